@@ -21,6 +21,7 @@ inline constexpr HRESULT CLASS_E_CLASSNOTAVAILABLE = MakeHr(0x80040111u);
 inline constexpr HRESULT REGDB_E_CLASSNOTREG = MakeHr(0x80040154u);
 inline constexpr HRESULT CO_E_CLASSSTRING = MakeHr(0x800401F3u);
 inline constexpr HRESULT DISP_E_TYPEMISMATCH = MakeHr(0x80020005u);
+inline constexpr HRESULT DISP_E_BADVARTYPE = MakeHr(0x80020008u);
 inline constexpr HRESULT DISP_E_OVERFLOW = MakeHr(0x8002000Au);
 
 // Win32 error codes used by the system (HRESULT_FROM_WIN32 turns them into HRESULTs).
