@@ -1,0 +1,232 @@
+#include "platform/registry/hive.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr BYTE kMagic[8] = {'Z', 'T', 'R', 'E', 'G', 0, 1, 0};
+enum : BYTE { kKeyRecord = 1, kValueRecord = 2, kEndRecord = 3 };
+
+char16_t FoldUnit(char16_t c) {
+  if (c >= u'A' && c <= u'Z') return static_cast<char16_t>(c - u'A' + u'a');
+  return c;
+}
+
+uint32_t Crc32(const BYTE* p, size_t n) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = 0; i < n; ++i) {
+    crc ^= p[i];
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+void PutU32(std::vector<BYTE>* out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out->push_back(static_cast<BYTE>(v >> (8 * i)));
+}
+void PutText(std::vector<BYTE>* out, std::u16string_view s) {
+  PutU32(out, static_cast<uint32_t>(s.size()));
+  for (char16_t c : s) {
+    out->push_back(static_cast<BYTE>(c));
+    out->push_back(static_cast<BYTE>(c >> 8));
+  }
+}
+
+void PutRecord(std::vector<BYTE>* out, const std::vector<BYTE>& payload) {
+  PutU32(out, static_cast<uint32_t>(payload.size()));
+  PutU32(out, Crc32(payload.data(), payload.size()));
+  out->insert(out->end(), payload.begin(), payload.end());
+}
+
+void PutKey(std::vector<BYTE>* out, const RegistryKey& key, const std::u16string& path, uint32_t* records) {
+  if (!path.empty()) {
+    std::vector<BYTE> p{kKeyRecord};
+    PutText(&p, path);
+    PutRecord(out, p);
+    ++*records;
+  }
+  for (const RegistryValue& v : key.values) {
+    std::vector<BYTE> p{kValueRecord};
+    PutU32(&p, v.type);
+    PutText(&p, v.name);
+    PutU32(&p, static_cast<uint32_t>(v.data.size()));
+    p.insert(p.end(), v.data.begin(), v.data.end());
+    PutRecord(out, p);
+    ++*records;
+  }
+  // The root's own key record is implicit: its values come before any key record.
+  for (const auto& sub : key.subkeys) PutKey(out, *sub, path.empty() ? sub->name : path + u'\\' + sub->name, records);
+}
+
+// Reads fields of one payload; every read checks the remaining length.
+class PayloadReader {
+ public:
+  PayloadReader(const BYTE* p, size_t n) : m_p(p), m_n(n) {}
+  bool U8(BYTE* v) {
+    if (m_n < 1) return false;
+    *v = *m_p++;
+    --m_n;
+    return true;
+  }
+  bool U32(uint32_t* v) {
+    if (m_n < 4) return false;
+    *v = uint32_t(m_p[0]) | uint32_t(m_p[1]) << 8 | uint32_t(m_p[2]) << 16 | uint32_t(m_p[3]) << 24;
+    m_p += 4;
+    m_n -= 4;
+    return true;
+  }
+  bool Text(std::u16string* s) {
+    uint32_t units = 0;
+    if (!U32(&units) || units > m_n / 2) return false;
+    s->resize(units);
+    for (uint32_t i = 0; i < units; ++i) (*s)[i] = static_cast<char16_t>(m_p[2 * i] | m_p[2 * i + 1] << 8);
+    m_p += size_t(units) * 2;
+    m_n -= size_t(units) * 2;
+    return true;
+  }
+  bool Bytes(std::vector<BYTE>* b) {
+    uint32_t n = 0;
+    if (!U32(&n) || n > m_n) return false;
+    b->assign(m_p, m_p + n);
+    m_p += n;
+    m_n -= n;
+    return true;
+  }
+  bool AtEnd() const { return m_n == 0; }
+
+ private:
+  const BYTE* m_p;
+  size_t m_n;
+};
+
+RegistryKey* CreatePath(RegistryKey* root, const std::u16string& path) {
+  RegistryKey* key = root;
+  for (const std::u16string& part : SplitRegistryPath(path.c_str())) {
+    RegistryKey* sub = key->FindSubkey(part);
+    key = sub ? sub : key->AddSubkey(part);
+  }
+  return key;
+}
+
+}  // namespace
+
+bool RegistryNamesEqual(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (FoldUnit(a[i]) != FoldUnit(b[i])) return false;
+  return true;
+}
+
+std::vector<std::u16string> SplitRegistryPath(const char16_t* path) {
+  std::vector<std::u16string> parts;
+  if (!path) return parts;
+  std::u16string cur;
+  for (const char16_t* p = path;; ++p) {
+    if (*p == u'\\' || *p == 0) {
+      if (!cur.empty()) parts.push_back(cur);
+      cur.clear();
+      if (*p == 0) break;
+    } else {
+      cur.push_back(*p);
+    }
+  }
+  return parts;
+}
+
+RegistryKey* RegistryKey::FindSubkey(std::u16string_view n) const {
+  for (const auto& k : subkeys)
+    if (RegistryNamesEqual(k->name, n)) return k.get();
+  return nullptr;
+}
+
+RegistryKey* RegistryKey::AddSubkey(std::u16string_view n) {
+  subkeys.push_back(std::make_unique<RegistryKey>());
+  subkeys.back()->name = std::u16string(n);
+  return subkeys.back().get();
+}
+
+const RegistryValue* RegistryKey::FindValue(std::u16string_view n) const {
+  for (const RegistryValue& v : values)
+    if (RegistryNamesEqual(v.name, n)) return &v;
+  return nullptr;
+}
+
+void RegistryKey::SetValue(std::u16string_view n, DWORD type, const BYTE* data, size_t size) {
+  RegistryValue* target = const_cast<RegistryValue*>(FindValue(n));
+  if (!target) {
+    values.emplace_back();
+    target = &values.back();
+    target->name = std::u16string(n);
+  }
+  target->type = type;
+  target->data.assign(data, data + size);
+}
+
+bool RegistryKey::DeleteValue(std::u16string_view n) {
+  for (auto it = values.begin(); it != values.end(); ++it) {
+    if (RegistryNamesEqual(it->name, n)) {
+      values.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
+RegistryKey RegistryKey::Clone() const {
+  RegistryKey copy;
+  copy.name = name;
+  copy.values = values;
+  for (const auto& sub : subkeys) copy.subkeys.push_back(std::make_unique<RegistryKey>(sub->Clone()));
+  return copy;
+}
+
+std::vector<BYTE> SerializeHive(const RegistryKey& root) {
+  std::vector<BYTE> out(kMagic, kMagic + sizeof kMagic);
+  uint32_t records = 0;
+  PutKey(&out, root, std::u16string(), &records);
+  std::vector<BYTE> end{kEndRecord};
+  PutU32(&end, records);
+  PutRecord(&out, end);
+  return out;
+}
+
+RegistryKey ParseHive(const BYTE* bytes, size_t size, bool* damaged) {
+  RegistryKey root;
+  *damaged = true;
+  if (size < sizeof kMagic || std::memcmp(bytes, kMagic, sizeof kMagic) != 0) return root;
+  size_t pos = sizeof kMagic;
+  RegistryKey* current = &root;
+  uint32_t records = 0;
+  while (size - pos >= 8) {
+    PayloadReader head(bytes + pos, 8);
+    uint32_t length = 0, crc = 0;
+    head.U32(&length);
+    head.U32(&crc);
+    if (length == 0 || length > size - pos - 8) return root;
+    const BYTE* payload = bytes + pos + 8;
+    if (Crc32(payload, length) != crc) return root;
+    PayloadReader r(payload, length);
+    BYTE kind = 0;
+    r.U8(&kind);
+    if (kind == kKeyRecord) {
+      std::u16string path;
+      if (!r.Text(&path) || !r.AtEnd()) return root;
+      current = CreatePath(&root, path);
+    } else if (kind == kValueRecord) {
+      uint32_t type = 0;
+      RegistryValue v;
+      if (!r.U32(&type) || !r.Text(&v.name) || !r.Bytes(&v.data) || !r.AtEnd()) return root;
+      current->SetValue(v.name, type, v.data.data(), v.data.size());
+    } else if (kind == kEndRecord) {
+      uint32_t count = 0;
+      if (!r.U32(&count) || !r.AtEnd()) return root;
+      *damaged = count != records || pos + 8 + length != size;
+      return root;
+    } else {
+      return root;
+    }
+    ++records;
+    pos += 8 + size_t(length);
+  }
+  return root;
+}

@@ -1,0 +1,47 @@
+#pragma once
+// The contents of one registry root in memory: a tree of keys, each with its
+// values in creation order. Key and value names compare without regard to
+// case and keep the spelling they were created with. Values keep their type
+// and raw bytes whatever the type.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/base/types.h"
+
+struct RegistryValue {
+  std::u16string name;  // empty: the key's default value
+  DWORD type = 0;
+  std::vector<BYTE> data;
+};
+
+struct RegistryKey {
+  std::u16string name;
+  std::vector<RegistryValue> values;
+  std::vector<std::unique_ptr<RegistryKey>> subkeys;
+
+  RegistryKey* FindSubkey(std::u16string_view name) const;
+  RegistryKey* AddSubkey(std::u16string_view name);
+  const RegistryValue* FindValue(std::u16string_view name) const;
+  // Replaces the data of a present value (keeping its place and spelling) or appends a new one.
+  void SetValue(std::u16string_view name, DWORD type, const BYTE* data, size_t size);
+  bool DeleteValue(std::u16string_view name);
+  RegistryKey Clone() const;
+};
+
+bool RegistryNamesEqual(std::u16string_view a, std::u16string_view b);
+
+// The components of a key path below a key: split at '\', empty components dropped.
+std::vector<std::u16string> SplitRegistryPath(const char16_t* path);
+
+// The file form of a hive. A header, then records, each a 32-bit payload
+// length, a CRC-32 of the payload and the payload itself; an end record
+// carries the record count. A key record names a key by its full path and
+// the value records after it belong to that key.
+std::vector<BYTE> SerializeHive(const RegistryKey& root);
+
+// Reads as much of a stored hive as is intact: every record before the first
+// damaged one. `damaged` is set when anything was unreadable (a bad header, a
+// bad record, a missing end record or bytes after it).
+RegistryKey ParseHive(const BYTE* bytes, size_t size, bool* damaged);

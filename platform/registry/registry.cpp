@@ -1,0 +1,240 @@
+#include "platform/registry/registry.h"
+
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/registry/hive_store.h"
+
+// An open key: which root, the path below it, and the access it was opened with.
+struct HKEY__ {
+  RegistryRoot root;
+  std::vector<std::u16string> path;
+  REGSAM sam;
+};
+
+namespace {
+
+std::mutex g_handlesMutex;
+std::set<HKEY> g_handles;  // open keys; anything else is an invalid handle
+
+bool Resolve(HKEY h, RegistryRoot* root, std::vector<std::u16string>* path, REGSAM* sam) {
+  if (h == HKEY_CURRENT_USER || h == HKEY_LOCAL_MACHINE) {
+    *root = h == HKEY_CURRENT_USER ? RegistryRoot::CurrentUser : RegistryRoot::LocalMachine;
+    path->clear();
+    *sam = KEY_ALL_ACCESS;
+    return true;
+  }
+  std::lock_guard<std::mutex> guard(g_handlesMutex);
+  if (!g_handles.count(h)) return false;
+  *root = h->root;
+  *path = h->path;
+  *sam = h->sam;
+  return true;
+}
+
+const RegistryKey* Walk(const RegistryKey& root, const std::vector<std::u16string>& path) {
+  const RegistryKey* key = &root;
+  for (const std::u16string& part : path) {
+    key = key->FindSubkey(part);
+    if (!key) return nullptr;
+  }
+  return key;
+}
+
+LSTATUS NewHandle(RegistryRoot root, std::vector<std::u16string> path, REGSAM sam, PHKEY result) {
+  HKEY h = new (std::nothrow) HKEY__{root, std::move(path), sam};
+  if (!h) return ERROR_OUTOFMEMORY;
+  try {
+    std::lock_guard<std::mutex> guard(g_handlesMutex);
+    g_handles.insert(h);
+  } catch (const std::bad_alloc&) {
+    delete h;
+    return ERROR_OUTOFMEMORY;
+  }
+  *result = h;
+  return ERROR_SUCCESS;
+}
+
+std::u16string ValueName(const WCHAR* name) { return name ? std::u16string(name) : std::u16string(); }
+
+// Copies size bytes to data with the usual size protocol.
+LSTATUS CopyData(const std::vector<BYTE>& bytes, LPBYTE data, LPDWORD cbData) {
+  if (!cbData) return data ? ERROR_INVALID_PARAMETER : ERROR_SUCCESS;
+  const DWORD need = static_cast<DWORD>(bytes.size());
+  if (!data) {
+    *cbData = need;
+    return ERROR_SUCCESS;
+  }
+  if (*cbData < need) {
+    *cbData = need;
+    return ERROR_MORE_DATA;
+  }
+  if (need) std::memcpy(data, bytes.data(), need);
+  *cbData = need;
+  return ERROR_SUCCESS;
+}
+
+template <class F>
+LSTATUS Guarded(F&& f) {
+  try {
+    return f();
+  } catch (const std::bad_alloc&) {
+    return ERROR_OUTOFMEMORY;
+  }
+}
+
+}  // namespace
+
+LSTATUS RegOpenKeyExW(HKEY hKey, const WCHAR* subKey, DWORD, REGSAM sam, PHKEY result) {
+  if (!result) return ERROR_INVALID_PARAMETER;
+  *result = nullptr;
+  return Guarded([&]() -> LSTATUS {
+    RegistryRoot root;
+    std::vector<std::u16string> path;
+    REGSAM parentSam;
+    if (!Resolve(hKey, &root, &path, &parentSam)) return ERROR_INVALID_HANDLE;
+    for (auto& part : SplitRegistryPath(subKey)) path.push_back(std::move(part));
+    bool exists = false;
+    RegistryRead(root, [&](const RegistryKey& tree) { exists = Walk(tree, path) != nullptr; });
+    if (!exists) return ERROR_FILE_NOT_FOUND;
+    return NewHandle(root, std::move(path), sam, result);
+  });
+}
+
+LSTATUS RegCreateKeyExW(HKEY hKey, const WCHAR* subKey, DWORD, WCHAR*, DWORD, REGSAM sam, void*, PHKEY result,
+                        LPDWORD disposition) {
+  if (!result) return ERROR_INVALID_PARAMETER;
+  *result = nullptr;
+  return Guarded([&]() -> LSTATUS {
+    RegistryRoot root;
+    std::vector<std::u16string> path;
+    REGSAM parentSam;
+    if (!Resolve(hKey, &root, &path, &parentSam)) return ERROR_INVALID_HANDLE;
+    for (auto& part : SplitRegistryPath(subKey)) path.push_back(std::move(part));
+    bool exists = false;
+    RegistryRead(root, [&](const RegistryKey& tree) { exists = Walk(tree, path) != nullptr; });
+    bool created = false;
+    if (!exists) {
+      const LSTATUS r = RegistryWrite(root, [&](RegistryKey& tree, bool* changed) -> DWORD {
+        RegistryKey* key = &tree;
+        for (const auto& part : path) {
+          RegistryKey* sub = key->FindSubkey(part);
+          if (!sub) {
+            sub = key->AddSubkey(part);
+            created = true;
+          }
+          key = sub;
+        }
+        *changed = created;
+        return ERROR_SUCCESS;
+      });
+      if (r != ERROR_SUCCESS) return static_cast<LSTATUS>(r);
+    }
+    if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+    return NewHandle(root, std::move(path), sam, result);
+  });
+}
+
+LSTATUS RegQueryValueExW(HKEY hKey, const WCHAR* valueName, LPDWORD, LPDWORD type, LPBYTE data, LPDWORD cbData) {
+  if (data && !cbData) return ERROR_INVALID_PARAMETER;
+  return Guarded([&]() -> LSTATUS {
+    RegistryRoot root;
+    std::vector<std::u16string> path;
+    REGSAM sam;
+    if (!Resolve(hKey, &root, &path, &sam)) return ERROR_INVALID_HANDLE;
+    if (!(sam & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+    const std::u16string name = ValueName(valueName);
+    LSTATUS r = ERROR_FILE_NOT_FOUND;
+    RegistryRead(root, [&](const RegistryKey& tree) {
+      const RegistryKey* key = Walk(tree, path);
+      const RegistryValue* v = key ? key->FindValue(name) : nullptr;
+      if (!v) return;
+      if (type) *type = v->type;
+      r = CopyData(v->data, data, cbData);
+    });
+    return r;
+  });
+}
+
+LSTATUS RegSetValueExW(HKEY hKey, const WCHAR* valueName, DWORD, DWORD type, const BYTE* data, DWORD cbData) {
+  if (!data && cbData) return ERROR_INVALID_PARAMETER;
+  return Guarded([&]() -> LSTATUS {
+    RegistryRoot root;
+    std::vector<std::u16string> path;
+    REGSAM sam;
+    if (!Resolve(hKey, &root, &path, &sam)) return ERROR_INVALID_HANDLE;
+    if (!(sam & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+    const std::u16string name = ValueName(valueName);
+    if (name.size() > kRegistryMaxValueName) return ERROR_INVALID_PARAMETER;
+    return static_cast<LSTATUS>(RegistryWrite(root, [&](RegistryKey& tree, bool* changed) -> DWORD {
+      // A key removed from the store meanwhile is made again.
+      RegistryKey* key = &tree;
+      for (const auto& part : path) {
+        RegistryKey* sub = key->FindSubkey(part);
+        key = sub ? sub : key->AddSubkey(part);
+      }
+      key->SetValue(name, type, data, cbData);
+      *changed = true;
+      return ERROR_SUCCESS;
+    }));
+  });
+}
+
+LSTATUS RegEnumValueW(HKEY hKey, DWORD index, WCHAR* valueName, LPDWORD cchName, LPDWORD, LPDWORD type, LPBYTE data,
+                      LPDWORD cbData) {
+  if (!valueName || !cchName || (data && !cbData)) return ERROR_INVALID_PARAMETER;
+  return Guarded([&]() -> LSTATUS {
+    RegistryRoot root;
+    std::vector<std::u16string> path;
+    REGSAM sam;
+    if (!Resolve(hKey, &root, &path, &sam)) return ERROR_INVALID_HANDLE;
+    if (!(sam & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+    LSTATUS r = ERROR_NO_MORE_ITEMS;
+    RegistryRead(root, [&](const RegistryKey& tree) {
+      const RegistryKey* key = Walk(tree, path);
+      if (!key || index >= key->values.size()) return;
+      const RegistryValue& v = key->values[index];
+      if (v.name.size() >= *cchName) {
+        r = ERROR_MORE_DATA;
+        return;
+      }
+      std::memcpy(valueName, v.name.data(), v.name.size() * sizeof(WCHAR));
+      valueName[v.name.size()] = 0;
+      *cchName = static_cast<DWORD>(v.name.size());
+      if (type) *type = v.type;
+      r = CopyData(v.data, data, cbData);
+    });
+    return r;
+  });
+}
+
+LSTATUS RegDeleteValueW(HKEY hKey, const WCHAR* valueName) {
+  return Guarded([&]() -> LSTATUS {
+    RegistryRoot root;
+    std::vector<std::u16string> path;
+    REGSAM sam;
+    if (!Resolve(hKey, &root, &path, &sam)) return ERROR_INVALID_HANDLE;
+    if (!(sam & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+    const std::u16string name = ValueName(valueName);
+    return static_cast<LSTATUS>(RegistryWrite(root, [&](RegistryKey& tree, bool* changed) -> DWORD {
+      RegistryKey* key = const_cast<RegistryKey*>(Walk(tree, path));
+      if (!key || !key->DeleteValue(name)) return ERROR_FILE_NOT_FOUND;
+      *changed = true;
+      return ERROR_SUCCESS;
+    }));
+  });
+}
+
+LSTATUS RegCloseKey(HKEY hKey) {
+  if (hKey == HKEY_CURRENT_USER || hKey == HKEY_LOCAL_MACHINE) return ERROR_SUCCESS;
+  {
+    std::lock_guard<std::mutex> guard(g_handlesMutex);
+    if (!g_handles.erase(hKey)) return ERROR_INVALID_HANDLE;
+  }
+  delete hKey;
+  return ERROR_SUCCESS;
+}
