@@ -1,0 +1,45 @@
+#include "platform/threads/event.h"
+
+#include "platform/base/last_error.h"
+#include "platform/threads/kernel_object.h"
+
+namespace {
+
+class Event : public kernel::Object {
+ public:
+  Event(bool manualReset, bool signalled) : m_manualReset(manualReset), m_signalled(signalled) {}
+  bool IsSignalled(kernel::Clock::time_point) override { return m_signalled; }
+  void Consume() override {
+    if (!m_manualReset) m_signalled = false;
+  }
+  void Set(bool signalled) { m_signalled = signalled; }
+
+ private:
+  bool m_manualReset;
+  bool m_signalled;
+};
+
+BOOL SetState(HANDLE handle, bool signalled) {
+  std::lock_guard<std::mutex> guard(kernel::Lock());
+  Event* event = kernel::FindAs<Event>(handle);
+  if (!event) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  event->Set(signalled);
+  if (signalled) kernel::NotifyAll();
+  return TRUE;
+}
+
+}  // namespace
+
+HANDLE CreateEventW(SECURITY_ATTRIBUTES*, BOOL manualReset, BOOL initialState, LPCWSTR name) {
+  if (name && name[0]) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return nullptr;
+  }
+  return kernel::Register(new Event(manualReset != FALSE, initialState != FALSE));
+}
+
+BOOL SetEvent(HANDLE event) { return SetState(event, true); }
+BOOL ResetEvent(HANDLE event) { return SetState(event, false); }
