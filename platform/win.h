@@ -4,6 +4,7 @@
 #include "platform/base/hr_exception.h"
 #include "platform/base/hresult.h"
 #include "platform/base/last_error.h"
+#include "platform/base/system_time.h"
 #include "platform/base/types.h"
 #include "platform/com/bstr.h"
 #include "platform/com/guid.h"
