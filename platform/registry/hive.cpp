@@ -151,8 +151,11 @@ const RegistryValue* RegistryKey::FindValue(std::u16string_view n) const {
   return nullptr;
 }
 
-void RegistryKey::SetValue(std::u16string_view n, DWORD type, const BYTE* data, size_t size) {
+bool RegistryKey::SetValue(std::u16string_view n, DWORD type, const BYTE* data, size_t size) {
   RegistryValue* target = const_cast<RegistryValue*>(FindValue(n));
+  if (target && target->type == type && target->data.size() == size &&
+      (size == 0 || std::memcmp(target->data.data(), data, size) == 0))
+    return false;
   if (!target) {
     values.emplace_back();
     target = &values.back();
@@ -160,6 +163,7 @@ void RegistryKey::SetValue(std::u16string_view n, DWORD type, const BYTE* data, 
   }
   target->type = type;
   target->data.assign(data, data + size);
+  return true;
 }
 
 bool RegistryKey::DeleteValue(std::u16string_view n) {

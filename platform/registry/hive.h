@@ -24,8 +24,9 @@ struct RegistryKey {
   RegistryKey* FindSubkey(std::u16string_view name) const;
   RegistryKey* AddSubkey(std::u16string_view name);
   const RegistryValue* FindValue(std::u16string_view name) const;
-  // Replaces the data of a present value (keeping its place and spelling) or appends a new one.
-  void SetValue(std::u16string_view name, DWORD type, const BYTE* data, size_t size);
+  // Replaces the data of a present value (keeping its place and spelling) or
+  // appends a new one; false when the value held that type and data already.
+  bool SetValue(std::u16string_view name, DWORD type, const BYTE* data, size_t size);
   bool DeleteValue(std::u16string_view name);
   RegistryKey Clone() const;
 };

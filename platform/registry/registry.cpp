@@ -177,8 +177,8 @@ LSTATUS RegSetValueExW(HKEY hKey, const WCHAR* valueName, DWORD, DWORD type, con
         RegistryKey* sub = key->FindSubkey(part);
         key = sub ? sub : key->AddSubkey(part);
       }
-      key->SetValue(name, type, data, cbData);
-      *changed = true;
+      // Storing what is stored already leaves the file alone.
+      *changed = key->SetValue(name, type, data, cbData);
       return ERROR_SUCCESS;
     }));
   });

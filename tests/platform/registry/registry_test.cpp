@@ -99,6 +99,20 @@ TEST_F(RegistryTest, ValuesKeepTypeBytesAndCreationOrder) {
   EXPECT_EQ(values[3].second.data, (std::vector<BYTE>{1, 2, 3}));
 }
 
+TEST_F(RegistryTest, StoringTheStoredValueLeavesTheFileAlone) {
+  HKEY k = Create();
+  ASSERT_EQ(SetDword(k, u"same", 7), ERROR_SUCCESS);
+  struct stat before, after;
+  ASSERT_EQ(::stat(m_registry.HiveFile().c_str(), &before), 0);
+  ASSERT_EQ(SetDword(k, u"SAME", 7), ERROR_SUCCESS);
+  ASSERT_EQ(::stat(m_registry.HiveFile().c_str(), &after), 0);
+  EXPECT_EQ(before.st_ino, after.st_ino);
+  ASSERT_EQ(SetDword(k, u"same", 8), ERROR_SUCCESS);
+  ASSERT_EQ(::stat(m_registry.HiveFile().c_str(), &after), 0);
+  EXPECT_NE(before.st_ino, after.st_ino);
+  RegCloseKey(k);
+}
+
 TEST_F(RegistryTest, QueryFollowsTheSizeProtocol) {
   HKEY k = Create();
   ASSERT_EQ(SetText(k, u"name", u"abc"), ERROR_SUCCESS);
