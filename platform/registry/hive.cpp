@@ -2,15 +2,12 @@
 
 #include <cstring>
 
+#include "platform/text/case_fold.h"
+
 namespace {
 
 constexpr BYTE kMagic[8] = {'Z', 'T', 'R', 'E', 'G', 0, 1, 0};
 enum : BYTE { kKeyRecord = 1, kValueRecord = 2, kEndRecord = 3 };
-
-char16_t FoldUnit(char16_t c) {
-  if (c >= u'A' && c <= u'Z') return static_cast<char16_t>(c - u'A' + u'a');
-  return c;
-}
 
 uint32_t Crc32(const BYTE* p, size_t n) {
   uint32_t crc = 0xFFFFFFFFu;
@@ -110,12 +107,7 @@ RegistryKey* CreatePath(RegistryKey* root, const std::u16string& path) {
 
 }  // namespace
 
-bool RegistryNamesEqual(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (FoldUnit(a[i]) != FoldUnit(b[i])) return false;
-  return true;
-}
+bool RegistryNamesEqual(std::u16string_view a, std::u16string_view b) { return EqualNoCase(a, b); }
 
 std::vector<std::u16string> SplitRegistryPath(const char16_t* path) {
   std::vector<std::u16string> parts;

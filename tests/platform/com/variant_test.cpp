@@ -5,6 +5,8 @@
 #include <clocale>
 #include <string>
 
+#include "support/comma_locale.h"
+
 namespace {
 
 VARIANT FromI4(LONG v) {
@@ -116,9 +118,7 @@ TEST(Variant, TextToNumbers) {
 }
 
 TEST(Variant, IgnoresTheProcessLocale) {
-  const char* old = std::setlocale(LC_NUMERIC, nullptr);
-  const std::string saved = old ? old : "C";
-  const bool comma = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") || std::setlocale(LC_NUMERIC, "fr_FR.UTF-8");
+  if (test_support::SetCommaDecimalLocale().empty()) GTEST_SKIP() << "no comma-decimal locale to be had";
   VARIANT half = FromR8(1.5);
   VARIANT out;
   VariantInit(&out);
@@ -129,8 +129,7 @@ TEST(Variant, IgnoresTheProcessLocale) {
   ASSERT_EQ(VariantChangeType(&back, &out, 0, VT_R8), S_OK);
   EXPECT_EQ(back.dblVal, 1.5);
   VariantClear(&out);
-  std::setlocale(LC_NUMERIC, saved.c_str());
-  if (!comma) GTEST_SKIP() << "no comma-decimal locale installed";
+  std::setlocale(LC_ALL, "C");
 }
 
 TEST(Variant, MeaninglessConversionsFail) {
