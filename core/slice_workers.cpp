@@ -1,0 +1,119 @@
+#include "core/slice_workers.h"
+
+#include "platform/com/apartment.h"
+#include "platform/threads/event.h"
+
+namespace {
+
+void* CurrentJob(SlicePoolBase* pool) {
+  CriticalSectionLock lock(pool->m_cs);
+  return pool->m_pJob;
+}
+
+// The three kinds differ only in the slice they run.
+enum class SliceKind { Resize, Plane, Format };
+
+template <SliceKind kind>
+DWORD SliceWorkerProc(void* arg) {
+  auto* record = static_cast<WorkerThread*>(arg);
+  CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  SlicePoolBase* pool = record->m_pPool;
+  const int32_t slice = record->m_nSlice;
+  while (record->m_bRun.load()) {
+    WaitForSingleObject(record->m_hWake, INFINITE);
+    if (!record->m_bRun.load()) break;
+    void* job = CurrentJob(pool);
+    HRESULT hr = S_FALSE;
+    if (job) {
+      if constexpr (kind == SliceKind::Resize) {
+        hr = RunResizeSlice(static_cast<const ResizeSliceJob*>(job), slice);
+      } else if constexpr (kind == SliceKind::Plane) {
+        hr = RunPlaneResizeSlice(pool, static_cast<const PlaneResizeJob*>(job), slice);
+      } else {
+        hr = pool->ConvertSlice(job, slice, pool->m_nCount);
+      }
+    }
+    if (pool->m_pResults) pool->m_pResults[slice] = hr;
+    if (pool->m_pDoneEvents && pool->m_pDoneEvents[slice].IsValid()) SetEvent(pool->m_pDoneEvents[slice].Get());
+  }
+  CoUninitialize();
+  return 0;
+}
+
+HRESULT StartSliceWorker(WorkerThread* record, SlicePoolBase* pool, int32_t slice, WorkerThreadProc proc) {
+  if (!record || !pool) return E_INVALIDARG;
+  StopThread(record, INFINITE, false, false);
+  HANDLE wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  if (!wake) return HResultOfLastError();
+  DWORD id = 0;
+  HANDLE thread = CreateThread(nullptr, 0, proc, record, CREATE_SUSPENDED, &id);
+  if (!thread) {
+    const HRESULT hr = HResultOfLastError();
+    CloseHandle(wake);
+    return hr;
+  }
+  // The pool starts its workers from one thread, so the record is not locked.
+  record->m_hThread = thread;
+  record->m_dwThreadId = id;
+  record->m_pPool = pool;
+  record->m_nSlice = slice;
+  record->m_hWake = wake;
+  record->m_bRun.store(1);
+  ResumeThread(thread);
+  return S_OK;
+}
+
+// A failed primitive status becomes an HRESULT the frame conversion's way;
+// warnings count as success.
+HRESULT FromStatus(int32_t status) { return status < 0 ? HRESULT_FROM_WIN32(static_cast<DWORD>(status)) : S_OK; }
+
+}  // namespace
+
+HRESULT StartSliceWorkerA(WorkerThread* record, SlicePoolBase* pool, int32_t slice) {
+  return StartSliceWorker(record, pool, slice, SliceWorkerProc<SliceKind::Resize>);
+}
+HRESULT StartSliceWorkerB(WorkerThread* record, SlicePoolBase* pool, int32_t slice) {
+  return StartSliceWorker(record, pool, slice, SliceWorkerProc<SliceKind::Plane>);
+}
+HRESULT StartSliceWorkerC(WorkerThread* record, SlicePoolBase* pool, int32_t slice) {
+  return StartSliceWorker(record, pool, slice, SliceWorkerProc<SliceKind::Format>);
+}
+
+HRESULT RunResizeSlice(const ResizeSliceJob* job, int32_t slice) {
+  if (!job || slice < 0 || slice > 1) return E_INVALIDARG;
+  const int i = slice;
+  if (job->pfnResizeWithShift) {
+    return FromStatus(job->pfnResizeWithShift(
+        job->pSource[i], job->sourceSize[i].width, job->sourceSize[i].height, job->nSourceStep[i],
+        job->sourceRegion[i].x, job->sourceRegion[i].y, job->sourceRegion[i].width, job->sourceRegion[i].height,
+        job->pTarget[i], job->nTargetStep[i], job->targetRect[i].x, job->targetRect[i].y, job->targetRect[i].width,
+        job->targetRect[i].height, job->dblXFactor, job->dblYFactor, 0.0, 0.0,
+        static_cast<int32_t>(job->nInterpolation), job->pBuffer[i]));
+  }
+  if (job->pfnSuperSample) {
+    return FromStatus(job->pfnSuperSample(job->pSource[i], job->nSourceStep[i], job->sourceSize[i].width,
+                                          job->sourceSize[i].height, job->pTarget[i], job->nTargetStep[i],
+                                          job->targetSize[i].width, job->targetSize[i].height, job->pBuffer[i]));
+  }
+  return S_FALSE;
+}
+
+HRESULT RunPlaneResizeSlice(SlicePoolBase* pool, const PlaneResizeJob* job, int32_t slice) {
+  if (!pool || !job || !job->pFirstSizes || slice < 0 || slice > 1) return E_INVALIDARG;
+  auto resize = [&](int plane, const ResizeSettings* settings) {
+    const PlanePicture from{eZTCC_RGB8, job->pFirstSizes[plane].width, job->pFirstSizes[plane].height,
+                            job->nFirstSteps[plane]};
+    const PlanePicture to{eZTCC_RGB8, job->secondSizes[plane].width, job->secondSizes[plane].height,
+                          job->nSecondSteps[plane]};
+    return pool->ResizePlane(slice, job->pFirstPlanes[plane], job->pSecondPlanes[plane], from, to, job->bFlag,
+                             settings);
+  };
+  if (slice == 0) return resize(0, &job->settings);
+  // The chroma planes: half the parameter, no further value.
+  ResizeSettings chroma = job->settings;
+  chroma.dblParameter /= 2;
+  chroma.nValue = 0;
+  HRESULT hr = resize(1, &chroma);
+  if (SUCCEEDED(hr)) hr = resize(2, &chroma);
+  return hr;
+}
