@@ -1,14 +1,90 @@
 // The demonstration host: exercises what the system can do and prints it.
 #include <cstdio>
+#include <string>
 
+#include "core/prop_value.h"
+#include "platform/text/format_text.h"
+#include "platform/text/utf_convert.h"
 #include "platform/win.h"
 
+namespace {
+
+std::string Text(PropValue& v) { return Utf16ToUtf8(PropValueGetText(v)); }
+
+// What a reader of the typed value sees, in words.
+std::string Describe(PropValue& v) {
+  const PropValueData& d = v.value;
+  switch (v.tag) {
+    case ePropTag_Bool:
+      return d.b ? "true" : "false";
+    case ePropTag_Int:
+      return std::to_string(d.i32);
+    case ePropTag_Size: {
+      static const char* const units[] = {"(no unit)", "percent", "pixels", "points"};
+      const int u = d.size.unit >= 0 && d.size.unit <= 3 ? d.size.unit : 0;
+      return Utf16ToUtf8(FormatTextString(u"%g %hs", d.size.amount, units[u]));
+    }
+    case ePropTag_Double:
+      return Utf16ToUtf8(FormatTextString(u"%.17g", d.dbl));
+    case ePropTag_Guid:
+      return Utf16ToUtf8(FormatTextString(u"Data1 0x%08X Data2 0x%04X Data3 0x%04X", d.guid.Data1,
+                                          static_cast<unsigned>(d.guid.Data2), static_cast<unsigned>(d.guid.Data3)));
+    case ePropTag_PixelFormat:
+      return Utf16ToUtf8(FormatTextString(u"code 0x%08X", d.pixelFormat));
+    case ePropTag_Colour:
+      return Utf16ToUtf8(FormatTextString(u"0x%08X (alpha %u, red %u, green %u, blue %u)", d.colour, d.colour >> 24,
+                                          d.colour & 0xFF, (d.colour >> 8) & 0xFF, (d.colour >> 16) & 0xFF));
+    case ePropTag_DateTime:
+      return Utf16ToUtf8(FormatTextString(u"year %u month %u day %u, %u h %u min %u s %u ms", d.dateTime.wYear,
+                                          d.dateTime.wMonth, d.dateTime.wDay, d.dateTime.wHour, d.dateTime.wMinute,
+                                          d.dateTime.wSecond, d.dateTime.wMilliseconds));
+    default:
+      return "(text only)";
+  }
+}
+
+void ShowPropertyValues() {
+  const struct {
+    const char* kind;
+    const char16_t* text;
+    int32_t tag;
+  } samples[] = {
+      {"bool", u"yes", ePropTag_Bool},
+      {"bool", u"off", ePropTag_Bool},
+      {"int", u"0x1F", ePropTag_Int},
+      {"int", u"017", ePropTag_Int},
+      {"int", u"4294967295", ePropTag_Int},
+      {"size", u"12.5pt", ePropTag_Size},
+      {"size", u"50%", ePropTag_Size},
+      {"double", u"50%", ePropTag_Double},
+      {"double", u"2", ePropTag_Double},
+      {"GUID", u"6b29fc40-ca47-1067-b31d-00dd010662da", ePropTag_Guid},
+      {"pixel format", u"yuy2", ePropTag_PixelFormat},
+      {"pixel format", u"ARGB32", ePropTag_PixelFormat},
+      {"colour", u"red(0.5)", ePropTag_Colour},
+      {"colour", u"#F80", ePropTag_Colour},
+      {"date", u"17.05.2024 08:15:30.250", ePropTag_DateTime},
+      {"date", u"1h30m", ePropTag_DateTime},
+  };
+  std::printf("Property texts read as typed values, then printed back as text:\n");
+  for (const auto& s : samples) {
+    PropValue v = PropValueFromText(s.text);
+    PropValueSetType(v, s.tag);
+    const std::string typed = Describe(v);
+    // Print the text again from the typed value.
+    PropValueFormat(v);
+    std::printf("  %-12s \"%s\"\n      read as %s\n      printed \"%s\"\n", s.kind, Utf16ToUtf8(s.text).c_str(),
+                typed.c_str(), Text(v).c_str());
+  }
+
+  PropValue n = PropValueFromInt(7);
+  const double d = PropValueAsDouble(n);
+  std::printf("An int 7 read as a double gives %.1f, through the text \"%s\".\n", d, Text(n).c_str());
+}
+
+}  // namespace
+
 int main() {
-  GUID g = {0x6B29FC40, 0xCA47, 0x1067, {0xB3, 0x1D, 0x00, 0xDD, 0x01, 0x06, 0x62, 0xDA}};
-  OLECHAR text[39];
-  StringFromGUID2(g, text, 39);
-  std::printf("GUID text form: ");
-  for (const OLECHAR* p = text; *p; ++p) std::putchar(static_cast<char>(*p));
-  std::printf("\n");
+  ShowPropertyValues();
   return 0;
 }
