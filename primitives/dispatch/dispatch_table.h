@@ -7,20 +7,24 @@
 //       PrimitiveStatus FillImage8(uint8_t value, uint8_t* dst, int32_t step, int32_t w, int32_t h);
 //       extern const PrimitiveDispatchTable<FillImage8Fn> FillImage8Table;
 //  2. Define the tier-0 variant (FillImage8_T0) in primitives/<family>/.
-//  3. In the family's dispatch source define the table, constant-initialised,
-//     slot i holding the tier-i variant, and the entry as a one-line jump:
-//       constinit const PrimitiveDispatchTable<FillImage8Fn> FillImage8Table = {
-//           "FillImage8", {FillImage8_T0, FillImage8_T0, FillImage8_T0,
-//                          FillImage8_T0, FillImage8_T0, FillImage8_T0}};
+//  3. In the family's dispatch source define the table, constant-initialised
+//     (usable before any static constructor runs), and the entry as a one-line jump:
+//       constinit const PrimitiveDispatchTable<FillImage8Fn> FillImage8Table =
+//           MakeDispatchTable("FillImage8", FillImage8_T0);
 //       PrimitiveStatus FillImage8(uint8_t v, uint8_t* d, int32_t s, int32_t w, int32_t h) {
 //         return FillImage8Table(v, d, s, w, h);
 //       }
-//     A slot whose tier variant is not built yet holds the tier-0 variant;
-//     slot 5 holds the tier-4 build.
+//     MakeDispatchTable takes the variants of tiers 0 to 5 in order; a slot
+//     left out (or null) holds the tier-0 variant, except slot 5, which holds
+//     slot 4's build. A build serving several tiers is named in each of its slots:
+//       MakeDispatchTable("FillImage8", FillImage8_T0, FillImage8_T1, FillImage8_T1,
+//                         FillImage8_T3, FillImage8_T3, FillImage8_T3)
 //  4. Add a row for the entry to the tier-check harness (tests/primitives/),
 //     which then compares every real slot with slot 0.
 // Adding a tier variant later: write it in primitives/tiers/<family>/<subject>_tN.cpp
-// (its helpers in a per-tier namespace or internal linkage) and put it in its slot.
+// (its helpers in a per-tier namespace or internal linkage, never an inline
+// function or template shared with another tier), declare it beside the
+// tier-0 variant and name it in its slot; the harness then checks it.
 #include <cstddef>
 
 #include "primitives/dispatch/processor_tier.h"
@@ -41,3 +45,19 @@ struct PrimitiveDispatchTable<R(Args...)> {
   // A slot is real when it holds a build of its own rather than the tier-0 variant.
   bool IsRealSlot(int32_t tier) const { return tier == 0 || slots[tier] != slots[0]; }
 };
+
+// The table of an entry from its tier variants (see the header comment for the slot rules).
+template <typename R, typename... Args>
+constexpr PrimitiveDispatchTable<R(Args...)> MakeDispatchTable(const char* name, R (*tier0)(Args...),
+                                                               R (*tier1)(Args...) = nullptr,
+                                                               R (*tier2)(Args...) = nullptr,
+                                                               R (*tier3)(Args...) = nullptr,
+                                                               R (*tier4)(Args...) = nullptr,
+                                                               R (*tier5)(Args...) = nullptr) {
+  PrimitiveDispatchTable<R(Args...)> table{name, {tier0, tier1, tier2, tier3, tier4, tier5}};
+  for (int32_t tier = 1; tier < kProcessorTierCount - 1; ++tier) {
+    if (!table.slots[tier]) table.slots[tier] = tier0;
+  }
+  if (!table.slots[5]) table.slots[5] = table.slots[4];
+  return table;
+}
