@@ -1,10 +1,9 @@
 // Sample mixing and constant gain, tier 0, and the zeroing function of
 // tier 0.
-#include <cstring>
-
 #include "primitives/audio/mul_constant.h"
 #include "primitives/audio/signal_group.h"
 #include "primitives/audio/sample_access.h"
+#include "primitives/dispatch/primitive_memory.h"
 
 PrimitiveStatus AddSamplesS16_T0(const int16_t* src, int16_t* srcDst, int32_t length) {
   if (!src || !srcDst) return StatusNullPointer;
@@ -29,7 +28,7 @@ PrimitiveStatus AddSamplesF32_T0(const float* src, float* srcDst, int32_t length
 PrimitiveStatus ZeroSamples32(int32_t* p, int32_t n) {
   if (!p) return StatusNullPointer;
   if (n < 1 || n > INT32_MAX / 4) return StatusBadSize;
-  std::memset(p, 0, size_t(n) * 4);
+  ZeroBytesKernel(p, n * 4);
   return StatusOk;
 }
 
