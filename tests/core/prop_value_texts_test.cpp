@@ -4,6 +4,8 @@
 
 #include <cfloat>
 #include <cmath>
+#include <random>
+#include <string>
 
 #include "platform/text/utf_convert.h"
 
@@ -99,6 +101,30 @@ TEST(GuidText, ParseSkipsSeparatorsAndPrintsRegistryForm) {
   EXPECT_EQ(ParseGuidText(nullptr), GUID_NULL);
   OLECHAR buf[kGuidTextChars];
   EXPECT_EQ(std::u16string(GuidText(want, buf)), u"{6B29FC40-CA47-1067-B31D-00DD010662DA}");
+}
+
+// The platform's registry-form reader is an independent statement of the
+// byte order: both readers agree on random GUIDs, with or without separators.
+TEST(GuidText, AgreesWithTheRegistryFormReader) {
+  std::mt19937 rng(3);
+  for (int n = 0; n < 500; ++n) {
+    GUID g;
+    g.Data1 = static_cast<uint32_t>(rng());
+    g.Data2 = static_cast<uint16_t>(rng());
+    g.Data3 = static_cast<uint16_t>(rng());
+    for (uint8_t& b : g.Data4) b = static_cast<uint8_t>(rng());
+    OLECHAR text[kGuidTextChars];
+    GuidText(g, text);
+    GUID back{};
+    ASSERT_EQ(CLSIDFromString(text, &back), S_OK);
+    ASSERT_EQ(back, g);
+    ASSERT_EQ(ParseGuidText(text), g);
+    std::u16string bare;
+    for (const OLECHAR* p = text; *p; ++p) {
+      if (*p != u'{' && *p != u'}' && *p != u'-') bare += *p;
+    }
+    ASSERT_EQ(ParseGuidText(bare.c_str()), g);
+  }
 }
 
 }  // namespace
