@@ -10,7 +10,7 @@ namespace {
 
 enum class Width { k8, k16, k32, k64, kPointer };
 
-struct Spec {
+struct Conversion {
   std::string flags;
   int width = -1;
   int precision = -1;
@@ -22,10 +22,10 @@ bool IsDigit(OLECHAR c) { return c >= u'0' && c <= u'9'; }
 
 // Formats one numeric conversion with the C library into ASCII.
 template <class T>
-std::string PrintNumber(const Spec& spec, const char* lengthPrefix, char type, T value) {
-  std::string fmt = "%" + spec.flags;
-  if (spec.width >= 0) fmt += std::to_string(spec.width);
-  if (spec.precision >= 0) fmt += "." + std::to_string(spec.precision);
+std::string PrintNumber(const Conversion& conv, const char* lengthPrefix, char type, T value) {
+  std::string fmt = "%" + conv.flags;
+  if (conv.width >= 0) fmt += std::to_string(conv.width);
+  if (conv.precision >= 0) fmt += "." + std::to_string(conv.precision);
   fmt += lengthPrefix;
   fmt += type;
   char small[64];
@@ -42,60 +42,60 @@ void AppendAscii(std::u16string& out, const std::string& s) {
   for (char c : s) out.push_back(static_cast<OLECHAR>(static_cast<unsigned char>(c)));
 }
 
-void AppendPadded(std::u16string& out, const Spec& spec, std::u16string_view text) {
-  const size_t width = spec.width > 0 ? static_cast<size_t>(spec.width) : 0;
+void AppendPadded(std::u16string& out, const Conversion& conv, std::u16string_view text) {
+  const size_t width = conv.width > 0 ? static_cast<size_t>(conv.width) : 0;
   const size_t pad = width > text.size() ? width - text.size() : 0;
-  const bool left = spec.flags.find('-') != std::string::npos;
+  const bool left = conv.flags.find('-') != std::string::npos;
   if (!left) out.append(pad, u' ');
   out.append(text);
   if (left) out.append(pad, u' ');
 }
 
-void AppendSigned(std::u16string& out, const Spec& spec, char type, va_list& args) {
-  switch (spec.length) {
+void AppendSigned(std::u16string& out, const Conversion& conv, char type, va_list& args) {
+  switch (conv.length) {
     case Width::k8:
-      AppendAscii(out, PrintNumber(spec, "", type, static_cast<int>(static_cast<signed char>(va_arg(args, int)))));
+      AppendAscii(out, PrintNumber(conv, "", type, static_cast<int>(static_cast<signed char>(va_arg(args, int)))));
       break;
     case Width::k16:
-      AppendAscii(out, PrintNumber(spec, "", type, static_cast<int>(static_cast<short>(va_arg(args, int)))));
+      AppendAscii(out, PrintNumber(conv, "", type, static_cast<int>(static_cast<short>(va_arg(args, int)))));
       break;
     case Width::k32:
-      AppendAscii(out, PrintNumber(spec, "", type, va_arg(args, int)));
+      AppendAscii(out, PrintNumber(conv, "", type, va_arg(args, int)));
       break;
     case Width::k64:
-      AppendAscii(out, PrintNumber(spec, "ll", type, va_arg(args, long long)));
+      AppendAscii(out, PrintNumber(conv, "ll", type, va_arg(args, long long)));
       break;
     case Width::kPointer:
-      AppendAscii(out, PrintNumber(spec, "t", type, va_arg(args, ptrdiff_t)));
+      AppendAscii(out, PrintNumber(conv, "t", type, va_arg(args, ptrdiff_t)));
       break;
   }
 }
 
-void AppendUnsigned(std::u16string& out, const Spec& spec, char type, va_list& args) {
-  switch (spec.length) {
+void AppendUnsigned(std::u16string& out, const Conversion& conv, char type, va_list& args) {
+  switch (conv.length) {
     case Width::k8:
-      AppendAscii(out, PrintNumber(spec, "", type, static_cast<unsigned>(static_cast<unsigned char>(va_arg(args, int)))));
+      AppendAscii(out, PrintNumber(conv, "", type, static_cast<unsigned>(static_cast<unsigned char>(va_arg(args, int)))));
       break;
     case Width::k16:
       AppendAscii(out,
-                  PrintNumber(spec, "", type, static_cast<unsigned>(static_cast<unsigned short>(va_arg(args, int)))));
+                  PrintNumber(conv, "", type, static_cast<unsigned>(static_cast<unsigned short>(va_arg(args, int)))));
       break;
     case Width::k32:
-      AppendAscii(out, PrintNumber(spec, "", type, va_arg(args, unsigned)));
+      AppendAscii(out, PrintNumber(conv, "", type, va_arg(args, unsigned)));
       break;
     case Width::k64:
-      AppendAscii(out, PrintNumber(spec, "ll", type, va_arg(args, unsigned long long)));
+      AppendAscii(out, PrintNumber(conv, "ll", type, va_arg(args, unsigned long long)));
       break;
     case Width::kPointer:
-      AppendAscii(out, PrintNumber(spec, "z", type, va_arg(args, size_t)));
+      AppendAscii(out, PrintNumber(conv, "z", type, va_arg(args, size_t)));
       break;
   }
 }
 
-void AppendText(std::u16string& out, const Spec& spec, va_list& args) {
+void AppendText(std::u16string& out, const Conversion& conv, va_list& args) {
   std::u16string converted;
   std::u16string_view text;
-  if (spec.narrowText) {
+  if (conv.narrowText) {
     const char* s = va_arg(args, const char*);
     converted = s ? Utf8ToUtf16(s) : u"(null)";
     text = converted;
@@ -103,10 +103,10 @@ void AppendText(std::u16string& out, const Spec& spec, va_list& args) {
     const OLECHAR* s = va_arg(args, const OLECHAR*);
     text = s ? std::u16string_view(s, WideLength(s)) : std::u16string_view(u"(null)");
   }
-  if (spec.precision >= 0 && text.size() > static_cast<size_t>(spec.precision)) {
-    text = text.substr(0, static_cast<size_t>(spec.precision));
+  if (conv.precision >= 0 && text.size() > static_cast<size_t>(conv.precision)) {
+    text = text.substr(0, static_cast<size_t>(conv.precision));
   }
-  AppendPadded(out, spec, text);
+  AppendPadded(out, conv, text);
 }
 
 // Reads a width or precision: digits or "*" (an int argument).
@@ -136,45 +136,45 @@ void Format(std::u16string& out, const OLECHAR* format, va_list& args) {
       ++p;
       continue;
     }
-    Spec spec;
+    Conversion conv;
     while (*p == u'-' || *p == u'+' || *p == u' ' || *p == u'#' || *p == u'0') {
-      if (spec.flags.find(static_cast<char>(*p)) == std::string::npos) spec.flags += static_cast<char>(*p);
+      if (conv.flags.find(static_cast<char>(*p)) == std::string::npos) conv.flags += static_cast<char>(*p);
       ++p;
     }
     if (*p == u'*' || IsDigit(*p)) {
-      spec.width = ReadCount(p, args);
-      if (spec.width < 0) {
-        if (spec.flags.find('-') == std::string::npos) spec.flags += '-';
-        spec.width = spec.width == -2147483647 - 1 ? 0 : -spec.width;
+      conv.width = ReadCount(p, args);
+      if (conv.width < 0) {
+        if (conv.flags.find('-') == std::string::npos) conv.flags += '-';
+        conv.width = conv.width == -2147483647 - 1 ? 0 : -conv.width;
       }
     }
     if (*p == u'.') {
       ++p;
-      spec.precision = ReadCount(p, args);
-      if (spec.precision < 0) spec.precision = -1;
+      conv.precision = ReadCount(p, args);
+      if (conv.precision < 0) conv.precision = -1;
     }
     if (p[0] == u'h' && p[1] == u'h') {
-      spec.length = Width::k8;
+      conv.length = Width::k8;
       p += 2;
     } else if (p[0] == u'h') {
-      spec.length = Width::k16;
-      spec.narrowText = true;
+      conv.length = Width::k16;
+      conv.narrowText = true;
       ++p;
     } else if (p[0] == u'l' && p[1] == u'l') {
-      spec.length = Width::k64;
+      conv.length = Width::k64;
       p += 2;
     } else if (p[0] == u'l' || p[0] == u'w') {
       ++p;
     } else if (p[0] == u'I' && p[1] == u'6' && p[2] == u'4') {
-      spec.length = Width::k64;
+      conv.length = Width::k64;
       p += 3;
     } else if (p[0] == u'I' && p[1] == u'3' && p[2] == u'2') {
       p += 3;
     } else if (p[0] == u'I' || p[0] == u'z' || p[0] == u't') {
-      spec.length = Width::kPointer;
+      conv.length = Width::kPointer;
       ++p;
     } else if (p[0] == u'j') {
-      spec.length = Width::k64;
+      conv.length = Width::k64;
       ++p;
     }
     const OLECHAR type = *p;
@@ -182,13 +182,13 @@ void Format(std::u16string& out, const OLECHAR* format, va_list& args) {
     switch (type) {
       case u'd':
       case u'i':
-        AppendSigned(out, spec, static_cast<char>(type), args);
+        AppendSigned(out, conv, static_cast<char>(type), args);
         break;
       case u'u':
       case u'o':
       case u'x':
       case u'X':
-        AppendUnsigned(out, spec, static_cast<char>(type), args);
+        AppendUnsigned(out, conv, static_cast<char>(type), args);
         break;
       case u'f':
       case u'F':
@@ -198,23 +198,23 @@ void Format(std::u16string& out, const OLECHAR* format, va_list& args) {
       case u'G':
       case u'a':
       case u'A':
-        AppendAscii(out, PrintNumber(spec, "", static_cast<char>(type), va_arg(args, double)));
+        AppendAscii(out, PrintNumber(conv, "", static_cast<char>(type), va_arg(args, double)));
         break;
       case u'p':
-        AppendAscii(out, PrintNumber(Spec{}, "", 'p', va_arg(args, void*)));
+        AppendAscii(out, PrintNumber(Conversion{}, "", 'p', va_arg(args, void*)));
         break;
       case u'c': {
         const int c = va_arg(args, int);
-        const OLECHAR unit = spec.narrowText ? static_cast<OLECHAR>(static_cast<unsigned char>(c)) : static_cast<OLECHAR>(c);
-        AppendPadded(out, spec, std::u16string_view(&unit, 1));
+        const OLECHAR unit = conv.narrowText ? static_cast<OLECHAR>(static_cast<unsigned char>(c)) : static_cast<OLECHAR>(c);
+        AppendPadded(out, conv, std::u16string_view(&unit, 1));
         break;
       }
       case u'S':
-        spec.narrowText = true;
-        AppendText(out, spec, args);
+        conv.narrowText = true;
+        AppendText(out, conv, args);
         break;
       case u's':
-        AppendText(out, spec, args);
+        AppendText(out, conv, args);
         break;
       default:
         out.append(start, p);
