@@ -1,0 +1,15 @@
+#pragma once
+// The reference driver of resize with shift: per-column and per-row tables in
+// the caller's work buffer, one border-strip kernel, one interior kernel.
+#include <cstdint>
+
+#include "primitives/dispatch/primitive_status.h"
+
+// `src` and `dst` are image origins, or arrays of plane pointers when
+// `planar` is 1 (3 or 4 channels). Steps are in bytes. The mapped rectangle
+// (dstX0, dstY0, width, height) and the mapping come from the checker.
+PrimitiveStatus RunResizeWithShift(const void* src, int32_t srcW, int32_t srcH, int32_t srcStep, void* dst,
+                                   int32_t dstStep, int32_t dstX0, int32_t dstY0, int32_t width, int32_t height,
+                                   double invXFactor, double invYFactor, double xOrigin, double yOrigin,
+                                   double areaScale, int32_t mode, void* buffer, int32_t pixelStride,
+                                   int32_t channels, int32_t sampleType, int32_t planar);
