@@ -6,6 +6,7 @@
 // dispatched by processor tier.
 #include <cstdint>
 
+#include "primitives/dispatch/dispatch_table.h"
 #include "primitives/dispatch/primitive_status.h"
 #include "primitives/resize/resize_types.h"
 
@@ -21,3 +22,21 @@ ResizeWithShiftFn ResizeWithShift32_T0;
 ResizeWithShiftFn ResizeWithShift24_T0;
 ResizeWithShiftFn ResizeWithShift8_T0;
 GetResizeWithShiftBufferSizeFn GetResizeWithShiftBufferSize_T0;
+
+// The dispatched entries.
+PrimitiveStatus ResizeWithShift32(const uint8_t* src, ImageSize srcSize, int32_t srcStep, ImageRect srcRoi,
+                                  uint8_t* dst, int32_t dstStep, ImageRect dstRect, double xFactor, double yFactor,
+                                  double xShift, double yShift, int32_t interpolation, uint8_t* buffer);
+PrimitiveStatus ResizeWithShift24(const uint8_t* src, ImageSize srcSize, int32_t srcStep, ImageRect srcRoi,
+                                  uint8_t* dst, int32_t dstStep, ImageRect dstRect, double xFactor, double yFactor,
+                                  double xShift, double yShift, int32_t interpolation, uint8_t* buffer);
+PrimitiveStatus ResizeWithShift8(const uint8_t* src, ImageSize srcSize, int32_t srcStep, ImageRect srcRoi,
+                                 uint8_t* dst, int32_t dstStep, ImageRect dstRect, double xFactor, double yFactor,
+                                 double xShift, double yShift, int32_t interpolation, uint8_t* buffer);
+PrimitiveStatus GetResizeWithShiftBufferSize(ImageRect srcRoi, ImageRect dstRect, int32_t channels,
+                                             int32_t interpolation, int32_t* size);
+
+extern const PrimitiveDispatchTable<ResizeWithShiftFn> ResizeWithShift32Table;
+extern const PrimitiveDispatchTable<ResizeWithShiftFn> ResizeWithShift24Table;
+extern const PrimitiveDispatchTable<ResizeWithShiftFn> ResizeWithShift8Table;
+extern const PrimitiveDispatchTable<GetResizeWithShiftBufferSizeFn> GetResizeWithShiftBufferSizeTable;

@@ -1,0 +1,41 @@
+#include "primitives/resize/resize_with_shift.h"
+
+// Tiers 1 to 5 hold the tier-0 variants until their own builds exist.
+constinit const PrimitiveDispatchTable<ResizeWithShiftFn> ResizeWithShift32Table =
+    MakeDispatchTable("ResizeWithShift32", ResizeWithShift32_T0);
+constinit const PrimitiveDispatchTable<ResizeWithShiftFn> ResizeWithShift24Table =
+    MakeDispatchTable("ResizeWithShift24", ResizeWithShift24_T0);
+constinit const PrimitiveDispatchTable<ResizeWithShiftFn> ResizeWithShift8Table =
+    MakeDispatchTable("ResizeWithShift8", ResizeWithShift8_T0);
+constinit const PrimitiveDispatchTable<GetResizeWithShiftBufferSizeFn> GetResizeWithShiftBufferSizeTable =
+    MakeDispatchTable("GetResizeWithShiftBufferSize", GetResizeWithShiftBufferSize_T0);
+
+PrimitiveStatus ResizeWithShift32(const uint8_t* src, ImageSize srcSize, int32_t srcStep, ImageRect srcRoi,
+                                  uint8_t* dst, int32_t dstStep, ImageRect dstRect, double xFactor, double yFactor,
+                                  double xShift, double yShift, int32_t interpolation, uint8_t* buffer)
+{
+    return ResizeWithShift32Table(src, srcSize, srcStep, srcRoi, dst, dstStep, dstRect, xFactor, yFactor, xShift,
+                                  yShift, interpolation, buffer);
+}
+
+PrimitiveStatus ResizeWithShift24(const uint8_t* src, ImageSize srcSize, int32_t srcStep, ImageRect srcRoi,
+                                  uint8_t* dst, int32_t dstStep, ImageRect dstRect, double xFactor, double yFactor,
+                                  double xShift, double yShift, int32_t interpolation, uint8_t* buffer)
+{
+    return ResizeWithShift24Table(src, srcSize, srcStep, srcRoi, dst, dstStep, dstRect, xFactor, yFactor, xShift,
+                                  yShift, interpolation, buffer);
+}
+
+PrimitiveStatus ResizeWithShift8(const uint8_t* src, ImageSize srcSize, int32_t srcStep, ImageRect srcRoi,
+                                 uint8_t* dst, int32_t dstStep, ImageRect dstRect, double xFactor, double yFactor,
+                                 double xShift, double yShift, int32_t interpolation, uint8_t* buffer)
+{
+    return ResizeWithShift8Table(src, srcSize, srcStep, srcRoi, dst, dstStep, dstRect, xFactor, yFactor, xShift,
+                                 yShift, interpolation, buffer);
+}
+
+PrimitiveStatus GetResizeWithShiftBufferSize(ImageRect srcRoi, ImageRect dstRect, int32_t channels,
+                                             int32_t interpolation, int32_t* size)
+{
+    return GetResizeWithShiftBufferSizeTable(srcRoi, dstRect, channels, interpolation, size);
+}
