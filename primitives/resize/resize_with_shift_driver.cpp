@@ -5,19 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "primitives/dispatch/primitive_memory.h"
 #include "primitives/resize/kernels/resize_border_kernels.h"
 #include "primitives/resize/kernels/resize_kernel_table.h"
 #include "primitives/resize/kernels/resize_weights.h"
 #include "primitives/resize/resize_types.h"
 
 namespace {
-
-int32_t TruncToInt32(double v)
-{
-    if (!(v > -2147483649.0 && v < 2147483648.0))
-        return -2147483647 - 1;
-    return static_cast<int32_t>(v);
-}
 
 // Carves the caller's buffer into aligned regions, in order.
 class BufferCarver {
@@ -125,11 +119,11 @@ void RunNearest(const Geometry& g, const Planes& planes, BufferCarver& carver)
     // a boundary takes the lower pixel. Clamped to the image, so a centre a
     // hair past the region's last pixel never reads beyond the row.
     for (int32_t j = 0; j < g.width; ++j) {
-        int32_t ix = TruncToInt32((g.dstX0 + j + 0.5) * g.invXFactor - 1e-10 + g.xOrigin);
+        int32_t ix = TruncateToInt32((g.dstX0 + j + 0.5) * g.invXFactor - 1e-10 + g.xOrigin);
         columnOffsets[j] = static_cast<int32_t>(std::clamp(ix, 0, g.srcW - 1) * ColumnUnit(g));
     }
     for (int32_t i = 0; i < g.height; ++i) {
-        int32_t iy = TruncToInt32((g.dstY0 + i + 0.5) * g.invYFactor - 1e-10 + g.yOrigin);
+        int32_t iy = TruncateToInt32((g.dstY0 + i + 0.5) * g.invYFactor - 1e-10 + g.yOrigin);
         rowOffsets[i] = static_cast<int32_t>(static_cast<int64_t>(std::clamp(iy, 0, g.srcH - 1)) * g.srcStep);
     }
     const ResizeKernelTable& table = ResizeKernelTableT0;
@@ -178,12 +172,12 @@ void RunLinear(const Geometry& g, const Planes& planes, BufferCarver& carver)
         uint16_t* rw = carver.Take<uint16_t>(32, H);
         cols = BuildAxis(g.dstX0, W, g.invXFactor, g.xOrigin, g.srcW, ColumnUnit(g), 1, columnOffsets,
                          [cw](int32_t j, double f) {
-                             int32_t w = TruncToInt32(f * 16384 + 1e-7);
+                             int32_t w = TruncateToInt32(f * 16384 + 1e-7);
                              cw[2 * j] = static_cast<uint16_t>(16384 - w);
                              cw[2 * j + 1] = static_cast<uint16_t>(w);
                          });
         rows = BuildAxis(g.dstY0, H, g.invYFactor, g.yOrigin, g.srcH, g.srcStep, 1, rowOffsets,
-                         [rw](int32_t i, double f) { rw[i] = static_cast<uint16_t>(TruncToInt32(f * 16384 + 1e-7)); });
+                         [rw](int32_t i, double f) { rw[i] = static_cast<uint16_t>(TruncateToInt32(f * 16384 + 1e-7)); });
         columnWeights = cw;
         rowWeights = rw;
     }

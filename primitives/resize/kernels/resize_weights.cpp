@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "primitives/resize/kernels/resize_sample_conversion.h"
+#include "primitives/dispatch/primitive_memory.h"
 
 // Single-precision values of sinc(x) * sinc(x / 3), each within 9e-8 of the
 // exact one, with the zeros at 1, 2 and 3 exact.
@@ -135,7 +135,7 @@ void MakeLanczos3Weights(const float* fractions, int32_t count, float* weights)
             double v = 0.0;
             if (x > -3 && x < 3) {
                 double s = std::fabs(x) * 100;
-                int32_t j = TruncToInt32(s);
+                int32_t j = TruncateToInt32(s);
                 double t0 = Lanczos3Table[j];
                 double t1 = Lanczos3Table[j + 1];
                 v = t0 + (t1 - t0) * (s - j);

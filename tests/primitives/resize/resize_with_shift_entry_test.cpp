@@ -18,9 +18,9 @@ struct EntryCase {
 };
 
 const EntryCase kEntries[] = {
-    {"ResizeWithShift32", ResizeWithShift32_T0, 4},
-    {"ResizeWithShift24", ResizeWithShift24_T0, 3},
-    {"ResizeWithShift8", ResizeWithShift8_T0, 1},
+    {"ResizeWithShift32", ResizeWithShift32, 4},
+    {"ResizeWithShift24", ResizeWithShift24, 3},
+    {"ResizeWithShift8", ResizeWithShift8, 1},
 };
 
 struct Picture {
@@ -34,7 +34,7 @@ struct Picture {
 std::vector<uint8_t> Buffer(ImageRect roi, ImageRect rect, int32_t channels, int32_t interpolation)
 {
     int32_t size = 0;
-    EXPECT_EQ(GetResizeWithShiftBufferSize_T0(roi, rect, channels, interpolation, &size), StatusOk);
+    EXPECT_EQ(GetResizeWithShiftBufferSize(roi, rect, channels, interpolation, &size), StatusOk);
     return std::vector<uint8_t>(size);
 }
 
@@ -141,4 +141,35 @@ TEST(ResizeWithShiftEntry, RejectedCallsWriteNothing)
                 << e.name << ": " << row.what;
             EXPECT_EQ(dst.data, before) << e.name << ": " << row.what;
         }
+}
+
+// Every slot of the tables runs a variant with the reference results; until
+// the tier builds exist every slot holds the tier-0 one.
+TEST(ResizeWithShiftEntry, EveryDispatchSlotGivesTheReferenceResult)
+{
+    const PrimitiveDispatchTable<ResizeWithShiftFn>* tables[] = {&ResizeWithShift32Table, &ResizeWithShift24Table,
+                                                                 &ResizeWithShift8Table};
+    const int32_t bytes[] = {4, 3, 1};
+    for (int t = 0; t < 3; ++t) {
+        Picture src(6, 6, bytes[t], 0);
+        for (size_t i = 0; i < src.data.size(); ++i)
+            src.data[i] = static_cast<uint8_t>(i * 37);
+        std::vector<uint8_t> reference;
+        for (int32_t tier = 0; tier < kProcessorTierCount; ++tier) {
+            int32_t size = 0;
+            ASSERT_EQ(GetResizeWithShiftBufferSizeTable.slots[tier]({0, 0, 6, 6}, {0, 0, 13, 11}, bytes[t],
+                                                                  InterpolationLanczos3, &size),
+                      StatusOk);
+            std::vector<uint8_t> buffer(size);
+            Picture dst(13, 11, bytes[t], 0);
+            ASSERT_EQ(tables[t]->slots[tier](src.data.data(), {6, 6}, src.Step(), {0, 0, 6, 6}, dst.data.data(),
+                                             dst.Step(), {0, 0, 13, 11}, 2.1, 1.7, 0.3, 0.2, InterpolationLanczos3,
+                                             buffer.data()),
+                      StatusOk)
+                << tables[t]->name << " tier " << tier;
+            if (tier == 0)
+                reference = dst.data;
+            EXPECT_EQ(dst.data, reference) << tables[t]->name << " tier " << tier;
+        }
+    }
 }
