@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#include "core/pixel_format_name.h"
+#include "platform/text/format_text.h"
+
 namespace {
 
 struct StandardFormat {
@@ -330,4 +333,47 @@ double PictureAspectOfProps(const K_VID_PROPS* props) {
 double PixelAspectOfProps(const K_VID_PROPS* props) {
   if (!props || props->nWidth < 1) return 1.0;
   return PictureAspectOfProps(props) * Magnitude(props->nHeight) / props->nWidth;
+}
+
+namespace {
+
+const OLECHAR* FieldOrderText(eKInterlace interlace) {
+  switch (interlace) {
+    case eKI_Default: return u"A";
+    case eKI_Field1First: return u"iT";
+    case eKI_Field2First: return u"iB";
+    case eKI_Progressive: return u"p";
+    case eKI_Inverse: return u"INV";
+    case eKI_OneField: return u"OF";
+    case eKI_DeinterlaceF1: return u"D1";
+    case eKI_DeinterlaceF2: return u"D2";
+  }
+  return u"";
+}
+
+const OLECHAR* ScaleText(eKScaleType scale) {
+  if (scale == eKST_IgnoreAR) return u"I";
+  if (scale == eKST_LetterBox) return u"L";
+  if (scale == eKST_Crop) return u"C";
+  if (scale >= eKST_NoScale) return u"N";
+  return u"";
+}
+
+}  // namespace
+
+OLECHAR* DescribeVideoProps(const K_VID_PROPS* props, OLECHAR* out, size_t cch) {
+  if (!out || cch == 0) return out;
+  out[0] = 0;
+  if (!IsVideoPropsValid(props)) {
+    if (props && props->eVideoFormat == eKVF_Disabled) FormatText(out, cch, u"disabled");
+    return out;
+  }
+  OLECHAR aspect[48] = {};
+  if (props->nAspectX != 0 && props->nAspectY != 0)
+    FormatText(aspect, 48, u" (%d:%d%ws)", props->nAspectX, props->nAspectY, ScaleText(props->eScaleType));
+  OLECHAR name[kPixelFormatNameChars];
+  PixelFormatName(static_cast<uint32_t>(props->fccType), name);
+  FormatText(out, cch, u"%d(%d)x%d(%s)@%.3f%ws%ws", props->nWidth, props->nRowBytes, props->nHeight, name,
+             props->dblRate, FieldOrderText(props->eInterlace), aspect);
+  return out;
 }

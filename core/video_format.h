@@ -1,7 +1,10 @@
 #pragma once
 // Sizes, field orders and standard formats of K_VID_PROPS descriptions.
 // Pure functions: no state, no locks.
+#include <cstddef>
+
 #include "core/media_records.h"
+#include "platform/base/types.h"
 
 // Pixel formats with no eZTCC name of their own.
 inline constexpr eZTCC eZTCC_Y422 = static_cast<eZTCC>(0x32323459);
@@ -57,6 +60,12 @@ eKVideoFormat FindVideoFormat(const K_VID_PROPS* props, bool bStrict);
 
 // depth 0 compares everything, 1 the size, 2 also the pixel format, 3 also row bytes.
 bool CompareVideoProps(const K_VID_PROPS* a, const K_VID_PROPS* b, int32_t depth);
+
+// Room for any description DescribeVideoProps writes.
+inline constexpr size_t kVideoPropsDescriptionChars = 128;
+// One line such as "1920(3840)x1080(HDYC)@25.000p (16:9)"; "disabled" for
+// disabled video, an empty text for other invalid props. Cut to cch units.
+OLECHAR* DescribeVideoProps(const K_VID_PROPS* props, OLECHAR* out, size_t cch = kVideoPropsDescriptionChars);
 
 double PictureAspectOfProps(const K_VID_PROPS* props);
 double PixelAspectOfProps(const K_VID_PROPS* props);

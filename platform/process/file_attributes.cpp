@@ -6,7 +6,7 @@
 
 #include "platform/base/hresult.h"
 #include "platform/base/last_error.h"
-#include "platform/process/path_text.h"
+#include "platform/text/utf_convert.h"
 
 DWORD GetFileAttributesW(LPCWSTR path) {
   if (!path || !path[0]) {
@@ -14,7 +14,7 @@ DWORD GetFileAttributesW(LPCWSTR path) {
     return INVALID_FILE_ATTRIBUTES;
   }
   struct stat st;
-  if (stat(path_text::ToUtf8(path).c_str(), &st) != 0) {
+  if (stat(Utf16ToUtf8(path).c_str(), &st) != 0) {
     SetLastError(errno == ENOTDIR ? ERROR_PATH_NOT_FOUND
                  : errno == EACCES ? ERROR_ACCESS_DENIED
                                    : ERROR_FILE_NOT_FOUND);

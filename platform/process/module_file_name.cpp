@@ -9,7 +9,7 @@
 
 #include "platform/base/hresult.h"
 #include "platform/base/last_error.h"
-#include "platform/process/path_text.h"
+#include "platform/text/utf_convert.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size) {
     SetLastError(ERROR_NOT_FOUND);
     return 0;
   }
-  const std::u16string wide = path_text::FromUtf8(path);
+  const std::u16string wide = Utf8ToUtf16(path);
   if (wide.size() < size) {
     wide.copy(fileName, wide.size());
     fileName[wide.size()] = 0;

@@ -370,3 +370,30 @@ TEST(IsVideoPropsValid, StandardOrComplete) {
 }
 
 }  // namespace
+
+namespace {
+
+std::u16string Describe(const K_VID_PROPS& p) {
+  OLECHAR text[kVideoPropsDescriptionChars];
+  return DescribeVideoProps(&p, text);
+}
+
+TEST(DescribeVideoProps, OneLinePerDescription) {
+  K_VID_PROPS p = VideoPropsFromFormat(eKVF_HD1080_25p, eZTCC_Default);
+  EXPECT_EQ(Describe(p), u"1920(3840)x1080(HDYC)@25.000p (16:9)");
+  p.eScaleType = eKST_LetterBox;
+  p.eInterlace = eKI_DeinterlaceF2;
+  EXPECT_EQ(Describe(p), u"1920(3840)x1080(HDYC)@25.000D2 (16:9L)");
+  p = VideoPropsFromFormat(eKVF_NTSC, eZTCC_Default);
+  p.nAspectX = 0;
+  p.eScaleType = static_cast<eKScaleType>(9);
+  EXPECT_EQ(Describe(p), u"720(1440)x486(UYVY)@29.970iB");
+  K_VID_PROPS off{};
+  off.eVideoFormat = eKVF_Disabled;
+  EXPECT_EQ(Describe(off), u"disabled");
+  EXPECT_EQ(Describe(K_VID_PROPS{}), u"");
+  OLECHAR small[8];
+  EXPECT_EQ(std::u16string(DescribeVideoProps(&p, small, 8)), u"720(144");
+}
+
+}  // namespace
