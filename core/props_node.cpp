@@ -470,7 +470,7 @@ int32_t NodeAttrGetNames(XMLNodeImpl* node, StringList* names) {
   RWLockGuard guard(node->m_pAttrLock, false);
   const int32_t n = node->m_attrs.Count();
   if (names) {
-    for (int32_t i = 0; i < n; ++i) StringListAdd(names, node->m_attrs.NameAt(i), -1);
+    for (int32_t i = 0; i < n; ++i) StringListAdd(*names, node->m_attrs.NameAt(i), -1);
   }
   return n;
 }
