@@ -26,6 +26,7 @@
 // function or template shared with another tier), declare it beside the
 // tier-0 variant and name it in its slot; the harness then checks it.
 #include <cstddef>
+#include <type_traits>
 
 #include "primitives/dispatch/processor_tier.h"
 
@@ -49,11 +50,11 @@ struct PrimitiveDispatchTable<R(Args...)> {
 // The table of an entry from its tier variants (see the header comment for the slot rules).
 template <typename R, typename... Args>
 constexpr PrimitiveDispatchTable<R(Args...)> MakeDispatchTable(const char* name, R (*tier0)(Args...),
-                                                               R (*tier1)(Args...) = nullptr,
-                                                               R (*tier2)(Args...) = nullptr,
-                                                               R (*tier3)(Args...) = nullptr,
-                                                               R (*tier4)(Args...) = nullptr,
-                                                               R (*tier5)(Args...) = nullptr) {
+                                                               std::type_identity_t<R (*)(Args...)> tier1 = nullptr,
+                                                               std::type_identity_t<R (*)(Args...)> tier2 = nullptr,
+                                                               std::type_identity_t<R (*)(Args...)> tier3 = nullptr,
+                                                               std::type_identity_t<R (*)(Args...)> tier4 = nullptr,
+                                                               std::type_identity_t<R (*)(Args...)> tier5 = nullptr) {
   PrimitiveDispatchTable<R(Args...)> table{name, {tier0, tier1, tier2, tier3, tier4, tier5}};
   for (int32_t tier = 1; tier < kProcessorTierCount - 1; ++tier) {
     if (!table.slots[tier]) table.slots[tier] = tier0;

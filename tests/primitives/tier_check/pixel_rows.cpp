@@ -1,0 +1,65 @@
+// Tier-check rows of the pixel-format conversions.
+#include "primitives/pixel/pixel_conversions.h"
+#include "primitives/tier_check/row_builders.h"
+
+namespace tier_check {
+namespace {
+
+std::vector<TierCheckRow> PixelRows() {
+  const Layout rgb32 = Layout::Bytes(4), rgb24 = Layout::Bytes(3), packed = Layout::Packed422();
+  const Layout c422 = Layout::Chroma422(), c420 = Layout::Chroma420();
+  const uint8_t alpha = 0x5C;
+  std::vector<TierCheckRow> rows = {
+      PackedRow("ConvertRgb32ToUyvy", ConvertRgb32ToUyvyTable, rgb32, packed),
+      PackedRow("ConvertRgb32ToYuy2", ConvertRgb32ToYuy2Table, rgb32, packed),
+      PackedRow("ConvertRgb24ToYuy2", ConvertRgb24ToYuy2Table, rgb24, packed),
+      PackedRow("ConvertUyvyToRgb32", ConvertUyvyToRgb32Table, packed, rgb32, alpha),
+      PackedRow("SwapYuy2ToUyvy", SwapYuy2ToUyvyTable, packed, packed),
+      PackedRow("ConvertYuy2ToRgb32", ConvertYuy2ToRgb32Table, packed, rgb32, alpha),
+      PackedRow("ConvertYuy2ToRgb24", ConvertYuy2ToRgb24Table, packed, rgb24),
+      PackedRow("SwapUyvyToYuy2", SwapUyvyToYuy2Table, packed, packed),
+      FromPlanarRow("ConvertPlanar422ToYuy2", ConvertPlanar422ToYuy2Table, c422, packed),
+      ToPlanarRow("ConvertYuy2ToPlanar422", ConvertYuy2ToPlanar422Table, packed, c422),
+      ToPlanarRow("ConvertUyvyToPlanar422", ConvertUyvyToPlanar422Table, packed, c422),
+      PackedRow("SwapYuy2Chroma", SwapYuy2ChromaTable, packed, packed),
+      FromPlanarRow("ConvertPlanar420ToYuy2", ConvertPlanar420ToYuy2Table, c420, packed),
+      FromPlanarRow("ConvertPlanar420ToUyvy", ConvertPlanar420ToUyvyTable, c420, packed),
+      FromPlanarRow("ConvertPlanar420InterlacedToUyvy", ConvertPlanar420InterlacedToUyvyTable, c420, packed),
+      ToPlanarRow("ConvertYuy2ToPlanar420Yv12", ConvertYuy2ToPlanar420Yv12Table, packed, c420),
+      ToPlanarRow("ConvertYuy2ToPlanar420", ConvertYuy2ToPlanar420Table, packed, c420),
+      ToPlanarRow("ConvertUyvyToPlanar420", ConvertUyvyToPlanar420Table, packed, c420),
+      ToPlanarRow("ConvertUyvyToPlanar420Interlaced", ConvertUyvyToPlanar420InterlacedTable, packed, c420),
+      ToPlanarRow("ConvertRgb24ToPlanar420", ConvertRgb24ToPlanar420Table, rgb24, c420),
+      ToPlanarRow("ConvertRgb32ToPlanar420", ConvertRgb32ToPlanar420Table, rgb32, c420),
+      FromPlanarRow("ConvertPlanar420ToRgb24", ConvertPlanar420ToRgb24Table, c420, rgb24),
+      FromPlanarRow("ConvertPlanar420ToRgb32", ConvertPlanar420ToRgb32Table, c420, rgb32, alpha),
+      ToPlanarRow("ConvertYuy2ToPlanar422Yv16", ConvertYuy2ToPlanar422Yv16Table, packed, c422),
+      ToPlanarRow("ConvertRgb32ToPlanar422", ConvertRgb32ToPlanar422Table, rgb32, c422),
+      ToPlanarRow("ConvertRgb24ToPlanar422", ConvertRgb24ToPlanar422Table, rgb24, c422),
+      FromPlanarRow("ConvertPlanar422ToYuy2Yv16", ConvertPlanar422ToYuy2Yv16Table, c422, packed),
+      FromPlanarRow("ConvertPlanar422ToRgb24", ConvertPlanar422ToRgb24Table, c422, rgb24),
+  };
+  rows.push_back({"ConvertNv12ToPlanar420", RealSlots(ConvertNv12ToPlanar420Table), [](int32_t tier, const TierCase& c) {
+                    CaseBuffers b(c);
+                    GuardedBuffer& y = b.Input(Layout::Bytes(1));
+                    GuardedBuffer& uv = b.Input(Layout::Nv12Chroma());
+                    const int32_t* steps = nullptr;
+                    uint8_t* const* planes = b.OutputPlanes(Layout::Bytes(1), Layout::Chroma420(), &steps);
+                    return b.Finish(ConvertNv12ToPlanar420Table.slots[tier](y.Origin(), y.Step(), uv.Origin(), uv.Step(),
+                                                                           planes, steps, c.width, c.height));
+                  }});
+  rows.push_back({"ConvertPlanar420ToNv12", RealSlots(ConvertPlanar420ToNv12Table), [](int32_t tier, const TierCase& c) {
+                    CaseBuffers b(c);
+                    const int32_t* steps = nullptr;
+                    const uint8_t* const* planes = b.InputPlanes(Layout::Bytes(1), Layout::Chroma420(), &steps);
+                    GuardedBuffer& y = b.Output(Layout::Bytes(1));
+                    GuardedBuffer& uv = b.Output(Layout::Nv12Chroma());
+                    return b.Finish(ConvertPlanar420ToNv12Table.slots[tier](planes, steps, y.Origin(), y.Step(),
+                                                                           uv.Origin(), uv.Step(), c.width, c.height));
+                  }});
+  return rows;
+}
+
+}  // namespace
+TIER_CHECK_ROWS(PixelRows);
+}  // namespace tier_check
