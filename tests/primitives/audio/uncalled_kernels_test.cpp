@@ -1,0 +1,131 @@
+// Kernels that no entry calls: half precision, unsigned and double-precision
+// float-to-integer members, in every vector tier.
+#include <cmath>
+#include <limits>
+
+#include "primitives/audio/float_to_int_kernels.h"
+#include "primitives/audio/int_to_float_kernels.h"
+#include "tests/primitives/audio/audio_test_support.h"
+
+namespace {
+
+#define ZT_FIVE(name) {name##_T1, name##_T2, name##_T3, name##_T4, name##_T5}
+const std::array<ConvertF16ToS16KernelFn*, 5> kF16ToS16 = ZT_FIVE(ConvertF16ToS16ScaledTruncOrEvenKernel);
+const std::array<ConvertF16ToF32KernelFn*, 5> kF16ToF32 = ZT_FIVE(ConvertF16ToF32Kernel);
+const std::array<ConvertS16ToF16KernelFn*, 5> kS16ToF16 = ZT_FIVE(ConvertS16ToF16TruncOrEvenKernel);
+const std::array<ConvertF32ToF16KernelFn*, 5> kF32ToF16 = ZT_FIVE(ConvertF32ToF16TruncOrEvenKernel);
+const std::array<ConvertF32ToU16FlagKernelFn*, 5> kU16Flag = ZT_FIVE(ConvertF32ToU16ScaledTruncOrEvenKernel);
+const std::array<ConvertF32ToU8FlagKernelFn*, 5> kU8Flag = ZT_FIVE(ConvertF32ToU8ScaledTruncOrEvenKernel);
+const std::array<ConvertF64ToS32FlagKernelFn*, 5> kF64Flag = ZT_FIVE(ConvertF64ToS32ScaledTruncOrEvenKernel);
+const std::array<ConvertF32ToU16AwayKernelFn*, 5> kU16Away = ZT_FIVE(ConvertF32ToU16ScaledRoundAwayKernel);
+const std::array<ConvertF64ToS32AwayKernelFn*, 5> kF64Away = ZT_FIVE(ConvertF64ToS32ScaledRoundAwayKernel);
+const std::array<ConvertS64ToS32ScaledKernelFn*, 5> kS64ToS32 = ZT_FIVE(ConvertS64ToS32ScaledKernel);
+#undef ZT_FIVE
+
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+const float kInf = std::numeric_limits<float>::infinity();
+
+class UncalledKernels : public MxcsrTest {};
+
+TEST_F(UncalledKernels, HalfPrecisionToS16) {
+  struct Case {
+    uint16_t code;
+    int32_t scale;
+    int16_t mode0, mode1;
+  };
+  const Case cases[] = {{0x3C00, -15, 32767, 32767}, {0xBC00, -15, -32768, -32768}, {0x0000, -15, 0, 0},
+                        {0x8000, -15, 0, 0},         {0x0001, -15, 0, 0},            {0x0100, -15, 0, 0},
+                        {0x0180, -15, 0, 1},         {0x03FF, -15, 1, 2},            {0x83FF, -15, -1, -2},
+                        {0x7E00, -15, 0, 0},         {0x7C00, -15, 32767, 32767},    {0x3E00, 0, 1, 2},
+                        {0x4100, 0, 2, 2},           {0x3800, 0, 0, 0},              {0x7BFF, 16, 0, 1},
+                        {0x7BFF, 17, 0, 0},          {0x7800, -16, 32767, 32767},    {0xFC00, 40, -32768, -32768},
+                        {0x7C00, 17, 32767, 32767},  {0x7E00, -200, 0, 0}};
+  for (int t = 0; t < 5; ++t) {
+    for (const Case& c : cases) {
+      int16_t a, b;
+      kF16ToS16[t](&c.code, &a, 1, 0, c.scale);
+      kF16ToS16[t](&c.code, &b, 1, 1, c.scale);
+      EXPECT_EQ(a, c.mode0) << std::hex << c.code << " s=" << std::dec << c.scale;
+      EXPECT_EQ(b, c.mode1) << std::hex << c.code << " s=" << std::dec << c.scale;
+    }
+  }
+}
+
+TEST_F(UncalledKernels, HalfPrecisionToAndFromFloat) {
+  const uint16_t codes[] = {0x0001, 0x8000, 0x7C00, 0xFC00, 0x7C01, 0xFE00, 0x3C00, 0x7BFF};
+  const uint32_t want[] = {0x33800000u, 0x80000000u, 0x7F800000u, 0xFF800000u,
+                           0x7FC02000u, 0xFFC00000u, 0x3F800000u, 0x477FE000u};
+  for (int t = 0; t < 5; ++t) {
+    float out[8];
+    kF16ToF32[t](codes, out, 8);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(Bits(out[i]), want[i]) << i;
+
+    const int16_t ints[] = {0, -1, 2049, 2051, 32767, -32768};
+    const uint16_t w1[] = {0x0000, 0xBC00, 0x6800, 0x6802, 0x7800, 0xF800};
+    const uint16_t w0[] = {0x0000, 0xBC00, 0x6800, 0x6801, 0x77FF, 0xF800};
+    uint16_t h[6];
+    kS16ToF16[t](ints, h, 6, 1);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(h[i], w1[i]) << i;
+    kS16ToF16[t](ints, h, 6, 0);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(h[i], w0[i]) << i;
+
+    const float fl[] = {65504.0f, 65520.0f, 1e9f, kInf, -kInf, FromBits(0x7FC00000u), FromBits(0xFFC00000u),
+                        0x1p-24f, 0x1p-25f, 1.5f * 0x1p-25f};
+    const uint16_t f1[] = {0x7BFF, 0x7C00, 0x7C00, 0x7C00, 0xFC00, 0x7FFF, 0xFFFF, 0x0001, 0x0000, 0x0001};
+    const uint16_t f0[] = {0x7BFF, 0x7BFF, 0x7BFF, 0x7C00, 0xFC00, 0x7E00, 0xFE00, 0x0001, 0x0000, 0x0000};
+    uint16_t g[10];
+    kF32ToF16[t](fl, g, 10, 1);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(g[i], f1[i]) << i;
+    kF32ToF16[t](fl, g, 10, 0);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(g[i], f0[i]) << i;
+  }
+}
+
+TEST_F(UncalledKernels, UnsignedAndDoubleMembers) {
+  for (int t = 0; t < 5; ++t) {
+    const float u16in[] = {0.5f, 1.5f, 2.5f, 65535.5f, 70000.0f, 3e9f, -3.0f, -0.0f, kNaN, kInf, -kInf};
+    const uint16_t u16want[] = {0, 2, 2, 65535, 65535, 65535, 0, 0, 0, 65535, 0};
+    uint16_t u16[11];
+    kU16Flag[t](u16in, u16, 11, 1, 0);
+    for (int i = 0; i < 11; ++i) EXPECT_EQ(u16[i], u16want[i]) << i;
+    const float half[] = {0.5f, 1.0f};
+    kU16Flag[t](half, u16, 2, 1, -16);
+    EXPECT_EQ(u16[0], 32768);
+    EXPECT_EQ(u16[1], 65535);
+    const float away[] = {0.5f, 2.5f, 0.49999997f, 65534.5f, -0.5f, kNaN};
+    const uint16_t awayWant[] = {1, 3, 0, 65535, 0, 0};
+    kU16Away[t](away, u16, 6, 0);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(u16[i], awayWant[i]) << i;
+
+    const float u8in[] = {254.5f, 255.5f, -0.6f, kNaN, kInf};
+    const uint8_t u8want[] = {254, 255, 0, 0, 255};
+    uint8_t u8[5];
+    kU8Flag[t](u8in, u8, 5, 1, 0);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(u8[i], u8want[i]) << i;
+
+    const double d[] = {2147483647.5, -2147483648.5, -3e9, std::nan(""), INFINITY, -INFINITY};
+    const int32_t dwant[] = {INT32_MAX, INT32_MIN, INT32_MIN, 0, INT32_MAX, INT32_MIN};
+    int32_t o[6];
+    kF64Flag[t](d, o, 6, 1, 0);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(o[i], dwant[i]) << i;
+    const double da[] = {2.5, -2.5, -0.5, -0.0, 2147483646.5, std::nan(""), 0.49999999999999994, -0.49999999999999994};
+    const int32_t dawant[] = {3, -3, -1, 0, INT32_MAX, INT32_MAX, 1, -1};
+    int32_t oa[8];
+    kF64Away[t](da, oa, 8, 0);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(oa[i], dawant[i]) << i;
+    const double scaled = 640.0;
+    kF64Flag[t](&scaled, o, 1, 1, 8);
+    EXPECT_EQ(o[0], 2);
+    kF64Away[t](&scaled, o, 1, 8);
+    EXPECT_EQ(o[0], 3);
+    EXPECT_EQ(_mm_getcsr() & 1u, 0u);  // the invalid flag raised by NaN is withdrawn
+
+    const int64_t s64[] = {3, -3, 1, -1, 4294967296LL, -4294967298LL};
+    const int32_t s64want[] = {2, -2, 1, -1, INT32_MAX, INT32_MIN};
+    int32_t r[6];
+    kS64ToS32[t](s64, r, 6, 1);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(r[i], s64want[i]) << i;
+  }
+}
+
+}  // namespace
