@@ -95,3 +95,32 @@ TEST(ResizeWithShiftReference, BottomUpSourcesMatchTopDown)
                     return;
             }
 }
+
+// Reductions that move the centre row by four to twelve source rows between
+// destination rows: every work row of the cubic ring and the Lanczos-3
+// window is filtered again.
+TEST(ResizeWithShiftReference, StrongReductionsRefillTheWorkRows)
+{
+    std::mt19937 rng(11);
+    for (int32_t type : {SampleTypeU8, SampleTypeS16, SampleTypeF32})
+        for (int32_t mode : {InterpolationCubicLagrange, InterpolationCatmullRom, InterpolationLanczos3})
+            for (const ResizeLayout& layout : {kResizeLayouts[0], kResizeLayouts[2], kResizeLayouts[3]})
+                for (int i = 0; i < 4; ++i) {
+                    ResizeCase c;
+                    c.sampleType = type;
+                    c.layout = layout;
+                    c.interpolation = mode;
+                    c.srcSize = {70, 90};
+                    c.srcRoi = {0, 0, 70, 90};
+                    c.dstSize = {12, 12};
+                    c.dstRect = {0, 0, 12, 12};
+                    c.xFactor = std::uniform_real_distribution<double>(0.08, 0.25)(rng);
+                    c.yFactor = std::uniform_real_distribution<double>(0.08, 0.25)(rng);
+                    c.xShift = std::uniform_real_distribution<double>(-0.5, 0.5)(rng);
+                    c.yShift = std::uniform_real_distribution<double>(-0.5, 0.5)(rng);
+                    c.bottomUp = i % 2 == 1;
+                    ASSERT_EQ(RunAndCompare(c, rng, type == SampleTypeF32 ? 2e-5 : 1.0), StatusOk);
+                    if (HasFailure())
+                        return;
+                }
+}
