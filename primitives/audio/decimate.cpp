@@ -8,9 +8,11 @@ PrimitiveStatus DecimateSamples32_T0(const uint32_t* src, int32_t length, uint32
   PrimitiveStatus st = CheckDecimateArgs(src, length, dst, dstCount, factor, phase);
   if (st != StatusOk) return st;
   if (factor == 1) {
-    CopySamples32_T0(src, dst, length);
-    *dstCount = length;
-    return StatusOk;
+    // A block whose byte size passes the i32 range is refused by the copy;
+    // its status is the entry's, and nothing is reported as written.
+    st = CopySamples32_T0(src, dst, length);
+    if (st == StatusOk) *dstCount = length;
+    return st;
   }
   int64_t p = *phase;
   int32_t k = 0;

@@ -95,7 +95,8 @@ PrimitiveStatus ZT_T(DecimateSamples32)(const uint32_t* src, int32_t length, uin
   PrimitiveStatus st = CheckDecimateArgs(src, length, dst, dstCount, factor, phase);
   if (st != StatusOk) return st;
   if (factor == 1) {
-    ZT_T(CopySamples32)(src, dst, length);
+    st = ZT_T(CopySamples32)(src, dst, length);
+    if (st != StatusOk) return st;
     *dstCount = length;
   } else if (length < 48 && factor >= 3) {
     int64_t p = *phase;

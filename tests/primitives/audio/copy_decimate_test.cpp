@@ -114,3 +114,20 @@ TEST(Decimation, BlocksWithTheCarriedPhaseEqualOneCall) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Decimation, FactorOneRefusesABlockWhoseByteSizePassesTheI32Range) {
+  // The copy would need more than 2^31 bytes: refused, nothing reported.
+  uint32_t src[1] = {7}, dst[1] = {0};
+  for (int t = 0; t < 6; ++t) {
+    int32_t count = -1, phase = 0;
+    EXPECT_EQ(kDecimate[t](src, INT32_MAX / 2, dst, &count, 1, &phase), StatusBadSize);
+    EXPECT_EQ(count, -1);
+    EXPECT_EQ(kCopy32[t](src, dst, INT32_MAX / 2), StatusBadSize);
+    EXPECT_EQ(kFill32[t](1, dst, INT32_MAX / 2), StatusBadSize);
+    EXPECT_EQ(dst[0], 0u);
+  }
+}
+
+}  // namespace
