@@ -1,0 +1,41 @@
+#include "primitives/resize/super_sample.h"
+
+// Tiers 1 to 5 hold the tier-0 variants until their own builds exist.
+constinit const PrimitiveDispatchTable<GetSuperSampleBufferSizeFn> GetSuperSampleBufferSizeTable =
+    MakeDispatchTable("GetSuperSampleBufferSize", GetSuperSampleBufferSize_T0);
+constinit const PrimitiveDispatchTable<ResizeSuperSampleFn> ResizeSuperSample32Table =
+    MakeDispatchTable("ResizeSuperSample32", ResizeSuperSample32_T0);
+constinit const PrimitiveDispatchTable<ResizeSuperSampleFn> ResizeSuperSample24Table =
+    MakeDispatchTable("ResizeSuperSample24", ResizeSuperSample24_T0);
+constinit const PrimitiveDispatchTable<ResizeSuperSampleFn> ResizeSuperSample8Table =
+    MakeDispatchTable("ResizeSuperSample8", ResizeSuperSample8_T0);
+
+PrimitiveStatus GetSuperSampleBufferSize(int32_t srcWidth, int32_t srcHeight, int32_t dstWidth, int32_t dstHeight,
+                                         uint32_t channels, uint32_t* size)
+{
+    return GetSuperSampleBufferSizeTable(srcWidth, srcHeight, dstWidth, dstHeight, channels, size);
+}
+
+PrimitiveStatus ResizeSuperSample32(const uint8_t* src, int32_t srcStep, int32_t srcWidth, int32_t srcHeight,
+                                    uint8_t* dst, int32_t dstStep, int32_t dstWidth, int32_t dstHeight,
+                                    void* workBuffer)
+{
+    return ResizeSuperSample32Table(src, srcStep, srcWidth, srcHeight, dst, dstStep, dstWidth, dstHeight,
+                                    workBuffer);
+}
+
+PrimitiveStatus ResizeSuperSample24(const uint8_t* src, int32_t srcStep, int32_t srcWidth, int32_t srcHeight,
+                                    uint8_t* dst, int32_t dstStep, int32_t dstWidth, int32_t dstHeight,
+                                    void* workBuffer)
+{
+    return ResizeSuperSample24Table(src, srcStep, srcWidth, srcHeight, dst, dstStep, dstWidth, dstHeight,
+                                    workBuffer);
+}
+
+PrimitiveStatus ResizeSuperSample8(const uint8_t* src, int32_t srcStep, int32_t srcWidth, int32_t srcHeight,
+                                   uint8_t* dst, int32_t dstStep, int32_t dstWidth, int32_t dstHeight,
+                                   void* workBuffer)
+{
+    return ResizeSuperSample8Table(src, srcStep, srcWidth, srcHeight, dst, dstStep, dstWidth, dstHeight,
+                                   workBuffer);
+}
