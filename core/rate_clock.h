@@ -3,6 +3,7 @@
 // mapping of frame time stamps onto it, and waits on a waitable timer until
 // a frame is due. Frame durations from rates snap to the exact broadcast
 // durations.
+#include "core/auto_obj_base.h"
 #include "core/media_records.h"
 #include "platform/base/hresult.h"
 #include "platform/sync/critical_section.h"
@@ -47,13 +48,14 @@ int64_t NextFrameDueTime(RatePacing* state, const K_VID_PROPS* props, const K_TI
 // break flag marks a frame that anchored the state afresh.
 void PaceFrameTime(RatePacing* state, K_TIME* out, const K_VID_PROPS* props, const K_TIME* time, int64_t maxDrift);
 
-// The pacing clock of a producer that hands frames on faster than real time.
-class KRateTimer {
+// The pacing clock of a producer that hands frames on faster than real
+// time; a reference-counted object of its owner.
+class KRateTimer : public AutoObjBase<KRateTimer> {
  public:
   // A new clock reads 2^31 units (about 214.7 s), far from any anchored
   // frame time, so the first timed frame re-anchors it.
   KRateTimer();
-  ~KRateTimer();
+  ~KRateTimer() override;
   KRateTimer(const KRateTimer&) = delete;
   KRateTimer& operator=(const KRateTimer&) = delete;
 

@@ -203,7 +203,10 @@ TEST(PaceFrame, LateFramesReturnAtOnceAndJumpsReanchor) {
 }
 
 TEST(PaceFrame, CancelEventEndsTheWait) {
-  KRateTimer timer;
+  // Owned the way its users own it: counted from 0, the last release deletes.
+  auto* owned = new KRateTimer;
+  owned->AddRef();
+  KRateTimer& timer = *owned;
   HANDLE cancel = CreateEventW(nullptr, TRUE, TRUE, nullptr);
   const K_TIME t = Stamp(0, 5'000'000);  // the first frame is held for its 500 ms
   const auto before = Steady::now();
@@ -211,6 +214,7 @@ TEST(PaceFrame, CancelEventEndsTheWait) {
   EXPECT_LT(Ms(Steady::now() - before), 250.0);
   EXPECT_EQ(PaceFrame(&timer, nullptr, nullptr, &cancel, 0), static_cast<DWORD>(E_INVALIDARG));
   CloseHandle(cancel);
+  EXPECT_EQ(owned->Release(), 0u);
 }
 
 TEST(RateTimerWait, WaitsTheIntervalAndReportsIt) {
