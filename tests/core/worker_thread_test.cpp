@@ -145,6 +145,27 @@ TEST(WorkerThreadThreaded, PumpingStopDispatchesMessagesUntilTheThreadEnds) {
   CloseHandle(o.block);
 }
 
+TEST(WorkerThreadThreaded, QuitWhileStoppingEndsThePumpedWaitAtOnce) {
+  Owner o;
+  o.block = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_EQ(StartWorkerThread(&o.worker, &o, OwnerProc, 0), S_OK);
+  WakeWorkerThread(&o.worker, nullptr);
+  WaitFor(o.passes, 1);
+  PostQuitMessage(4);
+  const auto start = std::chrono::steady_clock::now();
+  // The stop gives up at the quit and the thread, never terminated, keeps running.
+  EXPECT_EQ(StopThread(&o.worker, 10000, true, true), HRESULT_FROM_WIN32(ERROR_TIMEOUT));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  EXPECT_EQ(WorkerThreadState(&o.worker), 2);
+  MSG msg;
+  ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.message, WM_QUIT);
+  SetEvent(o.block);
+  StopThread(&o.worker, INFINITE, false, false);
+  EXPECT_EQ(WorkerThreadState(&o.worker), 0);
+  CloseHandle(o.block);
+}
+
 TEST(WorkerThreadThreaded, QuitWhilePumpingIsRepostedAndEndsTheWait) {
   HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   PostQuitMessage(9);
