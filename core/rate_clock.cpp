@@ -134,8 +134,8 @@ int64_t NextFrameDueTime(RatePacing* state, const K_VID_PROPS* props, const K_TI
                                                              : static_cast<int64_t>(offset);
     }
     due = AddWrapped(start, state->m_llOffset);
-    next = time->rtEndTime > start && time->rtEndTime - start > 1000 ? AddWrapped(time->rtEndTime, state->m_llOffset)
-                                                                     : AddWrapped(due, RoundToInt64(d));
+    const bool hasEnd = static_cast<__int128>(time->rtEndTime) > static_cast<__int128>(start) + 1000;
+    next = hasEnd ? AddWrapped(time->rtEndTime, state->m_llOffset) : AddWrapped(due, RoundToInt64(d));
     state->m_dblNextDue = static_cast<double>(next);
   }
   if (nextDue) *nextDue = next;

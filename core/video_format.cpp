@@ -98,7 +98,8 @@ const PixelFormat& PixelFormatRow(eZTCC fcc) {
   return kUnknownPixelFormat;
 }
 
-int32_t Magnitude(int32_t v) { return v < 0 ? -v : v; }
+// |v|, with the one value whose negation does not fit kept at the largest.
+int32_t Magnitude(int32_t v) { return v >= 0 ? v : v == INT32_MIN ? INT32_MAX : -v; }
 
 bool RateMatches(double rate, double candidate) { return std::fabs(rate - candidate) < 0.01; }
 
@@ -241,7 +242,7 @@ eKVideoFormat FindVideoFormat(const K_VID_PROPS* props, bool bStrict) {
   }
   // Side by side at half resolution: a double-width picture whose rows are
   // shorter than two standard rows.
-  if (p.nWidth >= 2560 && p.nRowBytes < 2 * RowBytesOfProps(props)) {
+  if (p.nWidth >= 2560 && p.nRowBytes < 2 * static_cast<int64_t>(RowBytesOfProps(props))) {
     K_VID_PROPS half = p;
     half.nWidth = p.nWidth / 2;
     half.e3DFormat = eK3D_None;

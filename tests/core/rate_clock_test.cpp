@@ -231,3 +231,21 @@ TEST(RateTimerWait, WaitsTheIntervalAndReportsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NextFrameDueTime, ExtremeStampsAreSafe) {
+  RatePacing state;
+  int64_t next = 0;
+  for (int64_t start : {INT64_MIN, INT64_MAX, int64_t{0}, int64_t{-1}}) {
+    for (int64_t end : {INT64_MIN, INT64_MAX, int64_t{1}}) {
+      K_TIME t = Stamp(start, end, eKFF_Live);
+      NextFrameDueTime(&state, nullptr, &t, &next, 100000);
+      K_TIME out;
+      PaceFrameTime(&state, &out, nullptr, &t, 100000);
+    }
+  }
+  SUCCEED();
+}
+
+}  // namespace

@@ -397,3 +397,30 @@ TEST(DescribeVideoProps, OneLinePerDescription) {
 }
 
 }  // namespace
+
+namespace {
+
+// Descriptions come from hosts: extreme fields give results, never undefined arithmetic.
+TEST(VideoFormatRows, ExtremeFieldsAreSafe) {
+  for (int32_t height : {INT32_MIN, INT32_MAX, -1, 1}) {
+    for (int32_t width : {INT32_MAX, INT32_MIN, 2561, 0}) {
+      K_VID_PROPS p{};
+      p.nWidth = width;
+      p.nHeight = height;
+      p.nRowBytes = INT32_MIN;
+      p.fccType = eZTCC_UYVY;
+      p.dblRate = 25.0;
+      FindVideoFormat(&p, false);
+      VideoImageBytes(&p);
+      PixelAspectOfProps(&p);
+      K_VID_PROPS q = p;
+      CompleteVideoProps(&q, true);
+      q = p;
+      q.eVideoFormat = eKVF_HD1080_25p;
+      CompleteVideoProps(&q, false);
+    }
+  }
+  SUCCEED();
+}
+
+}  // namespace
