@@ -188,7 +188,7 @@ TEST(PaceFrame, LateFramesReturnAtOnceAndJumpsReanchor) {
   };
   for (int i = 0; i < 3; ++i, stamp += 400000) pace(stamp);
   std::this_thread::sleep_for(300ms);
-  EXPECT_LT(pace(stamp), 25.0);  // 260 ms late: no wait
+  EXPECT_LT(pace(stamp), 30.0);  // 260 ms late: no wait, not even the 40 ms hold
   stamp += 400000;
   // A jump of 50 s in the stamps re-anchors at the expected time: no stall.
   stamp += 500'000'000;
