@@ -88,13 +88,14 @@ private:
     std::vector<uint8_t> bytes_;
 };
 
-// A work buffer of exactly `size` bytes at a chosen misalignment, followed by
+// A work buffer of exactly `size` bytes at a chosen misalignment (0 .. 63)
+// from a 64-byte boundary, followed by
 // guard bytes that must stay untouched.
 class GuardedBuffer {
 public:
     GuardedBuffer(int32_t size, int32_t misalign) : misalign_(misalign), size_(size)
     {
-        storage_.assign(static_cast<size_t>(size) + 64 + kGuard, kPattern);
+        storage_.assign(static_cast<size_t>(size) + 128 + kGuard, kPattern);
         base_ = storage_.data() + ((64 - reinterpret_cast<uintptr_t>(storage_.data()) % 64) % 64) + misalign;
     }
     uint8_t* Data() { return base_; }

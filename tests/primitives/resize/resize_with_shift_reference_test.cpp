@@ -43,7 +43,7 @@ ResizeCase RandomCase(std::mt19937& rng, int32_t sampleType, const ResizeLayout&
     c.xShift = c.dstRect.x - c.srcRoi.x * c.xFactor + (pick(0, 2) == 0 ? pick(-2, 2) : real(-3, 0.5 * c.dstRect.width));
     c.yShift = c.dstRect.y - c.srcRoi.y * c.yFactor + (pick(0, 2) == 0 ? pick(-2, 2) : real(-3, 0.5 * c.dstRect.height));
     c.bottomUp = pick(0, 3) == 0;
-    c.misalign = pick(0, 15);
+    c.misalign = pick(0, 63);
     return c;
 }
 
