@@ -28,9 +28,9 @@ DWORD SliceWorkerProc(void* arg) {
       if constexpr (kind == SliceKind::Resize) {
         hr = RunResizeSlice(static_cast<const ResizeSliceJob*>(job), slice);
       } else if constexpr (kind == SliceKind::Plane) {
-        hr = RunPlaneResizeSlice(pool, static_cast<const PlaneResizeJob*>(job), slice);
+        hr = pool->RunPlaneResizeJob(job, slice, pool->m_nCount);
       } else {
-        hr = pool->ConvertSlice(job, slice, pool->m_nCount);
+        hr = pool->RunConversionSlice(job, slice, pool->m_nCount);
       }
     }
     if (pool->m_pResults) pool->m_pResults[slice] = hr;
@@ -83,12 +83,10 @@ HRESULT RunResizeSlice(const ResizeSliceJob* job, int32_t slice) {
   if (!job || slice < 0 || slice > 1) return E_INVALIDARG;
   const int i = slice;
   if (job->pfnResizeWithShift) {
-    return FromStatus(job->pfnResizeWithShift(
-        job->pSource[i], job->sourceSize[i].width, job->sourceSize[i].height, job->nSourceStep[i],
-        job->sourceRegion[i].x, job->sourceRegion[i].y, job->sourceRegion[i].width, job->sourceRegion[i].height,
-        job->pTarget[i], job->nTargetStep[i], job->targetRect[i].x, job->targetRect[i].y, job->targetRect[i].width,
-        job->targetRect[i].height, job->dblXFactor, job->dblYFactor, 0.0, 0.0,
-        static_cast<int32_t>(job->nInterpolation), job->pBuffer[i]));
+    return FromStatus(job->pfnResizeWithShift(job->pSource[i], job->sourceSize[i], job->nSourceStep[i],
+                                              job->sourceRegion[i], job->pTarget[i], job->nTargetStep[i],
+                                              job->targetRect[i], job->dblXFactor, job->dblYFactor, 0.0, 0.0,
+                                              static_cast<int32_t>(job->nInterpolation), job->pBuffer[i]));
   }
   if (job->pfnSuperSample) {
     return FromStatus(job->pfnSuperSample(job->pSource[i], job->nSourceStep[i], job->sourceSize[i].width,
@@ -98,22 +96,3 @@ HRESULT RunResizeSlice(const ResizeSliceJob* job, int32_t slice) {
   return S_FALSE;
 }
 
-HRESULT RunPlaneResizeSlice(SlicePoolBase* pool, const PlaneResizeJob* job, int32_t slice) {
-  if (!pool || !job || !job->pFirstSizes || slice < 0 || slice > 1) return E_INVALIDARG;
-  auto resize = [&](int plane, const ResizeSettings* settings) {
-    const PlanePicture from{eZTCC_RGB8, job->pFirstSizes[plane].width, job->pFirstSizes[plane].height,
-                            job->nFirstSteps[plane]};
-    const PlanePicture to{eZTCC_RGB8, job->secondSizes[plane].width, job->secondSizes[plane].height,
-                          job->nSecondSteps[plane]};
-    return pool->ResizePlane(slice, job->pFirstPlanes[plane], job->pSecondPlanes[plane], from, to, job->bFlag,
-                             settings);
-  };
-  if (slice == 0) return resize(0, &job->settings);
-  // The chroma planes: half the parameter, no further value.
-  ResizeSettings chroma = job->settings;
-  chroma.dblParameter /= 2;
-  chroma.nValue = 0;
-  HRESULT hr = resize(1, &chroma);
-  if (SUCCEEDED(hr)) hr = resize(2, &chroma);
-  return hr;
-}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -51,29 +52,23 @@ class TestPool final : public SlicePoolBase {
     return S_OK;
   }
 
-  HRESULT ResizePlane(int32_t resizer, const uint8_t* src, uint8_t* dst, const PlanePicture& from,
-                      const PlanePicture& to, uint8_t flag, const ResizeSettings* settings) override {
+  HRESULT RunPlaneResizeJob(void* job, int32_t slice, int32_t count) override {
     std::lock_guard<std::mutex> guard(m_callsLock);
-    m_planeCalls.push_back({resizer, src, dst, from, to, flag, *settings});
-    return src == m_failingPlane ? E_FAIL : S_OK;
+    m_planeCalls.push_back({job, slice, count});
+    return S_OK;
   }
-  HRESULT ConvertSlice(const void* request, int32_t slice, int32_t count) override {
+  HRESULT RunConversionSlice(void* request, int32_t slice, int32_t count) override {
     EXPECT_EQ(count, m_nCount);
     const auto* failing = static_cast<const int32_t*>(request);
     return slice == *failing || slice == failing[1] ? HRESULT_FROM_WIN32(ERROR_INVALID_DATA) - slice : S_OK;
   }
 
   struct PlaneCall {
-    int32_t resizer;
-    const uint8_t* src;
-    uint8_t* dst;
-    PlanePicture from, to;
-    uint8_t flag;
-    ResizeSettings settings;
+    void* job;
+    int32_t slice, count;
   };
   std::mutex m_callsLock;
   std::vector<PlaneCall> m_planeCalls;
-  const uint8_t* m_failingPlane = nullptr;
 
  private:
   std::unique_ptr<WorkerThread[]> m_workers;
@@ -94,13 +89,14 @@ TEST(SlicePoolThreaded, FormatSlicesReportTheFirstFailure) {
 std::mutex g_resizeLock;
 std::vector<std::vector<double>> g_resizeCalls;
 
-int32_t RecordResize(const uint8_t* src, int32_t srcWidth, int32_t srcHeight, int32_t srcStep, int32_t rx, int32_t ry,
-                     int32_t rw, int32_t rh, uint8_t*, int32_t dstStep, int32_t dx, int32_t dy, int32_t dw, int32_t dh,
-                     double xf, double yf, double xs, double ys, int32_t mode, uint8_t* buffer) {
+PrimitiveStatus RecordResize(const uint8_t* src, ImageSize srcSize, int32_t srcStep, ImageRect roi, uint8_t*,
+                             int32_t dstStep, ImageRect dst, double xf, double yf, double xs, double ys, int32_t mode,
+                             uint8_t* buffer) {
   std::lock_guard<std::mutex> guard(g_resizeLock);
-  g_resizeCalls.push_back({static_cast<double>(src[0]), double(srcWidth), double(srcHeight), double(srcStep),
-                           double(rx), double(ry), double(rw), double(rh), double(dstStep), double(dx), double(dy),
-                           double(dw), double(dh), xf, yf, xs, ys, double(mode), double(buffer[0])});
+  g_resizeCalls.push_back({double(src[0]), double(srcSize.width), double(srcSize.height), double(srcStep),
+                           double(roi.x), double(roi.y), double(roi.width), double(roi.height), double(dstStep),
+                           double(dst.x), double(dst.y), double(dst.width), double(dst.height), xf, yf, xs, ys,
+                           double(mode), double(buffer[0])});
   return src[0] == 2 ? -6 : 0;
 }
 
@@ -136,41 +132,18 @@ TEST(SlicePoolThreaded, ResizeSlicesCallThePrimitiveWithTheirArguments) {
   EXPECT_EQ(RunResizeSlice(&job, 2), E_INVALIDARG);
 }
 
-TEST(SlicePoolThreaded, PlaneSlicesSplitLumaAndChroma) {
+TEST(SlicePoolThreaded, PlaneWorkersRunThePoolsPlaneJobPerSlice) {
   TestPool pool(2, StartSliceWorkerB);
-  uint8_t planes[6] = {};
-  const SliceSize firstSizes[3] = {{64, 48}, {32, 24}, {32, 24}};
-  PlaneResizeJob job{};
-  for (int p = 0; p < 3; ++p) {
-    job.pFirstPlanes[p] = &planes[p];
-    job.pSecondPlanes[p] = &planes[3 + p];
-    job.nFirstSteps[p] = p ? 32 : 64;
-    job.secondSizes[p] = p ? SliceSize{16, 12} : SliceSize{32, 24};
-    job.nSecondSteps[p] = p ? 16 : 32;
-  }
-  job.pFirstSizes = firstSizes;
-  job.bFlag = 1;
-  job.settings = {3, 0, 1.5, 0, 7};
+  int job = 0;
   ASSERT_EQ(pool.Run(&job), S_OK);
-  ASSERT_EQ(pool.m_planeCalls.size(), 3u);
-  for (const auto& call : pool.m_planeCalls) {
-    const int plane = static_cast<int>(call.src - planes);
-    EXPECT_EQ(call.resizer, plane == 0 ? 0 : 1);
-    EXPECT_EQ(call.dst, &planes[3 + plane]);
-    EXPECT_EQ(call.from.fccType, eZTCC_RGB8);
-    EXPECT_EQ(call.from.nWidth, firstSizes[plane].width);
-    EXPECT_EQ(call.from.nRowBytes, plane ? 32 : 64);
-    EXPECT_EQ(call.to.nHeight, plane ? 12 : 24);
-    EXPECT_EQ(call.flag, 1);
-    EXPECT_EQ(call.settings.nMode, 3);
-    EXPECT_EQ(call.settings.dblParameter, plane ? 0.75 : 1.5);
-    EXPECT_EQ(call.settings.nValue, plane ? 0 : 7);
+  ASSERT_EQ(pool.m_planeCalls.size(), 2u);
+  std::sort(pool.m_planeCalls.begin(), pool.m_planeCalls.end(),
+            [](const auto& a, const auto& b) { return a.slice < b.slice; });
+  for (int32_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(pool.m_planeCalls[i].job, &job);
+    EXPECT_EQ(pool.m_planeCalls[i].slice, i);
+    EXPECT_EQ(pool.m_planeCalls[i].count, 2);
   }
-  // A failed second plane leaves the third alone.
-  pool.m_planeCalls.clear();
-  pool.m_failingPlane = &planes[1];
-  pool.Run(&job);
-  EXPECT_EQ(pool.m_planeCalls.size(), 2u);
 }
 
 }  // namespace
