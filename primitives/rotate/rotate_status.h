@@ -1,0 +1,3 @@
+#pragma once
+// The primitive status codes and memory services the rotation uses.
+#include "primitives/rotate/pending_base.h"
