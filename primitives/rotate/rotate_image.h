@@ -5,6 +5,7 @@
 // destination row back into the source and interpolates.
 #include <cstdint>
 
+#include "primitives/dispatch/dispatch_table.h"
 #include "primitives/rotate/rotate_status.h"
 
 // src and dst address the images (for the planar layouts, arrays of plane
@@ -25,3 +26,21 @@ PrimitiveStatus RotateImage24_T0(const uint8_t* src, ImageSize srcSize, int32_t 
 PrimitiveStatus RotateImage8_T0(const uint8_t* src, ImageSize srcSize, int32_t srcStep, ImageRect srcRoi,
                                 uint8_t* dst, int32_t dstStep, ImageRect dstRect, double angle, double xShift,
                                 double yShift, int32_t interpolation);
+
+// The public entries, each a jump through its table to the current tier's
+// variant.
+using RotateImageFn = PrimitiveStatus(const uint8_t* src, ImageSize srcSize, int32_t srcStep, ImageRect srcRoi,
+                                      uint8_t* dst, int32_t dstStep, ImageRect dstRect, double angle, double xShift,
+                                      double yShift, int32_t interpolation);
+extern const PrimitiveDispatchTable<RotateImageFn> RotateImage32Table;
+extern const PrimitiveDispatchTable<RotateImageFn> RotateImage24Table;
+extern const PrimitiveDispatchTable<RotateImageFn> RotateImage8Table;
+PrimitiveStatus RotateImage32(const uint8_t* src, ImageSize srcSize, int32_t srcStep, ImageRect srcRoi, uint8_t* dst,
+                              int32_t dstStep, ImageRect dstRect, double angle, double xShift, double yShift,
+                              int32_t interpolation);
+PrimitiveStatus RotateImage24(const uint8_t* src, ImageSize srcSize, int32_t srcStep, ImageRect srcRoi, uint8_t* dst,
+                              int32_t dstStep, ImageRect dstRect, double angle, double xShift, double yShift,
+                              int32_t interpolation);
+PrimitiveStatus RotateImage8(const uint8_t* src, ImageSize srcSize, int32_t srcStep, ImageRect srcRoi, uint8_t* dst,
+                             int32_t dstStep, ImageRect dstRect, double angle, double xShift, double yShift,
+                             int32_t interpolation);
