@@ -12,5 +12,5 @@ void BlendRotatedEdges(void* dst, int32_t dstStep, int32_t layoutCode, const dou
 
 // Every element of pixel (x0, y0) becomes e(x0, y0) * w0 + e(x1, y1) * w1;
 // AC4 pixels blend all four elements, planar layouts each plane.
-void BlendPixelPair(void* dst, int32_t dstStep, int32_t layoutCode, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
-                    double w0, double w1);
+void BlendPixelPair(void* dst, int32_t dstStep, int32_t layoutCode, int32_t x0, int32_t y0, int32_t x1,
+                    int32_t y1, double w0, double w1);

@@ -15,8 +15,8 @@ using RotateHalfTurnFn = void (*)(const void* src, void* dst, int32_t rows, int3
 // Indexed by layout + 6 * type.
 extern const RotateHalfTurnFn RotateHalfTurnTable[RotateTableSize];
 
-#define ZT_HALF_TURN_DECL(name)                                                                                     \
-    void name(const void* src, void* dst, int32_t rows, int32_t cols, int32_t srcStep, int32_t dstStep)
+#define ZT_HALF_TURN_DECL(name) \
+  void name(const void* src, void* dst, int32_t rows, int32_t cols, int32_t srcStep, int32_t dstStep)
 ZT_HALF_TURN_DECL(RotateHalfTurnU8Ch1);
 ZT_HALF_TURN_DECL(RotateHalfTurnU8Ch3);
 ZT_HALF_TURN_DECL(RotateHalfTurnU8Ch3of4);

@@ -9,38 +9,35 @@ namespace {
 // Strips of W destination columns keep a band of W source rows in cache
 // while every destination row of the strip takes one pixel from each.
 template <int32_t W, ptrdiff_t PixelBytes, TransposeBlockFn Block>
-void QuarterTurnStrips(const void* src, void* dst, int32_t rows, int32_t cols, int32_t srcStep, int32_t dstStep,
-                       int32_t direction)
-{
-    const auto* s = static_cast<const unsigned char*>(src);
-    auto* d = static_cast<unsigned char*>(dst);
-    int32_t done = 0;
-    for (; done + W <= cols; done += W)
-        Block(s + static_cast<ptrdiff_t>(done) * srcStep, d + done * PixelBytes, rows, W, srcStep, dstStep,
-              direction);
-    if (done < cols)
-        Block(s + static_cast<ptrdiff_t>(done) * srcStep, d + done * PixelBytes, rows, cols - done, srcStep,
-              dstStep, direction);
+void QuarterTurnStrips(const void* src, void* dst, int32_t rows, int32_t cols, int32_t srcStep,
+                       int32_t dstStep, int32_t direction) {
+  const auto* s = static_cast<const unsigned char*>(src);
+  auto* d = static_cast<unsigned char*>(dst);
+  int32_t done = 0;
+  for (; done + W <= cols; done += W)
+    Block(s + static_cast<ptrdiff_t>(done) * srcStep, d + done * PixelBytes, rows, W, srcStep, dstStep,
+          direction);
+  if (done < cols)
+    Block(s + static_cast<ptrdiff_t>(done) * srcStep, d + done * PixelBytes, rows, cols - done, srcStep,
+          dstStep, direction);
 }
 
 template <int32_t Planes, RotateQuarterTurnFn PlaneTurn>
-void QuarterTurnPlanes(const void* src, void* dst, int32_t rows, int32_t cols, int32_t srcStep, int32_t dstStep,
-                       int32_t direction)
-{
-    const auto* srcPlanes = static_cast<const void* const*>(src);
-    auto* dstPlanes = static_cast<void* const*>(dst);
-    for (int32_t p = 0; p < Planes; ++p)
-        PlaneTurn(srcPlanes[p], dstPlanes[p], rows, cols, srcStep, dstStep, direction);
+void QuarterTurnPlanes(const void* src, void* dst, int32_t rows, int32_t cols, int32_t srcStep,
+                       int32_t dstStep, int32_t direction) {
+  const auto* srcPlanes = static_cast<const void* const*>(src);
+  auto* dstPlanes = static_cast<void* const*>(dst);
+  for (int32_t p = 0; p < Planes; ++p)
+    PlaneTurn(srcPlanes[p], dstPlanes[p], rows, cols, srcStep, dstStep, direction);
 }
 
-} // namespace
+}  // namespace
 
-#define ZT_QUARTER_TURN_DEF(name, body)                                                                             \
-    void name(const void* src, void* dst, int32_t rows, int32_t cols, int32_t srcStep, int32_t dstStep,            \
-              int32_t direction)                                                                                    \
-    {                                                                                                               \
-        body(src, dst, rows, cols, srcStep, dstStep, direction);                                                    \
-    }
+#define ZT_QUARTER_TURN_DEF(name, body)                                                               \
+  void name(const void* src, void* dst, int32_t rows, int32_t cols, int32_t srcStep, int32_t dstStep, \
+            int32_t direction) {                                                                      \
+    body(src, dst, rows, cols, srcStep, dstStep, direction);                                          \
+  }
 ZT_QUARTER_TURN_DEF(RotateQuarterTurnU8Ch1, (QuarterTurnStrips<32, 1, TransposeBlock8>))
 ZT_QUARTER_TURN_DEF(RotateQuarterTurnU8Ch3, (QuarterTurnStrips<16, 3, TransposeBlock24>))
 ZT_QUARTER_TURN_DEF(RotateQuarterTurnU8Ch3of4, (QuarterTurnStrips<16, 4, TransposeBlock24Of32>))
@@ -62,9 +59,9 @@ ZT_QUARTER_TURN_DEF(RotateQuarterTurnU16Pl4, (QuarterTurnPlanes<4, RotateQuarter
 #undef ZT_QUARTER_TURN_DEF
 
 const RotateQuarterTurnFn RotateQuarterTurnTable[RotateTableSize] = {
-    RotateQuarterTurnU8Ch1,   RotateQuarterTurnU8Ch3,   RotateQuarterTurnU8Ch3of4,  RotateQuarterTurnU8Pl3,
-    RotateQuarterTurnU8Ch4,   RotateQuarterTurnU8Pl4,   RotateQuarterTurnF32Ch1,    RotateQuarterTurnF32Ch3,
-    RotateQuarterTurnF32Ch3of4, RotateQuarterTurnF32Pl3, RotateQuarterTurnF32Ch4,   RotateQuarterTurnF32Pl4,
-    RotateQuarterTurnU16Ch1,  RotateQuarterTurnU16Ch3,  RotateQuarterTurnU16Ch3of4, RotateQuarterTurnU16Pl3,
-    RotateQuarterTurnU16Ch4,  RotateQuarterTurnU16Pl4,
+    RotateQuarterTurnU8Ch1,     RotateQuarterTurnU8Ch3,  RotateQuarterTurnU8Ch3of4,  RotateQuarterTurnU8Pl3,
+    RotateQuarterTurnU8Ch4,     RotateQuarterTurnU8Pl4,  RotateQuarterTurnF32Ch1,    RotateQuarterTurnF32Ch3,
+    RotateQuarterTurnF32Ch3of4, RotateQuarterTurnF32Pl3, RotateQuarterTurnF32Ch4,    RotateQuarterTurnF32Pl4,
+    RotateQuarterTurnU16Ch1,    RotateQuarterTurnU16Ch3, RotateQuarterTurnU16Ch3of4, RotateQuarterTurnU16Pl3,
+    RotateQuarterTurnU16Ch4,    RotateQuarterTurnU16Pl4,
 };
