@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "primitives/rotate/rotate_status.h"
+#include "primitives/rotate/unaligned_sample.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ double CubicValue(const T* window, int32_t srcStep, int32_t tapDistance, const d
     const T* row = Advance(window, static_cast<ptrdiff_t>(j) * srcStep);
     double h = 0.0;
     for (int i = 0; i < 4; ++i)
-      h += wx[i] * static_cast<double>(row[static_cast<ptrdiff_t>(i) * tapDistance]);
+      h += wx[i] * static_cast<double>(LoadSample<T>(row + static_cast<ptrdiff_t>(i) * tapDistance));
     v += h * wy[j];
   }
   return v;
@@ -53,7 +54,7 @@ void CubicPixel(const T* window, int32_t srcStep, int32_t tapDistance, T* dst, i
   RotateCubicWeights(fx, wx);
   RotateCubicWeights(fy, wy);
   for (int32_t k = 0; k < count; ++k)
-    dst[k] = StoreCubic<T>(CubicValue(window + k, srcStep, tapDistance, wx, wy));
+    StoreSample<T>(dst + k, StoreCubic<T>(CubicValue(window + k, srcStep, tapDistance, wx, wy)));
 }
 
 template <typename T>
@@ -63,7 +64,8 @@ void CubicPlanes(const T* const* srcPlanes, int32_t srcStep, int32_t offset, T* 
   RotateCubicWeights(fx, wx);
   RotateCubicWeights(fy, wy);
   for (int32_t p = 0; p < planes; ++p)
-    dstRows[p][x] = StoreCubic<T>(CubicValue(Advance(srcPlanes[p], offset), srcStep, 1, wx, wy));
+    StoreSample<T>(dstRows[p] + x,
+                   StoreCubic<T>(CubicValue(Advance(srcPlanes[p], offset), srcStep, 1, wx, wy)));
 }
 
 }  // namespace

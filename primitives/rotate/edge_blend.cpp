@@ -7,6 +7,7 @@
 #include "primitives/rotate/polygon_clip.h"
 #include "primitives/rotate/rotate_layout.h"
 #include "primitives/rotate/rotate_status.h"
+#include "primitives/rotate/unaligned_sample.h"
 
 namespace {
 
@@ -20,10 +21,10 @@ T BlendElement(T a, T b, double w0, double w1) {
 }
 
 template <typename T>
-void BlendElements(unsigned char* pa, const unsigned char* pb, int32_t count, double w0, double w1) {
-  T* a = reinterpret_cast<T*>(pa);
-  const T* b = reinterpret_cast<const T*>(pb);
-  for (int32_t k = 0; k < count; ++k) a[k] = BlendElement<T>(a[k], b[k], w0, w1);
+void BlendElements(unsigned char* a, const unsigned char* b, int32_t count, double w0, double w1) {
+  for (int32_t k = 0; k < count; ++k)
+    StoreSample<T>(a + k * sizeof(T), BlendElement<T>(LoadSample<T>(a + k * sizeof(T)),
+                                                      LoadSample<T>(b + k * sizeof(T)), w0, w1));
 }
 
 void BlendAt(unsigned char* base, int32_t type, ptrdiff_t offsetA, ptrdiff_t offsetB, int32_t count,

@@ -6,6 +6,7 @@
 
 #include "primitives/rotate/cubic_pixel.h"
 #include "primitives/rotate/rotate_status.h"
+#include "primitives/rotate/unaligned_sample.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ struct RotateRowPass {
     if constexpr (Mode == Nearest) {
       const int32_t x = TruncateToInt32(sx + 0.5), y = TruncateToInt32(sy + 0.5);
       if constexpr (Planar) {
-        for (int32_t p = 0; p < Channels; ++p) *Out(p, X) = *At(p, x, y);
+        for (int32_t p = 0; p < Channels; ++p) std::memcpy(Out(p, X), At(p, x, y), sizeof(T));
       } else {
         std::memcpy(Out(0, X), At(0, x, y), sizeof(T) * Elements);
       }
@@ -95,11 +96,11 @@ struct RotateRowPass {
           const int32_t plane = Planar ? e : 0, k = Planar ? 0 : e;
           const T* r0 = At(plane, ix, iy);
           const T* r1 = At(plane, ix, iy + 1);
-          const double p00 = r0[k], p01 = r0[k + NextPixel];
-          const double p10 = r1[k], p11 = r1[k + NextPixel];
+          const double p00 = LoadSample<T>(r0 + k), p01 = LoadSample<T>(r0 + k + NextPixel);
+          const double p10 = LoadSample<T>(r1 + k), p11 = LoadSample<T>(r1 + k + NextPixel);
           const double top = p00 + (p01 - p00) * fx;
           const double bottom = p10 + (p11 - p10) * fx;
-          Out(plane, X)[k] = StoreLinear<T>(top + (bottom - top) * fy);
+          StoreSample<T>(Out(plane, X) + k, StoreLinear<T>(top + (bottom - top) * fy));
         }
       } else {
         const int32_t x0 = CubicWindowStart(ix, lastCol), y0 = CubicWindowStart(iy, lastRow);
