@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 
 #include "primitives/rotate/edge_blend.h"
@@ -373,4 +374,27 @@ TEST(RotateGeneral, SpanTableAllocationFailureReportsNoMemory) {
   AllocHook = saved;
   EXPECT_EQ(status, StatusNoMemory);
   EXPECT_TRUE(dst.Unchanged(before));
+}
+
+TEST(RotateGeneral, NonFiniteAnglesAndShiftsWriteNothing) {
+  // No result is defined for them; they must fail without touching memory.
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  const int32_t code = MakeRotateLayoutCode(RotateLayoutC4, RotateSampleU8);
+  TestImage src(code, 8, 8), dst(code, 16, 16);
+  std::mt19937 rng(10);
+  src.FillRandomValues(rng, 255);
+  auto before = dst.Snapshot();
+  const double cases[][3] = {{nan, 4, 4}, {inf, 4, 4}, {30, nan, 4}, {30, 4, -inf}, {90, inf, 4}, {1e300, 4, 4}};
+  for (const auto& c : cases) {
+    const PrimitiveStatus status = RunRotateImage(src.Arg(), {8, 8}, src.Step(), {0, 0, 8, 8}, dst.Arg(),
+                                                  dst.Step(), {0, 0, 16, 16}, code, c[0], c[1], c[2], 2);
+    if (c[0] == 1e300) {
+      // A huge but finite angle still rotates by some angle.
+      EXPECT_EQ(status, StatusOk);
+      continue;
+    }
+    EXPECT_NE(status, StatusOk) << c[0] << " " << c[1] << " " << c[2];
+    EXPECT_TRUE(dst.Unchanged(before));
+  }
+  EXPECT_TRUE(dst.GuardsIntact());
 }
