@@ -78,7 +78,7 @@ PrimitiveStatus RotateClipRows(const void* src, int32_t srcWidth, int32_t srcHei
 
   const int32_t X0 = dstRect.x, Y0 = dstRect.y;
   const int32_t X1 = LastIndex(dstRect.x, dstRect.width), Y1 = LastIndex(dstRect.y, dstRect.height);
-  int32_t* spans = nullptr;
+  RowSpan* spans = nullptr;
   int32_t firstRow = 0, lastRow = -1;
   const int32_t built = BuildRowSpans(corners, X0, Y0, X1, Y1, orientation, &spans, &firstRow, &lastRow);
   if (built == StatusNoMemory) return StatusNoMemory;

@@ -126,7 +126,7 @@ struct RotateRowPass {
 
 template <typename T, int32_t Layout, int Mode>
 void RotateRows(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t firstRow,
-                int32_t lastRow, const int32_t* spans, const double* inverse, int32_t lastSrcColumn,
+                int32_t lastRow, const RowSpan* spans, const double* inverse, int32_t lastSrcColumn,
                 int32_t lastSrcRow) {
   using Pass = RotateRowPass<T, Layout, Mode>;
   Pass pass;
@@ -147,7 +147,7 @@ void RotateRows(const void* src, void* dst, int32_t srcStep, int32_t dstStep, in
   const double a10 = inverse[3], a11 = inverse[4], b1 = inverse[5];
   double rx = a01 * firstRow + b0, ry = a11 * firstRow + b1;
   for (int32_t y = firstRow, i = 0; y <= lastRow; ++y, ++i) {
-    const int32_t xs = spans[2 * i], xe = spans[2 * i + 1];
+    const int32_t xs = spans[i].first, xe = spans[i].last;
     if (xs <= xe) {
       double sx = a00 * xs + rx, sy = a10 * xs + ry;
       for (int32_t x = xs; x <= xe; ++x) {
@@ -166,7 +166,7 @@ void RotateRows(const void* src, void* dst, int32_t srcStep, int32_t dstStep, in
 
 #define ZT_ROTATE_ROW_DEF(name, T, layout, mode)                                                             \
   void name(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t firstRow, int32_t lastRow, \
-            const int32_t* spans, const double* inverse, int32_t lastSrcColumn, int32_t lastSrcRow,          \
+            const RowSpan* spans, const double* inverse, int32_t lastSrcColumn, int32_t lastSrcRow,          \
             int32_t) {                                                                                       \
     RotateRows<T, layout, mode>(src, dst, srcStep, dstStep, firstRow, lastRow, spans, inverse,               \
                                 lastSrcColumn, lastSrcRow);                                                  \

@@ -1,9 +1,9 @@
 #pragma once
 // Row kernels of the general rotation. For each destination row Y from
-// firstRow to lastRow they fill the columns of the row's span (spans: two
-// int32 a row) from the source position the inverse mapping gives
-// (inverse = a00, a01, b0, a10, a11, b1: source x = a00 X + a01 Y + b0,
-// source y = a10 X + a11 Y + b1), stepping positions by addition. dst is the
+// firstRow to lastRow they fill the columns of the row's span (spans[Y -
+// firstRow]) from the source position the inverse mapping gives (inverse =
+// a00, a01, b0, a10, a11, b1: source x = a00 X + a01 Y + b0, source y =
+// a10 X + a11 Y + b1), stepping positions by addition. dst is the
 // address of row firstRow (for planar layouts an array of plane addresses at
 // that row); src is the source image, not offset (or its plane array).
 // lastSrcColumn and lastSrcRow are the source width and height minus 1;
@@ -11,9 +11,10 @@
 #include <cstdint>
 
 #include "primitives/rotate/rotate_layout.h"
+#include "primitives/rotate/row_spans.h"
 
 using RotateRowKernel = void (*)(const void* src, void* dst, int32_t srcStep, int32_t dstStep,
-                                 int32_t firstRow, int32_t lastRow, const int32_t* spans,
+                                 int32_t firstRow, int32_t lastRow, const RowSpan* spans,
                                  const double* inverse, int32_t lastSrcColumn, int32_t lastSrcRow,
                                  int32_t reserved);
 
@@ -23,7 +24,7 @@ extern const RotateRowKernel RotateRowTable[RotateRowTableSize];
 
 #define ZT_ROTATE_ROW_DECL(name)                                                                             \
   void name(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t firstRow, int32_t lastRow, \
-            const int32_t* spans, const double* inverse, int32_t lastSrcColumn, int32_t lastSrcRow,          \
+            const RowSpan* spans, const double* inverse, int32_t lastSrcColumn, int32_t lastSrcRow,          \
             int32_t reserved)
 ZT_ROTATE_ROW_DECL(RotateRowNearestU8Ch1);
 ZT_ROTATE_ROW_DECL(RotateRowLinearU8Ch1);

@@ -41,7 +41,7 @@ int32_t RowSpanFloor(double v) {
 }
 
 int32_t BuildRowSpans(const double* quadrangle, int32_t X0, int32_t Y0, int32_t X1, int32_t Y1,
-                      int32_t orientation, int32_t** table, int32_t* firstRow, int32_t* lastRow) {
+                      int32_t orientation, RowSpan** table, int32_t* firstRow, int32_t* lastRow) {
   double polygon[2 * RotatePolygonCapacity];
   double scratch[2 * RotatePolygonCapacity];
   for (int i = 0; i < 8; ++i) polygon[i] = quadrangle[i];
@@ -56,14 +56,14 @@ int32_t BuildRowSpans(const double* quadrangle, int32_t X0, int32_t Y0, int32_t 
 
   float* block = AllocFloatVector(2 * (bottom - top + 1));
   if (!block) return StatusNoMemory;
-  *table = reinterpret_cast<int32_t*>(block);
+  *table = reinterpret_cast<RowSpan*>(block);
   *firstRow = top;
   *lastRow = bottom;
   FillRowSpans(polygon, count, orientation, *table);
   return 1;
 }
 
-void FillRowSpans(const double* polygon, int32_t count, int32_t orientation, int32_t* table) {
+void FillRowSpans(const double* polygon, int32_t count, int32_t orientation, RowSpan* table) {
   const double* x = polygon;
   auto X = [x](int32_t i) { return x[2 * i]; };
   auto Y = [x](int32_t i) { return x[2 * i + 1]; };
@@ -76,12 +76,12 @@ void FillRowSpans(const double* polygon, int32_t count, int32_t orientation, int
   const int32_t firstRow = Ceil(Y(top));
 
   if (count == 1) {
-    table[0] = table[1] = Floor(X(0));
+    table[0].first = table[0].last = Floor(X(0));
     return;
   }
   // Kept when no edge crosses the first row (a polygon flat on one row).
-  table[0] = Ceil(std::fmin(X(0), X(1)));
-  table[1] = Floor(std::fmax(X(0), X(1)));
+  table[0].first = Ceil(std::fmin(X(0), X(1)));
+  table[0].last = Floor(std::fmax(X(0), X(1)));
 
   struct Edge {
     int32_t end;
@@ -116,13 +116,13 @@ void FillRowSpans(const double* polygon, int32_t count, int32_t orientation, int
     for (int32_t y = row; y <= last; ++y) {
       const double xb = (y - back.ys) * back.slope + back.xs;
       const double xf = (y - fwd.ys) * fwd.slope + fwd.xs;
-      int32_t* span = table + 2 * (y - firstRow);
+      RowSpan& span = table[y - firstRow];
       if (orientation) {
-        span[0] = RowSpanCeil(xb);
-        span[1] = RowSpanFloor(xf);
+        span.first = RowSpanCeil(xb);
+        span.last = RowSpanFloor(xf);
       } else {
-        span[0] = RowSpanCeil(xf);
-        span[1] = RowSpanFloor(xb);
+        span.first = RowSpanCeil(xf);
+        span.last = RowSpanFloor(xb);
       }
     }
     if (last + 1 > row) row = last + 1;

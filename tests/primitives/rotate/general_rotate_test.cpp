@@ -384,7 +384,8 @@ TEST(RotateGeneral, NonFiniteAnglesAndShiftsWriteNothing) {
   std::mt19937 rng(10);
   src.FillRandomValues(rng, 255);
   auto before = dst.Snapshot();
-  const double cases[][3] = {{nan, 4, 4}, {inf, 4, 4}, {30, nan, 4}, {30, 4, -inf}, {90, inf, 4}, {1e300, 4, 4}};
+  const double cases[][3] = {{nan, 4, 4},   {inf, 4, 4},  {30, nan, 4},
+                             {30, 4, -inf}, {90, inf, 4}, {1e300, 4, 4}};
   for (const auto& c : cases) {
     const PrimitiveStatus status = RunRotateImage(src.Arg(), {8, 8}, src.Step(), {0, 0, 8, 8}, dst.Arg(),
                                                   dst.Step(), {0, 0, 16, 16}, code, c[0], c[1], c[2], 2);

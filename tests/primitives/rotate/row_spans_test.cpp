@@ -86,11 +86,11 @@ TEST(RotateRowSpans, ToleranceKeepsEdgesOnTheirWholeColumn) {
   // starts them at 3.
   const double left = 3 + 1e-15, right = 5 - 5e-15;
   const double poly[] = {left, 0, right, 0, right, 4, left, 4};
-  int32_t table[10];
+  RowSpan table[5];
   FillRowSpans(poly, 4, 1, table);
   for (int r = 0; r < 5; ++r) {
-    EXPECT_EQ(table[2 * r], 3) << r;
-    EXPECT_EQ(table[2 * r + 1], 5) << r;
+    EXPECT_EQ(table[r].first, 3) << r;
+    EXPECT_EQ(table[r].last, 5) << r;
   }
   EXPECT_EQ(RowSpanCeil(3.0), 3);
   EXPECT_EQ(RowSpanCeil(3.1), 4);
@@ -101,30 +101,30 @@ TEST(RotateRowSpans, ToleranceKeepsEdgesOnTheirWholeColumn) {
 TEST(RotateRowSpans, OrientationChoosesTheLeftChain) {
   // The same rectangle listed counter-clockwise needs the flag clear.
   const double poly[] = {1, 0, 1, 2, 4, 2, 4, 0};
-  int32_t table[6];
+  RowSpan table[3];
   FillRowSpans(poly, 4, 0, table);
   for (int r = 0; r < 3; ++r) {
-    EXPECT_EQ(table[2 * r], 1);
-    EXPECT_EQ(table[2 * r + 1], 4);
+    EXPECT_EQ(table[r].first, 1);
+    EXPECT_EQ(table[r].last, 4);
   }
 }
 
 TEST(RotateRowSpans, FlatPolygonKeepsItsFirstRow) {
   const double poly[] = {1.5, 2, 4.5, 2, 3, 2};
-  int32_t table[2] = {-7, -7};
+  RowSpan table[1] = {{-7, -7}};
   FillRowSpans(poly, 3, 1, table);
-  EXPECT_EQ(table[0], 2);
-  EXPECT_EQ(table[1], 4);
+  EXPECT_EQ(table[0].first, 2);
+  EXPECT_EQ(table[0].last, 4);
   const double point[] = {2.7, 5};
   FillRowSpans(point, 1, 1, table);
-  EXPECT_EQ(table[0], 2);
-  EXPECT_EQ(table[1], 2);
+  EXPECT_EQ(table[0].first, 2);
+  EXPECT_EQ(table[0].last, 2);
 }
 
 TEST(RotateRowSpans, NarrowRowsStayEmpty) {
   // A thin sliver between x = 2.2 and 2.8 holds no pixel centre.
   const double q[] = {2.2, 0.5, 2.8, 0.5, 2.8, 6.5, 2.2, 6.5};
-  int32_t* table = nullptr;
+  RowSpan* table = nullptr;
   int32_t first = 0, last = 0;
   EXPECT_EQ(BuildRowSpans(q, 0, 0, 9, 9, 1, &table, &first, &last), 0);
   // Slanted: the bounding box holds columns, single rows do not.
@@ -134,10 +134,10 @@ TEST(RotateRowSpans, NarrowRowsStayEmpty) {
   EXPECT_EQ(last, 6);
   int empty = 0;
   for (int r = 0; r <= last - first; ++r) {
-    if (table[2 * r] > table[2 * r + 1])
+    if (table[r].first > table[r].last)
       ++empty;
     else
-      EXPECT_EQ(table[2 * r], table[2 * r + 1]);
+      EXPECT_EQ(table[r].first, table[r].last);
   }
   EXPECT_GT(empty, 0);
   FreeBuffer(table);
@@ -152,7 +152,7 @@ TEST(RotateRowSpans, MatchPixelCentresInsideTheClippedQuadrangle) {
     double q[8];
     MapRectCorners(m, 0, 0, 8, 5, q);
     const int32_t orientation = CheckQuadrangleConvex(q);
-    int32_t* table = nullptr;
+    RowSpan* table = nullptr;
     int32_t first = 0, last = -1;
     const int32_t X0 = 1, Y0 = 2, X1 = 12, Y1 = 11;
     ASSERT_EQ(BuildRowSpans(q, X0, Y0, X1, Y1, orientation, &table, &first, &last), 1);
@@ -168,7 +168,7 @@ TEST(RotateRowSpans, MatchPixelCentresInsideTheClippedQuadrangle) {
         if (std::fabs(minSide) < 1e-9) continue;
         const bool inside = minSide > 0 && x >= X0 && x <= X1 && y >= Y0 && y <= Y1;
         const bool spanned =
-            y >= first && y <= last && x >= table[2 * (y - first)] && x <= table[2 * (y - first) + 1];
+            y >= first && y <= last && x >= table[y - first].first && x <= table[y - first].last;
         ASSERT_EQ(spanned, inside) << "k " << k << " (" << x << ", " << y << ")";
       }
     FreeBuffer(table);
