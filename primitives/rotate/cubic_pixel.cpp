@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "primitives/rotate/rotate_status.h"
+#include "primitives/dispatch/primitive_memory.h"
 #include "primitives/rotate/unaligned_sample.h"
 
 namespace {

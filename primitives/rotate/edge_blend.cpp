@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <type_traits>
 
+#include "primitives/dispatch/primitive_memory.h"
 #include "primitives/rotate/polygon_clip.h"
 #include "primitives/rotate/rotate_layout.h"
-#include "primitives/rotate/rotate_status.h"
 #include "primitives/rotate/unaligned_sample.h"
 
 namespace {

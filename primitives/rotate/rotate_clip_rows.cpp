@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "primitives/dispatch/primitive_memory.h"
 #include "primitives/rotate/edge_blend.h"
 #include "primitives/rotate/rotate_layout.h"
 #include "primitives/rotate/rotate_quadrangle.h"
@@ -11,8 +12,6 @@
 #include "primitives/rotate/row_spans.h"
 
 namespace {
-
-constexpr int32_t EdgeBlendBit = int32_t(0x80000000u);
 
 // Last column or row of a rectangle; a rectangle reaching past the 32-bit
 // range is cut at its end rather than wrapping.
@@ -35,6 +34,7 @@ PrimitiveStatus RotateClipRows(const void* src, int32_t srcWidth, int32_t srcHei
   if (srcWidth < 1 || srcHeight < 1 || srcRoi.x < 0 || srcRoi.y < 0 || srcRoi.width < 1 ||
       srcRoi.height < 1 || dstRect.x < 0 || dstRect.y < 0 || dstRect.width < 1 || dstRect.height < 1)
     return StatusBadSize;
+  // Bit 31 asks for the edge pass; bit 30 is not accepted here.
   int32_t mode = interpolation & 0x7FFFFFFF;
   if (mode != 1 && mode != 2 && mode != 4) return StatusBadInterpolation;
 
@@ -101,7 +101,7 @@ PrimitiveStatus RotateClipRows(const void* src, int32_t srcWidth, int32_t srcHei
                         srcHeight - 1, 0);
   FreeBuffer(spans);
 
-  if (interpolation & EdgeBlendBit)
+  if (static_cast<uint32_t>(interpolation) & EdgeBlendFlag)
     BlendRotatedEdges(dst, dstStep, layoutCode, corners, X0, Y0, X1, Y1, orientation);
   return StatusOk;
 }

@@ -4,7 +4,8 @@
 // the pixels whose centres fall inside the mapped region.
 #include <cstdint>
 
-#include "primitives/rotate/rotate_status.h"
+#include "primitives/dispatch/primitive_status.h"
+#include "primitives/resize/resize_types.h"
 
 // src and dst are image addresses, or arrays of plane addresses for the
 // planar layouts; matrix holds m0..m5 (destination x = m0 x + m1 y + m2,

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "primitives/dispatch/primitive_memory.h"
 #include "primitives/rotate/half_turn.h"
 #include "primitives/rotate/quarter_turn.h"
 #include "primitives/rotate/rotate_clip_rows.h"

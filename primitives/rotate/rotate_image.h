@@ -6,7 +6,8 @@
 #include <cstdint>
 
 #include "primitives/dispatch/dispatch_table.h"
-#include "primitives/rotate/rotate_status.h"
+#include "primitives/dispatch/primitive_status.h"
+#include "primitives/resize/resize_types.h"
 
 // src and dst address the images (for the planar layouts, arrays of plane
 // addresses); layoutCode is a RotateLayoutCode; with y growing downwards a

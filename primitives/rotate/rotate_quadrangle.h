@@ -5,7 +5,7 @@
 // point (x, y) to (m0 x + m1 y + m2, m3 x + m4 y + m5).
 #include <cstdint>
 
-#include "primitives/rotate/rotate_status.h"
+#include "primitives/dispatch/primitive_status.h"
 
 // Images of (x0, y0), (x1, y0), (x1, y1), (x0, y1), in that order.
 void MapRectCorners(const double* matrix, int32_t x0, int32_t y0, int32_t x1, int32_t y1, double* corners);

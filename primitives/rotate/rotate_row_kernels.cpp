@@ -4,8 +4,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include "primitives/dispatch/primitive_memory.h"
 #include "primitives/rotate/cubic_pixel.h"
-#include "primitives/rotate/rotate_status.h"
 #include "primitives/rotate/unaligned_sample.h"
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "primitives/dispatch/primitive_memory.h"
 #include "primitives/rotate/polygon_clip.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // quadrangle clipped to the destination rectangle.
 #include <cstdint>
 
-#include "primitives/rotate/rotate_status.h"
+#include "primitives/dispatch/primitive_status.h"
 
 // First and last column of one destination row; a span whose first column
 // exceeds its last is empty. A table holds one span for every row from

@@ -9,6 +9,7 @@
 #include <limits>
 #include <random>
 
+#include "primitives/dispatch/primitive_memory.h"
 #include "primitives/rotate/edge_blend.h"
 #include "primitives/rotate/rotate_clip_rows.h"
 #include "primitives/rotate/rotate_image.h"

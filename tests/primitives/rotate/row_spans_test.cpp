@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "primitives/dispatch/primitive_memory.h"
 #include "primitives/rotate/polygon_clip.h"
 #include "primitives/rotate/rotate_quadrangle.h"
 
