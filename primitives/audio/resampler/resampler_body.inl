@@ -1,0 +1,695 @@
+// The resampler of one processor tier: filter design, builders, Init and
+// the runs, with the tier's dot products. Tier 0 (ZT_AUDIO_TIER 0) carries
+// the plain names of the design functions; every tier builds the same
+// states with the same values and runs them with the same arithmetic, the
+// dot products' summation orders aside.
+#include <emmintrin.h>
+
+#include <cmath>
+#include <cstring>
+#include <numeric>
+
+#include "primitives/audio/mxcsr_scope.h"
+#include "primitives/audio/resampler/resampler_design.h"
+#include "primitives/audio/sample_access.h"
+#include "primitives/dispatch/primitive_memory.h"
+
+#if ZT_AUDIO_TIER == 0
+#define ZT_TN(name) name
+#else
+#define ZT_TN(name) ZT_T(name)
+#endif
+
+#define TIER_NS ZT_T(audio_resampler)
+
+double ZT_TN(BesselI0)(double x) {
+  double sum = 1.0, term = 1.0, half = x * 0.5;
+  int32_t k = 1;
+  do {
+    double q = half / k;
+    ++k;
+    term = term * (q * q);
+    sum = sum + term;
+  } while (term >= 1e-21 * sum);  // an unordered comparison ends the loop too
+  return sum;
+}
+
+PrimitiveStatus ZT_TN(ZeroDoubles)(double* data, int32_t n) {
+  if (!data) return StatusNullPointer;
+  if (n < 1 || n > INT32_MAX / 8) return StatusBadSize;
+#if ZT_AUDIO_TIER == 0
+  ZeroBytesKernel(data, n * 8);
+#else
+  for (int32_t i = 0; i < n; ++i) StoreAt<double>(data, i, 0.0);
+#endif
+  return StatusOk;
+}
+
+#if ZT_AUDIO_TIER == 1 || ZT_AUDIO_TIER == 2 || ZT_AUDIO_TIER == 3
+namespace TIER_NS {
+namespace {
+// Every element multiplied exactly once: the results equal tier 0's.
+inline void ScaleF64(double factor, double* data, int32_t n) {
+  const __m128d f = _mm_set1_pd(factor);
+  int32_t i = 0;
+  for (; i + 2 <= n; i += 2) _mm_storeu_pd(data + i, _mm_mul_pd(_mm_loadu_pd(data + i), f));
+  for (; i < n; ++i) StoreAt<double>(data, i, LoadAt<double>(data, i) * factor);
+}
+}  // namespace
+}  // namespace TIER_NS
+#if ZT_AUDIO_TIER == 3
+void ScaleF64Kernel_T3to5(double factor, double* data, int32_t n) { TIER_NS::ScaleF64(factor, data, n); }
+#else
+void ZT_T(ScaleF64Kernel)(double factor, double* data, int32_t n) { TIER_NS::ScaleF64(factor, data, n); }
+#endif
+#endif
+
+PrimitiveStatus ZT_TN(ScaleF64InPlace)(double factor, double* data, int32_t n) {
+  if (!data) return StatusNullPointer;
+  if (n < 1) return StatusBadSize;
+  if (factor == 1.0) return StatusOk;
+  if (factor == 0.0) return ZT_TN(ZeroDoubles)(data, n);
+#if ZT_AUDIO_TIER == 0
+  for (int32_t i = 0; i < n; ++i) StoreAt<double>(data, i, LoadAt<double>(data, i) * factor);
+#elif ZT_AUDIO_TIER <= 2
+  ZT_T(ScaleF64Kernel)(factor, data, n);
+#else
+  ScaleF64Kernel_T3to5(factor, data, n);
+#endif
+  return StatusOk;
+}
+
+int32_t ZT_TN(QuantizeTapsQ14)(const double* src, int16_t* dst, int32_t n, int32_t roundMode,
+                               int32_t scaleFactor) {
+  int32_t s = scaleFactor > 1000 ? 1000 : (scaleFactor < -1000 ? -1000 : scaleFactor);
+  const double factor = s >= 0 ? 1.0 / std::ldexp(1.0, s) : std::ldexp(1.0, -s);
+  const double offset = roundMode == 1 ? 0.5 : 0.0;
+  for (int32_t i = 0; i < n; ++i) {
+    double v = LoadAt<double>(src, i);
+    double t = v * factor + (v > 0 ? offset : -offset);
+    StoreAt<int16_t>(dst, i, int16_t(TruncateDoubleToInt32(t)));  // low 16 bits, no saturation
+  }
+  return 0;
+}
+
+namespace TIER_NS {
+namespace {
+
+// The windowed prototype value at distance k (1/L input samples) from the
+// centre: sin((r c) k) / (c k) under a Kaiser window over N - 1.
+struct Prototype {
+  double r, c, g, u, alpha;
+  int32_t n;
+  double Value(int64_t k) const {
+    double raw = std::sin((r * c) * double(k)) / (c * double(k));
+    double x = double(k) * u;
+    double y = 1.0 - x * x;
+    double w = g * ZT_TN(BesselI0)(alpha * (y > 0 ? std::sqrt(y) : 0.0));
+    return raw * w;
+  }
+};
+
+inline Prototype MakePrototype(int32_t d, float rolloff, float alpha, int32_t n) {
+  Prototype p;
+  p.r = rolloff;
+  p.c = 3.141592653589793 / d;
+  p.alpha = alpha;
+  p.g = 1.0 / ZT_TN(BesselI0)(double(alpha));
+  p.u = 1.0 / double(n - 1);
+  p.n = n;
+  return p;
+}
+
+}  // namespace
+}  // namespace TIER_NS
+
+int32_t ZT_TN(MakeResamplerTaps)(int32_t d, int32_t l, int32_t t, float rolloff, float alpha,
+                                 int32_t n, double* proto) {
+  const TIER_NS::Prototype h = TIER_NS::MakePrototype(d, rolloff, alpha, n);
+  proto[0] = h.r;
+  for (int32_t m = 1; m < t; ++m) proto[m] = h.Value(int64_t(m) * l);
+  proto[n - 1] = h.Value(n - 1);
+  for (int32_t p = 1; p < l; ++p) {
+    for (int32_t m = 0; m < t; ++m) {
+      int64_t place = int64_t(p) * t + m;
+      if (place < n) proto[place] = h.Value(p + int64_t(m) * l);
+    }
+  }
+  // Normalised by the taps of phase 0 of the symmetric filter.
+  double s = 0.0;
+  for (int32_t m = 1; m < t; ++m) s += proto[m];
+  double sum = (((s + proto[0]) + proto[n - 1]) + proto[n - 1]) + s;
+  ZT_TN(ScaleF64InPlace)(1.0 / sum, proto, n);
+  return 0;
+}
+
+int32_t ZT_TN(MakeResamplerTapsScaled)(int32_t d, int32_t l, int32_t t, float rolloff, float alpha,
+                                       int32_t n, double* proto) {
+  const TIER_NS::Prototype h = TIER_NS::MakePrototype(d, rolloff, alpha, n);
+  // Normalised by the taps at the multiples of the input period, summed in
+  // filling order.
+  double s = 0.0;
+  proto[0] = h.r;
+  for (int32_t m = 1; m < t; ++m) {
+    int64_t k = int64_t(m) * l;
+    proto[m] = h.Value(k);
+    if (k % d == 0) s += proto[m];
+  }
+  for (int32_t p = 1; p < l; ++p) {
+    for (int32_t m = 0; m < t; ++m) {
+      int64_t place = int64_t(p) * t + m;
+      if (place >= n) continue;
+      int64_t k = p + int64_t(m) * l;
+      proto[place] = h.Value(k);
+      if (k % d == 0) s += proto[place];
+    }
+  }
+  proto[n - 1] = h.Value(n - 1);
+  if ((n - 1) % d == 0) s += proto[n - 1];
+  double sum = (s + proto[0]) + s;
+  ZT_TN(ScaleF64InPlace)(1.0 / sum, proto, n);
+  return 0;
+}
+
+namespace TIER_NS {
+namespace {
+
+enum class Form { Q14, Float };
+
+// The builders' common steps; `design` chooses the prototype maker.
+inline PrimitiveStatus Build(ResamplerState** handle, int32_t inRate, int32_t outRate, int32_t taps,
+                             float rolloff, float alpha, Form form) {
+  ReferenceFloatScope fp;  // the design's arithmetic rounds to nearest, whatever the caller set
+  // The rates divided by their greatest common divisor.
+  const int32_t g = std::gcd(inRate, outRate);
+  const int32_t m = inRate / g, l = outRate / g;
+  const int32_t taps4 = int32_t((int64_t(taps) + 3) & ~int64_t(3));
+  if (taps4 > 0x40000000) return StatusBadParameter;
+  const int32_t t = taps4 / 2, stride = 2 * t + 4;
+  const double ratio = double(l) / double(m);
+  // The prototype length in single precision, each step rounded to float.
+  int32_t d;
+  float len;
+  const float tiny = 0.00001f;
+  if (!(ratio < 1.0)) {
+    d = l;
+    len = ((float(taps4) + tiny) * 0.5f) * float(l);
+  } else {
+    d = m;
+    len = ((float(double(taps4) * ratio) + tiny) * 0.5f) * float(m);
+  }
+  int64_t n = int64_t(std::trunc(double(len))) + 1;
+  // Where the single-precision formula falls short of T x L + 1 values the
+  // filters would read values the prototype does not hold: raise N.
+  const int64_t full = int64_t(t) * l + 1;
+  if (n < full) n = full;
+
+  const int64_t stepBytes = ((int64_t(l) + 7) & ~int64_t(7)) * 2;
+  const int64_t pointerBytes = ((int64_t(l) + 4) & ~int64_t(3)) * int64_t(sizeof(void*));
+  const int64_t elem = form == Form::Q14 ? 2 : 4;
+  const int64_t blockBytes = int64_t(sizeof(ResamplerState)) + stepBytes + pointerBytes +
+                             int64_t(l) * stride * elem;
+  const int64_t scratchBytes = n * (form == Form::Q14 ? 2 : 8);
+  if (blockBytes + scratchBytes > 0x7FFFFFFE || n + 1 > INT32_MAX / 8) return StatusBadParameter;
+
+  double* proto = AllocDoubleVector(int32_t(n + 1));
+  if (!proto) return StatusNoMemory;
+  if (!(ratio < 1.0)) {
+    ZT_TN(MakeResamplerTaps)(d, l, t, rolloff, alpha, int32_t(n), proto);
+  } else {
+    ZT_TN(MakeResamplerTapsScaled)(d, l, t, rolloff, alpha, int32_t(n), proto);
+  }
+  int16_t* q14 = nullptr;
+  if (form == Form::Q14) {
+    q14 = AllocShortVector(int32_t(n + 1));
+    if (!q14) {
+      FreeBuffer(proto);
+      return StatusNoMemory;
+    }
+    ZT_TN(ScaleF64InPlace)(16384.0, proto, int32_t(n));
+    ZT_TN(QuantizeTapsQ14)(proto, q14, int32_t(n), 1, 0);
+    FreeBuffer(proto);
+    proto = nullptr;
+  }
+  uint8_t* block = AllocByteVector(int32_t(blockBytes));
+  if (!block) {
+    FreeBuffer(q14 ? static_cast<void*>(q14) : static_cast<void*>(proto));
+    return StatusNoMemory;
+  }
+  // Unused room (spare table entries, untapped filter elements) is zeroed
+  // so the block's content is the same whatever the allocation held.
+  std::memset(block, 0, size_t(blockBytes));
+  auto* state = reinterpret_cast<ResamplerState*>(block);
+  int16_t* steps = reinterpret_cast<int16_t*>(block + sizeof(ResamplerState));
+  void** pointers = reinterpret_cast<void**>(block + sizeof(ResamplerState) + stepBytes);
+  uint8_t* filters = block + sizeof(ResamplerState) + stepBytes + pointerBytes;
+
+  // Entry (i M) mod L = floor((i + 1) M / L) - floor(i M / L), then the
+  // phase-0 corrections.
+  for (int64_t i = 0; i < l; ++i) {
+    int64_t a = (i * m) / l, b = ((i + 1) * m) / l;
+    steps[(i * m) % l] = int16_t(b - a);
+  }
+  steps[0] = int16_t(steps[0] + 1);
+  const int64_t last = (int64_t(l - 1) * m) % l;
+  steps[last] = int16_t(steps[last] - 1);
+  for (int32_t p = 0; p < l; ++p) pointers[p] = filters + int64_t(p) * stride * elem;
+
+  auto put = [&](int32_t phase, int32_t element, int64_t place) {
+    uint8_t* f = static_cast<uint8_t*>(pointers[phase]);
+    if (form == Form::Q14) {
+      StoreAt<int16_t>(f, element, q14[place]);
+    } else {
+      StoreAt<float>(f, element, float(proto[place]));
+    }
+  };
+  put(0, t, 0);
+  for (int32_t k = 1; k < t; ++k) {
+    put(0, t + k, k);
+    put(0, t - k, k);
+  }
+  put(0, 0, n - 1);
+  put(0, 2 * t, n - 1);
+  for (int32_t p = 1; p < l; ++p) {
+    for (int32_t k = 0; k < t; ++k) {
+      int64_t place = int64_t(p) * t + k;
+      put(p, t - 1 - k, place);
+      put(l - p, t + k, place);
+    }
+  }
+  FreeBuffer(q14 ? static_cast<void*>(q14) : static_cast<void*>(proto));
+
+  state->inRate = m;
+  state->outRate = l;
+  state->tapScale = form == Form::Q14 ? 0.00006103515625f : 1.0f;
+  state->halfTaps = t;
+  state->flags = 0;
+  state->stepTable = steps;
+  state->phaseFilters = pointers;
+  state->reserved = 0;
+  *handle = state;
+  return StatusOk;
+}
+
+inline PrimitiveStatus CheckInit(ResamplerState** handle, int32_t inRate, int32_t outRate,
+                                 int32_t taps, float rolloff, float alpha) {
+  if (!handle) return StatusNullPointer;
+  if (inRate < 1 || outRate < 1 || taps < 1) return StatusBadSize;
+  // Written so that a NaN rolloff or alpha fails too.
+  if (!(rolloff > 0.0f && rolloff <= 1.0f) || !(alpha >= 1.0f)) return StatusBadParameter;
+  return StatusOk;
+}
+
+}  // namespace
+}  // namespace TIER_NS
+
+PrimitiveStatus ZT_TN(BuildResamplerS16)(ResamplerState** handle, int32_t inRate, int32_t outRate,
+                                         int32_t taps, float rolloff, float alpha) {
+  return TIER_NS::Build(handle, inRate, outRate, taps, rolloff, alpha, TIER_NS::Form::Q14);
+}
+PrimitiveStatus ZT_TN(BuildResamplerS16Kind2)(ResamplerState** handle, int32_t inRate,
+                                              int32_t outRate, int32_t taps, float rolloff,
+                                              float alpha) {
+  return TIER_NS::Build(handle, inRate, outRate, taps, rolloff, alpha, TIER_NS::Form::Float);
+}
+PrimitiveStatus ZT_TN(BuildResamplerF32)(ResamplerState** handle, int32_t inRate, int32_t outRate,
+                                         int32_t taps, float rolloff, float alpha) {
+  return TIER_NS::Build(handle, inRate, outRate, taps, rolloff, alpha, TIER_NS::Form::Float);
+}
+
+PrimitiveStatus ZT_T(InitResamplerS16)(ResamplerState** handle, int32_t inRate, int32_t outRate,
+                                       int32_t taps, float rolloff, float alpha, int32_t kind) {
+  PrimitiveStatus st = TIER_NS::CheckInit(handle, inRate, outRate, taps, rolloff, alpha);
+  if (st != StatusOk) return st;
+  st = kind == 2 ? ZT_TN(BuildResamplerS16Kind2)(handle, inRate, outRate, taps, rolloff, alpha)
+                 : ZT_TN(BuildResamplerS16)(handle, inRate, outRate, taps, rolloff, alpha);
+  if (st == StatusOk) (*handle)->flags |= kind == 2 ? kResamplerKind2 : kResamplerOtherKind;
+  return st;
+}
+
+PrimitiveStatus ZT_T(InitResamplerF32)(ResamplerState** handle, int32_t inRate, int32_t outRate,
+                                       int32_t taps, float rolloff, float alpha, int32_t kind) {
+  PrimitiveStatus st = TIER_NS::CheckInit(handle, inRate, outRate, taps, rolloff, alpha);
+  if (st != StatusOk) return st;
+  st = ZT_TN(BuildResamplerF32)(handle, inRate, outRate, taps, rolloff, alpha);
+  if (st == StatusOk) (*handle)->flags |= kind == 2 ? kResamplerKind2 : kResamplerOtherKind;
+  return st;
+}
+
+#if ZT_AUDIO_TIER == 0 || ZT_AUDIO_TIER == 4
+#if ZT_AUDIO_TIER == 0
+PrimitiveStatus FreeResampler_T0to3(ResamplerState* state) {
+#else
+PrimitiveStatus FreeResampler_T4to5(ResamplerState* state) {
+#endif
+  if (!state) return StatusNullPointer;
+  FreeBuffer(state);
+  return StatusOk;
+}
+#endif
+
+// ---- Dot products ----
+
+#if ZT_AUDIO_TIER == 0
+void DotProductS16Kernel(const int16_t* a, const int16_t* b, int32_t n, int64_t* result) {
+  int64_t sum = 0;
+  for (int32_t k = 0; k < n; ++k) sum += int32_t(LoadAt<int16_t>(a, k)) * LoadAt<int16_t>(b, k);
+  *result = sum;
+}
+PrimitiveStatus DotProductS16(const int16_t* a, const int16_t* b, int32_t n, int64_t* result) {
+  if (!a || !b || !result) return StatusNullPointer;
+  if (n < 1) return StatusBadSize;
+  DotProductS16Kernel(a, b, n, result);
+  return StatusOk;
+}
+#else
+void ZT_T(DotProductS16)(const int16_t* a, const int16_t* b, int64_t* result, int32_t n) {
+  // Adjacent products summed in pairs (a pair of -32768 x -32768 reaches
+  // 2^31) and widened to 64 bits: exact, so the same value in every tier.
+  int64_t sum = 0;
+  int32_t k = 0;
+  for (; k + 2 <= n; k += 2) {
+    __m128i va = _mm_cvtsi32_si128(LoadAt<int32_t>(a + k, 0));
+    __m128i vb = _mm_cvtsi32_si128(LoadAt<int32_t>(b + k, 0));
+    __m128i prod = _mm_mullo_epi16(va, vb), high = _mm_mulhi_epi16(va, vb);
+    __m128i wide = _mm_unpacklo_epi16(prod, high);  // two exact 32-bit products
+    sum += int64_t(_mm_cvtsi128_si32(wide)) + int64_t(_mm_cvtsi128_si32(_mm_srli_si128(wide, 4)));
+  }
+  for (; k < n; ++k) sum += int32_t(LoadAt<int16_t>(a, k)) * LoadAt<int16_t>(b, k);
+  *result = sum;
+}
+#endif
+
+#if ZT_AUDIO_TIER == 0 || ZT_AUDIO_TIER == 1 || ZT_AUDIO_TIER == 2 || ZT_AUDIO_TIER == 4
+#if ZT_AUDIO_TIER == 0
+PrimitiveStatus DotProductS16F32(const int16_t* a, const float* b, int32_t n, double* result) {
+#elif ZT_AUDIO_TIER == 1
+PrimitiveStatus DotProductS16F32_T1(const int16_t* a, const float* b, int32_t n, double* result) {
+#elif ZT_AUDIO_TIER == 2
+PrimitiveStatus DotProductS16F32_T2to3(const int16_t* a, const float* b, int32_t n, double* result) {
+#else
+PrimitiveStatus DotProductS16F32_T4to5(const int16_t* a, const float* b, int32_t n, double* result) {
+#endif
+  // Exact products summed in double in index order; the sum is delivered
+  // rounded to single precision.
+  double acc = 0.0;
+  for (int32_t k = 0; k < n; ++k) acc += double(float(LoadAt<int16_t>(a, k))) * double(LoadAt<float>(b, k));
+  *result = double(float(acc));
+  return StatusOk;
+}
+#endif
+
+namespace TIER_NS {
+namespace {
+
+inline double ProductF64(const float* a, const float* b, int32_t k) {
+  return double(LoadAt<float>(a, k)) * double(LoadAt<float>(b, k));
+}
+
+inline bool Aligned(const void* p, uintptr_t to) { return (reinterpret_cast<uintptr_t>(p) & (to - 1)) == 0; }
+
+// Two-lane double accumulator.
+struct Pair {
+  double lo = 0.0, hi = 0.0;
+  void Add(double x, double y) {
+    lo += x;
+    hi += y;
+  }
+};
+
+inline double SumF64InOrder(const float* a, const float* b, int32_t n) {
+  double s = 0.0;
+  for (int32_t k = 0; k < n; ++k) s += ProductF64(a, b, k);
+  return s;
+}
+
+[[maybe_unused]] inline double SumF64Tier1(const float* a, const float* b, int32_t n) {
+  double s = 0.0;
+  Pair v, w;
+  int32_t k = 0;
+  if ((reinterpret_cast<uintptr_t>(a) & 7) == 4) s += ProductF64(a, b, k++);
+  for (; n - k >= 12; k += 12) {
+    v.Add(ProductF64(a, b, k), ProductF64(a, b, k + 1));
+    w.Add(ProductF64(a, b, k + 2), ProductF64(a, b, k + 3));
+    v.Add(ProductF64(a, b, k + 4), ProductF64(a, b, k + 5));
+    for (int32_t j = 6; j < 12; ++j) s += ProductF64(a, b, k + j);
+  }
+  for (int32_t j = n - 1; j >= k; --j) s += ProductF64(a, b, j);
+  return s + ((v.lo + w.lo) + (v.hi + w.hi));
+}
+
+[[maybe_unused]] inline double SumF64Tier2(const float* a, const float* b, int32_t n) {
+  double r = 0.0;
+  int32_t k = 0;
+  if (n >= 8) {
+    Pair pa, pb;
+    for (; n - k >= 8; k += 8) {
+      pa.Add(ProductF64(a, b, k), ProductF64(a, b, k + 1));
+      pb.Add(ProductF64(a, b, k + 2), ProductF64(a, b, k + 3));
+      pa.Add(ProductF64(a, b, k + 4), ProductF64(a, b, k + 5));
+      pb.Add(ProductF64(a, b, k + 6), ProductF64(a, b, k + 7));
+    }
+    r = (pa.lo + pb.lo) + (pa.hi + pb.hi);
+  }
+  for (; k < n; ++k) r += ProductF64(a, b, k);
+  return r;
+}
+
+[[maybe_unused]] inline double SumF64Tier3to5(const float* a, const float* b, int32_t n) {
+  Pair v, w;
+  int32_t k = 0;
+  for (; n - k >= 6; k += 6) {
+    v.Add(ProductF64(a, b, k), ProductF64(a, b, k + 1));
+    w.Add(ProductF64(a, b, k + 2), ProductF64(a, b, k + 3));
+    v.Add(ProductF64(a, b, k + 4), ProductF64(a, b, k + 5));
+  }
+  for (; k < n; ++k) w.lo += ProductF64(a, b, k);
+  return (v.lo + w.lo) + (v.hi + w.hi);
+}
+
+// Single-precision sums of the vector tiers: four four-lane accumulators,
+// products and additions all in float, grouped as the tier's paths group
+// them (which depends on the two addresses).
+struct QuadSum {
+  float q[4][4] = {};
+  const float* a;
+  const float* b;
+  int32_t n;
+  int32_t k = 0;
+  float P(int32_t i) const { return LoadAt<float>(a, i) * LoadAt<float>(b, i); }
+  void Single() {
+    q[0][0] += P(k);
+    ++k;
+  }
+  void Block(int vectors) {  // `vectors` x 4 products into Q0 .. Q(vectors-1)
+    for (int v = 0; v < vectors; ++v) {
+      for (int l = 0; l < 4; ++l) q[v][l] += P(k + 4 * v + l);
+    }
+    k += 4 * vectors;
+  }
+  void Core() {
+    while (n - k >= 16) Block(4);
+  }
+  float Finish() {
+    for (; n - k >= 2; k += 2) {
+      q[0][0] += P(k);
+      q[0][1] += P(k + 1);
+    }
+    if (k < n) q[0][0] += P(k++);
+    float s[4];
+    for (int l = 0; l < 4; ++l) s[l] = (q[0][l] + q[1][l]) + (q[2][l] + q[3][l]);
+    return (s[1] + s[3]) + (s[0] + s[2]);
+  }
+};
+
+inline float SumF32Pairs(const float* a, const float* b, int32_t n) {
+  float l0 = 0.0f, l1 = 0.0f;
+  int32_t k = 0;
+  for (; k + 2 <= n; k += 2) {
+    l0 += LoadAt<float>(a, k) * LoadAt<float>(b, k);
+    l1 += LoadAt<float>(a, k + 1) * LoadAt<float>(b, k + 1);
+  }
+  if (k < n) l1 += LoadAt<float>(a, k) * LoadAt<float>(b, k);
+  return l1 + l0;
+}
+
+[[maybe_unused]] inline float SumF32Vector(const float* a, const float* b, int32_t n, int tier) {
+  if (n <= 15) return SumF32Pairs(a, b, n);
+  if (Aligned(a, 16) && Aligned(b, 16)) {
+    QuadSum s{{}, a, b, n};
+    s.Core();
+    return s.Finish();
+  }
+  if (tier >= 3) {
+    if (!Aligned(a, 4) || !Aligned(b, 4)) return QuadSum{{}, a, b, n}.Finish();
+    if (Aligned(a, 16)) std::swap(a, b);  // only the first was aligned
+    QuadSum s{{}, a, b, n};
+    while (s.k < n && !Aligned(b + s.k, 16)) s.Single();
+    if (s.k == n) return s.Finish();
+    if (Aligned(a + s.k, 16)) {
+      s.Core();
+    } else {
+      s.Block(1);
+      while (n - s.k >= 16) s.Block(3);
+    }
+    return s.Finish();
+  }
+  if (Aligned(a, 4) && !Aligned(b, 4)) std::swap(a, b);
+  QuadSum s{{}, a, b, n};
+  while (s.k < n && !Aligned(b + s.k, 16)) s.Single();
+  if (s.k == n) return s.Finish();
+  if (Aligned(a + s.k, 16) || tier == 2) {
+    s.Core();  // tier 2 takes the core's blocks and lanes either way
+  } else {
+    uintptr_t mod = reinterpret_cast<uintptr_t>(a + s.k) & 15;
+    if (mod == 4 || mod == 12) {
+      while (n - s.k >= 8) s.Block(2);
+    } else {
+      while (n - s.k >= 12) s.Block(3);
+    }
+  }
+  return s.Finish();
+}
+
+}  // namespace
+}  // namespace TIER_NS
+
+PrimitiveStatus ZT_TN(DotProductF32ToF64)(const float* a, const float* b, int32_t n, double* result) {
+  if (!a || !b || !result) return StatusNullPointer;
+  if (n < 1) return StatusBadSize;
+#if ZT_AUDIO_TIER == 0
+  *result = TIER_NS::SumF64InOrder(a, b, n);
+#elif ZT_AUDIO_TIER == 2
+  *result = TIER_NS::SumF64Tier2(a, b, n);
+#else
+  ZT_T(DotProductF32ToF64Kernel)(a, b, n, result);
+#endif
+  return StatusOk;
+}
+
+#if ZT_AUDIO_TIER == 1
+void DotProductF32ToF64Kernel_T1(const float* a, const float* b, int32_t n, double* result) {
+  *result = TIER_NS::SumF64Tier1(a, b, n);
+}
+#elif ZT_AUDIO_TIER >= 3
+void ZT_T(DotProductF32ToF64Kernel)(const float* a, const float* b, int32_t n, double* result) {
+  *result = TIER_NS::SumF64Tier3to5(a, b, n);
+}
+#endif
+
+void ZT_TN(DotProductF32Kernel)(const float* a, const float* b, int32_t n, float* result) {
+#if ZT_AUDIO_TIER == 0
+  *result = float(TIER_NS::SumF64InOrder(a, b, n));
+#else
+  *result = TIER_NS::SumF32Vector(a, b, n, ZT_AUDIO_TIER);
+#endif
+}
+
+PrimitiveStatus ZT_TN(DotProductF32)(const float* a, const float* b, int32_t n, float* result) {
+  if (!a || !b || !result) return StatusNullPointer;
+  if (n < 1) return StatusBadSize;
+  ZT_TN(DotProductF32Kernel)(a, b, n, result);
+  return StatusOk;
+}
+
+// ---- The runs ----
+
+namespace TIER_NS {
+namespace {
+
+#if ZT_AUDIO_TIER == 0
+inline void DotS16Q14(const int16_t* w, const int16_t* t, int32_t n, int64_t* r) { DotProductS16(w, t, n, r); }
+inline void DotS16F32(const int16_t* w, const float* t, int32_t n, double* r) { DotProductS16F32(w, t, n, r); }
+#elif ZT_AUDIO_TIER == 1
+inline void DotS16Q14(const int16_t* w, const int16_t* t, int32_t n, int64_t* r) { DotProductS16_T1(w, t, r, n); }
+inline void DotS16F32(const int16_t* w, const float* t, int32_t n, double* r) { DotProductS16F32_T1(w, t, n, r); }
+#elif ZT_AUDIO_TIER <= 3
+inline void DotS16Q14(const int16_t* w, const int16_t* t, int32_t n, int64_t* r) { ZT_T(DotProductS16)(w, t, r, n); }
+inline void DotS16F32(const int16_t* w, const float* t, int32_t n, double* r) { DotProductS16F32_T2to3(w, t, n, r); }
+#else
+inline void DotS16Q14(const int16_t* w, const int16_t* t, int32_t n, int64_t* r) { ZT_T(DotProductS16)(w, t, r, n); }
+inline void DotS16F32(const int16_t* w, const float* t, int32_t n, double* r) { DotProductS16F32_T4to5(w, t, n, r); }
+#endif
+
+// Steps 1 to 9 of the run, common to both sample types; `output` forms and
+// stores one output from the window and its phase filter.
+template <typename Sample, typename Output>
+inline PrimitiveStatus Run(const ResamplerState* state, const Sample* src, int32_t length, void* dst,
+                           float gain, double* time, int32_t* outCount, Output output) {
+  if (!state || !src || !dst || !outCount || !time) return StatusNullPointer;
+  if (length < 1) return StatusBadSize;
+  const int64_t m = state->inRate, l = state->outRate;
+  const int32_t halfTaps = state->halfTaps;
+  const double r = double(l) / double(m);
+  const double g = (r <= 1.0 ? r : 1.0) * double(state->tapScale) * double(gain);
+  const double t = *time;
+  const int32_t i = TruncateDoubleToInt32(t);
+  const double frac = t - i;
+  const int64_t s = TruncateDoubleToInt32(frac * double(l) + 0.5);
+  const Sample* p = src + (int64_t(i) + 1 - halfTaps - (s == 0 ? 1 : 0));
+  int64_t c = int64_t(i) * l + s;
+  const int64_t e = (int64_t(i) + length) * l;
+  int32_t written = 0;
+  while (c < e) {
+    const int64_t phase = c % l;
+    const int32_t n = 2 * halfTaps + (phase == 0 ? 1 : 0);
+    output(written++, p, state->phaseFilters[phase], n, g);
+    p += state->stepTable[phase];
+    c += m;
+  }
+  *outCount = written;
+  *time = double(c - s) / double(l) + frac;
+  return StatusOk;
+}
+
+// y > 32767 gives 32767, y < -32768 gives -32768, else half away from zero.
+inline int16_t ToS16(double y) {
+  if (y > 32767.0) return 32767;
+  if (y < -32768.0) return -32768;
+  return int16_t(TruncateDoubleToInt32(y >= 0 ? y + 0.5 : y - 0.5));
+}
+
+}  // namespace
+}  // namespace TIER_NS
+
+PrimitiveStatus ZT_T(ResampleS16)(const ResamplerState* state, const int16_t* src, int32_t length,
+                                  int16_t* dst, float gain, double* time, int32_t* outCount) {
+  const bool kind2 = state && (state->flags & kResamplerKind2);
+  return TIER_NS::Run(state, src, length, dst, gain, time, outCount,
+                      [dst, kind2](int32_t k, const int16_t* w, const void* taps, int32_t n, double g) {
+                        double y;
+                        if (kind2) {
+                          double d;
+                          TIER_NS::DotS16F32(w, static_cast<const float*>(taps), n, &d);
+                          y = d * g;
+                        } else {
+                          int64_t sum;
+                          TIER_NS::DotS16Q14(w, static_cast<const int16_t*>(taps), n, &sum);
+                          y = double(sum) * g;
+                        }
+                        StoreAt<int16_t>(dst, k, TIER_NS::ToS16(y));
+                      });
+}
+
+PrimitiveStatus ZT_T(ResampleF32)(const ResamplerState* state, const float* src, int32_t length,
+                                  float* dst, float gain, double* time, int32_t* outCount) {
+  const bool kind2 = state && (state->flags & kResamplerKind2);
+  return TIER_NS::Run(state, src, length, dst, gain, time, outCount,
+                      [dst, kind2](int32_t k, const float* w, const void* taps, int32_t n, double g) {
+                        const float* f = static_cast<const float*>(taps);
+                        float out;
+                        if (kind2) {
+                          double d;
+                          ZT_TN(DotProductF32ToF64)(w, f, n, &d);
+                          out = float(d * g);
+                        } else {
+                          float d;
+                          ZT_TN(DotProductF32Kernel)(w, f, n, &d);
+                          out = float(double(d) * g);
+                        }
+                        StoreAt<float>(dst, k, out);
+                      });
+}
+
+#undef TIER_NS
+#undef ZT_TN
