@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <numeric>
 
 #include "primitives/audio/mxcsr_scope.h"
 #include "primitives/audio/resampler/resampler_design.h"
@@ -180,8 +179,14 @@ enum class Form { Q14, Float };
 inline PrimitiveStatus Build(ResamplerState** handle, int32_t inRate, int32_t outRate, int32_t taps,
                              float rolloff, float alpha, Form form) {
   ReferenceFloatScope fp;  // the design's arithmetic rounds to nearest, whatever the caller set
-  // The rates divided by their greatest common divisor.
-  const int32_t g = std::gcd(inRate, outRate);
+  // The rates divided by their greatest common divisor (Euclid's remainders:
+  // std::gcd's binary method compiles to bit-scan instructions).
+  int32_t g = inRate, rest = outRate;
+  while (rest != 0) {
+    int32_t next = g % rest;
+    g = rest;
+    rest = next;
+  }
   const int32_t m = inRate / g, l = outRate / g;
   const int32_t taps4 = int32_t((int64_t(taps) + 3) & ~int64_t(3));
   if (taps4 > 0x40000000) return StatusBadParameter;
