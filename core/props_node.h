@@ -157,6 +157,11 @@ class NodeChildMap {
   bool m_fold = true;
 };
 
+// Element levels the recursive tree operations (XML reading and writing,
+// node copying) go down at most; deeper input fails with E_INVALIDARG
+// instead of running out of stack.
+inline constexpr int32_t kMaxNodeNesting = 256;
+
 // The system's special child names: children not counted or enumerated as
 // ordinary children. The first names the declarations child.
 extern const OLECHAR* const kSystemSpecialNames[];
