@@ -215,12 +215,25 @@ bool NodeChildMap::NodeChildRekey(int32_t position, const OLECHAR* name, CoXMLNo
   if (!node || position < 0 || position >= Count()) return false;
   BSTR copy = CopyName(name);
   const auto at = static_cast<size_t>(position);
+  // Only this position changes its name: move it from one index list to
+  // the other (both stay ascending) instead of rebuilding the index.
+  auto& from = m_index[HashName64(m_names[at], m_fold)];
+  auto& to = m_index[HashName64(name, m_fold)];
+  if (&from != &to) {
+    try {
+      to.insert(std::lower_bound(to.begin(), to.end(), position), position);
+    } catch (...) {
+      SysFreeString(copy);
+      throw;
+    }
+    from.erase(std::lower_bound(from.begin(), from.end(), position));
+    if (from.empty()) m_index.erase(HashName64(m_names[at], m_fold));
+  }
   SysFreeString(m_names[at]);
   m_names[at] = copy;
   CoXMLNode* old = m_nodes[at];
   m_nodes[at] = node;
   node->AddRef();
-  NameIndexRebuild();
   if (old == node) {
     old->Release();
   } else {
@@ -280,7 +293,8 @@ int32_t NodeChildMap::CountTextChildren() const {
 }
 
 int32_t NodeChildMap::PositionOf(const CoXMLNode* node) const {
-  for (int32_t i = 0; i < Count(); ++i) {
+  // From the end: the node looked for is most often the newest child.
+  for (int32_t i = Count(); i-- > 0;) {
     if (m_nodes[static_cast<size_t>(i)] == node) return i;
   }
   return -1;

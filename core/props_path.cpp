@@ -79,7 +79,10 @@ XMLNodePtr FindOrCreateNodeByPath(XMLNodeImpl* start, const OLECHAR* path, int32
                                   const OLECHAR** tokenStartOnMiss) {
   if (parentOnMiss) parentOnMiss->Reset();
   if (!start) return XMLNodePtr();
-  if (!path || !*path) return XMLNodePtr(start->Self());
+  if (!path || !*path) {
+    if (lastToken) *lastToken = PathToken{path ? path : u"", 0, 0, -1};
+    return XMLNodePtr(start->Self());
+  }
   std::vector<PathToken> tokens;
   SplitPropsPath(path, &tokens);
   size_t walked = tokens.size();
