@@ -288,10 +288,8 @@ void AppendContentText(XMLNodeImpl* node, const OLECHAR* from, const OLECHAR* to
 
 // The reader with the element's level; tooDeep is set when the limit stops
 // it, so every level gives up instead of dropping just the deepest element.
-HRESULT ParseElement(XMLNodeImpl* node, const OLECHAR* text, const OLECHAR** position, bool contentOnly,
-                     bool keepBlanks, int32_t depth, bool& tooDeep) {
-  if (!text) return E_INVALIDARG;
-  const OLECHAR* end = EndOf(text, position);
+HRESULT ParseElement(XMLNodeImpl* node, const OLECHAR* text, const OLECHAR* end, const OLECHAR** position,
+                     bool contentOnly, bool keepBlanks, int32_t depth, bool& tooDeep) {
   NodeRemoveChildren(node);
   NodeRemoveAttributes(node);
   if (depth > kMaxNodeNesting) {
@@ -369,7 +367,7 @@ HRESULT ParseElement(XMLNodeImpl* node, const OLECHAR* text, const OLECHAR** pos
       child = std::move(made);
     }
     const OLECHAR* childPos = end;
-    const HRESULT hr = ParseElement(child, tag, &childPos, false, false, depth + 1, tooDeep);
+    const HRESULT hr = ParseElement(child, tag, end, &childPos, false, false, depth + 1, tooDeep);
     if (FAILED(hr)) {
       NodeRemoveChildObject(node, child);
       if (tooDeep) {
@@ -391,8 +389,9 @@ HRESULT ParseXmlText(XMLNodeImpl* node, const OLECHAR* text, const OLECHAR** pos
                      bool keepBlanks) {
   if (!node) return E_POINTER;
   return HResultBarrier([&] {
+    if (!text) return E_INVALIDARG;
     bool tooDeep = false;
-    return ParseElement(node, text, position, contentOnly, keepBlanks, 1, tooDeep);
+    return ParseElement(node, text, EndOf(text, position), position, contentOnly, keepBlanks, 1, tooDeep);
   });
 }
 

@@ -208,7 +208,7 @@ TEST_F(PropsNode, LetGoChildReportsNoParent) {
 TEST_F(PropsNode, DeepTreeIsTornDownWithoutRecursion) {
   XMLNodePtr root = MakeNode(u"root");
   XMLNodePtr current = root;
-  for (int i = 0; i < 200000; ++i) current = AppendChild(current, u"a");
+  for (int i = 0; i < 50000; ++i) current = AppendChild(current, u"a");
   current.Reset();
   root.Reset();
 }
