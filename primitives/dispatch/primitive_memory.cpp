@@ -96,6 +96,19 @@ const CacheDescriptor CacheDescriptorTable[] = {
 };
 static_assert(sizeof(CacheDescriptorTable) / sizeof(CacheDescriptorTable[0]) == 56);
 
+const CacheDescriptor CompactCacheDescriptorTable[] = {
+    {0xEC, KB(24576)}, {0xEB, KB(18432)}, {0x4D, KB(16384)}, {0xEA, KB(12288)}, {0x4C, KB(12288)},
+    {0xE4, KB(8192)},  {0xDE, KB(8192)},  {0x4B, KB(8192)},  {0x47, KB(8192)},  {0x4E, KB(6144)},
+    {0x4A, KB(6144)},  {0xE3, KB(4096)},  {0xDD, KB(4096)},  {0xD8, KB(4096)},  {0x49, KB(4096)},
+    {0x29, KB(4096)},  {0x46, KB(4096)},  {0x48, KB(3072)},  {0xE2, KB(2048)},  {0xDC, KB(2048)},
+    {0xD7, KB(2048)},  {0xD2, KB(2048)},  {0x25, KB(2048)},  {0x7D, KB(2048)},  {0x85, KB(2048)},
+    {0x45, KB(2048)},  {0xD6, KB(1024)},  {0xD1, KB(1024)},  {0x23, KB(1024)},  {0x87, KB(1024)},
+    {0x7C, KB(1024)},  {0x78, KB(1024)},  {0x84, KB(1024)},  {0x44, KB(1024)},  {0xD0, KB(512)},
+    {0x22, KB(512)},   {0x7B, KB(512)},   {0x80, KB(512)},   {0x86, KB(512)},   {0x3E, KB(512)},
+    {0x7F, KB(512)},   {0x83, KB(512)},   {0x43, KB(512)},   {0, 0},
+};
+static_assert(sizeof(CompactCacheDescriptorTable) / sizeof(CompactCacheDescriptorTable[0]) == 44);
+
 PrimitiveStatus GetLargestCacheSize(uint32_t* size) {
   if (!size) return StatusNullPointer;
   const int32_t state = g_cacheQueryState.load();

@@ -18,7 +18,7 @@ TierCheckRow ChecksumRow(const char* name, const PrimitiveDispatchTable<Signatur
                      // An unsigned length is a byte count whatever its top bit: never pass a negative one.
                      if (std::is_unsigned_v<Length> && length < 0) length = 0;
                      GuardedBuffer& data = b.Input(std::max<int64_t>(length, 1), 1);
-                     GuardedBuffer& value = b.Output(4, 1);
+                     GuardedBuffer& value = b.AlignedOutput(4, 1);
                      uint32_t v = static_cast<uint32_t>(b.Rng()());
                      std::memcpy(value.Origin(), &v, 4);
                      const PrimitiveStatus st =

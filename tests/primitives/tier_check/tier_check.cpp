@@ -79,8 +79,9 @@ bool GuardedBuffer::GuardsIntact() const {
                     m_initial.begin() + static_cast<ptrdiff_t>(m_bodyEnd));
 }
 
-GuardedBuffer& CaseBuffers::Add(int64_t rowBytes, int32_t rows, bool random, bool output) {
-  auto buffer = std::make_unique<GuardedBuffer>(rowBytes, rows, m_case.negativeSteps, m_case.misalign, m_rng, random);
+GuardedBuffer& CaseBuffers::Add(int64_t rowBytes, int32_t rows, bool random, bool output, int32_t misalign) {
+  auto buffer = std::make_unique<GuardedBuffer>(rowBytes, rows, m_case.negativeSteps,
+                                                misalign < 0 ? m_case.misalign : misalign, m_rng, random);
   auto& list = output ? m_outputs : m_inputs;
   list.push_back(std::move(buffer));
   return *list.back();

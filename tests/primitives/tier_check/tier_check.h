@@ -87,13 +87,15 @@ class CaseBuffers {
   GuardedBuffer& InOut(Layout layout);  // random content that the call rewrites
   GuardedBuffer& Input(int64_t rowBytes, int32_t rows) { return Add(rowBytes, rows, true, false); }
   GuardedBuffer& Output(int64_t rowBytes, int32_t rows) { return Add(rowBytes, rows, false, true); }
+  // An output that a typed pointer addresses, so it keeps its natural alignment whatever the case.
+  GuardedBuffer& AlignedOutput(int64_t rowBytes, int32_t rows) { return Add(rowBytes, rows, false, true, 0); }
   // Three planes; pointers and steps stay valid for the life of this object.
   const uint8_t* const* InputPlanes(Layout luma, Layout chroma, const int32_t** steps);
   uint8_t* const* OutputPlanes(Layout luma, Layout chroma, const int32_t** steps);
   Outcome Finish(PrimitiveStatus status);
 
  private:
-  GuardedBuffer& Add(int64_t rowBytes, int32_t rows, bool random, bool output);
+  GuardedBuffer& Add(int64_t rowBytes, int32_t rows, bool random, bool output, int32_t misalign = -1);
   TierCase m_case;
   std::mt19937 m_rng;
   std::vector<std::unique_ptr<GuardedBuffer>> m_inputs;
