@@ -23,6 +23,5 @@ struct ResizeKernelTable {
     Lanczos3RowsPlaneFn lanczos3Plane[4];
 };
 
-// Tier 0. The by-factor groups belong to resize by factor and are empty
-// (null) until it is built.
+// Tier 0.
 extern const ResizeKernelTable ResizeKernelTableT0;
