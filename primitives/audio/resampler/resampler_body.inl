@@ -188,6 +188,9 @@ inline PrimitiveStatus Build(ResamplerState** handle, int32_t inRate, int32_t ou
     rest = next;
   }
   const int32_t m = inRate / g, l = outRate / g;
+  // The step table holds signed 16-bit moves of up to ceil(M / L) samples:
+  // rates that need more would make the run read far outside its window.
+  if (m / l + 2 > 32767) return StatusBadParameter;
   const int32_t taps4 = int32_t((int64_t(taps) + 3) & ~int64_t(3));
   if (taps4 > 0x40000000) return StatusBadParameter;
   const int32_t t = taps4 / 2, stride = 2 * t + 4;
@@ -628,6 +631,9 @@ inline PrimitiveStatus Run(const ResamplerState* state, const Sample* src, int32
   const double r = double(l) / double(m);
   const double g = (r <= 1.0 ? r : 1.0) * double(state->tapScale) * double(gain);
   const double t = *time;
+  // A time that is negative, not a number or past the 31-bit positions
+  // would place the window outside any buffer: refused, nothing written.
+  if (!(t >= 0.0 && t < 2147483647.0)) return StatusBadParameter;
   const int32_t i = TruncateDoubleToInt32(t);
   const double frac = t - i;
   const int64_t s = TruncateDoubleToInt32(frac * double(l) + 0.5);

@@ -146,8 +146,14 @@ TEST(ResamplerState, ArgumentChecks) {
     EXPECT_EQ(FreeResamplerS16Table.slots[tier](ok), StatusOk);
     EXPECT_EQ(FreeResamplerF32Table.slots[tier](nullptr), StatusNullPointer);
   }
-  // Rates whose block passes the 32-bit size range are refused.
+  // Rates whose block passes the 32-bit size range are refused, and so are
+  // rates whose window moves do not fit the 16-bit step table.
   EXPECT_EQ(InitResamplerF32(&h, 1, 2147483647, 64, kRolloff, kAlpha, 2), StatusBadParameter);
+  EXPECT_EQ(InitResamplerF32(&h, 40000, 1, 64, kRolloff, kAlpha, 2), StatusBadParameter);
+  ResamplerState* big = nullptr;
+  ASSERT_EQ(InitResamplerF32(&big, 32000, 1, 64, kRolloff, kAlpha, 2), StatusOk);
+  EXPECT_EQ(big->stepTable[0], 32000);
+  FreeResamplerF32(big);
 }
 
 TEST(ResamplerState, AllocationFailureReleasesEverything) {
@@ -354,6 +360,11 @@ TEST(ResamplerRun, TimeSplittingAndTheRunsEdges) {
   EXPECT_EQ(ResampleF32(o.state, in.data(), 0, out.data(), 0.98f, &time, &count), StatusBadSize);
   EXPECT_EQ(count, 7);
   EXPECT_EQ(time, 32.0);
+  for (double bad : {-1.0, std::nan(""), double(INFINITY), 3e9}) {
+    time = bad;
+    EXPECT_EQ(ResampleF32(o.state, in.data(), 10, out.data(), 0.98f, &time, &count), StatusBadParameter);
+    EXPECT_EQ(count, 7);
+  }
 }
 
 TEST(ResamplerRun, SixteenBitOutputRoundsHalfAwayAndSaturates) {
