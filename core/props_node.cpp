@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/name_hash.h"
+#include "platform/com/object_base.h"
 #include "platform/text/case_fold.h"
 #include "platform/text/wide_string.h"
 
@@ -322,15 +323,21 @@ HRESULT CoXMLNode::CreateInstance(CoXMLNode** out) {
   *out = nullptr;
   auto* node = new (std::nothrow) CoXMLNode();
   if (!node) return E_OUTOFMEMORY;
+  ModuleLock();
   *out = node;
   return S_OK;
 }
 
+CoXMLNode::~CoXMLNode() { ModuleUnlock(); }
+
 HRESULT CoXMLNode::QueryInterface(REFIID riid, void** ppv) {
   if (!ppv) return E_POINTER;
-  if (riid != IID_IUnknown) return E_NOINTERFACE;
+  if (riid != IID_IUnknown && riid != IID_IKNode && riid != IID_IKAttributes) {
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
   AddRef();
-  *ppv = static_cast<IUnknown*>(this);
+  *ppv = static_cast<IKNode*>(this);
   return S_OK;
 }
 

@@ -20,6 +20,7 @@
 #include <map>
 #include <vector>
 
+#include "core/node_interfaces.h"
 #include "core/objects_map.h"
 #include "core/prop_value.h"
 #include "core/rw_lock.h"
@@ -197,9 +198,10 @@ class XMLNodeImpl {
   friend class CoXMLNode;
 };
 
-// The reference-counted node object. The node interfaces are added on top
-// of this (they take the IUnknown base's place).
-class CoXMLNode : public IUnknown, public XMLNodeImpl {
+// The reference-counted node object and its interfaces (IKNode over
+// IKAttributes, implemented in xml_node_object.cpp). Every live node holds
+// one module lock.
+class CoXMLNode : public IKNode, public XMLNodeImpl {
  public:
   // A new empty element with a reference count of 0: the caller takes the
   // first reference. E_POINTER for a null out, E_OUTOFMEMORY.
@@ -211,9 +213,52 @@ class CoXMLNode : public IUnknown, public XMLNodeImpl {
   // A new reference unless the node is being destroyed (then false).
   bool TryAddRef();
 
+  // IKAttributes
+  HRESULT AttributesGetCount(LONG* count) override;
+  HRESULT AttributesGetByIndex(LONG index, BSTR* name, BSTR* value) override;
+  HRESULT AttributesRemove(LPCOLESTR path) override;
+  HRESULT AttributesRemoveAll() override;
+  HRESULT AttributesSet(LPCOLESTR path, LPCOLESTR text) override;
+  HRESULT AttributesSetBool(LPCOLESTR path, BOOL value) override;
+  HRESULT AttributesSetInt(LPCOLESTR path, LONG value) override;
+  HRESULT AttributesSetDouble(LPCOLESTR path, double value) override;
+  HRESULT AttributesGetOrDefault(LPCOLESTR path, BOOL* found, BSTR* text) override;
+  HRESULT AttributesGet(LPCOLESTR path, BSTR* text) override;
+  HRESULT AttributesGetInt(LPCOLESTR path, LONG* value) override;
+  HRESULT AttributesGetBool(LPCOLESTR path, BOOL* value) override;
+  HRESULT AttributesGetDouble(LPCOLESTR path, double* value) override;
+  HRESULT AttributesSetString(LPCOLESTR list, LONG mode) override;
+  HRESULT AttributesGetAll(BSTR* text) override;
+  HRESULT AttributesCopyGet(IKAttributes** copy) override;
+  HRESULT AttributesCopyFrom(IKAttributes* source, LONG mode) override;
+  HRESULT AttributesInfoGetCount(LONG* count) override;
+  HRESULT AttributesInfoGetByIndex(LONG index, BSTR* name) override;
+  HRESULT AttributesInfoGet(LPCOLESTR name, LONG kind, BSTR* text) override;
+  HRESULT AttributesSelectFromGet(LPCOLESTR name, LPCOLESTR value, LPCOLESTR valueAttribute, BSTR* text) override;
+
+  // IKNode
+  HRESULT NodeNameGet(BSTR* name) override;
+  HRESULT NodeNameSet(LPCOLESTR name) override;
+  HRESULT NodeValueGet(BSTR* text) override;
+  HRESULT NodeValueSet(LPCOLESTR text) override;
+  HRESULT NodePathGet(BSTR* path, IUnknown* relativeTo) override;
+  HRESULT NodeParentGet(IKNode** parent) override;
+  HRESULT NodeDetach() override;
+  HRESULT NodeChildGetCount(LONG* count) override;
+  HRESULT NodeChildGetByIndex(LONG index, BSTR* name, IKNode** child) override;
+  HRESULT NodeChildAdd(LPCOLESTR path, LPCOLESTR text, IKNode** child) override;
+  HRESULT NodeChildGet(LPCOLESTR path, BOOL create, IKNode** child) override;
+  HRESULT NodeChildRemove(LPCOLESTR path) override;
+  HRESULT NodeClear(BOOL attributes) override;
+  HRESULT NodeXmlSet(LPCOLESTR xml, BOOL takeRootName) override;
+  HRESULT NodeXmlGet(BSTR* xml) override;
+  HRESULT NodeClone(IKNode** clone) override;
+  HRESULT NodeReserved(void* first, void* second) override;
+  HRESULT NodeTypeInfoGet(LPCOLESTR attributeName, BSTR* text) override;
+
  protected:
   CoXMLNode() = default;
-  ~CoXMLNode() override = default;
+  ~CoXMLNode() override;
 
  private:
   CoXMLNode* m_pNextDoomed = nullptr;  // destruction list of the thread (see Release)
