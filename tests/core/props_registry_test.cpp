@@ -136,6 +136,19 @@ TEST_F(PropsRegistryTest, StoredTypesReadBackAsTheirTexts) {
   EXPECT_EQ(Query(u"enabled").type, REG_SZ);
 }
 
+TEST_F(PropsRegistryTest, RemovedAttributeStaysStored) {
+  XMLNodePtr root = Defaults();
+  LoadPropsFromRegistry(root, HKEY_CURRENT_USER, kKey, true, false);
+  PropsSetStringPtr(root, u"untouched", u"changed", false, false, -1);
+  PropsRemoveAttr(root, u"untouched");
+  SavePropsToRegistry(root, HKEY_CURRENT_USER, kKey, nullptr);
+  XMLNodePtr next;
+  CreatePropsNode(&next, u"k-props", nullptr, nullptr);
+  LoadPropsFromRegistry(next, HKEY_CURRENT_USER, kKey, false, false);
+  EXPECT_EQ(Text(next, u"untouched"), u"default");
+  EXPECT_EQ(SavePropsToRegistry(nullptr, HKEY_CURRENT_USER, kKey, nullptr), E_POINTER);
+}
+
 TEST_F(PropsRegistryTest, LongNameEndsTheLoading) {
   HKEY k = nullptr;
   ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr), ERROR_SUCCESS);

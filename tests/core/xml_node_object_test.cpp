@@ -225,6 +225,43 @@ TEST_F(NodeObjectTest, CloneAndXml) {
   c->Release();
 }
 
+// A source whose listing throws, as a failed copy inside the tree does.
+class ThrowingAttributes : public IKAttributes {
+ public:
+  HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+  ULONG AddRef() override { return 1; }
+  ULONG Release() override { return 1; }
+  HRESULT AttributesGetCount(LONG* count) override {
+    *count = 1;
+    return S_OK;
+  }
+  HRESULT AttributesGetByIndex(LONG, BSTR*, BSTR*) override { ThrowHr(E_OUTOFMEMORY); }
+  HRESULT AttributesRemove(LPCOLESTR) override { return E_NOTIMPL; }
+  HRESULT AttributesRemoveAll() override { return E_NOTIMPL; }
+  HRESULT AttributesSet(LPCOLESTR, LPCOLESTR) override { return E_NOTIMPL; }
+  HRESULT AttributesSetBool(LPCOLESTR, BOOL) override { return E_NOTIMPL; }
+  HRESULT AttributesSetInt(LPCOLESTR, LONG) override { return E_NOTIMPL; }
+  HRESULT AttributesSetDouble(LPCOLESTR, double) override { return E_NOTIMPL; }
+  HRESULT AttributesGetOrDefault(LPCOLESTR, BOOL*, BSTR*) override { return E_NOTIMPL; }
+  HRESULT AttributesGet(LPCOLESTR, BSTR*) override { return E_NOTIMPL; }
+  HRESULT AttributesGetInt(LPCOLESTR, LONG*) override { return E_NOTIMPL; }
+  HRESULT AttributesGetBool(LPCOLESTR, BOOL*) override { return E_NOTIMPL; }
+  HRESULT AttributesGetDouble(LPCOLESTR, double*) override { return E_NOTIMPL; }
+  HRESULT AttributesSetString(LPCOLESTR, LONG) override { return E_NOTIMPL; }
+  HRESULT AttributesGetAll(BSTR*) override { return E_NOTIMPL; }
+  HRESULT AttributesCopyGet(IKAttributes**) override { return E_NOTIMPL; }
+  HRESULT AttributesCopyFrom(IKAttributes*, LONG) override { return E_NOTIMPL; }
+  HRESULT AttributesInfoGetCount(LONG*) override { return E_NOTIMPL; }
+  HRESULT AttributesInfoGetByIndex(LONG, BSTR*) override { return E_NOTIMPL; }
+  HRESULT AttributesInfoGet(LPCOLESTR, LONG, BSTR*) override { return E_NOTIMPL; }
+  HRESULT AttributesSelectFromGet(LPCOLESTR, LPCOLESTR, LPCOLESTR, BSTR*) override { return E_NOTIMPL; }
+};
+
+TEST_F(NodeObjectTest, ExceptionsBecomeResults) {
+  ThrowingAttributes source;
+  EXPECT_EQ(m_node->AttributesCopyFrom(&source, 1), E_OUTOFMEMORY);
+}
+
 TEST(NodeObject, ModuleLockFollowsTheNodes) {
   const LONG before = ModuleLockCount();
   {
