@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "primitives/resize/resize_with_shift_area_average.h"
+
 namespace {
 
 // Truncation toward zero that saturates instead of wrapping, so that absurd
@@ -141,6 +143,10 @@ PrimitiveStatus CheckResizeWithShiftArgs(const void* src, ImageSize srcSize, Ima
     c.invYFactor = 1 / yFactor;
     c.xOrigin = -(xShift / xFactor);
     c.yOrigin = -(yShift / yFactor);
+    // The area-average kernels work in one row of the caller's buffer, sized
+    // from the region's width: a window that would not fit is refused.
+    if (c.mode == InterpolationAreaAverage && !AreaAverageWindowFits(c, srcSize, srcRoi.width))
+        return StatusBadSize;
     *context = c;
     return StatusOk;
 }

@@ -10,6 +10,7 @@
 #include "primitives/resize/kernels/resize_kernel_table.h"
 #include "primitives/resize/kernels/resize_weights.h"
 #include "primitives/resize/resize_types.h"
+#include "primitives/resize/resize_with_shift_area_average.h"
 
 namespace {
 
@@ -371,7 +372,7 @@ void RunLanczos3(const Geometry& g, const Planes& planes, BufferCarver& carver)
 PrimitiveStatus RunResizeWithShift(const void* src, int32_t srcW, int32_t srcH, int32_t srcStep, void* dst,
                                    int32_t dstStep, int32_t dstX0, int32_t dstY0, int32_t width, int32_t height,
                                    double invXFactor, double invYFactor, double xOrigin, double yOrigin,
-                                   double /*areaScale*/, int32_t mode, void* buffer, int32_t pixelStride,
+                                   double areaScale, int32_t mode, void* buffer, int32_t pixelStride,
                                    int32_t channels, int32_t sampleType, int32_t planar)
 {
     Geometry g{};
@@ -407,11 +408,10 @@ PrimitiveStatus RunResizeWithShift(const void* src, int32_t srcW, int32_t srcH, 
                         static_cast<ptrdiff_t>(dstX0) * pixelStride * g.sampleSize;
     }
 
-    if (mode == InterpolationAreaAverage) {
-        // The area-average mode is not built yet: refuse it before anything
-        // is written.
-        return StatusBadInterpolation;
-    }
+    if (mode == InterpolationAreaAverage)
+        return RunResizeWithShiftAreaAverage(src, srcW, srcH, srcStep, dst, dstStep, dstX0, dstY0, width, height,
+                                             invXFactor, invYFactor, xOrigin, yOrigin, areaScale, buffer,
+                                             pixelStride, channels, sampleType, planar);
 
     const int32_t shift = StepShift(sampleType);
     g.srcStep = srcStep >> shift;

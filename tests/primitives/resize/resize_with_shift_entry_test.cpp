@@ -125,8 +125,6 @@ TEST(ResizeWithShiftEntry, RejectedCallsWriteNothing)
         {"region beyond the source", {8, 8}, {0, 8, 8, 8}, {0, 0, 16, 16}, 1, 0, 2, false, StatusRoiOutsideSource},
         {"mapped outside the rectangle", {8, 8}, {0, 0, 8, 8}, {0, 0, 16, 16}, 1, -8.5, 16 | kBlend, false,
          StatusEmptyDestination},
-        // Not built yet: refused before anything is written.
-        {"area average", {8, 8}, {0, 0, 8, 8}, {0, 0, 16, 16}, 0.5, 0.25, 8 | kBlend, false, StatusBadInterpolation},
     };
     for (const EntryCase& e : kEntries)
         for (const Row& row : rows) {

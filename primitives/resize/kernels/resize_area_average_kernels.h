@@ -1,0 +1,60 @@
+#pragma once
+// Area-average kernels of resize with shift: every destination pixel the
+// mean of the source under its footprint of invXFactor x invYFactor pixels.
+// `src` is the first source pixel read, `srcCols` pixels a row; the pads
+// count footprint rows and columns before and after the source read, which
+// repeat its edge. Steps in bytes; `buffer` is the 16-byte aligned work row
+// of leftPad + srcCols + rightPad pixels of 32-bit entries.
+#include <cstdint>
+
+// General ratio: the first column and row may be covered in part.
+#define ZT_DECLARE_AREA_AVERAGE(name)                                                                            \
+    void name(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t srcCols, int32_t dstW,        \
+              int32_t dstH, int32_t topPad, int32_t bottomPad, int32_t leftPad, int32_t rightPad, double xFirst,   \
+              double yFirst, double invXFactor, double invYFactor, double areaScale, void* buffer)
+#define ZT_DECLARE_AREA_AVERAGE_CH3(name)                                                                        \
+    void name(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t srcCols, int32_t dstW,        \
+              int32_t dstH, int32_t topPad, int32_t bottomPad, int32_t leftPad, int32_t rightPad, double xFirst,   \
+              double yFirst, double invXFactor, double invYFactor, double areaScale, int32_t pixelStride,         \
+              void* buffer)
+// Whole ratios with the footprints on pixel boundaries.
+#define ZT_DECLARE_AREA_AVERAGE_INT(name)                                                                        \
+    void name(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t srcCols, int32_t dstW,        \
+              int32_t dstH, int32_t topPad, int32_t bottomPad, int32_t leftPad, int32_t rightPad,                 \
+              double invXFactor, double invYFactor, double areaScale, void* buffer)
+#define ZT_DECLARE_AREA_AVERAGE_INT_CH3(name)                                                                    \
+    void name(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t srcCols, int32_t dstW,        \
+              int32_t dstH, int32_t topPad, int32_t bottomPad, int32_t leftPad, int32_t rightPad,                 \
+              double invXFactor, double invYFactor, double areaScale, int32_t pixelStride, void* buffer)
+
+using AreaAverageFn = ZT_DECLARE_AREA_AVERAGE((*));
+using AreaAverageCh3Fn = ZT_DECLARE_AREA_AVERAGE_CH3((*));
+using AreaAverageIntFn = ZT_DECLARE_AREA_AVERAGE_INT((*));
+using AreaAverageIntCh3Fn = ZT_DECLARE_AREA_AVERAGE_INT_CH3((*));
+
+#define ZT_DECLARE_AREA_AVERAGE_TYPE(type)                                                                       \
+    ZT_DECLARE_AREA_AVERAGE(ResizeAreaAverage##type##Ch1);                                                         \
+    ZT_DECLARE_AREA_AVERAGE(ResizeAreaAverage##type##Ch4);                                                         \
+    ZT_DECLARE_AREA_AVERAGE_CH3(ResizeAreaAverage##type##Ch3);                                                     \
+    ZT_DECLARE_AREA_AVERAGE_INT(ResizeAreaAverageIntFactor##type##Ch1);                                            \
+    ZT_DECLARE_AREA_AVERAGE_INT(ResizeAreaAverageIntFactor##type##Ch4);                                            \
+    ZT_DECLARE_AREA_AVERAGE_INT_CH3(ResizeAreaAverageIntFactor##type##Ch3)
+
+ZT_DECLARE_AREA_AVERAGE_TYPE(U8);
+ZT_DECLARE_AREA_AVERAGE_TYPE(U16);
+ZT_DECLARE_AREA_AVERAGE_TYPE(F32);
+ZT_DECLARE_AREA_AVERAGE_TYPE(S16);
+
+// The work row's edge extension: n entries move `front` places on, the
+// first entry fills the front and the last one `back` more places. Entries
+// of one, four, or three of every `stride` 32-bit words, copied as words.
+void PadIndexTableEdges(void* table, int32_t n, int32_t front, int32_t back);
+void PadIndexTableEdgesCh4(void* table, int32_t n, int32_t front, int32_t back);
+void PadIndexTableEdgesCh3(void* table, int32_t n, int32_t front, int32_t back, int32_t stride);
+
+// Box sums of the float one-channel integer-ratio kernel for blocks of
+// 2, 4, 8 or 16 columns by 2, 4, 8 or 16 rows without edge repetition.
+using SumBoxRowsFn = void (*)(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t srcCols,
+                              int32_t rows, double scale, float* buffer);
+extern const int32_t SumBoxFactorIndex[17];
+extern const SumBoxRowsFn SumBoxRowsTable[16];
