@@ -416,14 +416,14 @@ inline double ProductF64(const float* a, const float* b, int32_t k) {
 
 inline bool Aligned(const void* p, uintptr_t to) { return (reinterpret_cast<uintptr_t>(p) & (to - 1)) == 0; }
 
-// Two-lane double accumulator.
-struct Pair {
-  double lo = 0.0, hi = 0.0;
-  void Add(double x, double y) {
-    lo += x;
-    hi += y;
-  }
-};
+// Two exact double products of elements k and k + 1, as two lanes.
+inline __m128d ProductPair(const float* a, const float* b, int32_t k) {
+  __m128 va = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + k)));
+  __m128 vb = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + k)));
+  return _mm_mul_pd(_mm_cvtps_pd(va), _mm_cvtps_pd(vb));
+}
+inline double Low(__m128d v) { return _mm_cvtsd_f64(v); }
+inline double High(__m128d v) { return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); }
 
 inline double SumF64InOrder(const float* a, const float* b, int32_t n) {
   double s = 0.0;
@@ -433,46 +433,47 @@ inline double SumF64InOrder(const float* a, const float* b, int32_t n) {
 
 [[maybe_unused]] inline double SumF64Tier1(const float* a, const float* b, int32_t n) {
   double s = 0.0;
-  Pair v, w;
+  __m128d v = _mm_setzero_pd(), w = _mm_setzero_pd();
   int32_t k = 0;
   if ((reinterpret_cast<uintptr_t>(a) & 7) == 4) s += ProductF64(a, b, k++);
   for (; n - k >= 12; k += 12) {
-    v.Add(ProductF64(a, b, k), ProductF64(a, b, k + 1));
-    w.Add(ProductF64(a, b, k + 2), ProductF64(a, b, k + 3));
-    v.Add(ProductF64(a, b, k + 4), ProductF64(a, b, k + 5));
+    v = _mm_add_pd(v, ProductPair(a, b, k));
+    w = _mm_add_pd(w, ProductPair(a, b, k + 2));
+    v = _mm_add_pd(v, ProductPair(a, b, k + 4));
     for (int32_t j = 6; j < 12; ++j) s += ProductF64(a, b, k + j);
   }
   for (int32_t j = n - 1; j >= k; --j) s += ProductF64(a, b, j);
-  return s + ((v.lo + w.lo) + (v.hi + w.hi));
+  return s + ((Low(v) + Low(w)) + (High(v) + High(w)));
 }
 
 [[maybe_unused]] inline double SumF64Tier2(const float* a, const float* b, int32_t n) {
   double r = 0.0;
   int32_t k = 0;
   if (n >= 8) {
-    Pair pa, pb;
+    __m128d pa = _mm_setzero_pd(), pb = _mm_setzero_pd();
     for (; n - k >= 8; k += 8) {
-      pa.Add(ProductF64(a, b, k), ProductF64(a, b, k + 1));
-      pb.Add(ProductF64(a, b, k + 2), ProductF64(a, b, k + 3));
-      pa.Add(ProductF64(a, b, k + 4), ProductF64(a, b, k + 5));
-      pb.Add(ProductF64(a, b, k + 6), ProductF64(a, b, k + 7));
+      pa = _mm_add_pd(pa, ProductPair(a, b, k));
+      pb = _mm_add_pd(pb, ProductPair(a, b, k + 2));
+      pa = _mm_add_pd(pa, ProductPair(a, b, k + 4));
+      pb = _mm_add_pd(pb, ProductPair(a, b, k + 6));
     }
-    r = (pa.lo + pb.lo) + (pa.hi + pb.hi);
+    r = (Low(pa) + Low(pb)) + (High(pa) + High(pb));
   }
   for (; k < n; ++k) r += ProductF64(a, b, k);
   return r;
 }
 
 [[maybe_unused]] inline double SumF64Tier3to5(const float* a, const float* b, int32_t n) {
-  Pair v, w;
+  __m128d v = _mm_setzero_pd(), w = _mm_setzero_pd();
   int32_t k = 0;
   for (; n - k >= 6; k += 6) {
-    v.Add(ProductF64(a, b, k), ProductF64(a, b, k + 1));
-    w.Add(ProductF64(a, b, k + 2), ProductF64(a, b, k + 3));
-    v.Add(ProductF64(a, b, k + 4), ProductF64(a, b, k + 5));
+    v = _mm_add_pd(v, ProductPair(a, b, k));
+    w = _mm_add_pd(w, ProductPair(a, b, k + 2));
+    v = _mm_add_pd(v, ProductPair(a, b, k + 4));
   }
-  for (; k < n; ++k) w.lo += ProductF64(a, b, k);
-  return (v.lo + w.lo) + (v.hi + w.hi);
+  double wLow = Low(w);
+  for (; k < n; ++k) wLow += ProductF64(a, b, k);
+  return (Low(v) + wLow) + (High(v) + High(w));
 }
 
 // Single-precision sums of the vector tiers: four four-lane accumulators,
@@ -489,9 +490,10 @@ struct QuadSum {
     q[0][0] += P(k);
     ++k;
   }
-  void Block(int vectors) {  // `vectors` x 4 products into Q0 .. Q(vectors-1)
+  void Block(int vectors) {  // `vectors` x 4 products into Q0 .. Q(vectors-1), lane by lane
     for (int v = 0; v < vectors; ++v) {
-      for (int l = 0; l < 4; ++l) q[v][l] += P(k + 4 * v + l);
+      __m128 p = _mm_mul_ps(_mm_loadu_ps(a + k + 4 * v), _mm_loadu_ps(b + k + 4 * v));
+      _mm_storeu_ps(q[v], _mm_add_ps(_mm_loadu_ps(q[v]), p));
     }
     k += 4 * vectors;
   }
