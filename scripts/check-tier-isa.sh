@@ -27,7 +27,9 @@ ssse3='pabs[bwd]|palignr|phadd[wd]|phaddsw|phsub[wd]|phsubsw|pmaddubsw|pmulhrsw|
 sse41='blendpd|blendps|blendvpd|blendvps|dppd|dpps|extractps|insertps|movntdqa|mpsadbw|packusdw|pblendvb|pblendw|pcmpeqq|pextr[bdq]|phminposuw|pinsr[bdq]|pmaxs[bd]|pmaxu[wd]|pmins[bd]|pminu[wd]|pmovsx[bwd][wdq]|pmovzx[bwd][wdq]|pmuldq|pmulld|ptest|round[ps][sd]'
 # Tier 4 may hold these on paths behind the run-time feature test.
 guarded='crc32[bwlq]?|pclmul[a-z]*'
-beyond='pcmpestri|pcmpestrm|pcmpistri|pcmpistrm|pcmpgtq|popcnt|lzcnt|tzcnt|andn|bextr|blsi|blsmsk|blsr|bzhi|mulx|pdep|pext|rorx|sarx|shlx|shrx|movbe|adcx|adox|aes[a-z]*|sha1[a-z0-9]*|sha256[a-z0-9]*|rdrand|rdseed|xgetbv|kmov[bwdq]|kand[a-z]*|kor[a-z]*'
+# tzcnt is absent on purpose: the compiler emits it (rep bsf) for baseline code, where
+# older processors run it as bsf with the same result.
+beyond='pcmpestri|pcmpestrm|pcmpistri|pcmpistrm|pcmpgtq|popcnt|lzcnt|andn|bextr|blsi|blsmsk|blsr|bzhi|mulx|pdep|pext|rorx|sarx|shlx|shrx|movbe|adcx|adox|aes[a-z]*|sha1[a-z0-9]*|sha256[a-z0-9]*|rdrand|rdseed|xgetbv|kmov[bwdq]|kand[a-z]*|kor[a-z]*'
 
 forbidden_for() {
   case "$1" in

@@ -12,36 +12,57 @@ inline constexpr int32_t MirrorAxisHorizontal = 0;
 inline constexpr int32_t MirrorAxisVertical = 1;
 inline constexpr int32_t MirrorAxisBoth = 2;
 
-using CopyImageFn = PrimitiveStatus(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
+using CopyImageFn = PrimitiveStatus(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,
+                                    int32_t width, int32_t height);
 using FillImageByteFn = PrimitiveStatus(uint8_t value, uint8_t* dst, int32_t step, int32_t width, int32_t height);
-using FillImageBytesFn = PrimitiveStatus(const uint8_t* value, uint8_t* dst, int32_t step, int32_t width, int32_t height);
+using FillImageBytesFn = PrimitiveStatus(const uint8_t* value, uint8_t* dst, int32_t step, int32_t width,
+                                         int32_t height);
 using FillImage32Fn = PrimitiveStatus(uint32_t value, uint8_t* dst, int32_t step, int32_t width, int32_t height);
-using MirrorImageFn = PrimitiveStatus(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height, int32_t axis);
-using MirrorImageInPlaceFn = PrimitiveStatus(uint8_t* image, int32_t step, int32_t width, int32_t height, int32_t axis);
-using ReorderChannelsFn = PrimitiveStatus(uint8_t* image, int32_t step, int32_t width, int32_t height, const int32_t* order);
-using AddConstantFn = PrimitiveStatus(const uint8_t* value, uint8_t* image, int32_t step, int32_t width, int32_t height, int32_t scaleFactor);
-using MulConstantFn = PrimitiveStatus(uint8_t value, uint8_t* image, int32_t step, int32_t width, int32_t height, int32_t scaleFactor);
+using MirrorImageFn = PrimitiveStatus(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,
+                                      int32_t width, int32_t height, int32_t axis);
+using MirrorImageInPlaceFn = PrimitiveStatus(uint8_t* image, int32_t step, int32_t width, int32_t height,
+                                             int32_t axis);
+using ReorderChannelsFn = PrimitiveStatus(uint8_t* image, int32_t step, int32_t width, int32_t height,
+                                          const int32_t* order);
+using AddConstantFn = PrimitiveStatus(const uint8_t* value, uint8_t* image, int32_t step, int32_t width,
+                                      int32_t height, int32_t scaleFactor);
+using MulConstantFn = PrimitiveStatus(uint8_t value, uint8_t* image, int32_t step, int32_t width, int32_t height,
+                                      int32_t scaleFactor);
 
-PrimitiveStatus ReorderChannels32InPlace(uint8_t* image, int32_t step, int32_t width, int32_t height, const int32_t* order);
+PrimitiveStatus ReorderChannels32InPlace(uint8_t* image, int32_t step, int32_t width, int32_t height,
+                                         const int32_t* order);
 PrimitiveStatus MirrorImage16InPlace(uint8_t* image, int32_t step, int32_t width, int32_t height, int32_t axis);
 PrimitiveStatus MirrorImage24InPlace(uint8_t* image, int32_t step, int32_t width, int32_t height, int32_t axis);
 PrimitiveStatus MirrorImage32InPlace(uint8_t* image, int32_t step, int32_t width, int32_t height, int32_t axis);
-PrimitiveStatus CopyImage32(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
-PrimitiveStatus ConvertRgb32ToRgb24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
-PrimitiveStatus ConvertRgb24ToRgb32(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
-PrimitiveStatus CopyImage24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
-PrimitiveStatus CopyImage16(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
+PrimitiveStatus CopyImage32(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                            int32_t height);
+PrimitiveStatus ConvertRgb32ToRgb24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,
+                                    int32_t width, int32_t height);
+PrimitiveStatus ConvertRgb24ToRgb32(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,
+                                    int32_t width, int32_t height);
+PrimitiveStatus CopyImage24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                            int32_t height);
+PrimitiveStatus CopyImage16(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                            int32_t height);
 PrimitiveStatus FillImage32(uint32_t value, uint8_t* dst, int32_t step, int32_t width, int32_t height);
 PrimitiveStatus FillImage24(const uint8_t* value, uint8_t* dst, int32_t step, int32_t width, int32_t height);
-PrimitiveStatus CopyImage8(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
+PrimitiveStatus CopyImage8(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                           int32_t height);
 PrimitiveStatus FillChannel32(uint8_t value, uint8_t* dst, int32_t step, int32_t width, int32_t height);
-PrimitiveStatus MirrorImage8(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height, int32_t axis);
-PrimitiveStatus MirrorImage16(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height, int32_t axis);
-PrimitiveStatus MirrorImage24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height, int32_t axis);
-PrimitiveStatus MirrorImage32(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height, int32_t axis);
-PrimitiveStatus AddConstant32InPlace(const uint8_t* value, uint8_t* image, int32_t step, int32_t width, int32_t height, int32_t scaleFactor);
-PrimitiveStatus AddConstant24InPlace(const uint8_t* value, uint8_t* image, int32_t step, int32_t width, int32_t height, int32_t scaleFactor);
-PrimitiveStatus MulConstant8InPlace(uint8_t value, uint8_t* image, int32_t step, int32_t width, int32_t height, int32_t scaleFactor);
+PrimitiveStatus MirrorImage8(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                             int32_t height, int32_t axis);
+PrimitiveStatus MirrorImage16(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                              int32_t height, int32_t axis);
+PrimitiveStatus MirrorImage24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                              int32_t height, int32_t axis);
+PrimitiveStatus MirrorImage32(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                              int32_t height, int32_t axis);
+PrimitiveStatus AddConstant32InPlace(const uint8_t* value, uint8_t* image, int32_t step, int32_t width,
+                                     int32_t height, int32_t scaleFactor);
+PrimitiveStatus AddConstant24InPlace(const uint8_t* value, uint8_t* image, int32_t step, int32_t width,
+                                     int32_t height, int32_t scaleFactor);
+PrimitiveStatus MulConstant8InPlace(uint8_t value, uint8_t* image, int32_t step, int32_t width, int32_t height,
+                                    int32_t scaleFactor);
 PrimitiveStatus FillImage32Bytes(const uint8_t* value, uint8_t* dst, int32_t step, int32_t width, int32_t height);
 PrimitiveStatus FillImage8(uint8_t value, uint8_t* dst, int32_t step, int32_t width, int32_t height);
 
@@ -70,25 +91,39 @@ extern const PrimitiveDispatchTable<FillImageBytesFn> FillImage32BytesTable;
 extern const PrimitiveDispatchTable<FillImageByteFn> FillImage8Table;
 
 // Tier-0 variants: the reference every tier reproduces.
-PrimitiveStatus ReorderChannels32InPlace_T0(uint8_t* image, int32_t step, int32_t width, int32_t height, const int32_t* order);
+PrimitiveStatus ReorderChannels32InPlace_T0(uint8_t* image, int32_t step, int32_t width, int32_t height,
+                                            const int32_t* order);
 PrimitiveStatus MirrorImage16InPlace_T0(uint8_t* image, int32_t step, int32_t width, int32_t height, int32_t axis);
 PrimitiveStatus MirrorImage24InPlace_T0(uint8_t* image, int32_t step, int32_t width, int32_t height, int32_t axis);
 PrimitiveStatus MirrorImage32InPlace_T0(uint8_t* image, int32_t step, int32_t width, int32_t height, int32_t axis);
-PrimitiveStatus CopyImage32_T0(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
-PrimitiveStatus ConvertRgb32ToRgb24_T0(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
-PrimitiveStatus ConvertRgb24ToRgb32_T0(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
-PrimitiveStatus CopyImage24_T0(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
-PrimitiveStatus CopyImage16_T0(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
+PrimitiveStatus CopyImage32_T0(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                               int32_t height);
+PrimitiveStatus ConvertRgb32ToRgb24_T0(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,
+                                       int32_t width, int32_t height);
+PrimitiveStatus ConvertRgb24ToRgb32_T0(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,
+                                       int32_t width, int32_t height);
+PrimitiveStatus CopyImage24_T0(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                               int32_t height);
+PrimitiveStatus CopyImage16_T0(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                               int32_t height);
 PrimitiveStatus FillImage32_T0(uint32_t value, uint8_t* dst, int32_t step, int32_t width, int32_t height);
 PrimitiveStatus FillImage24_T0(const uint8_t* value, uint8_t* dst, int32_t step, int32_t width, int32_t height);
-PrimitiveStatus CopyImage8_T0(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
+PrimitiveStatus CopyImage8_T0(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                              int32_t height);
 PrimitiveStatus FillChannel32_T0(uint8_t value, uint8_t* dst, int32_t step, int32_t width, int32_t height);
-PrimitiveStatus MirrorImage8_T0(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height, int32_t axis);
-PrimitiveStatus MirrorImage16_T0(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height, int32_t axis);
-PrimitiveStatus MirrorImage24_T0(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height, int32_t axis);
-PrimitiveStatus MirrorImage32_T0(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height, int32_t axis);
-PrimitiveStatus AddConstant32InPlace_T0(const uint8_t* value, uint8_t* image, int32_t step, int32_t width, int32_t height, int32_t scaleFactor);
-PrimitiveStatus AddConstant24InPlace_T0(const uint8_t* value, uint8_t* image, int32_t step, int32_t width, int32_t height, int32_t scaleFactor);
-PrimitiveStatus MulConstant8InPlace_T0(uint8_t value, uint8_t* image, int32_t step, int32_t width, int32_t height, int32_t scaleFactor);
+PrimitiveStatus MirrorImage8_T0(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                                int32_t height, int32_t axis);
+PrimitiveStatus MirrorImage16_T0(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                                 int32_t height, int32_t axis);
+PrimitiveStatus MirrorImage24_T0(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                                 int32_t height, int32_t axis);
+PrimitiveStatus MirrorImage32_T0(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                                 int32_t height, int32_t axis);
+PrimitiveStatus AddConstant32InPlace_T0(const uint8_t* value, uint8_t* image, int32_t step, int32_t width,
+                                        int32_t height, int32_t scaleFactor);
+PrimitiveStatus AddConstant24InPlace_T0(const uint8_t* value, uint8_t* image, int32_t step, int32_t width,
+                                        int32_t height, int32_t scaleFactor);
+PrimitiveStatus MulConstant8InPlace_T0(uint8_t value, uint8_t* image, int32_t step, int32_t width, int32_t height,
+                                       int32_t scaleFactor);
 PrimitiveStatus FillImage32Bytes_T0(const uint8_t* value, uint8_t* dst, int32_t step, int32_t width, int32_t height);
 PrimitiveStatus FillImage8_T0(uint8_t value, uint8_t* dst, int32_t step, int32_t width, int32_t height);
