@@ -133,7 +133,7 @@ Outcome CaseBuffers::Finish(PrimitiveStatus status) {
 std::vector<std::string> CompareWithTierZero(const TierCheckRow& row, int32_t tier) {
   std::vector<std::string> faults;
   for (const TierCase& c : row.cases) {
-    const Outcome ref = row.run(0, c);
+    const Outcome ref = row.model ? row.model(tier, c) : row.run(0, c);
     const Outcome got = row.run(tier, c);
     auto fault = [&](const std::string& what) {
       faults.push_back(row.name + " tier " + std::to_string(tier) + ", " + c.Describe() + ": " + what);

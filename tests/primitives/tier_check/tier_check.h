@@ -111,9 +111,12 @@ struct TierCheckRow {
   std::function<Outcome(int32_t tier, const TierCase& c)> run;
   std::vector<TierCase> cases = StandardCases();
   int32_t tolerance = 0;  // largest allowed byte difference from tier 0
+  // Where a tier's arithmetic is defined apart from tier 0 (a vector region
+  // with its own rounding), the outcome that tier must give; unset: tier 0's.
+  std::function<Outcome(int32_t tier, const TierCase& c)> model = nullptr;
 };
 
-// Compares slot `tier` with slot 0 on every case; an empty result means equal.
+// Compares slot `tier` with slot 0 (or the row's model) on every case; an empty result means equal.
 std::vector<std::string> CompareWithTierZero(const TierCheckRow& row, int32_t tier);
 // Checks slot 0 alone: guards, untouched inputs and repeatable results.
 std::vector<std::string> CheckTierZero(const TierCheckRow& row);

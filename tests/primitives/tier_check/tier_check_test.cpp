@@ -82,6 +82,19 @@ TEST(TierCheckHarness, SeesEveryKindOfFault) {
   EXPECT_TRUE(mentions(CompareWithTierZero(row, 1), "byte"));
   EXPECT_TRUE(mentions(CompareWithTierZero(row, 2), "status"));
   EXPECT_TRUE(mentions(CompareWithTierZero(row, 4), "guard"));
+
+  // A model that states tier 1's own arithmetic takes tier 0's place.
+  TierCheckRow modelled = row;
+  modelled.model = [](int32_t, const TierCase& c) {
+    CaseBuffers b(c);
+    GuardedBuffer& p = b.InOut(Layout::Bytes(1));
+    return b.Finish(FillWrongByte(9, p.Origin(), p.Step(), c.width, c.height));
+  };
+  EXPECT_TRUE(CompareWithTierZero(modelled, 1).empty());
+  // A tolerance of one absorbs the flipped low bit.
+  TierCheckRow tolerant = row;
+  tolerant.tolerance = 1;
+  EXPECT_TRUE(CompareWithTierZero(tolerant, 1).empty());
 }
 
 }  // namespace
