@@ -77,7 +77,13 @@ TEST_F(FloatConvert, S32ToF32RunsInPlaceAndChained) {
   }
 }
 
-TEST_F(FloatConvert, FloatToIntMatchesTheExactReference) {
+class FloatToIntUnderCallerRounding : public FloatConvert, public ::testing::WithParamInterface<uint32_t> {};
+
+// The caller's MXCSR is the default or has toward-zero rounding left set:
+// the results are the exact ones in both, except the named case of the
+// 8- and 16-bit ties-away kernels, whose bias addition follows the caller's
+// rounding and so takes exact halves toward zero.
+TEST_P(FloatToIntUnderCallerRounding, MatchesTheExactReference) {
   const float samples[] = {0.5f,  1.5f,  2.5f,  -0.5f, -1.5f, -2.5f,  2.4999998f, 2.7f,
                            -2.7f, -0.9f, 0.49999997f, 384.0f, 640.0f, 256.0f, 1.0f, -1.0f,
                            0x1p-16f, 3 * 0x1p-16f, 0.25f, 40000.0f, -1e10f, 32766.5f, -32768.5f,
@@ -93,15 +99,46 @@ TEST_F(FloatConvert, FloatToIntMatchesTheExactReference) {
           int8_t o8;
           int16_t o16;
           int32_t o32;
+          _mm_setcsr(GetParam());
           ASSERT_EQ(kF32ToS8[t](&x, &o8, 1, mode, s), StatusOk);
           ASSERT_EQ(kF32ToS16[t](&x, &o16, 1, mode, s), StatusOk);
           ASSERT_EQ(kF32ToS32[t](&x, &o32, 1, mode, s), StatusOk);
-          double r = std::isinf(y) ? y : RoundRef(y, mode == 0 || mode == 1 ? mode : 2);
-          EXPECT_EQ(o8, SaturateRef<int8_t>(r)) << t << " x=" << x << " s=" << s << " m=" << mode;
-          EXPECT_EQ(o16, SaturateRef<int16_t>(r)) << t << " x=" << x << " s=" << s << " m=" << mode;
+          EXPECT_EQ(_mm_getcsr() & 0x6001, GetParam() & 0x6001) << t;
+          _mm_setcsr(0x1F80);
+          const int m = mode == 0 || mode == 1 ? mode : 2;
+          double r = std::isinf(y) ? y : RoundRef(y, m);
+          // Exact halves of the 8- and 16-bit ties-away kernels under the
+          // caller's toward-zero rounding.
+          const bool half = !std::isinf(y) && std::fabs(y - std::trunc(y)) == 0.5;
+          double narrow = (t > 0 && m == 2 && half && (GetParam() & 0x6000) == kRoundTowardZero)
+                              ? std::trunc(y) : r;
+          EXPECT_EQ(o8, SaturateRef<int8_t>(narrow)) << t << " x=" << x << " s=" << s << " m=" << mode;
+          EXPECT_EQ(o16, SaturateRef<int16_t>(narrow)) << t << " x=" << x << " s=" << s << " m=" << mode;
           EXPECT_EQ(o32, SaturateRef<int32_t>(r)) << t << " x=" << x << " s=" << s << " m=" << mode;
         }
       }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Mxcsr, FloatToIntUnderCallerRounding, ::testing::Values(0x1F80u, 0x1F80u | kRoundTowardZero),
+                         [](const ::testing::TestParamInfo<uint32_t>& i) {
+                           return std::string(i.param == 0x1F80u ? "Default" : "TowardZero");
+                         });
+
+TEST_F(FloatConvert, S32ToF32FollowsTheCurrentRoundingInEveryTier) {
+  const int32_t x[3] = {16777217, 16777219, -16777217};
+  const std::pair<uint32_t, std::array<float, 3>> modes[] = {
+      {0x1F80u, {16777216.0f, 16777220.0f, -16777216.0f}},
+      {0x1F80u | kRoundTowardZero, {16777216.0f, 16777218.0f, -16777216.0f}},
+      {0x1F80u | 0x4000u, {16777218.0f, 16777220.0f, -16777216.0f}}};  // round up
+  for (int t = 0; t < 6; ++t) {
+    for (const auto& [csr, want] : modes) {
+      float out[3];
+      _mm_setcsr(csr);
+      ASSERT_EQ(kS32ToF32[t](x, out, 3, 0), StatusOk);
+      _mm_setcsr(0x1F80);
+      for (int i = 0; i < 3; ++i) EXPECT_EQ(out[i], want[i]) << t << " " << std::hex << csr;
     }
   }
 }

@@ -49,16 +49,17 @@ TEST_F(Interleave, MappingValues) {
     kDeintS24[t](s24, planes, 1, 5);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(Bits(p[i]), Bits(want24[i])) << t << " " << i;
 
-    const float x16[] = {1.0f, -1.0f, 0.0f, -0.0f, 0.5f, -0.5f, 2.0f, kInf, -2.0f, -kInf, 0.25f, -0.25f, -3.0f};
-    const int16_t w16[] = {32767, -32768, 0, 0, 16383, -16384, 32767, 32767, -32768, -32768, 8191, -8192, -32768};
-    // 13 samples take the single path; 13 copies in a 16-frame run the vector one.
-    for (int frames : {13, 32}) {
-      std::vector<float> in(frames);
-      for (int i = 0; i < frames; ++i) in[i] = x16[i % 13];
-      const float* cp[1] = {in.data()};
+    const float x16[] = {1.0f, -1.0f, 0.0f, -0.0f, 0.5f, -0.5f, 2.0f, kInf, -2.0f, -kInf, 0.25f, -0.25f, -3.0f, kNaN};
+    const int16_t w16[] = {32767, -32768, 0, 0, 16383, -16384, 32767, 32767, -32768, -32768, 8191, -8192, -32768,
+                           int16_t(t == 0 ? 0 : 32767)};
+    // 14 samples take the single path; copies in a 32-frame run the vector one.
+    for (int frames : {14, 32}) {
+      alignas(16) float in[32];
+      for (int i = 0; i < frames; ++i) in[i] = x16[i % 14];
+      const float* cp[1] = {in};
       std::vector<int16_t> out(frames);
       kIntS16[t](cp, 1, frames, out.data());
-      for (int i = 0; i < frames; ++i) EXPECT_EQ(out[i], w16[i % 13]) << t << " " << i;
+      for (int i = 0; i < frames; ++i) EXPECT_EQ(out[i], w16[i % 14]) << t << " " << i;
     }
     const float x24[] = {1.0f, -1.0f, 0.0f, 0.5f, 0.25f, 2.0f, kInf, -3.0f, -kInf, 1.0e-7f, -1.0e-7f};
     const int32_t w24[] = {8388607, -8388608, 0, 4194303, 2097151, 8388607, 8388607, -8388608, -8388608, 0, -1};
