@@ -26,6 +26,7 @@ const CacheDescriptorRecord LargestCacheDescriptorTable[44] = {
 namespace {
 
 std::atomic<int64_t> g_override{-1};
+std::atomic<int64_t> g_lookups{0};
 
 int64_t SizeOfCode(uint8_t code) { return int64_t(code >> 4) << ((code & 15) + 18); }
 
@@ -33,7 +34,10 @@ int64_t SizeOfCode(uint8_t code) { return int64_t(code >> 4) << ((code & 15) + 1
 
 void OverrideLargestCacheSize(int64_t bytes) { g_override.store(bytes, std::memory_order_relaxed); }
 
+int64_t LargestCacheLookups() { return g_lookups.load(std::memory_order_relaxed); }
+
 int64_t LookUpLargestCacheSize() {
+  g_lookups.fetch_add(1, std::memory_order_relaxed);
   int64_t forced = g_override.load(std::memory_order_relaxed);
   if (forced >= 0) return forced;
 

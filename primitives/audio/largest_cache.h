@@ -19,3 +19,6 @@ int64_t LookUpLargestCacheSize();
 // Tests fix the answer of the lookup (bytes, 0 for "no size"); a negative
 // value returns to asking the processor.
 void OverrideLargestCacheSize(int64_t bytes);
+// How many lookups the process has made: tests see whether a copy or fill
+// considered streaming at all.
+int64_t LargestCacheLookups();

@@ -102,6 +102,10 @@ void* ZT_T(CopyBytesKernel)(const void* src, void* dst, int32_t n) {
     TIER_NS::SmallCopy(s, d, n);
     return dst;
   }
+  // Streaming is considered for large copies whose source stays unaligned
+  // after the destination's head (tier 1: whatever the source), and for
+  // large copies to an aligned destination.
+  bool mayStream = true;
   if (uintptr_t mis = reinterpret_cast<uintptr_t>(d) & 15) {
     // One unaligned 16-byte head; the overlap is written twice with the
     // same bytes.
@@ -114,8 +118,11 @@ void* ZT_T(CopyBytesKernel)(const void* src, void* dst, int32_t n) {
       TIER_NS::SmallCopy(s, d, n);
       return dst;
     }
+#if ZT_AUDIO_TIER >= 2
+    mayStream = (reinterpret_cast<uintptr_t>(s) & 15) != 0;
+#endif
   }
-  if (n >= TIER_NS::kStreamCopyMin && TIER_NS::StreamingPays(n, 2)) {
+  if (mayStream && n >= TIER_NS::kStreamCopyMin && TIER_NS::StreamingPays(n, 2)) {
     TIER_NS::StreamCopy(s, d, n);
     return dst;
   }
@@ -134,20 +141,34 @@ void* ZT_T(CopyBytesKernel)(const void* src, void* dst, int32_t n) {
 
 void* ZT_T(FillSamples32Kernel)(uint32_t value, void* dst, int32_t n) {
   uint8_t* d = static_cast<uint8_t*>(dst);
-  int64_t bytes = int64_t(n) * 4;
-  // A 4-byte aligned destination of more than 1 MiB that is large against
-  // the largest cache is filled with non-temporal stores.
-  if ((reinterpret_cast<uintptr_t>(d) & 3) == 0 && n > 262144 && TIER_NS::StreamingPays(n, 4)) {
-    int32_t i = 0;
-    for (; (reinterpret_cast<uintptr_t>(d + 4 * i) & 15) != 0; ++i) StoreAt<uint32_t>(d, i, value);
-    const __m128i v = _mm_set1_epi32(int32_t(value));
-    for (; i + 4 <= n; i += 4) _mm_stream_si128(reinterpret_cast<__m128i*>(d + 4 * ptrdiff_t(i)), v);
-    _mm_sfence();
-    for (; i < n; ++i) StoreAt<uint32_t>(d, i, value);
+  if (reinterpret_cast<uintptr_t>(d) & 1) {
+    for (int32_t i = 0; i < n; ++i) StoreAt<uint32_t>(d, i, value);
     return dst;
   }
-  // Any alignment: the 16-byte pattern continues the byte pattern from dst.
-  TIER_NS::FillBytePattern(d, bytes, _mm_set1_epi32(int32_t(value)), [value](uint8_t* p, int64_t rest) {
+  if (reinterpret_cast<uintptr_t>(d) & 2) {
+    // The first and the last unit as they are; from the half-way address on
+    // the units with swapped halves continue the same byte pattern.
+    StoreAt<uint32_t>(d, 0, value);
+    StoreAt<uint32_t>(d + 4 * ptrdiff_t(n) - 4, 0, value);
+    value = (value >> 16) | (value << 16);
+    d += 2;
+    if (--n == 0) return dst;
+  }
+  // A destination of more than 1 MiB that is large against the largest
+  // cache is filled with non-temporal stores.
+  if (n > 262144) {
+    int32_t i = 0;
+    for (; i < n && (reinterpret_cast<uintptr_t>(d + 4 * i) & 15) != 0; ++i) StoreAt<uint32_t>(d, i, value);
+    if (TIER_NS::StreamingPays(n, 4)) {
+      const __m128i v = _mm_set1_epi32(int32_t(value));
+      for (; i + 4 <= n; i += 4) _mm_stream_si128(reinterpret_cast<__m128i*>(d + 4 * ptrdiff_t(i)), v);
+      _mm_sfence();
+    }
+    d += 4 * ptrdiff_t(i);
+    n -= i;
+  }
+  // The 16-byte pattern continues the byte pattern from d.
+  TIER_NS::FillBytePattern(d, int64_t(n) * 4, _mm_set1_epi32(int32_t(value)), [value](uint8_t* p, int64_t rest) {
     for (int64_t k = 0; k < rest; k += 4) StoreAt<uint32_t>(p + k, 0, value);
   });
   return dst;

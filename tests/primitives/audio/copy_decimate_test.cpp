@@ -131,3 +131,47 @@ TEST(Decimation, FactorOneRefusesABlockWhoseByteSizePassesTheI32Range) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CopyFill, OnlyLargeCopiesWhoseSourceStaysUnalignedAskForTheCache) {
+  OverrideLargestCacheSize(2097152);
+  std::vector<uint8_t> src(2 * 1048576 + 64), dst(2 * 1048576 + 64);
+  uint8_t* s = src.data() + (16 - reinterpret_cast<uintptr_t>(src.data()) % 16);
+  uint8_t* d = dst.data() + (16 - reinterpret_cast<uintptr_t>(dst.data()) % 16);
+  struct Case {
+    int tier;
+    int32_t n;
+    int srcOffset, dstOffset;
+    bool asks;
+  };
+  const Case cases[] = {
+      {4, 2097152, 0, 0, true},     // both aligned, 2 MiB: considered (and streamed)
+      {4, 921600, 0, 0, false},     // 900 KiB: below the tier's threshold
+      {4, 2097152 - 16, 5, 5, false},  // the head aligns the source too
+      {4, 2097152 - 16, 3, 5, true},
+      {1, 307200, 0, 0, true},      // tier 1 from 128 KiB on
+      {1, 131072, 0, 0, false},
+      {2, 524288, 0, 0, true},
+  };
+  for (const Case& c : cases) {
+    const int64_t before = LargestCacheLookups();
+    ASSERT_EQ(kCopyBytes[c.tier](s + c.srcOffset, d + c.dstOffset, c.n), StatusOk);
+    EXPECT_EQ(LargestCacheLookups() > before, c.asks) << c.tier << " " << c.n;
+    EXPECT_EQ(0, std::memcmp(s + c.srcOffset, d + c.dstOffset, size_t(c.n)));
+  }
+  OverrideLargestCacheSize(-1);
+}
+
+TEST(CopyFill, FillAtTwoModFourWritesExactlyItsUnits) {
+  for (int t = 1; t < 6; ++t) {
+    for (int len : {1, 2, 3, 300000}) {
+      Guarded<uint8_t> dst(4 * size_t(len), 2);
+      ASSERT_EQ(kFill32[t](0xA1B2C3D4u, reinterpret_cast<uint32_t*>(dst.get()), len), StatusOk);
+      for (int i = 0; i < 4 * len; ++i) ASSERT_EQ(dst.at(i), uint8_t(0xA1B2C3D4u >> (8 * (i % 4)))) << t << " " << i;
+      EXPECT_TRUE(dst.Intact());
+    }
+  }
+}
+
+}  // namespace
