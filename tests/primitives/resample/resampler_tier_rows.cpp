@@ -36,9 +36,16 @@ void Put(uint8_t* base, size_t& at, T v) {
 }
 
 // Built once by tier 0 and shared by every case (a state is read-only).
+struct RunStates {
+  std::map<std::tuple<bool, int32_t, int32_t, int32_t, bool>, ResamplerState*> states;
+  ~RunStates() {
+    for (auto& [key, s] : states) FreeResampler_T0to3(s);
+  }
+};
+
 const ResamplerState* RunState(bool f32, const RatePair& r, int32_t kind, bool dyadic) {
-  static std::map<std::tuple<bool, int32_t, int32_t, int32_t, bool>, ResamplerState*> states;
-  ResamplerState*& s = states[{f32, r.in, r.out, kind, dyadic}];
+  static RunStates cache;
+  ResamplerState*& s = cache.states[{f32, r.in, r.out, kind, dyadic}];
   if (s) return s;
   (f32 ? InitResamplerF32_T0 : InitResamplerS16_T0)(&s, r.in, r.out, 64, kRolloff, kAlpha, kind);
   if (dyadic) {
