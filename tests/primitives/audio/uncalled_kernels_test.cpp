@@ -1,6 +1,8 @@
 // Kernels that no entry calls: half precision, unsigned and double-precision
 // float-to-integer members, in every vector tier.
 #include <cmath>
+#include <algorithm>
+#include <cfloat>
 #include <limits>
 
 #include "primitives/audio/float_to_int_kernels.h"
@@ -127,5 +129,158 @@ TEST_F(UncalledKernels, UnsignedAndDoubleMembers) {
     for (int i = 0; i < 6; ++i) EXPECT_EQ(r[i], s64want[i]) << i;
   }
 }
+
+}  // namespace
+
+#include "primitives/audio/copy_fill_kernels.h"
+#include "primitives/audio/decimate_kernels.h"
+#include "primitives/audio/width_convert_kernels.h"
+
+namespace {
+
+#define ZT_FIVE(name) {name##_T1, name##_T2, name##_T3, name##_T4, name##_T5}
+
+// Every further kernel of every tier against the element-wise definition,
+// on random data at odd offsets and lengths around its blocks.
+TEST_F(UncalledKernels, ConversionFamiliesMatchTheirDefinition) {
+  const std::array<ConvertS8ToF32KernelFn*, 5> s8f = ZT_FIVE(ConvertS8ToF32Kernel);
+  const std::array<ConvertU8ToF32KernelFn*, 5> u8f = ZT_FIVE(ConvertU8ToF32Kernel);
+  const std::array<ConvertS16ToF32KernelFn*, 5> s16f = ZT_FIVE(ConvertS16ToF32AnyAlignKernel);
+  const std::array<ConvertU16ToF32KernelFn*, 5> u16f = ZT_FIVE(ConvertU16ToF32Kernel);
+  const std::array<ConvertS32ToF32KernelFn*, 5> s32f = ZT_FIVE(ConvertS32ToF32Kernel);
+  const std::array<ConvertS32ToF64KernelFn*, 5> s32d = ZT_FIVE(ConvertS32ToF64Kernel);
+  const std::array<ConvertF32ToF64KernelFn*, 5> f32d = ZT_FIVE(ConvertF32ToF64Kernel);
+  const std::array<ConvertF64ToF32KernelFn*, 5> f64f = ZT_FIVE(ConvertF64ToF32Kernel);
+  const std::array<ConvertS16ToF64ScaledKernelFn*, 5> s16ds = ZT_FIVE(ConvertS16ToF64ScaledKernel);
+  const std::array<ConvertS24ToF32KernelFn*, 5> s24f = ZT_FIVE(ConvertS24ToF32Kernel);
+  const std::array<ConvertS8ToS16KernelFn*, 5> s8s16 = ZT_FIVE(ConvertS8ToS16Kernel);
+  const std::array<ConvertS32ToS16KernelFn*, 5> narrow = ZT_FIVE(NarrowS32ToS16Kernel);
+  std::mt19937 rng(9);
+  for (int t = 0; t < 5; ++t) {
+    for (int n : {1, 3, 7, 16, 33}) {
+      for (int off : {0, 1, 4}) {
+        std::vector<uint8_t> raw(64 * 9 + 16);
+        for (auto& v : raw) v = uint8_t(rng());
+        const uint8_t* in = raw.data() + off;
+        Guarded<float> f(n, off * 2);
+        s8f[t](reinterpret_cast<const int8_t*>(in), f.get(), n);
+        for (int i = 0; i < n; ++i) ASSERT_EQ(f.at(i), float(int8_t(in[i])));
+        u8f[t](in, f.get(), n);
+        for (int i = 0; i < n; ++i) ASSERT_EQ(f.at(i), float(in[i]));
+        auto at16 = [&](int i) { int16_t v; std::memcpy(&v, in + 2 * i, 2); return v; };
+        auto at32 = [&](int i) { int32_t v; std::memcpy(&v, in + 4 * i, 4); return v; };
+        s16f[t](reinterpret_cast<const int16_t*>(in), f.get(), n);
+        for (int i = 0; i < n; ++i) ASSERT_EQ(f.at(i), float(at16(i)));
+        u16f[t](reinterpret_cast<const uint16_t*>(in), f.get(), n);
+        for (int i = 0; i < n; ++i) ASSERT_EQ(f.at(i), float(uint16_t(at16(i))));
+        s32f[t](reinterpret_cast<const int32_t*>(in), f.get(), n);
+        for (int i = 0; i < n; ++i) ASSERT_EQ(f.at(i), float(at32(i)));
+        s24f[t](in, f.get(), n);
+        for (int i = 0; i < n; ++i) {
+          int32_t v = in[3 * i] | (in[3 * i + 1] << 8) | (int32_t(int8_t(in[3 * i + 2])) * 65536);
+          ASSERT_EQ(f.at(i), float(v));
+        }
+        EXPECT_TRUE(f.Intact());
+        Guarded<double> d(n, off * 4);
+        s32d[t](reinterpret_cast<const int32_t*>(in), d.get(), n);
+        for (int i = 0; i < n; ++i) ASSERT_EQ(d.at(i), double(at32(i)));
+        const double m = 0x1p-15;
+        s16ds[t](reinterpret_cast<const int16_t*>(in), d.get(), n, &m);
+        for (int i = 0; i < n; ++i) ASSERT_EQ(d.at(i), at16(i) * m);
+        std::vector<float> fl(n);
+        for (int i = 0; i < n; ++i) fl[i] = float(at16(i)) * 1.5f;
+        f32d[t](fl.data(), d.get(), n);
+        for (int i = 0; i < n; ++i) ASSERT_EQ(d.at(i), double(fl[i]));
+        EXPECT_TRUE(d.Intact());
+        Guarded<int16_t> s(n, off);
+        s8s16[t](reinterpret_cast<const int8_t*>(in), s.get(), n);
+        for (int i = 0; i < n; ++i) ASSERT_EQ(s.at(i), int8_t(in[i]));
+        narrow[t](reinterpret_cast<const int32_t*>(in), s.get(), n);
+        for (int i = 0; i < n; ++i) ASSERT_EQ(s.at(i), std::clamp(at32(i), -32768, 32767));
+        EXPECT_TRUE(s.Intact());
+      }
+    }
+    const double wide[] = {1e300, -1e300, std::nan(""), 0.1, INFINITY, -INFINITY};
+    float out[6];
+    f64f[t](wide, out, 6);
+    EXPECT_EQ(out[0], FLT_MAX);
+    EXPECT_EQ(out[1], -FLT_MAX);
+    EXPECT_EQ(out[2], FLT_MAX);
+    EXPECT_EQ(out[3], 0.1f);
+    EXPECT_EQ(out[4], FLT_MAX);
+    EXPECT_EQ(out[5], -FLT_MAX);
+  }
+}
+
+TEST_F(UncalledKernels, FillAndDecimateFamiliesOfOtherUnitSizes) {
+  const std::array<FillSamples16KernelFn*, 5> f16 = ZT_FIVE(FillSamples16Kernel);
+  const std::array<FillSamples64KernelFn*, 5> f64 = ZT_FIVE(FillSamples64Kernel);
+  const std::array<FillSamples128KernelFn*, 5> f128 = ZT_FIVE(FillSamples128Kernel);
+  const std::array<DecimateKernelFn*, 5> d16 = ZT_FIVE(DecimateSamples16Kernel);
+  const std::array<DecimateKernelFn*, 5> d64 = ZT_FIVE(DecimateSamples64Kernel);
+  const std::array<DecimateKernelFn*, 5> d128 = ZT_FIVE(DecimateSamples128Kernel);
+  const std::array<DecimateFactor2KernelFn*, 5> d16f2 = ZT_FIVE(DecimateSamples16Factor2Kernel);
+  const std::array<DecimateFactor2KernelFn*, 5> d64f2 = ZT_FIVE(DecimateSamples64Factor2Kernel);
+  const std::array<DecimateFactor2KernelFn*, 5> d128f2 = ZT_FIVE(DecimateSamples128Factor2Kernel);
+  for (int t = 0; t < 5; ++t) {
+    for (int n : {1, 5, 17, 70}) {
+      for (int off : {0, 1, 2, 8}) {
+        Guarded<uint8_t> a(2 * n, off), b(8 * n, off), c(16 * n, off);
+        f16[t](0xBEEF, a.get(), n);
+        f64[t](0x0123456789ABCDEFull, b.get(), n);
+        f128[t](0x1111222233334444ull, 0x5555666677778888ull, c.get(), n);
+        for (int i = 0; i < 2 * n; ++i) ASSERT_EQ(a.at(i), uint8_t(0xBEEF >> (8 * (i % 2))));
+        for (int i = 0; i < 8 * n; ++i) ASSERT_EQ(b.at(i), uint8_t(0x0123456789ABCDEFull >> (8 * (i % 8))));
+        for (int i = 0; i < 16 * n; ++i) {
+          uint64_t half = i % 16 < 8 ? 0x1111222233334444ull : 0x5555666677778888ull;
+          ASSERT_EQ(c.at(i), uint8_t(half >> (8 * (i % 8))));
+        }
+        EXPECT_TRUE(a.Intact() && b.Intact() && c.Intact());
+      }
+    }
+    auto check = [&](auto kernel, int size, int factor) {
+      for (int len : {1, 9, 40, 130}) {
+        for (int phase0 = 0; phase0 < factor; ++phase0) {
+          std::vector<uint8_t> src(size_t(len) * size);
+          for (size_t i = 0; i < src.size(); ++i) src[i] = uint8_t(i * 13 + 1);
+          Guarded<uint8_t> dst(size_t(len) * size, 4);
+          int32_t count = -1, phase = phase0;
+          if constexpr (std::is_same_v<decltype(kernel), DecimateFactor2KernelFn*>) {
+            kernel(src.data(), len, dst.get(), &count, &phase);
+          } else {
+            kernel(src.data(), len, dst.get(), &count, factor, &phase);
+          }
+          int k = 0;
+          int p = phase0;
+          for (; p < len; p += factor, ++k) {
+            for (int j = 0; j < size; ++j) ASSERT_EQ(dst.at(size_t(k) * size + j), src[size_t(p) * size + j]);
+          }
+          EXPECT_EQ(count, k);
+          EXPECT_EQ(phase, p - len);
+          EXPECT_TRUE(dst.Intact());
+        }
+      }
+    };
+    check(d16[t], 2, 3);
+    check(d64[t], 8, 5);
+    check(d128[t], 16, 2);
+    check(d16f2[t], 2, 2);
+    check(d64f2[t], 8, 2);
+    check(d128f2[t], 16, 2);
+  }
+}
+
+TEST_F(UncalledKernels, LongWideningRunsStreamAndStayExact) {
+  // 700,000 samples pass the streaming threshold of every tier.
+  std::vector<int16_t> src(700000);
+  for (size_t i = 0; i < src.size(); ++i) src[i] = int16_t(i * 2654435761u >> 16);
+  std::vector<int32_t> dst(src.size() + 1);
+  for (int t = 0; t < 6; ++t) {
+    ASSERT_EQ(kS16ToS32[t](src.data(), dst.data() + 1, int32_t(src.size())), StatusOk);
+    for (size_t i = 0; i < src.size(); ++i) ASSERT_EQ(dst[i + 1], src[i]) << t << " " << i;
+  }
+}
+
+#undef ZT_FIVE
 
 }  // namespace
