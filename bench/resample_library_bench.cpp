@@ -151,6 +151,7 @@ void Report(benchmark::State& state, const ResampleQuality& q, int frames) {
   state.SetItemsProcessed(state.iterations() * frames);
   state.counters["ripple_dB"] = q.passbandRippleDb;
   state.counters["stopband_dB"] = q.stopBandDb;
+  state.counters["alias_edge_dB"] = q.aliasEdgeDb;
 }
 
 const bool kRegistered = [] {

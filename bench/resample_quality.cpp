@@ -67,13 +67,17 @@ ResampleQuality MeasureResampleQuality(const MonoConverter& convert, int inRate,
     // Images of a raised rate land beside the tone in the output.
     if (outRate > inRate) worstStop = std::max(worstStop, Db(fit.residualRms * std::sqrt(2.0) / fit.amplitude));
   }
+  double edge;
   if (outRate < inRate) {
     // Tones the lowered rate cannot hold must not fold back into the output.
-    const double from = 0.5 * outRate * 1.02, to = 0.5 * inRate * 0.99;
-    for (int i = 0; i <= 8; ++i) {
-      const double f = from + (to - from) * i / 8;
-      worstStop = std::max(worstStop, Db(Rms(convert(Tone(f, inRate))) * std::sqrt(2.0) / kAmplitude));
-    }
+    auto level = [&](double f) { return Db(Rms(convert(Tone(f, inRate))) * std::sqrt(2.0) / kAmplitude); };
+    const double from = 0.5 * outRate * 1.05, to = 0.5 * inRate * 0.99;
+    for (int i = 0; i <= 8; ++i) worstStop = std::max(worstStop, level(from + (to - from) * i / 8));
+    edge = level(0.5 * outRate * 1.02);
+  } else {
+    const double f = 0.5 * inRate * 0.98;
+    const Fit fit = FitTone(convert(Tone(f, inRate)), f, outRate);
+    edge = Db(fit.residualRms * std::sqrt(2.0) / fit.amplitude);
   }
-  return {Db(maxGain / minGain), worstStop};
+  return {Db(maxGain / minGain), worstStop, edge};
 }
