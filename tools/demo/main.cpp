@@ -1,8 +1,13 @@
 // The demonstration host: exercises what the system can do and prints it.
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "core/prop_value.h"
+#include "core/props_registry.h"
+#include "core/props_typed.h"
+#include "platform/registry/hive_store.h"
 #include "platform/text/format_text.h"
 #include "platform/text/utf_convert.h"
 #include "platform/win.h"
@@ -82,9 +87,67 @@ void ShowPropertyValues() {
   std::printf("An int 7 read as a double gives %.1f, through the text \"%s\".\n", d, Text(n).c_str());
 }
 
+const char* RegistryTypeName(DWORD type) {
+  switch (type) {
+    case REG_SZ:
+      return "REG_SZ";
+    case REG_DWORD:
+      return "REG_DWORD";
+    case REG_QWORD:
+      return "REG_QWORD";
+    default:
+      return "other";
+  }
+}
+
+XMLParse::XMLNodePtr DefaultSettings() {
+  XMLParse::XMLNodePtr root;
+  XMLParse::CreatePropsNode(&root, u"k-props", nullptr, nullptr);
+  XMLParse::PropsSetInt(root, u"count", 1);
+  XMLParse::PropsSetBool(root, u"enabled", false);
+  XMLParse::PropsSetStringPtr(root, u"offset", u"0");
+  return root;
+}
+
+void ShowSavedSettings() {
+  // A private store, so that the demonstration leaves the user's settings alone.
+  char dir[] = "/tmp/zt_demo_registry_XXXXXX";
+  if (!mkdtemp(dir)) return;
+  setenv(kRegistryDirVariable, dir, 1);
+  const OLECHAR* key = u"Software\\Vantrell\\Zentrim\\Demo";
+
+  XMLParse::XMLNodePtr first = DefaultSettings();
+  XMLParse::LoadPropsFromRegistry(first, HKEY_CURRENT_USER, key, true, false);  // first run: defaults land
+  IKNode* node = nullptr;
+  first->QueryInterface(IID_IKNode, reinterpret_cast<void**>(&node));
+  node->AttributesSetString(u"count=25 enabled=true offset=-1", 1);
+  node->Release();
+  XMLParse::SavePropsToRegistry(first, HKEY_CURRENT_USER, key, nullptr);
+
+  std::printf("\nSettings saved to the registry and loaded over fresh defaults:\n");
+  XMLParse::XMLNodePtr next = DefaultSettings();
+  XMLParse::LoadPropsFromRegistry(next, HKEY_CURRENT_USER, key, false, false);
+  HKEY k = nullptr;
+  RegOpenKeyExW(HKEY_CURRENT_USER, key, 0, KEY_READ, &k);
+  for (const OLECHAR* name : {u"count", u"enabled", u"offset"}) {
+    BSTR text = nullptr;
+    XMLParse::PropsGetText(next, &text, name);
+    DWORD type = 0;
+    RegQueryValueExW(k, name, nullptr, &type, nullptr, nullptr);
+    std::printf("  %-8s \"%s\" stored as %s\n", Utf16ToUtf8(name).c_str(), Utf16ToUtf8(text).c_str(),
+                RegistryTypeName(type));
+    SysFreeString(text);
+  }
+  RegCloseKey(k);
+  unsetenv(kRegistryDirVariable);
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+
 }  // namespace
 
 int main() {
   ShowPropertyValues();
+  ShowSavedSettings();
   return 0;
 }
