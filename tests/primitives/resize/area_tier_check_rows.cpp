@@ -1,0 +1,120 @@
+// Tier-check rows of super-sampling, resize by factor and the area-average
+// mode of resize with shift: each case's size is the source size.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "primitives/resize/resize_by_factor.h"
+#include "primitives/resize/resize_with_shift.h"
+#include "primitives/resize/super_sample.h"
+#include "primitives/tier_check/row_builders.h"
+
+namespace tier_check {
+namespace {
+
+TierCheckRow SuperSampleRow(const std::string& name, const PrimitiveDispatchTable<ResizeSuperSampleFn>& table,
+                            int32_t n)
+{
+    return {name, RealSlots(table), [&table, n](int32_t tier, const TierCase& c) {
+                CaseBuffers b(c);
+                GuardedBuffer& src = b.Input(Layout::Bytes(n));
+                const int32_t dstW = std::max(c.width * 2 / 3, 1);
+                const int32_t dstH = std::max(c.height / 2, 1);
+                GuardedBuffer& dst = b.Output(static_cast<int64_t>(n) * dstW, dstH);
+                uint32_t size = 0;
+                GetSuperSampleBufferSize_T0(std::max(c.width, 1), std::max(c.height, 1), dstW, dstH, n, &size);
+                std::vector<uint8_t> work(size + 16);
+                return b.Finish(table.slots[tier](src.Origin(), src.Step(), c.width, c.height, dst.Origin(),
+                                                  dst.Step(), dstW, dstH, work.data() + c.misalign % 16));
+            }};
+}
+
+struct ByFactorSetup {
+    const char* what;
+    int32_t interpolation;
+    double xFactor, yFactor;
+};
+
+TierCheckRow ByFactorRow(const std::string& name, const PrimitiveDispatchTable<ResizeByFactorFn>& table, int32_t n,
+                         const ByFactorSetup& s)
+{
+    TierCheckRow row{name + "_" + s.what, RealSlots(table), [&table, n, &s](int32_t tier, const TierCase& c) {
+                         CaseBuffers b(c);
+                         GuardedBuffer& src = b.Input(Layout::Bytes(n));
+                         const int32_t dstW = 2 * std::max(c.width, 1) + 3;
+                         const int32_t dstH = 2 * std::max(c.height, 1) + 2;
+                         GuardedBuffer& dst = b.Output(static_cast<int64_t>(n) * dstW, dstH);
+                         const ImageRect roi{c.width > 2 ? 1 : 0, 0, c.width, c.height};
+                         return b.Finish(table.slots[tier](src.Origin(), {c.width, c.height}, src.Step(), roi,
+                                                           dst.Origin(), dst.Step(), {dstW, dstH}, s.xFactor,
+                                                           s.yFactor, s.interpolation));
+                     }};
+    row.tolerance = s.interpolation == InterpolationNearest || s.interpolation == InterpolationLinear ||
+                            s.interpolation == InterpolationAreaAverage
+                        ? 0
+                        : 1;
+    return row;
+}
+
+TierCheckRow AreaWithShiftRow(const std::string& name, const PrimitiveDispatchTable<ResizeWithShiftFn>& table,
+                              int32_t n, double xFactor, double yFactor, double shift)
+{
+    return {name, RealSlots(table), [&table, n, xFactor, yFactor, shift](int32_t tier, const TierCase& c) {
+                CaseBuffers b(c);
+                GuardedBuffer& src = b.Input(Layout::Bytes(n));
+                const int32_t dstW = std::max(c.width, 1) + 4;
+                const int32_t dstH = std::max(c.height, 1) + 4;
+                GuardedBuffer& dst = b.Output(static_cast<int64_t>(n) * dstW, dstH);
+                const ImageRect roi{0, 0, std::max(c.width, 1), std::max(c.height, 1)};
+                const ImageRect rect{1, 1, dstW - 2, dstH - 2};
+                int32_t size = 0;
+                GetResizeWithShiftBufferSize_T0(roi, rect, n, InterpolationAreaAverage, &size);
+                std::vector<uint8_t> work(static_cast<size_t>(size));
+                return b.Finish(table.slots[tier](src.Origin(), {c.width, c.height}, src.Step(), roi, dst.Origin(),
+                                                  dst.Step(), rect, xFactor, yFactor, shift, -shift,
+                                                  InterpolationAreaAverage, work.data()));
+            }};
+}
+
+// The size query: the case's size is the source, the destination a third of it.
+TierCheckRow SuperSampleSizeRow()
+{
+    const auto& table = GetSuperSampleBufferSizeTable;
+    return {"GetSuperSampleBufferSize", RealSlots(table), [&table](int32_t tier, const TierCase& c) {
+                CaseBuffers b(c);
+                GuardedBuffer& out = b.Output(4, 1);
+                uint32_t size = 0;
+                PrimitiveStatus status =
+                    table.slots[tier](c.width, c.height, std::max(c.width / 3, 1), std::max(c.height / 3, 1), 4, &size);
+                std::memcpy(out.Origin(), &size, sizeof size);
+                return b.Finish(status);
+            }};
+}
+
+std::vector<TierCheckRow> AreaRows()
+{
+    static const ByFactorSetup setups[] = {
+        {"nearest", InterpolationNearest, 1.7, 0.6},   {"linear", InterpolationLinear, 0.45, 2.3},
+        {"lagrange", InterpolationCubicLagrange, 2.0, 1.3}, {"lanczos3", InterpolationLanczos3, 0.7, 1.9},
+        {"area", InterpolationAreaAverage, 0.4, 0.5},
+    };
+    std::vector<TierCheckRow> rows;
+    rows.push_back(SuperSampleRow("ResizeSuperSample32", ResizeSuperSample32Table, 4));
+    rows.push_back(SuperSampleRow("ResizeSuperSample24", ResizeSuperSample24Table, 3));
+    rows.push_back(SuperSampleRow("ResizeSuperSample8", ResizeSuperSample8Table, 1));
+    rows.push_back(SuperSampleSizeRow());
+    for (const ByFactorSetup& s : setups) {
+        rows.push_back(ByFactorRow("ResizeByFactor32", ResizeByFactor32Table, 4, s));
+        rows.push_back(ByFactorRow("ResizeByFactor24", ResizeByFactor24Table, 3, s));
+        rows.push_back(ByFactorRow("ResizeByFactor8", ResizeByFactor8Table, 1, s));
+    }
+    rows.push_back(AreaWithShiftRow("ResizeWithShift32_area", ResizeWithShift32Table, 4, 0.4, 0.3, 0.3));
+    rows.push_back(AreaWithShiftRow("ResizeWithShift24_area_whole", ResizeWithShift24Table, 3, 0.5, 0.5, -1.0));
+    rows.push_back(AreaWithShiftRow("ResizeWithShift8_area", ResizeWithShift8Table, 1, 0.3, 0.7, 0.45));
+    return rows;
+}
+
+} // namespace
+TIER_CHECK_ROWS(AreaRows);
+} // namespace tier_check
