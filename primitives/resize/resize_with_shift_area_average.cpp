@@ -29,6 +29,9 @@ AreaAverageAxis MakeAreaAverageAxis(int32_t dst0, int32_t count, double invFacto
 {
     AreaAverageAxis a{};
     const double s0 = dst0 * invFactor + origin;
+    // Windows beyond the 32-bit pixel range read nothing and are refused.
+    if (!(std::fabs(s0) < 1e9) || !(count * invFactor < 1e9))
+        return a;
     // One rule for both signs, snapped with the kernels' own 1e-7: a start a
     // hair below a whole column then opens on that column instead of
     // counting the column before it whole.

@@ -248,6 +248,17 @@ TEST(ResizeWithShiftAreaAverage, RefusesAWindowWiderThanItsWorkRow)
                                 1.0 / 64, 1.0 / 64, 0.47, 0.47, InterpolationAreaAverage, buffer.data()),
               StatusOk);
     EXPECT_EQ(dst[0], 9);
+    // A factor so small that the window leaves the 32-bit pixel range.
+    std::fill(dst.begin(), dst.end(), 0x66);
+    ASSERT_EQ(GetResizeWithShiftBufferSize({0, 0, 100, 100}, {0, 0, 10, 10}, 4, InterpolationAreaAverage, &size),
+              StatusOk);
+    buffer.assign(size, 0);
+    const PrimitiveStatus tiny =
+        ResizeWithShift32(src.data(), {200, 200}, 800, {0, 0, 100, 100}, dst.data(), 40, {0, 0, 10, 10}, 1e-10,
+                          0.5, 0.5 - 5e-9, 0.0, InterpolationAreaAverage, buffer.data());
+    EXPECT_TRUE(tiny == StatusBadSize || tiny == StatusEmptyDestination) << tiny;
+    for (uint8_t b : dst)
+        EXPECT_EQ(b, 0x66);
 }
 
 TEST(ResizeWithShiftAreaAverage, MatchesResizeByFactor)
