@@ -58,7 +58,9 @@ WorkLayout CarveWorkBuffer(void* buffer, const BlockGeometry& g)
     const int64_t colTaps = static_cast<int64_t>(g.Dx) * g.Tx;
     const int64_t rowTaps = static_cast<int64_t>(g.Dy) * g.Ty;
     WorkLayout w;
-    uintptr_t p = reinterpret_cast<uintptr_t>(buffer);
+    // The first part starts on a 4-byte boundary too; the gaps stay within
+    // the 64 bytes the size allows for them.
+    uintptr_t p = AlignUp(reinterpret_cast<uintptr_t>(buffer), 4);
     w.colIndex = reinterpret_cast<int32_t*>(p);
     p = AlignUp(p + 4 * colTaps, 16);
     w.colWeight = reinterpret_cast<float*>(p);
@@ -237,12 +239,12 @@ PrimitiveStatus GetSuperSampleBufferSize_T0(int32_t srcWidth, int32_t srcHeight,
         return StatusNullPointer;
     const BlockGeometry g = MakeGeometry(srcWidth, srcHeight, dstWidth, dstHeight);
     const int64_t colTaps = static_cast<int64_t>(g.Dx) * g.Tx;
-    // 64-bit arithmetic: sizes whose buffer would pass 2 GiB are refused
-    // rather than wrapped to a small count.
-    const int64_t bytes =
-        4 * ((Align16(srcWidth) * channels + 3 * static_cast<int64_t>(g.Ty)) * g.Dy + g.Dy + colTaps +
-             Align16(colTaps)) +
-        64;
+    // Sizes whose buffer would pass 2 GiB are refused rather than wrapped to
+    // a small count.
+    const int64_t rowWords = Align16(srcWidth) * channels + 3 * static_cast<int64_t>(g.Ty);
+    if (rowWords > INT32_MAX / g.Dy)
+        return StatusBadSize;
+    const int64_t bytes = 4 * (rowWords * g.Dy + g.Dy + colTaps + Align16(colTaps)) + 64;
     if (bytes > INT32_MAX)
         return StatusBadSize;
     *size = static_cast<uint32_t>(bytes);
