@@ -284,3 +284,88 @@ TEST_F(UncalledKernels, LongWideningRunsStreamAndStayExact) {
 #undef ZT_FIVE
 
 }  // namespace
+
+namespace {
+
+// Every half-precision code, in blocks and singly, against an exact
+// reference formed in double precision.
+TEST_F(UncalledKernels, EveryHalfPrecisionCodeDecodesExactly) {
+  std::vector<uint16_t> codes(65536);
+  for (int c = 0; c < 65536; ++c) codes[c] = uint16_t(c);
+  auto value = [](uint16_t c) {
+    int e = (c >> 10) & 31, m = c & 1023;
+    double v = e == 0 ? std::ldexp(m, -24) : std::ldexp(1024 + m, e - 25);
+    return (c & 0x8000) ? -v : v;
+  };
+  std::vector<float> f(65536);
+  std::vector<int16_t> s(65536);
+  for (int t = 0; t < 5; ++t) {
+    kF16ToF32[t](codes.data(), f.data(), 65536);
+    for (int c = 0; c < 65536; ++c) {
+      int e = (c >> 10) & 31;
+      if (e == 31) {
+        if (c & 1023) {
+          ASSERT_TRUE(std::isnan(f[c]));
+          ASSERT_EQ(Bits(f[c]), (uint32_t(c & 0x8000) << 16) | 0x7FC00000u | (uint32_t(c & 1023) << 13)) << c;
+        } else {
+          ASSERT_EQ(f[c], (c & 0x8000) ? -kInf : kInf);
+        }
+      } else {
+        ASSERT_EQ(double(f[c]), value(uint16_t(c))) << c;
+        ASSERT_EQ(std::signbit(f[c]), bool(c & 0x8000));
+      }
+    }
+    for (int32_t scale : {-15, -1, 0, 3, 16}) {
+      for (int32_t mode : {0, 1}) {
+        kF16ToS16[t](codes.data(), s.data(), 65536, mode, scale);
+        for (int c = 0; c < 65536; ++c) {
+          int e = (c >> 10) & 31;
+          int want;
+          if (e == 31) {
+            want = (c & 1023) ? 0 : ((c & 0x8000) ? -32768 : 32767);
+          } else {
+            double y = std::ldexp(value(uint16_t(c)), -scale);
+            double r = mode == 0 ? std::trunc(y) : std::nearbyint(y);
+            want = int(std::clamp(r, -32768.0, 32767.0));
+          }
+          ASSERT_EQ(s[c], want) << t << " code " << c << " s=" << scale << " mode " << mode;
+        }
+      }
+    }
+  }
+}
+
+// Every 16-bit sample to half precision and back: IEEE rounding of the
+// chosen mode, exact up to 2048.
+TEST_F(UncalledKernels, EverySixteenBitSampleEncodesAsIeeeRounding) {
+  std::vector<int16_t> x(65536);
+  for (int i = 0; i < 65536; ++i) x[i] = int16_t(i - 32768);
+  std::vector<uint16_t> h(65536);
+  std::vector<float> back(65536);
+  for (int t = 0; t < 5; ++t) {
+    for (int32_t mode : {0, 1}) {
+      kS16ToF16[t](x.data(), h.data(), 65536, mode);
+      kF16ToF32[t](h.data(), back.data(), 65536);
+      for (int i = 0; i < 65536; ++i) {
+        double v = x[i];
+        double a = std::fabs(v);
+        int exp = a < 1 ? 0 : std::ilogb(a);
+        double unit = exp < 10 ? 1.0 : std::ldexp(1.0, exp - 10);
+        double q = a / unit;
+        double r = (mode == 0 ? std::trunc(q) : std::nearbyint(q)) * unit;
+        ASSERT_EQ(double(back[i]), v < 0 ? -r : r) << t << " " << x[i] << " mode " << mode;
+      }
+      // F32 to half of the same integers gives the same codes.
+      std::vector<float> xf(x.begin(), x.end());
+      std::vector<uint16_t> h2(65536);
+      kF32ToF16[t](xf.data(), h2.data(), 65536, mode);
+      for (int i = 0; i < 65536; ++i) {
+        if (mode == 0 || std::fabs(double(x[i])) < 65520) {
+          ASSERT_EQ(h2[i], h[i]) << t << " " << x[i];
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
