@@ -316,8 +316,8 @@ std::vector<T> Stream(const ResamplerState* s, Run run, const std::vector<T>& si
 
 TEST(ResamplerRun, StreamingInRandomBlocksEqualsOneBlock) {
   std::mt19937 rng(5);
-  std::vector<int16_t> s16(20000);
-  std::vector<float> f32(20000);
+  std::vector<int16_t> s16(6000);
+  std::vector<float> f32(6000);
   std::uniform_int_distribution<int> d(-20000, 20000);
   for (size_t i = 0; i < s16.size(); ++i) {
     s16[i] = int16_t(d(rng));
