@@ -2,6 +2,8 @@
 
 #include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/node_interfaces.h"
 #include "core/props_declared.h"
@@ -285,6 +287,44 @@ TEST(NodeObject, ModuleLockFollowsTheNodes) {
     child->Release();
   }
   EXPECT_EQ(ModuleLockCount(), before);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NodeObjectThreaded, HostsOnSeveralThreads) {
+  XMLNodePtr root;
+  ASSERT_EQ(XMLParse::CreatePropsNode(&root, u"k-props", nullptr, nullptr), S_OK);
+  IKNode* node = nullptr;
+  ASSERT_EQ(root->QueryInterface(IID_IKNode, reinterpret_cast<void**>(&node)), S_OK);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([node, t] {
+      const char16_t name[] = {char16_t(u'a' + t), 0};
+      for (int i = 0; i < 200; ++i) {
+        node->AttributesSetInt(name, i);
+        node->AttributesSetInt(u"shared", i);
+        LONG v = 0;
+        node->AttributesGetInt(u"shared", &v);
+        BSTR text = nullptr;
+        if (node->AttributesGet(name, &text) == S_OK) SysFreeString(text);
+        IKNode* child = nullptr;
+        if (node->NodeChildGet(u"list", TRUE, &child) == S_OK) {
+          IKNode* item = nullptr;
+          if (child->NodeChildAdd(u"item", u"x", &item) == S_OK) item->Release();
+          LONG count = 0;
+          child->NodeChildGetCount(&count);
+          child->Release();
+        }
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  LONG count = 0;
+  ASSERT_EQ(node->AttributesGetCount(&count), S_OK);
+  EXPECT_EQ(count, 5);
+  node->Release();
 }
 
 }  // namespace
