@@ -4,6 +4,7 @@
 
 #include "core/props_node.h"
 #include "core/props_path.h"
+#include "core/props_typed.h"
 
 namespace {
 
@@ -86,6 +87,31 @@ TEST_F(PropsNode, CreatedAttributeIsEmptyAndFoundAgain) {
   // An insertion position beyond the count creates nothing.
   EXPECT_EQ(NodeGetAttr(node, TokenOf(u"x"), true, 5), nullptr);
   EXPECT_EQ(node->m_attrs.Count(), 1);
+}
+
+TEST_F(PropsNode, AttributesByPosition) {
+  XMLNodePtr node = MakeNode(u"n");
+  PropsSetString(node, u"a", u"x");
+  PropsSetInt(node, u"b", 7);
+  StringList names;
+  EXPECT_EQ(NodeAttrGetNames(node, &names), 2);
+  ASSERT_EQ(names.Count(), 2u);
+  EXPECT_EQ(Text(names[1]), u"b");
+  EXPECT_EQ(NodeAttrGetNames(node, nullptr), 2);
+  BSTR copy = nullptr;
+  EXPECT_EQ(Text(NodeAttrNameAt(node, 1, &copy)), u"b");
+  EXPECT_EQ(Text(copy), u"b");
+  SysFreeString(copy);
+  copy = nullptr;
+  // The typed value is printed for its text.
+  EXPECT_EQ(Text(NodeAttrValueAt(node, 1, &copy)), u"7");
+  EXPECT_EQ(Text(copy), u"7");
+  SysFreeString(copy);
+  EXPECT_EQ(NodeAttrNameAt(node, 2, nullptr), nullptr);
+  EXPECT_EQ(NodeAttrValueAt(node, -1, nullptr), nullptr);
+  EXPECT_TRUE(NodeRemoveAttr(node, TokenOf(u"A")));
+  EXPECT_FALSE(NodeRemoveAttr(node, TokenOf(u"a")));
+  EXPECT_EQ(node->m_attrs.NodeAttrIndexOf(u"b"), 0);
 }
 
 TEST_F(PropsNode, EmptyAttributeNameIsStoredAndFoundAgain) {

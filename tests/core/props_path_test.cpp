@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/props_path.h"
 #include "core/props_store.h"
@@ -248,6 +250,20 @@ TEST(PropsPath, AttributeFullNames) {
   EXPECT_EQ(Text(full), u"a::w");
   SysFreeString(full);
   EXPECT_EQ(AttrFullNameByIndex(a, 1, &full), nullptr);
+}
+
+// Creators racing for one missing path make it once.
+TEST(PropsPathThreaded, ConcurrentCreatorsMakeOneNode) {
+  for (int round = 0; round < 50; ++round) {
+    XMLNodePtr root = MakeNode(u"k-props");
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+      threads.emplace_back([&] { EXPECT_TRUE(FindChildByPath(root, u"stat::video::frames", true)); });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(NodeGetChildCount(root), 1);
+    EXPECT_EQ(NodeGetChildCount(FindChildByPath(root, u"stat", false)), 1);
+  }
 }
 
 TEST(PropsStore, RootAndNodes) {
