@@ -128,6 +128,8 @@ TEST(WorkerThreadThreaded, PumpingStopDispatchesMessagesUntilTheThreadEnds) {
   WaitFor(o.passes, 1);
   const DWORD stopper = GetCurrentThreadId();
   HWND window = reinterpret_cast<HWND>(0x10);
+  MSG msg;
+  PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);  // the stopping thread's queue exists before anyone posts
   std::thread helper([&] {
     for (int i = 0; i < 3; ++i) {
       std::this_thread::sleep_for(5ms);
@@ -136,8 +138,6 @@ TEST(WorkerThreadThreaded, PumpingStopDispatchesMessagesUntilTheThreadEnds) {
     WaitFor(dispatched, 3);
     SetEvent(o.block);
   });
-  MSG msg;
-  PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);  // the stopping thread's queue exists
   EXPECT_EQ(StopThread(&o.worker, 5000, false, true), S_OK);
   helper.join();
   EXPECT_EQ(dispatched.load(), 3);
