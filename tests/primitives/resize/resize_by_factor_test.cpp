@@ -210,6 +210,23 @@ TEST(ResizeByFactor, AgreesWithTheSeparableFilterInEveryMode)
     for (int32_t mode : {InterpolationNearest, InterpolationLinear, InterpolationCubicLagrange, InterpolationLanczos3})
         for (int i = 0; i < 108; ++i)
             CheckAgainstReference(RunByFactor(RandomCase(rng, i, mode), rng), false);
+    // Signed 16-bit samples have nearest and linear kernels only.
+    for (int32_t mode : {InterpolationNearest, InterpolationLinear})
+        for (int i = 0; i < 24; ++i) {
+            ResizeCase c = RandomCase(rng, i * 3, mode);
+            c.sampleType = SampleTypeS16;
+            CheckAgainstReference(RunByFactor(c, rng), false);
+        }
+    for (int32_t mode : {InterpolationCubicLagrange, InterpolationLanczos3}) {
+        ResizeCase c = RandomCase(rng, 0, mode);
+        c.srcSize = {12, 12};
+        c.srcRoi = {0, 0, 12, 12};
+        c.sampleType = SampleTypeS16;
+        ByFactorRun run = RunByFactor(c, rng);
+        EXPECT_EQ(run.status, StatusNotApplicable);
+        for (size_t p = 0; p < run.images->dst.size(); ++p)
+            EXPECT_EQ(run.images->dst[p]->Bytes(), run.images->before[p]->Bytes());
+    }
 }
 
 TEST(ResizeByFactor, KeepsAUniformPictureUniform)
