@@ -67,7 +67,9 @@ void CheckAgainstBoxMean(const DownscaleCase& d, std::mt19937& rng, bool uniform
     ASSERT_EQ(ResizeByFactorResultSize(RW, c.xFactor, c.dstSize.width, &NW), StatusOk);
     ASSERT_EQ(ResizeByFactorResultSize(RH, c.yFactor, c.dstSize.height, &NH), StatusOk);
     const double ix = 1.0 / c.xFactor, iy = 1.0 / c.yFactor;
-    const double tolerance = c.sampleType == SampleTypeF32 ? 2e-6 * (ix * iy + 4) : 1.0;
+    // Floats: a few units of the last place for every rounded addition of
+    // samples up to 2 in magnitude.
+    const double tolerance = c.sampleType == SampleTypeF32 ? 4 * 0x1p-23 * (ix * iy + ix + iy + 4) : 1.0;
     int failures = 0;
     for (size_t p = 0; p < images.dst.size() && failures < 5; ++p) {
         const int32_t perPixel = c.layout.planar ? 1 : c.layout.pixelStride;

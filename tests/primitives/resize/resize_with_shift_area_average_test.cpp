@@ -59,7 +59,9 @@ AreaRun CheckAgainstBoxMean(const ResizeCase& c, std::mt19937& rng, bool uniform
               StatusOk);
     EXPECT_TRUE(buffer.GuardIntact());
     const double tolerance =
-        c.sampleType == SampleTypeF32 ? 3e-6 * (ctx.invXFactor * ctx.invYFactor + 4) : 1.0;
+        c.sampleType == SampleTypeF32
+            ? 4 * 0x1p-23 * (ctx.invXFactor * ctx.invYFactor + ctx.invXFactor + ctx.invYFactor + 4)
+            : 1.0;
     int failures = 0;
     for (size_t p = 0; p < images.dst.size() && failures < 5; ++p) {
         const int32_t perPixel = c.layout.planar ? 1 : c.layout.pixelStride;
