@@ -40,8 +40,8 @@ OLECHAR* XmlDecodeEntities(OLECHAR* text, bool keepBlank);
 // Replaces the node's children and attributes by the XML text: the root
 // tag gives the node its name and attributes (unless contentOnly), the
 // content its children and text. *position as for ParseXmlTag. E_INVALIDARG
-// for a null text, a text without a tag, or nesting deeper than the limit
-// (the node then keeps what was read before the failure).
+// for a null text, a text without a tag, or nesting deeper than the limit;
+// the node is then left as it was.
 HRESULT ParseXmlText(XMLNodeImpl* node, const OLECHAR* text, const OLECHAR** position = nullptr,
                      bool contentOnly = false, bool keepBlanks = false);
 

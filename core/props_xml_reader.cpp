@@ -1,5 +1,6 @@
 #include <string>
 
+#include "core/props_copy.h"
 #include "core/props_path.h"
 #include "core/props_text.h"
 #include "core/props_xml.h"
@@ -289,7 +290,7 @@ void AppendContentText(XMLNodeImpl* node, const OLECHAR* from, const OLECHAR* to
 // The reader with the element's level; tooDeep is set when the limit stops
 // it, so every level gives up instead of dropping just the deepest element.
 HRESULT ParseElement(XMLNodeImpl* node, const OLECHAR* text, const OLECHAR* end, const OLECHAR** position,
-                     bool contentOnly, bool keepBlanks, int32_t depth, bool& tooDeep) {
+                     bool contentOnly, bool keepBlanks, int32_t depth, bool& tooDeep, bool& named) {
   NodeRemoveChildren(node);
   NodeRemoveAttributes(node);
   if (depth > kMaxNodeNesting) {
@@ -320,6 +321,7 @@ HRESULT ParseElement(XMLNodeImpl* node, const OLECHAR* text, const OLECHAR* end,
       return S_OK;
     }
     NodeSetName(node, rootName.s);
+    named = true;
     if (content.s) ParsePropsString(node, content.s, nullptr, false, 1, false);
     if (kind == eXmlTag_Empty) {
       if (position) *position = p;
@@ -367,7 +369,8 @@ HRESULT ParseElement(XMLNodeImpl* node, const OLECHAR* text, const OLECHAR* end,
       child = std::move(made);
     }
     const OLECHAR* childPos = end;
-    const HRESULT hr = ParseElement(child, tag, end, &childPos, false, false, depth + 1, tooDeep);
+    bool childNamed = false;
+    const HRESULT hr = ParseElement(child, tag, end, &childPos, false, false, depth + 1, tooDeep, childNamed);
     if (FAILED(hr)) {
       NodeRemoveChildObject(node, child);
       if (tooDeep) {
@@ -390,8 +393,24 @@ HRESULT ParseXmlText(XMLNodeImpl* node, const OLECHAR* text, const OLECHAR** pos
   if (!node) return E_POINTER;
   return HResultBarrier([&] {
     if (!text) return E_INVALIDARG;
+    // The text is read into a scratch node and moved over only when it
+    // reads, so text that fails leaves the node's settings as they were.
+    XMLNodePtr scratch;
+    HRESULT hr = CreatePropsNode(&scratch, u"", nullptr, nullptr);
+    if (FAILED(hr)) return hr;
     bool tooDeep = false;
-    return ParseElement(node, text, EndOf(text, position), position, contentOnly, keepBlanks, 1, tooDeep);
+    bool named = false;
+    const OLECHAR* end = EndOf(text, position);
+    hr = ParseElement(scratch, text, end, position, contentOnly, keepBlanks, 1, tooDeep, named);
+    if (FAILED(hr)) return hr;
+    if (CopyNodeContent(scratch, node, false, eCopyMode_Replace) < 0) return E_UNEXPECTED;
+    if (named) {
+      BSTR name = nullptr;
+      NodeGetName(scratch, &name);
+      NodeSetName(node, name ? name : u"");
+      SysFreeString(name);
+    }
+    return S_OK;
   });
 }
 

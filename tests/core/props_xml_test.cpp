@@ -148,6 +148,12 @@ TEST(PropsXml, ReaderFailures) {
   EXPECT_EQ(ParseXmlText(node, u"no tag here"), E_INVALIDARG);
   EXPECT_EQ(ParseXmlText(node, u"</only></closing>"), E_INVALIDARG);
   EXPECT_EQ(ParseXmlText(nullptr, u"<a/>"), E_POINTER);
+  // A failed read loses nothing already stored.
+  EXPECT_EQ(Get(node, u"kept"), u"1");
+  EXPECT_EQ(NameOf(node), u"n");
+  XMLNodePtr root = ExampleTree();
+  EXPECT_EQ(ApplyPropsSet(root, nullptr, u"a=1 <", 1, true), E_INVALIDARG);
+  EXPECT_EQ(Xml(root), kExampleXml);
 }
 
 TEST(PropsXml, NestingIsLimited) {
@@ -170,8 +176,11 @@ TEST(PropsXml, NestingIsLimited) {
   EXPECT_EQ(ParseXmlText(deep, nested(kMaxNodeNesting + 1).c_str()), E_INVALIDARG);
   EXPECT_EQ(ParseXmlText(deep, nested(100000).c_str()), E_INVALIDARG);
   XMLNodePtr root = MakeNode(u"k-props");
+  PropsSetString(root, u"kept", u"1");
   EXPECT_EQ(ApplyPropsSet(root, nullptr, (u"<k-props a='1'>" + nested(100000) + u"</k-props>").c_str(), 1, true),
             E_INVALIDARG);
+  EXPECT_EQ(Get(root, u"kept"), u"1");
+  EXPECT_EQ(Get(root, u"a"), u"<absent>");
 
   // A tree built deeper by paths is refused by the writer, not overflowed.
   XMLNodePtr tall = MakeNode(u"tall");
