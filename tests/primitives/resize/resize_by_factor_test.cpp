@@ -24,16 +24,6 @@ int32_t EffectiveMode(int32_t mode, ImageSize s)
     return mode;
 }
 
-double Lagrange(int tap, double t)
-{
-    switch (tap) {
-    case 0: return -t * (t - 1) * (t - 2) / 6;
-    case 1: return (t + 1) * (t - 1) * (t - 2) / 2;
-    case 2: return -(t + 1) * t * (t - 2) / 2;
-    default: return (t + 1) * t * (t - 1) / 6;
-    }
-}
-
 // Taps of one axis at region position x: image indices and weights, every
 // index inside the image.
 struct Taps {
@@ -68,7 +58,7 @@ Taps AxisTaps(int32_t mode, double x, int32_t before, int32_t imageSize, int32_t
         t.count = 4;
         for (int k = 0; k < 4; ++k) {
             t.index[k] = w0 + k;
-            t.weight[k] = Lagrange(k, f);
+            t.weight[k] = resize_reference::LagrangeTap(k, f);
         }
         break;
     }

@@ -15,6 +15,7 @@ namespace resize_reference {
 // Source sample of channel `c` at (row, column), both inside the image.
 using SourceSample = std::function<double(int32_t row, int32_t column, int32_t c)>;
 
+// The two-parameter cubic family (blur b, ringing c), in exact form.
 inline double BcCubic(double b, double c, double x)
 {
     double a = std::fabs(x);
@@ -25,6 +26,7 @@ inline double BcCubic(double b, double c, double x)
     return 0;
 }
 
+// The 4-point Lagrange basis through the taps -1, 0, 1, 2 at position t.
 inline double LagrangeTap(int tap, double t)
 {
     switch (tap) {

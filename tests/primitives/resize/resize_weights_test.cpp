@@ -4,30 +4,9 @@
 #include <vector>
 
 #include "primitives/resize/kernels/resize_weights.h"
+#include "resize_reference.h"
 
 namespace {
-
-// The two-parameter cubic family (blur b, ringing c), in exact form.
-double BcCubic(double b, double c, double x)
-{
-    double a = std::fabs(x);
-    if (a < 1)
-        return ((12 - 9 * b - 6 * c) * a * a * a + (-18 + 12 * b + 6 * c) * a * a + (6 - 2 * b)) / 6;
-    if (a < 2)
-        return ((-b - 6 * c) * a * a * a + (6 * b + 30 * c) * a * a + (-12 * b - 48 * c) * a + (8 * b + 24 * c)) / 6;
-    return 0;
-}
-
-// The 4-point Lagrange basis through the taps -1, 0, 1, 2 at position t.
-double Lagrange(int tap, double t)
-{
-    switch (tap) {
-    case 0: return -t * (t - 1) * (t - 2) / 6;
-    case 1: return (t + 1) * (t - 1) * (t - 2) / 2;
-    case 2: return -(t + 1) * t * (t - 2) / 2;
-    default: return (t + 1) * t * (t - 1) / 6;
-    }
-}
 
 double Lanczos3(double x)
 {
@@ -77,7 +56,7 @@ TEST(ResizeWeights, CubicGeneratorsMatchTheClosedForms)
             double sum = 0;
             for (int tap = 0; tap < 4; ++tap) {
                 double x = (tap - 1) - static_cast<double>(f[i]);
-                double exact = k.b < 0 ? Lagrange(tap, f[i]) : BcCubic(k.b, k.c, x);
+                double exact = k.b < 0 ? resize_reference::LagrangeTap(tap, f[i]) : resize_reference::BcCubic(k.b, k.c, x);
                 EXPECT_NEAR(w[4 * i + tap], exact, 3e-7) << k.name << " f=" << f[i] << " tap " << tap;
                 sum += w[4 * i + tap];
             }
