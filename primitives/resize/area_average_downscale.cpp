@@ -6,32 +6,12 @@
 #include <cstring>
 
 #include "primitives/dispatch/primitive_memory.h"
+#include "primitives/resize/kernels/resize_area_samples.h"
 #include "primitives/resize/kernels/resize_row_sums.h"
 #include "primitives/resize/resize_by_factor.h"
 #include "primitives/resize/resize_types.h"
 
 namespace {
-
-template <typename T>
-double LoadSample(const uint8_t* row, ptrdiff_t element)
-{
-    T v;
-    std::memcpy(&v, row + element * static_cast<ptrdiff_t>(sizeof(T)), sizeof v);
-    return static_cast<double>(v);
-}
-
-template <typename T>
-void StoreResult(uint8_t* row, ptrdiff_t element, double v)
-{
-    if constexpr (std::is_same_v<T, float>) {
-        float f = static_cast<float>(v);
-        std::memcpy(row + element * 4, &f, 4);
-    } else {
-        // The weights of a box add up to its area, so no saturation is needed.
-        T s = static_cast<T>(TruncateToInt32(v + 0.5));
-        std::memcpy(row + element * static_cast<ptrdiff_t>(sizeof(T)), &s, sizeof s);
-    }
-}
 
 // Row sums of ratio kind 0, by sample type and layout.
 template <typename T, typename Sum>
@@ -90,7 +70,7 @@ PrimitiveStatus Downscale(const void* origin, void* dst, int32_t srcStep, int32_
         for (int32_t x = 0; x < srcSpan; ++x)
             for (int32_t c = 0; c < used; ++c) {
                 const ptrdiff_t k = static_cast<ptrdiff_t>(x) * e + c;
-                fsum[k] = static_cast<float>(fsum[k] + LoadSample<T>(row, k) * w);
+                fsum[k] = static_cast<float>(fsum[k] + AreaLoad<T>(row, k) * w);
             }
     };
     auto addWholeRows = [&](int64_t first, int32_t n) {
@@ -166,7 +146,7 @@ PrimitiveStatus Downscale(const void* origin, void* dst, int32_t srcStep, int32_
                             sum += slot(static_cast<int64_t>(k) * kx + i, c);
                         v = static_cast<float>(sum);
                     }
-                    StoreResult<T>(out, static_cast<ptrdiff_t>(k) * e + c, v * areaScale);
+                    AreaStore<T>(out, static_cast<ptrdiff_t>(k) * e + c, v * areaScale);
                 }
             } else {
                 double sum = 0.0;
@@ -174,7 +154,7 @@ PrimitiveStatus Downscale(const void* origin, void* dst, int32_t srcStep, int32_
                     sum += slot(i, c);
                 if (fx > 1e-7)
                     sum += fx * slot(kx, c);
-                StoreResult<T>(out, c, static_cast<float>(sum) * areaScale);
+                AreaStore<T>(out, c, static_cast<float>(sum) * areaScale);
                 int64_t p = kx;
                 double t = fx;
                 for (int32_t k = 1; k < width; ++k) {
@@ -187,7 +167,7 @@ PrimitiveStatus Downscale(const void* origin, void* dst, int32_t srcStep, int32_
                     if (t > 1e-7)
                         s += t * slot(p + n + 1, c);
                     p += n + 1;
-                    StoreResult<T>(out, static_cast<ptrdiff_t>(k) * e + c, static_cast<float>(s) * areaScale);
+                    AreaStore<T>(out, static_cast<ptrdiff_t>(k) * e + c, static_cast<float>(s) * areaScale);
                 }
             }
         }
