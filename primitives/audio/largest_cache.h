@@ -3,17 +3,10 @@
 // afresh by every copy or fill that is large enough to consider streaming.
 #include <cstdint>
 
-struct CacheDescriptorRecord {
-  uint8_t descriptor;
-  uint8_t sizeCode;  // size = (code >> 4) x 2^((code & 15) + 18) bytes
-};
-
-// 43 descriptor records, largest size first, then a record with descriptor 0.
-extern const CacheDescriptorRecord LargestCacheDescriptorTable[44];
-
-// Size in bytes of the largest cache the table knows among the processor's
-// descriptors, or 0 when there is none (not an Intel processor, leaf 2 not
-// in one-call form, or no descriptor matches).
+// Size in bytes of the largest cache of 512 KB or more among the processor's
+// descriptors (the primitive memory's compact descriptor table), or 0 when
+// there is none (not an Intel processor, leaf 2 not in one-call form, or no
+// descriptor matches).
 int64_t LookUpLargestCacheSize();
 
 // Tests fix the answer of the lookup (bytes, 0 for "no size"); a negative

@@ -27,7 +27,8 @@ void FreeBuffer(void* block);
 // The leaf-2 cache descriptors, largest first, ended by descriptor 0.
 extern const CacheDescriptor CacheDescriptorTable[];
 // Its first 43 entries (every cache of 512 KB and more), which decide when the
-// zero kernels of tiers 1 to 5 stream past the caches.
+// zero kernels of tiers 1 to 5 and the signal group's copies and fills
+// stream past the caches.
 extern const CacheDescriptor CompactCacheDescriptorTable[];
 
 // Asked of the processor once; later calls return the first answer.
