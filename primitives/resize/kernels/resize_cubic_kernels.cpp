@@ -3,10 +3,9 @@
 // Source rows are filtered across into f32 work rows kept in a ring of four;
 // the vertical pass rounds and saturates to the sample type.
 #include <cstddef>
-#include <utility>
 
 #include "primitives/resize/kernels/resize_interior_kernels.h"
-#include "primitives/resize/kernels/resize_sample_conversion.h"
+#include "primitives/resize/kernels/resize_work_rows.h"
 
 namespace {
 
@@ -68,12 +67,7 @@ void CubicRows(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int
 {
     const T* s = static_cast<const T*>(src);
     T* d = static_cast<T*>(dst);
-    int32_t pixelStep = 1;
-    int32_t outChannels = 1;
-    if (!plane) {
-        pixelStep = channels == 3 ? pixelStride : 4;
-        outChannels = channels == 3 ? 3 : 4;
-    }
+    const auto [pixelStep, outChannels] = MakeWorkRowLayout(plane, pixelStride, channels);
     auto filter = [&](int32_t offset, float* out) {
         CubicHorizontalPass<T>(s + offset, width, pixelStep, outChannels, columnOffsets, columnWeights, out);
     };
@@ -84,30 +78,11 @@ void CubicRows(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int
     filter(rowOffsets[0] + S, b3);
     float* r[4] = {b0, b1, b2, b3};
     int32_t last = S > 0 ? rowOffsets[0] - 1 : rowOffsets[0] + 1;
-    auto reached = [S](int32_t row, int32_t bound) { return S > 0 ? row >= bound : row <= bound; };
 
     for (int32_t y = 0; y < height; ++y) {
         int32_t row = rowOffsets[y];
         if (S > 0 ? row > last : row < last) {
-            float* t = r[0];
-            r[0] = r[1];
-            r[1] = r[2];
-            r[2] = r[3];
-            r[3] = t;
-            filter(row + 2 * S, r[3]);
-            if (reached(row, last + 2 * S)) {
-                t = r[0];
-                r[0] = r[1];
-                r[1] = r[2];
-                r[2] = t;
-                filter(row + S, r[2]);
-                if (reached(row, last + 3 * S)) {
-                    std::swap(r[0], r[1]);
-                    filter(row, r[1]);
-                    if (reached(row, last + 4 * S))
-                        filter(row - S, r[0]);
-                }
-            }
+            AdvanceCubicRing(r, row, last, S, filter);
             last = row;
         }
         T* out = d + static_cast<ptrdiff_t>(y) * dstStep;

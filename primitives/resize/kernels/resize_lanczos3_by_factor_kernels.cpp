@@ -8,7 +8,7 @@
 
 #include "primitives/audio/signal_group.h"
 #include "primitives/resize/kernels/resize_by_factor_kernels.h"
-#include "primitives/resize/kernels/resize_sample_conversion.h"
+#include "primitives/resize/kernels/resize_work_rows.h"
 
 namespace {
 
@@ -48,15 +48,6 @@ void Lanczos3ByFactorHorizontalPass(const T* srcRow, int32_t n, int32_t pixelSte
 }
 
 template <typename T>
-T Lanczos3Vertical(float* const* window, int32_t i, const float* w)
-{
-    double sum = 0.0;
-    for (int t = 0; t < 6; ++t)
-        sum += static_cast<double>(window[t][i]) * w[t];
-    return SampleConvert<T>::FromDouble(sum);
-}
-
-template <typename T>
 void Lanczos3ByFactorRows(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t width,
                           int32_t height, const int32_t* rowOffsets, const int32_t* columnOffsets,
                           const float* rowWeights, const float* columnWeights, float* const* buffers,
@@ -64,12 +55,7 @@ void Lanczos3ByFactorRows(const void* src, void* dst, int32_t srcStep, int32_t d
 {
     const T* s = static_cast<const T*>(src);
     T* d = static_cast<T*>(dst);
-    int32_t pixelStep = 1;
-    int32_t outChannels = 1;
-    if (!plane) {
-        pixelStep = channels == 3 ? pixelStride : 4;
-        outChannels = channels == 3 ? 3 : 4;
-    }
+    const auto [pixelStep, outChannels] = MakeWorkRowLayout(plane, pixelStride, channels);
     const int32_t rowFloats = width * outChannels;
     const int32_t S = srcStep;
     auto filter = [&](int32_t row, float* out) {

@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "primitives/resize/kernels/resize_interior_kernels.h"
-#include "primitives/resize/kernels/resize_sample_conversion.h"
+#include "primitives/resize/kernels/resize_work_rows.h"
 
 namespace {
 
@@ -22,15 +22,6 @@ void Lanczos3HorizontalPass(const T* srcRow, int32_t n, int32_t pixelStep, int32
             out[x * outChannels + c] = static_cast<float>(sum);
         }
     }
-}
-
-template <typename T>
-T Lanczos3Vertical(float* const* window, int32_t i, const float* w)
-{
-    double sum = 0.0;
-    for (int t = 0; t < 6; ++t)
-        sum += static_cast<double>(window[t][i]) * w[t];
-    return SampleConvert<T>::FromDouble(sum);
 }
 
 template <typename T>
@@ -56,12 +47,7 @@ void Lanczos3Rows(const void* src, void* dst, int32_t srcStep, int32_t dstStep, 
 {
     const T* s = static_cast<const T*>(src);
     T* d = static_cast<T*>(dst);
-    int32_t pixelStep = 1;
-    int32_t outChannels = 1;
-    if (!plane) {
-        pixelStep = channels == 3 ? pixelStride : 4;
-        outChannels = channels == 3 ? 3 : 4;
-    }
+    const auto [pixelStep, outChannels] = MakeWorkRowLayout(plane, pixelStride, channels);
     auto filter = [&](int32_t offset, float* out) {
         Lanczos3HorizontalPass<T>(s + offset, width, pixelStep, outChannels, columnOffsets, columnWeights, out);
     };

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "primitives/resize/kernels/resize_interior_kernels.h"
+#include "primitives/resize/kernels/resize_work_rows.h"
 
 namespace {
 
@@ -125,12 +126,7 @@ void LinearRows(const void* src, void* dst, int32_t srcStep, int32_t dstStep, in
     Work* a = static_cast<Work*>(rowBufferA);
     Work* b = static_cast<Work*>(rowBufferB);
 
-    int32_t pixelStep = 1;
-    int32_t outChannels = 1;
-    if (!plane) {
-        pixelStep = channels == 3 ? pixelStride : 4;
-        outChannels = channels == 3 ? 3 : 4;
-    }
+    const auto [pixelStep, outChannels] = MakeWorkRowLayout(plane, pixelStride, channels);
     auto filter = [&](int32_t offset, Work* out) {
         LinearHorizontalPass<K>(s + offset, width, pixelStep, outChannels, columnOffsets, cw, out);
     };
