@@ -185,22 +185,9 @@ PrimitiveStatus RunResizeByFactor(const void* src, int32_t srcW, int32_t srcH, i
         BuildAxis(mode, NW, cols, lastColumn, roiX, [&](int32_t j, int32_t i, double) { setColumn(j, i); });
         break;
     case InterpolationLinear:
-        if (isFloat) {
-            float* rf = work.Keep(AllocFloatVector(NH));
-            float* cf = work.Keep(AllocFloatVector(NW));
-            if (work.Failed())
-                return StatusNoMemory;
-            BuildAxis(mode, NH, rows, lastRow, roiY, [&](int32_t j, int32_t i, double f) {
-                setRow(j, i);
-                rf[j] = static_cast<float>(f);
-            });
-            BuildAxis(mode, NW, cols, lastColumn, roiX, [&](int32_t j, int32_t i, double f) {
-                setColumn(j, i);
-                cf[j] = static_cast<float>(f);
-            });
-            rowWeights = rf;
-            columnWeights = cf;
-        } else {
+        // Integer samples blend with Q14 weights; float samples keep the
+        // fractions, as the cubic and Lanczos-3 modes below do.
+        if (!isFloat) {
             uint16_t* rw = reinterpret_cast<uint16_t*>(work.Keep(AllocShortVector(NH)));
             uint16_t* cw = reinterpret_cast<uint16_t*>(work.Keep(AllocShortVector(2 * NW)));
             if (work.Failed())
@@ -218,8 +205,9 @@ PrimitiveStatus RunResizeByFactor(const void* src, int32_t srcW, int32_t srcH, i
             });
             rowWeights = rw;
             columnWeights = cw;
+            break;
         }
-        break;
+        [[fallthrough]];
     default: {
         float* rf = work.Keep(AllocFloatVector(NH));
         float* cf = work.Keep(AllocFloatVector(NW));
