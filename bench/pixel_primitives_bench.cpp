@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench/library_comparison.h"
+#include "bench/pseudo_random_bytes.h"
 #include "primitives/checksum/checksums.h"
 #include "primitives/filter/image_filter.h"
 #include "primitives/image/image_operations.h"
@@ -25,9 +26,7 @@ struct Frame {
     std::vector<uint8_t>* all[] = {&rgb32, &rgb24, &packed, &y, &u, &v, &u422, &v422, &uv, &out32, &out24};
     for (auto* b : all) b->resize(static_cast<size_t>(kWidth + 2) * (kHeight + 2) * 4);
     uint32_t x = 12345;
-    for (auto* b : all) {
-      for (auto& byte : *b) byte = static_cast<uint8_t>((x = x * 1664525u + 1013904223u) >> 24);
-    }
+    for (auto* b : all) x = FillPseudoRandomBytes(*b, x);
   }
   std::vector<uint8_t> rgb32, rgb24, packed, y, u, v, u422, v422, uv, out32, out24;
   const int32_t s32 = kWidth * 4, s24 = kWidth * 3, sPacked = kWidth * 2, sY = kWidth, sC = kWidth / 2;

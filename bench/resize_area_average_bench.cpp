@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bench/library_comparison.h"
+#include "bench/pseudo_random_bytes.h"
 #include "primitives/resize/resize_by_factor.h"
 #include "primitives/resize/super_sample.h"
 
@@ -18,9 +19,7 @@ constexpr int32_t kSrcW = 1920, kSrcH = 1080;
 struct Pictures {
     Pictures() : src(static_cast<size_t>(kSrcW) * kSrcH * 4), dst(src.size())
     {
-        uint32_t x = 88172645u;
-        for (auto& byte : src)
-            byte = static_cast<uint8_t>((x = x * 1664525u + 1013904223u) >> 24);
+        FillPseudoRandomBytes(src, 88172645u);
     }
     std::vector<uint8_t> src, dst;
 };

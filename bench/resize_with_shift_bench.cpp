@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bench/library_comparison.h"
+#include "bench/pseudo_random_bytes.h"
 #include "primitives/resize/resize_with_shift.h"
 
 namespace {
@@ -16,9 +17,7 @@ constexpr int32_t kSrcW = 1920, kSrcH = 1080, kDstW = 1280, kDstH = 720;
 struct Pictures {
     Pictures() : src(static_cast<size_t>(kSrcW) * kSrcH * 4), dst(static_cast<size_t>(kDstW) * kDstH * 4)
     {
-        uint32_t x = 2463534242u;
-        for (auto& byte : src)
-            byte = static_cast<uint8_t>((x = x * 1664525u + 1013904223u) >> 24);
+        FillPseudoRandomBytes(src, 2463534242u);
     }
     std::vector<uint8_t> src, dst;
 };
