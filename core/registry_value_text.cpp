@@ -3,15 +3,9 @@
 #include <cstring>
 
 #include "platform/registry/registry.h"
+#include "platform/text/wide_string.h"
 
 namespace {
-
-size_t Length(const OLECHAR* s) {
-  size_t n = 0;
-  if (s)
-    while (s[n]) ++n;
-  return n;
-}
 
 // Exactly the "%d" form of a value from 0 to 2^31 - 1: digits, no sign, no leading zero.
 bool IsPlainNonNegativeInt(const OLECHAR* s, size_t n, uint32_t* value) {
@@ -55,7 +49,7 @@ std::u16string Decimal(int64_t v) {
 }  // namespace
 
 RegistryValueData RegistryValueFromText(const OLECHAR* text) {
-  const size_t n = Length(text);
+  const size_t n = WideLength(text);
   RegistryValueData out;
   uint32_t d = 0;
   uint64_t q = 0;

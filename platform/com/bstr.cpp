@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/text/wide_string.h"
+
 namespace {
 
 // The length prefix is 32-bit: refuse anything it cannot describe.
@@ -25,17 +27,11 @@ BSTR AllocBytes(const void* src, size_t bytes) {
   return reinterpret_cast<BSTR>(body);
 }
 
-size_t UnitLength(const OLECHAR* s) {
-  size_t n = 0;
-  while (s[n]) ++n;
-  return n;
-}
-
 }  // namespace
 
 BSTR SysAllocString(const OLECHAR* text) {
   if (!text) return nullptr;
-  return AllocBytes(text, UnitLength(text) * sizeof(OLECHAR));
+  return AllocBytes(text, WideLength(text) * sizeof(OLECHAR));
 }
 
 BSTR SysAllocStringLen(const OLECHAR* text, UINT len) {
@@ -73,5 +69,5 @@ BOOL SysReAllocString(BSTR* s, const OLECHAR* text) {
     *s = nullptr;
     return TRUE;
   }
-  return SysReAllocStringLen(s, text, static_cast<UINT>(UnitLength(text)));
+  return SysReAllocStringLen(s, text, static_cast<UINT>(WideLength(text)));
 }
