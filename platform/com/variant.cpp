@@ -7,6 +7,8 @@
 #include <limits>
 #include <string>
 
+#include "platform/text/case_fold.h"
+
 namespace {
 
 bool IsSupported(VARTYPE vt) {
@@ -44,18 +46,6 @@ bool TrimmedAscii(BSTR text, std::string* out) {
   return true;
 }
 
-bool EqualsNoCaseAscii(const std::string& a, const char* b) {
-  const size_t n = std::strlen(b);
-  if (a.size() != n) return false;
-  for (size_t i = 0; i < n; ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // A decimal number: optional sign, digits with an optional '.' fraction,
 // optional exponent. Words such as "inf" or "nan" are not numbers.
 HRESULT ParseNumber(BSTR text, double* out) {
@@ -82,11 +72,12 @@ HRESULT ParseNumber(BSTR text, double* out) {
 HRESULT TextToBool(BSTR text, bool* out) {
   std::string s;
   if (TrimmedAscii(text, &s)) {
-    if (EqualsNoCaseAscii(s, "true")) {
+    const std::u16string word(s.begin(), s.end());
+    if (EqualNoCase(word, u"true")) {
       *out = true;
       return S_OK;
     }
-    if (EqualsNoCaseAscii(s, "false")) {
+    if (EqualNoCase(word, u"false")) {
       *out = false;
       return S_OK;
     }
