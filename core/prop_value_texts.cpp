@@ -11,13 +11,6 @@
 
 namespace {
 
-int HexValue(OLECHAR c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  return -1;
-}
-
 // Rounds half away from zero into the int range (saturating, so any amount
 // read from text converts safely).
 int RoundToInt(double v) {
@@ -91,7 +84,7 @@ GUID ParseGuidText(const OLECHAR* text) {
   int count = 0;
   const OLECHAR* p = text;
   while (count < 16 && p[0] && p[1]) {
-    const int hi = HexValue(p[0]), lo = HexValue(p[1]);
+    const int hi = HexDigitValue(p[0]), lo = HexDigitValue(p[1]);
     if (hi >= 0 && lo >= 0) {
       bytes[count++] = static_cast<uint8_t>(hi << 4 | lo);
       p += 2;
@@ -100,13 +93,7 @@ GUID ParseGuidText(const OLECHAR* text) {
     }
   }
   if (count < 16) return GUID_NULL;
-  GUID g;
-  g.Data1 = static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16 |
-            static_cast<uint32_t>(bytes[2]) << 8 | bytes[3];
-  g.Data2 = static_cast<uint16_t>(bytes[4] << 8 | bytes[5]);
-  g.Data3 = static_cast<uint16_t>(bytes[6] << 8 | bytes[7]);
-  for (int i = 0; i < 8; ++i) g.Data4[i] = bytes[8 + i];
-  return g;
+  return GuidFromTextBytes(bytes);
 }
 
 OLECHAR* GuidText(const GUID& guid, OLECHAR* buffer, size_t cch) {

@@ -1,15 +1,10 @@
 #include "platform/com/guid.h"
 
+#include "platform/text/integer_parse.h"
+
 namespace {
 
 constexpr char16_t kHex[] = u"0123456789ABCDEF";
-
-int HexValue(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  return -1;
-}
 
 // Byte order of the text form: Data1 (4 bytes), Data2, Data3, then Data4.
 void GuidTextBytes(REFGUID g, uint8_t out[16]) {
@@ -28,6 +23,15 @@ void GuidTextBytes(REFGUID g, uint8_t out[16]) {
 bool IsDashPosition(int i) { return i == 8 || i == 13 || i == 18 || i == 23; }
 
 }  // namespace
+
+GUID GuidFromTextBytes(const uint8_t bytes[16]) {
+  GUID g;
+  g.Data1 = (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) | bytes[3];
+  g.Data2 = uint16_t((bytes[4] << 8) | bytes[5]);
+  g.Data3 = uint16_t((bytes[6] << 8) | bytes[7]);
+  std::memcpy(g.Data4, bytes + 8, 8);
+  return g;
+}
 
 int StringFromGUID2(REFGUID guid, OLECHAR* text, int cch) {
   if (!text || cch < kGuidTextLength + 1) return 0;
@@ -61,17 +65,12 @@ HRESULT CLSIDFromString(LPCOLESTR text, CLSID* clsid) {
       if (c != u'-') return CO_E_CLASSSTRING;
       continue;
     }
-    const int v = HexValue(c);
+    const int v = HexDigitValue(c);
     if (v < 0) return CO_E_CLASSSTRING;
     bytes[b / 2] = uint8_t((bytes[b / 2] << 4) | v);
     ++b;
   }
   if (text[37] != u'}' || text[38] != 0) return CO_E_CLASSSTRING;
-  GUID g;
-  g.Data1 = (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) | bytes[3];
-  g.Data2 = uint16_t((bytes[4] << 8) | bytes[5]);
-  g.Data3 = uint16_t((bytes[6] << 8) | bytes[7]);
-  std::memcpy(g.Data4, bytes + 8, 8);
-  *clsid = g;
+  *clsid = GuidFromTextBytes(bytes);
   return S_OK;
 }

@@ -31,6 +31,10 @@ inline constexpr int kGuidTextLength = 38;
 // written including the zero (39), or 0 when cch is too small.
 int StringFromGUID2(REFGUID guid, OLECHAR* text, int cch);
 
+// The GUID whose registry form shows these 16 bytes in order (Data1, Data2
+// and Data3 most significant byte first, then Data4).
+GUID GuidFromTextBytes(const uint8_t bytes[16]);
+
 // Parses exactly the registry form (braces required, either case of hex
 // digits); CO_E_CLASSSTRING for anything else.
 HRESULT CLSIDFromString(LPCOLESTR text, CLSID* clsid);

@@ -22,3 +22,10 @@ uint64_t ParseUInt64(const OLECHAR* text, const OLECHAR** end = nullptr, int bas
 
 // True for the white space the integer and double readers skip.
 inline bool IsAsciiSpace(OLECHAR c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
+// The value of a hexadecimal digit of either case, or -1.
+inline int HexDigitValue(OLECHAR c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  return -1;
+}
