@@ -42,25 +42,12 @@ DWORD SliceWorkerProc(void* arg) {
 
 HRESULT StartSliceWorker(WorkerThread* record, SlicePoolBase* pool, int32_t slice, WorkerThreadProc proc) {
   if (!record || !pool) return E_INVALIDARG;
+  // The earlier thread ends before the record names the new pool and slice;
+  // the worker receives its record and reads them there.
   StopThread(record, INFINITE, false, false);
-  HANDLE wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  if (!wake) return HResultOfLastError();
-  DWORD id = 0;
-  HANDLE thread = CreateThread(nullptr, 0, proc, record, CREATE_SUSPENDED, &id);
-  if (!thread) {
-    const HRESULT hr = HResultOfLastError();
-    CloseHandle(wake);
-    return hr;
-  }
-  // The pool starts its workers from one thread, so the record is not locked.
-  record->m_hThread = thread;
-  record->m_dwThreadId = id;
   record->m_pPool = pool;
   record->m_nSlice = slice;
-  record->m_hWake = wake;
-  record->m_bRun.store(1);
-  ResumeThread(thread);
-  return S_OK;
+  return StartWorkerThread(record, record, proc, 0);
 }
 
 // A failed primitive status becomes an HRESULT the frame conversion's way;
