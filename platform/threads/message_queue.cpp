@@ -122,10 +122,7 @@ BOOL GetMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
   }
   std::unique_lock<std::mutex> lock(kernel::Lock());
   for (;;) {
-    // Looked up each time: the shared pointer keeps it if the map rehashes.
-    std::shared_ptr<Queue> queue = Queues()[GetCurrentThreadId()];
-    if (!queue) queue = Queues()[GetCurrentThreadId()] = std::make_shared<Queue>();
-    if (TakeMessage(*queue, msg, hwnd, filterMin, filterMax, true)) return msg->message == WM_QUIT ? FALSE : TRUE;
+    if (TakeMessage(OwnQueue(), msg, hwnd, filterMin, filterMax, true)) return msg->message == WM_QUIT ? FALSE : TRUE;
     kernel::WaitUntil(lock, std::nullopt);
   }
 }
