@@ -96,15 +96,6 @@ class PayloadReader {
   size_t m_n;
 };
 
-RegistryKey* CreatePath(RegistryKey* root, const std::u16string& path) {
-  RegistryKey* key = root;
-  for (const std::u16string& part : SplitRegistryPath(path.c_str())) {
-    RegistryKey* sub = key->FindSubkey(part);
-    key = sub ? sub : key->AddSubkey(part);
-  }
-  return key;
-}
-
 }  // namespace
 
 bool RegistryNamesEqual(std::u16string_view a, std::u16string_view b) { return EqualNoCase(a, b); }
@@ -135,6 +126,20 @@ RegistryKey* RegistryKey::AddSubkey(std::u16string_view n) {
   subkeys.push_back(std::make_unique<RegistryKey>());
   subkeys.back()->name = std::u16string(n);
   return subkeys.back().get();
+}
+
+RegistryKey* RegistryKey::MakeSubkeyPath(const std::vector<std::u16string>& path, bool* created) {
+  if (created) *created = false;
+  RegistryKey* key = this;
+  for (const std::u16string& part : path) {
+    RegistryKey* sub = key->FindSubkey(part);
+    if (!sub) {
+      sub = key->AddSubkey(part);
+      if (created) *created = true;
+    }
+    key = sub;
+  }
+  return key;
 }
 
 const RegistryValue* RegistryKey::FindValue(std::u16string_view n) const {
@@ -207,7 +212,7 @@ RegistryKey ParseHive(const BYTE* bytes, size_t size, bool* damaged) {
     if (kind == kKeyRecord) {
       std::u16string path;
       if (!r.Text(&path) || !r.AtEnd()) return root;
-      current = CreatePath(&root, path);
+      current = root.MakeSubkeyPath(SplitRegistryPath(path.c_str()));
     } else if (kind == kValueRecord) {
       uint32_t type = 0;
       RegistryValue v;

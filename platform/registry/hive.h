@@ -23,6 +23,9 @@ struct RegistryKey {
 
   RegistryKey* FindSubkey(std::u16string_view name) const;
   RegistryKey* AddSubkey(std::u16string_view name);
+  // The key at path below this one, adding the keys that are missing;
+  // *created (when given) tells whether any was added.
+  RegistryKey* MakeSubkeyPath(const std::vector<std::u16string>& path, bool* created = nullptr);
   const RegistryValue* FindValue(std::u16string_view name) const;
   // Replaces the data of a present value (keeping its place and spelling) or
   // appends a new one; false when the value held that type and data already.

@@ -45,6 +45,20 @@ const RegistryKey* Walk(const RegistryKey& root, const std::vector<std::u16strin
   return key;
 }
 
+// The root and full path of subKey below hKey; false for an invalid handle.
+bool ResolveSubkey(HKEY hKey, const WCHAR* subKey, RegistryRoot* root, std::vector<std::u16string>* path) {
+  REGSAM parentSam;
+  if (!Resolve(hKey, root, path, &parentSam)) return false;
+  for (auto& part : SplitRegistryPath(subKey)) path->push_back(std::move(part));
+  return true;
+}
+
+bool KeyExists(RegistryRoot root, const std::vector<std::u16string>& path) {
+  bool exists = false;
+  RegistryRead(root, [&](const RegistryKey& tree) { exists = Walk(tree, path) != nullptr; });
+  return exists;
+}
+
 LSTATUS NewHandle(RegistryRoot root, std::vector<std::u16string> path, REGSAM sam, PHKEY result) {
   HKEY h = new (std::nothrow) HKEY__{root, std::move(path), sam};
   if (!h) return ERROR_OUTOFMEMORY;
@@ -95,12 +109,8 @@ LSTATUS RegOpenKeyExW(HKEY hKey, const WCHAR* subKey, DWORD, REGSAM sam, PHKEY r
   return Guarded([&]() -> LSTATUS {
     RegistryRoot root;
     std::vector<std::u16string> path;
-    REGSAM parentSam;
-    if (!Resolve(hKey, &root, &path, &parentSam)) return ERROR_INVALID_HANDLE;
-    for (auto& part : SplitRegistryPath(subKey)) path.push_back(std::move(part));
-    bool exists = false;
-    RegistryRead(root, [&](const RegistryKey& tree) { exists = Walk(tree, path) != nullptr; });
-    if (!exists) return ERROR_FILE_NOT_FOUND;
+    if (!ResolveSubkey(hKey, subKey, &root, &path)) return ERROR_INVALID_HANDLE;
+    if (!KeyExists(root, path)) return ERROR_FILE_NOT_FOUND;
     return NewHandle(root, std::move(path), sam, result);
   });
 }
@@ -112,23 +122,11 @@ LSTATUS RegCreateKeyExW(HKEY hKey, const WCHAR* subKey, DWORD, WCHAR*, DWORD, RE
   return Guarded([&]() -> LSTATUS {
     RegistryRoot root;
     std::vector<std::u16string> path;
-    REGSAM parentSam;
-    if (!Resolve(hKey, &root, &path, &parentSam)) return ERROR_INVALID_HANDLE;
-    for (auto& part : SplitRegistryPath(subKey)) path.push_back(std::move(part));
-    bool exists = false;
-    RegistryRead(root, [&](const RegistryKey& tree) { exists = Walk(tree, path) != nullptr; });
+    if (!ResolveSubkey(hKey, subKey, &root, &path)) return ERROR_INVALID_HANDLE;
     bool created = false;
-    if (!exists) {
+    if (!KeyExists(root, path)) {
       const LSTATUS r = RegistryWrite(root, [&](RegistryKey& tree, bool* changed) -> DWORD {
-        RegistryKey* key = &tree;
-        for (const auto& part : path) {
-          RegistryKey* sub = key->FindSubkey(part);
-          if (!sub) {
-            sub = key->AddSubkey(part);
-            created = true;
-          }
-          key = sub;
-        }
+        tree.MakeSubkeyPath(path, &created);
         *changed = created;
         return ERROR_SUCCESS;
       });
@@ -172,11 +170,7 @@ LSTATUS RegSetValueExW(HKEY hKey, const WCHAR* valueName, DWORD, DWORD type, con
     if (name.size() > kRegistryMaxValueName) return ERROR_INVALID_PARAMETER;
     return static_cast<LSTATUS>(RegistryWrite(root, [&](RegistryKey& tree, bool* changed) -> DWORD {
       // A key removed from the store meanwhile is made again.
-      RegistryKey* key = &tree;
-      for (const auto& part : path) {
-        RegistryKey* sub = key->FindSubkey(part);
-        key = sub ? sub : key->AddSubkey(part);
-      }
+      RegistryKey* key = tree.MakeSubkeyPath(path);
       // Storing what is stored already leaves the file alone.
       *changed = key->SetValue(name, type, data, cbData);
       return ERROR_SUCCESS;
