@@ -41,15 +41,7 @@ PrimitiveStatus RotateClipRows(const void* src, int32_t srcWidth, int32_t srcHei
   const int32_t layout = RotateLayoutOf(layoutCode), type = RotateTypeOf(layoutCode);
   const bool planar = RotateLayoutIsPlanar(layout);
   const int32_t planes = RotateLayoutChannels(layout);
-  if (planar) {
-    const auto* srcPlanes = static_cast<const void* const*>(src);
-    auto* dstPlanes = static_cast<void* const*>(dst);
-    for (int32_t p = 0; p < 3; ++p)
-      if (!srcPlanes[p]) return StatusNullPointer;
-    for (int32_t p = 0; p < 3; ++p)
-      if (!dstPlanes[p]) return StatusNullPointer;
-    if (planes == 4 && (!srcPlanes[3] || !dstPlanes[3])) return StatusNullPointer;
-  }
+  if (!RotatePlanesPresent(layout, src, dst)) return StatusNullPointer;
   if (IsDegenerate(matrix)) return StatusBadTransform;
   if (mode == 4 && (srcWidth < 4 || srcHeight < 4)) mode = 2;
   if (srcRoi.x >= srcWidth || srcRoi.y >= srcHeight) return StatusRoiOutsideSource;

@@ -29,15 +29,7 @@ PrimitiveStatus RotateExact(const void* src, ImageSize srcSize, int32_t srcStep,
   const int32_t layout = RotateLayoutOf(layoutCode), type = RotateTypeOf(layoutCode);
   const bool planar = RotateLayoutIsPlanar(layout);
   const int32_t planes = RotateLayoutChannels(layout);
-  if (planar) {
-    const auto* srcPlanes = static_cast<const void* const*>(src);
-    auto* dstPlanes = static_cast<void* const*>(dst);
-    for (int32_t p = 0; p < 3; ++p)
-      if (!srcPlanes[p]) return StatusNullPointer;
-    for (int32_t p = 0; p < 3; ++p)
-      if (!dstPlanes[p]) return StatusNullPointer;
-    if (planes == 4 && (!srcPlanes[3] || !dstPlanes[3])) return StatusNullPointer;
-  }
+  if (!RotatePlanesPresent(layout, src, dst)) return StatusNullPointer;
   if (srcRoi.x >= srcSize.width || srcRoi.y >= srcSize.height) return StatusRoiOutsideSource;
 
   // 64-bit box arithmetic: a whole shift may lie anywhere in the 32-bit

@@ -49,3 +49,14 @@ constexpr int32_t RotateLayoutChannels(int32_t layout) {
 constexpr int32_t RotateElementBytes(int32_t type) {
   return type == RotateSampleU8 ? 1 : type == RotateSampleF32 ? 4 : 2;
 }
+
+// Whether a planar layout's src and dst plane arrays name every plane (three,
+// or four for P4); packed layouts always pass.
+inline bool RotatePlanesPresent(int32_t layout, const void* src, void* dst) {
+  if (!RotateLayoutIsPlanar(layout)) return true;
+  const auto* srcPlanes = static_cast<const void* const*>(src);
+  const auto* dstPlanes = static_cast<void* const*>(dst);
+  for (int32_t p = 0; p < RotateLayoutChannels(layout); ++p)
+    if (!srcPlanes[p] || !dstPlanes[p]) return false;
+  return true;
+}
