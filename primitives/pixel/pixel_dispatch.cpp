@@ -1,11 +1,15 @@
 #include "primitives/pixel/pixel_conversions.h"
+#include "primitives/tiers/pixel/pixel_tiers.h"
 
 constinit const PrimitiveDispatchTable<ConvertPackedFn> ConvertRgb32ToUyvyTable =
-    MakeDispatchTable("ConvertRgb32ToUyvy", ConvertRgb32ToUyvy_T0);
+    MakeDispatchTable("ConvertRgb32ToUyvy", ConvertRgb32ToUyvy_T0, ConvertRgb32ToUyvy_T1, ConvertRgb32ToUyvy_T1,
+                      ConvertRgb32ToUyvy_T3, ConvertRgb32ToUyvy_T3, ConvertRgb32ToUyvy_T3);
 constinit const PrimitiveDispatchTable<ConvertPackedFn> ConvertRgb32ToYuy2Table =
-    MakeDispatchTable("ConvertRgb32ToYuy2", ConvertRgb32ToYuy2_T0);
+    MakeDispatchTable("ConvertRgb32ToYuy2", ConvertRgb32ToYuy2_T0, ConvertRgb32ToYuy2_T1, ConvertRgb32ToYuy2_T2,
+                      ConvertRgb32ToYuy2_T3, ConvertRgb32ToYuy2_T3, ConvertRgb32ToYuy2_T3);
 constinit const PrimitiveDispatchTable<ConvertPackedFn> ConvertRgb24ToYuy2Table =
-    MakeDispatchTable("ConvertRgb24ToYuy2", ConvertRgb24ToYuy2_T0);
+    MakeDispatchTable("ConvertRgb24ToYuy2", ConvertRgb24ToYuy2_T0, ConvertRgb24ToYuy2_T1, ConvertRgb24ToYuy2_T2,
+                      ConvertRgb24ToYuy2_T3, ConvertRgb24ToYuy2_T3, ConvertRgb24ToYuy2_T3);
 constinit const PrimitiveDispatchTable<ConvertPackedAlphaFn> ConvertUyvyToRgb32Table =
     MakeDispatchTable("ConvertUyvyToRgb32", ConvertUyvyToRgb32_T0);
 constinit const PrimitiveDispatchTable<ConvertPackedFn> SwapYuy2ToUyvyTable =
@@ -51,9 +55,13 @@ constinit const PrimitiveDispatchTable<ConvertNv12ToPlanarFn> ConvertNv12ToPlana
 constinit const PrimitiveDispatchTable<ConvertToPlanarFn> ConvertYuy2ToPlanar422Yv16Table =
     MakeDispatchTable("ConvertYuy2ToPlanar422Yv16", ConvertYuy2ToPlanar422Yv16_T0);
 constinit const PrimitiveDispatchTable<ConvertToPlanarFn> ConvertRgb32ToPlanar422Table =
-    MakeDispatchTable("ConvertRgb32ToPlanar422", ConvertRgb32ToPlanar422_T0);
+    MakeDispatchTable("ConvertRgb32ToPlanar422", ConvertRgb32ToPlanar422_T0, ConvertRgb32ToPlanar422_T1,
+                      ConvertRgb32ToPlanar422_T1, ConvertRgb32ToPlanar422_T3, ConvertRgb32ToPlanar422_T3,
+                      ConvertRgb32ToPlanar422_T3);
 constinit const PrimitiveDispatchTable<ConvertToPlanarFn> ConvertRgb24ToPlanar422Table =
-    MakeDispatchTable("ConvertRgb24ToPlanar422", ConvertRgb24ToPlanar422_T0);
+    MakeDispatchTable("ConvertRgb24ToPlanar422", ConvertRgb24ToPlanar422_T0, ConvertRgb24ToPlanar422_T1,
+                      ConvertRgb24ToPlanar422_T2, ConvertRgb24ToPlanar422_T3, ConvertRgb24ToPlanar422_T3,
+                      ConvertRgb24ToPlanar422_T3);
 constinit const PrimitiveDispatchTable<ConvertPlanarToNv12Fn> ConvertPlanar420ToNv12Table =
     MakeDispatchTable("ConvertPlanar420ToNv12", ConvertPlanar420ToNv12_T0);
 constinit const PrimitiveDispatchTable<ConvertFromPlanarFn> ConvertPlanar422ToYuy2Yv16Table =

@@ -1,18 +1,40 @@
 // Tier-check rows of the pixel-format conversions.
 #include "primitives/pixel/pixel_conversions.h"
+#include "primitives/tier_check/rgb_to_yuv422_model.h"
 #include "primitives/tier_check/row_builders.h"
 
 namespace tier_check {
 namespace {
+
+// Tiers 1 to 5 of the RGB to 4:2:2 conversions compute their vector blocks
+// with arithmetic of their own: they must give the model's bytes exactly.
+constinit const PrimitiveDispatchTable<ConvertPackedFn> kRgb32ToUyvyModel =
+    MakeDispatchTable("model", ModelRgb32ToUyvy);
+constinit const PrimitiveDispatchTable<ConvertPackedFn> kRgb32ToYuy2Model =
+    MakeDispatchTable("model", ModelRgb32ToYuy2);
+constinit const PrimitiveDispatchTable<ConvertPackedFn> kRgb24ToYuy2Model =
+    MakeDispatchTable("model", ModelRgb24ToYuy2);
+constinit const PrimitiveDispatchTable<ConvertToPlanarFn> kRgb32ToPlanar422Model =
+    MakeDispatchTable("model", ModelRgb32ToPlanar422);
+constinit const PrimitiveDispatchTable<ConvertToPlanarFn> kRgb24ToPlanar422Model =
+    MakeDispatchTable("model", ModelRgb24ToPlanar422);
+
+TierCheckRow Modelled(TierCheckRow row, const TierCheckRow& model) {
+  row.model = model.run;
+  return row;
+}
 
 std::vector<TierCheckRow> PixelRows() {
   const Layout rgb32 = Layout::Bytes(4), rgb24 = Layout::Bytes(3), packed = Layout::Packed422();
   const Layout c422 = Layout::Chroma422(), c420 = Layout::Chroma420();
   const uint8_t alpha = 0x5C;
   std::vector<TierCheckRow> rows = {
-      PackedRow("ConvertRgb32ToUyvy", ConvertRgb32ToUyvyTable, rgb32, packed),
-      PackedRow("ConvertRgb32ToYuy2", ConvertRgb32ToYuy2Table, rgb32, packed),
-      PackedRow("ConvertRgb24ToYuy2", ConvertRgb24ToYuy2Table, rgb24, packed),
+      Modelled(PackedRow("ConvertRgb32ToUyvy", ConvertRgb32ToUyvyTable, rgb32, packed),
+               PackedRow("model", kRgb32ToUyvyModel, rgb32, packed)),
+      Modelled(PackedRow("ConvertRgb32ToYuy2", ConvertRgb32ToYuy2Table, rgb32, packed),
+               PackedRow("model", kRgb32ToYuy2Model, rgb32, packed)),
+      Modelled(PackedRow("ConvertRgb24ToYuy2", ConvertRgb24ToYuy2Table, rgb24, packed),
+               PackedRow("model", kRgb24ToYuy2Model, rgb24, packed)),
       PackedRow("ConvertUyvyToRgb32", ConvertUyvyToRgb32Table, packed, rgb32, alpha),
       PackedRow("SwapYuy2ToUyvy", SwapYuy2ToUyvyTable, packed, packed),
       PackedRow("ConvertYuy2ToRgb32", ConvertYuy2ToRgb32Table, packed, rgb32, alpha),
@@ -34,8 +56,10 @@ std::vector<TierCheckRow> PixelRows() {
       FromPlanarRow("ConvertPlanar420ToRgb24", ConvertPlanar420ToRgb24Table, c420, rgb24),
       FromPlanarRow("ConvertPlanar420ToRgb32", ConvertPlanar420ToRgb32Table, c420, rgb32, alpha),
       ToPlanarRow("ConvertYuy2ToPlanar422Yv16", ConvertYuy2ToPlanar422Yv16Table, packed, c422),
-      ToPlanarRow("ConvertRgb32ToPlanar422", ConvertRgb32ToPlanar422Table, rgb32, c422),
-      ToPlanarRow("ConvertRgb24ToPlanar422", ConvertRgb24ToPlanar422Table, rgb24, c422),
+      Modelled(ToPlanarRow("ConvertRgb32ToPlanar422", ConvertRgb32ToPlanar422Table, rgb32, c422),
+               ToPlanarRow("model", kRgb32ToPlanar422Model, rgb32, c422)),
+      Modelled(ToPlanarRow("ConvertRgb24ToPlanar422", ConvertRgb24ToPlanar422Table, rgb24, c422),
+               ToPlanarRow("model", kRgb24ToPlanar422Model, rgb24, c422)),
       FromPlanarRow("ConvertPlanar422ToYuy2Yv16", ConvertPlanar422ToYuy2Yv16Table, c422, packed),
       FromPlanarRow("ConvertPlanar422ToRgb24", ConvertPlanar422ToRgb24Table, c422, rgb24),
   };

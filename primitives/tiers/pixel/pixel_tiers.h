@@ -1,0 +1,31 @@
+#pragma once
+// The tier variants of the pixel-format conversions, named by the tier whose
+// build they are; a slot that runs another tier's build names that build.
+// Tier 5 runs the tier-4 build.
+#include <cstdint>
+
+#include "primitives/dispatch/primitive_status.h"
+
+#define ZT_PIXEL_PACKED_VARIANT(name)                                                                       \
+  PrimitiveStatus name(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, \
+                       int32_t height)
+#define ZT_PIXEL_TO_PLANAR_VARIANT(name)                                                              \
+  PrimitiveStatus name(const uint8_t* src, int32_t srcStep, uint8_t* const* planes, const int32_t* steps, \
+                       int32_t width, int32_t height)
+
+// RGB to packed 4:2:2.
+ZT_PIXEL_PACKED_VARIANT(ConvertRgb32ToUyvy_T1);
+ZT_PIXEL_PACKED_VARIANT(ConvertRgb32ToUyvy_T3);
+ZT_PIXEL_PACKED_VARIANT(ConvertRgb32ToYuy2_T1);
+ZT_PIXEL_PACKED_VARIANT(ConvertRgb32ToYuy2_T2);
+ZT_PIXEL_PACKED_VARIANT(ConvertRgb32ToYuy2_T3);
+ZT_PIXEL_PACKED_VARIANT(ConvertRgb24ToYuy2_T1);
+ZT_PIXEL_PACKED_VARIANT(ConvertRgb24ToYuy2_T2);
+ZT_PIXEL_PACKED_VARIANT(ConvertRgb24ToYuy2_T3);
+
+// RGB to planar 4:2:2.
+ZT_PIXEL_TO_PLANAR_VARIANT(ConvertRgb32ToPlanar422_T1);
+ZT_PIXEL_TO_PLANAR_VARIANT(ConvertRgb32ToPlanar422_T3);
+ZT_PIXEL_TO_PLANAR_VARIANT(ConvertRgb24ToPlanar422_T1);
+ZT_PIXEL_TO_PLANAR_VARIANT(ConvertRgb24ToPlanar422_T2);
+ZT_PIXEL_TO_PLANAR_VARIANT(ConvertRgb24ToPlanar422_T3);

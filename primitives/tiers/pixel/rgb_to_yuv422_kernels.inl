@@ -1,0 +1,287 @@
+// RGB to packed and planar 4:2:2 of one tier build, compiled once per tier
+// file with ZT_PIXEL_TIER set. Each row is converted in three regions: blocks
+// of 8 pixels with the vector arithmetic (luma coefficients over 32768, pair
+// chroma over 1024 or 2048, every term floored apart), then the remaining
+// whole pairs and an odd last pixel with the reference formulas. Every helper
+// has internal linkage inside the build's own namespace.
+#include <emmintrin.h>
+
+#include <cstddef>
+#include <cstring>
+
+#include "primitives/tiers/pixel/pixel_tiers.h"
+#include "primitives/tiers/pixel/tier_names.h"
+
+namespace ZT_PIXEL_T(pixel_rgb_to_yuv422) {
+namespace {
+
+const uint8_t* RowAt(const uint8_t* p, int32_t step, int32_t row) { return p + static_cast<ptrdiff_t>(row) * step; }
+uint8_t* RowAt(uint8_t* p, int32_t step, int32_t row) { return p + static_cast<ptrdiff_t>(row) * step; }
+
+// The reference formulas, for the pixels the vector blocks leave.
+uint8_t ScalarLuma(int32_t b, int32_t g, int32_t r) {
+  return static_cast<uint8_t>((6423 * b + 33030 * g + 16843 * r + 0x108000) >> 16);
+}
+uint8_t ScalarU(int32_t b, int32_t g, int32_t r, int32_t addend, int shift) {
+  return static_cast<uint8_t>((28770 * b - 19071 * g - 9699 * r + addend) >> shift);
+}
+uint8_t ScalarV(int32_t b, int32_t g, int32_t r, int32_t addend, int shift) {
+  return static_cast<uint8_t>((28770 * r - 24117 * g - 4653 * b + addend) >> shift);
+}
+
+// Rounding addends of the reference formulas, with the 128 offset folded in.
+struct ScalarAddends {
+  int32_t pairU, pairV, single;
+};
+constexpr ScalarAddends kUyvyAddends = {(128 << 17) + 0x10000, (128 << 17) + 0xFFFE, (128 << 16) + 0x8000};
+constexpr ScalarAddends kYuy2Addends = {(128 << 17) + 0x4000, (128 << 17) + 0x4000, (128 << 16) + 0x2000};
+
+alignas(16) const uint16_t kLumaR[8] = {8422, 8422, 8422, 8422, 8422, 8422, 8422, 8422};
+alignas(16) const uint16_t kLumaG[8] = {16515, 16515, 16515, 16515, 16515, 16515, 16515, 16515};
+alignas(16) const uint16_t kLumaB[8] = {3212, 3212, 3212, 3212, 3212, 3212, 3212, 3212};
+alignas(16) const uint16_t kLumaAddend[8] = {2112, 2112, 2112, 2112, 2112, 2112, 2112, 2112};
+// Signed chroma of UYVY, U in the low four lanes and V in the high four.
+alignas(16) const int16_t kUyvyFirst[8] = {28770, 28770, 28770, 28770, 28770, 28770, 28770, 28770};
+alignas(16) const int16_t kUyvyGreen[8] = {-19071, -19071, -19071, -19071, -24117, -24117, -24117, -24117};
+alignas(16) const int16_t kUyvyLast[8] = {-9699, -9699, -9699, -9699, -4653, -4653, -4653, -4653};
+alignas(16) const int16_t kUyvyAddend[8] = {16448, 16448, 16448, 16448, 16448, 16448, 16448, 16448};
+// Chroma magnitudes of YUY2, the subtracted terms in the last two sets.
+alignas(16) const uint16_t kYuy2First[8] = {28770, 28770, 28770, 28770, 28770, 28770, 28770, 28770};
+alignas(16) const uint16_t kYuy2Second[8] = {9699, 9699, 9699, 9699, 24117, 24117, 24117, 24117};
+alignas(16) const uint16_t kYuy2Third[8] = {19071, 19071, 19071, 19071, 4653, 4653, 4653, 4653};
+alignas(16) const int16_t kYuy2Addend[8] = {8200, 8200, 8200, 8200, 8200, 8200, 8200, 8200};
+
+__m128i Constant(const uint16_t (&c)[8]) { return _mm_load_si128(reinterpret_cast<const __m128i*>(c)); }
+__m128i Constant(const int16_t (&c)[8]) { return _mm_load_si128(reinterpret_cast<const __m128i*>(c)); }
+
+// Eight 4-byte pixels, as the pixels 0 to 3 and 4 to 7.
+template <bool Aligned>
+void Load8Rgb32(const uint8_t* s, __m128i& x0, __m128i& x1) {
+  if constexpr (Aligned) {
+    x0 = _mm_load_si128(reinterpret_cast<const __m128i*>(s));
+    x1 = _mm_load_si128(reinterpret_cast<const __m128i*>(s + 16));
+  } else {
+    x0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16));
+  }
+}
+
+// Four 3-byte pixels from the start of v into the four double words of the
+// result (their fourth bytes are not used).
+__m128i Widen4Rgb24(__m128i v) {
+  const __m128i p01 = _mm_unpacklo_epi32(v, _mm_srli_si128(v, 3));
+  const __m128i p23 = _mm_unpacklo_epi32(_mm_srli_si128(v, 6), _mm_srli_si128(v, 9));
+  return _mm_unpacklo_epi64(p01, p23);
+}
+
+// Eight 3-byte pixels: reads exactly their 24 bytes.
+void Load8Rgb24(const uint8_t* s, __m128i& x0, __m128i& x1) {
+  x0 = Widen4Rgb24(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
+  x1 = Widen4Rgb24(_mm_srli_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8)), 4));
+}
+
+// Luma of eight pixels and chroma of their four pairs, as 16-bit lanes:
+// y in pixel order, uv as U of the pairs in the low half and V in the high half.
+struct Block8 {
+  __m128i y;
+  __m128i uv;
+};
+
+template <bool Uyvy>
+Block8 Convert8(__m128i x0, __m128i x1) {
+  const __m128i zero = _mm_setzero_si128();
+  // Bytes by channel: even pixels' B, G, R, A in `even`, odd pixels' in `odd`, four of each.
+  const __m128i lo = _mm_unpacklo_epi8(x0, x1), hi = _mm_unpackhi_epi8(x0, x1);
+  const __m128i even = _mm_unpacklo_epi8(lo, hi), odd = _mm_unpackhi_epi8(lo, hi);
+
+  // Luma: each byte in the upper half of its lane; lanes hold pixels 0, 2, 4, 6, 1, 3, 5, 7.
+  const __m128i bgEven = _mm_unpacklo_epi8(zero, even), raEven = _mm_unpackhi_epi8(zero, even);
+  const __m128i bgOdd = _mm_unpacklo_epi8(zero, odd), raOdd = _mm_unpackhi_epi8(zero, odd);
+  const __m128i b = _mm_unpacklo_epi64(bgEven, bgOdd), g = _mm_unpackhi_epi64(bgEven, bgOdd);
+  const __m128i r = _mm_unpacklo_epi64(raEven, raOdd);
+  __m128i y = _mm_adds_epu16(_mm_mulhi_epu16(r, Constant(kLumaR)), _mm_mulhi_epu16(g, Constant(kLumaG)));
+  y = _mm_adds_epu16(y, _mm_mulhi_epu16(b, Constant(kLumaB)));
+  y = _mm_srli_epi16(_mm_adds_epu16(y, Constant(kLumaAddend)), 7);
+  y = _mm_unpacklo_epi16(y, _mm_unpackhi_epi64(y, y));
+
+  // Pair sums: B and G of the four pairs in one register, R (twice) in another.
+  const __m128i bgSum = _mm_add_epi16(_mm_unpacklo_epi8(even, zero), _mm_unpacklo_epi8(odd, zero));
+  const __m128i raSum = _mm_add_epi16(_mm_unpackhi_epi8(even, zero), _mm_unpackhi_epi8(odd, zero));
+  const __m128i bs = _mm_unpacklo_epi64(bgSum, bgSum), gs = _mm_unpackhi_epi64(bgSum, bgSum);
+  const __m128i rs = _mm_unpacklo_epi64(raSum, raSum);
+  // Per half: U takes B, G, R in that order, V takes R, G, B.
+  const __m128i first = _mm_unpacklo_epi64(bs, rs), last = _mm_unpacklo_epi64(rs, bs);
+  __m128i uv;
+  if constexpr (Uyvy) {
+    uv = _mm_add_epi16(_mm_mulhi_epi16(_mm_slli_epi16(first, 6), Constant(kUyvyFirst)),
+                       _mm_mulhi_epi16(_mm_slli_epi16(gs, 6), Constant(kUyvyGreen)));
+    uv = _mm_add_epi16(uv, _mm_mulhi_epi16(_mm_slli_epi16(last, 6), Constant(kUyvyLast)));
+    uv = _mm_srai_epi16(_mm_add_epi16(uv, Constant(kUyvyAddend)), 7);
+  } else {
+    // U subtracts the R and G terms, V the G and B terms.
+    const __m128i second = _mm_unpacklo_epi64(rs, gs), third = _mm_unpacklo_epi64(gs, bs);
+    const __m128i subtracted = _mm_adds_epu16(_mm_mulhi_epu16(_mm_slli_epi16(second, 5), Constant(kYuy2Second)),
+                                              _mm_mulhi_epu16(_mm_slli_epi16(third, 5), Constant(kYuy2Third)));
+    uv = _mm_sub_epi16(_mm_mulhi_epu16(_mm_slli_epi16(first, 5), Constant(kYuy2First)), subtracted);
+    uv = _mm_srli_epi16(_mm_adds_epi16(uv, Constant(kYuy2Addend)), 6);
+  }
+  return {y, uv};
+}
+
+template <int Bpp, bool Aligned>
+void Load8(const uint8_t* s, __m128i& x0, __m128i& x1) {
+  if constexpr (Bpp == 4) {
+    Load8Rgb32<Aligned>(s, x0, x1);
+  } else {
+    Load8Rgb24(s, x0, x1);
+  }
+}
+
+template <int Bpp, bool Uyvy, bool Aligned>
+void RgbToPacked(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+  const ScalarAddends& c = Uyvy ? kUyvyAddends : kYuy2Addends;
+  const int32_t vectorWidth = width & ~7;
+  for (int32_t row = 0; row < height; ++row) {
+    const uint8_t* s = RowAt(src, srcStep, row);
+    uint8_t* d = RowAt(dst, dstStep, row);
+    int32_t x = 0;
+    for (; x < vectorWidth; x += 8) {
+      __m128i x0, x1;
+      Load8<Bpp, Aligned>(s + x * Bpp, x0, x1);
+      const Block8 block = Convert8<Uyvy>(x0, x1);
+      const __m128i uv = _mm_unpacklo_epi16(block.uv, _mm_unpackhi_epi64(block.uv, block.uv));
+      const __m128i out = Uyvy ? _mm_or_si128(_mm_slli_epi16(block.y, 8), uv)
+                               : _mm_or_si128(block.y, _mm_slli_epi16(uv, 8));
+      if constexpr (Aligned) {
+        _mm_store_si128(reinterpret_cast<__m128i*>(d + 2 * x), out);
+      } else {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 2 * x), out);
+      }
+    }
+    for (; x + 1 < width; x += 2) {
+      const uint8_t* p = s + x * Bpp;
+      const uint8_t* q = p + Bpp;
+      const int32_t sb = p[0] + q[0], sg = p[1] + q[1], sr = p[2] + q[2];
+      const uint8_t y0 = ScalarLuma(p[0], p[1], p[2]), y1 = ScalarLuma(q[0], q[1], q[2]);
+      const uint8_t u = ScalarU(sb, sg, sr, c.pairU, 17), v = ScalarV(sb, sg, sr, c.pairV, 17);
+      uint8_t* o = d + 2 * x;
+      if constexpr (Uyvy) {
+        o[0] = u; o[1] = y0; o[2] = v; o[3] = y1;
+      } else {
+        o[0] = y0; o[1] = u; o[2] = y1; o[3] = v;
+      }
+    }
+    if (x < width) {
+      const uint8_t* p = s + x * Bpp;
+      const uint8_t y = ScalarLuma(p[0], p[1], p[2]), u = ScalarU(p[0], p[1], p[2], c.single, 16);
+      d[2 * x] = Uyvy ? u : y;
+      d[2 * x + 1] = Uyvy ? y : u;
+    }
+  }
+}
+
+void Store4(uint8_t* p, __m128i v) {
+  const int32_t word = _mm_cvtsi128_si32(v);
+  std::memcpy(p, &word, 4);
+}
+
+template <int Bpp>
+void RgbToPlanar422(const uint8_t* src, int32_t srcStep, uint8_t* const* planes, const int32_t* steps, int32_t width,
+                    int32_t height) {
+  const int32_t vectorWidth = width & ~7;
+  for (int32_t row = 0; row < height; ++row) {
+    const uint8_t* s = RowAt(src, srcStep, row);
+    uint8_t* yRow = RowAt(planes[0], steps[0], row);
+    uint8_t* uRow = RowAt(planes[1], steps[1], row);
+    uint8_t* vRow = RowAt(planes[2], steps[2], row);
+    int32_t x = 0;
+    for (; x < vectorWidth; x += 8) {
+      __m128i x0, x1;
+      Load8<Bpp, false>(s + x * Bpp, x0, x1);
+      const Block8 block = Convert8<false>(x0, x1);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(yRow + x), _mm_packus_epi16(block.y, block.y));
+      const __m128i uv = _mm_packus_epi16(block.uv, block.uv);
+      Store4(uRow + x / 2, uv);
+      Store4(vRow + x / 2, _mm_srli_si128(uv, 4));
+    }
+    for (; x + 1 < width; x += 2) {
+      const uint8_t* p = s + x * Bpp;
+      const uint8_t* q = p + Bpp;
+      const int32_t sb = p[0] + q[0], sg = p[1] + q[1], sr = p[2] + q[2];
+      yRow[x] = ScalarLuma(p[0], p[1], p[2]);
+      yRow[x + 1] = ScalarLuma(q[0], q[1], q[2]);
+      uRow[x / 2] = ScalarU(sb, sg, sr, kYuy2Addends.pairU, 17);
+      vRow[x / 2] = ScalarV(sb, sg, sr, kYuy2Addends.pairV, 17);
+    }
+    if (x < width) {
+      const uint8_t* p = s + x * Bpp;
+      yRow[x] = ScalarLuma(p[0], p[1], p[2]);
+    }
+  }
+}
+
+[[maybe_unused]] bool Aligned16(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 15) == 0; }
+
+[[maybe_unused]] void ZT_PIXEL_T(ConvertRgb32ToUyvyKernel)(const uint8_t* src, int32_t srcStep, uint8_t* dst,
+                                                           int32_t dstStep, int32_t width, int32_t height) {
+  RgbToPacked<4, true, false>(src, srcStep, dst, dstStep, width, height);
+}
+[[maybe_unused]] void ZT_PIXEL_T(ConvertRgb32ToUyvyKernelAligned)(const uint8_t* src, int32_t srcStep, uint8_t* dst,
+                                                                  int32_t dstStep, int32_t width, int32_t height) {
+  RgbToPacked<4, true, true>(src, srcStep, dst, dstStep, width, height);
+}
+
+bool PlanesNull(uint8_t* const* planes, const int32_t* steps) {
+  return !planes || !steps || !planes[0] || !planes[1] || !planes[2];
+}
+
+}  // namespace
+}  // namespace ZT_PIXEL_T(pixel_rgb_to_yuv422)
+
+#define ZT_PIXEL_NS ZT_PIXEL_T(pixel_rgb_to_yuv422)
+
+#if ZT_PIXEL_TIER != 2
+ZT_PIXEL_PACKED_VARIANT(ZT_PIXEL_T(ConvertRgb32ToUyvy)) {
+  using namespace ZT_PIXEL_NS;
+  if (!src || !dst) return StatusNullPointer;
+  if (width < 1 || height < 1) return StatusBadSize;
+  if (Aligned16(src) && Aligned16(dst) && (srcStep & 15) == 0 && (dstStep & 15) == 0) {
+    ZT_PIXEL_T(ConvertRgb32ToUyvyKernelAligned)(src, srcStep, dst, dstStep, width, height);
+  } else {
+    ZT_PIXEL_T(ConvertRgb32ToUyvyKernel)(src, srcStep, dst, dstStep, width, height);
+  }
+  return StatusOk;
+}
+
+ZT_PIXEL_TO_PLANAR_VARIANT(ZT_PIXEL_T(ConvertRgb32ToPlanar422)) {
+  using namespace ZT_PIXEL_NS;
+  if (!src || PlanesNull(planes, steps)) return StatusNullPointer;
+  if (width < 2 || height < 1) return StatusBadSize;
+  RgbToPlanar422<4>(src, srcStep, planes, steps, width, height);
+  return StatusOk;
+}
+#endif
+
+ZT_PIXEL_PACKED_VARIANT(ZT_PIXEL_T(ConvertRgb32ToYuy2)) {
+  using namespace ZT_PIXEL_NS;
+  if (!src || !dst) return StatusNullPointer;
+  if (width < 2 || height < 1) return StatusBadSize;
+  RgbToPacked<4, false, false>(src, srcStep, dst, dstStep, width, height);
+  return StatusOk;
+}
+
+ZT_PIXEL_PACKED_VARIANT(ZT_PIXEL_T(ConvertRgb24ToYuy2)) {
+  using namespace ZT_PIXEL_NS;
+  if (!src || !dst) return StatusNullPointer;
+  if (width < 2 || height < 1) return StatusBadSize;
+  RgbToPacked<3, false, false>(src, srcStep, dst, dstStep, width, height);
+  return StatusOk;
+}
+
+ZT_PIXEL_TO_PLANAR_VARIANT(ZT_PIXEL_T(ConvertRgb24ToPlanar422)) {
+  using namespace ZT_PIXEL_NS;
+  if (!src || PlanesNull(planes, steps)) return StatusNullPointer;
+  if (width < 2 || height < 1) return StatusBadSize;
+  RgbToPlanar422<3>(src, srcStep, planes, steps, width, height);
+  return StatusOk;
+}
