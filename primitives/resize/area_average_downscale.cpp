@@ -210,16 +210,10 @@ PrimitiveStatus RunResizeByFactorAreaAverage(const void* src, int32_t srcW, int3
                                              double yFactor, int32_t pixelStride, int32_t channels,
                                              int32_t sampleType, int32_t planar)
 {
-    if (!src || !dst)
-        return StatusNullPointer;
-    if (srcW <= 0 || srcH <= 0 || roiX < 0 || roiY < 0 || roiW <= 0 || roiH <= 0)
-        return StatusBadSize;
-    if (roiX >= srcW || roiY >= srcH)
-        return StatusRoiOutsideSource;
-    if (dstW <= 0 || dstH <= 0)
-        return StatusBadSize;
-    if (!(xFactor > 0) || !(yFactor > 0))
-        return StatusBadResizeFactor;
+    PrimitiveStatus checked =
+        CheckResizeByFactorArgs(src, srcW, srcH, roiX, roiY, roiW, roiH, dst, dstW, dstH, xFactor, yFactor);
+    if (checked != StatusOk)
+        return checked;
 
     const int32_t RW = std::min(roiW, srcW - roiX);
     const int32_t RH = std::min(roiH, srcH - roiY);

@@ -116,11 +116,9 @@ PrimitiveStatus ResizeByFactorResultSize(int32_t regionSize, double factor, int3
     return StatusOk;
 }
 
-PrimitiveStatus RunResizeByFactor(const void* src, int32_t srcW, int32_t srcH, int32_t srcStep, int32_t roiX,
-                                  int32_t roiY, int32_t roiW, int32_t roiH, void* dst, int32_t dstStep,
-                                  int32_t dstW, int32_t dstH, double xFactor, double yFactor, double xShift,
-                                  double yShift, int32_t pixelStride, int32_t channels, int32_t sampleType,
-                                  int32_t planar, int32_t interpolation)
+PrimitiveStatus CheckResizeByFactorArgs(const void* src, int32_t srcW, int32_t srcH, int32_t roiX, int32_t roiY,
+                                        int32_t roiW, int32_t roiH, const void* dst, int32_t dstW, int32_t dstH,
+                                        double xFactor, double yFactor)
 {
     if (!src || !dst)
         return StatusNullPointer;
@@ -132,6 +130,19 @@ PrimitiveStatus RunResizeByFactor(const void* src, int32_t srcW, int32_t srcH, i
         return StatusBadSize;
     if (!(xFactor > 0) || !(yFactor > 0))
         return StatusBadResizeFactor;
+    return StatusOk;
+}
+
+PrimitiveStatus RunResizeByFactor(const void* src, int32_t srcW, int32_t srcH, int32_t srcStep, int32_t roiX,
+                                  int32_t roiY, int32_t roiW, int32_t roiH, void* dst, int32_t dstStep,
+                                  int32_t dstW, int32_t dstH, double xFactor, double yFactor, double xShift,
+                                  double yShift, int32_t pixelStride, int32_t channels, int32_t sampleType,
+                                  int32_t planar, int32_t interpolation)
+{
+    PrimitiveStatus checked =
+        CheckResizeByFactorArgs(src, srcW, srcH, roiX, roiY, roiW, roiH, dst, dstW, dstH, xFactor, yFactor);
+    if (checked != StatusOk)
+        return checked;
     int32_t mode = interpolation;
     if (mode != InterpolationNearest && mode != InterpolationLinear && mode != InterpolationCubicLagrange &&
         mode != InterpolationLanczos3)

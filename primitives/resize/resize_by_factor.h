@@ -34,6 +34,12 @@ extern const PrimitiveDispatchTable<ResizeByFactorFn> ResizeByFactor32Table;
 extern const PrimitiveDispatchTable<ResizeByFactorFn> ResizeByFactor24Table;
 extern const PrimitiveDispatchTable<ResizeByFactorFn> ResizeByFactor8Table;
 
+// The checks of every resize by factor, area average included, before those
+// of its mode: pointers, sizes, the region's origin inside the source, factors.
+PrimitiveStatus CheckResizeByFactorArgs(const void* src, int32_t srcW, int32_t srcH, int32_t roiX, int32_t roiY,
+                                        int32_t roiW, int32_t roiH, const void* dst, int32_t dstW, int32_t dstH,
+                                        double xFactor, double yFactor);
+
 // The reference driver of the interpolating modes (1, 2, 4, 16). `src` and
 // `dst` are image origins, or arrays of plane pointers when `planar` is 1;
 // steps in bytes; shifts in source pixels, added to every position.
