@@ -10,22 +10,6 @@ constexpr size_t kMaxEntries = size_t{1} << 29;
 
 }  // namespace
 
-HRESULT ObjectBase::QueryInterface(REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  if (riid != IID_IUnknown) return E_NOINTERFACE;
-  AddRef();
-  *ppv = static_cast<IUnknown*>(this);
-  return S_OK;
-}
-
-ULONG ObjectBase::AddRef() { return ++m_refs; }
-
-ULONG ObjectBase::Release() {
-  const ULONG n = --m_refs;
-  if (n == 0) delete this;
-  return n;
-}
-
 ObjectsMap::ObjectsMap() : m_lock(1024, false) {}
 
 int32_t ObjectsMap::ObjectsMapIndexOf(const OLECHAR* name) const {

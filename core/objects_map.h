@@ -12,6 +12,7 @@
 #include <map>
 #include <vector>
 
+#include "core/auto_obj_base.h"
 #include "core/rw_lock.h"
 #include "platform/win.h"
 
@@ -21,18 +22,10 @@ class XMLNodePtr;
 
 // The base of objects kept in an ObjectsMap whose kind is told by their
 // run-time type; created with a count of 0, deleted by the last Release.
-class ObjectBase : public IUnknown {
- public:
-  HRESULT QueryInterface(REFIID riid, void** ppv) override;
-  ULONG AddRef() override;
-  ULONG Release() override;
-
+class ObjectBase : public AutoObjBase<ObjectBase> {
  protected:
   ObjectBase() = default;
-  virtual ~ObjectBase() = default;
-
- private:
-  std::atomic<ULONG> m_refs{0};
+  ~ObjectBase() override = default;
 };
 
 // An object that holds one value (a node link holds an XMLNodePtr).
