@@ -13,7 +13,7 @@ constexpr size_t kMaxEntries = size_t{1} << 29;
 ObjectsMap::ObjectsMap() : m_lock(1024, false) {}
 
 int32_t ObjectsMap::ObjectsMapIndexOf(const OLECHAR* name) const {
-  auto it = m_index.find(HashName64(name, m_fold));
+  auto it = m_index.find(HashName64(name, kFold));
   return it == m_index.end() ? -1 : it->second;
 }
 
@@ -27,7 +27,7 @@ bool ObjectsMap::ObjectsMapAdd(const OLECHAR* name, IUnknown* object) {
       m_objects.reserve(grown);
       m_names.reserve(grown);
     }
-    m_index.emplace(HashName64(name, m_fold), static_cast<int32_t>(n));
+    m_index.emplace(HashName64(name, kFold), static_cast<int32_t>(n));
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -91,6 +91,6 @@ bool ObjectsMap::ObjectsMapGetNode(XMLParse::XMLNodePtr* out, const OLECHAR* nam
 void ObjectsMap::Rebuild() {
   m_index.clear();
   for (size_t i = 0; i < m_names.size(); ++i) {
-    m_index.emplace(HashName64(m_names[i], m_fold), static_cast<int32_t>(i));
+    m_index.emplace(HashName64(m_names[i], kFold), static_cast<int32_t>(i));
   }
 }

@@ -73,5 +73,6 @@ class ObjectsMap {
   std::vector<BSTR> m_names;  // owned
   std::vector<IUnknown*> m_objects;
   std::multimap<uint64_t, int32_t> m_index;
-  bool m_fold = true;
+  // Names fold their ASCII case in the hash, as the property tree's do.
+  static constexpr bool kFold = true;
 };
