@@ -10,7 +10,7 @@ constexpr size_t kMaxEntries = size_t{1} << 29;
 
 }  // namespace
 
-ObjectsMap::ObjectsMap() : m_lock(1024, false) {}
+ObjectsMap::ObjectsMap() : m_lock(kLockSpinCount, false) {}
 
 int32_t ObjectsMap::ObjectsMapIndexOf(const OLECHAR* name) const {
   auto it = m_index.find(HashName64(name, kFold));
