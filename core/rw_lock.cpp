@@ -147,13 +147,7 @@ RWLockGuard::RWLockGuard(CRWSynchroLiteBase* lock, bool bWrite) { LockGuardEnter
 RWLockGuard::~RWLockGuard() { RWLockGuardLeave(*this); }
 
 void RWLockGuardEnter(RWLockGuard& guard, CRWSynchroLiteBase& lock, bool bWrite) {
-  guard.m_pLock = &lock;
-  guard.m_bWrite = bWrite ? 1 : 0;
-  if (bWrite) {
-    lock.LockWrite(true);
-  } else {
-    lock.LockRead(true);
-  }
+  LockGuardEnter(guard, &lock, bWrite);
 }
 
 void LockGuardEnter(RWLockGuard& guard, CRWSynchroLiteBase* lock, bool bWrite) {
