@@ -1,16 +1,11 @@
 #include "core/property_bag.h"
 
+#include "platform/text/wide_string.h"
+
 namespace {
 
 // Growth to this many pairs or more is refused.
 constexpr int kMaxCapacity = 1 << 27;
-
-bool NamesEqual(BSTR stored, LPCOLESTR name) {
-  const UINT n = SysStringLen(stored);
-  for (UINT i = 0; i < n; ++i)
-    if (stored[i] != name[i]) return false;
-  return name[n] == 0;
-}
 
 }  // namespace
 
@@ -31,7 +26,7 @@ CCoPropertyBag::~CCoPropertyBag() {
 
 int CCoPropertyBag::IndexOf(LPCOLESTR name) const {
   for (int i = 0; i < m_count; ++i)
-    if (NamesEqual(m_names[i], name)) return i;
+    if (WideEqual(m_names[i], name)) return i;
   return -1;
 }
 
