@@ -10,8 +10,9 @@ struct HashCase {
   uint64_t expected;
 };
 
-// The first five values are the ones the store is specified with; the rest
-// were computed by an independent transcription of the algorithm in Python.
+// The first five values are the store's reference values, which stored
+// trees depend on; the rest were computed by an independent transcription
+// of the algorithm in Python.
 TEST(HashName64, KnownValues) {
   const HashCase cases[] = {
       {u"", true, 0xD5CE0FC12638C9ACull},
