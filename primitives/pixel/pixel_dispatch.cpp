@@ -43,9 +43,11 @@ constinit const PrimitiveDispatchTable<ConvertToPlanarFn> ConvertUyvyToPlanar420
 constinit const PrimitiveDispatchTable<ConvertToPlanarFn> ConvertUyvyToPlanar420InterlacedTable =
     MakeDispatchTable("ConvertUyvyToPlanar420Interlaced", ConvertUyvyToPlanar420Interlaced_T0);
 constinit const PrimitiveDispatchTable<ConvertToPlanarFn> ConvertRgb24ToPlanar420Table =
-    MakeDispatchTable("ConvertRgb24ToPlanar420", ConvertRgb24ToPlanar420_T0);
+    MakeDispatchTable("ConvertRgb24ToPlanar420", ConvertRgb24ToPlanar420_T0, ConvertRgb24ToPlanar420_T1,
+                      ConvertRgb24ToPlanar420_T2, ConvertRgb24ToPlanar420_T3, ConvertRgb24ToPlanar420_T3, ConvertRgb24ToPlanar420_T3);
 constinit const PrimitiveDispatchTable<ConvertToPlanarFn> ConvertRgb32ToPlanar420Table =
-    MakeDispatchTable("ConvertRgb32ToPlanar420", ConvertRgb32ToPlanar420_T0);
+    MakeDispatchTable("ConvertRgb32ToPlanar420", ConvertRgb32ToPlanar420_T0, ConvertRgb32ToPlanar420_T1,
+                      ConvertRgb32ToPlanar420_T2, ConvertRgb32ToPlanar420_T3, ConvertRgb32ToPlanar420_T3, ConvertRgb32ToPlanar420_T3);
 constinit const PrimitiveDispatchTable<ConvertFromPlanarFn> ConvertPlanar420ToRgb24Table =
     MakeDispatchTable("ConvertPlanar420ToRgb24", ConvertPlanar420ToRgb24_T0);
 constinit const PrimitiveDispatchTable<ConvertFromPlanarAlphaFn> ConvertPlanar420ToRgb32Table =

@@ -1,12 +1,12 @@
 // Tier-check rows of the pixel-format conversions.
 #include "primitives/pixel/pixel_conversions.h"
-#include "primitives/tier_check/rgb_to_yuv422_model.h"
+#include "primitives/tier_check/rgb_to_yuv_model.h"
 #include "primitives/tier_check/row_builders.h"
 
 namespace tier_check {
 namespace {
 
-// Tiers 1 to 5 of the RGB to 4:2:2 conversions compute their vector blocks
+// Tiers 1 to 5 of the RGB to YUV conversions compute their vector blocks
 // with arithmetic of their own: they must give the model's bytes exactly.
 constinit const PrimitiveDispatchTable<ConvertPackedFn> kRgb32ToUyvyModel =
     MakeDispatchTable("model", ModelRgb32ToUyvy);
@@ -18,6 +18,10 @@ constinit const PrimitiveDispatchTable<ConvertToPlanarFn> kRgb32ToPlanar422Model
     MakeDispatchTable("model", ModelRgb32ToPlanar422);
 constinit const PrimitiveDispatchTable<ConvertToPlanarFn> kRgb24ToPlanar422Model =
     MakeDispatchTable("model", ModelRgb24ToPlanar422);
+constinit const PrimitiveDispatchTable<ConvertToPlanarFn> kRgb24ToPlanar420Model =
+    MakeDispatchTable("model", ModelRgb24ToPlanar420);
+constinit const PrimitiveDispatchTable<ConvertToPlanarFn> kRgb32ToPlanar420Model =
+    MakeDispatchTable("model", ModelRgb32ToPlanar420);
 
 TierCheckRow Modelled(TierCheckRow row, const TierCheckRow& model) {
   row.model = model.run;
@@ -51,8 +55,10 @@ std::vector<TierCheckRow> PixelRows() {
       ToPlanarRow("ConvertYuy2ToPlanar420", ConvertYuy2ToPlanar420Table, packed, c420),
       ToPlanarRow("ConvertUyvyToPlanar420", ConvertUyvyToPlanar420Table, packed, c420),
       ToPlanarRow("ConvertUyvyToPlanar420Interlaced", ConvertUyvyToPlanar420InterlacedTable, packed, c420),
-      ToPlanarRow("ConvertRgb24ToPlanar420", ConvertRgb24ToPlanar420Table, rgb24, c420),
-      ToPlanarRow("ConvertRgb32ToPlanar420", ConvertRgb32ToPlanar420Table, rgb32, c420),
+      Modelled(ToPlanarRow("ConvertRgb24ToPlanar420", ConvertRgb24ToPlanar420Table, rgb24, c420),
+               ToPlanarRow("model", kRgb24ToPlanar420Model, rgb24, c420)),
+      Modelled(ToPlanarRow("ConvertRgb32ToPlanar420", ConvertRgb32ToPlanar420Table, rgb32, c420),
+               ToPlanarRow("model", kRgb32ToPlanar420Model, rgb32, c420)),
       FromPlanarRow("ConvertPlanar420ToRgb24", ConvertPlanar420ToRgb24Table, c420, rgb24),
       FromPlanarRow("ConvertPlanar420ToRgb32", ConvertPlanar420ToRgb32Table, c420, rgb32, alpha),
       ToPlanarRow("ConvertYuy2ToPlanar422Yv16", ConvertYuy2ToPlanar422Yv16Table, packed, c422),

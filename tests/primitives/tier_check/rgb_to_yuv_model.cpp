@@ -1,4 +1,4 @@
-#include "primitives/tier_check/rgb_to_yuv422_model.h"
+#include "primitives/tier_check/rgb_to_yuv_model.h"
 
 #include <cstddef>
 
@@ -98,6 +98,37 @@ PrimitiveStatus Planar(const uint8_t* src, int32_t srcStep, uint8_t* const* plan
   return StatusOk;
 }
 
+PrimitiveStatus Planar420(const uint8_t* src, int32_t srcStep, uint8_t* const* planes, const int32_t* steps,
+                          int32_t width, int32_t height, int bpp) {
+  if (!src || !planes || !steps || !planes[0] || !planes[1] || !planes[2]) return StatusNullPointer;
+  if (width < 2 || height < 2) return StatusBadSize;
+  PlanarSink sink(planes, steps);
+  for (int32_t row = 0; row + 1 < height; row += 2) {
+    const uint8_t* s0 = src + static_cast<ptrdiff_t>(row) * srcStep;
+    const uint8_t* s1 = s0 + srcStep;
+    for (int32_t x = 0; x + 1 < width; x += 2) {
+      const uint8_t* px[4] = {s0 + x * bpp, s0 + (x + 1) * bpp, s1 + x * bpp, s1 + (x + 1) * bpp};
+      const bool vector = x < (width & ~3);
+      int32_t sum[3] = {0, 0, 0};
+      for (int i = 0; i < 4; ++i) {
+        const uint8_t* p = px[i];
+        const uint8_t y = vector ? VectorLuma(p[0], p[1], p[2]) : ReferenceLuma(p[0], p[1], p[2]);
+        sink.Pixel(row + i / 2, x + i % 2, y);
+        for (int c = 0; c < 3; ++c) sum[c] += p[c];
+      }
+      uint8_t u, v;
+      if (vector) {
+        VectorBlockChroma(sum[0], sum[1], sum[2], &u, &v);
+      } else {
+        u = ReferenceChroma(ProductsU(sum[0], sum[1], sum[2]), 32768, 18);
+        v = ReferenceChroma(ProductsV(sum[0], sum[1], sum[2]), 32768, 18);
+      }
+      sink.Pair(row / 2, x / 2, u, v);
+    }
+  }
+  return ((width | height) & 1) ? StatusOddSizeRemainder : StatusOk;
+}
+
 }  // namespace
 
 uint8_t VectorLuma(int32_t b, int32_t g, int32_t r) {
@@ -112,6 +143,11 @@ void VectorUyvyChroma(int32_t bs, int32_t gs, int32_t rs, uint8_t* u, uint8_t* v
 void VectorYuy2Chroma(int32_t bs, int32_t gs, int32_t rs, uint8_t* u, uint8_t* v) {
   *u = static_cast<uint8_t>((High(28770, bs << 5) - High(9699, rs << 5) - High(19071, gs << 5) + 8200) >> 6);
   *v = static_cast<uint8_t>((High(28770, rs << 5) - High(24117, gs << 5) - High(4653, bs << 5) + 8200) >> 6);
+}
+
+void VectorBlockChroma(int32_t bs, int32_t gs, int32_t rs, uint8_t* u, uint8_t* v) {
+  *u = static_cast<uint8_t>((High(28770, bs << 5) - High(9699, rs << 5) - High(19071, gs << 5) + 16400) >> 7);
+  *v = static_cast<uint8_t>((High(28770, rs << 5) - High(24117, gs << 5) - High(4653, bs << 5) + 16400) >> 7);
 }
 
 PrimitiveStatus ModelRgb32ToUyvy(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
@@ -133,6 +169,15 @@ PrimitiveStatus ModelRgb32ToPlanar422(const uint8_t* src, int32_t srcStep, uint8
 PrimitiveStatus ModelRgb24ToPlanar422(const uint8_t* src, int32_t srcStep, uint8_t* const* planes,
                                       const int32_t* steps, int32_t width, int32_t height) {
   return Planar(src, srcStep, planes, steps, width, height, 3);
+}
+
+PrimitiveStatus ModelRgb24ToPlanar420(const uint8_t* src, int32_t srcStep, uint8_t* const* planes,
+                                      const int32_t* steps, int32_t width, int32_t height) {
+  return Planar420(src, srcStep, planes, steps, width, height, 3);
+}
+PrimitiveStatus ModelRgb32ToPlanar420(const uint8_t* src, int32_t srcStep, uint8_t* const* planes,
+                                      const int32_t* steps, int32_t width, int32_t height) {
+  return Planar420(src, srcStep, planes, steps, width, height, 4);
 }
 
 }  // namespace tier_check

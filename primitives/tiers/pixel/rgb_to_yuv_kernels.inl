@@ -1,4 +1,4 @@
-// RGB to packed and planar 4:2:2 of one tier build, compiled once per tier
+// RGB to packed 4:2:2 and planar 4:2:2 and 4:2:0 of one tier build, compiled once per tier
 // file with ZT_PIXEL_TIER set. Each row is converted in three regions: blocks
 // of 8 pixels with the vector arithmetic (luma coefficients over 32768, pair
 // chroma over 1024 or 2048, every term floored apart), then the remaining
@@ -12,7 +12,7 @@
 #include "primitives/tiers/pixel/pixel_tiers.h"
 #include "primitives/tiers/pixel/tier_names.h"
 
-namespace ZT_PIXEL_T(pixel_rgb_to_yuv422) {
+namespace ZT_PIXEL_T(pixel_rgb_to_yuv) {
 namespace {
 
 const uint8_t* RowAt(const uint8_t* p, int32_t step, int32_t row) { return p + static_cast<ptrdiff_t>(row) * step; }
@@ -50,6 +50,8 @@ alignas(16) const uint16_t kYuy2First[8] = {28770, 28770, 28770, 28770, 28770, 2
 alignas(16) const uint16_t kYuy2Second[8] = {9699, 9699, 9699, 9699, 24117, 24117, 24117, 24117};
 alignas(16) const uint16_t kYuy2Third[8] = {19071, 19071, 19071, 19071, 4653, 4653, 4653, 4653};
 alignas(16) const int16_t kYuy2Addend[8] = {8200, 8200, 8200, 8200, 8200, 8200, 8200, 8200};
+// 4:2:0 chroma takes the same magnitudes on block sums of four pixels.
+alignas(16) const int16_t kBlockAddend[8] = {16400, 16400, 16400, 16400, 16400, 16400, 16400, 16400};
 
 __m128i Constant(const uint16_t (&c)[8]) { return _mm_load_si128(reinterpret_cast<const __m128i*>(c)); }
 __m128i Constant(const int16_t (&c)[8]) { return _mm_load_si128(reinterpret_cast<const __m128i*>(c)); }
@@ -80,6 +82,54 @@ void Load8Rgb24(const uint8_t* s, __m128i& x0, __m128i& x1) {
   x1 = Widen4Rgb24(_mm_srli_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8)), 4));
 }
 
+// Eight pixels split by channel: b, g, r hold each byte in the upper half of
+// a 16-bit lane, for pixels 0, 2, 4, 6, 1, 3, 5, 7; the pair sums of B and G
+// are in bgSum (four lanes each), of R in the low half of rSum.
+struct Split8 {
+  __m128i b, g, r;
+  __m128i bgSum, rSum;
+};
+
+Split8 Split(__m128i x0, __m128i x1) {
+  const __m128i zero = _mm_setzero_si128();
+  // Bytes by channel: even pixels' B, G, R, A in `even`, odd pixels' in `odd`, four of each.
+  const __m128i lo = _mm_unpacklo_epi8(x0, x1), hi = _mm_unpackhi_epi8(x0, x1);
+  const __m128i even = _mm_unpacklo_epi8(lo, hi), odd = _mm_unpackhi_epi8(lo, hi);
+  const __m128i bgEven = _mm_unpacklo_epi8(zero, even), raEven = _mm_unpackhi_epi8(zero, even);
+  const __m128i bgOdd = _mm_unpacklo_epi8(zero, odd), raOdd = _mm_unpackhi_epi8(zero, odd);
+  Split8 s;
+  s.b = _mm_unpacklo_epi64(bgEven, bgOdd);
+  s.g = _mm_unpackhi_epi64(bgEven, bgOdd);
+  s.r = _mm_unpacklo_epi64(raEven, raOdd);
+  s.bgSum = _mm_add_epi16(_mm_unpacklo_epi8(even, zero), _mm_unpacklo_epi8(odd, zero));
+  s.rSum = _mm_add_epi16(_mm_unpackhi_epi8(even, zero), _mm_unpackhi_epi8(odd, zero));
+  return s;
+}
+
+// Luma of the eight pixels, as 16-bit lanes in pixel order.
+__m128i Luma(const Split8& s) {
+  __m128i y = _mm_adds_epu16(_mm_mulhi_epu16(s.r, Constant(kLumaR)), _mm_mulhi_epu16(s.g, Constant(kLumaG)));
+  y = _mm_adds_epu16(y, _mm_mulhi_epu16(s.b, Constant(kLumaB)));
+  y = _mm_srli_epi16(_mm_adds_epu16(y, Constant(kLumaAddend)), 7);
+  return _mm_unpacklo_epi16(y, _mm_unpackhi_epi64(y, y));
+}
+
+// Chroma of four sums of B, G (bgSum) and R (low half of rSum) as 16-bit
+// lanes, U of the four in the low half and V in the high half: each term the
+// floor of magnitude x sum / 2048, the subtracted two added with saturation,
+// then the addend and a logical shift.
+__m128i ChromaOfMagnitudes(__m128i bgSum, __m128i rSum, __m128i addend, int shift) {
+  const __m128i bs = _mm_unpacklo_epi64(bgSum, bgSum), gs = _mm_unpackhi_epi64(bgSum, bgSum);
+  const __m128i rs = _mm_unpacklo_epi64(rSum, rSum);
+  // U takes B, then subtracts R and G; V takes R, then subtracts G and B.
+  const __m128i first = _mm_unpacklo_epi64(bs, rs), second = _mm_unpacklo_epi64(rs, gs);
+  const __m128i third = _mm_unpacklo_epi64(gs, bs);
+  const __m128i subtracted = _mm_adds_epu16(_mm_mulhi_epu16(_mm_slli_epi16(second, 5), Constant(kYuy2Second)),
+                                            _mm_mulhi_epu16(_mm_slli_epi16(third, 5), Constant(kYuy2Third)));
+  const __m128i uv = _mm_sub_epi16(_mm_mulhi_epu16(_mm_slli_epi16(first, 5), Constant(kYuy2First)), subtracted);
+  return _mm_srl_epi16(_mm_adds_epi16(uv, addend), _mm_cvtsi32_si128(shift));
+}
+
 // Luma of eight pixels and chroma of their four pairs, as 16-bit lanes:
 // y in pixel order, uv as U of the pairs in the low half and V in the high half.
 struct Block8 {
@@ -89,43 +139,20 @@ struct Block8 {
 
 template <bool Uyvy>
 Block8 Convert8(__m128i x0, __m128i x1) {
-  const __m128i zero = _mm_setzero_si128();
-  // Bytes by channel: even pixels' B, G, R, A in `even`, odd pixels' in `odd`, four of each.
-  const __m128i lo = _mm_unpacklo_epi8(x0, x1), hi = _mm_unpackhi_epi8(x0, x1);
-  const __m128i even = _mm_unpacklo_epi8(lo, hi), odd = _mm_unpackhi_epi8(lo, hi);
-
-  // Luma: each byte in the upper half of its lane; lanes hold pixels 0, 2, 4, 6, 1, 3, 5, 7.
-  const __m128i bgEven = _mm_unpacklo_epi8(zero, even), raEven = _mm_unpackhi_epi8(zero, even);
-  const __m128i bgOdd = _mm_unpacklo_epi8(zero, odd), raOdd = _mm_unpackhi_epi8(zero, odd);
-  const __m128i b = _mm_unpacklo_epi64(bgEven, bgOdd), g = _mm_unpackhi_epi64(bgEven, bgOdd);
-  const __m128i r = _mm_unpacklo_epi64(raEven, raOdd);
-  __m128i y = _mm_adds_epu16(_mm_mulhi_epu16(r, Constant(kLumaR)), _mm_mulhi_epu16(g, Constant(kLumaG)));
-  y = _mm_adds_epu16(y, _mm_mulhi_epu16(b, Constant(kLumaB)));
-  y = _mm_srli_epi16(_mm_adds_epu16(y, Constant(kLumaAddend)), 7);
-  y = _mm_unpacklo_epi16(y, _mm_unpackhi_epi64(y, y));
-
-  // Pair sums: B and G of the four pairs in one register, R (twice) in another.
-  const __m128i bgSum = _mm_add_epi16(_mm_unpacklo_epi8(even, zero), _mm_unpacklo_epi8(odd, zero));
-  const __m128i raSum = _mm_add_epi16(_mm_unpackhi_epi8(even, zero), _mm_unpackhi_epi8(odd, zero));
-  const __m128i bs = _mm_unpacklo_epi64(bgSum, bgSum), gs = _mm_unpackhi_epi64(bgSum, bgSum);
-  const __m128i rs = _mm_unpacklo_epi64(raSum, raSum);
+  const Split8 s = Split(x0, x1);
+  if constexpr (!Uyvy) {
+    return {Luma(s), ChromaOfMagnitudes(s.bgSum, s.rSum, Constant(kYuy2Addend), 6)};
+  } else {
+  const __m128i bs = _mm_unpacklo_epi64(s.bgSum, s.bgSum), gs = _mm_unpackhi_epi64(s.bgSum, s.bgSum);
+  const __m128i rs = _mm_unpacklo_epi64(s.rSum, s.rSum);
   // Per half: U takes B, G, R in that order, V takes R, G, B.
   const __m128i first = _mm_unpacklo_epi64(bs, rs), last = _mm_unpacklo_epi64(rs, bs);
-  __m128i uv;
-  if constexpr (Uyvy) {
-    uv = _mm_add_epi16(_mm_mulhi_epi16(_mm_slli_epi16(first, 6), Constant(kUyvyFirst)),
-                       _mm_mulhi_epi16(_mm_slli_epi16(gs, 6), Constant(kUyvyGreen)));
-    uv = _mm_add_epi16(uv, _mm_mulhi_epi16(_mm_slli_epi16(last, 6), Constant(kUyvyLast)));
-    uv = _mm_srai_epi16(_mm_add_epi16(uv, Constant(kUyvyAddend)), 7);
-  } else {
-    // U subtracts the R and G terms, V the G and B terms.
-    const __m128i second = _mm_unpacklo_epi64(rs, gs), third = _mm_unpacklo_epi64(gs, bs);
-    const __m128i subtracted = _mm_adds_epu16(_mm_mulhi_epu16(_mm_slli_epi16(second, 5), Constant(kYuy2Second)),
-                                              _mm_mulhi_epu16(_mm_slli_epi16(third, 5), Constant(kYuy2Third)));
-    uv = _mm_sub_epi16(_mm_mulhi_epu16(_mm_slli_epi16(first, 5), Constant(kYuy2First)), subtracted);
-    uv = _mm_srli_epi16(_mm_adds_epi16(uv, Constant(kYuy2Addend)), 6);
+  __m128i uv = _mm_add_epi16(_mm_mulhi_epi16(_mm_slli_epi16(first, 6), Constant(kUyvyFirst)),
+                             _mm_mulhi_epi16(_mm_slli_epi16(gs, 6), Constant(kUyvyGreen)));
+  uv = _mm_add_epi16(uv, _mm_mulhi_epi16(_mm_slli_epi16(last, 6), Constant(kUyvyLast)));
+  uv = _mm_srai_epi16(_mm_add_epi16(uv, Constant(kUyvyAddend)), 7);
+  return {Luma(s), uv};
   }
-  return {y, uv};
 }
 
 template <int Bpp, bool Aligned>
@@ -220,6 +247,82 @@ void RgbToPlanar422(const uint8_t* src, int32_t srcStep, uint8_t* const* planes,
   }
 }
 
+// Four pixels into the low half of a block; the high half is zero and unused.
+template <int Bpp>
+__m128i Load4(const uint8_t* s) {
+  if constexpr (Bpp == 4) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+  } else {
+    int32_t tail;
+    std::memcpy(&tail, s + 8, 4);
+    return Widen4Rgb24(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s)), _mm_cvtsi32_si128(tail)));
+  }
+}
+
+void Store2(uint8_t* p, __m128i v) {
+  const uint16_t word = static_cast<uint16_t>(_mm_cvtsi128_si32(v));
+  std::memcpy(p, &word, 2);
+}
+
+// Row pairs in three regions: steps of 8 pixels, one of 4 when 4 or more are
+// left, then at most one pair by the reference formulas; an odd last column
+// and row are left alone.
+template <int Bpp>
+void RgbToPlanar420(const uint8_t* src, int32_t srcStep, uint8_t* const* planes, const int32_t* steps, int32_t width,
+                    int32_t height) {
+  constexpr int32_t kBlockRounding = (128 << 18) + 0x8000;
+  const __m128i addend = Constant(kBlockAddend);
+  for (int32_t row = 0; row + 1 < height; row += 2) {
+    const uint8_t* s0 = RowAt(src, srcStep, row);
+    const uint8_t* s1 = RowAt(src, srcStep, row + 1);
+    uint8_t* y0 = RowAt(planes[0], steps[0], row);
+    uint8_t* y1 = RowAt(planes[0], steps[0], row + 1);
+    uint8_t* uRow = RowAt(planes[1], steps[1], row / 2);
+    uint8_t* vRow = RowAt(planes[2], steps[2], row / 2);
+    int32_t x = 0;
+    for (; x < (width & ~7); x += 8) {
+      __m128i a0, a1, b0, b1;
+      Load8<Bpp, false>(s0 + x * Bpp, a0, a1);
+      Load8<Bpp, false>(s1 + x * Bpp, b0, b1);
+      const Split8 top = Split(a0, a1), bottom = Split(b0, b1);
+      const __m128i luma0 = Luma(top), luma1 = Luma(bottom);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(y0 + x), _mm_packus_epi16(luma0, luma0));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(y1 + x), _mm_packus_epi16(luma1, luma1));
+      const __m128i uv = ChromaOfMagnitudes(_mm_add_epi16(top.bgSum, bottom.bgSum),
+                                            _mm_add_epi16(top.rSum, bottom.rSum), addend, 7);
+      const __m128i bytes = _mm_packus_epi16(uv, uv);
+      Store4(uRow + x / 2, bytes);
+      Store4(vRow + x / 2, _mm_srli_si128(bytes, 4));
+    }
+    if (width - x >= 4) {
+      const __m128i zero = _mm_setzero_si128();
+      const Split8 top = Split(Load4<Bpp>(s0 + x * Bpp), zero), bottom = Split(Load4<Bpp>(s1 + x * Bpp), zero);
+      const __m128i luma0 = Luma(top), luma1 = Luma(bottom);
+      Store4(y0 + x, _mm_packus_epi16(luma0, luma0));
+      Store4(y1 + x, _mm_packus_epi16(luma1, luma1));
+      const __m128i uv = ChromaOfMagnitudes(_mm_add_epi16(top.bgSum, bottom.bgSum),
+                                            _mm_add_epi16(top.rSum, bottom.rSum), addend, 7);
+      const __m128i bytes = _mm_packus_epi16(uv, uv);
+      Store2(uRow + x / 2, bytes);
+      Store2(vRow + x / 2, _mm_srli_si128(bytes, 4));
+      x += 4;
+    }
+    if (x + 1 < width) {
+      const uint8_t* a = s0 + x * Bpp;
+      const uint8_t* b = a + Bpp;
+      const uint8_t* c = s1 + x * Bpp;
+      const uint8_t* d = c + Bpp;
+      y0[x] = ScalarLuma(a[0], a[1], a[2]);
+      y0[x + 1] = ScalarLuma(b[0], b[1], b[2]);
+      y1[x] = ScalarLuma(c[0], c[1], c[2]);
+      y1[x + 1] = ScalarLuma(d[0], d[1], d[2]);
+      const int32_t sb = a[0] + b[0] + c[0] + d[0], sg = a[1] + b[1] + c[1] + d[1], sr = a[2] + b[2] + c[2] + d[2];
+      uRow[x / 2] = ScalarU(sb, sg, sr, kBlockRounding, 18);
+      vRow[x / 2] = ScalarV(sb, sg, sr, kBlockRounding, 18);
+    }
+  }
+}
+
 [[maybe_unused]] bool Aligned16(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 15) == 0; }
 
 [[maybe_unused]] void ZT_PIXEL_T(ConvertRgb32ToUyvyKernel)(const uint8_t* src, int32_t srcStep, uint8_t* dst,
@@ -236,9 +339,9 @@ bool PlanesNull(uint8_t* const* planes, const int32_t* steps) {
 }
 
 }  // namespace
-}  // namespace ZT_PIXEL_T(pixel_rgb_to_yuv422)
+}  // namespace ZT_PIXEL_T(pixel_rgb_to_yuv)
 
-#define ZT_PIXEL_NS ZT_PIXEL_T(pixel_rgb_to_yuv422)
+#define ZT_PIXEL_NS ZT_PIXEL_T(pixel_rgb_to_yuv)
 
 #if ZT_PIXEL_TIER != 2
 ZT_PIXEL_PACKED_VARIANT(ZT_PIXEL_T(ConvertRgb32ToUyvy)) {
@@ -284,4 +387,20 @@ ZT_PIXEL_TO_PLANAR_VARIANT(ZT_PIXEL_T(ConvertRgb24ToPlanar422)) {
   if (width < 2 || height < 1) return StatusBadSize;
   RgbToPlanar422<3>(src, srcStep, planes, steps, width, height);
   return StatusOk;
+}
+
+ZT_PIXEL_TO_PLANAR_VARIANT(ZT_PIXEL_T(ConvertRgb24ToPlanar420)) {
+  using namespace ZT_PIXEL_NS;
+  if (!src || PlanesNull(planes, steps)) return StatusNullPointer;
+  if (width < 2 || height < 2) return StatusBadSize;
+  RgbToPlanar420<3>(src, srcStep, planes, steps, width, height);
+  return ((width | height) & 1) ? StatusOddSizeRemainder : StatusOk;
+}
+
+ZT_PIXEL_TO_PLANAR_VARIANT(ZT_PIXEL_T(ConvertRgb32ToPlanar420)) {
+  using namespace ZT_PIXEL_NS;
+  if (!src || PlanesNull(planes, steps)) return StatusNullPointer;
+  if (width < 2 || height < 2) return StatusBadSize;
+  RgbToPlanar420<4>(src, srcStep, planes, steps, width, height);
+  return ((width | height) & 1) ? StatusOddSizeRemainder : StatusOk;
 }

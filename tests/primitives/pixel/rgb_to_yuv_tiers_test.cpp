@@ -1,4 +1,4 @@
-// Tiers 1 to 5 of the RGB to 4:2:2 conversions: the vector arithmetic against
+// Tiers 1 to 5 of the RGB to YUV conversions: the vector arithmetic against
 // the reference formulas over every input, and each tier's bytes against the
 // model of its regions, on the aligned path and on flat colours.
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "primitives/pixel/pixel_conversions.h"
-#include "primitives/tier_check/rgb_to_yuv422_model.h"
+#include "primitives/tier_check/rgb_to_yuv_model.h"
 
 namespace {
 
@@ -51,6 +51,26 @@ TEST(RgbToYuv422Arithmetic, VectorChromaDiffersInOneDirection) {
       }
     }
   }
+}
+
+// 4:2:0 block chroma is never below the reference, by one at most.
+TEST(RgbToYuv420Arithmetic, VectorBlockChromaIsNeverLower) {
+  int64_t higher = 0, total = 0;
+  for (int32_t bs = 0; bs <= 1020; bs += 7) {
+    for (int32_t gs = 0; gs <= 1020; gs += 5) {
+      for (int32_t rs = 0; rs <= 1020; rs += 3) {
+        const int64_t pu = 28770 * bs - 19071 * gs - 9699 * rs, pv = 28770 * rs - 24117 * gs - 4653 * bs;
+        uint8_t u, v;
+        tier_check::VectorBlockChroma(bs, gs, rs, &u, &v);
+        const int32_t du = u - (128 + Floor(pu + 32768, 262144)), dv = v - (128 + Floor(pv + 32768, 262144));
+        ASSERT_TRUE((du == 0 || du == 1) && (dv == 0 || dv == 1)) << bs << " " << gs << " " << rs;
+        higher += du + dv;
+        total += 2;
+      }
+    }
+  }
+  EXPECT_GT(higher, 0);
+  EXPECT_LT(higher, total / 50);  // about 0.78 %
 }
 
 struct Image {
@@ -144,6 +164,72 @@ TEST(RgbToYuv422Tiers, PlanarMatchesYuy2OfTheSameTier) {
         for (int32_t k = 0; k < width / 2; ++k) {
           EXPECT_EQ(u[k], packed[4 * k + 1]) << tier << " " << width << " " << k;
           EXPECT_EQ(v[k], packed[4 * k + 3]) << tier << " " << width << " " << k;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using ToPlanarFn = PrimitiveStatus (*)(const uint8_t*, int32_t, uint8_t* const*, const int32_t*, int32_t, int32_t);
+
+// Width 9, height 3: one vector step on rows 0 and 1; column 8 and row 2 keep
+// their bytes, and the odd size is reported.
+TEST(RgbToYuv420Tiers, OddSizeLeavesTheLastColumnAndRow) {
+  std::mt19937 rng(21);
+  for (int32_t tier = 1; tier < 6; ++tier) {
+    for (int32_t bpp : {3, 4}) {
+      const ToPlanarFn fn = bpp == 3 ? ConvertRgb24ToPlanar420Table.slots[tier] : ConvertRgb32ToPlanar420Table.slots[tier];
+      const ToPlanarFn model = bpp == 3 ? tier_check::ModelRgb24ToPlanar420 : tier_check::ModelRgb32ToPlanar420;
+      std::vector<uint8_t> src(9 * bpp * 3);
+      for (auto& b : src) b = static_cast<uint8_t>(rng());
+      std::vector<uint8_t> y(9 * 3, 0xEE), u(5 * 2, 0xEE), v(5 * 2, 0xEE);
+      std::vector<uint8_t> my = y, mu = u, mv = v;
+      uint8_t* planes[3] = {y.data(), u.data(), v.data()};
+      uint8_t* modelPlanes[3] = {my.data(), mu.data(), mv.data()};
+      const int32_t steps[3] = {9, 5, 5};
+      ASSERT_EQ(fn(src.data(), 9 * bpp, planes, steps, 9, 3), StatusOddSizeRemainder);
+      ASSERT_EQ(model(src.data(), 9 * bpp, modelPlanes, steps, 9, 3), StatusOddSizeRemainder);
+      EXPECT_EQ(y, my);
+      EXPECT_EQ(u, mu);
+      EXPECT_EQ(v, mv);
+      EXPECT_EQ(y[8], 0xEE);
+      EXPECT_EQ(y[17], 0xEE);
+      for (int32_t x = 0; x < 9; ++x) EXPECT_EQ(y[18 + x], 0xEE);
+      EXPECT_EQ(u[4], 0xEE);
+      EXPECT_EQ(v[4], 0xEE);
+    }
+  }
+}
+
+// Grey gives chroma 128, black luma 16 and white luma 235, in the 8- and
+// 4-pixel steps and the scalar pair; the fourth byte of RGB32 has no influence.
+TEST(RgbToYuv420Tiers, FlatColoursInEveryRegion) {
+  const int32_t width = 14;  // one 8-pixel step, one 4-pixel step, one pair
+  for (int32_t tier = 1; tier < 6; ++tier) {
+    for (int32_t bpp : {3, 4}) {
+      for (uint8_t grey : {uint8_t{0}, uint8_t{77}, uint8_t{255}}) {
+        std::vector<uint8_t> src(width * bpp * 2, grey);
+        if (bpp == 4) {
+          for (size_t i = 3; i < src.size(); i += 4) src[i] = static_cast<uint8_t>(i * 37);
+        }
+        std::vector<uint8_t> y(width * 2), u(width / 2), v(width / 2);
+        uint8_t* planes[3] = {y.data(), u.data(), v.data()};
+        const int32_t steps[3] = {width, 0, 0};
+        const ToPlanarFn fn =
+            bpp == 3 ? ConvertRgb24ToPlanar420Table.slots[tier] : ConvertRgb32ToPlanar420Table.slots[tier];
+        ASSERT_EQ(fn(src.data(), width * bpp, planes, steps, width, 2), StatusOk);
+        for (uint8_t c : u) EXPECT_EQ(c, 128) << tier;
+        for (uint8_t c : v) EXPECT_EQ(c, 128) << tier;
+        for (uint8_t l : y) {
+          if (grey == 0) {
+            EXPECT_EQ(l, 16) << tier;
+          } else if (grey == 255) {
+            EXPECT_EQ(l, 235) << tier;
+          }
         }
       }
     }
