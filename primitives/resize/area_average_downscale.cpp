@@ -176,11 +176,6 @@ PrimitiveStatus Downscale(const void* origin, void* dst, int32_t srcStep, int32_
     return StatusOk;
 }
 
-int32_t SampleBytes(int32_t sampleType)
-{
-    return sampleType == SampleTypeU16 ? 2 : sampleType == SampleTypeF32 ? 4 : 1;
-}
-
 } // namespace
 
 #define ZT_DOWNSCALE_MEMBERS(suffix, type)                                                                        \
@@ -242,7 +237,7 @@ PrimitiveStatus RunResizeByFactorAreaAverage(const void* src, int32_t srcW, int3
         std::floor(invYFactor) * maxSample > 4294967295.0)
         ratioKind = AreaRatioHorizontalWhole;
 
-    const int32_t b = SampleBytes(sampleType);
+    const int32_t b = SampleTypeBytes(sampleType);
     const ptrdiff_t rowOffset = static_cast<ptrdiff_t>(roiY) * srcStep;
     if (planar) {
         static const DownscaleAreaAverageFn planeKernels[3] = {DownscaleAreaAverageU8Ch1, DownscaleAreaAverageU16Ch1,

@@ -12,11 +12,6 @@
 
 namespace {
 
-int32_t SampleBytes(int32_t sampleType)
-{
-    return sampleType == SampleTypeU8 ? 1 : sampleType == SampleTypeF32 ? 4 : 2;
-}
-
 // The per-call work memory, freed whatever path the call leaves by.
 class WorkBlocks {
 public:
@@ -168,7 +163,7 @@ PrimitiveStatus RunResizeByFactor(const void* src, int32_t srcW, int32_t srcH, i
         return StatusNotApplicable;
     const int32_t member = sampleType >= 0 && sampleType <= 3 ? sampleType : SampleTypeF32;
     const bool isFloat = member == SampleTypeF32;
-    const int32_t b = SampleBytes(member);
+    const int32_t b = SampleTypeBytes(member);
     const int32_t shift = b == 1 ? 0 : b == 2 ? 1 : 2;
     const int32_t srcStepE = srcStep >> shift;
     const int32_t dstStepE = dstStep >> shift;

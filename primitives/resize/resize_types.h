@@ -36,3 +36,14 @@ inline constexpr int32_t SampleTypeU8 = 0;
 inline constexpr int32_t SampleTypeU16 = 1;
 inline constexpr int32_t SampleTypeF32 = 2;
 inline constexpr int32_t SampleTypeS16 = 3;
+
+namespace {
+
+// Bytes of one sample of a SampleTypeCode. Internal linkage: tier files
+// include this header too.
+constexpr int32_t SampleTypeBytes(int32_t sampleType)
+{
+    return sampleType == SampleTypeU8 ? 1 : sampleType == SampleTypeF32 ? 4 : 2;
+}
+
+} // namespace

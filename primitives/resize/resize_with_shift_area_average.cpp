@@ -9,11 +9,6 @@
 
 namespace {
 
-int32_t SampleBytes(int32_t sampleType)
-{
-    return sampleType == SampleTypeU8 ? 1 : sampleType == SampleTypeF32 ? 4 : 2;
-}
-
 double Frac(double v) { return v - std::trunc(v); }
 
 // Largest magnitude of a sample: integer column sums of more rows than
@@ -71,7 +66,7 @@ PrimitiveStatus RunResizeWithShiftAreaAverage(const void* src, int32_t srcW, int
     const AreaAverageAxis y = MakeAreaAverageAxis(dstY0, height, invYFactor, yOrigin, srcH);
     if (x.inside < 1 || y.inside < 1)
         return StatusBadSize;
-    const int32_t b = SampleBytes(sampleType);
+    const int32_t b = SampleTypeBytes(sampleType);
     bool integerRatio = Frac(invXFactor) <= 1e-7 && Frac(invYFactor) <= 1e-7 && x.first <= 1e-7 && y.first <= 1e-7;
     // Blocks taller than the 32-bit column sums hold go the float way.
     if (integerRatio && sampleType != SampleTypeF32 && std::floor(invYFactor) * MaxMagnitude(sampleType) > 4294967295.0)
