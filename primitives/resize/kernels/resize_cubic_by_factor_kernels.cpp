@@ -67,19 +67,10 @@ void CubicByFactorRows(const void* src, void* dst, int32_t srcStep, int32_t dstS
         LagrangeHorizontalPass<T>(s + offset, width, pixelStep, outChannels, columnOffsets, columnFractions, out);
     };
 
-    const int32_t S = srcStep;
-    filter(rowOffsets[0] - S, b1);
-    filter(rowOffsets[0], b2);
-    filter(rowOffsets[0] + S, b3);
-    float* r[4] = {b0, b1, b2, b3};
-    int32_t last = S > 0 ? rowOffsets[0] - 1 : rowOffsets[0] + 1;
-
+    CubicRing ring(b0, b1, b2, b3, rowOffsets[0], srcStep, filter);
     for (int32_t y = 0; y < height; ++y) {
-        int32_t row = rowOffsets[y];
-        if (S > 0 ? row > last : row < last) {
-            AdvanceCubicRing(r, row, last, S, filter);
-            last = row;
-        }
+        ring.MoveTo(rowOffsets[y]);
+        float* const* r = ring.Rows();
         T* out = d + static_cast<ptrdiff_t>(y) * dstStep;
         const VerticalCoefficients k = MakeVertical(rowFractions[y]);
         if (plane || pixelStride == channels) {

@@ -28,33 +28,58 @@ inline WorkRowLayout MakeWorkRowLayout(bool plane, int32_t pixelStride, int32_t 
     return l;
 }
 
-// Moves the ring r (rows row - S .. row + 2S once filled) from the source
-// row offset `last` on to `row`, filtering only the rows that enter it: one
-// row for a step of one, up to all four for a jump of four rows or more.
+// The ring of four work rows of the cubic kernels: rows c - S .. c + 2S
+// filtered across, for the centre source row offset c and the row step S.
+// Moving on filters only the rows that enter the ring: one for a step of
+// one row, up to all four for a jump of four rows or more.
 template <typename Filter>
-void AdvanceCubicRing(float* r[4], int32_t row, int32_t last, int32_t S, const Filter& filter)
-{
-    auto reached = [S](int32_t at, int32_t bound) { return S > 0 ? at >= bound : at <= bound; };
-    float* t = r[0];
-    r[0] = r[1];
-    r[1] = r[2];
-    r[2] = r[3];
-    r[3] = t;
-    filter(row + 2 * S, r[3]);
-    if (reached(row, last + 2 * S)) {
-        t = r[0];
-        r[0] = r[1];
-        r[1] = r[2];
-        r[2] = t;
-        filter(row + S, r[2]);
-        if (reached(row, last + 3 * S)) {
-            std::swap(r[0], r[1]);
-            filter(row, r[1]);
-            if (reached(row, last + 4 * S))
-                filter(row - S, r[0]);
-        }
+class CubicRing {
+public:
+    // Fills rows first - S .. first + S; the fourth waits for the first move.
+    CubicRing(float* b0, float* b1, float* b2, float* b3, int32_t first, int32_t step, const Filter& filter)
+        : r_{b0, b1, b2, b3}, S_(step), last_(step > 0 ? first - 1 : first + 1), filter_(filter)
+    {
+        filter_(first - S_, b1);
+        filter_(first, b2);
+        filter_(first + S_, b3);
     }
-}
+
+    void MoveTo(int32_t row)
+    {
+        if (S_ > 0 ? row <= last_ : row >= last_)
+            return;
+        float* t = r_[0];
+        r_[0] = r_[1];
+        r_[1] = r_[2];
+        r_[2] = r_[3];
+        r_[3] = t;
+        filter_(row + 2 * S_, r_[3]);
+        if (Reached(row, last_ + 2 * S_)) {
+            t = r_[0];
+            r_[0] = r_[1];
+            r_[1] = r_[2];
+            r_[2] = t;
+            filter_(row + S_, r_[2]);
+            if (Reached(row, last_ + 3 * S_)) {
+                std::swap(r_[0], r_[1]);
+                filter_(row, r_[1]);
+                if (Reached(row, last_ + 4 * S_))
+                    filter_(row - S_, r_[0]);
+            }
+        }
+        last_ = row;
+    }
+
+    float* const* Rows() const { return r_; }
+
+private:
+    bool Reached(int32_t row, int32_t bound) const { return S_ > 0 ? row >= bound : row <= bound; }
+
+    float* r_[4];
+    int32_t S_;
+    int32_t last_;
+    const Filter& filter_;
+};
 
 // The vertical Lanczos-3 sum of element i over the six window rows, in tap
 // order, converted to the sample type.
