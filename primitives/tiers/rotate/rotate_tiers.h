@@ -30,26 +30,31 @@
 ZT_ROTATE_TIERS_1_5(ZT_ROTATE_TIER_DECLS)
 #undef ZT_ROTATE_TIER_DECLS
 
-// The nearest row kernels of each tier, with the reference kernels' arguments.
-#define ZT_ROTATE_NEAREST_DECL(name, suffix)                                                                \
+// The nearest and linear row kernels of each tier, with the reference
+// kernels' arguments.
+#define ZT_ROTATE_ROW_DECL(name, suffix)                                                                \
   void name##suffix(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t firstRow,          \
                     int32_t lastRow, const RowSpan* spans, const double* inverse, int32_t lastSrcColumn,     \
                     int32_t lastSrcRow, int32_t reserved);
-#define ZT_ROTATE_NEAREST_DECLS_TYPE(Type, suffix)                \
-  ZT_ROTATE_NEAREST_DECL(RotateRowNearest##Type##Ch1, suffix)     \
-  ZT_ROTATE_NEAREST_DECL(RotateRowNearest##Type##Ch3, suffix)     \
-  ZT_ROTATE_NEAREST_DECL(RotateRowNearest##Type##Ch3of4, suffix)  \
-  ZT_ROTATE_NEAREST_DECL(RotateRowNearest##Type##Pl3, suffix)     \
-  ZT_ROTATE_NEAREST_DECL(RotateRowNearest##Type##Ch4, suffix)     \
-  ZT_ROTATE_NEAREST_DECL(RotateRowNearest##Type##Pl4, suffix)
-#define ZT_ROTATE_NEAREST_DECLS(suffix)      \
-  ZT_ROTATE_NEAREST_DECLS_TYPE(U8, suffix)   \
-  ZT_ROTATE_NEAREST_DECLS_TYPE(F32, suffix)  \
-  ZT_ROTATE_NEAREST_DECLS_TYPE(U16, suffix)
-ZT_ROTATE_TIERS_1_5(ZT_ROTATE_NEAREST_DECLS)
-#undef ZT_ROTATE_NEAREST_DECLS
-#undef ZT_ROTATE_NEAREST_DECLS_TYPE
-#undef ZT_ROTATE_NEAREST_DECL
+#define ZT_ROTATE_ROW_DECLS_MODE(Mode, Type, suffix)           \
+  ZT_ROTATE_ROW_DECL(RotateRow##Mode##Type##Ch1, suffix)     \
+  ZT_ROTATE_ROW_DECL(RotateRow##Mode##Type##Ch3, suffix)     \
+  ZT_ROTATE_ROW_DECL(RotateRow##Mode##Type##Ch3of4, suffix)  \
+  ZT_ROTATE_ROW_DECL(RotateRow##Mode##Type##Pl3, suffix)     \
+  ZT_ROTATE_ROW_DECL(RotateRow##Mode##Type##Ch4, suffix)     \
+  ZT_ROTATE_ROW_DECL(RotateRow##Mode##Type##Pl4, suffix)
+#define ZT_ROTATE_ROW_DECLS_TYPE(Type, suffix)     \
+  ZT_ROTATE_ROW_DECLS_MODE(Nearest, Type, suffix)  \
+  ZT_ROTATE_ROW_DECLS_MODE(Linear, Type, suffix)
+#define ZT_ROTATE_ROW_DECLS(suffix)      \
+  ZT_ROTATE_ROW_DECLS_TYPE(U8, suffix)   \
+  ZT_ROTATE_ROW_DECLS_TYPE(F32, suffix)  \
+  ZT_ROTATE_ROW_DECLS_TYPE(U16, suffix)
+ZT_ROTATE_TIERS_1_5(ZT_ROTATE_ROW_DECLS)
+#undef ZT_ROTATE_ROW_DECLS
+#undef ZT_ROTATE_ROW_DECLS_TYPE
+#undef ZT_ROTATE_ROW_DECLS_MODE
+#undef ZT_ROTATE_ROW_DECL
 
 // Inside a tier source (ZT_ROTATE_TIER 1 .. 5), ZT_ROTATE_T(name) is the
 // build of the tier being compiled.

@@ -18,19 +18,23 @@ struct RotateSetup {
   bool centred;  // shifts that centre the region (else whole shifts at the rectangle's corner)
   double jitter;
   int32_t interpolation;
+  // Largest byte difference from tier 0: the linear kernels of the vector
+  // tiers blend 8-bit samples with 14-bit weights and may differ from the
+  // reference in the last unit (cubic on a source under 4 x 4 runs linear).
+  int32_t tolerance;
 };
 
 const std::vector<RotateSetup>& Setups() {
   static const int32_t blend = static_cast<int32_t>(EdgeBlendFlag);
   static const std::vector<RotateSetup> setups = {
-      {"quarter", 90, false, 0, InterpolationNearest},
-      {"quarter_back", -90, false, 0, InterpolationNearest},
-      {"half", 180, false, 0, InterpolationNearest},
-      {"quarter_half_pixel", 90, true, 0.5, InterpolationLinear},
-      {"nearest", 30, true, 0.2, InterpolationNearest},
-      {"linear", 200.5, true, 0.3, InterpolationLinear},
-      {"cubic", 33, true, 0.1, InterpolationCubicLagrange},
-      {"linear_blend", 315, true, 0.4, InterpolationLinear | blend},
+      {"quarter", 90, false, 0, InterpolationNearest, 0},
+      {"quarter_back", -90, false, 0, InterpolationNearest, 0},
+      {"half", 180, false, 0, InterpolationNearest, 0},
+      {"quarter_half_pixel", 90, true, 0.5, InterpolationLinear, 1},
+      {"nearest", 30, true, 0.2, InterpolationNearest, 0},
+      {"linear", 200.5, true, 0.3, InterpolationLinear, 1},
+      {"cubic", 33, true, 0.1, InterpolationCubicLagrange, 1},
+      {"linear_blend", 315, true, 0.4, InterpolationLinear | blend, 1},
   };
   return setups;
 }
@@ -49,7 +53,7 @@ void CornerShifts(double angle, int32_t w, int32_t h, double* X, double* Y) {
 
 TierCheckRow RotateRow(const std::string& name, const PrimitiveDispatchTable<RotateImageFn>& table, int32_t n,
                        const RotateSetup& s) {
-  return {
+  TierCheckRow row{
       name + "_" + s.what, RealSlots(table), [&table, n, &s](int32_t tier, const TierCase& c) {
         CaseBuffers b(c);
         GuardedBuffer& src = b.Input(Layout::Bytes(n));
@@ -70,6 +74,8 @@ TierCheckRow RotateRow(const std::string& name, const PrimitiveDispatchTable<Rot
         return b.Finish(table.slots[tier](src.Origin(), {c.width, c.height}, src.Step(), roi, dst.Origin(),
                                           dst.Step(), rect, s.angle, X, Y, s.interpolation));
       }};
+  row.tolerance = s.tolerance;
+  return row;
 }
 
 std::vector<TierCheckRow> RotateRows() {

@@ -1,0 +1,150 @@
+// Linear row kernels of one vector tier (ZT_ROTATE_TIER): each destination
+// pixel of a span is blended from the 2 x 2 source pixels around its mapped
+// position. 8-bit samples blend with 14-bit fixed-point weights; 16-bit and
+// float samples in single precision, the one-channel members in their own
+// order of operations. Every tier runs the same arithmetic, so tiers 1 to 5
+// give the same pixels; the reference kernels blend in double precision and
+// may differ from them in the last unit.
+#include <emmintrin.h>
+
+#include <cstddef>
+#include <cstring>
+#include <type_traits>
+
+#include "primitives/rotate/rotate_layout.h"
+#include "primitives/tiers/rotate/rotate_tiers.h"
+
+namespace ZT_ROTATE_T(rotate_row_linear) {
+namespace {
+
+enum Blend { FixedPoint, RowsFirst, ColumnsFirst, Difference };
+
+int32_t Truncate(double x) {
+  return _mm_cvttsd_si32(_mm_set_sd(x));
+}
+
+// Nearest integer, ties to even (the default rounding mode).
+int32_t RoundEven(double x) {
+  return _mm_cvtsd_si32(_mm_set_sd(x));
+}
+int32_t RoundEven(float x) {
+  return _mm_cvtss_si32(_mm_set_ss(x));
+}
+
+template <typename T>
+T Load(const unsigned char* p) {
+  T v;
+  std::memcpy(&v, p, sizeof(T));
+  return v;
+}
+
+template <typename T>
+void Store(unsigned char* p, T v) {
+  std::memcpy(p, &v, sizeof(T));
+}
+
+template <typename T, int32_t Layout>
+void LinearRows(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t firstRow, int32_t lastRow,
+                const RowSpan* spans, const double* inverse, int32_t srcMaxX, int32_t srcMaxY) {
+  constexpr bool Planar = RotateLayoutIsPlanar(Layout);
+  constexpr int32_t Channels = RotateLayoutChannels(Layout);
+  constexpr int32_t Planes = Planar ? Channels : 1;
+  // Elements blended a pixel in each plane.
+  constexpr int32_t Elements = Planar ? 1 : Layout == RotateLayoutAC4 ? 3 : Channels;
+  constexpr ptrdiff_t E = sizeof(T);
+  constexpr ptrdiff_t PixelBytes = Planar ? E : E * Channels;
+  constexpr Blend Mode = sizeof(T) == 1                      ? FixedPoint
+                         : Layout != RotateLayoutC1          ? Difference
+                         : std::is_floating_point_v<T> ? RowsFirst
+                                                             : ColumnsFirst;
+
+  const unsigned char* source[Planes];
+  unsigned char* row[Planes];
+  for (int32_t p = 0; p < Planes; ++p) {
+    source[p] = Planar ? static_cast<const unsigned char* const*>(src)[p] : static_cast<const unsigned char*>(src);
+    row[p] = Planar ? static_cast<unsigned char* const*>(dst)[p] : static_cast<unsigned char*>(dst);
+  }
+  const ptrdiff_t step = srcStep;
+  const double c0 = inverse[0], c1 = inverse[1], c2 = inverse[2];
+  const double c3 = inverse[3], c4 = inverse[4], c5 = inverse[5];
+  double bx = firstRow * c1 + c2, by = firstRow * c4 + c5;
+  for (int32_t y = firstRow, r = 0; y <= lastRow; ++y, ++r) {
+    const int32_t xFirst = spans[r].first, xLast = spans[r].last;
+    if (xLast >= xFirst) {
+      double px = xFirst * c0 + bx, py = xFirst * c3 + by;
+      for (int32_t x = xFirst; x <= xLast; ++x) {
+        int32_t ix = Truncate(px), iy = Truncate(py);
+        if (ix == srcMaxX) ix = srcMaxX - 1;
+        if (iy == srcMaxY) iy = srcMaxY - 1;
+        const double fx = px - ix, fy = py - iy;
+        const ptrdiff_t at = iy * step + ix * PixelBytes;
+        for (int32_t p = 0; p < Planes; ++p) {
+          const unsigned char* s0 = source[p] + at;
+          const unsigned char* s1 = s0 + step;
+          unsigned char* d = row[p] + x * PixelBytes;
+          if constexpr (Mode == FixedPoint) {
+            const int32_t wx = RoundEven(fx * 16384.0), wy = RoundEven(fy * 16384.0);
+            for (int32_t e = 0; e < Elements; ++e) {
+              const int32_t p00 = s0[e], p01 = s0[e + PixelBytes], p10 = s1[e], p11 = s1[e + PixelBytes];
+              const int32_t t = (p00 * (16384 - wx) + p01 * wx) >> 8;
+              const int32_t b = (p10 * (16384 - wx) + p11 * wx) >> 8;
+              d[e] = static_cast<uint8_t>((t * (16384 - wy) + b * wy + 524288) >> 20);
+            }
+          } else {
+            const float gx = static_cast<float>(fx), gy = static_cast<float>(fy);
+            const float hx = 1.0f - gx, hy = 1.0f - gy;
+            for (int32_t e = 0; e < Elements; ++e) {
+              const float p00 = static_cast<float>(Load<T>(s0 + e * E));
+              const float p01 = static_cast<float>(Load<T>(s0 + e * E + PixelBytes));
+              const float p10 = static_cast<float>(Load<T>(s1 + e * E));
+              const float p11 = static_cast<float>(Load<T>(s1 + e * E + PixelBytes));
+              float v;
+              if constexpr (Mode == RowsFirst) {
+                const float t = p00 * hx + p01 * gx, b = p10 * hx + p11 * gx;
+                v = t * hy + b * gy;
+              } else if constexpr (Mode == ColumnsFirst) {
+                const float l = p00 * hy + p10 * gy, rr = p01 * hy + p11 * gy;
+                v = l * hx + rr * gx;
+              } else {
+                const float t = p00 + gx * (p01 - p00), b = p10 + gx * (p11 - p10);
+                v = t + gy * (b - t);
+              }
+              if constexpr (std::is_floating_point_v<T>)
+                Store<T>(d + e * E, v);
+              else
+                Store<T>(d + e * E, static_cast<T>(RoundEven(v)));
+            }
+          }
+        }
+        px += c0;
+        py += c3;
+      }
+    }
+    bx += c1;
+    by += c4;
+    for (int32_t p = 0; p < Planes; ++p) row[p] += dstStep;
+  }
+}
+
+}  // namespace
+}  // namespace ZT_ROTATE_T(rotate_row_linear)
+
+#define ZT_ROTATE_LINEAR_DEF(name, T, layout)                                                                     \
+  void ZT_ROTATE_T(name)(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t firstRow,          \
+                         int32_t lastRow, const RowSpan* spans, const double* inverse, int32_t srcMaxX,           \
+                         int32_t srcMaxY, int32_t) {                                                              \
+    ZT_ROTATE_T(rotate_row_linear)::LinearRows<T, layout>(src, dst, srcStep, dstStep, firstRow, lastRow, spans,   \
+                                                          inverse, srcMaxX, srcMaxY);                             \
+  }
+#define ZT_ROTATE_LINEAR_TYPE(Type, T)                                       \
+  ZT_ROTATE_LINEAR_DEF(RotateRowLinear##Type##Ch1, T, RotateLayoutC1)        \
+  ZT_ROTATE_LINEAR_DEF(RotateRowLinear##Type##Ch3, T, RotateLayoutC3)        \
+  ZT_ROTATE_LINEAR_DEF(RotateRowLinear##Type##Ch3of4, T, RotateLayoutAC4)    \
+  ZT_ROTATE_LINEAR_DEF(RotateRowLinear##Type##Pl3, T, RotateLayoutP3)        \
+  ZT_ROTATE_LINEAR_DEF(RotateRowLinear##Type##Ch4, T, RotateLayoutC4)        \
+  ZT_ROTATE_LINEAR_DEF(RotateRowLinear##Type##Pl4, T, RotateLayoutP4)
+ZT_ROTATE_LINEAR_TYPE(U8, uint8_t)
+ZT_ROTATE_LINEAR_TYPE(F32, float)
+ZT_ROTATE_LINEAR_TYPE(U16, uint16_t)
+#undef ZT_ROTATE_LINEAR_TYPE
+#undef ZT_ROTATE_LINEAR_DEF
