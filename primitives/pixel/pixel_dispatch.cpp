@@ -49,9 +49,11 @@ constinit const PrimitiveDispatchTable<ConvertToPlanarFn> ConvertRgb32ToPlanar42
     MakeDispatchTable("ConvertRgb32ToPlanar420", ConvertRgb32ToPlanar420_T0, ConvertRgb32ToPlanar420_T1,
                       ConvertRgb32ToPlanar420_T2, ConvertRgb32ToPlanar420_T3, ConvertRgb32ToPlanar420_T3, ConvertRgb32ToPlanar420_T3);
 constinit const PrimitiveDispatchTable<ConvertFromPlanarFn> ConvertPlanar420ToRgb24Table =
-    MakeDispatchTable("ConvertPlanar420ToRgb24", ConvertPlanar420ToRgb24_T0);
+    MakeDispatchTable("ConvertPlanar420ToRgb24", ConvertPlanar420ToRgb24_T0, ConvertPlanar420ToRgb24_T1,
+                      ConvertPlanar420ToRgb24_T2, ConvertPlanar420ToRgb24_T3, ConvertPlanar420ToRgb24_T3, ConvertPlanar420ToRgb24_T3);
 constinit const PrimitiveDispatchTable<ConvertFromPlanarAlphaFn> ConvertPlanar420ToRgb32Table =
-    MakeDispatchTable("ConvertPlanar420ToRgb32", ConvertPlanar420ToRgb32_T0);
+    MakeDispatchTable("ConvertPlanar420ToRgb32", ConvertPlanar420ToRgb32_T0, ConvertPlanar420ToRgb32_T1,
+                      ConvertPlanar420ToRgb32_T2, ConvertPlanar420ToRgb32_T3, ConvertPlanar420ToRgb32_T3, ConvertPlanar420ToRgb32_T3);
 constinit const PrimitiveDispatchTable<ConvertNv12ToPlanarFn> ConvertNv12ToPlanar420Table =
     MakeDispatchTable("ConvertNv12ToPlanar420", ConvertNv12ToPlanar420_T0);
 constinit const PrimitiveDispatchTable<ConvertToPlanarFn> ConvertYuy2ToPlanar422Yv16Table =

@@ -37,3 +37,18 @@ ZT_PIXEL_TO_PLANAR_VARIANT(ConvertRgb24ToPlanar420_T3);
 ZT_PIXEL_TO_PLANAR_VARIANT(ConvertRgb32ToPlanar420_T1);
 ZT_PIXEL_TO_PLANAR_VARIANT(ConvertRgb32ToPlanar420_T2);
 ZT_PIXEL_TO_PLANAR_VARIANT(ConvertRgb32ToPlanar420_T3);
+
+// Planar 4:2:0 to RGB.
+#define ZT_PIXEL_FROM_PLANAR_VARIANT(name)                                                                 \
+  PrimitiveStatus name(const uint8_t* const* planes, const int32_t* steps, uint8_t* dst, int32_t dstStep, \
+                       int32_t width, int32_t height)
+#define ZT_PIXEL_FROM_PLANAR_ALPHA_VARIANT(name)                                                           \
+  PrimitiveStatus name(const uint8_t* const* planes, const int32_t* steps, uint8_t* dst, int32_t dstStep, \
+                       int32_t width, int32_t height, uint8_t alpha)
+ZT_PIXEL_FROM_PLANAR_VARIANT(ConvertPlanar420ToRgb24_T1);
+ZT_PIXEL_FROM_PLANAR_VARIANT(ConvertPlanar420ToRgb24_T2);
+// Tiers 3 to 5 take an aligned path with coarser arithmetic when every plane, the output and every step are on 16 bytes.
+ZT_PIXEL_FROM_PLANAR_VARIANT(ConvertPlanar420ToRgb24_T3);
+ZT_PIXEL_FROM_PLANAR_ALPHA_VARIANT(ConvertPlanar420ToRgb32_T1);
+ZT_PIXEL_FROM_PLANAR_ALPHA_VARIANT(ConvertPlanar420ToRgb32_T2);
+ZT_PIXEL_FROM_PLANAR_ALPHA_VARIANT(ConvertPlanar420ToRgb32_T3);

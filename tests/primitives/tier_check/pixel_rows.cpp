@@ -2,6 +2,7 @@
 #include "primitives/pixel/pixel_conversions.h"
 #include "primitives/tier_check/rgb_to_yuv_model.h"
 #include "primitives/tier_check/row_builders.h"
+#include "primitives/tier_check/yuv_to_rgb_model.h"
 
 namespace tier_check {
 namespace {
@@ -22,6 +23,12 @@ constinit const PrimitiveDispatchTable<ConvertToPlanarFn> kRgb24ToPlanar420Model
     MakeDispatchTable("model", ModelRgb24ToPlanar420);
 constinit const PrimitiveDispatchTable<ConvertToPlanarFn> kRgb32ToPlanar420Model =
     MakeDispatchTable("model", ModelRgb32ToPlanar420);
+
+constinit const PrimitiveDispatchTable<ConvertFromPlanarFn> kPlanar420ToRgb24Model = MakeDispatchTable(
+    "model", ModelPlanar420ToRgb24, ModelPlanar420ToRgb24, ModelPlanar420ToRgb24,
+    ModelPlanar420ToRgb24WithAlignedPath, ModelPlanar420ToRgb24WithAlignedPath, ModelPlanar420ToRgb24WithAlignedPath);
+constinit const PrimitiveDispatchTable<ConvertFromPlanarAlphaFn> kPlanar420ToRgb32Model =
+    MakeDispatchTable("model", ModelPlanar420ToRgb32);
 
 TierCheckRow Modelled(TierCheckRow row, const TierCheckRow& model) {
   row.model = model.run;
@@ -59,8 +66,10 @@ std::vector<TierCheckRow> PixelRows() {
                ToPlanarRow("model", kRgb24ToPlanar420Model, rgb24, c420)),
       Modelled(ToPlanarRow("ConvertRgb32ToPlanar420", ConvertRgb32ToPlanar420Table, rgb32, c420),
                ToPlanarRow("model", kRgb32ToPlanar420Model, rgb32, c420)),
-      FromPlanarRow("ConvertPlanar420ToRgb24", ConvertPlanar420ToRgb24Table, c420, rgb24),
-      FromPlanarRow("ConvertPlanar420ToRgb32", ConvertPlanar420ToRgb32Table, c420, rgb32, alpha),
+      Modelled(FromPlanarRow("ConvertPlanar420ToRgb24", ConvertPlanar420ToRgb24Table, c420, rgb24),
+               FromPlanarRow("model", kPlanar420ToRgb24Model, c420, rgb24)),
+      Modelled(FromPlanarRow("ConvertPlanar420ToRgb32", ConvertPlanar420ToRgb32Table, c420, rgb32, alpha),
+               FromPlanarRow("model", kPlanar420ToRgb32Model, c420, rgb32, alpha)),
       ToPlanarRow("ConvertYuy2ToPlanar422Yv16", ConvertYuy2ToPlanar422Yv16Table, packed, c422),
       Modelled(ToPlanarRow("ConvertRgb32ToPlanar422", ConvertRgb32ToPlanar422Table, rgb32, c422),
                ToPlanarRow("model", kRgb32ToPlanar422Model, rgb32, c422)),

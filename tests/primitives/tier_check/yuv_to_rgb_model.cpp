@@ -1,0 +1,81 @@
+#include "primitives/tier_check/yuv_to_rgb_model.h"
+
+#include <cstddef>
+
+namespace tier_check {
+namespace {
+
+int32_t F(int32_t c, int32_t x) { return (c * (x << 7)) >> 16; }  // floor(c x x / 512)
+uint8_t Clamp(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+
+PrimitiveStatus Planar420(const uint8_t* const* planes, const int32_t* steps, uint8_t* dst, int32_t dstStep,
+                          int32_t width, int32_t height, int bpp, uint8_t alpha, YuvToRgbArithmetic vector) {
+  if (!planes || !steps || !dst) return StatusNullPointer;
+  if (width < 1 || height < 1) return StatusBadSize;
+  if (!planes[0] || !planes[1] || !planes[2]) return StatusNullPointer;
+  const int32_t pairs = width / 2;
+  for (int32_t row = 0; row + 1 < height; row += 2) {
+    const uint8_t* u = planes[1] + static_cast<ptrdiff_t>(row / 2) * steps[1];
+    const uint8_t* v = planes[2] + static_cast<ptrdiff_t>(row / 2) * steps[2];
+    for (int32_t r = row; r < row + 2; ++r) {
+      const uint8_t* y = planes[0] + static_cast<ptrdiff_t>(r) * steps[0];
+      uint8_t* d = dst + static_cast<ptrdiff_t>(r) * dstStep;
+      for (int32_t x = 0; x < 2 * pairs; ++x) {
+        const YuvToRgbArithmetic a = x / 2 < (pairs & ~3) ? vector : YuvToRgbArithmetic::Q16Planar420;
+        YuvToRgbPixel(a, y[x], u[x / 2], v[x / 2], d + x * bpp);
+        if (bpp == 4) d[x * 4 + 3] = alpha;
+      }
+    }
+  }
+  return ((width | height) & 1) ? StatusOddSizeRemainder : StatusOk;
+}
+
+bool Aligned16(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 15) == 0; }
+
+}  // namespace
+
+void YuvToRgbPixel(YuvToRgbArithmetic a, int32_t y, int32_t u, int32_t v, uint8_t* bgr) {
+  const int32_t du = u - 128, dv = v - 128, dy = y - 16;
+  switch (a) {
+    case YuvToRgbArithmetic::Q16Planar420:
+      bgr[0] = Clamp((76284 * y + 132186 * du - 1187776) >> 16);
+      bgr[1] = Clamp((76284 * y - 25690 * du - 53281 * dv - 1187776) >> 16);
+      bgr[2] = Clamp((76284 * y + 104595 * dv - 1187776) >> 16);
+      return;
+    case YuvToRgbArithmetic::Q13:
+      bgr[0] = Clamp((F(9535, dy) + F(16523, du) + 8) >> 4);
+      bgr[1] = Clamp((F(9535, dy) + F(-3211, du) + F(-6660, dv) + 8) >> 4);
+      bgr[2] = Clamp((F(9535, dy) + F(13074, dv) + 8) >> 4);
+      return;
+    case YuvToRgbArithmetic::Q13GreenSubtracted:
+      bgr[0] = Clamp((F(9535, dy) + F(16523, du) + 8) >> 4);
+      bgr[1] = Clamp((F(9535, dy) - F(3211, du) - F(6660, dv) + 8) >> 4);
+      bgr[2] = Clamp((F(9535, dy) + F(13074, dv) + 8) >> 4);
+      return;
+    case YuvToRgbArithmetic::Q12Aligned:
+      bgr[0] = Clamp((F(4769, dy) + F(8263, du)) >> 3);
+      bgr[1] = Clamp((F(4769, dy) - (F(1605, du) + F(3330, dv))) >> 3);
+      bgr[2] = Clamp((F(4769, dy) + F(6537, dv)) >> 3);
+      return;
+  }
+}
+
+PrimitiveStatus ModelPlanar420ToRgb24(const uint8_t* const* planes, const int32_t* steps, uint8_t* dst,
+                                      int32_t dstStep, int32_t width, int32_t height) {
+  return Planar420(planes, steps, dst, dstStep, width, height, 3, 0, YuvToRgbArithmetic::Q13);
+}
+
+PrimitiveStatus ModelPlanar420ToRgb24WithAlignedPath(const uint8_t* const* planes, const int32_t* steps,
+                                                     uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+  const bool aligned = planes && steps && dst && Aligned16(planes[0]) && Aligned16(planes[1]) &&
+                       Aligned16(planes[2]) && Aligned16(dst) && ((steps[0] | steps[1] | steps[2] | dstStep) & 15) == 0;
+  return Planar420(planes, steps, dst, dstStep, width, height, 3, 0,
+                   aligned ? YuvToRgbArithmetic::Q12Aligned : YuvToRgbArithmetic::Q13);
+}
+
+PrimitiveStatus ModelPlanar420ToRgb32(const uint8_t* const* planes, const int32_t* steps, uint8_t* dst,
+                                      int32_t dstStep, int32_t width, int32_t height, uint8_t alpha) {
+  return Planar420(planes, steps, dst, dstStep, width, height, 4, alpha, YuvToRgbArithmetic::Q13GreenSubtracted);
+}
+
+}  // namespace tier_check
