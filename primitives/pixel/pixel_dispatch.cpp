@@ -11,13 +11,16 @@ constinit const PrimitiveDispatchTable<ConvertPackedFn> ConvertRgb24ToYuy2Table 
     MakeDispatchTable("ConvertRgb24ToYuy2", ConvertRgb24ToYuy2_T0, ConvertRgb24ToYuy2_T1, ConvertRgb24ToYuy2_T2,
                       ConvertRgb24ToYuy2_T3, ConvertRgb24ToYuy2_T3, ConvertRgb24ToYuy2_T3);
 constinit const PrimitiveDispatchTable<ConvertPackedAlphaFn> ConvertUyvyToRgb32Table =
-    MakeDispatchTable("ConvertUyvyToRgb32", ConvertUyvyToRgb32_T0);
+    MakeDispatchTable("ConvertUyvyToRgb32", ConvertUyvyToRgb32_T0, ConvertUyvyToRgb32_T1, ConvertUyvyToRgb32_T2,
+                      ConvertUyvyToRgb32_T3, ConvertUyvyToRgb32_T3, ConvertUyvyToRgb32_T3);
 constinit const PrimitiveDispatchTable<ConvertPackedFn> SwapYuy2ToUyvyTable =
     MakeDispatchTable("SwapYuy2ToUyvy", SwapYuy2ToUyvy_T0);
 constinit const PrimitiveDispatchTable<ConvertPackedAlphaFn> ConvertYuy2ToRgb32Table =
-    MakeDispatchTable("ConvertYuy2ToRgb32", ConvertYuy2ToRgb32_T0);
+    MakeDispatchTable("ConvertYuy2ToRgb32", ConvertYuy2ToRgb32_T0, ConvertYuy2ToRgb32_T1, ConvertYuy2ToRgb32_T2,
+                      ConvertYuy2ToRgb32_T3, ConvertYuy2ToRgb32_T3, ConvertYuy2ToRgb32_T3);
 constinit const PrimitiveDispatchTable<ConvertPackedFn> ConvertYuy2ToRgb24Table =
-    MakeDispatchTable("ConvertYuy2ToRgb24", ConvertYuy2ToRgb24_T0);
+    MakeDispatchTable("ConvertYuy2ToRgb24", ConvertYuy2ToRgb24_T0, ConvertYuy2ToRgb24_T1, ConvertYuy2ToRgb24_T2,
+                      ConvertYuy2ToRgb24_T3, ConvertYuy2ToRgb24_T3, ConvertYuy2ToRgb24_T3);
 constinit const PrimitiveDispatchTable<ConvertPackedFn> SwapUyvyToYuy2Table =
     MakeDispatchTable("SwapUyvyToYuy2", SwapUyvyToYuy2_T0);
 constinit const PrimitiveDispatchTable<ConvertFromPlanarFn> ConvertPlanar422ToYuy2Table =

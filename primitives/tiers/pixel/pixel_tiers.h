@@ -52,3 +52,17 @@ ZT_PIXEL_FROM_PLANAR_VARIANT(ConvertPlanar420ToRgb24_T3);
 ZT_PIXEL_FROM_PLANAR_ALPHA_VARIANT(ConvertPlanar420ToRgb32_T1);
 ZT_PIXEL_FROM_PLANAR_ALPHA_VARIANT(ConvertPlanar420ToRgb32_T2);
 ZT_PIXEL_FROM_PLANAR_ALPHA_VARIANT(ConvertPlanar420ToRgb32_T3);
+
+// Packed 4:2:2 to RGB.
+#define ZT_PIXEL_PACKED_ALPHA_VARIANT(name)                                                                 \
+  PrimitiveStatus name(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, \
+                       int32_t height, uint8_t alpha)
+ZT_PIXEL_PACKED_ALPHA_VARIANT(ConvertUyvyToRgb32_T1);
+ZT_PIXEL_PACKED_ALPHA_VARIANT(ConvertUyvyToRgb32_T2);
+ZT_PIXEL_PACKED_ALPHA_VARIANT(ConvertUyvyToRgb32_T3);
+ZT_PIXEL_PACKED_ALPHA_VARIANT(ConvertYuy2ToRgb32_T1);
+ZT_PIXEL_PACKED_ALPHA_VARIANT(ConvertYuy2ToRgb32_T2);
+ZT_PIXEL_PACKED_ALPHA_VARIANT(ConvertYuy2ToRgb32_T3);
+ZT_PIXEL_PACKED_VARIANT(ConvertYuy2ToRgb24_T1);
+ZT_PIXEL_PACKED_VARIANT(ConvertYuy2ToRgb24_T2);
+ZT_PIXEL_PACKED_VARIANT(ConvertYuy2ToRgb24_T3);

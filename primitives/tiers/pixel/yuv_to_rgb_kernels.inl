@@ -73,8 +73,8 @@ struct ChromaTerms {
   __m128i b, g, r;
 };
 
-ChromaTerms ChromaOf4Pairs(const uint8_t* u, const uint8_t* v, const VectorCoefficients& k) {
-  const __m128i uBytes = Load4Bytes(u), vBytes = Load4Bytes(v);
+// Chroma terms of four pairs from four U and four V bytes (the low bytes of the registers).
+ChromaTerms ChromaOf4Pairs(__m128i uBytes, __m128i vBytes, const VectorCoefficients& k) {
   const __m128i cu = Centred(_mm_unpacklo_epi8(uBytes, uBytes), 128);
   const __m128i cv = Centred(_mm_unpacklo_epi8(vBytes, vBytes), 128);
   const __m128i greenTerms = _mm_add_epi16(Term(cu, k.greenU), Term(cv, k.greenV));
@@ -82,9 +82,9 @@ ChromaTerms ChromaOf4Pairs(const uint8_t* u, const uint8_t* v, const VectorCoeff
   return {Term(cu, k.blueU), g, Term(cv, k.redV)};
 }
 
-Bgr8 Pixels8(const uint8_t* y, const ChromaTerms& c, const VectorCoefficients& k) {
-  const __m128i luma = _mm_add_epi16(Term(Centred(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(y)), 16), k.luma),
-                                     _mm_set1_epi16(k.addend));
+// Eight pixels from their eight luma bytes (the low half of yBytes).
+Bgr8 Pixels8(__m128i yBytes, const ChromaTerms& c, const VectorCoefficients& k) {
+  const __m128i luma = _mm_add_epi16(Term(Centred(yBytes, 16), k.luma), _mm_set1_epi16(k.addend));
   const __m128i shift = _mm_cvtsi32_si128(k.shift);
   const __m128i b = _mm_sra_epi16(_mm_add_epi16(luma, c.b), shift);
   const __m128i g = _mm_sra_epi16(_mm_add_epi16(luma, c.g), shift);
@@ -130,8 +130,9 @@ void Planar420RowPair(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, co
   const __m128i alphaBytes = _mm_set1_epi8(static_cast<char>(alpha));
   int32_t k4 = 0;
   for (; k4 < (pairs & ~3); k4 += 4) {
-    const ChromaTerms c = ChromaOf4Pairs(u + k4, v + k4, k);
-    const Bgr8 top = Pixels8(y0 + 2 * k4, c, k), bottom = Pixels8(y1 + 2 * k4, c, k);
+    const ChromaTerms c = ChromaOf4Pairs(Load4Bytes(u + k4), Load4Bytes(v + k4), k);
+    const Bgr8 top = Pixels8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(y0 + 2 * k4)), c, k);
+    const Bgr8 bottom = Pixels8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(y1 + 2 * k4)), c, k);
     if constexpr (Bpp == 3) {
       Store8Rgb24(d0 + 2 * k4 * 3, top);
       Store8Rgb24(d1 + 2 * k4 * 3, bottom);
@@ -162,6 +163,104 @@ PrimitiveStatus Planar420ToRgb(const uint8_t* const* planes, const int32_t* step
                           RowAt(dst, dstStep, row), RowAt(dst, dstStep, row + 1), width / 2, alpha, k);
   }
   return ((width | height) & 1) ? StatusOddSizeRemainder : StatusOk;
+}
+
+// The reference arithmetics of the packed conversions: rounded for UYVY, truncated for YUY2.
+void ReferencePixelRounded(int32_t y, int32_t u, int32_t v, uint8_t* bgr) {
+  const int32_t t = (y - 16) * 76282 + 32768, du = u - 128, dv = v - 128;
+  bgr[0] = Clamp((t + du * 132184) >> 16);
+  bgr[1] = Clamp((t - du * 25689 - dv * 53279) >> 16);
+  bgr[2] = Clamp((t + dv * 104593) >> 16);
+}
+void ReferencePixelTruncated(int32_t y, int32_t u, int32_t v, uint8_t* bgr) {
+  const int32_t t = y * 76284;
+  bgr[0] = Clamp((t + u * 132186 - 18140365) >> 16);
+  bgr[1] = Clamp((t - (u * 25690 + v * 53281 - 8887730)) >> 16);
+  bgr[2] = Clamp((t + v * 104595 - 14608761) >> 16);
+}
+
+// The 13-bit set one pixel at a time, for the pairs the YUY2 to RGB24 blocks leave.
+int32_t FloorTerm(int32_t c, int32_t x) { return (c * (x << 7)) >> 16; }
+void Q13Pixel(int32_t y, int32_t u, int32_t v, uint8_t* bgr) {
+  const int32_t luma = FloorTerm(kQ13.luma, y - 16) + kQ13.addend, du = u - 128, dv = v - 128;
+  bgr[0] = Clamp((luma + FloorTerm(kQ13.blueU, du)) >> kQ13.shift);
+  bgr[1] = Clamp((luma + FloorTerm(kQ13.greenU, du) + FloorTerm(kQ13.greenV, dv)) >> kQ13.shift);
+  bgr[2] = Clamp((luma + FloorTerm(kQ13.redV, dv)) >> kQ13.shift);
+}
+
+// 12-bit set of the YUY2 to RGB32 blocks: green subtracts its floored terms, no rounding.
+constexpr VectorCoefficients kQ12 = {4767, 8261, 1605, 3330, 6537, true, 0, 3};
+
+// Eight packed pixels: their luma bytes and the four U and four V bytes of their pairs.
+struct Packed8 {
+  __m128i y, u, v;
+};
+
+template <bool Uyvy>
+Packed8 Unpack8(__m128i x) {
+  const __m128i lowBytes = _mm_and_si128(x, _mm_set1_epi16(0x00FF)), highBytes = _mm_srli_epi16(x, 8);
+  const __m128i luma = Uyvy ? highBytes : lowBytes, chroma = Uyvy ? lowBytes : highBytes;
+  // chroma holds U0, V0, U1, V1, ... as 16-bit lanes.
+  const __m128i u = _mm_packs_epi32(_mm_and_si128(chroma, _mm_set1_epi32(0xFFFF)), _mm_setzero_si128());
+  const __m128i v = _mm_packs_epi32(_mm_srli_epi32(chroma, 16), _mm_setzero_si128());
+  return {_mm_packus_epi16(luma, luma), _mm_packus_epi16(u, u), _mm_packus_epi16(v, v)};
+}
+
+// Packed 4:2:2 rows: vector blocks of 8 pixels over the first `vectorPixels`,
+// whole pairs after them by `pairPixel`, an odd last pixel by `lastPixel`
+// with the V of the pair before it (its own U when it is alone).
+template <bool Uyvy, int Bpp, bool Aligned>
+void PackedToRgb(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
+                 uint8_t alpha, const VectorCoefficients& k, int32_t vectorPixels,
+                 void (*pairPixel)(int32_t, int32_t, int32_t, uint8_t*),
+                 void (*lastPixel)(int32_t, int32_t, int32_t, uint8_t*)) {
+  const int oy0 = Uyvy ? 1 : 0, ou = Uyvy ? 0 : 1, oy1 = Uyvy ? 3 : 2, ov = Uyvy ? 2 : 3;
+  const __m128i alphaBytes = _mm_set1_epi8(static_cast<char>(alpha));
+  for (int32_t row = 0; row < height; ++row) {
+    const uint8_t* s = RowAt(src, srcStep, row);
+    uint8_t* d = RowAt(dst, dstStep, row);
+    int32_t x = 0;
+    for (; x < vectorPixels; x += 8) {
+      const __m128i bytes = Aligned ? _mm_load_si128(reinterpret_cast<const __m128i*>(s + 2 * x))
+                                    : _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 2 * x));
+      const Packed8 p = Unpack8<Uyvy>(bytes);
+      const Bgr8 out = Pixels8(p.y, ChromaOf4Pairs(p.u, p.v, k), k);
+      if constexpr (Bpp == 3) {
+        Store8Rgb24(d + 3 * x, out);
+      } else if constexpr (Aligned) {
+        __m128i first, second;
+        Interleave(out, alphaBytes, first, second);
+        _mm_store_si128(reinterpret_cast<__m128i*>(d + 4 * x), first);
+        _mm_store_si128(reinterpret_cast<__m128i*>(d + 4 * x + 16), second);
+      } else {
+        Store8Rgb32(d + 4 * x, out, alphaBytes);
+      }
+    }
+    for (; x + 1 < width; x += 2) {
+      const uint8_t* g = s + 2 * x;
+      pairPixel(g[oy0], g[ou], g[ov], d + x * Bpp);
+      pairPixel(g[oy1], g[ou], g[ov], d + (x + 1) * Bpp);
+      if constexpr (Bpp == 4) d[x * 4 + 3] = d[x * 4 + 7] = alpha;
+    }
+    if (x < width) {
+      const uint8_t* g = s + 2 * x;
+      lastPixel(g[oy0], g[ou], x > 0 ? g[ov - 4] : g[ou], d + x * Bpp);
+      if constexpr (Bpp == 4) d[x * 4 + 3] = alpha;
+    }
+  }
+}
+
+[[maybe_unused]] void ZT_PIXEL_T(ConvertUyvyToRgb32Kernel)(const uint8_t* src, uint8_t* dst, int32_t width,
+                                                           int32_t height, int32_t srcStep, int32_t dstStep,
+                                                           uint8_t alpha) {
+  PackedToRgb<true, 4, false>(src, srcStep, dst, dstStep, width, height, alpha, kQ13, width & ~7,
+                              ReferencePixelRounded, ReferencePixelRounded);
+}
+[[maybe_unused]] void ZT_PIXEL_T(ConvertUyvyToRgb32KernelAligned)(const uint8_t* src, uint8_t* dst, int32_t width,
+                                                                  int32_t height, int32_t srcStep, int32_t dstStep,
+                                                                  uint8_t alpha) {
+  PackedToRgb<true, 4, true>(src, srcStep, dst, dstStep, width, height, alpha, kQ13, width & ~7,
+                             ReferencePixelRounded, ReferencePixelRounded);
 }
 
 bool Aligned16(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 15) == 0; }
@@ -198,4 +297,38 @@ PrimitiveStatus ZT_PIXEL_T(ConvertPlanar420ToRgb32)(const uint8_t* const* planes
   if (width < 1 || height < 1) return StatusBadSize;
   if (!planes[0] || !planes[1] || !planes[2]) return StatusNullPointer;
   return Planar420ToRgb<4>(planes, steps, dst, dstStep, width, height, alpha, kQ13GreenSubtracted);
+}
+
+PrimitiveStatus ZT_PIXEL_T(ConvertUyvyToRgb32)(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,
+                                               int32_t width, int32_t height, uint8_t alpha) {
+  using namespace ZT_PIXEL_T(pixel_yuv_to_rgb);
+  if (!src || !dst) return StatusNullPointer;
+  if (width < 1 || height < 1) return StatusBadSize;
+  if (Aligned16(src) && Aligned16(dst) && ((srcStep | dstStep) & 15) == 0) {
+    ZT_PIXEL_T(ConvertUyvyToRgb32KernelAligned)(src, dst, width, height, srcStep, dstStep, alpha);
+  } else {
+    ZT_PIXEL_T(ConvertUyvyToRgb32Kernel)(src, dst, width, height, srcStep, dstStep, alpha);
+  }
+  return StatusOk;
+}
+
+PrimitiveStatus ZT_PIXEL_T(ConvertYuy2ToRgb32)(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,
+                                               int32_t width, int32_t height, uint8_t alpha) {
+  using namespace ZT_PIXEL_T(pixel_yuv_to_rgb);
+  if (!src || !dst) return StatusNullPointer;
+  if (width < 2 || height < 1) return StatusBadSize;
+  PackedToRgb<false, 4, false>(src, srcStep, dst, dstStep, width, height, alpha, kQ12, width & ~7,
+                               ReferencePixelTruncated, ReferencePixelTruncated);
+  return StatusOk;
+}
+
+PrimitiveStatus ZT_PIXEL_T(ConvertYuy2ToRgb24)(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,
+                                               int32_t width, int32_t height) {
+  using namespace ZT_PIXEL_T(pixel_yuv_to_rgb);
+  if (!src || !dst) return StatusNullPointer;
+  if (width < 2 || height < 1) return StatusBadSize;
+  // Every whole pair takes the 13-bit set; only an odd last pixel the reference.
+  PackedToRgb<false, 3, false>(src, srcStep, dst, dstStep, width, height, 0, kQ13, width & ~7, Q13Pixel,
+                               ReferencePixelTruncated);
+  return StatusOk;
 }

@@ -44,6 +44,47 @@ TEST(YuvToRgbArithmetic, SamplePixels) {
   }
 }
 
+TEST(YuvToRgbArithmetic, PackedSamplePixels) {
+  struct Sample {
+    int y, u, v;
+    std::array<int, 3> rounded, truncated, q13, q12;
+  };
+  const Sample samples[] = {
+      {16, 128, 128, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
+      {235, 128, 128, {255, 255, 255}, {254, 254, 254}, {255, 255, 255}, {254, 254, 254}},
+      {128, 128, 128, {130, 130, 130}, {130, 130, 130}, {130, 130, 130}, {130, 130, 130}},
+      {0, 0, 0, {0, 136, 0}, {0, 135, 0}, {0, 136, 0}, {0, 135, 0}},
+      {145, 54, 34, {1, 255, 0}, {0, 255, 0}, {1, 255, 0}, {0, 255, 0}},
+      {41, 240, 110, {255, 0, 0}, {255, 0, 0}, {255, 0, 0}, {254, 0, 0}},
+      {81, 90, 240, {0, 0, 254}, {0, 0, 254}, {0, 0, 254}, {0, 0, 254}},
+  };
+  for (const Sample& s : samples) {
+    EXPECT_EQ(Pixel(YuvToRgbArithmetic::Q16Rounded, s.y, s.u, s.v), s.rounded) << s.y << " " << s.u << " " << s.v;
+    EXPECT_EQ(Pixel(YuvToRgbArithmetic::Q16Truncated, s.y, s.u, s.v), s.truncated) << s.y << " " << s.u << " " << s.v;
+    EXPECT_EQ(Pixel(YuvToRgbArithmetic::Q13, s.y, s.u, s.v), s.q13) << s.y << " " << s.u << " " << s.v;
+    EXPECT_EQ(Pixel(YuvToRgbArithmetic::Q12, s.y, s.u, s.v), s.q12) << s.y << " " << s.u << " " << s.v;
+  }
+}
+
+// Against the packed conversions' references: Q13 one lower than the rounded
+// set at most, one higher than the truncated set at most; Q12 within one.
+TEST(YuvToRgbArithmetic, PackedVectorSetsWithinOne) {
+  for (int y = 0; y < 256; ++y) {
+    for (int u = 0; u < 256; u += 2) {
+      for (int v = 0; v < 256; v += 3) {
+        const auto rounded = Pixel(YuvToRgbArithmetic::Q16Rounded, y, u, v);
+        const auto truncated = Pixel(YuvToRgbArithmetic::Q16Truncated, y, u, v);
+        const auto q13 = Pixel(YuvToRgbArithmetic::Q13, y, u, v), q12 = Pixel(YuvToRgbArithmetic::Q12, y, u, v);
+        for (int c = 0; c < 3; ++c) {
+          ASSERT_LE(std::abs(rounded[c] - q13[c]), 1) << y << " " << u << " " << v << " " << c;
+          ASSERT_TRUE(q13[c] - truncated[c] == 0 || q13[c] - truncated[c] == 1) << y << " " << u << " " << v;
+          ASSERT_LE(std::abs(truncated[c] - q12[c]), 1) << y << " " << u << " " << v << " " << c;
+        }
+      }
+    }
+  }
+}
+
 // Q13 and Q12Aligned are never above the reference and at most one below;
 // Q13GreenSubtracted differs from Q13 in green only, by at most one.
 TEST(YuvToRgbArithmetic, VectorSetsWithinOneOfTheReference) {
@@ -142,6 +183,42 @@ TEST(YuvToRgbTiers, Planar420ToRgb32WritesAlpha) {
         }
       }
     }
+  }
+}
+
+// UYVY's aligned kernel (source, output and both steps on 16 bytes) gives the model's bytes, as the general one does.
+TEST(YuvToRgbTiers, UyvyToRgb32AlignedAndUnalignedPaths) {
+  std::mt19937 rng(31);
+  for (int32_t tier = 1; tier < 6; ++tier) {
+    for (int32_t width : {1, 8, 9, 15, 16, 24, 33}) {
+      for (int32_t offset : {0, 2}) {
+        const int32_t height = 3;
+        Output src(width * 2 + offset, height), got(width * 4 + offset, height), want(width * 4 + offset, height);
+        for (auto& b : src.bytes) b = static_cast<uint8_t>(rng());
+        ASSERT_EQ(ConvertUyvyToRgb32Table.slots[tier](src.origin + offset, src.step, got.origin + offset, got.step,
+                                                      width, height, 0x3C),
+                  StatusOk);
+        ASSERT_EQ(tier_check::ModelUyvyToRgb32(src.origin + offset, src.step, want.origin + offset, want.step, width,
+                                               height, 0x3C),
+                  StatusOk);
+        EXPECT_EQ(got.bytes, want.bytes) << tier << " " << width << " " << offset;
+      }
+    }
+  }
+}
+
+// (41, 240, 110): blue 254 in the vector pixels of YUY2 to RGB32 and 255 in its reference pairs.
+TEST(YuvToRgbTiers, Yuy2ToRgb32VectorAndReferencePixels) {
+  for (int32_t tier = 1; tier < 6; ++tier) {
+    const int32_t width = 22;  // 16 vector pixels, three reference pairs
+    std::vector<uint8_t> src(width * 2), dst(width * 4);
+    for (int32_t k = 0; k < width / 2; ++k) {
+      src[4 * k] = src[4 * k + 2] = 41;
+      src[4 * k + 1] = 240;
+      src[4 * k + 3] = 110;
+    }
+    ASSERT_EQ(ConvertYuy2ToRgb32Table.slots[tier](src.data(), 0, dst.data(), 0, width, 1, 0xFF), StatusOk);
+    for (int32_t x = 0; x < width; ++x) EXPECT_EQ(dst[4 * x], x < 16 ? 254 : 255) << tier << " " << x;
   }
 }
 

@@ -30,6 +30,12 @@ constinit const PrimitiveDispatchTable<ConvertFromPlanarFn> kPlanar420ToRgb24Mod
 constinit const PrimitiveDispatchTable<ConvertFromPlanarAlphaFn> kPlanar420ToRgb32Model =
     MakeDispatchTable("model", ModelPlanar420ToRgb32);
 
+constinit const PrimitiveDispatchTable<ConvertPackedAlphaFn> kUyvyToRgb32Model =
+    MakeDispatchTable("model", ModelUyvyToRgb32);
+constinit const PrimitiveDispatchTable<ConvertPackedAlphaFn> kYuy2ToRgb32Model =
+    MakeDispatchTable("model", ModelYuy2ToRgb32);
+constinit const PrimitiveDispatchTable<ConvertPackedFn> kYuy2ToRgb24Model = MakeDispatchTable("model", ModelYuy2ToRgb24);
+
 TierCheckRow Modelled(TierCheckRow row, const TierCheckRow& model) {
   row.model = model.run;
   return row;
@@ -46,10 +52,13 @@ std::vector<TierCheckRow> PixelRows() {
                PackedRow("model", kRgb32ToYuy2Model, rgb32, packed)),
       Modelled(PackedRow("ConvertRgb24ToYuy2", ConvertRgb24ToYuy2Table, rgb24, packed),
                PackedRow("model", kRgb24ToYuy2Model, rgb24, packed)),
-      PackedRow("ConvertUyvyToRgb32", ConvertUyvyToRgb32Table, packed, rgb32, alpha),
+      Modelled(PackedRow("ConvertUyvyToRgb32", ConvertUyvyToRgb32Table, packed, rgb32, alpha),
+               PackedRow("model", kUyvyToRgb32Model, packed, rgb32, alpha)),
       PackedRow("SwapYuy2ToUyvy", SwapYuy2ToUyvyTable, packed, packed),
-      PackedRow("ConvertYuy2ToRgb32", ConvertYuy2ToRgb32Table, packed, rgb32, alpha),
-      PackedRow("ConvertYuy2ToRgb24", ConvertYuy2ToRgb24Table, packed, rgb24),
+      Modelled(PackedRow("ConvertYuy2ToRgb32", ConvertYuy2ToRgb32Table, packed, rgb32, alpha),
+               PackedRow("model", kYuy2ToRgb32Model, packed, rgb32, alpha)),
+      Modelled(PackedRow("ConvertYuy2ToRgb24", ConvertYuy2ToRgb24Table, packed, rgb24),
+               PackedRow("model", kYuy2ToRgb24Model, packed, rgb24)),
       PackedRow("SwapUyvyToYuy2", SwapUyvyToYuy2Table, packed, packed),
       FromPlanarRow("ConvertPlanar422ToYuy2", ConvertPlanar422ToYuy2Table, c422, packed),
       ToPlanarRow("ConvertYuy2ToPlanar422", ConvertYuy2ToPlanar422Table, packed, c422),

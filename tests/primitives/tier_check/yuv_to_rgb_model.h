@@ -9,7 +9,7 @@
 
 namespace tier_check {
 
-enum class YuvToRgbArithmetic { Q16Planar420, Q13, Q13GreenSubtracted, Q12Aligned };
+enum class YuvToRgbArithmetic { Q16Planar420, Q16Rounded, Q16Truncated, Q13, Q13GreenSubtracted, Q12, Q12Aligned };
 
 // B, G, R of one pixel by the named arithmetic.
 void YuvToRgbPixel(YuvToRgbArithmetic a, int32_t y, int32_t u, int32_t v, uint8_t* bgr);
@@ -22,5 +22,12 @@ PrimitiveStatus ModelPlanar420ToRgb24WithAlignedPath(const uint8_t* const* plane
                                                      uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
 PrimitiveStatus ModelPlanar420ToRgb32(const uint8_t* const* planes, const int32_t* steps, uint8_t* dst,
                                       int32_t dstStep, int32_t width, int32_t height, uint8_t alpha);
+
+PrimitiveStatus ModelUyvyToRgb32(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                                 int32_t height, uint8_t alpha);
+PrimitiveStatus ModelYuy2ToRgb32(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                                 int32_t height, uint8_t alpha);
+PrimitiveStatus ModelYuy2ToRgb24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                                 int32_t height);
 
 }  // namespace tier_check
