@@ -74,7 +74,8 @@ constinit const PrimitiveDispatchTable<ConvertPlanarToNv12Fn> ConvertPlanar420To
 constinit const PrimitiveDispatchTable<ConvertFromPlanarFn> ConvertPlanar422ToYuy2Yv16Table =
     MakeDispatchTable("ConvertPlanar422ToYuy2Yv16", ConvertPlanar422ToYuy2Yv16_T0);
 constinit const PrimitiveDispatchTable<ConvertFromPlanarFn> ConvertPlanar422ToRgb24Table =
-    MakeDispatchTable("ConvertPlanar422ToRgb24", ConvertPlanar422ToRgb24_T0);
+    MakeDispatchTable("ConvertPlanar422ToRgb24", ConvertPlanar422ToRgb24_T0, ConvertPlanar422ToRgb24_T1,
+                      ConvertPlanar422ToRgb24_T2, ConvertPlanar422ToRgb24_T3, ConvertPlanar422ToRgb24_T3, ConvertPlanar422ToRgb24_T3);
 
 PrimitiveStatus ConvertRgb32ToUyvy(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
                                    int32_t height) {

@@ -263,6 +263,27 @@ void PackedToRgb(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstS
                              ReferencePixelRounded, ReferencePixelRounded);
 }
 
+// Planar 4:2:2 rows to RGB24: blocks of 8 pixels by the 13-bit set, the
+// other whole pairs by the truncated reference; an odd last pixel is left.
+void Planar422ToRgb24(const uint8_t* const* planes, const int32_t* steps, uint8_t* dst, int32_t dstStep,
+                      int32_t width, int32_t height) {
+  for (int32_t row = 0; row < height; ++row) {
+    const uint8_t* y = RowAt(planes[0], steps[0], row);
+    const uint8_t* u = RowAt(planes[1], steps[1], row);
+    const uint8_t* v = RowAt(planes[2], steps[2], row);
+    uint8_t* d = RowAt(dst, dstStep, row);
+    int32_t x = 0;
+    for (; x < (width & ~7); x += 8) {
+      const ChromaTerms c = ChromaOf4Pairs(Load4Bytes(u + x / 2), Load4Bytes(v + x / 2), kQ13);
+      Store8Rgb24(d + 3 * x, Pixels8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(y + x)), c, kQ13));
+    }
+    for (; x + 1 < width; x += 2) {
+      ReferencePixelTruncated(y[x], u[x / 2], v[x / 2], d + 3 * x);
+      ReferencePixelTruncated(y[x + 1], u[x / 2], v[x / 2], d + 3 * x + 3);
+    }
+  }
+}
+
 bool Aligned16(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 15) == 0; }
 
 // The aligned path of the tier 3 to 5 RGB24 conversion: every plane, the
@@ -330,5 +351,14 @@ PrimitiveStatus ZT_PIXEL_T(ConvertYuy2ToRgb24)(const uint8_t* src, int32_t srcSt
   // Every whole pair takes the 13-bit set; only an odd last pixel the reference.
   PackedToRgb<false, 3, false>(src, srcStep, dst, dstStep, width, height, 0, kQ13, width & ~7, Q13Pixel,
                                ReferencePixelTruncated);
+  return StatusOk;
+}
+
+PrimitiveStatus ZT_PIXEL_T(ConvertPlanar422ToRgb24)(const uint8_t* const* planes, const int32_t* steps, uint8_t* dst,
+                                                    int32_t dstStep, int32_t width, int32_t height) {
+  using namespace ZT_PIXEL_T(pixel_yuv_to_rgb);
+  if (!planes || !steps || !dst || !planes[0] || !planes[1] || !planes[2]) return StatusNullPointer;
+  if (width < 2 || height < 1) return StatusBadSize;
+  Planar422ToRgb24(planes, steps, dst, dstStep, width, height);
   return StatusOk;
 }

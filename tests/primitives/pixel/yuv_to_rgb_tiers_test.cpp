@@ -222,4 +222,16 @@ TEST(YuvToRgbTiers, Yuy2ToRgb32VectorAndReferencePixels) {
   }
 }
 
+// White: 255 in the vector blocks, 254 in the reference pairs; an odd last pixel is not written.
+TEST(YuvToRgbTiers, Planar422ToRgb24Regions) {
+  for (int32_t tier = 1; tier < 6; ++tier) {
+    const int32_t width = 11;  // one block, one pair, the odd pixel
+    std::vector<uint8_t> y(width, 235), u(width / 2 + 1, 128), v(width / 2 + 1, 128), dst(width * 3, 0x11);
+    const uint8_t* planes[3] = {y.data(), u.data(), v.data()};
+    const int32_t steps[3] = {0, 0, 0};
+    ASSERT_EQ(ConvertPlanar422ToRgb24Table.slots[tier](planes, steps, dst.data(), 0, width, 1), StatusOk);
+    for (int32_t i = 0; i < width * 3; ++i) EXPECT_EQ(dst[i], i < 24 ? 255 : (i < 30 ? 254 : 0x11)) << tier << " " << i;
+  }
+}
+
 }  // namespace

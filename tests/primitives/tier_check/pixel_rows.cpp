@@ -36,6 +36,9 @@ constinit const PrimitiveDispatchTable<ConvertPackedAlphaFn> kYuy2ToRgb32Model =
     MakeDispatchTable("model", ModelYuy2ToRgb32);
 constinit const PrimitiveDispatchTable<ConvertPackedFn> kYuy2ToRgb24Model = MakeDispatchTable("model", ModelYuy2ToRgb24);
 
+constinit const PrimitiveDispatchTable<ConvertFromPlanarFn> kPlanar422ToRgb24Model =
+    MakeDispatchTable("model", ModelPlanar422ToRgb24);
+
 TierCheckRow Modelled(TierCheckRow row, const TierCheckRow& model) {
   row.model = model.run;
   return row;
@@ -85,7 +88,8 @@ std::vector<TierCheckRow> PixelRows() {
       Modelled(ToPlanarRow("ConvertRgb24ToPlanar422", ConvertRgb24ToPlanar422Table, rgb24, c422),
                ToPlanarRow("model", kRgb24ToPlanar422Model, rgb24, c422)),
       FromPlanarRow("ConvertPlanar422ToYuy2Yv16", ConvertPlanar422ToYuy2Yv16Table, c422, packed),
-      FromPlanarRow("ConvertPlanar422ToRgb24", ConvertPlanar422ToRgb24Table, c422, rgb24),
+      Modelled(FromPlanarRow("ConvertPlanar422ToRgb24", ConvertPlanar422ToRgb24Table, c422, rgb24),
+               FromPlanarRow("model", kPlanar422ToRgb24Model, c422, rgb24)),
   };
   rows.push_back({"ConvertNv12ToPlanar420", RealSlots(ConvertNv12ToPlanar420Table), [](int32_t tier, const TierCase& c) {
                     CaseBuffers b(c);

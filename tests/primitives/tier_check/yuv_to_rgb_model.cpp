@@ -138,4 +138,21 @@ PrimitiveStatus ModelYuy2ToRgb24(const uint8_t* src, int32_t srcStep, uint8_t* d
                 YuvToRgbArithmetic::Q13, YuvToRgbArithmetic::Q16Truncated);
 }
 
+PrimitiveStatus ModelPlanar422ToRgb24(const uint8_t* const* planes, const int32_t* steps, uint8_t* dst,
+                                      int32_t dstStep, int32_t width, int32_t height) {
+  if (!planes || !steps || !dst || !planes[0] || !planes[1] || !planes[2]) return StatusNullPointer;
+  if (width < 2 || height < 1) return StatusBadSize;
+  for (int32_t row = 0; row < height; ++row) {
+    const uint8_t* y = planes[0] + static_cast<ptrdiff_t>(row) * steps[0];
+    const uint8_t* u = planes[1] + static_cast<ptrdiff_t>(row) * steps[1];
+    const uint8_t* v = planes[2] + static_cast<ptrdiff_t>(row) * steps[2];
+    uint8_t* d = dst + static_cast<ptrdiff_t>(row) * dstStep;
+    for (int32_t x = 0; x < (width & ~1); ++x) {
+      const YuvToRgbArithmetic a = x < (width & ~7) ? YuvToRgbArithmetic::Q13 : YuvToRgbArithmetic::Q16Truncated;
+      YuvToRgbPixel(a, y[x], u[x / 2], v[x / 2], d + 3 * x);
+    }
+  }
+  return StatusOk;
+}
+
 }  // namespace tier_check

@@ -30,4 +30,7 @@ PrimitiveStatus ModelYuy2ToRgb32(const uint8_t* src, int32_t srcStep, uint8_t* d
 PrimitiveStatus ModelYuy2ToRgb24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
                                  int32_t height);
 
+PrimitiveStatus ModelPlanar422ToRgb24(const uint8_t* const* planes, const int32_t* steps, uint8_t* dst,
+                                      int32_t dstStep, int32_t width, int32_t height);
+
 }  // namespace tier_check
