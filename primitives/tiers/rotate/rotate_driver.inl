@@ -1,6 +1,7 @@
 // The rotate entries, the angle driver and the general-rotation driver of
-// one vector tier (ZT_ROTATE_TIER). They compute what the reference builds
-// compute; the tier's own part is its row-kernel table. Quadrangle mapping,
+// one vector tier (ZT_ROTATE_TIER). Checks, statuses, mapping and spans are
+// those of the reference builds; the pixels are those of the tier's own
+// row-kernel table. Quadrangle mapping,
 // span building and the edge pass are one scalar implementation shared by
 // every tier.
 #include <emmintrin.h>
@@ -205,9 +206,21 @@ PrimitiveStatus ZT_ROTATE_T(RotateClipRows)(const void* src, int32_t srcWidth, i
   } else {
     dstAtRow = static_cast<unsigned char*>(dst) + rowOffset;
   }
+  // The cubic kernels' positions: two floats for each column of the
+  // rectangle, which no span exceeds. Without it nothing is written.
+  void* work = nullptr;
+  if (mode == 4) {
+    const int64_t workBytes = int64_t(8) * dstRect.width;
+    if (workBytes <= INT32_MAX) work = AllocByteVector(static_cast<int32_t>(workBytes));
+    if (!work) {
+      FreeBuffer(spans);
+      return StatusNoMemory;
+    }
+  }
   const int32_t entry = 3 * (layout + RotateLayoutCount * type) + mode / 2;
   ZT_ROTATE_T(RotateRowTable)[entry](src, dstAtRow, srcStep, dstStep, firstRow, lastRow, spans, inverse,
-                                     srcWidth - 1, srcHeight - 1, 0);
+                                     srcWidth - 1, srcHeight - 1, work);
+  FreeBuffer(work);
   FreeBuffer(spans);
 
   if (static_cast<uint32_t>(interpolation) & EdgeBlendFlag)

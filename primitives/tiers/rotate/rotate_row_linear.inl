@@ -132,7 +132,7 @@ void LinearRows(const void* src, void* dst, int32_t srcStep, int32_t dstStep, in
 #define ZT_ROTATE_LINEAR_DEF(name, T, layout)                                                                     \
   void ZT_ROTATE_T(name)(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t firstRow,          \
                          int32_t lastRow, const RowSpan* spans, const double* inverse, int32_t srcMaxX,           \
-                         int32_t srcMaxY, int32_t) {                                                              \
+                         int32_t srcMaxY, void*) {                                                              \
     ZT_ROTATE_T(rotate_row_linear)::LinearRows<T, layout>(src, dst, srcStep, dstStep, firstRow, lastRow, spans,   \
                                                           inverse, srcMaxX, srcMaxY);                             \
   }

@@ -72,7 +72,7 @@ void NearestRows(const void* src, void* dst, int32_t srcStep, int32_t dstStep, i
 
 #define ZT_ROTATE_NEAREST_DEF(name, elementBytes, layout)                                                          \
   void ZT_ROTATE_T(name)(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t firstRow,           \
-                         int32_t lastRow, const RowSpan* spans, const double* inverse, int32_t, int32_t, int32_t) { \
+                         int32_t lastRow, const RowSpan* spans, const double* inverse, int32_t, int32_t, void*) { \
     ZT_ROTATE_T(rotate_row_nearest)::NearestRows<elementBytes, layout>(src, dst, srcStep, dstStep, firstRow,       \
                                                                        lastRow, spans, inverse);                   \
   }

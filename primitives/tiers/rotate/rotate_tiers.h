@@ -8,6 +8,14 @@
 #include "primitives/resize/resize_types.h"
 #include "primitives/rotate/rotate_row_kernels.h"
 
+// The row kernels of the vector tiers take the reference kernels' arguments,
+// the last one being the cubic kernels' work block (two floats per column of
+// the destination rectangle) or null.
+using RotateTierRowKernel = void (*)(const void* src, void* dst, int32_t srcStep, int32_t dstStep,
+                                     int32_t firstRow, int32_t lastRow, const RowSpan* spans,
+                                     const double* inverse, int32_t lastSrcColumn, int32_t lastSrcRow,
+                                     void* work);
+
 #define ZT_ROTATE_TIERS_1_5(Decl) Decl(_T1) Decl(_T2) Decl(_T3) Decl(_T4) Decl(_T5)
 
 #define ZT_ROTATE_TIER_DECLS(suffix)                                                                           \
@@ -26,16 +34,15 @@
   PrimitiveStatus RotateClipRows##suffix(const void* src, int32_t srcWidth, int32_t srcHeight, int32_t srcStep, \
                                          ImageRect srcRoi, void* dst, int32_t dstStep, ImageRect dstRect,      \
                                          int32_t layoutCode, const double* matrix, int32_t interpolation);     \
-  extern const RotateRowKernel RotateRowTable##suffix[RotateRowTableSize];
+  extern const RotateTierRowKernel RotateRowTable##suffix[RotateRowTableSize];
 ZT_ROTATE_TIERS_1_5(ZT_ROTATE_TIER_DECLS)
 #undef ZT_ROTATE_TIER_DECLS
 
-// The nearest and linear row kernels of each tier, with the reference
-// kernels' arguments.
+// The row kernels of each tier.
 #define ZT_ROTATE_ROW_DECL(name, suffix)                                                                \
   void name##suffix(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t firstRow,          \
                     int32_t lastRow, const RowSpan* spans, const double* inverse, int32_t lastSrcColumn,     \
-                    int32_t lastSrcRow, int32_t reserved);
+                    int32_t lastSrcRow, void* work);
 #define ZT_ROTATE_ROW_DECLS_MODE(Mode, Type, suffix)           \
   ZT_ROTATE_ROW_DECL(RotateRow##Mode##Type##Ch1, suffix)     \
   ZT_ROTATE_ROW_DECL(RotateRow##Mode##Type##Ch3, suffix)     \
@@ -45,7 +52,8 @@ ZT_ROTATE_TIERS_1_5(ZT_ROTATE_TIER_DECLS)
   ZT_ROTATE_ROW_DECL(RotateRow##Mode##Type##Pl4, suffix)
 #define ZT_ROTATE_ROW_DECLS_TYPE(Type, suffix)     \
   ZT_ROTATE_ROW_DECLS_MODE(Nearest, Type, suffix)  \
-  ZT_ROTATE_ROW_DECLS_MODE(Linear, Type, suffix)
+  ZT_ROTATE_ROW_DECLS_MODE(Linear, Type, suffix)   \
+  ZT_ROTATE_ROW_DECLS_MODE(Cubic, Type, suffix)
 #define ZT_ROTATE_ROW_DECLS(suffix)      \
   ZT_ROTATE_ROW_DECLS_TYPE(U8, suffix)   \
   ZT_ROTATE_ROW_DECLS_TYPE(F32, suffix)  \

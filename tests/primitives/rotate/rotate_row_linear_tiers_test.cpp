@@ -19,7 +19,7 @@ using rotate_test::TypeName;
 
 namespace {
 
-const RotateRowKernel* const TierTables[] = {RotateRowTable_T1, RotateRowTable_T2, RotateRowTable_T3,
+const RotateTierRowKernel* const TierTables[] = {RotateRowTable_T1, RotateRowTable_T2, RotateRowTable_T3,
                                              RotateRowTable_T4, RotateRowTable_T5};
 
 double ModelPixel(TestImage& src, int32_t ix, int32_t iy, double fx, double fy, int32_t e) {
@@ -74,19 +74,20 @@ TEST(RotateTierLinearRows, MatchTheScalarModelInEveryTierLayoutAndType) {
       // Spans by brute force: the columns whose mapped position lies in the
       // source image; the model steps the positions as the kernels do.
       const double* c = m.inverse;
-      std::vector<RowSpan> spans(Side);
-      for (int32_t y = 0; y < Side; ++y) {
-        spans[y] = {1, 0};
+      const int32_t firstRow = 1, lastRow = Side - 2;
+      std::vector<RowSpan> spans(lastRow - firstRow + 1);
+      for (int32_t y = firstRow; y <= lastRow; ++y) {
+        RowSpan& span = spans[y - firstRow];
+        span = {1, 0};
         for (int32_t x = 0; x < Side; ++x) {
           const double sx = c[0] * x + c[1] * y + c[2], sy = c[3] * x + c[4] * y + c[5];
           if (sx >= 0 && sy >= 0 && sx <= W - 1 && sy <= H - 1) {
-            if (spans[y].first > spans[y].last) spans[y].first = x;
-            spans[y].last = x;
+            if (span.first > span.last) span.first = x;
+            span.last = x;
           }
         }
       }
       spans[5] = {4, 3};  // an empty row among filled ones
-      const int32_t firstRow = 1, lastRow = Side - 2;
 
       TestImage expected(dst);
       double bx = firstRow * c[1] + c[2], by = firstRow * c[4] + c[5];
@@ -121,7 +122,7 @@ TEST(RotateTierLinearRows, MatchTheScalarModelInEveryTierLayoutAndType) {
           rowArg = static_cast<uint8_t*>(out.Arg()) + ptrdiff_t(firstRow) * out.Step();
         }
         TierTables[tier - 1][3 * RotateTableIndex(code) + 1](src.Arg(), rowArg, src.Step(), out.Step(), firstRow,
-                                                             lastRow, spans.data(), c, W - 1, H - 1, 0);
+                                                             lastRow, spans.data(), c, W - 1, H - 1, nullptr);
         EXPECT_TRUE(out.Snapshot() == expected.Snapshot())
             << m.what << ", " << TypeName(RotateTypeOf(code)) << " layout " << RotateLayoutOf(code) << ", tier "
             << tier;
@@ -152,9 +153,9 @@ TEST(RotateTierLinearRows, HalfWayRounding) {
           src.Set(0, y, e, k.left);
           src.Set(1, y, e, k.right);
         }
-      for (const RotateRowKernel* table : TierTables) {
+      for (const RotateTierRowKernel* table : TierTables) {
         table[3 * RotateTableIndex(code) + 1](src.Arg(), dst.Arg(), src.Step(), dst.Step(), 0, 0, &span, inverse,
-                                              1, 1, 0);
+                                              1, 1, nullptr);
         EXPECT_EQ(dst.Get(0, 0, 0), k.expected) << TypeName(k.type) << " " << k.left << " " << k.right;
       }
     }

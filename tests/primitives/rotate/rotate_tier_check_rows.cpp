@@ -18,9 +18,10 @@ struct RotateSetup {
   bool centred;  // shifts that centre the region (else whole shifts at the rectangle's corner)
   double jitter;
   int32_t interpolation;
-  // Largest byte difference from tier 0: the linear kernels of the vector
-  // tiers blend 8-bit samples with 14-bit weights and may differ from the
-  // reference in the last unit (cubic on a source under 4 x 4 runs linear).
+  // Largest byte difference from tier 0: the linear and cubic kernels of the
+  // vector tiers blend 8-bit samples with 14-bit weights (the cubic ones
+  // from a table of 1/512-pixel steps) and may differ from the reference in
+  // the last unit.
   int32_t tolerance;
 };
 

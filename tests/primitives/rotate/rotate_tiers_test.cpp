@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "primitives/dispatch/primitive_memory.h"
 #include "primitives/rotate/rotate_image.h"
 #include "primitives/tiers/rotate/rotate_tiers.h"
 #include "rotate_test_image.h"
@@ -47,7 +49,7 @@ const RotateCase RotateCases[] = {
     {"nearest mirror angle", 10, 7, {0, 0, 10, 7}, {0, 0, 24, 24}, 200.5, 17.3, 15.1, InterpolationNearest, false},
     {"identity shifted", 9, 7, {0, 0, 9, 7}, {0, 0, 24, 24}, 360, 3, 4, InterpolationNearest | Blend, false},
     {"linear", 12, 9, {0, 0, 12, 9}, {0, 0, 24, 24}, 33, 5.1, 10.3, InterpolationLinear, true},
-    {"cubic", 12, 10, {1, 1, 10, 8}, {0, 0, 24, 24}, 321, 4.4, 8.8, InterpolationCubicLagrange, false},
+    {"cubic", 12, 10, {1, 1, 10, 8}, {0, 0, 24, 24}, 321, 4.4, 8.8, InterpolationCubicLagrange, true},
     {"cubic as linear", 3, 9, {0, 0, 3, 9}, {0, 0, 24, 24}, 15, 8, 6, InterpolationCubicLagrange, true},
     {"edge pass", 10, 10, {0, 0, 10, 10}, {1, 1, 20, 20}, 45, 11, 3.5, InterpolationLinear | Blend, true},
     {"bad mode", 8, 8, {0, 0, 8, 8}, {0, 0, 24, 24}, 10, 4, 4, 3, false},
@@ -157,6 +159,31 @@ TEST(RotateTiers, NullPlanesAreRefusedInOrder) {
                   StatusNullPointer)
             << missing << " " << angle;
     }
+}
+
+int allocationsLeft = 0;
+void* AllocThenFail(size_t bytes) {
+  return allocationsLeft-- > 0 ? std::malloc(bytes) : nullptr;
+}
+
+// The cubic kernels' position block is the second allocation of a rotation;
+// without it the rotation reports the shortage and writes nothing.
+TEST(RotateTiers, CubicWorkBlockShortageReportsNoMemory) {
+  const int32_t code = MakeRotateLayoutCode(RotateLayoutC4, RotateSampleU8);
+  TestImage src(code, 8, 8), dst(code, 16, 16);
+  std::mt19937 rng(3);
+  src.FillRandomValues(rng, 255);
+  const auto before = dst.Snapshot();
+  for (RunRotateFn run : TierBuilds) {
+    void* (*saved)(size_t) = AllocHook;
+    AllocHook = AllocThenFail;
+    allocationsLeft = 1;
+    const PrimitiveStatus status = run(src.Arg(), {8, 8}, src.Step(), {0, 0, 8, 8}, dst.Arg(), dst.Step(),
+                                       {0, 0, 16, 16}, code, 30, 4, 2, InterpolationCubicLagrange);
+    AllocHook = saved;
+    EXPECT_EQ(status, StatusNoMemory);
+    EXPECT_TRUE(dst.Unchanged(before));
+  }
 }
 
 }  // namespace

@@ -1,0 +1,226 @@
+// Cubic remap kernels of one vector tier (ZT_ROTATE_TIER). Every tier runs
+// the same arithmetic and holds its own copy of the weight table.
+#include <emmintrin.h>
+
+#include <cstddef>
+#include <cstring>
+
+#include "primitives/tiers/rotate/remap_cubic_tiers.h"
+#include "primitives/tiers/rotate/rotate_tiers.h"
+
+namespace ZT_ROTATE_T(remap_cubic) {
+namespace {
+
+// Q14 weights of the first two taps at u = k / 512 (k = 0..1536) for the
+// Lagrange basis on the nodes 0..3; the last two taps read the table
+// backwards: L2(u) = L1(3 - u), L3(u) = L0(3 - u).
+constexpr int32_t WeightSteps = 1536;
+
+struct CubicWeightTable {
+  int16_t ab[WeightSteps + 1][2];
+};
+
+constexpr int16_t RoundQ14(double v) {
+  // No entry falls on a tie.
+  return static_cast<int16_t>(v >= 0 ? static_cast<int32_t>(v * 16384.0 + 0.5)
+                                     : -static_cast<int32_t>(-v * 16384.0 + 0.5));
+}
+
+constexpr CubicWeightTable MakeWeightTable() {
+  CubicWeightTable t{};
+  for (int32_t k = 0; k <= WeightSteps; ++k) {
+    const double u = k / 512.0;
+    t.ab[k][0] = RoundQ14((1 - u) * (2 - u) * (3 - u) / 6);
+    t.ab[k][1] = RoundQ14(u * (2 - u) * (3 - u) / 2);
+  }
+  return t;
+}
+
+constexpr CubicWeightTable RotateCubicWeightTable = MakeWeightTable();
+static_assert(RotateCubicWeightTable.ab[256][0] == 5120 && RotateCubicWeightTable.ab[256][1] == 15360);
+static_assert(RotateCubicWeightTable.ab[768][0] == -1024 && RotateCubicWeightTable.ab[768][1] == 9216);
+static_assert(RotateCubicWeightTable.ab[1536][0] == 0 && RotateCubicWeightTable.ab[1536][1] == 0);
+
+// Weight of tap j at t = u - 1: (t^3 C3 + t^2 C2) + (t C1 + C0).
+constexpr float C0[4] = {0.0f, 1.0f, 0.0f, 0.0f};
+constexpr float C1[4] = {-1.0f / 3.0f, -0.5f, 1.0f, -1.0f / 6.0f};
+constexpr float C2[4] = {0.5f, -1.0f, 0.5f, 0.0f};
+constexpr float C3[4] = {-1.0f / 6.0f, 0.5f, -0.5f, 1.0f / 6.0f};
+
+int32_t TruncateF(float x) {
+  return _mm_cvttss_si32(_mm_set_ss(x));
+}
+int32_t RoundEvenF(float x) {
+  return _mm_cvtss_si32(_mm_set_ss(x));
+}
+
+// First tap of the window along one axis: the window slides inwards at the
+// edges and always lies within 0..last.
+int32_t WindowStart(float v, int32_t last) {
+  int32_t i = TruncateF(v);
+  if (i > last - 2) i = last - 2;
+  return i > 0 ? i - 1 : 0;
+}
+
+bool Accepted(float x, float y, int32_t xMin, int32_t yMin, int32_t xMax, int32_t yMax) {
+  return !(x < static_cast<float>(xMin) || y < static_cast<float>(yMin) || x > static_cast<float>(xMax) ||
+           y > static_cast<float>(yMax));
+}
+
+void TableWeights(float u, int32_t* w) {
+  int32_t k = RoundEvenF(512.0f * u);
+  // Positions a little further outside than the table reaches take its end.
+  if (k < 0) k = 0;
+  if (k > WeightSteps) k = WeightSteps;
+  const auto& t = RotateCubicWeightTable.ab;
+  w[0] = t[k][0];
+  w[1] = t[k][1];
+  w[2] = t[WeightSteps - k][1];
+  w[3] = t[WeightSteps - k][0];
+}
+
+void PolynomialWeights(float x, int32_t start, float* w) {
+  const float t = (x - static_cast<float>(start)) - 1.0f;
+  const float t2 = t * t, t3 = t * t2;
+  for (int32_t j = 0; j < 4; ++j) w[j] = (t3 * C3[j] + t2 * C2[j]) + (t * C1[j] + C0[j]);
+}
+
+// One 8-bit sample: taps of window row r at row[r] + j * tapBytes.
+uint8_t CubicU8(const unsigned char* window, ptrdiff_t srcStep, ptrdiff_t tapBytes, const int32_t* wx,
+                const int32_t* wy) {
+  int32_t v = 0;
+  for (int32_t r = 0; r < 4; ++r) {
+    const unsigned char* row = window + r * srcStep;
+    const int32_t s = row[0] * wx[0] + row[tapBytes] * wx[1] + row[2 * tapBytes] * wx[2] + row[3 * tapBytes] * wx[3];
+    v += (s >> 8) * wy[r];
+  }
+  v = (v + 524288) >> 20;
+  return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+
+template <typename T>
+float Sample(const unsigned char* p) {
+  T v;
+  std::memcpy(&v, p, sizeof(T));
+  return static_cast<float>(v);
+}
+
+template <typename T>
+void StoreCubic(unsigned char* p, float v) {
+  if constexpr (sizeof(T) == 4) {
+    std::memcpy(p, &v, 4);
+  } else {
+    int32_t r = RoundEvenF(v);
+    // Out-of-range and NaN conversions give INT32_MIN, clamped to 0 like any negative value.
+    const uint16_t s = static_cast<uint16_t>(r < 0 ? 0 : r > 65535 ? 65535 : r);
+    std::memcpy(p, &s, 2);
+  }
+}
+
+template <typename T>
+float CubicFloat(const unsigned char* window, ptrdiff_t srcStep, ptrdiff_t tapBytes, const float* wx,
+                 const float* wy) {
+  float h[4];
+  for (int32_t r = 0; r < 4; ++r) {
+    const unsigned char* row = window + r * srcStep;
+    h[r] = (Sample<T>(row) * wx[0] + Sample<T>(row + tapBytes) * wx[1]) +
+           (Sample<T>(row + 2 * tapBytes) * wx[2] + Sample<T>(row + 3 * tapBytes) * wx[3]);
+  }
+  return (h[1] * wy[1] + h[3] * wy[3]) + (h[0] * wy[0] + h[2] * wy[2]);
+}
+
+// 8-bit kernels: Channels samples a pixel of which Computed are written, or
+// Planes planes of one sample.
+template <int32_t Channels, int32_t Computed, int32_t Planes>
+void RemapU8(const void* src, int32_t srcStep, void* dst, const float* xs, const float* ys, int32_t count,
+             int32_t xMin, int32_t yMin, int32_t xMax, int32_t yMax, int32_t srcMaxX, int32_t srcMaxY) {
+  const ptrdiff_t step = srcStep;
+  for (int32_t i = 0; i < count; ++i) {
+    const float x = xs[i], y = ys[i];
+    if (!Accepted(x, y, xMin, yMin, xMax, yMax)) continue;
+    const int32_t bx = WindowStart(x, srcMaxX), by = WindowStart(y, srcMaxY);
+    int32_t wx[4], wy[4];
+    TableWeights(x - static_cast<float>(bx), wx);
+    TableWeights(y - static_cast<float>(by), wy);
+    const ptrdiff_t offset = by * step + ptrdiff_t(bx) * Channels;
+    if constexpr (Planes > 1) {
+      for (int32_t p = 0; p < Planes; ++p) {
+        const auto* plane = static_cast<const unsigned char* const*>(src)[p];
+        static_cast<unsigned char* const*>(dst)[p][i] = CubicU8(plane + offset, step, 1, wx, wy);
+      }
+    } else {
+      const auto* window = static_cast<const unsigned char*>(src) + offset;
+      unsigned char* out = static_cast<unsigned char*>(dst) + ptrdiff_t(i) * Channels;
+      for (int32_t c = 0; c < Computed; ++c) out[c] = CubicU8(window + c, step, Channels, wx, wy);
+    }
+  }
+}
+
+template <typename T>
+void RemapFloatPacked(const void* src, int32_t srcStep, void* dst, const float* xs, const float* ys, int32_t count,
+                      int32_t xMin, int32_t yMin, int32_t xMax, int32_t yMax, int32_t srcMaxX, int32_t srcMaxY,
+                      int32_t pixelStride, int32_t channels) {
+  const ptrdiff_t step = srcStep, pixelBytes = ptrdiff_t(pixelStride) * sizeof(T);
+  for (int32_t i = 0; i < count; ++i) {
+    const float x = xs[i], y = ys[i];
+    if (!Accepted(x, y, xMin, yMin, xMax, yMax)) continue;
+    const int32_t bx = WindowStart(x, srcMaxX), by = WindowStart(y, srcMaxY);
+    float wx[4], wy[4];
+    PolynomialWeights(x, bx, wx);
+    PolynomialWeights(y, by, wy);
+    const auto* window = static_cast<const unsigned char*>(src) + by * step + bx * pixelBytes;
+    unsigned char* out = static_cast<unsigned char*>(dst) + i * pixelBytes;
+    for (int32_t c = 0; c < channels; ++c)
+      StoreCubic<T>(out + c * ptrdiff_t(sizeof(T)),
+                    CubicFloat<T>(window + c * ptrdiff_t(sizeof(T)), step, pixelBytes, wx, wy));
+  }
+}
+
+template <typename T>
+void RemapFloatPlanar(const void* src, int32_t srcStep, void* dst, const float* xs, const float* ys, int32_t count,
+                      int32_t xMin, int32_t yMin, int32_t xMax, int32_t yMax, int32_t srcMaxX, int32_t srcMaxY,
+                      int32_t planes) {
+  const ptrdiff_t step = srcStep, E = sizeof(T);
+  for (int32_t i = 0; i < count; ++i) {
+    const float x = xs[i], y = ys[i];
+    if (!Accepted(x, y, xMin, yMin, xMax, yMax)) continue;
+    const int32_t bx = WindowStart(x, srcMaxX), by = WindowStart(y, srcMaxY);
+    float wx[4], wy[4];
+    PolynomialWeights(x, bx, wx);
+    PolynomialWeights(y, by, wy);
+    const ptrdiff_t offset = by * step + bx * E;
+    for (int32_t p = 0; p < planes; ++p) {
+      const auto* plane = static_cast<const unsigned char* const*>(src)[p];
+      StoreCubic<T>(static_cast<unsigned char* const*>(dst)[p] + i * E, CubicFloat<T>(plane + offset, step, E, wx, wy));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ZT_ROTATE_T(remap_cubic)
+
+#define ZT_REMAP_U8_DEF(name, channels, computed, planes)                                                        \
+  void ZT_ROTATE_T(name)(ZT_REMAP_CUBIC_ARGS) {                                                                 \
+    ZT_ROTATE_T(remap_cubic)::RemapU8<channels, computed, planes>(src, srcStep, dst, xs, ys, count, xMin, yMin, \
+                                                                  xMax, yMax, srcMaxX, srcMaxY);                \
+  }
+ZT_REMAP_U8_DEF(RemapCubicU8Ch1, 1, 1, 1)
+ZT_REMAP_U8_DEF(RemapCubicU8Ch3, 3, 3, 1)
+ZT_REMAP_U8_DEF(RemapCubicU8Ch3of4, 4, 3, 1)
+ZT_REMAP_U8_DEF(RemapCubicU8Ch4, 4, 4, 1)
+ZT_REMAP_U8_DEF(RemapCubicU8Pl3, 1, 1, 3)
+ZT_REMAP_U8_DEF(RemapCubicU8Pl4, 1, 1, 4)
+#undef ZT_REMAP_U8_DEF
+
+#define ZT_REMAP_FLOAT_DEF(Type, T)                                                                               \
+  void ZT_ROTATE_T(RemapCubic##Type##Packed)(ZT_REMAP_CUBIC_ARGS, int32_t pixelStride, int32_t channels) {        \
+    ZT_ROTATE_T(remap_cubic)::RemapFloatPacked<T>(src, srcStep, dst, xs, ys, count, xMin, yMin, xMax, yMax,       \
+                                                  srcMaxX, srcMaxY, pixelStride, channels);                       \
+  }                                                                                                               \
+  void ZT_ROTATE_T(RemapCubic##Type##Planar)(ZT_REMAP_CUBIC_ARGS, int32_t planes) {                               \
+    ZT_ROTATE_T(remap_cubic)::RemapFloatPlanar<T>(src, srcStep, dst, xs, ys, count, xMin, yMin, xMax, yMax,       \
+                                                  srcMaxX, srcMaxY, planes);                                      \
+  }
+ZT_REMAP_FLOAT_DEF(U16, uint16_t)
+ZT_REMAP_FLOAT_DEF(F32, float)
+#undef ZT_REMAP_FLOAT_DEF

@@ -1,0 +1,3 @@
+// Cubic remap kernels, tier 1.
+#define ZT_ROTATE_TIER 1
+#include "primitives/tiers/rotate/remap_cubic.inl"
