@@ -15,7 +15,7 @@
 //         return FillImage8Table(v, d, s, w, h);
 //       }
 //     MakeDispatchTable takes the variants of tiers 0 to 5 in order; a slot
-//     left out (or null) holds the tier-0 variant, except slot 5, which holds
+//     left out (or nullptr) holds the tier-0 variant, except slot 5, which holds
 //     slot 4's build. A build serving several tiers is named in each of its slots:
 //       MakeDispatchTable("FillImage8", FillImage8_T0, FillImage8_T1, FillImage8_T1,
 //                         FillImage8_T3, FillImage8_T3, FillImage8_T3)
@@ -48,17 +48,36 @@ struct PrimitiveDispatchTable<R(Args...)> {
 };
 
 // The table of an entry from its tier variants (see the header comment for the slot rules).
-template <typename R, typename... Args>
+// A slot is left out by position or by passing nullptr; which slots are left
+// out is decided from the argument types, never by testing a function pointer
+// for null: with the sanitizers on, such a test is not a constant expression
+// and the table would lose its constant initialisation.
+template <typename Function, typename Variant>
+constexpr Function DispatchVariant(Variant variant) {
+  if constexpr (std::is_same_v<Variant, std::nullptr_t>)
+    return nullptr;
+  else
+    return variant;
+}
+
+template <typename R, typename... Args, typename... Later>
 constexpr PrimitiveDispatchTable<R(Args...)> MakeDispatchTable(const char* name, R (*tier0)(Args...),
-                                                               std::type_identity_t<R (*)(Args...)> tier1 = nullptr,
-                                                               std::type_identity_t<R (*)(Args...)> tier2 = nullptr,
-                                                               std::type_identity_t<R (*)(Args...)> tier3 = nullptr,
-                                                               std::type_identity_t<R (*)(Args...)> tier4 = nullptr,
-                                                               std::type_identity_t<R (*)(Args...)> tier5 = nullptr) {
-  PrimitiveDispatchTable<R(Args...)> table{name, {tier0, tier1, tier2, tier3, tier4, tier5}};
-  for (int32_t tier = 1; tier < kProcessorTierCount - 1; ++tier) {
-    if (!table.slots[tier]) table.slots[tier] = tier0;
+                                                               Later... later) {
+  using Function = R (*)(Args...);
+  static_assert(sizeof...(Later) < kProcessorTierCount, "one variant per tier at the most");
+  static_assert(((std::is_same_v<Later, Function> || std::is_same_v<Later, std::nullptr_t>) && ...),
+                "every variant has the entry's signature");
+  const Function given[] = {tier0, DispatchVariant<Function>(later)...};
+  const bool omitted[] = {false, std::is_same_v<Later, std::nullptr_t>...};
+  constexpr int32_t count = 1 + static_cast<int32_t>(sizeof...(Later));
+  PrimitiveDispatchTable<R(Args...)> table{name, {}};
+  for (int32_t tier = 0; tier < kProcessorTierCount; ++tier) {
+    if (tier < count && !omitted[tier])
+      table.slots[tier] = given[tier];
+    else if (tier == kProcessorTierCount - 1)
+      table.slots[tier] = table.slots[tier - 1];
+    else
+      table.slots[tier] = tier0;
   }
-  if (!table.slots[5]) table.slots[5] = table.slots[4];
   return table;
 }
