@@ -14,7 +14,8 @@ constinit const PrimitiveDispatchTable<ConvertPackedAlphaFn> ConvertUyvyToRgb32T
     MakeDispatchTable("ConvertUyvyToRgb32", ConvertUyvyToRgb32_T0, ConvertUyvyToRgb32_T1, ConvertUyvyToRgb32_T2,
                       ConvertUyvyToRgb32_T3, ConvertUyvyToRgb32_T3, ConvertUyvyToRgb32_T3);
 constinit const PrimitiveDispatchTable<ConvertPackedFn> SwapYuy2ToUyvyTable =
-    MakeDispatchTable("SwapYuy2ToUyvy", SwapYuy2ToUyvy_T0);
+    MakeDispatchTable("SwapYuy2ToUyvy", SwapYuy2ToUyvy_T0, SwapYuy2ToUyvy_T1to2, SwapYuy2ToUyvy_T1to2,
+                      SwapYuy2ToUyvy_T3to5, SwapYuy2ToUyvy_T3to5, SwapYuy2ToUyvy_T3to5);
 constinit const PrimitiveDispatchTable<ConvertPackedAlphaFn> ConvertYuy2ToRgb32Table =
     MakeDispatchTable("ConvertYuy2ToRgb32", ConvertYuy2ToRgb32_T0, ConvertYuy2ToRgb32_T1, ConvertYuy2ToRgb32_T2,
                       ConvertYuy2ToRgb32_T3, ConvertYuy2ToRgb32_T3, ConvertYuy2ToRgb32_T3);
@@ -22,27 +23,37 @@ constinit const PrimitiveDispatchTable<ConvertPackedFn> ConvertYuy2ToRgb24Table 
     MakeDispatchTable("ConvertYuy2ToRgb24", ConvertYuy2ToRgb24_T0, ConvertYuy2ToRgb24_T1, ConvertYuy2ToRgb24_T2,
                       ConvertYuy2ToRgb24_T3, ConvertYuy2ToRgb24_T3, ConvertYuy2ToRgb24_T3);
 constinit const PrimitiveDispatchTable<ConvertPackedFn> SwapUyvyToYuy2Table =
-    MakeDispatchTable("SwapUyvyToYuy2", SwapUyvyToYuy2_T0);
+    MakeDispatchTable("SwapUyvyToYuy2", SwapUyvyToYuy2_T0, SwapUyvyToYuy2_T1to2, SwapUyvyToYuy2_T1to2,
+                      SwapUyvyToYuy2_T3to5, SwapUyvyToYuy2_T3to5, SwapUyvyToYuy2_T3to5);
 constinit const PrimitiveDispatchTable<ConvertFromPlanarFn> ConvertPlanar422ToYuy2Table =
-    MakeDispatchTable("ConvertPlanar422ToYuy2", ConvertPlanar422ToYuy2_T0);
+    MakeDispatchTable("ConvertPlanar422ToYuy2", ConvertPlanar422ToYuy2_T0, ConvertPlanar422ToYuy2_T1, ConvertPlanar422ToYuy2_T1,
+                      ConvertPlanar422ToYuy2_T3, ConvertPlanar422ToYuy2_T3, ConvertPlanar422ToYuy2_T3);
 constinit const PrimitiveDispatchTable<ConvertToPlanarFn> ConvertYuy2ToPlanar422Table =
-    MakeDispatchTable("ConvertYuy2ToPlanar422", ConvertYuy2ToPlanar422_T0);
+    MakeDispatchTable("ConvertYuy2ToPlanar422", ConvertYuy2ToPlanar422_T0, ConvertYuy2ToPlanar422_T1, ConvertYuy2ToPlanar422_T1,
+                      ConvertYuy2ToPlanar422_T3, ConvertYuy2ToPlanar422_T3, ConvertYuy2ToPlanar422_T3);
 constinit const PrimitiveDispatchTable<ConvertToPlanarFn> ConvertUyvyToPlanar422Table =
-    MakeDispatchTable("ConvertUyvyToPlanar422", ConvertUyvyToPlanar422_T0);
+    MakeDispatchTable("ConvertUyvyToPlanar422", ConvertUyvyToPlanar422_T0, ConvertUyvyToPlanar422_T1, ConvertUyvyToPlanar422_T2,
+                      ConvertUyvyToPlanar422_T3, ConvertUyvyToPlanar422_T3, ConvertUyvyToPlanar422_T3);
 constinit const PrimitiveDispatchTable<ConvertPackedFn> SwapYuy2ChromaTable =
-    MakeDispatchTable("SwapYuy2Chroma", SwapYuy2Chroma_T0);
+    MakeDispatchTable("SwapYuy2Chroma", SwapYuy2Chroma_T0, SwapYuy2Chroma_T1, SwapYuy2Chroma_T1,
+                      SwapYuy2Chroma_T3, SwapYuy2Chroma_T3, SwapYuy2Chroma_T3);
 constinit const PrimitiveDispatchTable<ConvertFromPlanarFn> ConvertPlanar420ToYuy2Table =
-    MakeDispatchTable("ConvertPlanar420ToYuy2", ConvertPlanar420ToYuy2_T0);
+    MakeDispatchTable("ConvertPlanar420ToYuy2", ConvertPlanar420ToYuy2_T0, ConvertPlanar420ToYuy2_T1, ConvertPlanar420ToYuy2_T2,
+                      ConvertPlanar420ToYuy2_T3to5, ConvertPlanar420ToYuy2_T3to5, ConvertPlanar420ToYuy2_T3to5);
 constinit const PrimitiveDispatchTable<ConvertFromPlanarFn> ConvertPlanar420ToUyvyTable =
-    MakeDispatchTable("ConvertPlanar420ToUyvy", ConvertPlanar420ToUyvy_T0);
+    MakeDispatchTable("ConvertPlanar420ToUyvy", ConvertPlanar420ToUyvy_T0, ConvertPlanar420ToUyvy_T1to2, ConvertPlanar420ToUyvy_T1to2,
+                      ConvertPlanar420ToUyvy_T3to5, ConvertPlanar420ToUyvy_T3to5, ConvertPlanar420ToUyvy_T3to5);
 constinit const PrimitiveDispatchTable<ConvertFromPlanarFn> ConvertPlanar420InterlacedToUyvyTable =
     MakeDispatchTable("ConvertPlanar420InterlacedToUyvy", ConvertPlanar420InterlacedToUyvy_T0);
 constinit const PrimitiveDispatchTable<ConvertToPlanarFn> ConvertYuy2ToPlanar420Yv12Table =
-    MakeDispatchTable("ConvertYuy2ToPlanar420Yv12", ConvertYuy2ToPlanar420Yv12_T0);
+    MakeDispatchTable("ConvertYuy2ToPlanar420Yv12", ConvertYuy2ToPlanar420Yv12_T0, ConvertYuy2ToPlanar420Yv12_T1, ConvertYuy2ToPlanar420Yv12_T2,
+                      ConvertYuy2ToPlanar420Yv12_T3, ConvertYuy2ToPlanar420Yv12_T3, ConvertYuy2ToPlanar420Yv12_T3);
 constinit const PrimitiveDispatchTable<ConvertToPlanarFn> ConvertYuy2ToPlanar420Table =
-    MakeDispatchTable("ConvertYuy2ToPlanar420", ConvertYuy2ToPlanar420_T0);
+    MakeDispatchTable("ConvertYuy2ToPlanar420", ConvertYuy2ToPlanar420_T0, ConvertYuy2ToPlanar420_T1, ConvertYuy2ToPlanar420_T2,
+                      ConvertYuy2ToPlanar420_T3, ConvertYuy2ToPlanar420_T3, ConvertYuy2ToPlanar420_T3);
 constinit const PrimitiveDispatchTable<ConvertToPlanarFn> ConvertUyvyToPlanar420Table =
-    MakeDispatchTable("ConvertUyvyToPlanar420", ConvertUyvyToPlanar420_T0);
+    MakeDispatchTable("ConvertUyvyToPlanar420", ConvertUyvyToPlanar420_T0, ConvertUyvyToPlanar420_T1, ConvertUyvyToPlanar420_T2,
+                      ConvertUyvyToPlanar420_T3, ConvertUyvyToPlanar420_T3, ConvertUyvyToPlanar420_T3);
 constinit const PrimitiveDispatchTable<ConvertToPlanarFn> ConvertUyvyToPlanar420InterlacedTable =
     MakeDispatchTable("ConvertUyvyToPlanar420Interlaced", ConvertUyvyToPlanar420Interlaced_T0);
 constinit const PrimitiveDispatchTable<ConvertToPlanarFn> ConvertRgb24ToPlanar420Table =
@@ -58,9 +69,11 @@ constinit const PrimitiveDispatchTable<ConvertFromPlanarAlphaFn> ConvertPlanar42
     MakeDispatchTable("ConvertPlanar420ToRgb32", ConvertPlanar420ToRgb32_T0, ConvertPlanar420ToRgb32_T1,
                       ConvertPlanar420ToRgb32_T2, ConvertPlanar420ToRgb32_T3, ConvertPlanar420ToRgb32_T3, ConvertPlanar420ToRgb32_T3);
 constinit const PrimitiveDispatchTable<ConvertNv12ToPlanarFn> ConvertNv12ToPlanar420Table =
-    MakeDispatchTable("ConvertNv12ToPlanar420", ConvertNv12ToPlanar420_T0);
+    MakeDispatchTable("ConvertNv12ToPlanar420", ConvertNv12ToPlanar420_T0, ConvertNv12ToPlanar420_T1, ConvertNv12ToPlanar420_T2,
+                      ConvertNv12ToPlanar420_T3, ConvertNv12ToPlanar420_T3, ConvertNv12ToPlanar420_T3);
 constinit const PrimitiveDispatchTable<ConvertToPlanarFn> ConvertYuy2ToPlanar422Yv16Table =
-    MakeDispatchTable("ConvertYuy2ToPlanar422Yv16", ConvertYuy2ToPlanar422Yv16_T0);
+    MakeDispatchTable("ConvertYuy2ToPlanar422Yv16", ConvertYuy2ToPlanar422Yv16_T0, ConvertYuy2ToPlanar422Yv16_T1, ConvertYuy2ToPlanar422Yv16_T1,
+                      ConvertYuy2ToPlanar422Yv16_T3, ConvertYuy2ToPlanar422Yv16_T3, ConvertYuy2ToPlanar422Yv16_T3);
 constinit const PrimitiveDispatchTable<ConvertToPlanarFn> ConvertRgb32ToPlanar422Table =
     MakeDispatchTable("ConvertRgb32ToPlanar422", ConvertRgb32ToPlanar422_T0, ConvertRgb32ToPlanar422_T1,
                       ConvertRgb32ToPlanar422_T1, ConvertRgb32ToPlanar422_T3, ConvertRgb32ToPlanar422_T3,
@@ -70,9 +83,11 @@ constinit const PrimitiveDispatchTable<ConvertToPlanarFn> ConvertRgb24ToPlanar42
                       ConvertRgb24ToPlanar422_T2, ConvertRgb24ToPlanar422_T3, ConvertRgb24ToPlanar422_T3,
                       ConvertRgb24ToPlanar422_T3);
 constinit const PrimitiveDispatchTable<ConvertPlanarToNv12Fn> ConvertPlanar420ToNv12Table =
-    MakeDispatchTable("ConvertPlanar420ToNv12", ConvertPlanar420ToNv12_T0);
+    MakeDispatchTable("ConvertPlanar420ToNv12", ConvertPlanar420ToNv12_T0, ConvertPlanar420ToNv12_T1, ConvertPlanar420ToNv12_T2,
+                      ConvertPlanar420ToNv12_T3, ConvertPlanar420ToNv12_T3, ConvertPlanar420ToNv12_T3);
 constinit const PrimitiveDispatchTable<ConvertFromPlanarFn> ConvertPlanar422ToYuy2Yv16Table =
-    MakeDispatchTable("ConvertPlanar422ToYuy2Yv16", ConvertPlanar422ToYuy2Yv16_T0);
+    MakeDispatchTable("ConvertPlanar422ToYuy2Yv16", ConvertPlanar422ToYuy2Yv16_T0, ConvertPlanar422ToYuy2Yv16_T1to2, ConvertPlanar422ToYuy2Yv16_T1to2,
+                      ConvertPlanar422ToYuy2Yv16_T3to5, ConvertPlanar422ToYuy2Yv16_T3to5, ConvertPlanar422ToYuy2Yv16_T3to5);
 constinit const PrimitiveDispatchTable<ConvertFromPlanarFn> ConvertPlanar422ToRgb24Table =
     MakeDispatchTable("ConvertPlanar422ToRgb24", ConvertPlanar422ToRgb24_T0, ConvertPlanar422ToRgb24_T1,
                       ConvertPlanar422ToRgb24_T2, ConvertPlanar422ToRgb24_T3, ConvertPlanar422ToRgb24_T3, ConvertPlanar422ToRgb24_T3);

@@ -71,3 +71,48 @@ ZT_PIXEL_PACKED_VARIANT(ConvertYuy2ToRgb24_T3);
 ZT_PIXEL_FROM_PLANAR_VARIANT(ConvertPlanar422ToRgb24_T1);
 ZT_PIXEL_FROM_PLANAR_VARIANT(ConvertPlanar422ToRgb24_T2);
 ZT_PIXEL_FROM_PLANAR_VARIANT(ConvertPlanar422ToRgb24_T3);
+
+// Reordering between packed 4:2:2, planar 4:2:2 and 4:2:0 and NV12.
+ZT_PIXEL_FROM_PLANAR_VARIANT(ConvertPlanar422ToYuy2_T1);
+ZT_PIXEL_FROM_PLANAR_VARIANT(ConvertPlanar422ToYuy2_T3);
+ZT_PIXEL_FROM_PLANAR_VARIANT(ConvertPlanar422ToYuy2Yv16_T1to2);
+ZT_PIXEL_FROM_PLANAR_VARIANT(ConvertPlanar422ToYuy2Yv16_T3to5);
+ZT_PIXEL_TO_PLANAR_VARIANT(ConvertYuy2ToPlanar422_T1);
+ZT_PIXEL_TO_PLANAR_VARIANT(ConvertYuy2ToPlanar422_T3);
+ZT_PIXEL_TO_PLANAR_VARIANT(ConvertYuy2ToPlanar422Yv16_T1);
+ZT_PIXEL_TO_PLANAR_VARIANT(ConvertYuy2ToPlanar422Yv16_T3);
+ZT_PIXEL_TO_PLANAR_VARIANT(ConvertUyvyToPlanar422_T1);
+ZT_PIXEL_TO_PLANAR_VARIANT(ConvertUyvyToPlanar422_T2);
+ZT_PIXEL_TO_PLANAR_VARIANT(ConvertUyvyToPlanar422_T3);
+ZT_PIXEL_PACKED_VARIANT(SwapYuy2Chroma_T1);
+ZT_PIXEL_PACKED_VARIANT(SwapYuy2Chroma_T3);
+ZT_PIXEL_PACKED_VARIANT(SwapYuy2ToUyvy_T1to2);
+ZT_PIXEL_PACKED_VARIANT(SwapYuy2ToUyvy_T3to5);
+ZT_PIXEL_PACKED_VARIANT(SwapUyvyToYuy2_T1to2);
+ZT_PIXEL_PACKED_VARIANT(SwapUyvyToYuy2_T3to5);
+ZT_PIXEL_FROM_PLANAR_VARIANT(ConvertPlanar420ToYuy2_T1);
+ZT_PIXEL_FROM_PLANAR_VARIANT(ConvertPlanar420ToYuy2_T2);
+ZT_PIXEL_FROM_PLANAR_VARIANT(ConvertPlanar420ToYuy2_T3to5);
+ZT_PIXEL_FROM_PLANAR_VARIANT(ConvertPlanar420ToUyvy_T1to2);
+ZT_PIXEL_FROM_PLANAR_VARIANT(ConvertPlanar420ToUyvy_T3to5);
+ZT_PIXEL_TO_PLANAR_VARIANT(ConvertYuy2ToPlanar420_T1);
+ZT_PIXEL_TO_PLANAR_VARIANT(ConvertYuy2ToPlanar420_T2);
+ZT_PIXEL_TO_PLANAR_VARIANT(ConvertYuy2ToPlanar420_T3);
+ZT_PIXEL_TO_PLANAR_VARIANT(ConvertYuy2ToPlanar420Yv12_T1);
+ZT_PIXEL_TO_PLANAR_VARIANT(ConvertYuy2ToPlanar420Yv12_T2);
+ZT_PIXEL_TO_PLANAR_VARIANT(ConvertYuy2ToPlanar420Yv12_T3);
+ZT_PIXEL_TO_PLANAR_VARIANT(ConvertUyvyToPlanar420_T1);
+ZT_PIXEL_TO_PLANAR_VARIANT(ConvertUyvyToPlanar420_T2);
+ZT_PIXEL_TO_PLANAR_VARIANT(ConvertUyvyToPlanar420_T3);
+#define ZT_PIXEL_NV12_TO_PLANAR_VARIANT(name)                                                                  \
+  PrimitiveStatus name(const uint8_t* srcY, int32_t srcYStep, const uint8_t* srcUV, int32_t srcUVStep,       \
+                       uint8_t* const* planes, const int32_t* steps, int32_t width, int32_t height)
+#define ZT_PIXEL_PLANAR_TO_NV12_VARIANT(name)                                                                  \
+  PrimitiveStatus name(const uint8_t* const* planes, const int32_t* steps, uint8_t* dstY, int32_t dstYStep, \
+                       uint8_t* dstUV, int32_t dstUVStep, int32_t width, int32_t height)
+ZT_PIXEL_NV12_TO_PLANAR_VARIANT(ConvertNv12ToPlanar420_T1);
+ZT_PIXEL_NV12_TO_PLANAR_VARIANT(ConvertNv12ToPlanar420_T2);
+ZT_PIXEL_NV12_TO_PLANAR_VARIANT(ConvertNv12ToPlanar420_T3);
+ZT_PIXEL_PLANAR_TO_NV12_VARIANT(ConvertPlanar420ToNv12_T1);
+ZT_PIXEL_PLANAR_TO_NV12_VARIANT(ConvertPlanar420ToNv12_T2);
+ZT_PIXEL_PLANAR_TO_NV12_VARIANT(ConvertPlanar420ToNv12_T3);

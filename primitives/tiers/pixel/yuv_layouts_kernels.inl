@@ -1,0 +1,366 @@
+// Reordering of YUV samples between packed 4:2:2, planar 4:2:2 and 4:2:0 and
+// NV12, of one tier build, compiled once per tier file with ZT_PIXEL_TIER
+// set. Whole 16-byte vectors are moved by byte interleaving (packing) or by
+// masks, shifts and packs (splitting); the pixel pairs a row leaves go one at
+// a time. The bytes are those of the reference; large pictures that meet a
+// family's alignment rule are written with streaming stores, which never
+// change them. Every helper has internal linkage inside the build's namespace.
+#include <emmintrin.h>
+
+#include <cstddef>
+#include <cstring>
+
+#include "primitives/tiers/pixel/pixel_tiers.h"
+#include "primitives/tiers/pixel/tier_names.h"
+
+// Builds that serve a tier range carry the range in their names.
+#if ZT_PIXEL_TIER == 1
+#define ZT_PIXEL_RANGE(name) name##_T1to2
+#elif ZT_PIXEL_TIER == 3
+#define ZT_PIXEL_RANGE(name) name##_T3to5
+#endif
+
+namespace ZT_PIXEL_T(pixel_yuv_layouts) {
+namespace {
+
+const uint8_t* RowAt(const uint8_t* p, int32_t step, int32_t row) { return p + static_cast<ptrdiff_t>(row) * step; }
+uint8_t* RowAt(uint8_t* p, int32_t step, int32_t row) { return p + static_cast<ptrdiff_t>(row) * step; }
+
+bool Aligned16(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 15) == 0; }
+
+bool PlanesNull(const uint8_t* const* planes, const int32_t* steps) {
+  return !planes || !steps || !planes[0] || !planes[1] || !planes[2];
+}
+
+// The streaming rule: a step sum times the height, wrapped to signed 32 bits, above 512 KiB.
+bool LargePicture(uint32_t stepSum, int32_t height) {
+  return static_cast<int32_t>(stepSum * static_cast<uint32_t>(height)) > 0x80000;
+}
+
+__m128i Load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+__m128i Load8(const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
+
+// Streaming stores only reach 16-byte aligned addresses: callers choose them only for aligned rows.
+void Store16(uint8_t* p, __m128i v, bool stream) {
+  if (stream) {
+    _mm_stream_si128(reinterpret_cast<__m128i*>(p), v);
+  } else {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+  }
+}
+
+// Planar rows to packed 4:2:2: output row r takes luma row r and chroma row
+// r >> chromaShift; `first` fills the chroma byte after Y0 (YUY2) or the
+// first byte (UYVY), `second` the other chroma byte.
+template <bool Uyvy>
+void PlanarToPacked(const uint8_t* y, int32_t yStep, const uint8_t* first, int32_t firstStep, const uint8_t* second,
+                    int32_t secondStep, uint8_t* dst, int32_t dstStep, int32_t pixels, int32_t rows, int chromaShift,
+                    bool stream) {
+  for (int32_t row = 0; row < rows; ++row) {
+    const uint8_t* ly = RowAt(y, yStep, row);
+    const uint8_t* c1 = RowAt(first, firstStep, row >> chromaShift);
+    const uint8_t* c2 = RowAt(second, secondStep, row >> chromaShift);
+    uint8_t* d = RowAt(dst, dstStep, row);
+    int32_t x = 0;
+    for (; x + 16 <= pixels; x += 16) {
+      const __m128i luma = Load16(ly + x);
+      const __m128i chroma = _mm_unpacklo_epi8(Load8(c1 + x / 2), Load8(c2 + x / 2));
+      Store16(d + 2 * x, Uyvy ? _mm_unpacklo_epi8(chroma, luma) : _mm_unpacklo_epi8(luma, chroma), stream);
+      Store16(d + 2 * x + 16, Uyvy ? _mm_unpackhi_epi8(chroma, luma) : _mm_unpackhi_epi8(luma, chroma), stream);
+    }
+    for (; x + 1 < pixels; x += 2) {
+      uint8_t* o = d + 2 * x;
+      const uint8_t group[4] = {Uyvy ? c1[x / 2] : ly[x], Uyvy ? ly[x] : c1[x / 2], Uyvy ? c2[x / 2] : ly[x + 1],
+                                Uyvy ? ly[x + 1] : c2[x / 2]};
+      std::memcpy(o, group, 4);
+    }
+  }
+}
+
+// Packed 4:2:2 rows to planes: every row gives its luma, and rows whose index
+// is a multiple of 2^chromaShift give chroma row r >> chromaShift; `first`
+// takes the chroma byte after Y0 (YUY2) or the first byte (UYVY).
+template <bool Uyvy>
+void PackedToPlanar(const uint8_t* src, int32_t srcStep, uint8_t* y, int32_t yStep, uint8_t* first, int32_t firstStep,
+                    uint8_t* second, int32_t secondStep, int32_t pixels, int32_t rows, int chromaShift) {
+  const __m128i lowBytes = _mm_set1_epi16(0x00FF);
+  for (int32_t row = 0; row < rows; ++row) {
+    const uint8_t* s = RowAt(src, srcStep, row);
+    uint8_t* ly = RowAt(y, yStep, row);
+    const bool chroma = (row & ((1 << chromaShift) - 1)) == 0;
+    uint8_t* c1 = RowAt(first, firstStep, row >> chromaShift);
+    uint8_t* c2 = RowAt(second, secondStep, row >> chromaShift);
+    int32_t x = 0;
+    for (; x + 16 <= pixels; x += 16) {
+      const __m128i a = Load16(s + 2 * x), b = Load16(s + 2 * x + 16);
+      const __m128i aLow = _mm_and_si128(a, lowBytes), bLow = _mm_and_si128(b, lowBytes);
+      const __m128i aHigh = _mm_srli_epi16(a, 8), bHigh = _mm_srli_epi16(b, 8);
+      const __m128i luma = Uyvy ? _mm_packus_epi16(aHigh, bHigh) : _mm_packus_epi16(aLow, bLow);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(ly + x), luma);
+      if (chroma) {
+        const __m128i pairs = Uyvy ? _mm_packus_epi16(aLow, bLow) : _mm_packus_epi16(aHigh, bHigh);
+        const __m128i zero = _mm_setzero_si128();
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(c1 + x / 2), _mm_packus_epi16(_mm_and_si128(pairs, lowBytes), zero));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(c2 + x / 2), _mm_packus_epi16(_mm_srli_epi16(pairs, 8), zero));
+      }
+    }
+    for (; x + 1 < pixels; x += 2) {
+      const uint8_t* g = s + 2 * x;
+      ly[x] = Uyvy ? g[1] : g[0];
+      ly[x + 1] = Uyvy ? g[3] : g[2];
+      if (chroma) {
+        c1[x / 2] = Uyvy ? g[0] : g[1];
+        c2[x / 2] = Uyvy ? g[2] : g[3];
+      }
+    }
+  }
+}
+
+// Byte reorders within every 4-byte group of packed rows.
+enum class Swap { Pairs, Chroma };
+
+template <Swap kind>
+__m128i Swapped(__m128i x) {
+  if constexpr (kind == Swap::Pairs) {
+    return _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8));
+  } else {
+    // a, b, c, d to a, d, c, b
+    const __m128i kept = _mm_and_si128(x, _mm_set1_epi32(0x00FF00FF));
+    const __m128i b = _mm_slli_epi32(_mm_and_si128(x, _mm_set1_epi32(0x0000FF00)), 16);
+    const __m128i d = _mm_slli_epi32(_mm_srli_epi32(x, 24), 8);
+    return _mm_or_si128(_mm_or_si128(kept, b), d);
+  }
+}
+
+template <Swap kind>
+void SwapGroups(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t pixels, int32_t rows,
+                bool stream) {
+  for (int32_t row = 0; row < rows; ++row) {
+    const uint8_t* s = RowAt(src, srcStep, row);
+    uint8_t* d = RowAt(dst, dstStep, row);
+    int32_t x = 0;
+    for (; x + 8 <= pixels; x += 8) Store16(d + 2 * x, Swapped<kind>(Load16(s + 2 * x)), stream);
+    for (; x + 1 < pixels; x += 2) {
+      const uint8_t* g = s + 2 * x;
+      const bool pairs = kind == Swap::Pairs;
+      const uint8_t group[4] = {pairs ? g[1] : g[0], pairs ? g[0] : g[3], pairs ? g[3] : g[2], pairs ? g[2] : g[1]};
+      std::memcpy(d + 2 * x, group, 4);
+    }
+  }
+}
+
+void CopyRow(const uint8_t* s, uint8_t* d, int32_t n) {
+  int32_t i = 0;
+  for (; i + 16 <= n; i += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), Load16(s + i));
+  std::memcpy(d + i, s + i, static_cast<size_t>(n - i));
+}
+
+void FenceIf(bool stream) {
+  if (stream) _mm_sfence();
+}
+
+}  // namespace
+}  // namespace ZT_PIXEL_T(pixel_yuv_layouts)
+
+#define ZT_PIXEL_NS ZT_PIXEL_T(pixel_yuv_layouts)
+
+// Packed and planar 4:2:2.
+#if ZT_PIXEL_TIER != 2
+ZT_PIXEL_FROM_PLANAR_VARIANT(ZT_PIXEL_T(ConvertPlanar422ToYuy2)) {
+  using namespace ZT_PIXEL_NS;
+  if (PlanesNull(planes, steps) || !dst) return StatusNullPointer;
+  if (width < 2 || height < 1) return StatusBadSize;
+  PlanarToPacked<false>(planes[0], steps[0], planes[1], steps[1], planes[2], steps[2], dst, dstStep, width & ~1,
+                        height, 0, false);
+  return StatusOk;
+}
+
+ZT_PIXEL_FROM_PLANAR_VARIANT(ZT_PIXEL_RANGE(ConvertPlanar422ToYuy2Yv16)) {
+  using namespace ZT_PIXEL_NS;
+  if (PlanesNull(planes, steps) || !dst) return StatusNullPointer;
+  if (width < 2) return StatusBadSize;
+  if (height < 1) return StatusOk;
+  const uint32_t stepSum = static_cast<uint32_t>(steps[0]) + static_cast<uint32_t>(steps[1]) +
+                           static_cast<uint32_t>(steps[2]) + static_cast<uint32_t>(dstStep);
+  const bool stream = LargePicture(stepSum, height) && Aligned16(dst) && (dstStep & 15) == 0;
+  PlanarToPacked<false>(planes[0], steps[0], planes[2], steps[2], planes[1], steps[1], dst, dstStep, width & ~1,
+                        height, 0, stream);
+  FenceIf(stream);
+  return StatusOk;
+}
+
+ZT_PIXEL_TO_PLANAR_VARIANT(ZT_PIXEL_T(ConvertYuy2ToPlanar422)) {
+  using namespace ZT_PIXEL_NS;
+  if (!src || PlanesNull(planes, steps)) return StatusNullPointer;
+  if (width < 2 || height < 1) return StatusBadSize;
+  PackedToPlanar<false>(src, srcStep, planes[0], steps[0], planes[1], steps[1], planes[2], steps[2], width & ~1,
+                        height, 0);
+  return StatusOk;
+}
+
+ZT_PIXEL_TO_PLANAR_VARIANT(ZT_PIXEL_T(ConvertYuy2ToPlanar422Yv16)) {
+  using namespace ZT_PIXEL_NS;
+  if (!src || PlanesNull(planes, steps)) return StatusNullPointer;
+  if (width < 2) return StatusBadSize;
+  PackedToPlanar<false>(src, srcStep, planes[0], steps[0], planes[2], steps[2], planes[1], steps[1], width & ~1,
+                        height, 0);
+  return StatusOk;
+}
+
+ZT_PIXEL_PACKED_VARIANT(ZT_PIXEL_T(SwapYuy2Chroma)) {
+  using namespace ZT_PIXEL_NS;
+  if (!src || !dst) return StatusNullPointer;
+  if (width < 2) return StatusBadSize;
+  const uint32_t stepSum = static_cast<uint32_t>(srcStep) + static_cast<uint32_t>(dstStep);
+  const bool stream = height > 0 && LargePicture(stepSum, height) && Aligned16(dst) && (dstStep & 15) == 0;
+  SwapGroups<Swap::Chroma>(src, srcStep, dst, dstStep, width & ~1, height, stream);
+  FenceIf(stream);
+  return StatusOk;
+}
+
+ZT_PIXEL_PACKED_VARIANT(ZT_PIXEL_RANGE(SwapYuy2ToUyvy)) {
+  using namespace ZT_PIXEL_NS;
+  if (!src || !dst) return StatusNullPointer;
+  if (width < 2 || height < 1) return StatusBadSize;
+  SwapGroups<Swap::Pairs>(src, srcStep, dst, dstStep, width & ~1, height, false);
+  return StatusOk;
+}
+
+ZT_PIXEL_PACKED_VARIANT(ZT_PIXEL_RANGE(SwapUyvyToYuy2)) {
+  using namespace ZT_PIXEL_NS;
+  if (!src || !dst) return StatusNullPointer;
+  if (width < 2 || height < 1) return StatusBadSize;
+  const uint32_t stepSum = static_cast<uint32_t>(srcStep) + static_cast<uint32_t>(dstStep);
+  const bool stream = LargePicture(stepSum, height) && Aligned16(dst) && (dstStep & 15) == 0;
+  SwapGroups<Swap::Pairs>(src, srcStep, dst, dstStep, width & ~1, height, stream);
+  FenceIf(stream);
+  return StatusOk;
+}
+
+// Planar 4:2:0 to packed: each plane moves by the step of its own index, as in tier 0.
+ZT_PIXEL_FROM_PLANAR_VARIANT(ZT_PIXEL_RANGE(ConvertPlanar420ToUyvy)) {
+  using namespace ZT_PIXEL_NS;
+  if (PlanesNull(planes, steps) || !dst) return StatusNullPointer;
+  if (width < 2 || height < 2) return StatusBadSize;
+  const uint32_t stepSum = static_cast<uint32_t>(steps[0]) + static_cast<uint32_t>(steps[1]) +
+                           static_cast<uint32_t>(steps[2]) + static_cast<uint32_t>(dstStep);
+  const bool stream = LargePicture(stepSum, height & ~1) && Aligned16(dst) && (dstStep & 15) == 0;
+  PlanarToPacked<true>(planes[0], steps[0], planes[2], steps[2], planes[1], steps[1], dst, dstStep, width & ~1,
+                       height & ~1, 1, stream);
+  FenceIf(stream);
+  return StatusOk;
+}
+#endif
+
+ZT_PIXEL_TO_PLANAR_VARIANT(ZT_PIXEL_T(ConvertUyvyToPlanar422)) {
+  using namespace ZT_PIXEL_NS;
+  if (!src || PlanesNull(planes, steps)) return StatusNullPointer;
+  if (width < 2) return StatusBadSize;
+  PackedToPlanar<true>(src, srcStep, planes[0], steps[0], planes[1], steps[1], planes[2], steps[2], width & ~1,
+                       height, 0);
+  return StatusOk;
+}
+
+// Planar 4:2:0 to YUY2 streams only when every pointer and step is on 16 bytes.
+#if ZT_PIXEL_TIER == 3
+#define ZT_PIXEL_PLANAR420_TO_YUY2 ConvertPlanar420ToYuy2_T3to5
+#else
+#define ZT_PIXEL_PLANAR420_TO_YUY2 ZT_PIXEL_T(ConvertPlanar420ToYuy2)
+#endif
+ZT_PIXEL_FROM_PLANAR_VARIANT(ZT_PIXEL_PLANAR420_TO_YUY2) {
+  using namespace ZT_PIXEL_NS;
+  if (PlanesNull(planes, steps) || !dst) return StatusNullPointer;
+  if (width < 2 || height < 2) return StatusBadSize;
+  const uint32_t stepSum = static_cast<uint32_t>(steps[0]) + static_cast<uint32_t>(steps[1]) +
+                           static_cast<uint32_t>(steps[2]) + static_cast<uint32_t>(dstStep);
+  const bool stream = LargePicture(stepSum, height) && Aligned16(planes[0]) && Aligned16(planes[1]) &&
+                      Aligned16(planes[2]) && Aligned16(dst) && ((steps[0] | steps[1] | steps[2] | dstStep) & 15) == 0;
+  PlanarToPacked<false>(planes[0], steps[0], planes[2], steps[2], planes[1], steps[1], dst, dstStep, width & ~1,
+                        height & ~1, 1, stream);
+  FenceIf(stream);
+  return StatusOk;
+}
+
+// Packed 4:2:2 to planar 4:2:0: the chroma of the first row of each pair.
+ZT_PIXEL_TO_PLANAR_VARIANT(ZT_PIXEL_T(ConvertYuy2ToPlanar420)) {
+  using namespace ZT_PIXEL_NS;
+  if (!src || PlanesNull(planes, steps)) return StatusNullPointer;
+  if (width < 2 || height < 2) return StatusBadSize;
+  PackedToPlanar<false>(src, srcStep, planes[0], steps[0], planes[1], steps[1], planes[2], steps[2], width & ~1,
+                        height & ~1, 1);
+  return StatusOk;
+}
+
+ZT_PIXEL_TO_PLANAR_VARIANT(ZT_PIXEL_T(ConvertYuy2ToPlanar420Yv12)) {
+  using namespace ZT_PIXEL_NS;
+  if (!src || PlanesNull(planes, steps)) return StatusNullPointer;
+  if (width < 2 || height < 2) return StatusBadSize;
+  PackedToPlanar<false>(src, srcStep, planes[0], steps[0], planes[2], steps[2], planes[1], steps[1], width & ~1,
+                        height & ~1, 1);
+  return StatusOk;
+}
+
+ZT_PIXEL_TO_PLANAR_VARIANT(ZT_PIXEL_T(ConvertUyvyToPlanar420)) {
+  using namespace ZT_PIXEL_NS;
+  if (!src || PlanesNull(planes, steps)) return StatusNullPointer;
+  if (width < 2 || height < 2) return StatusBadSize;
+  PackedToPlanar<true>(src, srcStep, planes[0], steps[0], planes[1], steps[1], planes[2], steps[2], width & ~1,
+                       height & ~1, 1);
+  return StatusOk;
+}
+
+// NV12 and planar 4:2:0: the luma copied, the chroma split or interleaved.
+PrimitiveStatus ZT_PIXEL_T(ConvertNv12ToPlanar420)(const uint8_t* srcY, int32_t srcYStep, const uint8_t* srcUV,
+                                                   int32_t srcUVStep, uint8_t* const* planes, const int32_t* steps,
+                                                   int32_t width, int32_t height) {
+  using namespace ZT_PIXEL_NS;
+  if (!srcY || !srcUV || PlanesNull(planes, steps)) return StatusNullPointer;
+  if (width < 2 || height < 2) return StatusBadSize;
+  const int32_t w = width & ~1, h = height & ~1;
+  for (int32_t row = 0; row < h; ++row) CopyRow(RowAt(srcY, srcYStep, row), RowAt(planes[0], steps[0], row), w);
+  // The interleaved U, V bytes split as the chroma of a YUY2 row whose "luma" is U.
+  for (int32_t row = 0; row < h / 2; ++row) {
+    const uint8_t* s = RowAt(srcUV, srcUVStep, row);
+    uint8_t* u = RowAt(planes[1], steps[1], row);
+    uint8_t* v = RowAt(planes[2], steps[2], row);
+    int32_t i = 0;
+    const __m128i lowBytes = _mm_set1_epi16(0x00FF);
+    for (; i + 16 <= w / 2; i += 16) {
+      const __m128i a = Load16(s + 2 * i), b = Load16(s + 2 * i + 16);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(u + i),
+                       _mm_packus_epi16(_mm_and_si128(a, lowBytes), _mm_and_si128(b, lowBytes)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(v + i), _mm_packus_epi16(_mm_srli_epi16(a, 8), _mm_srli_epi16(b, 8)));
+    }
+    for (; i < w / 2; ++i) {
+      u[i] = s[2 * i];
+      v[i] = s[2 * i + 1];
+    }
+  }
+  return StatusOk;
+}
+
+PrimitiveStatus ZT_PIXEL_T(ConvertPlanar420ToNv12)(const uint8_t* const* planes, const int32_t* steps, uint8_t* dstY,
+                                                   int32_t dstYStep, uint8_t* dstUV, int32_t dstUVStep, int32_t width,
+                                                   int32_t height) {
+  using namespace ZT_PIXEL_NS;
+  if (PlanesNull(planes, steps) || !dstY || !dstUV) return StatusNullPointer;
+  if (width < 2 || height < 2) return StatusBadSize;
+  const int32_t w = width & ~1, h = height & ~1;
+  for (int32_t row = 0; row < h; ++row) CopyRow(RowAt(planes[0], steps[0], row), RowAt(dstY, dstYStep, row), w);
+  for (int32_t row = 0; row < h / 2; ++row) {
+    const uint8_t* u = RowAt(planes[1], steps[1], row);
+    const uint8_t* v = RowAt(planes[2], steps[2], row);
+    uint8_t* d = RowAt(dstUV, dstUVStep, row);
+    int32_t i = 0;
+    for (; i + 16 <= w / 2; i += 16) {
+      const __m128i cu = Load16(u + i), cv = Load16(v + i);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 2 * i), _mm_unpacklo_epi8(cu, cv));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 2 * i + 16), _mm_unpackhi_epi8(cu, cv));
+    }
+    for (; i < w / 2; ++i) {
+      d[2 * i] = u[i];
+      d[2 * i + 1] = v[i];
+    }
+  }
+  return StatusOk;
+}
