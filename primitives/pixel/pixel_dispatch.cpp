@@ -44,7 +44,9 @@ constinit const PrimitiveDispatchTable<ConvertFromPlanarFn> ConvertPlanar420ToUy
     MakeDispatchTable("ConvertPlanar420ToUyvy", ConvertPlanar420ToUyvy_T0, ConvertPlanar420ToUyvy_T1to2, ConvertPlanar420ToUyvy_T1to2,
                       ConvertPlanar420ToUyvy_T3to5, ConvertPlanar420ToUyvy_T3to5, ConvertPlanar420ToUyvy_T3to5);
 constinit const PrimitiveDispatchTable<ConvertFromPlanarFn> ConvertPlanar420InterlacedToUyvyTable =
-    MakeDispatchTable("ConvertPlanar420InterlacedToUyvy", ConvertPlanar420InterlacedToUyvy_T0);
+    MakeDispatchTable("ConvertPlanar420InterlacedToUyvy", ConvertPlanar420InterlacedToUyvy_T0,
+                      ConvertPlanar420InterlacedToUyvy_T1to2, ConvertPlanar420InterlacedToUyvy_T1to2,
+                      ConvertPlanar420InterlacedToUyvy_T3, ConvertPlanar420InterlacedToUyvy_T3, ConvertPlanar420InterlacedToUyvy_T3);
 constinit const PrimitiveDispatchTable<ConvertToPlanarFn> ConvertYuy2ToPlanar420Yv12Table =
     MakeDispatchTable("ConvertYuy2ToPlanar420Yv12", ConvertYuy2ToPlanar420Yv12_T0, ConvertYuy2ToPlanar420Yv12_T1, ConvertYuy2ToPlanar420Yv12_T2,
                       ConvertYuy2ToPlanar420Yv12_T3, ConvertYuy2ToPlanar420Yv12_T3, ConvertYuy2ToPlanar420Yv12_T3);
@@ -55,7 +57,9 @@ constinit const PrimitiveDispatchTable<ConvertToPlanarFn> ConvertUyvyToPlanar420
     MakeDispatchTable("ConvertUyvyToPlanar420", ConvertUyvyToPlanar420_T0, ConvertUyvyToPlanar420_T1, ConvertUyvyToPlanar420_T2,
                       ConvertUyvyToPlanar420_T3, ConvertUyvyToPlanar420_T3, ConvertUyvyToPlanar420_T3);
 constinit const PrimitiveDispatchTable<ConvertToPlanarFn> ConvertUyvyToPlanar420InterlacedTable =
-    MakeDispatchTable("ConvertUyvyToPlanar420Interlaced", ConvertUyvyToPlanar420Interlaced_T0);
+    MakeDispatchTable("ConvertUyvyToPlanar420Interlaced", ConvertUyvyToPlanar420Interlaced_T0,
+                      ConvertUyvyToPlanar420Interlaced_T1to2, ConvertUyvyToPlanar420Interlaced_T1to2,
+                      ConvertUyvyToPlanar420Interlaced_T3, ConvertUyvyToPlanar420Interlaced_T4, ConvertUyvyToPlanar420Interlaced_T4);
 constinit const PrimitiveDispatchTable<ConvertToPlanarFn> ConvertRgb24ToPlanar420Table =
     MakeDispatchTable("ConvertRgb24ToPlanar420", ConvertRgb24ToPlanar420_T0, ConvertRgb24ToPlanar420_T1,
                       ConvertRgb24ToPlanar420_T2, ConvertRgb24ToPlanar420_T3, ConvertRgb24ToPlanar420_T3, ConvertRgb24ToPlanar420_T3);
