@@ -1,0 +1,112 @@
+// Linear remap kernels of one vector tier (ZT_ROTATE_TIER); every tier runs
+// the same code.
+#include <emmintrin.h>
+
+#include <cstddef>
+#include <cstring>
+
+#include "primitives/tiers/rotate/remap_linear_tiers.h"
+#include "primitives/tiers/rotate/rotate_tiers.h"
+
+namespace ZT_ROTATE_T(remap_linear) {
+namespace {
+
+int32_t TruncateF(float v) {
+  return _mm_cvttss_si32(_mm_set_ss(v));
+}
+int32_t RoundEvenF(float v) {
+  return _mm_cvtss_si32(_mm_set_ss(v));
+}
+
+// A fraction of 1 or more gives the far neighbour the full weight.
+int32_t Weight(float f) {
+  float w = f * 16384.0f;
+  if (w > 16384.0f) w = 16384.0f;
+  return RoundEvenF(w);
+}
+
+float LoadF(const unsigned char* p) {
+  float v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+enum Blend { FixedPoint, FixedPointSaturated, RowsFirst, Difference };
+
+// Bytes a pixel (a plane's sample for planar layouts), samples blended a
+// pixel, planes.
+template <int32_t E, int32_t PixelBytes, int32_t Samples, int32_t Planes, Blend Mode>
+void RemapLinear(const void* src, int32_t srcStep, void* dst, const float* xs, const float* ys, int32_t count,
+                 int32_t srcMaxX, int32_t srcMaxY) {
+  const ptrdiff_t step = srcStep;
+  for (int32_t i = 0; i < count; ++i) {
+    const float x = xs[i], y = ys[i];
+    int32_t ix = TruncateF(x), iy = TruncateF(y);
+    if (ix == srcMaxX) ix = srcMaxX - 1;
+    if (iy == srcMaxY) iy = srcMaxY - 1;
+    const float fx = x - static_cast<float>(ix), fy = y - static_cast<float>(iy);
+    const ptrdiff_t offset = iy * step + ptrdiff_t(ix) * PixelBytes;
+    for (int32_t p = 0; p < Planes; ++p) {
+      const unsigned char* s0 =
+          (Planes > 1 ? static_cast<const unsigned char* const*>(src)[p] : static_cast<const unsigned char*>(src)) +
+          offset;
+      const unsigned char* s1 = s0 + step;
+      unsigned char* d =
+          (Planes > 1 ? static_cast<unsigned char* const*>(dst)[p] : static_cast<unsigned char*>(dst)) +
+          ptrdiff_t(i) * PixelBytes;
+      if constexpr (Mode == FixedPoint || Mode == FixedPointSaturated) {
+        const int32_t wx = Weight(fx), wy = Weight(fy);
+        for (int32_t c = 0; c < Samples; ++c) {
+          const int32_t t = (s0[c] * (16384 - wx) + s0[c + PixelBytes] * wx) >> 8;
+          const int32_t b = (s1[c] * (16384 - wx) + s1[c + PixelBytes] * wx) >> 8;
+          const int32_t v = (t * (16384 - wy) + b * wy + 33) >> 20;
+          if constexpr (Mode == FixedPointSaturated)
+            d[c] = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+          else
+            d[c] = static_cast<uint8_t>(v);
+        }
+      } else {
+        const float hx = 1.0f - fx, hy = 1.0f - fy;
+        for (int32_t c = 0; c < Samples; ++c) {
+          const float p00 = LoadF(s0 + c * E), p01 = LoadF(s0 + c * E + PixelBytes);
+          const float p10 = LoadF(s1 + c * E), p11 = LoadF(s1 + c * E + PixelBytes);
+          float v;
+          if (Mode == RowsFirst && i + 1 < count) {
+            const float t = p00 * hx + p01 * fx, b = p10 * hx + p11 * fx;
+            v = t * hy + b * fy;
+          } else if (Mode == RowsFirst) {
+            // The last pixel of a call is blended columns first.
+            const float l = p00 * hy + p10 * fy, r = p01 * hy + p11 * fy;
+            v = l * hx + r * fx;
+          } else {
+            const float t = p00 + fx * (p01 - p00), b = p10 + fx * (p11 - p10);
+            v = t + fy * (b - t);
+          }
+          std::memcpy(d + c * E, &v, 4);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ZT_ROTATE_T(remap_linear)
+
+#define ZT_REMAP_LINEAR_DEF(name, E, pixelBytes, samples, planes, mode)                                        \
+  void ZT_ROTATE_T(name)(ZT_REMAP_LINEAR_ARGS) {                                                               \
+    using namespace ZT_ROTATE_T(remap_linear);                                                                 \
+    RemapLinear<E, pixelBytes, samples, planes, mode>(src, srcStep, dst, xs, ys, count, srcMaxX, srcMaxY);     \
+  }
+ZT_REMAP_LINEAR_DEF(RemapLinearU8Ch1, 1, 1, 1, 1, FixedPoint)
+ZT_REMAP_LINEAR_DEF(RemapLinearU8Ch3, 1, 3, 3, 1, FixedPoint)
+ZT_REMAP_LINEAR_DEF(RemapLinearU8Ch4, 1, 4, 4, 1, FixedPointSaturated)
+ZT_REMAP_LINEAR_DEF(RemapLinearU8Ch3of4, 1, 4, 3, 1, FixedPoint)
+ZT_REMAP_LINEAR_DEF(RemapLinearU8Pl3, 1, 1, 1, 3, FixedPoint)
+ZT_REMAP_LINEAR_DEF(RemapLinearU8Pl4, 1, 1, 1, 4, FixedPoint)
+ZT_REMAP_LINEAR_DEF(RemapLinearF32Ch1, 4, 4, 1, 1, RowsFirst)
+ZT_REMAP_LINEAR_DEF(RemapLinearF32Ch3, 4, 12, 3, 1, Difference)
+ZT_REMAP_LINEAR_DEF(RemapLinearF32Ch4, 4, 16, 4, 1, Difference)
+ZT_REMAP_LINEAR_DEF(RemapLinearF32Ch3of4, 4, 16, 3, 1, Difference)
+ZT_REMAP_LINEAR_DEF(RemapLinearF32Pl3, 4, 4, 1, 3, Difference)
+ZT_REMAP_LINEAR_DEF(RemapLinearF32Pl4, 4, 4, 1, 4, Difference)
+#undef ZT_REMAP_LINEAR_DEF

@@ -1,0 +1,114 @@
+// The linear remap kernels of every vector tier against a scalar model of
+// their defined arithmetic (14-bit weights limited to 16384 and an added 33
+// for 8-bit samples; single precision, the one-channel float kernel's last
+// pixel columns first), and the worked values of the blend.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "primitives/tiers/rotate/remap_linear_tiers.h"
+#include "rotate_test_image.h"
+
+using rotate_test::TestImage;
+using rotate_test::TypeName;
+
+namespace {
+
+using LinearFn = void (*)(const void*, int32_t, void*, const float*, const float*, int32_t, int32_t, int32_t);
+
+struct Kernel {
+  int32_t code;
+  LinearFn tiers[5];
+};
+
+#define ZT_KERNEL(Type, Layout, layout, type)                                                                 \
+  {MakeRotateLayoutCode(layout, type),                                                                        \
+   {RemapLinear##Type##Layout##_T1, RemapLinear##Type##Layout##_T2, RemapLinear##Type##Layout##_T3,           \
+    RemapLinear##Type##Layout##_T4, RemapLinear##Type##Layout##_T5}}
+#define ZT_KERNELS(Type, type)                                                                    \
+  ZT_KERNEL(Type, Ch1, RotateLayoutC1, type), ZT_KERNEL(Type, Ch3, RotateLayoutC3, type),         \
+      ZT_KERNEL(Type, Ch4, RotateLayoutC4, type), ZT_KERNEL(Type, Ch3of4, RotateLayoutAC4, type), \
+      ZT_KERNEL(Type, Pl3, RotateLayoutP3, type), ZT_KERNEL(Type, Pl4, RotateLayoutP4, type)
+const Kernel Kernels[] = {ZT_KERNELS(U8, RotateSampleU8), ZT_KERNELS(F32, RotateSampleF32)};
+#undef ZT_KERNELS
+#undef ZT_KERNEL
+
+double Model(TestImage& src, float x, float y, int32_t e, bool last) {
+  int32_t ix = int32_t(x), iy = int32_t(y);
+  if (ix == src.Width() - 1) --ix;
+  if (iy == src.Height() - 1) --iy;
+  const float fx = x - float(ix), fy = y - float(iy);
+  const double p00 = src.Get(ix, iy, e), p01 = src.Get(ix + 1, iy, e);
+  const double p10 = src.Get(ix, iy + 1, e), p11 = src.Get(ix + 1, iy + 1, e);
+  if (src.Type() == RotateSampleU8) {
+    const int32_t wx = int32_t(std::nearbyint(std::fmin(fx * 16384.0f, 16384.0f)));
+    const int32_t wy = int32_t(std::nearbyint(std::fmin(fy * 16384.0f, 16384.0f)));
+    const int32_t t = (int32_t(p00) * (16384 - wx) + int32_t(p01) * wx) >> 8;
+    const int32_t b = (int32_t(p10) * (16384 - wx) + int32_t(p11) * wx) >> 8;
+    return (t * (16384 - wy) + b * wy + 33) >> 20;
+  }
+  const float a = float(p00), b = float(p01), c = float(p10), d = float(p11);
+  const float hx = 1.0f - fx, hy = 1.0f - fy;
+  if (src.Layout() == RotateLayoutC1 && !last) return (a * hx + b * fx) * hy + (c * hx + d * fx) * fy;
+  if (src.Layout() == RotateLayoutC1) return (a * hy + c * fy) * hx + (b * hy + d * fy) * fx;
+  const float t = a + fx * (b - a), u = c + fx * (d - c);
+  return t + fy * (u - t);
+}
+
+TEST(RotateTierLinearRemap, MatchesTheScalarModelInEveryTier) {
+  constexpr int32_t W = 7, H = 5, Count = 37;
+  std::mt19937 rng(22109);
+  for (const Kernel& k : Kernels) {
+    TestImage src(k.code, W, H), dst(k.code, Count, 1);
+    src.FillRandomValues(rng, 255);
+    dst.FillRandomBytes(rng);
+    std::vector<float> xs(Count), ys(Count);
+    std::uniform_real_distribution<float> px(0.0f, W - 0.001f), py(0.0f, H - 0.001f);
+    for (int32_t i = 0; i < Count; ++i) xs[i] = px(rng), ys[i] = py(rng);
+    xs[0] = W - 1, ys[0] = 2;          // the last column
+    xs[1] = 3, ys[1] = H - 1;          // the last row
+    xs[2] = W - 0.5f, ys[2] = H - 0.25f;  // beyond both
+    xs[3] = 2, ys[3] = 1;              // on a sample
+    const int32_t written = RotateLayoutOf(k.code) == RotateLayoutAC4 ? 3 : src.Channels();
+    TestImage expected(dst);
+    for (int32_t i = 0; i < Count; ++i)
+      for (int32_t e = 0; e < written; ++e) expected.Set(i, 0, e, Model(src, xs[i], ys[i], e, i == Count - 1));
+    for (int32_t tier = 1; tier <= 5; ++tier) {
+      TestImage out(dst);
+      k.tiers[tier - 1](src.Arg(), src.Step(), out.Arg(), xs.data(), ys.data(), Count, W - 1, H - 1);
+      EXPECT_TRUE(out.Snapshot() == expected.Snapshot())
+          << TypeName(RotateTypeOf(k.code)) << " layout " << RotateLayoutOf(k.code) << ", tier " << tier;
+      TestImage none(dst);
+      k.tiers[tier - 1](src.Arg(), src.Step(), none.Arg(), xs.data(), ys.data(), 0, W - 1, H - 1);
+      EXPECT_TRUE(none.Snapshot() == dst.Snapshot());
+    }
+  }
+}
+
+TEST(RotateTierLinearRemap, EightBitBlendTruncatesAfterAddingThirtyThree) {
+  struct Case {
+    uint8_t p00, p01, p10, p11;
+    float fx, fy;
+    uint8_t expected;
+  } cases[] = {
+      {0, 255, 0, 255, 0.5f, 0.0f, 127},
+      {2, 3, 2, 3, 0.5f, 0.0f, 2},
+      {254, 255, 254, 255, 0.5f, 0.0f, 254},
+      {0, 0, 255, 255, 0.0f, 0.5f, 127},
+      {0, 1, 3, 1, 16200.0f / 16384, 8191.0f / 16384, 1},
+      {9, 200, 9, 200, 1.5f, 0.0f, 200},  // past the last column: the last column's sample
+  };
+  for (const Case& c : cases) {
+    const uint8_t image[2][2] = {{c.p00, c.p01}, {c.p10, c.p11}};
+    // Base (0, 0) of a 2 x 2 source: the last-column rule moves a base of 1 back to 0.
+    const float x = c.fx, y = c.fy;
+    uint8_t out = 0;
+    RemapLinearU8Ch1_T2(image, 2, &out, &x, &y, 1, 1, 1);
+    EXPECT_EQ(out, c.expected) << int(c.p00) << " " << int(c.p01) << " " << c.fx << " " << c.fy;
+  }
+}
+
+}  // namespace
