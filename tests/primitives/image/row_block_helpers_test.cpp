@@ -54,8 +54,11 @@ void CheckRuns(int32_t n, Write write, Expected expected) {
 TEST(RowBlockHelpers, CopyRowBytesCopiesEveryRunAtEveryAlignment) {
   std::vector<uint8_t> source(16 + 300);
   for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>(i * 37 + 11);
+  std::vector<int32_t> lengths;
+  for (int32_t n = 0; n <= 20; ++n) lengths.push_back(n);
+  for (int32_t n : {31, 47, 63, 64, 65, 66, 79, 80, 95, 127, 128, 129, 143, 200, 255, 260}) lengths.push_back(n);
   for (const Tier& t : kTiers) {
-    for (int32_t n : Lengths(1)) {
+    for (int32_t n : lengths) {
       for (int32_t srcOffset = 0; srcOffset < 16; ++srcOffset) {
         // Exactly the run's bytes, so an over-read leaves the block.
         const std::vector<uint8_t> run(source.begin() + srcOffset, source.begin() + srcOffset + n);
