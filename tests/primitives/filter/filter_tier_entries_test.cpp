@@ -49,10 +49,11 @@ TEST(FilterTierEntries, ChecksComeInTierZerosOrder) {
       // Steps of exactly the bytes the rows need are accepted, one byte less is not.
       const int32_t b = l.bytesPerPixel, width = 4;
       const int32_t k3[3] = {0, 1, 0};
-      EXPECT_EQ(l.table->slots[tier](src, b * (width + 2), dst, b * width, width, 2, k3, 3, 1, 1, 0, 1), StatusOk);
-      EXPECT_EQ(l.table->slots[tier](src, b * (width + 2) - 1, dst, b * width, width, 2, k3, 3, 1, 1, 0, 1),
+      const uint8_t* origin = src + b;  // the window starts one pixel to the left
+      EXPECT_EQ(l.table->slots[tier](origin, b * (width + 2), dst, b * width, width, 2, k3, 3, 1, 1, 0, 1), StatusOk);
+      EXPECT_EQ(l.table->slots[tier](origin, b * (width + 2) - 1, dst, b * width, width, 2, k3, 3, 1, 1, 0, 1),
                 StatusBadStep);
-      EXPECT_EQ(l.table->slots[tier](src, b * (width + 2), dst, b * width - 1, width, 2, k3, 3, 1, 1, 0, 1),
+      EXPECT_EQ(l.table->slots[tier](origin, b * (width + 2), dst, b * width - 1, width, 2, k3, 3, 1, 1, 0, 1),
                 StatusBadStep);
     }
   }
