@@ -32,13 +32,14 @@ bool SameFile(const CachedHive& c, const struct stat& st) {
          c.mtime.tv_nsec == st.st_mtim.tv_nsec;
 }
 
-void Remember(const std::string& path, const struct stat& st, RegistryKey root) {
+const RegistryKey& Remember(const std::string& path, const struct stat& st, RegistryKey root) {
   CachedHive& c = g_cache[path];
   c.dev = st.st_dev;
   c.ino = st.st_ino;
   c.size = st.st_size;
   c.mtime = st.st_mtim;
   c.root = std::move(root);
+  return c.root;
 }
 
 bool ReadAll(int fd, std::vector<BYTE>* out, size_t size) {
@@ -150,7 +151,11 @@ void RegistryRead(RegistryRoot root, const std::function<void(const RegistryKey&
   }
   RegistryKey loaded;
   bool damaged = false;
-  if (LoadFile(path, &loaded, &damaged, &st) == LoadState::Read) Remember(path, st, loaded.Clone());
+  if (LoadFile(path, &loaded, &damaged, &st) == LoadState::Read) {
+    // The tree read moves into the cache and is read from there.
+    read(Remember(path, st, std::move(loaded)));
+    return;
+  }
   read(loaded);
 }
 
