@@ -43,7 +43,8 @@ HRESULT CoGetClassObject(REFCLSID clsid, DWORD clsContext, void* serverInfo, REF
 // Creates an object through its class factory.
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD clsContext, REFIID riid, void** ppv);
 
-// The registry stand-in installs the function that finds classes registered
-// there (a shared object's DllGetClassObject).
+// The function that finds classes the table does not hold (those the
+// registry names, through a shared object's DllGetClassObject); none until
+// one is installed.
 using ClassObjectResolver = HRESULT (*)(REFCLSID clsid, DWORD clsContext, REFIID riid, void** ppv);
 void SetClassObjectResolver(ClassObjectResolver resolver);
