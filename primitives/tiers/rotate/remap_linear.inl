@@ -1,5 +1,5 @@
-// Linear remap kernels of one vector tier (ZT_ROTATE_TIER); every tier runs
-// the same code.
+// Linear remap kernels of one vector tier (ZT_ROTATE_TIER), plain and within
+// an acceptance rectangle; every tier runs the same code.
 #include <emmintrin.h>
 
 #include <cstddef>
@@ -34,16 +34,22 @@ float LoadF(const unsigned char* p) {
 enum Blend { FixedPoint, FixedPointSaturated, RowsFirst, Difference };
 
 // Bytes a pixel (a plane's sample for planar layouts), samples blended a
-// pixel, planes.
-template <int32_t E, int32_t PixelBytes, int32_t Samples, int32_t Planes, Blend Mode>
+// pixel, planes. The bounded kernels skip positions outside xMin..xMax,
+// yMin..yMax, take xMax and yMax as the last column and row, and blend their
+// one-channel float pixels rows first throughout.
+template <int32_t E, int32_t PixelBytes, int32_t Samples, int32_t Planes, Blend Mode, bool Bounded>
 void RemapLinear(const void* src, int32_t srcStep, void* dst, const float* xs, const float* ys, int32_t count,
-                 int32_t srcMaxX, int32_t srcMaxY) {
+                 int32_t xMin, int32_t yMin, int32_t lastX, int32_t lastY) {
   const ptrdiff_t step = srcStep;
+  const float x0 = static_cast<float>(xMin), y0 = static_cast<float>(yMin);
+  const float x1 = static_cast<float>(lastX), y1 = static_cast<float>(lastY);
   for (int32_t i = 0; i < count; ++i) {
     const float x = xs[i], y = ys[i];
+    // A NaN fails every comparison.
+    if (Bounded && !(x0 <= x && y0 <= y && x <= x1 && y <= y1)) continue;
     int32_t ix = TruncateF(x), iy = TruncateF(y);
-    if (ix == srcMaxX) ix = srcMaxX - 1;
-    if (iy == srcMaxY) iy = srcMaxY - 1;
+    if (ix == lastX) ix = lastX - 1;
+    if (iy == lastY) iy = lastY - 1;
     const float fx = x - static_cast<float>(ix), fy = y - static_cast<float>(iy);
     const ptrdiff_t offset = iy * step + ptrdiff_t(ix) * PixelBytes;
     for (int32_t p = 0; p < Planes; ++p) {
@@ -55,7 +61,8 @@ void RemapLinear(const void* src, int32_t srcStep, void* dst, const float* xs, c
           (Planes > 1 ? static_cast<unsigned char* const*>(dst)[p] : static_cast<unsigned char*>(dst)) +
           ptrdiff_t(i) * PixelBytes;
       if constexpr (Mode == FixedPoint || Mode == FixedPointSaturated) {
-        const int32_t wx = Weight(fx), wy = Weight(fy);
+        const int32_t wx = Bounded ? RoundEvenF(fx * 16384.0f) : Weight(fx);
+        const int32_t wy = Bounded ? RoundEvenF(fy * 16384.0f) : Weight(fy);
         for (int32_t c = 0; c < Samples; ++c) {
           const int32_t t = (s0[c] * (16384 - wx) + s0[c + PixelBytes] * wx) >> 8;
           const int32_t b = (s1[c] * (16384 - wx) + s1[c + PixelBytes] * wx) >> 8;
@@ -71,7 +78,7 @@ void RemapLinear(const void* src, int32_t srcStep, void* dst, const float* xs, c
           const float p00 = LoadF(s0 + c * E), p01 = LoadF(s0 + c * E + PixelBytes);
           const float p10 = LoadF(s1 + c * E), p11 = LoadF(s1 + c * E + PixelBytes);
           float v;
-          if (Mode == RowsFirst && i + 1 < count) {
+          if (Mode == RowsFirst && (Bounded || i + 1 < count)) {
             const float t = p00 * hx + p01 * fx, b = p10 * hx + p11 * fx;
             v = t * hy + b * fy;
           } else if (Mode == RowsFirst) {
@@ -92,21 +99,27 @@ void RemapLinear(const void* src, int32_t srcStep, void* dst, const float* xs, c
 }  // namespace
 }  // namespace ZT_ROTATE_T(remap_linear)
 
-#define ZT_REMAP_LINEAR_DEF(name, E, pixelBytes, samples, planes, mode)                                        \
-  void ZT_ROTATE_T(name)(ZT_REMAP_LINEAR_ARGS) {                                                               \
+#define ZT_REMAP_LINEAR_DEF(Type, Layout, E, pixelBytes, samples, planes, mode)                                \
+  void ZT_ROTATE_T(RemapLinear##Type##Layout)(ZT_REMAP_LINEAR_ARGS) {                                          \
     using namespace ZT_ROTATE_T(remap_linear);                                                                 \
-    RemapLinear<E, pixelBytes, samples, planes, mode>(src, srcStep, dst, xs, ys, count, srcMaxX, srcMaxY);     \
+    RemapLinear<E, pixelBytes, samples, planes, mode, false>(src, srcStep, dst, xs, ys, count, 0, 0, srcMaxX,  \
+                                                             srcMaxY);                                         \
+  }                                                                                                            \
+  void ZT_ROTATE_T(RemapLinearBounded##Type##Layout)(ZT_REMAP_LINEAR_BOUNDED_ARGS) {                           \
+    using namespace ZT_ROTATE_T(remap_linear);                                                                 \
+    RemapLinear<E, pixelBytes, samples, planes, mode, true>(src, srcStep, dst, xs, ys, count, xMin, yMin, xMax, \
+                                                            yMax);                                             \
   }
-ZT_REMAP_LINEAR_DEF(RemapLinearU8Ch1, 1, 1, 1, 1, FixedPoint)
-ZT_REMAP_LINEAR_DEF(RemapLinearU8Ch3, 1, 3, 3, 1, FixedPoint)
-ZT_REMAP_LINEAR_DEF(RemapLinearU8Ch4, 1, 4, 4, 1, FixedPointSaturated)
-ZT_REMAP_LINEAR_DEF(RemapLinearU8Ch3of4, 1, 4, 3, 1, FixedPoint)
-ZT_REMAP_LINEAR_DEF(RemapLinearU8Pl3, 1, 1, 1, 3, FixedPoint)
-ZT_REMAP_LINEAR_DEF(RemapLinearU8Pl4, 1, 1, 1, 4, FixedPoint)
-ZT_REMAP_LINEAR_DEF(RemapLinearF32Ch1, 4, 4, 1, 1, RowsFirst)
-ZT_REMAP_LINEAR_DEF(RemapLinearF32Ch3, 4, 12, 3, 1, Difference)
-ZT_REMAP_LINEAR_DEF(RemapLinearF32Ch4, 4, 16, 4, 1, Difference)
-ZT_REMAP_LINEAR_DEF(RemapLinearF32Ch3of4, 4, 16, 3, 1, Difference)
-ZT_REMAP_LINEAR_DEF(RemapLinearF32Pl3, 4, 4, 1, 3, Difference)
-ZT_REMAP_LINEAR_DEF(RemapLinearF32Pl4, 4, 4, 1, 4, Difference)
+ZT_REMAP_LINEAR_DEF(U8, Ch1, 1, 1, 1, 1, FixedPoint)
+ZT_REMAP_LINEAR_DEF(U8, Ch3, 1, 3, 3, 1, FixedPoint)
+ZT_REMAP_LINEAR_DEF(U8, Ch4, 1, 4, 4, 1, FixedPointSaturated)
+ZT_REMAP_LINEAR_DEF(U8, Ch3of4, 1, 4, 3, 1, FixedPoint)
+ZT_REMAP_LINEAR_DEF(U8, Pl3, 1, 1, 1, 3, FixedPoint)
+ZT_REMAP_LINEAR_DEF(U8, Pl4, 1, 1, 1, 4, FixedPoint)
+ZT_REMAP_LINEAR_DEF(F32, Ch1, 4, 4, 1, 1, RowsFirst)
+ZT_REMAP_LINEAR_DEF(F32, Ch3, 4, 12, 3, 1, Difference)
+ZT_REMAP_LINEAR_DEF(F32, Ch4, 4, 16, 4, 1, Difference)
+ZT_REMAP_LINEAR_DEF(F32, Ch3of4, 4, 16, 3, 1, Difference)
+ZT_REMAP_LINEAR_DEF(F32, Pl3, 4, 4, 1, 3, Difference)
+ZT_REMAP_LINEAR_DEF(F32, Pl4, 4, 4, 1, 4, Difference)
 #undef ZT_REMAP_LINEAR_DEF

@@ -1,7 +1,8 @@
 // The linear remap kernels of every vector tier against a scalar model of
 // their defined arithmetic (14-bit weights limited to 16384 and an added 33
 // for 8-bit samples; single precision, the one-channel float kernel's last
-// pixel columns first), and the worked values of the blend.
+// pixel columns first), their bounded variants, and the worked values of the
+// blend.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,16 +19,22 @@ using rotate_test::TypeName;
 namespace {
 
 using LinearFn = void (*)(const void*, int32_t, void*, const float*, const float*, int32_t, int32_t, int32_t);
+using BoundedFn = void (*)(const void*, int32_t, void*, const float*, const float*, int32_t, int32_t, int32_t,
+                           int32_t, int32_t);
 
 struct Kernel {
   int32_t code;
   LinearFn tiers[5];
+  BoundedFn bounded[5];
 };
 
 #define ZT_KERNEL(Type, Layout, layout, type)                                                                 \
   {MakeRotateLayoutCode(layout, type),                                                                        \
    {RemapLinear##Type##Layout##_T1, RemapLinear##Type##Layout##_T2, RemapLinear##Type##Layout##_T3,           \
-    RemapLinear##Type##Layout##_T4, RemapLinear##Type##Layout##_T5}}
+    RemapLinear##Type##Layout##_T4, RemapLinear##Type##Layout##_T5},                                          \
+   {RemapLinearBounded##Type##Layout##_T1, RemapLinearBounded##Type##Layout##_T2,                             \
+    RemapLinearBounded##Type##Layout##_T3, RemapLinearBounded##Type##Layout##_T4,                             \
+    RemapLinearBounded##Type##Layout##_T5}}
 #define ZT_KERNELS(Type, type)                                                                    \
   ZT_KERNEL(Type, Ch1, RotateLayoutC1, type), ZT_KERNEL(Type, Ch3, RotateLayoutC3, type),         \
       ZT_KERNEL(Type, Ch4, RotateLayoutC4, type), ZT_KERNEL(Type, Ch3of4, RotateLayoutAC4, type), \
@@ -36,16 +43,21 @@ const Kernel Kernels[] = {ZT_KERNELS(U8, RotateSampleU8), ZT_KERNELS(F32, Rotate
 #undef ZT_KERNELS
 #undef ZT_KERNEL
 
-double Model(TestImage& src, float x, float y, int32_t e, bool last) {
+// lastX, lastY: the last column and row of the blend; bounded: no lowering
+// of the weights and rows first for every one-channel float pixel.
+double Model(TestImage& src, float x, float y, int32_t e, bool last, int32_t lastX, int32_t lastY,
+             bool bounded = false) {
   int32_t ix = int32_t(x), iy = int32_t(y);
-  if (ix == src.Width() - 1) --ix;
-  if (iy == src.Height() - 1) --iy;
+  if (ix == lastX) --ix;
+  if (iy == lastY) --iy;
+  if (bounded) last = false;
   const float fx = x - float(ix), fy = y - float(iy);
   const double p00 = src.Get(ix, iy, e), p01 = src.Get(ix + 1, iy, e);
   const double p10 = src.Get(ix, iy + 1, e), p11 = src.Get(ix + 1, iy + 1, e);
   if (src.Type() == RotateSampleU8) {
-    const int32_t wx = int32_t(std::nearbyint(std::fmin(fx * 16384.0f, 16384.0f)));
-    const int32_t wy = int32_t(std::nearbyint(std::fmin(fy * 16384.0f, 16384.0f)));
+    const float limit = bounded ? 1e9f : 16384.0f;
+    const int32_t wx = int32_t(std::nearbyint(std::fmin(fx * 16384.0f, limit)));
+    const int32_t wy = int32_t(std::nearbyint(std::fmin(fy * 16384.0f, limit)));
     const int32_t t = (int32_t(p00) * (16384 - wx) + int32_t(p01) * wx) >> 8;
     const int32_t b = (int32_t(p10) * (16384 - wx) + int32_t(p11) * wx) >> 8;
     return (t * (16384 - wy) + b * wy + 33) >> 20;
@@ -75,7 +87,7 @@ TEST(RotateTierLinearRemap, MatchesTheScalarModelInEveryTier) {
     const int32_t written = RotateLayoutOf(k.code) == RotateLayoutAC4 ? 3 : src.Channels();
     TestImage expected(dst);
     for (int32_t i = 0; i < Count; ++i)
-      for (int32_t e = 0; e < written; ++e) expected.Set(i, 0, e, Model(src, xs[i], ys[i], e, i == Count - 1));
+      for (int32_t e = 0; e < written; ++e) expected.Set(i, 0, e, Model(src, xs[i], ys[i], e, i == Count - 1, W - 1, H - 1));
     for (int32_t tier = 1; tier <= 5; ++tier) {
       TestImage out(dst);
       k.tiers[tier - 1](src.Arg(), src.Step(), out.Arg(), xs.data(), ys.data(), Count, W - 1, H - 1);
@@ -108,6 +120,45 @@ TEST(RotateTierLinearRemap, EightBitBlendTruncatesAfterAddingThirtyThree) {
     uint8_t out = 0;
     RemapLinearU8Ch1_T2(image, 2, &out, &x, &y, 1, 1, 1);
     EXPECT_EQ(out, c.expected) << int(c.p00) << " " << int(c.p01) << " " << c.fx << " " << c.fy;
+  }
+}
+
+TEST(RotateTierLinearRemap, BoundedKernelsBlendInsideTheirRectangleOnly) {
+  constexpr int32_t W = 7, H = 6, Count = 41;
+  constexpr int32_t xMin = 1, yMin = 1, xMax = 4, yMax = 3;
+  std::mt19937 rng(22111);
+  for (const Kernel& k : Kernels) {
+    TestImage src(k.code, W, H), dst(k.code, Count, 1);
+    src.FillRandomValues(rng, 255);
+    dst.FillRandomBytes(rng);
+    std::vector<float> xs(Count), ys(Count);
+    std::uniform_real_distribution<float> px(-1.0f, W + 0.5f), py(-1.0f, H + 0.5f);
+    for (int32_t i = 0; i < Count; ++i) xs[i] = px(rng), ys[i] = py(rng);
+    const float edges[][2] = {{xMin, yMin}, {xMax, yMax}, {xMax, 2.5f}, {2.5f, yMax},
+                              {xMax + 0.25f, 2}, {xMin - 0.001f, 2}, {std::nanf(""), 2}, {2, 2}};
+    for (int32_t i = 0; i < 8; ++i) xs[i] = edges[i][0], ys[i] = edges[i][1];
+    const int32_t written = RotateLayoutOf(k.code) == RotateLayoutAC4 ? 3 : src.Channels();
+    TestImage expected(dst);
+    for (int32_t i = 0; i < Count; ++i) {
+      const float x = xs[i], y = ys[i];
+      if (!(x >= xMin && y >= yMin && x <= xMax && y <= yMax)) continue;
+      for (int32_t e = 0; e < written; ++e) expected.Set(i, 0, e, Model(src, x, y, e, false, xMax, yMax, true));
+    }
+    // Columns right of xMax and rows below yMax are never read.
+    for (int32_t y = 0; y < H; ++y)
+      for (int32_t x = 0; x < W; ++x)
+        if (x > xMax || y > yMax)
+          for (int32_t e = 0; e < src.Channels(); ++e)
+            src.Set(x, y, e, RotateTypeOf(k.code) == RotateSampleF32 ? std::nan("") : 255);
+    for (int32_t tier = 1; tier <= 5; ++tier) {
+      TestImage out(dst);
+      k.bounded[tier - 1](src.Arg(), src.Step(), out.Arg(), xs.data(), ys.data(), Count, xMin, yMin, xMax, yMax);
+      EXPECT_TRUE(out.Snapshot() == expected.Snapshot())
+          << TypeName(RotateTypeOf(k.code)) << " layout " << RotateLayoutOf(k.code) << ", tier " << tier;
+      TestImage none(dst);
+      k.bounded[tier - 1](src.Arg(), src.Step(), none.Arg(), xs.data(), ys.data(), Count, 3, 0, 2, yMax);
+      EXPECT_TRUE(none.Snapshot() == dst.Snapshot());
+    }
   }
 }
 
