@@ -123,3 +123,9 @@ ZT_PIXEL_TO_PLANAR_VARIANT(ConvertUyvyToPlanar420Interlaced_T3);
 ZT_PIXEL_TO_PLANAR_VARIANT(ConvertUyvyToPlanar420Interlaced_T4);
 ZT_PIXEL_FROM_PLANAR_VARIANT(ConvertPlanar420InterlacedToUyvy_T1to2);
 ZT_PIXEL_FROM_PLANAR_VARIANT(ConvertPlanar420InterlacedToUyvy_T3);
+
+// RGB32 and RGB24 (their tables are those of the image operations).
+ZT_PIXEL_PACKED_VARIANT(ConvertRgb32ToRgb24_T1to2);
+ZT_PIXEL_PACKED_VARIANT(ConvertRgb32ToRgb24_T3);
+ZT_PIXEL_PACKED_VARIANT(ConvertRgb24ToRgb32_T1to2);
+ZT_PIXEL_PACKED_VARIANT(ConvertRgb24ToRgb32_T3);

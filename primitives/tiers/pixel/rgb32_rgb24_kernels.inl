@@ -1,0 +1,113 @@
+// RGB32 to RGB24 and back, of one tier build, compiled once per tier file
+// with ZT_PIXEL_TIER set: tiers 1 and 2 move the three bytes of each pixel
+// singly; tiers 3 to 5 move blocks with byte shuffles, a picture whose steps
+// equal its row lengths as one row. Every helper has internal linkage inside
+// the build's namespace.
+#include <cstddef>
+#include <cstring>
+
+#include "primitives/tiers/pixel/pixel_tiers.h"
+#include "primitives/tiers/pixel/tier_names.h"
+
+#if ZT_PIXEL_TIER >= 3
+#include <tmmintrin.h>
+#define ZT_PIXEL_RGB(name) ZT_PIXEL_T(name)
+#else
+#define ZT_PIXEL_RGB(name) name##_T1to2
+#endif
+
+namespace ZT_PIXEL_T(pixel_rgb32_rgb24) {
+namespace {
+
+void MovePixel(const uint8_t* s, uint8_t* d) {
+  d[0] = s[0];
+  d[1] = s[1];
+  d[2] = s[2];
+}
+
+#if ZT_PIXEL_TIER >= 3
+bool AlignedTo(const void* p, uintptr_t n) { return (reinterpret_cast<uintptr_t>(p) & (n - 1)) == 0; }
+
+// Pixels 0 to 3 of a 16-byte load, bytes 0 to 2 of each, into the low 12 bytes.
+__m128i DropFourthBytes(__m128i x) {
+  return _mm_shuffle_epi8(x, _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
+}
+
+void Rgb32ToRgb24Row(const uint8_t* s, uint8_t* d, int64_t n) {
+  for (; n > 0 && !AlignedTo(d, 8); --n, s += 4, d += 3) MovePixel(s, d);
+  for (; n >= 8; n -= 8, s += 32, d += 24) {
+    const __m128i first = DropFourthBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
+    const __m128i second = DropFourthBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_or_si128(first, _mm_slli_si128(second, 12)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm_srli_si128(second, 4));
+  }
+  for (; n > 0; --n, s += 4, d += 3) MovePixel(s, d);
+}
+
+// Four pixels are taken from a 16-byte load, so a block needs two more
+// source pixels after it: the load never reaches past the row.
+void Rgb24ToRgb32Row(const uint8_t* s, uint8_t* d, int64_t n) {
+  if (AlignedTo(d, 4)) {
+    for (; n > 0 && !AlignedTo(d, 16); --n, s += 3, d += 4) MovePixel(s, d);
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i fourthBytes = _mm_set1_epi32(static_cast<int32_t>(0xFF000000u));
+    for (; n >= 6; n -= 4, s += 12, d += 16) {
+      const __m128i pixels = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), spread);
+      const __m128i kept = _mm_and_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(d)), fourthBytes);
+      _mm_store_si128(reinterpret_cast<__m128i*>(d), _mm_or_si128(kept, pixels));
+    }
+  }
+  for (; n > 0; --n, s += 3, d += 4) MovePixel(s, d);
+}
+
+// Rows of `rowPixels`, merged into one run when both steps equal the row lengths.
+template <int SrcBpp, int DstBpp>
+void ConvertRows(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
+                 void (*row)(const uint8_t*, uint8_t*, int64_t)) {
+  const int64_t pixels = static_cast<int64_t>(width) * height;
+  if (static_cast<int64_t>(srcStep) == int64_t{SrcBpp} * width && static_cast<int64_t>(dstStep) == int64_t{DstBpp} * width &&
+      pixels <= INT32_MAX) {
+    row(src, dst, pixels);
+    return;
+  }
+  for (int32_t r = 0; r < height; ++r) {
+    row(src + static_cast<ptrdiff_t>(r) * srcStep, dst + static_cast<ptrdiff_t>(r) * dstStep, width);
+  }
+}
+#else
+template <int SrcBpp, int DstBpp>
+void ConvertRows(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+  for (int32_t r = 0; r < height; ++r) {
+    const uint8_t* s = src + static_cast<ptrdiff_t>(r) * srcStep;
+    uint8_t* d = dst + static_cast<ptrdiff_t>(r) * dstStep;
+    for (int32_t i = 0; i < width; ++i, s += SrcBpp, d += DstBpp) MovePixel(s, d);
+  }
+}
+#endif
+
+}  // namespace
+}  // namespace ZT_PIXEL_T(pixel_rgb32_rgb24)
+
+ZT_PIXEL_PACKED_VARIANT(ZT_PIXEL_RGB(ConvertRgb32ToRgb24)) {
+  using namespace ZT_PIXEL_T(pixel_rgb32_rgb24);
+  if (!src || !dst) return StatusNullPointer;
+  if (width < 1 || height < 1) return StatusBadSize;
+#if ZT_PIXEL_TIER >= 3
+  ConvertRows<4, 3>(src, srcStep, dst, dstStep, width, height, Rgb32ToRgb24Row);
+#else
+  ConvertRows<4, 3>(src, srcStep, dst, dstStep, width, height);
+#endif
+  return StatusOk;
+}
+
+ZT_PIXEL_PACKED_VARIANT(ZT_PIXEL_RGB(ConvertRgb24ToRgb32)) {
+  using namespace ZT_PIXEL_T(pixel_rgb32_rgb24);
+  if (!src || !dst) return StatusNullPointer;
+  if (width < 1 || height < 1) return StatusBadSize;
+#if ZT_PIXEL_TIER >= 3
+  ConvertRows<3, 4>(src, srcStep, dst, dstStep, width, height, Rgb24ToRgb32Row);
+#else
+  ConvertRows<3, 4>(src, srcStep, dst, dstStep, width, height);
+#endif
+  return StatusOk;
+}
