@@ -25,10 +25,29 @@ int32_t Weight(float f) {
   return RoundEvenF(w);
 }
 
-float LoadF(const unsigned char* p) {
-  float v;
-  std::memcpy(&v, p, 4);
-  return v;
+// 16-bit samples enter as exact values; float samples as they are.
+template <int32_t E>
+float Load(const unsigned char* p) {
+  if constexpr (E == 2) {
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return static_cast<float>(v);
+  } else {
+    float v;
+    std::memcpy(&v, p, 4);
+    return v;
+  }
+}
+
+// 16-bit results: the low 16 bits of the value rounded to even.
+template <int32_t E>
+void Store(unsigned char* p, float v) {
+  if constexpr (E == 2) {
+    const uint16_t s = static_cast<uint16_t>(RoundEvenF(v));
+    std::memcpy(p, &s, 2);
+  } else {
+    std::memcpy(p, &v, 4);
+  }
 }
 
 enum Blend { FixedPoint, FixedPointSaturated, RowsFirst, Difference };
@@ -75,8 +94,8 @@ void RemapLinear(const void* src, int32_t srcStep, void* dst, const float* xs, c
       } else {
         const float hx = 1.0f - fx, hy = 1.0f - fy;
         for (int32_t c = 0; c < Samples; ++c) {
-          const float p00 = LoadF(s0 + c * E), p01 = LoadF(s0 + c * E + PixelBytes);
-          const float p10 = LoadF(s1 + c * E), p11 = LoadF(s1 + c * E + PixelBytes);
+          const float p00 = Load<E>(s0 + c * E), p01 = Load<E>(s0 + c * E + PixelBytes);
+          const float p10 = Load<E>(s1 + c * E), p11 = Load<E>(s1 + c * E + PixelBytes);
           float v;
           if (Mode == RowsFirst && (Bounded || i + 1 < count)) {
             const float t = p00 * hx + p01 * fx, b = p10 * hx + p11 * fx;
@@ -89,7 +108,7 @@ void RemapLinear(const void* src, int32_t srcStep, void* dst, const float* xs, c
             const float t = p00 + fx * (p01 - p00), b = p10 + fx * (p11 - p10);
             v = t + fy * (b - t);
           }
-          std::memcpy(d + c * E, &v, 4);
+          Store<E>(d + c * E, v);
         }
       }
     }
@@ -122,4 +141,10 @@ ZT_REMAP_LINEAR_DEF(F32, Ch4, 4, 16, 4, 1, Difference)
 ZT_REMAP_LINEAR_DEF(F32, Ch3of4, 4, 16, 3, 1, Difference)
 ZT_REMAP_LINEAR_DEF(F32, Pl3, 4, 4, 1, 3, Difference)
 ZT_REMAP_LINEAR_DEF(F32, Pl4, 4, 4, 1, 4, Difference)
+ZT_REMAP_LINEAR_DEF(U16, Ch1, 2, 2, 1, 1, RowsFirst)
+ZT_REMAP_LINEAR_DEF(U16, Ch3, 2, 6, 3, 1, Difference)
+ZT_REMAP_LINEAR_DEF(U16, Ch4, 2, 8, 4, 1, Difference)
+ZT_REMAP_LINEAR_DEF(U16, Ch3of4, 2, 8, 3, 1, Difference)
+ZT_REMAP_LINEAR_DEF(U16, Pl3, 2, 2, 1, 3, Difference)
+ZT_REMAP_LINEAR_DEF(U16, Pl4, 2, 2, 1, 4, Difference)
 #undef ZT_REMAP_LINEAR_DEF

@@ -3,7 +3,8 @@
 // blend of the 2 x 2 source pixels around (xs[i], ys[i]), positions within
 // 0 <= x < srcMaxX + 1 and 0 <= y < srcMaxY + 1. 8-bit samples blend with
 // 14-bit weights and a final truncation (33 added before the last shift);
-// float samples in single precision. The bounded kernels skip positions
+// 16-bit and float samples in single precision, 16-bit results rounded to
+// even (their low 16 bits stored). The bounded kernels skip positions
 // outside xMin..xMax, yMin..yMax (inclusive; their output keeps its contents)
 // and take xMax and yMax as the last column and row.
 #include <cstdint>
@@ -30,7 +31,8 @@
   void RemapLinearBounded##Type##Pl4##suffix(ZT_REMAP_LINEAR_BOUNDED_ARGS);
 #define ZT_REMAP_LINEAR_DECLS(suffix)     \
   ZT_REMAP_LINEAR_TYPE_DECLS(U8, suffix)  \
-  ZT_REMAP_LINEAR_TYPE_DECLS(F32, suffix)
+  ZT_REMAP_LINEAR_TYPE_DECLS(F32, suffix)  \
+  ZT_REMAP_LINEAR_TYPE_DECLS(U16, suffix)
 ZT_REMAP_LINEAR_DECLS(_T1)
 ZT_REMAP_LINEAR_DECLS(_T2)
 ZT_REMAP_LINEAR_DECLS(_T3)

@@ -61,5 +61,6 @@ void RemapNearest(const void* src, int32_t srcStep, void* dst, const float* xs, 
   ZT_REMAP_NEAREST_DEF(Type, Pl4, E, E, 4)
 ZT_REMAP_NEAREST_TYPE(U8, 1)
 ZT_REMAP_NEAREST_TYPE(F32, 4)
+ZT_REMAP_NEAREST_TYPE(U16, 2)
 #undef ZT_REMAP_NEAREST_TYPE
 #undef ZT_REMAP_NEAREST_DEF

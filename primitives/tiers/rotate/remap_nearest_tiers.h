@@ -2,8 +2,8 @@
 // Nearest remap kernels of the vector tiers: output pixel i copies the source
 // pixel nearest (xs[i], ys[i]), rounding ties to even. The bounded kernels
 // skip positions outside xMin..xMax, yMin..yMax (inclusive), leaving their
-// output pixel as it was. Samples are copied as raw bits (the F32 kernels
-// serve any 32-bit sample).
+// output pixel as it was. Samples are copied as raw bits (the F32 and U16
+// kernels serve any 32-bit and 16-bit sample).
 #include <cstdint>
 
 #define ZT_REMAP_NEAREST_ARGS \
@@ -22,7 +22,8 @@
   ZT_REMAP_NEAREST_LAYOUT_DECLS(Type, Pl4, suffix)
 #define ZT_REMAP_NEAREST_DECLS(suffix)     \
   ZT_REMAP_NEAREST_TYPE_DECLS(U8, suffix)  \
-  ZT_REMAP_NEAREST_TYPE_DECLS(F32, suffix)
+  ZT_REMAP_NEAREST_TYPE_DECLS(F32, suffix)  \
+  ZT_REMAP_NEAREST_TYPE_DECLS(U16, suffix)
 ZT_REMAP_NEAREST_DECLS(_T1)
 ZT_REMAP_NEAREST_DECLS(_T2)
 ZT_REMAP_NEAREST_DECLS(_T3)

@@ -39,7 +39,8 @@ struct Kernel {
   ZT_KERNEL(Type, Ch1, RotateLayoutC1, type), ZT_KERNEL(Type, Ch3, RotateLayoutC3, type),         \
       ZT_KERNEL(Type, Ch4, RotateLayoutC4, type), ZT_KERNEL(Type, Ch3of4, RotateLayoutAC4, type), \
       ZT_KERNEL(Type, Pl3, RotateLayoutP3, type), ZT_KERNEL(Type, Pl4, RotateLayoutP4, type)
-const Kernel Kernels[] = {ZT_KERNELS(U8, RotateSampleU8), ZT_KERNELS(F32, RotateSampleF32)};
+const Kernel Kernels[] = {ZT_KERNELS(U8, RotateSampleU8), ZT_KERNELS(F32, RotateSampleF32),
+                          ZT_KERNELS(U16, RotateSampleU16)};
 #undef ZT_KERNELS
 #undef ZT_KERNEL
 
@@ -64,10 +65,17 @@ double Model(TestImage& src, float x, float y, int32_t e, bool last, int32_t las
   }
   const float a = float(p00), b = float(p01), c = float(p10), d = float(p11);
   const float hx = 1.0f - fx, hy = 1.0f - fy;
-  if (src.Layout() == RotateLayoutC1 && !last) return (a * hx + b * fx) * hy + (c * hx + d * fx) * fy;
-  if (src.Layout() == RotateLayoutC1) return (a * hy + c * fy) * hx + (b * hy + d * fy) * fx;
-  const float t = a + fx * (b - a), u = c + fx * (d - c);
-  return t + fy * (u - t);
+  float v;
+  if (src.Layout() == RotateLayoutC1 && !last) {
+    v = (a * hx + b * fx) * hy + (c * hx + d * fx) * fy;
+  } else if (src.Layout() == RotateLayoutC1) {
+    v = (a * hy + c * fy) * hx + (b * hy + d * fy) * fx;
+  } else {
+    const float t = a + fx * (b - a), u = c + fx * (d - c);
+    v = t + fy * (u - t);
+  }
+  // 16-bit results: the low 16 bits of the value rounded to even.
+  return src.Type() == RotateSampleU16 ? double(uint16_t(int32_t(std::nearbyint(v)))) : double(v);
 }
 
 TEST(RotateTierLinearRemap, MatchesTheScalarModelInEveryTier) {
@@ -75,7 +83,7 @@ TEST(RotateTierLinearRemap, MatchesTheScalarModelInEveryTier) {
   std::mt19937 rng(22109);
   for (const Kernel& k : Kernels) {
     TestImage src(k.code, W, H), dst(k.code, Count, 1);
-    src.FillRandomValues(rng, 255);
+    src.FillRandomValues(rng, RotateTypeOf(k.code) == RotateSampleU16 ? 65535 : 255);
     dst.FillRandomBytes(rng);
     std::vector<float> xs(Count), ys(Count);
     std::uniform_real_distribution<float> px(0.0f, W - 0.001f), py(0.0f, H - 0.001f);
@@ -129,7 +137,7 @@ TEST(RotateTierLinearRemap, BoundedKernelsBlendInsideTheirRectangleOnly) {
   std::mt19937 rng(22111);
   for (const Kernel& k : Kernels) {
     TestImage src(k.code, W, H), dst(k.code, Count, 1);
-    src.FillRandomValues(rng, 255);
+    src.FillRandomValues(rng, RotateTypeOf(k.code) == RotateSampleU16 ? 65535 : 255);
     dst.FillRandomBytes(rng);
     std::vector<float> xs(Count), ys(Count);
     std::uniform_real_distribution<float> px(-1.0f, W + 0.5f), py(-1.0f, H + 0.5f);
@@ -149,7 +157,7 @@ TEST(RotateTierLinearRemap, BoundedKernelsBlendInsideTheirRectangleOnly) {
       for (int32_t x = 0; x < W; ++x)
         if (x > xMax || y > yMax)
           for (int32_t e = 0; e < src.Channels(); ++e)
-            src.Set(x, y, e, RotateTypeOf(k.code) == RotateSampleF32 ? std::nan("") : 255);
+            src.Set(x, y, e, RotateTypeOf(k.code) == RotateSampleF32 ? std::nan("") : 255);  // a changed result shows a read
     for (int32_t tier = 1; tier <= 5; ++tier) {
       TestImage out(dst);
       k.bounded[tier - 1](src.Arg(), src.Step(), out.Arg(), xs.data(), ys.data(), Count, xMin, yMin, xMax, yMax);
@@ -158,6 +166,26 @@ TEST(RotateTierLinearRemap, BoundedKernelsBlendInsideTheirRectangleOnly) {
       TestImage none(dst);
       k.bounded[tier - 1](src.Arg(), src.Step(), none.Arg(), xs.data(), ys.data(), Count, 3, 0, 2, yMax);
       EXPECT_TRUE(none.Snapshot() == dst.Snapshot());
+    }
+  }
+}
+
+TEST(RotateTierLinearRemap, SixteenBitResultsRoundHalfWayToEven) {
+  const struct {
+    uint16_t left, right, expected;
+  } cases[] = {{0, 1, 0}, {1, 2, 2}, {65534, 65535, 65534}};
+  for (const auto& c : cases) {
+    const uint16_t image[2][2] = {{c.left, c.right}, {c.left, c.right}};
+    const float x = 0.5f, y = 0.0f;
+    for (LinearFn run : {RemapLinearU16Ch1_T1, RemapLinearU16Pl3_T5}) {
+      uint16_t out = 7;
+      const void* planes[3] = {image, image, image};
+      uint16_t o1 = 7, o2 = 7;
+      void* outs[3] = {&out, &o1, &o2};
+      const bool planar = run == RemapLinearU16Pl3_T5;
+      run(planar ? static_cast<const void*>(planes) : image, 4, planar ? static_cast<void*>(outs) : &out, &x, &y, 1,
+          1, 1);
+      EXPECT_EQ(out, c.expected) << c.left << " " << c.right;
     }
   }
 }
