@@ -67,8 +67,7 @@ bool Accepted(float x, float y, int32_t xMin, int32_t yMin, int32_t xMax, int32_
            y > static_cast<float>(yMax));
 }
 
-void TableWeights(float u, int32_t* w) {
-  int32_t k = RoundEvenF(512.0f * u);
+void TableWeightsAt(int32_t k, int32_t* w) {
   // Positions a little further outside than the table reaches take its end.
   if (k < 0) k = 0;
   if (k > WeightSteps) k = WeightSteps;
@@ -79,10 +78,18 @@ void TableWeights(float u, int32_t* w) {
   w[3] = t[WeightSteps - k][0];
 }
 
-void PolynomialWeights(float x, int32_t start, float* w) {
-  const float t = (x - static_cast<float>(start)) - 1.0f;
+void TableWeights(float u, int32_t* w) {
+  TableWeightsAt(RoundEvenF(512.0f * u), w);
+}
+
+// Weights at an offset t from tap 1.
+void OffsetWeights(float t, float* w) {
   const float t2 = t * t, t3 = t * t2;
   for (int32_t j = 0; j < 4; ++j) w[j] = (t3 * C3[j] + t2 * C2[j]) + (t * C1[j] + C0[j]);
+}
+
+void PolynomialWeights(float x, int32_t start, float* w) {
+  OffsetWeights((x - static_cast<float>(start)) - 1.0f, w);
 }
 
 // One 8-bit sample: taps of window row r at row[r] + j * tapBytes.
@@ -196,8 +203,58 @@ void RemapFloatPlanar(const void* src, int32_t srcStep, void* dst, const float* 
   }
 }
 
+void U8WindowWeights(double position, int32_t* w) {
+  TableWeightsAt(_mm_cvtsd_si32(_mm_set_sd(position * 512.0)), w);
+}
+
 }  // namespace
 }  // namespace ZT_ROTATE_T(remap_cubic)
+
+void ZT_ROTATE_T(ShiftCubicU8Run)(const uint8_t* src, int32_t srcStep, int32_t pixelStride, uint8_t* dst,
+                                  int32_t count, double windowX, double windowY) {
+  using namespace ZT_ROTATE_T(remap_cubic);
+  int32_t wx[4], wy[4];
+  U8WindowWeights(windowX, wx);
+  U8WindowWeights(windowY, wy);
+  for (int32_t i = 0; i < count; ++i) dst[i] = CubicU8(src + i, srcStep, pixelStride, wx, wy);
+}
+
+void ZT_ROTATE_T(ShiftCubicU8Indirect)(const uint8_t* const* srcRows, int32_t srcStep, int32_t srcOffset,
+                                       uint8_t* const* dstRows, int32_t dstOffset, int32_t count, double windowX,
+                                       double windowY) {
+  using namespace ZT_ROTATE_T(remap_cubic);
+  int32_t wx[4], wy[4];
+  U8WindowWeights(windowX, wx);
+  U8WindowWeights(windowY, wy);
+  for (int32_t i = count - 1; i >= 0; --i) dstRows[i][dstOffset] = CubicU8(srcRows[i] + srcOffset, srcStep, 1, wx, wy);
+}
+
+void ZT_ROTATE_T(ShiftCubicF32Run)(const float* src, int32_t srcStep, int32_t pixelStride, float* dst,
+                                   int32_t count, float offsetX, float offsetY) {
+  using namespace ZT_ROTATE_T(remap_cubic);
+  float wx[4], wy[4];
+  OffsetWeights(offsetX, wx);
+  OffsetWeights(offsetY, wy);
+  const auto* base = reinterpret_cast<const unsigned char*>(src);
+  for (int32_t i = 0; i < count; ++i) {
+    const float v = CubicFloat<float>(base + ptrdiff_t(i) * 4, srcStep, ptrdiff_t(pixelStride) * 4, wx, wy);
+    std::memcpy(dst + i, &v, 4);
+  }
+}
+
+void ZT_ROTATE_T(ShiftCubicF32Indirect)(const float* const* srcRows, int32_t srcStep, int32_t srcOffset,
+                                        float* const* dstRows, int32_t dstOffset, int32_t count, float offsetX,
+                                        float offsetY) {
+  using namespace ZT_ROTATE_T(remap_cubic);
+  float wx[4], wy[4];
+  OffsetWeights(offsetX, wx);
+  OffsetWeights(offsetY, wy);
+  for (int32_t i = count - 1; i >= 0; --i) {
+    const float v =
+        CubicFloat<float>(reinterpret_cast<const unsigned char*>(srcRows[i]) + srcOffset, srcStep, 4, wx, wy);
+    std::memcpy(dstRows[i] + dstOffset, &v, 4);
+  }
+}
 
 #define ZT_REMAP_U8_DEF(name, channels, computed, planes)                                                        \
   void ZT_ROTATE_T(name)(ZT_REMAP_CUBIC_ARGS) {                                                                 \
