@@ -73,10 +73,14 @@ TEST(WorkerThreadThreaded, WakesRunOnePassEachAndStopEnds) {
   EXPECT_EQ(o.worker.m_hThread, nullptr);
   EXPECT_EQ(o.worker.m_hWake, nullptr);
   EXPECT_EQ(o.worker.m_dwThreadId, 0u);
-  // A record can be started again.
+  // A record can be started again. Stopped at once, the new thread may see the
+  // cleared run flag and end before the stop looks at it: then there is no
+  // thread left to stop (S_FALSE). Either way it has ended when the stop returns.
   ASSERT_EQ(StartWorkerThread(&o.worker, &o, OwnerProc, 0), S_OK);
-  EXPECT_EQ(StopThread(&o.worker, 5000, false, false), S_OK);
+  const HRESULT stopped = StopThread(&o.worker, 5000, false, false);
+  EXPECT_TRUE(stopped == S_OK || stopped == S_FALSE) << stopped;
   EXPECT_EQ(o.ended.load(), 2);
+  EXPECT_EQ(WorkerThreadState(&o.worker), 0);
 }
 
 TEST(WorkerThreadThreaded, SecondStartStopsTheFirstThread) {
