@@ -12,11 +12,13 @@ constinit const PrimitiveDispatchTable<MirrorImageInPlaceFn> MirrorImage32InPlac
 constinit const PrimitiveDispatchTable<CopyImageFn> CopyImage32Table =
     MakeDispatchTable("CopyImage32", CopyImage32_T0);
 constinit const PrimitiveDispatchTable<CopyImageFn> ConvertRgb32ToRgb24Table =
-    MakeDispatchTable("ConvertRgb32ToRgb24", ConvertRgb32ToRgb24_T0, ConvertRgb32ToRgb24_T1to2, ConvertRgb32ToRgb24_T1to2,
-                      ConvertRgb32ToRgb24_T3, ConvertRgb32ToRgb24_T3, ConvertRgb32ToRgb24_T3);
+    MakeDispatchTable("ConvertRgb32ToRgb24", ConvertRgb32ToRgb24_T0, ConvertRgb32ToRgb24_T1to2,
+                      ConvertRgb32ToRgb24_T1to2, ConvertRgb32ToRgb24_T3, ConvertRgb32ToRgb24_T3,
+                      ConvertRgb32ToRgb24_T3);
 constinit const PrimitiveDispatchTable<CopyImageFn> ConvertRgb24ToRgb32Table =
-    MakeDispatchTable("ConvertRgb24ToRgb32", ConvertRgb24ToRgb32_T0, ConvertRgb24ToRgb32_T1to2, ConvertRgb24ToRgb32_T1to2,
-                      ConvertRgb24ToRgb32_T3, ConvertRgb24ToRgb32_T3, ConvertRgb24ToRgb32_T3);
+    MakeDispatchTable("ConvertRgb24ToRgb32", ConvertRgb24ToRgb32_T0, ConvertRgb24ToRgb32_T1to2,
+                      ConvertRgb24ToRgb32_T1to2, ConvertRgb24ToRgb32_T3, ConvertRgb24ToRgb32_T3,
+                      ConvertRgb24ToRgb32_T3);
 constinit const PrimitiveDispatchTable<CopyImageFn> CopyImage24Table =
     MakeDispatchTable("CopyImage24", CopyImage24_T0);
 constinit const PrimitiveDispatchTable<CopyImageFn> CopyImage16Table =
