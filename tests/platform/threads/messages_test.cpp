@@ -37,11 +37,12 @@ TEST(MessageQueue, ThreadLoopSeesPostsInOrderThenQuit) {
   HANDLE t = CreateThread(nullptr, 0, RunLoop, &loop, CREATE_SUSPENDED, &id);
   // The queue exists from creation: posting before the thread runs works.
   EXPECT_TRUE(PostThreadMessageW(id, WM_USER + 1, 0, 0));
-  ResumeThread(t);
   EXPECT_TRUE(PostThreadMessageW(id, WM_USER + 2, 0, 0));
-  // The quit request posted while handling +9 comes after +3, already queued.
+  // The quit request posted while handling +9 comes after +3, already queued
+  // (all four are queued before the thread runs, so that holds on a busy machine too).
   EXPECT_TRUE(PostThreadMessageW(id, WM_USER + 9, 42, 0));
   EXPECT_TRUE(PostThreadMessageW(id, WM_USER + 3, 0, 0));
+  ResumeThread(t);
   ASSERT_EQ(WaitForSingleObject(t, 5000), WAIT_OBJECT_0);
   EXPECT_EQ(loop.seen, (std::vector<UINT>{WM_USER + 1, WM_USER + 2, WM_USER + 9, WM_USER + 3}));
   EXPECT_EQ(loop.quitCode, 42);
