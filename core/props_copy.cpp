@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/bstr_holder.h"
 #include "core/props_path.h"
 #include "core/props_typed.h"
 #include "platform/text/case_fold.h"
@@ -41,12 +42,6 @@ bool Accepted(const OLECHAR* name, const OLECHAR* const* include, const OLECHAR*
 }
 
 BSTR CopyText(const OLECHAR* text) { return text ? ThrowIfNull(SysAllocString(text)) : nullptr; }
-
-// Frees a BSTR when it goes out of scope.
-struct BstrHolder {
-  BSTR s = nullptr;
-  ~BstrHolder() { SysFreeString(s); }
-};
 
 int32_t CopyAttributes(XMLNodeImpl* source, XMLNodeImpl* target, int32_t mode, const OLECHAR* const* include,
                        const OLECHAR* const* exclude, const OLECHAR* const* children, int32_t depth) {

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "core/bstr_holder.h"
 #include "core/props_copy.h"
 #include "core/props_path.h"
 #include "core/props_text.h"
@@ -37,14 +38,6 @@ const OLECHAR* FindIn(const OLECHAR* from, const OLECHAR* end, std::u16string_vi
 BSTR MakeBstr(const OLECHAR* from, const OLECHAR* to) {
   return ThrowIfNull(SysAllocStringLen(from, static_cast<UINT>(to - from)));
 }
-
-struct BstrHolder {
-  BSTR s = nullptr;
-  ~BstrHolder() { SysFreeString(s); }
-  BstrHolder() = default;
-  BstrHolder(const BstrHolder&) = delete;
-  BstrHolder& operator=(const BstrHolder&) = delete;
-};
 
 // The end of a text to read: the entry value of position, else the
 // terminating zero (never beyond it).

@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "core/bstr_holder.h"
 #include "core/props_xml.h"
 #include "platform/text/case_fold.h"
 #include "platform/text/wide_string.h"
@@ -27,14 +28,6 @@ void PutZero(IStream* stream) {
   const OLECHAR zero = 0;
   Put(stream, &zero, 1);
 }
-
-struct BstrHolder {
-  BSTR s = nullptr;
-  ~BstrHolder() { SysFreeString(s); }
-  BstrHolder() = default;
-  BstrHolder(const BstrHolder&) = delete;
-  BstrHolder& operator=(const BstrHolder&) = delete;
-};
 
 // A copy of a text node's text.
 std::u16string TextOf(CoXMLNode* textNode) {
