@@ -16,6 +16,7 @@
 //
 // Results follow the tree's convention: bool for success, null or -1 for a
 // missing item; failed string copies throw E_OUTOFMEMORY (HResultException).
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <vector>
