@@ -8,16 +8,12 @@
 #include "core/props_path.h"
 #include "core/props_store.h"
 #include "core/props_typed.h"
+#include "support/props_test_nodes.h"
 
 namespace {
 
 using namespace XMLParse;
-
-std::u16string Take(BSTR b) {
-  std::u16string s = b ? std::u16string(b, SysStringLen(b)) : u"<null>";
-  SysFreeString(b);
-  return s;
-}
+using props_test::Take;
 
 std::u16string Info(XMLNodeImpl* node, const OLECHAR* name, int32_t kind) {
   BSTR text = nullptr;

@@ -5,16 +5,12 @@
 #include "core/props_node.h"
 #include "core/props_path.h"
 #include "core/props_typed.h"
+#include "support/props_test_nodes.h"
 
 namespace {
 
 using namespace XMLParse;
-
-XMLNodePtr MakeNode(const char16_t* name) {
-  XMLNodePtr node;
-  EXPECT_EQ(CreatePropsNode(&node, name, nullptr, nullptr), S_OK);
-  return node;
-}
+using props_test::MakeNode;
 
 XMLNodePtr AppendChild(XMLNodeImpl* parent, const char16_t* name) {
   XMLNodePtr child = AddChildNode(parent, TokenOf(name), nullptr, -1);

@@ -6,16 +6,12 @@
 
 #include "core/props_path.h"
 #include "core/props_store.h"
+#include "support/props_test_nodes.h"
 
 namespace {
 
 using namespace XMLParse;
-
-XMLNodePtr MakeNode(const char16_t* name) {
-  XMLNodePtr node;
-  EXPECT_EQ(CreatePropsNode(&node, name, nullptr, nullptr), S_OK);
-  return node;
-}
+using props_test::MakeNode;
 
 std::u16string Text(const OLECHAR* s) { return s ? std::u16string(s) : u"<null>"; }
 

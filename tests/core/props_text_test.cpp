@@ -5,36 +5,16 @@
 #include "core/props_path.h"
 #include "core/props_text.h"
 #include "core/props_typed.h"
+#include "support/props_test_nodes.h"
 
 namespace {
 
 using namespace XMLParse;
+using props_test::MakeNode;
+using props_test::Get;
+using props_test::Names;
 
 constexpr HRESULT kNotFound = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-
-XMLNodePtr MakeNode(const char16_t* name) {
-  XMLNodePtr node;
-  EXPECT_EQ(CreatePropsNode(&node, name, nullptr, nullptr), S_OK);
-  return node;
-}
-
-std::u16string Get(XMLNodeImpl* node, const char16_t* path) {
-  BSTR text = nullptr;
-  bool found = false;
-  PropsGetText(node, &text, path, nullptr, &found);
-  std::u16string s = found ? (text ? std::u16string(text) : u"<null>") : u"<absent>";
-  SysFreeString(text);
-  return s;
-}
-
-std::u16string Names(XMLNodeImpl* node) {
-  std::u16string s;
-  for (int32_t i = 0; i < node->m_attrs.Count(); ++i) {
-    if (i) s += u",";
-    s += node->m_attrs.NameAt(i);
-  }
-  return s;
-}
 
 TEST(PropsText, Classification) {
   const struct {

@@ -7,16 +7,12 @@
 
 #include "core/props_path.h"
 #include "core/props_typed.h"
+#include "support/props_test_nodes.h"
 
 namespace {
 
 using namespace XMLParse;
-
-XMLNodePtr MakeNode(const char16_t* name, const char16_t* key = nullptr) {
-  XMLNodePtr node;
-  EXPECT_EQ(CreatePropsNode(&node, name, nullptr, key), S_OK);
-  return node;
-}
+using props_test::MakeNode;
 
 std::u16string GetText(XMLNodeImpl* node, const char16_t* path) {
   BSTR text = nullptr;

@@ -13,18 +13,15 @@
 #include "core/props_typed.h"
 #include "core/props_xml.h"
 #include "platform/text/utf_convert.h"
+#include "support/props_test_nodes.h"
 
 extern char** environ;
 
 namespace {
 
 using namespace XMLParse;
-
-XMLNodePtr MakeNode(const char16_t* name) {
-  XMLNodePtr node;
-  EXPECT_EQ(CreatePropsNode(&node, name, nullptr, nullptr), S_OK);
-  return node;
-}
+using props_test::MakeNode;
+using props_test::Get;
 
 XMLNodePtr Read(const char16_t* xml, HRESULT expected = S_OK) {
   XMLNodePtr node = MakeNode(u"test");
@@ -36,15 +33,6 @@ std::u16string Xml(XMLNodeImpl* node, int32_t indent = 0, bool bInline = false) 
   BSTR text = nullptr;
   EXPECT_EQ(NodeToXmlText(node, &text, indent, bInline), S_OK);
   std::u16string s = text ? std::u16string(text) : u"<null>";
-  SysFreeString(text);
-  return s;
-}
-
-std::u16string Get(XMLNodeImpl* node, const char16_t* path) {
-  BSTR text = nullptr;
-  bool found = false;
-  PropsGetText(node, &text, path, nullptr, &found);
-  std::u16string s = found ? (text ? std::u16string(text) : u"<null>") : u"<absent>";
   SysFreeString(text);
   return s;
 }

@@ -11,21 +11,17 @@
 #include "core/props_path.h"
 #include "core/props_typed.h"
 #include "platform/com/object_base.h"
+#include "support/props_test_nodes.h"
 
 namespace {
 
 using XMLParse::CoXMLNode;
 using XMLParse::XMLNodePtr;
+using props_test::Take;
 
 const HRESULT kNotFound = MakeHr(0x80070490u);
 const HRESULT kBadIndex = MakeHr(0x80070585u);
 constexpr IID kOtherIid = {0x4F366003, 0x473F, 0x4AD5, {0xA5, 0xC2, 0x42, 0x8F, 0xE0, 0xC8, 0xE0, 0x3E}};
-
-std::u16string Take(BSTR b) {
-  std::u16string s = b ? std::u16string(b, SysStringLen(b)) : u"<null>";
-  SysFreeString(b);
-  return s;
-}
 
 class NodeObjectTest : public ::testing::Test {
  protected:
