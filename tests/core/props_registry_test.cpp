@@ -11,7 +11,7 @@
 
 #include "core/props_path.h"
 #include "core/props_typed.h"
-#include "platform/registry/temp_registry.h"
+#include "support/temp_registry.h"
 
 namespace {
 

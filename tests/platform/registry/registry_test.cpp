@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/registry/temp_registry.h"
+#include "support/temp_registry.h"
 
 namespace {
 
