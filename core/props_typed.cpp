@@ -66,15 +66,16 @@ bool SetAttr(XMLNodeImpl* node, const PathToken& name, bool replace, int32_t pos
   return added;
 }
 
-// The common body of the path setters.
-template <class Setter>
+// The common body of the path setters: finds (or makes) the node that owns
+// the path's attribute and has the node setter set it to value.
+template <class NodeSetter, class Value>
 bool SetByPath(XMLNodeImpl* node, const OLECHAR* path, bool createNodes, bool keepExisting, int32_t position,
-               Setter&& set) {
+               NodeSetter set, const Value& value) {
   if (!node || !path) return false;
   PathToken attribute;
   XMLNodePtr owner = FindOrCreateNodeByPath(node, path, -1, &attribute, createNodes, -1);
   if (!owner) return false;
-  return set(owner.get(), attribute, !keepExisting, position);
+  return set(owner.get(), attribute, value, !keepExisting, position);
 }
 
 // Adds two integers with the wrap-around of their width, then applies the
@@ -208,50 +209,32 @@ bool NodeSetAttrAnsi(XMLNodeImpl* node, const PathToken& name, const char* text,
 
 bool PropsSetInt(XMLNodeImpl* node, const OLECHAR* path, int32_t value, bool createNodes, bool keepExisting,
                  int32_t position) {
-  return SetByPath(node, path, createNodes, keepExisting, position,
-                   [&](XMLNodeImpl* owner, const PathToken& name, bool replace, int32_t pos) {
-                     return NodeSetAttrInt(owner, name, value, replace, pos);
-                   });
+  return SetByPath(node, path, createNodes, keepExisting, position, NodeSetAttrInt, value);
 }
 
 bool PropsSetInt64(XMLNodeImpl* node, const OLECHAR* path, int64_t value, bool createNodes, bool keepExisting,
                    int32_t position) {
-  return SetByPath(node, path, createNodes, keepExisting, position,
-                   [&](XMLNodeImpl* owner, const PathToken& name, bool replace, int32_t pos) {
-                     return NodeSetAttrInt64(owner, name, value, replace, pos);
-                   });
+  return SetByPath(node, path, createNodes, keepExisting, position, NodeSetAttrInt64, value);
 }
 
 bool PropsSetDouble(XMLNodeImpl* node, const OLECHAR* path, double value, bool createNodes, bool keepExisting,
                     int32_t position) {
-  return SetByPath(node, path, createNodes, keepExisting, position,
-                   [&](XMLNodeImpl* owner, const PathToken& name, bool replace, int32_t pos) {
-                     return NodeSetAttrDouble(owner, name, value, replace, pos);
-                   });
+  return SetByPath(node, path, createNodes, keepExisting, position, NodeSetAttrDouble, value);
 }
 
 bool PropsSetBool(XMLNodeImpl* node, const OLECHAR* path, bool value, bool createNodes, bool keepExisting,
                   int32_t position) {
-  return SetByPath(node, path, createNodes, keepExisting, position,
-                   [&](XMLNodeImpl* owner, const PathToken& name, bool replace, int32_t pos) {
-                     return NodeSetAttrBool(owner, name, value, replace, pos);
-                   });
+  return SetByPath(node, path, createNodes, keepExisting, position, NodeSetAttrBool, value);
 }
 
 bool PropsSetGuid(XMLNodeImpl* node, const OLECHAR* path, const GUID& value, bool createNodes, bool keepExisting,
                   int32_t position) {
-  return SetByPath(node, path, createNodes, keepExisting, position,
-                   [&](XMLNodeImpl* owner, const PathToken& name, bool replace, int32_t pos) {
-                     return NodeSetAttrGuid(owner, name, value, replace, pos);
-                   });
+  return SetByPath(node, path, createNodes, keepExisting, position, NodeSetAttrGuid, value);
 }
 
 bool PropsSetString(XMLNodeImpl* node, const OLECHAR* path, const OLECHAR* text, bool createNodes,
                     bool keepExisting, int32_t position) {
-  return SetByPath(node, path, createNodes, keepExisting, position,
-                   [&](XMLNodeImpl* owner, const PathToken& name, bool replace, int32_t pos) {
-                     return NodeSetAttrString(owner, name, text, replace, pos);
-                   });
+  return SetByPath(node, path, createNodes, keepExisting, position, NodeSetAttrString, text);
 }
 
 bool PropsSetStringPtr(XMLNodeImpl* node, const OLECHAR* path, const OLECHAR* text, bool createNodes,
@@ -266,18 +249,12 @@ bool PropsSetValueByPath(XMLNodeImpl* node, const OLECHAR* path, const OLECHAR* 
 
 bool PropsSetBstr(XMLNodeImpl* node, const OLECHAR* path, BSTR text, bool createNodes, bool keepExisting,
                   int32_t position) {
-  return SetByPath(node, path, createNodes, keepExisting, position,
-                   [&](XMLNodeImpl* owner, const PathToken& name, bool replace, int32_t pos) {
-                     return NodeSetAttrPropValue(owner, name, text, replace, pos);
-                   });
+  return SetByPath(node, path, createNodes, keepExisting, position, NodeSetAttrPropValue, text);
 }
 
 bool PropsSetStringA(XMLNodeImpl* node, const OLECHAR* path, const char* text, bool createNodes,
                      bool keepExisting, int32_t position) {
-  return SetByPath(node, path, createNodes, keepExisting, position,
-                   [&](XMLNodeImpl* owner, const PathToken& name, bool replace, int32_t pos) {
-                     return NodeSetAttrAnsi(owner, name, text, replace, pos);
-                   });
+  return SetByPath(node, path, createNodes, keepExisting, position, NodeSetAttrAnsi, text);
 }
 
 bool PropsSetBoolValue(XMLNodeImpl* node, const OLECHAR* path, bool value, bool createNodes, bool noNewAttribute,
