@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "primitives/tiers/rotate/rotate_tiers.h"
+#include "rotate_row_mappings.h"
 #include "rotate_test_image.h"
 
 using rotate_test::AllLayoutCodes;
@@ -48,45 +49,19 @@ double ModelPixel(TestImage& src, int32_t ix, int32_t iy, double fx, double fy, 
   return src.Type() == RotateSampleF32 ? double(v) : std::nearbyint(v);
 }
 
-struct Mapping {
-  const char* what;
-  double inverse[6];
-};
-
-// Destination rows 0..15 of a 16-column destination over a 9 x 7 source.
-const Mapping Mappings[] = {
-    {"turned", {0.8, 0.6, -2.5, -0.6, 0.8, 2.0}},
-    {"mirrored", {-0.9, 0.1, 9.3, 0.2, 0.95, -1.1}},
-    {"whole shift", {1.0, 0.0, -3.0, 0.0, 1.0, -2.0}},
-    {"half pixel", {0.0, 1.0, -0.5, -1.0, 0.0, 11.5}},
-};
-
 TEST(RotateTierLinearRows, MatchTheScalarModelInEveryTierLayoutAndType) {
   std::mt19937 rng(22107);
   constexpr int32_t W = 9, H = 7, Side = 16;
   for (int32_t index = 0; index < RotateTableSize; ++index) {
     const int32_t code = AllLayoutCodes(index);
-    for (const Mapping& m : Mappings) {
+    for (const rotate_test::Mapping& m : rotate_test::kRowMappings) {
       TestImage src(code, W, H), dst(code, Side, Side);
       src.FillRandomValues(rng, RotateTypeOf(code) == RotateSampleU16 ? 65535 : 255);
       dst.FillRandomBytes(rng);
-
-      // Spans by brute force: the columns whose mapped position lies in the
-      // source image; the model steps the positions as the kernels do.
+      // Destination rows 1..14; the model steps the positions as the kernels do.
       const double* c = m.inverse;
       const int32_t firstRow = 1, lastRow = Side - 2;
-      std::vector<RowSpan> spans(lastRow - firstRow + 1);
-      for (int32_t y = firstRow; y <= lastRow; ++y) {
-        RowSpan& span = spans[y - firstRow];
-        span = {1, 0};
-        for (int32_t x = 0; x < Side; ++x) {
-          const double sx = c[0] * x + c[1] * y + c[2], sy = c[3] * x + c[4] * y + c[5];
-          if (sx >= 0 && sy >= 0 && sx <= W - 1 && sy <= H - 1) {
-            if (span.first > span.last) span.first = x;
-            span.last = x;
-          }
-        }
-      }
+      std::vector<RowSpan> spans = rotate_test::BruteForceRowSpans(c, W, H, Side, firstRow, lastRow);
       spans[5] = {4, 3};  // an empty row among filled ones
 
       TestImage expected(dst);
