@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <string>
 
-#include "core/props_copy.h"
-#include "core/props_path.h"
-#include "core/props_text.h"
-#include "core/props_typed.h"
-#include "core/props_xml.h"
+#include "core/props/props_copy.h"
+#include "core/props/props_path.h"
+#include "core/props/props_text.h"
+#include "core/props/props_typed.h"
+#include "core/props/props_xml.h"
 #include "platform/text/utf_convert.h"
 
 using namespace XMLParse;

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "core/props_node.h"
-#include "core/props_typed.h"
+#include "core/props/props_node.h"
+#include "core/props/props_typed.h"
 #include "platform/com/bstr.h"
 
 namespace props_test {

@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <string>
 
-#include "core/prop_value.h"
-#include "core/props_registry.h"
-#include "core/props_typed.h"
+#include "core/props/prop_value.h"
+#include "core/props/props_registry.h"
+#include "core/props/props_typed.h"
 #include "platform/registry/hive_store.h"
 #include "platform/text/format_text.h"
 #include "platform/text/utf_convert.h"

@@ -1,0 +1,164 @@
+#include "core/media/core_module_client.h"
+
+#include <atomic>
+#include <string>
+
+#include "platform/base/hr_exception.h"
+#include "platform/com/class_table.h"
+#include "platform/com/object_base.h"
+#include "platform/process/activation_context.h"
+#include "platform/process/file_attributes.h"
+#include "platform/process/module_file_name.h"
+#include "platform/sync/critical_section.h"
+#include "platform/threads/wait.h"
+
+namespace {
+
+// Set once, read without the lock afterwards.
+std::atomic<IZTFactory*> g_pCoreFactory{nullptr};
+std::atomic<IKFrameService*> g_pCoreService{nullptr};
+
+// Recursive: the service getter takes the factory getter under it.
+CriticalSection& CoreModuleLock() {
+  static CriticalSection* lock = new CriticalSection;
+  return *lock;
+}
+
+template <class I>
+I* CreateCoreObject(REFCLSID clsid) {
+  HostManifestActivation activation;
+  I* object = nullptr;
+  try {
+    if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC, InterfaceId<I>::value,
+                                reinterpret_cast<void**>(&object))))
+      object = nullptr;
+  } catch (...) {
+    object = nullptr;
+  }
+  return object;
+}
+
+template <class I>
+HRESULT QueryInto(IUnknown* object, I** out) {
+  return object->QueryInterface(InterfaceId<I>::value, reinterpret_cast<void**>(out));
+}
+
+// The two ways of MakeFrameLocal, handing out interface I.
+template <class I>
+HRESULT MakeLocalAs(IUnknown* frame, I** out, bool bAlwaysClone) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  ComPtr<IZTFrame> byFactory;
+  MakeFrameLocalByFactory(frame, byFactory.Put(), bAlwaysClone);
+  if (byFactory && SUCCEEDED(QueryInto(byFactory.Get(), out))) return S_OK;
+  *out = nullptr;
+  ComPtr<IKFrameInternal> byService;
+  const HRESULT hr = MakeFrameLocalByService(frame, byService.Put(), bAlwaysClone);
+  if (byService) return QueryInto(byService.Get(), out);
+  return FAILED(hr) ? hr : E_NOINTERFACE;
+}
+
+}  // namespace
+
+IZTFactory* GetCoreFactory() {
+  if (IZTFactory* factory = g_pCoreFactory.load(std::memory_order_acquire)) return factory;
+  CriticalSectionLock lock(CoreModuleLock());
+  if (!g_pCoreFactory.load(std::memory_order_relaxed))
+    g_pCoreFactory.store(CreateCoreObject<IZTFactory>(CLSID_ZTFactory), std::memory_order_release);
+  return g_pCoreFactory.load(std::memory_order_acquire);
+}
+
+IKFrameService* GetCoreServiceObject() {
+  if (IKFrameService* service = g_pCoreService.load(std::memory_order_acquire)) return service;
+  CriticalSectionLock lock(CoreModuleLock());
+  if (!g_pCoreService.load(std::memory_order_relaxed)) {
+    IKFrameService* service = nullptr;
+    if (IZTFactory* factory = GetCoreFactory()) {
+      if (FAILED(QueryInto(factory, &service))) service = nullptr;
+    } else {
+      service = CreateCoreObject<IKFrameService>(CLSID_KFrameService);
+    }
+    g_pCoreService.store(service, std::memory_order_release);
+  }
+  return g_pCoreService.load(std::memory_order_acquire);
+}
+
+HRESULT ActivateHostManifest(HostManifestContext* context, const OLECHAR* manifestPath) {
+  if (!context) return E_INVALIDARG;
+  if (context->m_hActCtx) return S_FALSE;
+  std::u16string path;
+  if (manifestPath) {
+    path = manifestPath;
+  } else {
+    OLECHAR exe[2081];
+    const DWORD n = GetModuleFileNameW(nullptr, exe, 2081);
+    path.assign(exe, n < 2081 ? n : 2080);
+    path += u".manifest";
+  }
+  if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+  ACTCTXW description{sizeof(ACTCTXW), 0, path.c_str()};
+  HANDLE actCtx = CreateActCtxW(&description);
+  if (actCtx == INVALID_HANDLE_VALUE) return E_INVALIDARG;
+  context->m_hActCtx = actCtx;
+  if (!ActivateActCtx(actCtx, &context->m_ulCookie)) {
+    ReleaseActCtx(actCtx);
+    context->m_hActCtx = nullptr;
+    context->m_ulCookie = 0;
+  }
+  return S_OK;
+}
+
+void DeactivateHostManifest(HostManifestContext* context) {
+  if (!context) return;
+  if (context->m_ulCookie) DeactivateActCtx(0, context->m_ulCookie);
+  if (context->m_hActCtx) ReleaseActCtx(context->m_hActCtx);
+  context->m_ulCookie = 0;
+  context->m_hActCtx = nullptr;
+}
+
+HRESULT MakeFrameLocalByFactory(IUnknown* frame, IZTFrame** local, bool bAlwaysClone) {
+  if (!local) return E_POINTER;
+  *local = nullptr;
+  ComPtr<IZTFrame> asFrame;
+  if (!frame || FAILED(QueryInto(frame, asFrame.Put())) || !asFrame) return E_NOINTERFACE;
+  IZTFactory* factory = GetCoreFactory();
+  if (!factory) return E_UNEXPECTED;
+  return HResultBarrier([&] { return factory->ZTFrameMakeLocal(frame, local, bAlwaysClone ? 1 : 0); });
+}
+
+HRESULT MakeFrameLocalByService(IUnknown* object, IKFrameInternal** local, bool bAlwaysClone) {
+  if (!local) return E_POINTER;
+  *local = nullptr;
+  ComPtr<IKFrameObject> frameObject;
+  if (!object || FAILED(QueryInto(object, frameObject.Put())) || !frameObject) return E_NOINTERFACE;
+  IKFrameService* service = GetCoreServiceObject();
+  if (!service) return E_UNEXPECTED;
+  ComPtr<IUnknown> made;
+  const HRESULT hr = HResultBarrier(
+      [&] { return service->FrameMakeLocal(frameObject.Get(), made.Put(), bAlwaysClone ? 1 : 0); });
+  if (FAILED(hr) || !made) return hr;
+  return QueryInto(made.Get(), local);
+}
+
+HRESULT MakeFrameLocal(IUnknown* frame, IZTFrame** local, bool bAlwaysClone) {
+  return MakeLocalAs(frame, local, bAlwaysClone);
+}
+
+HRESULT MakeFrameLocalExt(IUnknown* frame, IKFrameInternal** local, bool bAlwaysClone) {
+  return MakeLocalAs(frame, local, bAlwaysClone);
+}
+
+HRESULT MakeObjectLocal(IUnknown* object, IKFrameObject** local, bool bAlwaysClone) {
+  return MakeLocalAs(object, local, bAlwaysClone);
+}
+
+HRESULT MakeHeldObjectLocal(IUnknown** held, bool bAlwaysClone) {
+  if (!held) return E_POINTER;
+  IKFrameObject* local = nullptr;
+  const HRESULT hr = MakeObjectLocal(*held, &local, bAlwaysClone);
+  if (FAILED(hr)) return hr;
+  if (!local) return S_FALSE;
+  if (*held) (*held)->Release();
+  *held = local;
+  return S_OK;
+}

@@ -1,0 +1,410 @@
+#include <string>
+
+#include "core/memory/bstr_holder.h"
+#include "core/props/props_copy.h"
+#include "core/props/props_path.h"
+#include "core/props/props_text.h"
+#include "core/props/props_xml.h"
+#include "platform/text/case_fold.h"
+#include "platform/text/wide_string.h"
+
+namespace XMLParse {
+
+namespace {
+
+// Blanks without the space: what text between tags loses at both ends.
+bool IsLineBlank(OLECHAR c) { return c != u' ' && IsPropsBlank(c); }
+
+bool IsTagNameChar(OLECHAR c) {
+  switch (c) {
+    case 0: case u';': case u',': case u'<': case u'>': case u'/': case u'\\': case u'=':
+      return false;
+    default:
+      return !IsPropsBlank(c);
+  }
+}
+
+// The first occurrence of needle in [from, end), or null; without regard to
+// case when noCase.
+const OLECHAR* FindIn(const OLECHAR* from, const OLECHAR* end, std::u16string_view needle, bool noCase) {
+  const size_t n = needle.size();
+  for (const OLECHAR* p = from; p + n <= end; ++p) {
+    const std::u16string_view here(p, n);
+    if (noCase ? EqualNoCase(here, needle) : here == needle) return p;
+  }
+  return nullptr;
+}
+
+BSTR MakeBstr(const OLECHAR* from, const OLECHAR* to) {
+  return ThrowIfNull(SysAllocStringLen(from, static_cast<UINT>(to - from)));
+}
+
+// The end of a text to read: the entry value of position, else the
+// terminating zero (never beyond it).
+const OLECHAR* EndOf(const OLECHAR* text, const OLECHAR* const* position) {
+  const OLECHAR* zero = text + WideLength(text);
+  if (position && *position && *position < zero) return *position < text ? text : *position;
+  return zero;
+}
+
+}  // namespace
+
+namespace {
+
+// One tag of [text, end): tagStart receives its "<" (null when there is no
+// tag start), after the place just after it; the result says whether it
+// has a name.
+bool FindTag(const OLECHAR* text, const OLECHAR* end, const OLECHAR** tagStart, const OLECHAR** after, BSTR* name,
+             BSTR* content, int32_t* kind) {
+  *tagStart = nullptr;
+  *after = end;
+  if (name) *name = nullptr;
+  if (content) *content = nullptr;
+  if (kind) *kind = eXmlTag_Open;
+  if (!text || text >= end) return false;
+
+  // The tag start, past processing instructions and comments.
+  const OLECHAR* start = text;
+  for (;;) {
+    while (start < end && *start != u'<') ++start;
+    if (start >= end) return false;
+    if (start + 1 < end && start[1] == u'?') {
+      const OLECHAR* close = FindIn(start + 2, end, u"?>", true);
+      if (!close) return false;
+      start = close + 2;
+      continue;
+    }
+    if (FindIn(start, std::min(end, start + 4), u"<!--", true) == start) {
+      // An unterminated comment ends the search for tags.
+      const OLECHAR* close = FindIn(start + 4, end, u"-->", true);
+      if (!close) return false;
+      start = close + 3;
+      continue;
+    }
+    break;
+  }
+
+  // The tag end: the first ">" outside quoted runs that does not close a
+  // "--" run; without one, the last character before the end.
+  const OLECHAR* tagEnd = nullptr;
+  OLECHAR quote = 0;
+  for (const OLECHAR* p = start + 1; p < end; ++p) {
+    if (quote) {
+      if (*p == quote) quote = 0;
+    } else if (*p == u'\'' || *p == u'"') {
+      quote = *p;
+    } else if (*p == u'>') {
+      if (p - start >= 4 && p[-1] == u'-' && p[-2] == u'-') continue;
+      tagEnd = p;
+      break;
+    }
+  }
+  if (!tagEnd) tagEnd = end - 1;
+  *tagStart = start;
+  *after = tagEnd + 1;
+
+  const OLECHAR* p = start + 1;
+  while (p < tagEnd && IsPropsBlank(*p)) ++p;
+  bool closing = false;
+  if (p < tagEnd && *p == u'/') {
+    closing = true;
+    ++p;
+  }
+  while (p < tagEnd && IsPropsBlank(*p)) ++p;
+  const OLECHAR* nameStart = p;
+  while (p < tagEnd && IsTagNameChar(*p)) ++p;
+  const OLECHAR* nameEnd = p;
+  if (nameEnd - nameStart >= 2 && nameStart[0] == u'!' && nameStart[1] == u'[') {
+    // "![CDATA[": the name ends after the "[" that follows "![", so a "["
+    // inside the section stays part of its text.
+    const OLECHAR* bracket = nameStart + 2;
+    while (bracket < nameEnd && *bracket != u'[') ++bracket;
+    nameEnd = bracket < nameEnd ? bracket + 1 : nameStart + 2;
+    const OLECHAR* textEnd = FindIn(nameEnd, end, u"]]>", false);
+    // An unterminated section runs to the end of the input.
+    const OLECHAR* afterSection = textEnd ? textEnd + 3 : end;
+    if (!textEnd) textEnd = end;
+    *after = afterSection;
+    if (name) *name = MakeBstr(nameStart, nameEnd);
+    if (content) {
+      try {
+        *content = MakeBstr(nameEnd, textEnd);
+      } catch (...) {
+        if (name) {
+          SysFreeString(*name);
+          *name = nullptr;
+        }
+        throw;
+      }
+    }
+    if (kind) *kind = eXmlTag_CData;
+    return true;
+  }
+  if (nameStart == nameEnd) return false;
+
+  BSTR lowered = MakeBstr(nameStart, nameEnd);
+  LowerInPlace(lowered, SysStringLen(lowered));
+  int32_t tagKind = closing ? eXmlTag_Closing : eXmlTag_Open;
+  const OLECHAR* attrStart = nullptr;
+  const OLECHAR* attrEnd = nullptr;
+  if (WideEqual(lowered, u"br") || WideEqual(lowered, u"tab")) {
+    tagKind = eXmlTag_Empty;
+  } else if (!closing) {
+    attrStart = nameEnd;
+    while (attrStart < tagEnd && IsPropsBlank(*attrStart)) ++attrStart;
+    attrEnd = tagEnd;
+    while (attrEnd > attrStart && IsPropsBlank(attrEnd[-1])) --attrEnd;
+    if (attrEnd > attrStart && attrEnd[-1] == u'/') {
+      tagKind = eXmlTag_Empty;
+      --attrEnd;
+      while (attrEnd > attrStart && IsPropsBlank(attrEnd[-1])) --attrEnd;
+    }
+  }
+  if (content && attrStart && attrEnd - attrStart > 1) {
+    try {
+      *content = MakeBstr(attrStart, attrEnd);
+    } catch (...) {
+      SysFreeString(lowered);
+      throw;
+    }
+  }
+  if (name) {
+    *name = lowered;
+  } else {
+    SysFreeString(lowered);
+  }
+  if (kind) *kind = tagKind;
+  return true;
+}
+
+}  // namespace
+
+const OLECHAR* ParseXmlTag(const OLECHAR* text, const OLECHAR** position, BSTR* name, BSTR* content,
+                           int32_t* kind) {
+  if (!text) {
+    if (name) *name = nullptr;
+    if (content) *content = nullptr;
+    return nullptr;
+  }
+  const OLECHAR* start = nullptr;
+  const OLECHAR* after = nullptr;
+  const bool found = FindTag(text, EndOf(text, position), &start, &after, name, content, kind);
+  if (start && position) *position = after;
+  return found ? start : nullptr;
+}
+
+OLECHAR* XmlDecodeEntities(OLECHAR* text, bool keepBlank) {
+  if (!text) return nullptr;
+  static constexpr struct {
+    std::u16string_view entity;
+    OLECHAR c;
+  } kNamed[] = {{u"&lt;", u'<'},    {u"&gt;", u'>'},      {u"&amp;", u'&'},    {u"&apos;", u'\''},
+                {u"&nbsp;", u' '},  {u"&copy;", 0x00A9},  {u"&reg;", 0x00AE},  {u"&quot;", u'"'}};
+  bool nbsp = false;
+  OLECHAR* out = text;
+  const OLECHAR* p = text;
+  while (*p) {
+    OLECHAR c = *p;
+    if (c == u'\r' || c == u'\n' || c == u'\t') {
+      *out++ = u' ';
+      ++p;
+      continue;
+    }
+    if (c != u'&') {
+      *out++ = c;
+      ++p;
+      continue;
+    }
+    bool done = false;
+    for (const auto& named : kNamed) {
+      size_t i = 0;
+      while (i < named.entity.size() && p[i] == named.entity[i]) ++i;
+      if (i == named.entity.size()) {
+        *out++ = named.c;
+        p += i;
+        if (named.c == u' ') nbsp = true;
+        done = true;
+        break;
+      }
+    }
+    if (done) continue;
+    if (p[1] == u'#') {
+      const bool hex = p[2] == u'x';
+      const OLECHAR* d = p + (hex ? 3 : 2);
+      uint32_t value = 0;
+      const OLECHAR* digits = d;
+      for (;; ++d) {
+        uint32_t v;
+        if (*d >= u'0' && *d <= u'9') {
+          v = *d - u'0';
+        } else if (hex && *d >= u'a' && *d <= u'f') {
+          v = *d - u'a' + 10;
+        } else if (hex && *d >= u'A' && *d <= u'F') {
+          v = *d - u'A' + 10;
+        } else {
+          break;
+        }
+        value = value * (hex ? 16u : 10u) + v;
+      }
+      if (d > digits) {
+        *out++ = static_cast<OLECHAR>(value & 0xFFFF);
+        p = *d ? d + 1 : d;  // the character after the digits stands for the ";"
+        continue;
+      }
+    }
+    ++p;  // an "&" that begins nothing known is dropped
+  }
+  *out = 0;
+  if (!keepBlank && !nbsp) {
+    const OLECHAR* q = text;
+    while (*q == u' ') ++q;
+    if (!*q) {
+      *text = 0;
+      return nullptr;
+    }
+  }
+  return text;
+}
+
+namespace {
+
+// Appends the text [from, to) to the node after trimming and decoding.
+void AppendContentText(XMLNodeImpl* node, const OLECHAR* from, const OLECHAR* to, bool keepBlanks) {
+  if (!keepBlanks) {
+    while (from < to && IsLineBlank(*from)) ++from;
+    while (to > from && IsLineBlank(to[-1])) --to;
+  }
+  if (from >= to) return;
+  BstrHolder text;
+  text.s = MakeBstr(from, to);
+  if (XmlDecodeEntities(text.s, keepBlanks) && *text.s) NodeAppendText(node, text.s);
+}
+
+// The reader with the element's level; tooDeep is set when the limit stops
+// it, so every level gives up instead of dropping just the deepest element.
+HRESULT ParseElement(XMLNodeImpl* node, const OLECHAR* text, const OLECHAR* end, const OLECHAR** position,
+                     bool contentOnly, bool keepBlanks, int32_t depth, bool& tooDeep, bool& named) {
+  NodeRemoveChildren(node);
+  NodeRemoveAttributes(node);
+  if (depth > kMaxNodeNesting) {
+    tooDeep = true;
+    return E_INVALIDARG;
+  }
+
+  const OLECHAR* p = text;
+  BstrHolder rootName;
+  if (!contentOnly) {
+    int32_t kind = eXmlTag_Open;
+    BstrHolder content;
+    for (;;) {
+      SysFreeString(rootName.s);
+      SysFreeString(content.s);
+      rootName.s = content.s = nullptr;
+      const OLECHAR* tag = nullptr;
+      const OLECHAR* after = nullptr;
+      const bool named = FindTag(p, end, &tag, &after, &rootName.s, &content.s, &kind);
+      if (!tag) return E_INVALIDARG;
+      p = after;
+      // Nameless tags and closing tags in front of the root are passed over.
+      if (named && kind != eXmlTag_Closing) break;
+    }
+    if (kind == eXmlTag_CData) {
+      if (content.s && XmlDecodeEntities(content.s, keepBlanks) && *content.s) NodeAppendText(node, content.s);
+      if (position) *position = p;
+      return S_OK;
+    }
+    NodeSetName(node, rootName.s);
+    named = true;
+    if (content.s) ParsePropsString(node, content.s, nullptr, false, 1, false);
+    if (kind == eXmlTag_Empty) {
+      if (position) *position = p;
+      return S_OK;
+    }
+  }
+
+  while (p < end) {
+    BstrHolder name;
+    BstrHolder content;
+    int32_t kind = eXmlTag_Open;
+    const OLECHAR* tag = nullptr;
+    const OLECHAR* pos = nullptr;
+    const bool named = FindTag(p, end, &tag, &pos, &name.s, &content.s, &kind);
+    if (!tag) {
+      // No further tag: the rest is text.
+      AppendContentText(node, p, end, keepBlanks);
+      p = end;
+      break;
+    }
+    if (!named) {
+      p = pos;  // a tag without a name is passed over
+      continue;
+    }
+    AppendContentText(node, p, tag, keepBlanks);
+    if (kind == eXmlTag_Closing) {
+      p = pos;
+      if (!contentOnly && rootName.s && WideEqual(name.s, rootName.s)) {
+        if (position) *position = p;
+        return S_OK;
+      }
+      continue;
+    }
+    if (kind == eXmlTag_CData) {
+      if (content.s && XmlDecodeEntities(content.s, keepBlanks) && *content.s) NodeAppendText(node, content.s);
+      p = pos;
+      continue;
+    }
+    XMLNodePtr child;
+    {
+      XMLNodePtr made;
+      if (FAILED(CreateChildNode(&made, TokenOf(u"__temp__"), node->Self()))) return E_UNEXPECTED;
+      RWLockGuard guard(&node->m_childLock, true);
+      if (!node->m_children.NodeChildAppend(u"__temp__", made)) return E_UNEXPECTED;
+      child = std::move(made);
+    }
+    const OLECHAR* childPos = end;
+    bool childNamed = false;
+    const HRESULT hr = ParseElement(child, tag, end, &childPos, false, false, depth + 1, tooDeep, childNamed);
+    if (FAILED(hr)) {
+      NodeRemoveChildObject(node, child);
+      if (tooDeep) {
+        if (position) *position = childPos;
+        return hr;
+      }
+      p = pos;
+      continue;
+    }
+    p = childPos > tag ? childPos : pos;
+  }
+  if (position) *position = end;
+  return S_OK;
+}
+
+}  // namespace
+
+HRESULT ParseXmlText(XMLNodeImpl* node, const OLECHAR* text, const OLECHAR** position, bool contentOnly,
+                     bool keepBlanks) {
+  if (!node) return E_POINTER;
+  return HResultBarrier([&] {
+    if (!text) return E_INVALIDARG;
+    // The text is read into a scratch node and moved over only when it
+    // reads, so text that fails leaves the node's settings as they were.
+    XMLNodePtr scratch;
+    HRESULT hr = CreatePropsNode(&scratch, u"", nullptr, nullptr);
+    if (FAILED(hr)) return hr;
+    bool tooDeep = false;
+    bool named = false;
+    const OLECHAR* end = EndOf(text, position);
+    hr = ParseElement(scratch, text, end, position, contentOnly, keepBlanks, 1, tooDeep, named);
+    if (FAILED(hr)) return hr;
+    if (CopyNodeContent(scratch, node, false, eCopyMode_Replace) < 0) return E_UNEXPECTED;
+    if (named) {
+      BSTR name = nullptr;
+      NodeGetName(scratch, &name);
+      NodeSetName(node, name ? name : u"");
+      SysFreeString(name);
+    }
+    return S_OK;
+  });
+}
+
+}  // namespace XMLParse

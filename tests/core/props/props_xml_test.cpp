@@ -1,0 +1,395 @@
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core/props/props_path.h"
+#include "core/props/props_text.h"
+#include "core/props/props_typed.h"
+#include "core/props/props_xml.h"
+#include "platform/text/utf_convert.h"
+#include "support/props_test_nodes.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace XMLParse;
+using props_test::MakeNode;
+using props_test::Get;
+
+XMLNodePtr Read(const char16_t* xml, HRESULT expected = S_OK) {
+  XMLNodePtr node = MakeNode(u"test");
+  EXPECT_EQ(ParseXmlText(node, xml), expected);
+  return node;
+}
+
+std::u16string Xml(XMLNodeImpl* node, int32_t indent = 0, bool bInline = false) {
+  BSTR text = nullptr;
+  EXPECT_EQ(NodeToXmlText(node, &text, indent, bInline), S_OK);
+  std::u16string s = text ? std::u16string(text) : u"<null>";
+  SysFreeString(text);
+  return s;
+}
+
+std::u16string TextOf(XMLNodeImpl* node, int32_t n = 0) {
+  BSTR text = nullptr;
+  if (!NodeGetText(node, &text, n)) return u"<none>";
+  std::u16string s(text ? text : u"");
+  SysFreeString(text);
+  return s;
+}
+
+std::u16string NameOf(XMLNodeImpl* node) {
+  const OLECHAR* name = NodeNameText(node, false);
+  return name ? name : u"<null>";
+}
+
+// The example tree of the writer, with the lines it is written as.
+XMLNodePtr ExampleTree() {
+  XMLNodePtr root = MakeNode(u"k-props");
+  PropsSetString(root, u"rate_control", u"true");
+  PropsSetString(root, u"video::enabled", u"true");
+  PropsSetString(root, u"audio::device::name", u"Speakers");
+  PropsSetNodeText(root, u"caption", u"Hello & welcome", true);
+  return root;
+}
+
+const char16_t kExampleXml[] =
+    u"<k-props rate_control='true'>\r\n"
+    u"\t<video enabled='true'/>\r\n"
+    u"\t<audio>\r\n"
+    u"\t\t<device name='Speakers'/>\r\n"
+    u"\t</audio>\r\n"
+    u"\t<caption>Hello &amp; welcome</caption>\r\n"
+    u"</k-props>";
+
+TEST(PropsXml, WritesTheExampleAndReadsItBack) {
+  XMLNodePtr tree = ExampleTree();
+  EXPECT_EQ(Xml(tree), kExampleXml);
+  XMLNodePtr back = Read(kExampleXml);
+  EXPECT_EQ(NameOf(back), u"k-props");
+  EXPECT_EQ(Get(back, u"audio::device::name"), u"Speakers");
+  EXPECT_EQ(TextOf(FindChildByPath(back, u"caption", false)), u"Hello & welcome");
+  EXPECT_EQ(NodeGetChildCount(back), 3);  // no text children from the line breaks
+  EXPECT_EQ(Xml(back), kExampleXml);
+}
+
+TEST(PropsXml, ReadsElementsAttributesAndText) {
+  XMLNodePtr cfg = Read(u"<CFG a='1' b=\"x y\">word</CFG>");
+  EXPECT_EQ(NameOf(cfg), u"cfg");
+  EXPECT_EQ(Get(cfg, u"a"), u"1");
+  EXPECT_EQ(Get(cfg, u"b"), u"x y");
+  EXPECT_EQ(NodeGetChildCount(cfg), 1);
+  EXPECT_EQ(TextOf(cfg), u"word");
+
+  XMLNodePtr spaces = Read(u"<a>\r\n\t  in  side \t\r\n<b/>\n\t \n</a>");
+  EXPECT_EQ(TextOf(spaces), u"  in  side ");
+  EXPECT_EQ(NodeGetChildCount(spaces), 2);  // the blank-only run after b is dropped
+  EXPECT_EQ(TextOf(Read(u"<a>&nbsp;</a>")), u" ");
+  EXPECT_EQ(NodeGetChildCount(Read(u"<a> \t </a>")), 0);
+
+  EXPECT_EQ(TextOf(Read(u"<a>1 &lt; 2 &#65;&#x42;</a>")), u"1 < 2 AB");
+  EXPECT_EQ(TextOf(Read(u"<a>&#039; &amp x</a>")), u"' amp x");
+
+  XMLNodePtr br = Read(u"<a>x<br>y</br>z<p>rest <i>all</i> to the end");
+  EXPECT_EQ(NodeGetChildCount(br), 6);
+  EXPECT_EQ(NameOf(NodeGetChildAt(br, 1)), u"br");
+  EXPECT_EQ(NameOf(NodeGetChildAt(br, 3)), u"br");
+  XMLNodePtr p = NodeGetChildAt(br, 5);
+  EXPECT_EQ(NameOf(p), u"p");
+  EXPECT_EQ(TextOf(p, 1), u" to the end");
+
+  XMLNodePtr skipped = Read(u"<?xml version='1.0'?><!-- <x a='1'/> --><root v='a>b'/>");
+  EXPECT_EQ(NameOf(skipped), u"root");
+  EXPECT_EQ(Get(skipped, u"v"), u"a>b");
+
+  EXPECT_EQ(TextOf(Read(u"<a><![CDATA[x --> y > z]]></a>")), u"x --> y > z");
+  EXPECT_EQ(TextOf(Read(u"<a><![CDATA[a[b]c]]></a>")), u"a[b]c");
+
+  // Foreign closing tags are skipped; a failed element is dropped.
+  XMLNodePtr foreign = Read(u"<a></x><b/></a>");
+  EXPECT_EQ(NodeGetChildCount(foreign), 1);
+}
+
+TEST(PropsXml, UnterminatedCDataRunsToTheEnd) {
+  for (const char16_t* xml : {u"<a><![CDATA[", u"<a><![CDATA[x", u"<a><![CDATA[xy]]", u"<![CDATA[a"}) {
+    XMLNodePtr node = MakeNode(u"n");
+    EXPECT_EQ(ParseXmlText(node, xml), S_OK);
+  }
+  EXPECT_EQ(TextOf(Read(u"<a><![CDATA[xy]")), u"xy]");
+  XMLNodePtr root = MakeNode(u"k-props");
+  EXPECT_EQ(ApplyPropsSet(root, nullptr, u"x=<![CDATA[a", 1, true), S_OK);
+  EXPECT_EQ(TextOf(root), u"a");
+}
+
+TEST(PropsXml, ReaderFailures) {
+  XMLNodePtr node = MakeNode(u"n");
+  PropsSetString(node, u"kept", u"1");
+  EXPECT_EQ(ParseXmlText(node, nullptr), E_INVALIDARG);
+  EXPECT_EQ(Get(node, u"kept"), u"1");
+  EXPECT_EQ(ParseXmlText(node, u"no tag here"), E_INVALIDARG);
+  EXPECT_EQ(ParseXmlText(node, u"</only></closing>"), E_INVALIDARG);
+  EXPECT_EQ(ParseXmlText(nullptr, u"<a/>"), E_POINTER);
+  // A failed read loses nothing already stored.
+  EXPECT_EQ(Get(node, u"kept"), u"1");
+  EXPECT_EQ(NameOf(node), u"n");
+  XMLNodePtr root = ExampleTree();
+  EXPECT_EQ(ApplyPropsSet(root, nullptr, u"a=1 <", 1, true), E_INVALIDARG);
+  EXPECT_EQ(Xml(root), kExampleXml);
+}
+
+TEST(PropsXml, NestingIsLimited) {
+  auto nested = [](int levels) {
+    std::u16string xml;
+    for (int i = 0; i < levels; ++i) xml += u"<n>";
+    for (int i = 0; i < levels; ++i) xml += u"</n>";
+    return xml;
+  };
+  XMLNodePtr ok = MakeNode(u"n");
+  EXPECT_EQ(ParseXmlText(ok, nested(kMaxNodeNesting).c_str()), S_OK);
+  std::u16string path = u"n";
+  for (int i = 1; i < kMaxNodeNesting - 1; ++i) path += u"::n";
+  EXPECT_TRUE(FindChildByPath(ok, path.c_str(), false));
+  BSTR text = nullptr;
+  EXPECT_EQ(NodeToXmlText(ok, &text), S_OK);
+  SysFreeString(text);
+
+  XMLNodePtr deep = MakeNode(u"n");
+  EXPECT_EQ(ParseXmlText(deep, nested(kMaxNodeNesting + 1).c_str()), E_INVALIDARG);
+  EXPECT_EQ(ParseXmlText(deep, nested(100000).c_str()), E_INVALIDARG);
+  XMLNodePtr root = MakeNode(u"k-props");
+  PropsSetString(root, u"kept", u"1");
+  EXPECT_EQ(ApplyPropsSet(root, nullptr, (u"<k-props a='1'>" + nested(100000) + u"</k-props>").c_str(), 1, true),
+            E_INVALIDARG);
+  EXPECT_EQ(Get(root, u"kept"), u"1");
+  EXPECT_EQ(Get(root, u"a"), u"<absent>");
+
+  // A tree built deeper by paths is refused by the writer, not overflowed.
+  XMLNodePtr tall = MakeNode(u"tall");
+  path += u"::n::n";
+  ASSERT_TRUE(FindChildByPath(tall, path.c_str(), true));
+  text = nullptr;
+  EXPECT_EQ(NodeToXmlText(tall, &text), E_INVALIDARG);
+  EXPECT_EQ(text, nullptr);
+}
+
+TEST(PropsXml, TagsAndKinds) {
+  const struct {
+    const char16_t* text;
+    const char16_t* name;
+    const char16_t* content;
+    int32_t kind;
+    int32_t after;  // units from the start to where reading goes on
+  } cases[] = {
+      {u"<A x='1'>", u"a", u"x='1'", eXmlTag_Open, 9},
+      {u"< a x = '>' / >z", u"a", u"x = '>'", eXmlTag_Empty, 15},
+      {u"</Tag >", u"tag", nullptr, eXmlTag_Closing, 7},
+      {u"</br>", u"br", nullptr, eXmlTag_Empty, 5},
+      {u"<tab x=1>", u"tab", nullptr, eXmlTag_Empty, 9},
+      {u"<a b>", u"a", nullptr, eXmlTag_Open, 5},
+      {u"<![CDATA[<x>]]>tail", u"![CDATA[", u"<x>", eXmlTag_CData, 15},
+      {u"<!-- c --><x/>", u"x", nullptr, eXmlTag_Empty, 14},
+      {u"<a--b-->", u"a--b--", nullptr, eXmlTag_Open, 8},
+  };
+  for (const auto& c : cases) {
+    const OLECHAR* position = nullptr;
+    BSTR name = nullptr;
+    BSTR content = nullptr;
+    int32_t kind = 99;
+    EXPECT_NE(ParseXmlTag(c.text, &position, &name, &content, &kind), nullptr) << std::u16string(c.text).size();
+    EXPECT_EQ(std::u16string(name ? name : u"<null>"), c.name);
+    EXPECT_EQ(std::u16string(content ? content : u"<null>"), c.content ? c.content : u"<null>");
+    EXPECT_EQ(kind, c.kind);
+    EXPECT_EQ(position - c.text, c.after);
+    SysFreeString(name);
+    SysFreeString(content);
+  }
+  const OLECHAR* position = nullptr;
+  EXPECT_EQ(ParseXmlTag(u"no tags", &position, nullptr, nullptr, nullptr), nullptr);
+  EXPECT_EQ(position, nullptr);
+  const OLECHAR* text = u"<>rest";
+  EXPECT_EQ(ParseXmlTag(text, &position, nullptr, nullptr, nullptr), nullptr);
+  EXPECT_EQ(position, text + 2);
+  // The entry value of position bounds the search.
+  const OLECHAR* bounded = u"abc<x/>";
+  position = bounded + 3;
+  EXPECT_EQ(ParseXmlTag(bounded, &position, nullptr, nullptr, nullptr), nullptr);
+}
+
+TEST(PropsXml, EntityDecoding) {
+  const struct {
+    const char16_t* in;
+    const char16_t* out;  // null: nothing but blanks remained
+    bool keepBlank;
+  } cases[] = {
+      {u"a&lt;b&gt;c&amp;d&apos;e&quot;", u"a<b>c&d'e\"", false},
+      {u"&copy;&reg;", u"\u00A9\u00AE", false},
+      {u"&#65;&#x42;&#X43", u"AB#X43", false},
+      {u"&#x1F600;", u"\uF600", false},
+      {u"&#65", u"A", false},
+      {u"&# &#x;", u"# #x;", false},
+      {u"&AMP;", u"AMP;", false},
+      {u"a\r\nb\tc", u"a  b c", false},
+      {u" \r\n ", nullptr, false},
+      {u" \r\n ", u"    ", true},
+      {u"&nbsp;", u" ", false},
+      {u"", nullptr, false},
+  };
+  for (const auto& c : cases) {
+    std::u16string buffer(c.in);
+    const OLECHAR* result = XmlDecodeEntities(buffer.data(), c.keepBlank);
+    if (!c.out) {
+      EXPECT_EQ(result, nullptr) << std::u16string(c.in).size();
+      EXPECT_EQ(buffer[0], 0);
+    } else {
+      ASSERT_NE(result, nullptr);
+      EXPECT_EQ(std::u16string(result), c.out);
+    }
+  }
+}
+
+TEST(PropsXml, AttributeQuotingAndText) {
+  XMLNodePtr node = MakeNode(u"n");
+  PropsSetString(node, u"a", u"it's");
+  PropsSetString(node, u"b", u"say \"it's\"");
+  PropsSetString(node, u"c", u"x<y&z");
+  PropsSetString(node, u"d", u"\"q\"");
+  EXPECT_EQ(Xml(node), u"<n a=\"it's\" b=\"say 'it's'\" c='x<y&z' d='\"q\"'/>");
+  XMLNodePtr back = Read(Xml(node).c_str());
+  EXPECT_EQ(Get(back, u"a"), u"it's");
+  EXPECT_EQ(Get(back, u"c"), u"x<y&z");
+  EXPECT_EQ(Get(back, u"d"), u"\"q\"");
+
+  BSTR text = SysAllocString(u"a<b>c&'\"");
+  EscapeXmlTextToBlob(&text, 0);
+  EXPECT_EQ(std::u16string(text), u"a&lt;b&gt;c&amp;'\"");
+  SysFreeString(text);
+  text = SysAllocString(u"'\"");
+  EscapeXmlTextToBlob(&text, -1);
+  EXPECT_EQ(std::u16string(text), u"&apos;&quot;");
+  SysFreeString(text);
+  text = SysAllocString(u"plain");
+  EscapeXmlTextToBlob(&text, -1);
+  EXPECT_EQ(std::u16string(text), u"plain");
+  SysFreeString(text);
+
+  PropsSetInt(node, u"typed", 7);
+  BSTR list = nullptr;
+  XMLNodePtr two = MakeNode(u"t");
+  PropsSetInt(two, u"a", 1);
+  PropsSetString(two, u"b", u"x");
+  NodeSetText(two, u"body");
+  ASSERT_EQ(NodeAttributesToText(two, &list, false), S_OK);
+  EXPECT_EQ(std::u16string(list), u" a='1' b='x'");
+  SysFreeString(list);
+  const OLECHAR* const exclude[] = {u"B", nullptr};
+  ASSERT_EQ(NodeAttributesToText(two, &list, true, u"n::", exclude), S_OK);
+  EXPECT_EQ(std::u16string(list), u" _node_value='body' n::a='1'");
+  SysFreeString(list);
+}
+
+TEST(PropsXml, IndentationAndInlineMode) {
+  XMLNodePtr root = MakeNode(u"r");
+  std::u16string path = u"n";
+  for (int i = 1; i < 70; ++i) path += u"::n";
+  FindChildByPath(root, path.c_str(), true);
+  const std::u16string xml = Xml(root);
+  EXPECT_NE(xml.find(std::u16string(64, u'\t') + u"<n"), std::u16string::npos);
+  EXPECT_EQ(xml.find(std::u16string(65, u'\t')), std::u16string::npos);
+
+  XMLNodePtr mixed = MakeNode(u"a");
+  NodeAppendText(mixed, u"x");
+  AddChildNode(mixed, TokenOf(u"b"), nullptr, -1);
+  EXPECT_EQ(Xml(mixed), u"<a>\r\n\tx\r\n\t<b/>\r\n</a>");
+  EXPECT_EQ(Xml(mixed, -1), u"<a>x<b/></a>");
+  XMLNodePtr p = MakeNode(u"p");
+  NodeAppendText(p, u"x");
+  AddChildNode(p, TokenOf(u"br"), nullptr, -1);
+  EXPECT_EQ(Xml(p, 0, true), u"<p>x<br/></p>");
+  EXPECT_EQ(InlineTagClass(p), 3);
+  EXPECT_EQ(InlineTagClass(NodeGetChildAt(p, 1)), 4);
+}
+
+TEST(PropsXml, WriterErrors) {
+  XMLNodePtr node = ExampleTree();
+  EXPECT_EQ(NodeToXmlText(node, nullptr), E_POINTER);
+  EXPECT_EQ(NodeAttributesToText(node, nullptr, false), E_POINTER);
+  EXPECT_EQ(NodeSerialize(node, nullptr, 0, true, false), E_INVALIDARG);
+  BSTR text = nullptr;
+  StreamTestFailCreations(1);
+  EXPECT_EQ(NodeToXmlText(node, &text), E_INVALIDARG);
+  StreamTestFailCreations(1);
+  EXPECT_EQ(NodeAttributesToText(node, &text, false), E_FAIL);
+  EXPECT_EQ(text, nullptr);
+  // Write failures are ignored: the rest of the text is still written.
+  StreamTestFailWrites(1);
+  EXPECT_EQ(NodeToXmlText(node, &text), S_OK);
+  EXPECT_EQ(std::u16string(text), std::u16string(kExampleXml).substr(1));
+  SysFreeString(text);
+  CNewBlob block;
+  EXPECT_EQ(ReadStreamToBlob(block, nullptr), E_POINTER);
+}
+
+// What a host does: a list with paths, the tree as XML, that XML set back.
+TEST(PropsXml, NameValueListRoundTripsThroughXml) {
+  XMLNodePtr root = MakeNode(u"k-props");
+  ASSERT_EQ(ApplyPropsSet(root, nullptr,
+                          u"rate_control=false video::enabled=true video::size=1920x1080 "
+                          u"audio::device::name='Speakers (USB)' audio::volume=0.75 "
+                          u"list::item(1)::x=1 title=\"it's\" path='C:\\media\\a.mov'",
+                          1, true),
+            S_OK);
+  PropsSetNodeText(root, u"caption", u"Hello & <welcome>", true);
+  const std::u16string first = Xml(root);
+  ASSERT_EQ(ApplyPropsSet(root, nullptr, first.c_str(), 1, true), S_OK);
+  EXPECT_EQ(Xml(root), first);
+  XMLNodePtr other = MakeNode(u"k-props");
+  ASSERT_EQ(ApplyPropsSet(other, nullptr, first.c_str(), 1, true), S_OK);
+  EXPECT_EQ(Xml(other), first);
+  EXPECT_EQ(Get(other, u"audio::device::name"), u"Speakers (USB)");
+  EXPECT_EQ(Get(other, u"title"), u"it's");
+}
+
+// Runs xmllint on the text (as UTF-8) and gives its exit status.
+int XmllintStatus(const std::u16string& xml) {
+  char path[] = "/tmp/props_xml_XXXXXX";
+  const int fd = mkstemp(path);
+  EXPECT_GE(fd, 0);
+  const std::string utf8 = Utf16ToUtf8(xml);
+  EXPECT_EQ(write(fd, utf8.data(), utf8.size()), static_cast<ssize_t>(utf8.size()));
+  close(fd);
+  char tool[] = "xmllint";
+  char noout[] = "--noout";
+  char* argv[] = {tool, noout, path, nullptr};
+  pid_t pid = 0;
+  int status = -1;
+  const int spawned = posix_spawnp(&pid, tool, nullptr, nullptr, argv, environ);
+  EXPECT_EQ(spawned, 0) << "xmllint (Debian package libxml2-utils) must be installed";
+  if (spawned == 0) waitpid(pid, &status, 0);
+  unlink(path);
+  return spawned == 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(PropsXml, WriterOutputIsWellFormedToXmllint) {
+  XMLNodePtr root = MakeNode(u"k-props");
+  ASSERT_EQ(ApplyPropsSet(root, nullptr,
+                          u"rate_control=true video::enabled=true video::name='Cam \u00E9\u4E2D' "
+                          u"audio::device::name=\"it's\" audio::device::id='{0}' stat::frames=12",
+                          1, true),
+            S_OK);
+  PropsSetNodeText(root, u"caption", u"a < b & c > d \"q\" 'a'", true);
+  NodeAppendText(FindChildByPath(root, u"audio", false), u"mixed & text");
+  PropsSetNodeText(root, u"empty", u"", true);
+  EXPECT_EQ(XmllintStatus(Xml(root)), 0);
+  EXPECT_EQ(XmllintStatus(kExampleXml), 0);
+  // The oracle does reject what is not well-formed.
+  EXPECT_NE(XmllintStatus(u"<a><b></a>"), 0);
+}
+
+}  // namespace
