@@ -1,4 +1,5 @@
 #include "primitives/image/image_operations.h"
+#include "primitives/tiers/image/image_tiers.h"
 #include "primitives/tiers/pixel/pixel_tiers.h"
 
 constinit const PrimitiveDispatchTable<ReorderChannelsFn> ReorderChannels32InPlaceTable =
@@ -10,7 +11,7 @@ constinit const PrimitiveDispatchTable<MirrorImageInPlaceFn> MirrorImage24InPlac
 constinit const PrimitiveDispatchTable<MirrorImageInPlaceFn> MirrorImage32InPlaceTable =
     MakeDispatchTable("MirrorImage32InPlace", MirrorImage32InPlace_T0);
 constinit const PrimitiveDispatchTable<CopyImageFn> CopyImage32Table =
-    MakeDispatchTable("CopyImage32", CopyImage32_T0);
+    MakeDispatchTable("CopyImage32", CopyImage32_T0, CopyImage32_T1, CopyImage32_T1, CopyImage32_T3, CopyImage32_T3, CopyImage32_T3);
 constinit const PrimitiveDispatchTable<CopyImageFn> ConvertRgb32ToRgb24Table =
     MakeDispatchTable("ConvertRgb32ToRgb24", ConvertRgb32ToRgb24_T0, ConvertRgb32ToRgb24_T1to2,
                       ConvertRgb32ToRgb24_T1to2, ConvertRgb32ToRgb24_T3, ConvertRgb32ToRgb24_T3,
@@ -20,15 +21,15 @@ constinit const PrimitiveDispatchTable<CopyImageFn> ConvertRgb24ToRgb32Table =
                       ConvertRgb24ToRgb32_T1to2, ConvertRgb24ToRgb32_T3, ConvertRgb24ToRgb32_T3,
                       ConvertRgb24ToRgb32_T3);
 constinit const PrimitiveDispatchTable<CopyImageFn> CopyImage24Table =
-    MakeDispatchTable("CopyImage24", CopyImage24_T0);
+    MakeDispatchTable("CopyImage24", CopyImage24_T0, CopyImage24_T1, CopyImage24_T1, CopyImage24_T3, CopyImage24_T3, CopyImage24_T3);
 constinit const PrimitiveDispatchTable<CopyImageFn> CopyImage16Table =
-    MakeDispatchTable("CopyImage16", CopyImage16_T0);
+    MakeDispatchTable("CopyImage16", CopyImage16_T0, CopyImage16_T1, CopyImage16_T1, CopyImage16_T3, CopyImage16_T3, CopyImage16_T3);
 constinit const PrimitiveDispatchTable<FillImage32Fn> FillImage32Table =
     MakeDispatchTable("FillImage32", FillImage32_T0);
 constinit const PrimitiveDispatchTable<FillImageBytesFn> FillImage24Table =
     MakeDispatchTable("FillImage24", FillImage24_T0);
 constinit const PrimitiveDispatchTable<CopyImageFn> CopyImage8Table =
-    MakeDispatchTable("CopyImage8", CopyImage8_T0);
+    MakeDispatchTable("CopyImage8", CopyImage8_T0, CopyImage8_T1, CopyImage8_T1, CopyImage8_T3, CopyImage8_T3, CopyImage8_T3);
 constinit const PrimitiveDispatchTable<FillImageByteFn> FillChannel32Table =
     MakeDispatchTable("FillChannel32", FillChannel32_T0);
 constinit const PrimitiveDispatchTable<MirrorImageFn> MirrorImage8Table =

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "primitives/tiers/image/row_block_helpers.h"
 #include "primitives/tiers/pixel/pixel_tiers.h"
 #include "primitives/tiers/pixel/tier_names.h"
 
@@ -149,11 +150,8 @@ void SwapGroups(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstSt
   }
 }
 
-void CopyRow(const uint8_t* s, uint8_t* d, int32_t n) {
-  int32_t i = 0;
-  for (; i + 16 <= n; i += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), Load16(s + i));
-  std::memcpy(d + i, s + i, static_cast<size_t>(n - i));
-}
+// Luma rows go through the tier's byte-run copy, without streaming.
+void CopyRow(const uint8_t* s, uint8_t* d, int32_t n) { ZT_PIXEL_T(CopyRowBytes)(s, d, n, 0); }
 
 void FenceIf(bool stream) {
   if (stream) _mm_sfence();

@@ -1,0 +1,359 @@
+// The image copies of one tier build (ZT_IMAGE_TIER 1 or 3). Tiers 1 and 2
+// copy each row, or a contiguous picture as one run, with the row helper and
+// a stream flag for pictures above 1 MiB. Tiers 3 to 5 copy the picture with
+// one kernel that chooses its path once: short rows, cached rows (aligned
+// destination, loads matched to the source, a backward copy when the page
+// offsets would make a forward one stall) or streaming past the caches when
+// the picture is at least half the largest cache the processor describes.
+#include <emmintrin.h>
+
+#include <climits>
+#include <cstring>
+
+#include "primitives/dispatch/primitive_memory.h"
+#include "primitives/tiers/image/image_tier_names.h"
+#include "primitives/tiers/image/image_tiers.h"
+#include "primitives/tiers/image/row_block_helpers.h"
+
+#if ZT_IMAGE_TIER >= 3
+#include <tmmintrin.h>
+#endif
+
+namespace ZT_IMAGE_T(image_copy) {
+namespace {
+
+const uint8_t* RowAt(const uint8_t* p, int32_t step, int32_t row) { return p + static_cast<ptrdiff_t>(row) * step; }
+uint8_t* RowAt(uint8_t* p, int32_t step, int32_t row) { return p + static_cast<ptrdiff_t>(row) * step; }
+
+#if ZT_IMAGE_TIER < 3
+// A run of any length through the 32-bit helper, in pieces it can count.
+void CopyRun(const uint8_t* s, uint8_t* d, int64_t n, int32_t streaming) {
+  constexpr int64_t kPiece = int64_t{1} << 30;
+  for (; n > kPiece; n -= kPiece, s += kPiece, d += kPiece) ZT_IMAGE_T(CopyRowBytes)(s, d, static_cast<int32_t>(kPiece), streaming);
+  ZT_IMAGE_T(CopyRowBytes)(s, d, static_cast<int32_t>(n), streaming);
+}
+
+template <int Bpp>
+PrimitiveStatus CopyImage(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                          int32_t height) {
+  if (!src || !dst) return StatusNullPointer;
+  if (width < 1 || height < 1) return StatusBadSize;
+  const int64_t rowBytes = int64_t{width} * Bpp;
+  const int64_t total = rowBytes * height;
+  const int32_t streaming = total > 1048576 ? 1 : 0;
+  // One merged run is counted in 32 bits; a larger picture goes row by row, with the same bytes.
+  if (srcStep == rowBytes && dstStep == rowBytes && total <= INT32_MAX) {
+    CopyRun(src, dst, total, streaming);
+    return StatusOk;
+  }
+  for (int32_t row = 0; row < height; ++row) CopyRun(RowAt(src, srcStep, row), RowAt(dst, dstStep, row), rowBytes, streaming);
+  return StatusOk;
+}
+#else
+inline __m128i LoadA(const uint8_t* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); }
+inline __m128i LoadU(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void StoreA(uint8_t* p, __m128i v) { _mm_store_si128(reinterpret_cast<__m128i*>(p), v); }
+inline void StoreU(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+inline void Move8(const uint8_t* s, uint8_t* d) {
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s)));
+}
+inline void Move4(const uint8_t* s, uint8_t* d) { std::memcpy(d, s, 4); }
+inline void Move2(const uint8_t* s, uint8_t* d) { std::memcpy(d, s, 2); }
+inline bool Aligned16(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 15) == 0; }
+
+// Leaf-2 descriptors and their size codes: (high four bits) << ((low four bits) + 18) bytes.
+struct DescriptorCode {
+  uint8_t descriptor;
+  uint8_t code;
+};
+constexpr DescriptorCode kCacheDescriptorSizeCodes[] = {
+    {0xEC, 0xC3}, {0xEB, 0x93}, {0x4D, 0x16}, {0xEA, 0x34}, {0x4C, 0x34}, {0xE4, 0x15}, {0xDE, 0x15}, {0x4B, 0x15},
+    {0x47, 0x15}, {0x4E, 0x33}, {0x4A, 0x33}, {0xE3, 0x14}, {0xDD, 0x14}, {0xD8, 0x14}, {0x49, 0x14}, {0x29, 0x14},
+    {0x46, 0x14}, {0x48, 0x32}, {0xE2, 0x13}, {0xDC, 0x13}, {0xD7, 0x13}, {0xD2, 0x13}, {0x25, 0x13}, {0x7D, 0x13},
+    {0x85, 0x13}, {0x45, 0x13}, {0xD6, 0x12}, {0xD1, 0x12}, {0x23, 0x12}, {0x87, 0x12}, {0x7C, 0x12}, {0x78, 0x12},
+    {0x84, 0x12}, {0x44, 0x12}, {0xD0, 0x11}, {0x22, 0x11}, {0x7B, 0x11}, {0x80, 0x11}, {0x86, 0x11}, {0x3E, 0x11},
+    {0x7F, 0x11}, {0x83, 0x11}, {0x43, 0x11}, {0, 0}};
+constexpr size_t kDescriptorCount = sizeof kCacheDescriptorSizeCodes / sizeof kCacheDescriptorSizeCodes[0];
+static_assert(kDescriptorCount == 44, "43 descriptors and the end mark");
+
+struct CacheDescriptorSizeTable {
+  CacheDescriptor entries[kDescriptorCount];
+};
+constexpr CacheDescriptorSizeTable MakeSizeTable() {
+  CacheDescriptorSizeTable t{};
+  for (size_t i = 0; i < kDescriptorCount; ++i) {
+    const uint8_t code = kCacheDescriptorSizeCodes[i].code;
+    t.entries[i] = {kCacheDescriptorSizeCodes[i].descriptor,
+                    code == 0 ? 0u : static_cast<uint32_t>(code >> 4) << ((code & 15) + 18)};
+  }
+  return t;
+}
+constexpr CacheDescriptorSizeTable kSizeTable = MakeSizeTable();
+static_assert(kSizeTable.entries[0].size == 24u << 20 && kSizeTable.entries[2].size == 16u << 20 &&
+              kSizeTable.entries[17].size == 3u << 20 && kSizeTable.entries[42].size == 512u << 10);
+
+// Short rows (under 64 bytes), forwards; the last 0 to 3 bytes from the row end backwards.
+void CopyShortRow(const uint8_t* s, uint8_t* d, int32_t n) {
+  int32_t i = 0;
+  if (n & 32) {
+    for (int k = 0; k < 32; k += 8) Move8(s + k, d + k);
+    i += 32;
+  }
+  if (n & 16) {
+    Move8(s + i, d + i);
+    Move8(s + i + 8, d + i + 8);
+    i += 16;
+  }
+  if (n & 8) {
+    Move8(s + i, d + i);
+    i += 8;
+  }
+  if (n & 4) {
+    Move4(s + i, d + i);
+    i += 4;
+  }
+  for (int32_t j = n - 1; j >= i; --j) d[j] = s[j];
+}
+
+// Under 64 bytes to an aligned destination, forwards, by the bits of the count.
+template <bool AlignedSource>
+void CopyTail(const uint8_t* s, uint8_t* d, int32_t n) {
+  auto load = [](const uint8_t* p) { return AlignedSource ? LoadA(p) : LoadU(p); };
+  if (n & 32) {
+    StoreA(d, load(s));
+    StoreA(d + 16, load(s + 16));
+    s += 32;
+    d += 32;
+  }
+  if (n & 16) {
+    StoreA(d, load(s));
+    s += 16;
+    d += 16;
+  }
+  if (n & 8) {
+    Move8(s, d);
+    s += 8;
+    d += 8;
+  }
+  if (n & 4) {
+    Move4(s, d);
+    s += 4;
+    d += 4;
+  }
+  if (n & 2) {
+    Move2(s, d);
+    s += 2;
+    d += 2;
+  }
+  if (n & 1) *d = *s;
+}
+
+// Both aligned; the destination's page offset lies just above the source's, so
+// the row is copied from its end: the odd pieces first, then 64-byte blocks.
+void CopyBackward(const uint8_t* s, uint8_t* d, int32_t n) {
+  int32_t e = n;
+  if (e & 1) {
+    e -= 1;
+    d[e] = s[e];
+  }
+  if (e & 2) {
+    e -= 2;
+    Move2(s + e, d + e);
+  }
+  if (e & 4) {
+    e -= 4;
+    Move4(s + e, d + e);
+  }
+  if (e & 8) {
+    e -= 8;
+    Move8(s + e, d + e);
+  }
+  if (e & 16) {
+    e -= 16;
+    StoreA(d + e, LoadA(s + e));
+  }
+  if (e & 32) {
+    e -= 32;
+    const __m128i a = LoadA(s + e + 16), b = LoadA(s + e);
+    StoreA(d + e + 16, a);
+    StoreA(d + e, b);
+  }
+  while (e > 0) {
+    e -= 64;
+    const __m128i a = LoadA(s + e + 48), b = LoadA(s + e + 32), c = LoadA(s + e + 16), f = LoadA(s + e);
+    StoreA(d + e + 48, a);
+    StoreA(d + e + 32, b);
+    StoreA(d + e + 16, c);
+    StoreA(d + e, f);
+  }
+}
+
+// A source 4, 8 or 12 bytes past a 16-byte boundary: aligned loads joined by
+// the byte-align operation, whose shift must be an immediate.
+template <int Offset>
+void CopyAlignedPairs(const uint8_t*& s, uint8_t*& d, int32_t& n) {
+  const uint8_t* base = s - Offset;
+  for (; n >= 80; n -= 64, base += 64, s += 64, d += 64) {
+    const __m128i a0 = LoadA(base), a1 = LoadA(base + 16), a2 = LoadA(base + 32), a3 = LoadA(base + 48),
+                  a4 = LoadA(base + 64);
+    StoreA(d, _mm_alignr_epi8(a1, a0, Offset));
+    StoreA(d + 16, _mm_alignr_epi8(a2, a1, Offset));
+    StoreA(d + 32, _mm_alignr_epi8(a3, a2, Offset));
+    StoreA(d + 48, _mm_alignr_epi8(a4, a3, Offset));
+  }
+}
+
+void CopyCachedRow(const uint8_t* s, uint8_t* d, int32_t n) {
+  if (!Aligned16(d)) {
+    const int32_t a = 16 - static_cast<int32_t>(reinterpret_cast<uintptr_t>(d) & 15);
+    StoreU(d, LoadU(s));
+    s += a;
+    d += a;
+    n -= a;
+    if (n < 64) {
+      if (Aligned16(s)) {
+        CopyTail<true>(s, d, n);
+      } else {
+        CopyTail<false>(s, d, n);
+      }
+      return;
+    }
+  }
+  const uintptr_t sa = reinterpret_cast<uintptr_t>(s);
+  if ((sa & 15) == 0) {
+    const uint32_t gap = static_cast<uint32_t>((reinterpret_cast<uintptr_t>(d) & 4095) - (sa & 4095)) & 4095u;
+    if (gap >= 1 && gap <= 160) {
+      CopyBackward(s, d, n);
+      return;
+    }
+    for (; n >= 64; n -= 64, s += 64, d += 64) {
+      const __m128i a = LoadA(s), b = LoadA(s + 16), c = LoadA(s + 32), f = LoadA(s + 48);
+      StoreA(d, a);
+      StoreA(d + 16, b);
+      StoreA(d + 32, c);
+      StoreA(d + 48, f);
+    }
+    CopyTail<true>(s, d, n);
+    return;
+  }
+  if ((sa & 3) == 0) {
+    StoreA(d, LoadU(s));
+    s += 16;
+    d += 16;
+    n -= 16;
+    switch (sa & 15) {
+      case 4: CopyAlignedPairs<4>(s, d, n); break;
+      case 8: CopyAlignedPairs<8>(s, d, n); break;
+      default: CopyAlignedPairs<12>(s, d, n); break;
+    }
+  }
+  for (; n >= 64; n -= 64, s += 64, d += 64) {
+    const __m128i a = LoadU(s), b = LoadU(s + 16), c = LoadU(s + 32), f = LoadU(s + 48);
+    StoreA(d, a);
+    StoreA(d + 16, b);
+    StoreA(d + 32, c);
+    StoreA(d + 48, f);
+  }
+  CopyTail<false>(s, d, n);
+}
+
+// Reads one byte of every 64-byte line so the block is in flight before it is copied.
+void TouchAscending(const uint8_t* s, int32_t n) {
+  uint8_t sink = 0;
+  for (int32_t off = 0; off < n; off += 64) sink = static_cast<uint8_t>(sink ^ *static_cast<const volatile uint8_t*>(s + off));
+  asm volatile("" : : "r"(sink));
+}
+void TouchDescending(const uint8_t* s, int32_t n) {
+  uint8_t sink = 0;
+  for (int32_t off = n - 64; off >= 0; off -= 64) sink = static_cast<uint8_t>(sink ^ *static_cast<const volatile uint8_t*>(s + off));
+  asm volatile("" : : "r"(sink));
+}
+
+void StreamPieces(const uint8_t*& s, uint8_t*& d, int32_t count) {
+  for (int32_t i = 0; i < count; ++i, s += 16, d += 16) _mm_stream_si128(reinterpret_cast<__m128i*>(d), LoadU(s));
+}
+
+void CopyStreamingRow(const uint8_t* s, uint8_t* d, int32_t n) {
+  for (; n > 0 && !Aligned16(d); --n) *d++ = *s++;
+  constexpr int32_t kBlock = 262144;
+  for (; n >= kBlock; n -= kBlock) {
+    TouchAscending(s, kBlock);
+    StreamPieces(s, d, kBlock / 16);
+  }
+  TouchDescending(s, n);
+  StreamPieces(s, d, n / 16);
+  for (int32_t i = 0; i < (n & 15); ++i) d[i] = s[i];
+}
+
+template <int Bpp>
+PrimitiveStatus CopyImage(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                          int32_t height) {
+  if (!src || !dst) return StatusNullPointer;
+  if (width < 1 || height < 1) return StatusBadSize;
+  const int64_t rowBytes = int64_t{width} * Bpp;
+  if (rowBytes <= INT32_MAX) {
+    ZT_IMAGE_T(CopyImageBytesKernel)(src, srcStep, dst, dstStep, static_cast<int32_t>(rowBytes), height);
+    return StatusOk;
+  }
+  // Rows past the kernel's 32-bit count go in halves of whole pixels.
+  const int32_t half = static_cast<int32_t>(int64_t{width / 2} * Bpp);
+  ZT_IMAGE_T(CopyImageBytesKernel)(src, srcStep, dst, dstStep, half, height);
+  ZT_IMAGE_T(CopyImageBytesKernel)(src + half, srcStep, dst + half, dstStep, static_cast<int32_t>(rowBytes - half),
+                                   height);
+  return StatusOk;
+}
+#endif
+
+}  // namespace
+}  // namespace ZT_IMAGE_T(image_copy)
+
+#if ZT_IMAGE_TIER >= 3
+int32_t ZT_IMAGE_T(CopyCacheSize)() {
+  using namespace ZT_IMAGE_T(image_copy);
+  if (!IsGenuineIntel()) return -1;
+  return CacheSizeFromDescriptors(kSizeTable.entries);
+}
+
+void ZT_IMAGE_T(CopyImageBytesKernel)(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,
+                                      int32_t rowBytes, int32_t height) {
+  using namespace ZT_IMAGE_T(image_copy);
+  const int64_t total = int64_t{rowBytes} * height;
+  if (srcStep == rowBytes && dstStep == rowBytes && total <= INT32_MAX) {
+    rowBytes = static_cast<int32_t>(total);
+    height = 1;
+  }
+  enum { Short, Cached, Streaming } path = Cached;
+  if (rowBytes < 64) {
+    path = Short;
+  } else if (total >= 1048576) {
+    const int32_t size = ZT_IMAGE_T(CopyCacheSize)();
+    if (size > 0 && total >= (size >> 1)) path = Streaming;
+  }
+  for (int32_t row = 0; row < height; ++row) {
+    const uint8_t* s = RowAt(src, srcStep, row);
+    uint8_t* d = RowAt(dst, dstStep, row);
+    switch (path) {
+      case Short: CopyShortRow(s, d, rowBytes); break;
+      case Cached: CopyCachedRow(s, d, rowBytes); break;
+      case Streaming: CopyStreamingRow(s, d, rowBytes); break;
+    }
+  }
+  if (path == Streaming) _mm_sfence();
+}
+#endif
+
+ZT_IMAGE_COPY_VARIANT(ZT_IMAGE_T(CopyImage8)) {
+  return ZT_IMAGE_T(image_copy)::CopyImage<1>(src, srcStep, dst, dstStep, width, height);
+}
+ZT_IMAGE_COPY_VARIANT(ZT_IMAGE_T(CopyImage16Kernel)) {
+  return ZT_IMAGE_T(image_copy)::CopyImage<2>(src, srcStep, dst, dstStep, width, height);
+}
+ZT_IMAGE_COPY_VARIANT(ZT_IMAGE_T(CopyImage16)) {
+  return ZT_IMAGE_T(CopyImage16Kernel)(src, srcStep, dst, dstStep, width, height);
+}
+ZT_IMAGE_COPY_VARIANT(ZT_IMAGE_T(CopyImage24)) {
+  return ZT_IMAGE_T(image_copy)::CopyImage<3>(src, srcStep, dst, dstStep, width, height);
+}
+ZT_IMAGE_COPY_VARIANT(ZT_IMAGE_T(CopyImage32)) {
+  return ZT_IMAGE_T(image_copy)::CopyImage<4>(src, srcStep, dst, dstStep, width, height);
+}

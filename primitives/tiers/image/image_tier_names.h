@@ -1,0 +1,10 @@
+#pragma once
+// Inside an image tier source, ZT_IMAGE_T(name) is the build of the tier being
+// compiled (ZT_IMAGE_TIER 1 to 4): the suffix of its entries and kernels and
+// the namespace of the build's own helpers.
+#include <cstddef>
+#include <cstdint>
+
+#define ZT_IMAGE_PASTE2(name, tier) name##_T##tier
+#define ZT_IMAGE_PASTE(name, tier) ZT_IMAGE_PASTE2(name, tier)
+#define ZT_IMAGE_T(name) ZT_IMAGE_PASTE(name, ZT_IMAGE_TIER)
