@@ -25,13 +25,13 @@ constinit const PrimitiveDispatchTable<CopyImageFn> CopyImage24Table =
 constinit const PrimitiveDispatchTable<CopyImageFn> CopyImage16Table =
     MakeDispatchTable("CopyImage16", CopyImage16_T0, CopyImage16_T1, CopyImage16_T1, CopyImage16_T3, CopyImage16_T3, CopyImage16_T3);
 constinit const PrimitiveDispatchTable<FillImage32Fn> FillImage32Table =
-    MakeDispatchTable("FillImage32", FillImage32_T0);
+    MakeDispatchTable("FillImage32", FillImage32_T0, FillImage32_T1, FillImage32_T2, FillImage32_T3, FillImage32_T3, FillImage32_T3);
 constinit const PrimitiveDispatchTable<FillImageBytesFn> FillImage24Table =
-    MakeDispatchTable("FillImage24", FillImage24_T0);
+    MakeDispatchTable("FillImage24", FillImage24_T0, FillImage24_T1, FillImage24_T2, FillImage24_T3, FillImage24_T3, FillImage24_T3);
 constinit const PrimitiveDispatchTable<CopyImageFn> CopyImage8Table =
     MakeDispatchTable("CopyImage8", CopyImage8_T0, CopyImage8_T1, CopyImage8_T1, CopyImage8_T3, CopyImage8_T3, CopyImage8_T3);
 constinit const PrimitiveDispatchTable<FillImageByteFn> FillChannel32Table =
-    MakeDispatchTable("FillChannel32", FillChannel32_T0);
+    MakeDispatchTable("FillChannel32", FillChannel32_T0, FillChannel32_T1to2, FillChannel32_T1to2, FillChannel32_T3, FillChannel32_T4to5, FillChannel32_T4to5);
 constinit const PrimitiveDispatchTable<MirrorImageFn> MirrorImage8Table =
     MakeDispatchTable("MirrorImage8", MirrorImage8_T0);
 constinit const PrimitiveDispatchTable<MirrorImageFn> MirrorImage16Table =
@@ -47,9 +47,9 @@ constinit const PrimitiveDispatchTable<AddConstantFn> AddConstant24InPlaceTable 
 constinit const PrimitiveDispatchTable<MulConstantFn> MulConstant8InPlaceTable =
     MakeDispatchTable("MulConstant8InPlace", MulConstant8InPlace_T0);
 constinit const PrimitiveDispatchTable<FillImageBytesFn> FillImage32BytesTable =
-    MakeDispatchTable("FillImage32Bytes", FillImage32Bytes_T0);
+    MakeDispatchTable("FillImage32Bytes", FillImage32Bytes_T0, FillImage32Bytes_T1, FillImage32Bytes_T2, FillImage32Bytes_T3, FillImage32Bytes_T3, FillImage32Bytes_T3);
 constinit const PrimitiveDispatchTable<FillImageByteFn> FillImage8Table =
-    MakeDispatchTable("FillImage8", FillImage8_T0);
+    MakeDispatchTable("FillImage8", FillImage8_T0, FillImage8_T1, FillImage8_T2, FillImage8_T3, FillImage8_T3, FillImage8_T3);
 
 PrimitiveStatus ReorderChannels32InPlace(uint8_t* image, int32_t step, int32_t width, int32_t height,
                                          const int32_t* order) {
