@@ -5,11 +5,11 @@
 constinit const PrimitiveDispatchTable<ReorderChannelsFn> ReorderChannels32InPlaceTable =
     MakeDispatchTable("ReorderChannels32InPlace", ReorderChannels32InPlace_T0);
 constinit const PrimitiveDispatchTable<MirrorImageInPlaceFn> MirrorImage16InPlaceTable =
-    MakeDispatchTable("MirrorImage16InPlace", MirrorImage16InPlace_T0);
+    MakeDispatchTable("MirrorImage16InPlace", MirrorImage16InPlace_T0, MirrorImage16InPlace_T1, MirrorImage16InPlace_T2, MirrorImage16InPlace_T3to5, MirrorImage16InPlace_T3to5, MirrorImage16InPlace_T3to5);
 constinit const PrimitiveDispatchTable<MirrorImageInPlaceFn> MirrorImage24InPlaceTable =
-    MakeDispatchTable("MirrorImage24InPlace", MirrorImage24InPlace_T0);
+    MakeDispatchTable("MirrorImage24InPlace", MirrorImage24InPlace_T0, MirrorImage24InPlace_T1, MirrorImage24InPlace_T2, MirrorImage24InPlace_T3to5, MirrorImage24InPlace_T3to5, MirrorImage24InPlace_T3to5);
 constinit const PrimitiveDispatchTable<MirrorImageInPlaceFn> MirrorImage32InPlaceTable =
-    MakeDispatchTable("MirrorImage32InPlace", MirrorImage32InPlace_T0);
+    MakeDispatchTable("MirrorImage32InPlace", MirrorImage32InPlace_T0, MirrorImage32InPlace_T1, MirrorImage32InPlace_T1, MirrorImage32InPlace_T1, MirrorImage32InPlace_T1, MirrorImage32InPlace_T1);
 constinit const PrimitiveDispatchTable<CopyImageFn> CopyImage32Table =
     MakeDispatchTable("CopyImage32", CopyImage32_T0, CopyImage32_T1, CopyImage32_T1, CopyImage32_T3, CopyImage32_T3, CopyImage32_T3);
 constinit const PrimitiveDispatchTable<CopyImageFn> ConvertRgb32ToRgb24Table =
@@ -33,13 +33,13 @@ constinit const PrimitiveDispatchTable<CopyImageFn> CopyImage8Table =
 constinit const PrimitiveDispatchTable<FillImageByteFn> FillChannel32Table =
     MakeDispatchTable("FillChannel32", FillChannel32_T0, FillChannel32_T1to2, FillChannel32_T1to2, FillChannel32_T3, FillChannel32_T4to5, FillChannel32_T4to5);
 constinit const PrimitiveDispatchTable<MirrorImageFn> MirrorImage8Table =
-    MakeDispatchTable("MirrorImage8", MirrorImage8_T0);
+    MakeDispatchTable("MirrorImage8", MirrorImage8_T0, MirrorImage8_T1, MirrorImage8_T2, MirrorImage8_T3, MirrorImage8_T3, MirrorImage8_T3);
 constinit const PrimitiveDispatchTable<MirrorImageFn> MirrorImage16Table =
-    MakeDispatchTable("MirrorImage16", MirrorImage16_T0);
+    MakeDispatchTable("MirrorImage16", MirrorImage16_T0, MirrorImage16_T1, MirrorImage16_T2, MirrorImage16_T3, MirrorImage16_T3, MirrorImage16_T3);
 constinit const PrimitiveDispatchTable<MirrorImageFn> MirrorImage24Table =
-    MakeDispatchTable("MirrorImage24", MirrorImage24_T0);
+    MakeDispatchTable("MirrorImage24", MirrorImage24_T0, MirrorImage24_T1, MirrorImage24_T2, MirrorImage24_T3, MirrorImage24_T4, MirrorImage24_T4);
 constinit const PrimitiveDispatchTable<MirrorImageFn> MirrorImage32Table =
-    MakeDispatchTable("MirrorImage32", MirrorImage32_T0);
+    MakeDispatchTable("MirrorImage32", MirrorImage32_T0, MirrorImage32_T1, MirrorImage32_T2, MirrorImage32_T2, MirrorImage32_T2, MirrorImage32_T2);
 constinit const PrimitiveDispatchTable<AddConstantFn> AddConstant32InPlaceTable =
     MakeDispatchTable("AddConstant32InPlace", AddConstant32InPlace_T0);
 constinit const PrimitiveDispatchTable<AddConstantFn> AddConstant24InPlaceTable =
