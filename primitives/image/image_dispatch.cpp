@@ -3,7 +3,7 @@
 #include "primitives/tiers/pixel/pixel_tiers.h"
 
 constinit const PrimitiveDispatchTable<ReorderChannelsFn> ReorderChannels32InPlaceTable =
-    MakeDispatchTable("ReorderChannels32InPlace", ReorderChannels32InPlace_T0);
+    MakeDispatchTable("ReorderChannels32InPlace", ReorderChannels32InPlace_T0, ReorderChannels32InPlace_T1to2, ReorderChannels32InPlace_T1to2, ReorderChannels32InPlace_T3to5, ReorderChannels32InPlace_T3to5, ReorderChannels32InPlace_T3to5);
 constinit const PrimitiveDispatchTable<MirrorImageInPlaceFn> MirrorImage16InPlaceTable =
     MakeDispatchTable("MirrorImage16InPlace", MirrorImage16InPlace_T0, MirrorImage16InPlace_T1, MirrorImage16InPlace_T2, MirrorImage16InPlace_T3to5, MirrorImage16InPlace_T3to5, MirrorImage16InPlace_T3to5);
 constinit const PrimitiveDispatchTable<MirrorImageInPlaceFn> MirrorImage24InPlaceTable =
@@ -41,11 +41,11 @@ constinit const PrimitiveDispatchTable<MirrorImageFn> MirrorImage24Table =
 constinit const PrimitiveDispatchTable<MirrorImageFn> MirrorImage32Table =
     MakeDispatchTable("MirrorImage32", MirrorImage32_T0, MirrorImage32_T1, MirrorImage32_T2, MirrorImage32_T2, MirrorImage32_T2, MirrorImage32_T2);
 constinit const PrimitiveDispatchTable<AddConstantFn> AddConstant32InPlaceTable =
-    MakeDispatchTable("AddConstant32InPlace", AddConstant32InPlace_T0);
+    MakeDispatchTable("AddConstant32InPlace", AddConstant32InPlace_T0, AddConstant32InPlace_T1, AddConstant32InPlace_T2, AddConstant32InPlace_T3, AddConstant32InPlace_T3, AddConstant32InPlace_T3);
 constinit const PrimitiveDispatchTable<AddConstantFn> AddConstant24InPlaceTable =
-    MakeDispatchTable("AddConstant24InPlace", AddConstant24InPlace_T0);
+    MakeDispatchTable("AddConstant24InPlace", AddConstant24InPlace_T0, AddConstant24InPlace_T1, AddConstant24InPlace_T2, AddConstant24InPlace_T3, AddConstant24InPlace_T3, AddConstant24InPlace_T3);
 constinit const PrimitiveDispatchTable<MulConstantFn> MulConstant8InPlaceTable =
-    MakeDispatchTable("MulConstant8InPlace", MulConstant8InPlace_T0);
+    MakeDispatchTable("MulConstant8InPlace", MulConstant8InPlace_T0, MulConstant8InPlace_T1, MulConstant8InPlace_T2, MulConstant8InPlace_T3, MulConstant8InPlace_T4, MulConstant8InPlace_T4);
 constinit const PrimitiveDispatchTable<FillImageBytesFn> FillImage32BytesTable =
     MakeDispatchTable("FillImage32Bytes", FillImage32Bytes_T0, FillImage32Bytes_T1, FillImage32Bytes_T2, FillImage32Bytes_T3, FillImage32Bytes_T3, FillImage32Bytes_T3);
 constinit const PrimitiveDispatchTable<FillImageByteFn> FillImage8Table =
