@@ -95,13 +95,23 @@ void CopyRowsReversed(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t
 }
 
 // Twelve bytes, four 3-byte pixels, as three words whose bytes read s9 s10 s11 s6 s7 s8 s3 s4 s5 s0 s1 s2.
-void ReverseFour24(const uint8_t* s, uint8_t* d) {
-  uint32_t w[3];
-  std::memcpy(w, s, 12);
-  const uint32_t out[3] = {(w[2] >> 8) | ((w[1] << 8) & 0xFF000000u),
-                           (w[1] >> 24) | ((w[2] & 0xFFu) << 8) | ((w[0] >> 24) << 16) | (w[1] << 24),
-                           ((w[1] >> 8) & 0xFFu) | (w[0] << 8)};
-  std::memcpy(d, out, 12);
+// The words stay in registers and are stored singly: one wide reload of
+// narrower stores would stall the store forwarding.
+struct Words24 {
+  uint32_t a, b, c;
+};
+inline Words24 ReversedFour24(const uint8_t* s) {
+  uint32_t w0, w1, w2;
+  std::memcpy(&w0, s, 4);
+  std::memcpy(&w1, s + 4, 4);
+  std::memcpy(&w2, s + 8, 4);
+  return {(w2 >> 8) | ((w1 << 8) & 0xFF000000u),
+          (w1 >> 24) | ((w2 & 0xFFu) << 8) | ((w0 >> 24) << 16) | (w1 << 24), ((w1 >> 8) & 0xFFu) | (w0 << 8)};
+}
+inline void StoreWords24(uint8_t* d, Words24 w) {
+  std::memcpy(d, &w.a, 4);
+  std::memcpy(d + 4, &w.b, 4);
+  std::memcpy(d + 8, &w.c, 4);
 }
 
 #if ZT_MIRROR_SMALL
@@ -218,11 +228,9 @@ void SwapReversed16(uint8_t* f, uint8_t* be, int32_t count) {
 // The 3-byte pixels the same way, four from each end at a time through words.
 void SwapReversed24(uint8_t* f, uint8_t* be, int32_t count) {
   for (; count >= 4; count -= 4, f += 12, be -= 12) {
-    uint8_t front[12], back[12];
-    ReverseFour24(f, front);
-    ReverseFour24(be - 12, back);
-    std::memcpy(be - 12, front, 12);
-    std::memcpy(f, back, 12);
+    const Words24 front = ReversedFour24(f), back = ReversedFour24(be - 12);
+    StoreWords24(be - 12, front);
+    StoreWords24(f, back);
   }
   for (; count > 0; --count, f += 3, be -= 3) SwapBytes<3>(f, be - 3);
 }
@@ -359,7 +367,7 @@ void MirrorRows24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dst
     const uint8_t* s = RowAt(src, srcStep, y);
     uint8_t* de = firstEnd + move * y;
     int32_t c = width;
-    for (; c >= 4; c -= 4, s += 12, de -= 12) ReverseFour24(s, de - 12);
+    for (; c >= 4; c -= 4, s += 12, de -= 12) StoreWords24(de - 12, ReversedFour24(s));
 #if ZT_IMAGE_TIER >= 2
     if (c >= 2) {
       std::memcpy(de - 3, s, 3);
