@@ -27,16 +27,16 @@
 #define ZT_IMAGE_ADD_VARIANT(name)                                                                        \
   PrimitiveStatus name(const uint8_t* value, uint8_t* image, int32_t step, int32_t width, int32_t height, \
                        int32_t scaleFactor)
-#define ZT_IMAGE_MUL_VARIANT(name)                                                                                 \
+#define ZT_IMAGE_MUL_VARIANT(name)                                                                \
   PrimitiveStatus name(uint8_t value, uint8_t* image, int32_t step, int32_t width, int32_t height, \
                        int32_t scaleFactor)
 
 // Copies: tiers 1 and 2 run the T1 build, tiers 3 to 5 the T3 build.
-#define ZT_IMAGE_COPY_DECLARE(T)              \
-  ZT_IMAGE_COPY_VARIANT(CopyImage8_##T);      \
-  ZT_IMAGE_COPY_VARIANT(CopyImage16_##T);     \
+#define ZT_IMAGE_COPY_DECLARE(T)                \
+  ZT_IMAGE_COPY_VARIANT(CopyImage8_##T);        \
+  ZT_IMAGE_COPY_VARIANT(CopyImage16_##T);       \
   ZT_IMAGE_COPY_VARIANT(CopyImage16Kernel_##T); \
-  ZT_IMAGE_COPY_VARIANT(CopyImage24_##T);     \
+  ZT_IMAGE_COPY_VARIANT(CopyImage24_##T);       \
   ZT_IMAGE_COPY_VARIANT(CopyImage32_##T);
 ZT_IMAGE_COPY_DECLARE(T1)
 ZT_IMAGE_COPY_DECLARE(T3)
