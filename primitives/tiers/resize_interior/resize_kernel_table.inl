@@ -1,0 +1,31 @@
+// The kernel table of one tier (ZT_RSZ_TIER), in the slot order of tier 0.
+// The 16-bit nearest kernels copy bit patterns, so they serve S16 too; the
+// one-plane cubic kernels of U8, F32 and S16 are one build for both tiers.
+#include "primitives/resize/kernels/resize_kernel_table.h"
+#include "primitives/tiers/resize_interior/resize_interior_tiers.h"
+
+#define ZT_RSZ_TABLE_NAME2(tier) ResizeKernelTableT##tier
+#define ZT_RSZ_TABLE_NAME(tier) ZT_RSZ_TABLE_NAME2(tier)
+
+const ResizeKernelTable ZT_RSZ_TABLE_NAME(ZT_RSZ_TIER) = {
+    {ZT_RSZ_T(ResizeNearestRowsU8Ch3), ZT_RSZ_T(ResizeNearestRowsU16Ch3), ZT_RSZ_T(ResizeNearestRowsF32Ch3),
+     ZT_RSZ_T(ResizeNearestRowsU16Ch3)},
+    {ZT_RSZ_T(ResizeNearestRowsU8Ch1), ZT_RSZ_T(ResizeNearestRowsU16Ch1), ZT_RSZ_T(ResizeNearestRowsF32Ch1),
+     ZT_RSZ_T(ResizeNearestRowsU16Ch1)},
+    {ZT_RSZ_T(ResizeNearestRowsU8Ch4), ZT_RSZ_T(ResizeNearestRowsU16Ch4), ZT_RSZ_T(ResizeNearestRowsF32Ch4),
+     ZT_RSZ_T(ResizeNearestRowsU16Ch4)},
+    {ZT_RSZ_T(ResizeLinearRowsPackedU8), ZT_RSZ_T(ResizeLinearRowsPackedU16), ZT_RSZ_T(ResizeLinearRowsPackedF32),
+     ZT_RSZ_T(ResizeLinearRowsPackedS16)},
+    {ZT_RSZ_T(ResizeLinearRowsPlaneU8), ZT_RSZ_T(ResizeLinearRowsPlaneU16), ZT_RSZ_T(ResizeLinearRowsPlaneF32),
+     ZT_RSZ_T(ResizeLinearRowsPlaneS16)},
+    {ResizeCubicRowsPackedByFactorU8, ResizeCubicRowsPackedByFactorU16, ResizeCubicRowsPackedByFactorF32},
+    {ResizeCubicRowsPlaneByFactorU8, ResizeCubicRowsPlaneByFactorU16, ResizeCubicRowsPlaneByFactorF32},
+    {ResizeCubicRowsPackedU8, ResizeCubicRowsPackedU16, ResizeCubicRowsPackedF32, ResizeCubicRowsPackedS16},
+    {ResizeCubicRowsPlaneU8, ResizeCubicRowsPlaneU16, ResizeCubicRowsPlaneF32, ResizeCubicRowsPlaneS16},
+    {ResizeLanczos3RowsPackedByFactorU8, ResizeLanczos3RowsPackedByFactorU16,
+     ResizeLanczos3RowsPackedByFactorF32},
+    {ResizeLanczos3RowsPlaneByFactorU8, ResizeLanczos3RowsPlaneByFactorU16, ResizeLanczos3RowsPlaneByFactorF32},
+    {ResizeLanczos3RowsPackedU8, ResizeLanczos3RowsPackedU16, ResizeLanczos3RowsPackedF32,
+     ResizeLanczos3RowsPackedS16},
+    {ResizeLanczos3RowsPlaneU8, ResizeLanczos3RowsPlaneU16, ResizeLanczos3RowsPlaneF32, ResizeLanczos3RowsPlaneS16},
+};
