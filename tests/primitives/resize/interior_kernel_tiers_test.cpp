@@ -124,6 +124,7 @@ void RunFamily(Family f, int casesPerLayout)
 
 TEST(ResizeInteriorTiers, NearestMatchesTier0) { RunFamily(Family::Nearest, 12); }
 TEST(ResizeInteriorTiers, LinearMatchesTier0) { RunFamily(Family::Linear, 16); }
+TEST(ResizeInteriorTiers, CubicWithinOneOfTier0) { RunFamily(Family::Cubic, 12); }
 
 // A float or S16 nearest copy moves bit patterns: NaN payloads, infinities
 // and negative zeros arrive unchanged, and slot 3 is the unsigned 16-bit kernel.
@@ -144,6 +145,38 @@ TEST(ResizeInteriorTiers, NearestCopiesBitPatterns)
         const int32_t straight[] = {0, 1, 2, 3};
         t->nearestCh1[SampleTypeS16](s16, got, 4, 4, 1, rowOffsets, straight);
         EXPECT_EQ(std::memcmp(got, s16, sizeof s16), 0);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The weight-table cubic vertical passes round a tie to even where tier 0
+// adds 0.5000001 and truncates: 2.5 gives 2 in tiers 1 and 2 and 3 in tier 0;
+// 3.5 gives 4 everywhere.
+TEST(ResizeInteriorTiers, CubicVerticalRoundsTiesToEven)
+{
+    struct Tie {
+        uint8_t upper, lower;
+        uint8_t tiers12, tier0;
+    };
+    for (const Tie& t : {Tie{2, 3, 2, 3}, Tie{3, 4, 4, 4}, Tie{0, 1, 0, 1}}) {
+        // A 4 x 4 plane; the tap pixel 1 of the only column is column 1.
+        uint8_t src[16] = {};
+        src[1 * 4 + 1] = t.upper;
+        src[2 * 4 + 1] = t.lower;
+        const int32_t rowOffsets[] = {4}, columnOffsets[] = {1};
+        alignas(16) const float columnWeights[4] = {0, 1, 0, 0};
+        const float rowWeights[4] = {0, 0.5f, 0.5f, 0};
+        for (const ResizeKernelTable* table : {&ResizeKernelTableT0, &ResizeKernelTableT1, &ResizeKernelTableT2}) {
+            alignas(16) float rows[4][8];
+            uint8_t out = 0xEE;
+            table->cubicPlane[SampleTypeU8](src, &out, 4, 1, 1, 1, rowOffsets, columnOffsets, rowWeights,
+                                            columnWeights, rows[0], rows[1], rows[2], rows[3]);
+            EXPECT_EQ(out, table == &ResizeKernelTableT0 ? t.tier0 : t.tiers12)
+                << int(t.upper) << " and " << int(t.lower) << " blended half and half";
+        }
     }
 }
 
