@@ -31,6 +31,13 @@ bool ExactAgainstTier0(const Case& c)
     return c.family == Family::Nearest || (c.family == Family::Linear && c.type != SampleTypeF32);
 }
 
+// Float tolerance in units of the last place of the sample range: the
+// Lagrange differences reach eight times the samples (P3 - 3 P2 + 3 P1 - P0).
+double FloatUlps(const Case& c)
+{
+    return c.family == Family::CubicByFactor ? 64 : 16;
+}
+
 // Compares one tier's destination with tier 0's; returns the number of
 // differing samples (all within tolerance, else a failure is recorded).
 int CompareWithTier0(const Inputs& in, const Outputs& tier, const Outputs& ref)
@@ -60,7 +67,7 @@ int CompareWithTier0(const Inputs& in, const Outputs& tier, const Outputs& ref)
                 ++differing;
                 bool ok;
                 if (ExactAgainstTier0(c)) ok = false;
-                else if (c.type == SampleTypeF32) ok = std::fabs(a - b) <= 16 * FLT_EPSILON * std::max(1.0, std::fabs(b));
+                else if (c.type == SampleTypeF32) ok = std::fabs(a - b) <= FloatUlps(c) * FLT_EPSILON * std::max(1.0, std::fabs(b));
                 else ok = std::fabs(a - b) <= 1;
                 if (!ok && ++failures <= 3)
                     ADD_FAILURE() << Describe(c) << ": pixel (" << x << ", " << y << ") element " << e << " is " << a
@@ -125,6 +132,7 @@ void RunFamily(Family f, int casesPerLayout)
 TEST(ResizeInteriorTiers, NearestMatchesTier0) { RunFamily(Family::Nearest, 12); }
 TEST(ResizeInteriorTiers, LinearMatchesTier0) { RunFamily(Family::Linear, 16); }
 TEST(ResizeInteriorTiers, CubicWithinOneOfTier0) { RunFamily(Family::Cubic, 12); }
+TEST(ResizeInteriorTiers, LagrangeByFactorWithinOneOfTier0) { RunFamily(Family::CubicByFactor, 12); }
 
 // A float or S16 nearest copy moves bit patterns: NaN payloads, infinities
 // and negative zeros arrive unchanged, and slot 3 is the unsigned 16-bit kernel.
