@@ -29,7 +29,8 @@ const ResizeKernelTable ZT_RSZ_TABLE_NAME(ZT_RSZ_TIER) = {
     {ResizeLanczos3RowsPackedByFactorU8, ResizeLanczos3RowsPackedByFactorU16,
      ResizeLanczos3RowsPackedByFactorF32},
     {ResizeLanczos3RowsPlaneByFactorU8, ResizeLanczos3RowsPlaneByFactorU16, ResizeLanczos3RowsPlaneByFactorF32},
-    {ResizeLanczos3RowsPackedU8, ResizeLanczos3RowsPackedU16, ResizeLanczos3RowsPackedF32,
-     ResizeLanczos3RowsPackedS16},
-    {ResizeLanczos3RowsPlaneU8, ResizeLanczos3RowsPlaneU16, ResizeLanczos3RowsPlaneF32, ResizeLanczos3RowsPlaneS16},
+    {ZT_RSZ_T(ResizeLanczos3RowsPackedU8), ZT_RSZ_T(ResizeLanczos3RowsPackedU16),
+     ZT_RSZ_T(ResizeLanczos3RowsPackedF32), ZT_RSZ_T(ResizeLanczos3RowsPackedS16)},
+    {ZT_RSZ_T(ResizeLanczos3RowsPlaneU8), ZT_RSZ_T(ResizeLanczos3RowsPlaneU16), ZT_RSZ_T(ResizeLanczos3RowsPlaneF32),
+     ZT_RSZ_T(ResizeLanczos3RowsPlaneS16)},
 };
