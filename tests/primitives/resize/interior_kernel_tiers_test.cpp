@@ -134,6 +134,7 @@ TEST(ResizeInteriorTiers, LinearMatchesTier0) { RunFamily(Family::Linear, 16); }
 TEST(ResizeInteriorTiers, CubicWithinOneOfTier0) { RunFamily(Family::Cubic, 12); }
 TEST(ResizeInteriorTiers, LagrangeByFactorWithinOneOfTier0) { RunFamily(Family::CubicByFactor, 12); }
 TEST(ResizeInteriorTiers, Lanczos3WithinOneOfTier0) { RunFamily(Family::Lanczos3, 12); }
+TEST(ResizeInteriorTiers, Lanczos3ByFactorWithinOneOfTier0) { RunFamily(Family::Lanczos3ByFactor, 16); }
 
 // A float or S16 nearest copy moves bit patterns: NaN payloads, infinities
 // and negative zeros arrive unchanged, and slot 3 is the unsigned 16-bit kernel.
