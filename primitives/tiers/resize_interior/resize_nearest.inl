@@ -1,9 +1,11 @@
 // Nearest-neighbour interior kernels of one tier (ZT_RSZ_TIER): pure gathers
-// of whole pixels, each element moved as an integer of its width so float
-// bits (NaN payloads, signed zeros) survive. Tier 1 copies one pixel a step
+// of whole pixels, moved as integers (one move of the pixel's bytes where the
+// width allows) so float bits (NaN payloads, signed zeros) survive and signed
+// 16-bit samples need no kernel of their own. Tier 1 copies one pixel a step
 // and advances the destination row pointer; tier 2 copies pairs of pixels
 // and forms each row's address from its index. The outputs are the same.
 #include <cstddef>
+#include <cstring>
 
 #include "primitives/tiers/resize_interior/resize_interior_tiers.h"
 
@@ -13,8 +15,7 @@ namespace {
 template <typename E, int Elements>
 inline void CopyPixel(E* out, const E* in)
 {
-    for (int c = 0; c < Elements; ++c)
-        out[c] = in[c];
+    std::memcpy(out, in, Elements * sizeof(E));
 }
 
 template <typename E, int Elements>
