@@ -191,3 +191,34 @@ TEST(ResizeInteriorTiers, CubicVerticalRoundsTiesToEven)
 }
 
 } // namespace
+
+namespace {
+
+// The Lanczos-3 vertical passes add 0.500000119 in single precision: a sum of
+// 1.49999988 (the largest float below 1.5) becomes 2.0 and gives 2, where
+// tier 0's double sum gives 1; 1.49999976 gives 1 everywhere.
+TEST(ResizeInteriorTiers, Lanczos3RoundsInSinglePrecision)
+{
+    struct Sum {
+        float value;
+        uint8_t tiers12, tier0;
+    };
+    for (const Sum& s : {Sum{1.49999988f, 2, 1}, Sum{1.49999976f, 1, 1}}) {
+        // A 6 x 6 plane of ones: the only column's centre tap carries the
+        // value as its weight, the centre row weighs 1.
+        uint8_t src[36];
+        std::memset(src, 1, sizeof src);
+        const int32_t rowOffsets[] = {2 * 6}, columnOffsets[] = {2};
+        alignas(16) const float columnWeights[6] = {0, 0, s.value, 0, 0, 0};
+        const float rowWeights[6] = {0, 0, 1, 0, 0, 0};
+        for (const ResizeKernelTable* table : {&ResizeKernelTableT0, &ResizeKernelTableT1, &ResizeKernelTableT2}) {
+            alignas(16) float rows[6][8];
+            uint8_t out = 0xEE;
+            table->lanczos3Plane[SampleTypeU8](src, &out, 6, 1, 1, 1, rowOffsets, columnOffsets, rowWeights,
+                                               columnWeights, rows[0], rows[1], rows[2], rows[3], rows[4], rows[5]);
+            EXPECT_EQ(out, table == &ResizeKernelTableT0 ? s.tier0 : s.tiers12) << s.value;
+        }
+    }
+}
+
+} // namespace
