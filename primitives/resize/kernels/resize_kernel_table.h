@@ -25,3 +25,7 @@ struct ResizeKernelTable {
 
 // Tier 0.
 extern const ResizeKernelTable ResizeKernelTableT0;
+
+// Tiers 1 and 2 (SSE2 row passes; slots 30, 32 and 33 hold one build serving both).
+extern const ResizeKernelTable ResizeKernelTableT1;
+extern const ResizeKernelTable ResizeKernelTableT2;
