@@ -25,3 +25,7 @@ struct ResizeKernelTable {
 
 // Tier 0.
 extern const ResizeKernelTable ResizeKernelTableT0;
+
+// Tier 3, and the one table of tiers 4 and 5 (tier 5 runs the tier-4 code).
+extern const ResizeKernelTable ResizeKernelTable_T3;
+extern const ResizeKernelTable ResizeKernelTable_T4to5;
