@@ -48,16 +48,58 @@ struct LinearInt {
     }
 };
 
-// The low 16 bits of eight 32-bit lanes (the values always fit the work or
-// sample type, so nothing saturates).
+// Eight 32-bit lanes to 16 bits. The values always fit the work or sample
+// type: a signed pack serves U8 and S16; unsigned 16-bit values keep their
+// low halves.
+template <typename T>
 inline __m128i Low16(__m128i a, __m128i b)
 {
-    return _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 16), 16), _mm_srai_epi32(_mm_slli_epi32(b, 16), 16));
+    if constexpr (std::is_same_v<T, uint16_t>)
+        return _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 16), 16), _mm_srai_epi32(_mm_slli_epi32(b, 16), 16));
+    else
+        return _mm_packs_epi32(a, b);
+}
+
+// The two taps of a column as one 32-bit (left, right) pair of 16-bit lanes.
+inline int32_t TapPair(const uint8_t* p) { return static_cast<int32_t>(p[0] | (uint32_t{p[1]} << 16)); }
+template <typename T>
+inline int32_t TapPair(const T* p)
+{
+    return static_cast<int32_t>(LoadBits32(p));
+}
+
+// The left and right pixels of a packed column interleaved channel by
+// channel: (L0, R0, L1, R1, L2, R2, L3, R3) in 16-bit lanes. `spacing` 4 reads
+// both pixels as four elements (a fourth channel is computed and dropped);
+// spacing 3 reads exactly their six elements.
+inline __m128i PackedTaps(const uint8_t* p, int32_t spacing)
+{
+    if (spacing == 4) {
+        const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+        const __m128i pairs = _mm_shuffle_epi8(v, _mm_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 8, 8, 8, 8, 8, 8, 8));
+        return _mm_unpacklo_epi8(pairs, _mm_setzero_si128());
+    }
+    uint16_t tail;
+    std::memcpy(&tail, p + 4, 2);
+    const __m128i v = _mm_cvtsi64_si128(static_cast<long long>(LoadBits32(p) | (uint64_t{tail} << 32)));
+    const __m128i pairs = _mm_shuffle_epi8(v, _mm_setr_epi8(0, 3, 1, 4, 2, 5, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8));
+    return _mm_unpacklo_epi8(pairs, _mm_setzero_si128());
 }
 
 template <typename T>
-inline int16_t Bits16(T v) { return static_cast<int16_t>(v); }
+inline __m128i PackedTaps(const T* p, int32_t spacing)
+{
+    if (spacing == 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        return _mm_unpacklo_epi16(v, _mm_srli_si128(v, 8));
+    }
+    const __m128i left = _mm_cvtsi64_si128(static_cast<long long>(LoadBits32(p) | (uint64_t{static_cast<uint16_t>(p[2])} << 32)));
+    const __m128i right = _mm_cvtsi64_si128(static_cast<long long>(LoadBits32(p + 3) | (uint64_t{static_cast<uint16_t>(p[5])} << 32)));
+    return _mm_unpacklo_epi16(left, right);
+}
 
+// One plane: eight columns a step (one aligned 16-byte store), then single
+// columns.
 template <typename T>
 inline void LinearHorizontalPassCh1(const T* srcRow, int32_t width, const int32_t* colOffsets, const void* colWeights,
                                     typename LinearInt<T>::Work* rowBuffer)
@@ -66,17 +108,14 @@ inline void LinearHorizontalPassCh1(const T* srcRow, int32_t width, const int32_
     const uint16_t* w = static_cast<const uint16_t*>(colWeights);
     int32_t x = 0;
     for (; x + 8 <= width; x += 8) {
-        __m128i r[2];
-        for (int h = 0; h < 2; ++h) {
-            const T* p[4];
-            for (int k = 0; k < 4; ++k)
-                p[k] = srcRow + colOffsets[x + 4 * h + k];
-            const __m128i pairs = _mm_setr_epi16(Bits16(p[0][0]), Bits16(p[0][1]), Bits16(p[1][0]), Bits16(p[1][1]),
-                                                 Bits16(p[2][0]), Bits16(p[2][1]), Bits16(p[3][0]), Bits16(p[3][1]));
-            const __m128i wt = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 2 * (x + 4 * h)));
-            r[h] = K::Across(K::Dot(pairs, wt));
-        }
-        _mm_store_si128(reinterpret_cast<__m128i*>(rowBuffer + x), Low16(r[0], r[1]));
+        const __m128i lo = _mm_setr_epi32(TapPair(srcRow + colOffsets[x]), TapPair(srcRow + colOffsets[x + 1]),
+                                          TapPair(srcRow + colOffsets[x + 2]), TapPair(srcRow + colOffsets[x + 3]));
+        const __m128i hi = _mm_setr_epi32(TapPair(srcRow + colOffsets[x + 4]), TapPair(srcRow + colOffsets[x + 5]),
+                                          TapPair(srcRow + colOffsets[x + 6]), TapPair(srcRow + colOffsets[x + 7]));
+        const __m128i w0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 2 * x));
+        const __m128i w1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 2 * x + 8));
+        _mm_store_si128(reinterpret_cast<__m128i*>(rowBuffer + x),
+                        Low16<T>(K::Across(K::Dot(lo, w0)), K::Across(K::Dot(hi, w1))));
     }
     for (; x < width; ++x) {
         const T* p = srcRow + colOffsets[x];
@@ -84,28 +123,37 @@ inline void LinearHorizontalPassCh1(const T* srcRow, int32_t width, const int32_
     }
 }
 
-// Packed pixels: one pixel a step, its channels in the lanes, the column's
-// weight pair spread over them. `spacing` is the distance of the right pixel.
+// Packed pixels: two pixels a step, each column's weight pair spread over
+// its channels; then one pixel.
 template <typename T, int Channels>
 inline void LinearHorizontalPassPacked(const T* srcRow, int32_t width, int32_t spacing, const int32_t* colOffsets,
                                        const void* colWeights, typename LinearInt<T>::Work* rowBuffer)
 {
     using K = LinearInt<T>;
+    using Work = typename K::Work;
     const uint32_t* w = static_cast<const uint32_t*>(colWeights);
-    for (int32_t x = 0; x < width; ++x) {
-        const T* a = srcRow + colOffsets[x];
-        const T* b = a + spacing;
-        const __m128i pairs = _mm_setr_epi16(Bits16(a[0]), Bits16(b[0]), Bits16(a[1]), Bits16(b[1]), Bits16(a[2]),
-                                             Bits16(b[2]), Channels == 4 ? Bits16(a[3]) : 0,
-                                             Channels == 4 ? Bits16(b[3]) : 0);
-        const __m128i v = Low16(K::Across(K::Dot(pairs, _mm_set1_epi32(static_cast<int>(w[x])))), _mm_setzero_si128());
-        typename K::Work* out = rowBuffer + Channels * static_cast<ptrdiff_t>(x);
+    auto column = [&](int32_t x) {
+        return K::Across(K::Dot(PackedTaps(srcRow + colOffsets[x], spacing), _mm_set1_epi32(static_cast<int>(w[x]))));
+    };
+    int32_t x = 0;
+    for (; x + 2 <= width; x += 2) {
+        const __m128i v = Low16<T>(column(x), column(x + 1));
+        Work* out = rowBuffer + Channels * static_cast<ptrdiff_t>(x);
         if constexpr (Channels == 4) {
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), v);
+            _mm_store_si128(reinterpret_cast<__m128i*>(out), v);
         } else {
-            const uint64_t bits = static_cast<uint64_t>(_mm_cvtsi128_si64(v));
-            std::memcpy(out, &bits, 6);
+            alignas(16) Work eight[8];
+            _mm_store_si128(reinterpret_cast<__m128i*>(eight), v);
+            std::memcpy(out, eight, 3 * sizeof(Work));
+            std::memcpy(out + 3, eight + 4, 3 * sizeof(Work));
         }
+    }
+    if (x < width) {
+        const __m128i v = Low16<T>(column(x), _mm_setzero_si128());
+        Work* out = rowBuffer + Channels * static_cast<ptrdiff_t>(x);
+        alignas(16) Work eight[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(eight), v);
+        std::memcpy(out, eight, Channels * sizeof(Work));
     }
 }
 
@@ -120,7 +168,7 @@ inline __m128i LinearDown8(const typename LinearInt<T>::Work* ring0, const typen
                               : _mm_loadu_si128(reinterpret_cast<const __m128i*>(ring0 + i));
     const __m128i d = aligned ? _mm_load_si128(reinterpret_cast<const __m128i*>(ring1 + i))
                               : _mm_loadu_si128(reinterpret_cast<const __m128i*>(ring1 + i));
-    return Low16(K::Down(K::Dot(_mm_unpacklo_epi16(u, d), weights)), K::Down(K::Dot(_mm_unpackhi_epi16(u, d), weights)));
+    return Low16<T>(K::Down(K::Dot(_mm_unpacklo_epi16(u, d), weights)), K::Down(K::Dot(_mm_unpackhi_epi16(u, d), weights)));
 }
 
 template <typename T>

@@ -1,4 +1,4 @@
-// Nearest-neighbour interior kernels: scalar element copies (bit patterns,
+// Nearest-neighbour interior kernels: scalar pixel copies (bit patterns,
 // so the 16-bit members serve signed samples and floats arrive unchanged).
 // The 3- and 1-element kernels take two destination pixels a step, the
 // 4-element ones one pixel.
@@ -17,17 +17,12 @@ inline void NearestRowsTwoAStep(const void* src, void* dst, int32_t dstStep, int
             const T* a = row + colOffsets[x];
             const T* b = row + colOffsets[x + 1];
             T* oa = out + static_cast<ptrdiff_t>(x) * pixelStride;
-            T* ob = oa + pixelStride;
-            for (int c = 0; c < Elements; ++c) {
-                oa[c] = a[c];
-                ob[c] = b[c];
-            }
+            std::memcpy(oa, a, Elements * sizeof(T));
+            std::memcpy(oa + pixelStride, b, Elements * sizeof(T));
         }
         if (x < width) {
             const T* a = row + colOffsets[x];
-            T* oa = out + static_cast<ptrdiff_t>(x) * pixelStride;
-            for (int c = 0; c < Elements; ++c)
-                oa[c] = a[c];
+            std::memcpy(out + static_cast<ptrdiff_t>(x) * pixelStride, a, Elements * sizeof(T));
         }
     }
 }
@@ -42,12 +37,8 @@ inline void NearestRowsCh4(const void* src, void* dst, int32_t dstStep, int32_t 
         const T* row = s + rowOffsets[y];
         T* out = d + static_cast<ptrdiff_t>(y) * dstStep;
         for (int32_t x = 0; x < width; ++x) {
-            const T* a = row + colOffsets[x];
-            T* o = out + 4 * static_cast<ptrdiff_t>(x);
-            o[0] = a[0];
-            o[1] = a[1];
-            o[2] = a[2];
-            o[3] = a[3];
+            // The pixel's four elements as one integer move.
+            std::memcpy(out + 4 * static_cast<ptrdiff_t>(x), row + colOffsets[x], 4 * sizeof(T));
         }
     }
 }
