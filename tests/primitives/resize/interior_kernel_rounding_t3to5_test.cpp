@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <cstdint>
 #include <vector>
 
@@ -171,6 +172,53 @@ TEST(InteriorKernelRoundingT3to5, LinearU8WorkedExample)
         EXPECT_EQ(r1[0], 800);   // the upper row, filtered first
         EXPECT_EQ(r0[0], 2080);  // the lower row, filtered after the buffers changed roles
     }
+}
+
+} // namespace
+
+namespace {
+
+// The plane Lanczos-3 pass sums a column's six products in order X when its
+// weights start on a 16-byte boundary and in order Y otherwise (the last
+// column of an odd width in order X): a model of both orders against the
+// filtered base row that the kernel leaves in its fourth row buffer.
+float OrderX(const float* p) { return ((p[0] + p[4]) + p[2]) + ((p[1] + p[5]) + p[3]); }
+float OrderY(const float* p) { return ((p[0] + p[2]) + p[4]) + ((p[1] + p[3]) + p[5]); }
+
+TEST(InteriorKernelRoundingT3to5, Lanczos3PlaneOrderFollowsWeightAlignment)
+{
+    constexpr int32_t kWidth = 5, kSrcW = 16;
+    std::mt19937 rng(7);
+    std::vector<uint8_t> src(static_cast<size_t>(6 * kSrcW));
+    for (auto& v : src)
+        v = static_cast<uint8_t>(rng());
+    alignas(16) float table[6 * kWidth + 2];
+    for (auto& w : table)
+        w = std::uniform_real_distribution<float>(-0.3f, 0.9f)(rng);
+    const int32_t rowOffsets[1] = {2 * kSrcW};
+    const int32_t colOffsets[kWidth] = {2, 4, 6, 8, 10};
+    const float rowWeights[6] = {0, 0, 1, 0, 0, 0};
+    int differentOrders = 0;
+    for (int shift : {0, 2}) {  // weights on a 16-byte boundary, then 8 bytes past one
+        const float* colWeights = table + shift;
+        for (const ResizeKernelTable* t : kTiers) {
+            alignas(16) float b[6][8];
+            uint8_t out[kWidth];
+            t->lanczos3Plane[0](src.data(), out, kSrcW, kWidth, kWidth, 1, rowOffsets, colOffsets, rowWeights,
+                                colWeights, b[0], b[1], b[2], b[3], b[4], b[5]);
+            for (int32_t j = 0; j < kWidth; ++j) {
+                float p[6];
+                for (int k = 0; k < 6; ++k)
+                    p[k] = static_cast<float>(src[static_cast<size_t>(2 * kSrcW + colOffsets[j] - 2 + k)]) *
+                           colWeights[6 * j + k];
+                const bool aligned = (reinterpret_cast<uintptr_t>(colWeights + 6 * j) & 15) == 0;
+                const bool x = j == kWidth - 1 || aligned;
+                EXPECT_EQ(b[3][j], x ? OrderX(p) : OrderY(p)) << "column " << j << " shift " << shift;
+                differentOrders += OrderX(p) != OrderY(p);
+            }
+        }
+    }
+    EXPECT_GT(differentOrders, 0) << "the samples never tell the orders apart";
 }
 
 } // namespace

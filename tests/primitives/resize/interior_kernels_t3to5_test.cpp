@@ -115,6 +115,20 @@ std::vector<Case> AllCases()
                         }
                         cases.push_back(c);
                     }
+    // Lanczos-3 by factor on regions at the image's right and bottom edges:
+    // only one to three readable columns (every column an edge column) and
+    // one or two rows down to the last.
+    for (Type t : TypesOf(Family::Lanczos3ByFactor))
+        for (const Layout& l : LayoutsOf(Family::Lanczos3ByFactor))
+            for (int32_t left : {1, 2, 3})
+                for (int32_t below : {1, 2, 4}) {
+                    Case c{Family::Lanczos3ByFactor, t, l, 12, 10, 7, 5, left == 2};
+                    c.regionX = 12 - left;
+                    c.regionY = 10 - below;
+                    c.singleRowAdvance = below == 4;
+                    c.seed = seed++;
+                    cases.push_back(c);
+                }
     return cases;
 }
 
