@@ -173,11 +173,15 @@ void RunKernel(const ResizeKernelTable& t, Family f, Interior& in)
 }
 
 // libyuv limited to the instruction sets our tiers use, or not limited.
-void LibyuvScale(int32_t channels, libyuv::FilterMode filter, bool restricted, Interior& in)
+void LimitLibyuv(bool restricted)
 {
-    libyuv::MaskCpuFlags(restricted ? (libyuv::kCpuHasX86 | libyuv::kCpuHasSSE2 | libyuv::kCpuHasSSSE3 |
-                                       libyuv::kCpuHasSSE41)
+    libyuv::MaskCpuFlags(restricted ? (libyuv::kCpuInitialized | libyuv::kCpuHasX86 | libyuv::kCpuHasSSE2 |
+                                       libyuv::kCpuHasSSSE3 | libyuv::kCpuHasSSE41)
                                     : -1);
+}
+
+void LibyuvScale(int32_t channels, libyuv::FilterMode filter, Interior& in)
+{
     const uint8_t* s = in.src.get();
     uint8_t* d = in.dst.get();
     if (channels == 4)
@@ -221,8 +225,9 @@ const bool kRegistered = [] {
                                                (restricted ? "/SSE4.1" : "/unrestricted");
                     benchmark::RegisterBenchmark(theirs.c_str(), [ch, filter, restricted, f](benchmark::State& state) {
                         Interior& in = Setup(f, ch);
+                        LimitLibyuv(restricted);
                         for (auto _ : state) {
-                            LibyuvScale(ch, filter, restricted, in);
+                            LibyuvScale(ch, filter, in);
                             benchmark::DoNotOptimize(in.dst.get());
                         }
                         libyuv::MaskCpuFlags(-1);

@@ -192,6 +192,14 @@ inline void LinearVerticalPass(T* dstRow, int32_t count, uint32_t rowWeight, con
     using K = LinearInt<T>;
     const __m128i weights = WeightPair(rowWeight);
     int32_t i = 0;
+    if constexpr (std::is_same_v<T, uint8_t>) {
+        // Sixteen bytes a step, one store.
+        for (; i + 16 <= count; i += 16) {
+            const __m128i a = LinearDown8<T>(ring0, ring1, i, weights, true);
+            const __m128i b = LinearDown8<T>(ring0, ring1, i + 8, weights, true);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dstRow + i), _mm_packus_epi16(a, b));
+        }
+    }
     for (; i + 8 <= count; i += 8)
         StoreSamples8(dstRow + i, LinearDown8<T>(ring0, ring1, i, weights, true));
     for (; i < count; ++i)
