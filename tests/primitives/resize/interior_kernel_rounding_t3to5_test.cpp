@@ -222,3 +222,42 @@ TEST(InteriorKernelRoundingT3to5, Lanczos3PlaneOrderFollowsWeightAlignment)
 }
 
 } // namespace
+
+namespace {
+
+// The weight-table cubic plane pass sums whole groups of four columns as
+// (t0 + t1) + (t2 + t3) and the columns after them as (t0 + t2) + (t1 + t3):
+// a model of both against the filtered base row left in the third buffer.
+TEST(InteriorKernelRoundingT3to5, CubicPlaneGroupingOfTailColumns)
+{
+    constexpr int32_t kWidth = 7, kSrcW = 16;
+    std::mt19937 rng(11);
+    std::vector<uint8_t> src(static_cast<size_t>(4 * kSrcW));
+    for (auto& v : src)
+        v = static_cast<uint8_t>(rng());
+    alignas(16) float colWeights[4 * kWidth];
+    for (auto& w : colWeights)
+        w = std::uniform_real_distribution<float>(-0.2f, 0.9f)(rng);
+    const int32_t rowOffsets[1] = {kSrcW};
+    const int32_t colOffsets[kWidth] = {1, 3, 4, 6, 8, 10, 12};
+    const float rowWeights[4] = {0, 1, 0, 0};
+    int differentGroupings = 0;
+    for (const ResizeKernelTable* t : kTiers) {
+        alignas(16) float b[4][8];
+        uint8_t out[kWidth];
+        t->cubicPlane[0](src.data(), out, kSrcW, kWidth, kWidth, 1, rowOffsets, colOffsets, rowWeights, colWeights,
+                         b[0], b[1], b[2], b[3]);
+        for (int32_t x = 0; x < kWidth; ++x) {
+            float p[4];
+            for (int k = 0; k < 4; ++k)
+                p[k] = static_cast<float>(src[static_cast<size_t>(kSrcW + colOffsets[x] - 1 + k)]) * colWeights[4 * x + k];
+            const float grouped = (p[0] + p[1]) + (p[2] + p[3]);
+            const float tail = (p[0] + p[2]) + (p[1] + p[3]);
+            EXPECT_EQ(b[2][x], x < 4 ? grouped : tail) << "column " << x;
+            differentGroupings += grouped != tail;
+        }
+    }
+    EXPECT_GT(differentGroupings, 0) << "the samples never tell the groupings apart";
+}
+
+} // namespace
