@@ -50,6 +50,12 @@ TEST(InteriorKernelRoundingT3to5, WeightTableCubicRoundsTiesToEven)
         EXPECT_EQ(CubicVertical<int16_t>(*t, 3, -20000, -20000, 1.0f, 1.0f), -32768);
         EXPECT_EQ(CubicVertical<float>(*t, 2, 0.0f, 255.0f, 1.0f, 1.125f), 286.875f);  // not limited
     }
+    // A sum that is not a number (only weights that no driver makes give one)
+    // converts to -2^31: the tier-3 unsigned 16-bit narrowing through the
+    // signed range answers 65535 there, the unsigned pack of tiers 4 and 5 0.
+    const float nan = std::nanf("");
+    EXPECT_EQ(CubicVertical<uint16_t>(ResizeKernelTable_T3, 1, 7, 7, nan, 0.0f), 65535);
+    EXPECT_EQ(CubicVertical<uint16_t>(ResizeKernelTable_T4to5, 1, 7, 7, nan, 0.0f), 0);
     // Tier 0 adds 0.5000001 and truncates: the tie goes up there.
     EXPECT_EQ(CubicVertical<uint8_t>(ResizeKernelTableT0, 0, 2, 3, 0.5f, 0.5f), 3);
 }
