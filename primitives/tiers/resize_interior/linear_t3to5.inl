@@ -136,6 +136,23 @@ inline void LinearHorizontalPassPacked(const T* srcRow, int32_t width, int32_t s
         return K::Across(K::Dot(PackedTaps(srcRow + colOffsets[x], spacing), _mm_set1_epi32(static_cast<int>(w[x]))));
     };
     int32_t x = 0;
+    if constexpr (std::is_same_v<T, uint8_t> && Channels == 4) {
+        // Both pixels' taps interleaved by one shuffle, both weight pairs from
+        // one load.
+        const __m128i interleave = _mm_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+        for (; x + 2 <= width; x += 2) {
+            const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(srcRow + colOffsets[x]));
+            const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(srcRow + colOffsets[x + 1]));
+            const __m128i taps = _mm_shuffle_epi8(_mm_unpacklo_epi64(a, b), interleave);
+            const __m128i pair = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + x));
+            const __m128i lo = K::Across(_mm_madd_epi16(_mm_unpacklo_epi8(taps, _mm_setzero_si128()),
+                                                        _mm_shuffle_epi32(pair, 0x00)));
+            const __m128i hi = K::Across(_mm_madd_epi16(_mm_unpackhi_epi8(taps, _mm_setzero_si128()),
+                                                        _mm_shuffle_epi32(pair, 0x55)));
+            _mm_store_si128(reinterpret_cast<__m128i*>(rowBuffer + 4 * static_cast<ptrdiff_t>(x)),
+                            _mm_packs_epi32(lo, hi));
+        }
+    }
     for (; x + 2 <= width; x += 2) {
         const __m128i v = Low16<T>(column(x), column(x + 1));
         Work* out = rowBuffer + Channels * static_cast<ptrdiff_t>(x);
