@@ -29,3 +29,7 @@ extern const ResizeKernelTable ResizeKernelTableT0;
 // Tiers 1 and 2 (SSE2 row passes; slots 30, 32 and 33 hold one build serving both).
 extern const ResizeKernelTable ResizeKernelTableT1;
 extern const ResizeKernelTable ResizeKernelTableT2;
+
+// Tier 3, and the one table of tiers 4 and 5 (tier 5 runs the tier-4 code).
+extern const ResizeKernelTable ResizeKernelTable_T3;
+extern const ResizeKernelTable ResizeKernelTable_T4to5;

@@ -1,0 +1,23 @@
+// Lagrange cubic interior resize kernels of resize by factor, tier 3 (SSSE3).
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+#include <utility>
+#include <tmmintrin.h>
+
+#include "primitives/tiers/resize_interior/resize_interior_t3to5.h"
+
+#define ZT_RSZ_TIER 3
+#define ZT_RSZ_NS zt_resize_interior_t3
+#define ZT_RSZ_SUFFIX _T3
+#define ZT_RSZ_WITH_LAGRANGE
+
+namespace ZT_RSZ_NS {
+#include "primitives/tiers/resize_interior/simd_t3to5.inl"
+#include "primitives/tiers/resize_interior/cubic_ring_t3to5.inl"
+#include "primitives/tiers/resize_interior/lagrange_by_factor_t3to5.inl"
+} // namespace ZT_RSZ_NS
+
+#include "primitives/tiers/resize_interior/kernels_t3to5.inl"

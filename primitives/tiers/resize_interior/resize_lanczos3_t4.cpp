@@ -1,0 +1,24 @@
+// Lanczos-3 interior resize kernels, with weight tables and by factor, the build that tiers 4 and 5 share (SSE4.1).
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+#include <utility>
+#include <smmintrin.h>
+
+#include "primitives/audio/signal_group.h"
+#include "primitives/tiers/resize_interior/resize_interior_t3to5.h"
+
+#define ZT_RSZ_TIER 4
+#define ZT_RSZ_NS zt_resize_interior_t4
+#define ZT_RSZ_SUFFIX _T4to5
+#define ZT_RSZ_WITH_LANCZOS3
+#define ZT_RSZ_COPY32(from, to, count) static_cast<void>(CopySamples32_T4(from, to, count))
+
+namespace ZT_RSZ_NS {
+#include "primitives/tiers/resize_interior/simd_t3to5.inl"
+#include "primitives/tiers/resize_interior/lanczos3_t3to5.inl"
+} // namespace ZT_RSZ_NS
+
+#include "primitives/tiers/resize_interior/kernels_t3to5.inl"
