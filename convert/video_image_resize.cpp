@@ -304,6 +304,9 @@ HRESULT ResizeVideoImage(ResizeLane* lane, const uint8_t* src, uint8_t* dst, con
     const int32_t srcStep = static_cast<int32_t>(PlaneRowBytes(&curGeometry));
     const int32_t dstStep = static_cast<int32_t>(PlaneRowBytes(dg));
     const int32_t width = curGeometry.nWidth, H = Abs(curGeometry.nHeight);
+    // The filter leaves the border of each window out: those pixels keep
+    // the previous stage's values instead of whatever the target held.
+    if (cur != dst) CopyImage8(cur, srcStep, dst, dstStep, width * bpp, H);
     PrimitiveStatus status;
     if (kernelHeight == 1) {
       status = filter(cur + bpp, srcStep, dst + bpp, dstStep, width - 2, H - 1, kernelRows, 3, 1, 1, anchorRow,

@@ -228,7 +228,16 @@ TEST(ResizeVideoImage, StagesAndEdgeCases) {
   s = {2, 1.0, 0, -50};
   EXPECT_EQ(ResizeVideoImage(&lane, stripes.data.data(), blurred.data.data(), &sg, &sg, false, &s), S_OK);
   EXPECT_EQ(blurred.At(4, 3), (2 * 120 + 2 * 30 + 2 * 30) / 6);
-  EXPECT_EQ(blurred.At(0, 3), 0xEE);  // the border column is not written
+  EXPECT_EQ(blurred.At(0, 3), 120);  // the border column keeps the vertical pass's value
+  EXPECT_EQ(blurred.At(11, 3), 30);
+  // A 3 x 3 sharpen of an interlaced plane keeps the first and last row of each field.
+  Plane field(12, 8), sharp(12, 8, 0xEE);
+  for (int32_t r = 0; r < 8; ++r)
+    for (int32_t x = 0; x < 12; ++x) field.Row(r)[x] = static_cast<uint8_t>(60 + r * 5 + x);
+  const PlaneGeometry fg = field.Geometry();
+  s = {2, 1.0, 0, 20};
+  EXPECT_EQ(ResizeVideoImage(&lane, field.data.data(), sharp.data.data(), &fg, &fg, true, &s), S_OK);
+  for (int32_t r : {0, 1, 6, 7}) EXPECT_TRUE(std::equal(field.Row(r), field.Row(r) + 12, sharp.Row(r))) << r;
 
   // Null and mismatched arguments.
   const PlaneGeometry rgb24{eZTCC_RGB24, 20, 8, 20}, uyvy{eZTCC_UYVY, 20, 8, 20};
