@@ -78,6 +78,24 @@ TEST(SlicedConversion, EqualsOnePassForEveryCell) {
   }
 }
 
+// One-row slices of a record that names a standard format stay one row:
+// completing a slice must not take the format's height back.
+TEST(SlicedConversion, OneRowSlicesOfAStandardFormat) {
+  K_VID_PROPS sp = Props(eZTCC_UYVY, 1920, 5), tp = Props(eZTCC_YUY2, 1920, 5);
+  sp.eVideoFormat = tp.eVideoFormat = eKVF_HD1080_25p;
+  GuardedBuffer src(PictureBytes(sp)), once(PictureBytes(tp), 0), sliced(PictureBytes(tp), 0);
+  FillRandom(sp, src.Data(), 6);
+  ASSERT_EQ(RunSlicesOnThreadPool(src.Data(), once.Data(), &sp, &tp, 1), S_OK);
+  ASSERT_EQ(RunSlicesOnThreadPool(src.Data(), sliced.Data(), &sp, &tp, 4), S_OK);
+  EXPECT_TRUE(sliced.GuardsIntact());
+  EXPECT_EQ(sliced.Bytes(), once.Bytes());
+  ConversionWorkspace workspace;
+  GuardedBuffer pooled(PictureBytes(tp), 0);
+  ASSERT_EQ(workspace.ConvertPixelFormatSliced(src.Data(), pooled.Data(), &sp, &tp), S_OK);
+  EXPECT_EQ(pooled.Bytes(), once.Bytes());
+  EXPECT_TRUE(pooled.GuardsIntact());
+}
+
 TEST(SlicedConversion, PairsWithoutACellAndFieldTurns) {
   ConversionWorkspace workspace;
   const K_VID_PROPS nv12 = Props(eZTCC_NV12, 16, 8), uyvy = Props(eZTCC_UYVY, 16, 8);
