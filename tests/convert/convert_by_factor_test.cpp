@@ -220,6 +220,37 @@ TEST(ConvertByFactor, FieldsStayApart) {
   EXPECT_TRUE(inter.GuardsIntact());
 }
 
+// A cropped RGB source written into a field target of the crop's size:
+// only the rectangle is copied (the whole source row would run past the
+// target), and a progressive source gives the field target its whole picture.
+TEST(ConvertByFactor, CroppedRgbIntoAFieldTarget) {
+  ConversionWorkspace workspace;
+  // 2:1 cropped to 38:25: 24 columns off each side, 152 left.
+  K_VID_PROPS sp = Props(eZTCC_RGB32, 200, -100), tp = Props(eZTCC_RGB32, 152, -100);
+  sp.nAspectX = 2;
+  sp.nAspectY = 1;
+  tp.nAspectX = 38;
+  tp.nAspectY = 25;
+  sp.eScaleType = eKST_Crop;
+  GuardedBuffer src(BufferBytes(sp)), field(BufferBytes(tp), 0x55);
+  for (int32_t y = 0; y < 100; ++y)
+    for (int32_t x = 0; x < 200; ++x) {
+      uint8_t* px = src.Data() + y * 800 + x * 4;
+      px[0] = static_cast<uint8_t>(x);
+      px[1] = static_cast<uint8_t>(y);
+      px[2] = 7;
+      px[3] = 255;
+    }
+  ASSERT_EQ(workspace.ConvertByFactor(src.Data(), nullptr, field.Data(), nullptr, &sp, &tp, 2), S_OK);
+  ASSERT_TRUE(field.GuardsIntact());
+  for (int32_t y = 0; y < 100; y += 9)
+    for (int32_t x = 0; x < 152; x += 7) {
+      const uint8_t* px = field.Data() + y * 608 + x * 4;
+      ASSERT_EQ(px[0], x + 24) << x << "," << y;
+      ASSERT_EQ(px[1], y) << x << "," << y;
+    }
+}
+
 TEST(ConvertByFactor, RefusalsAndRecovery) {
   ConversionWorkspace workspace;
   const K_VID_PROPS sp = Props(eZTCC_UYVY, 32, 16), tp = Props(eZTCC_I420, 48, 24);
