@@ -1,0 +1,24 @@
+#include "convert/conversion_status.h"
+
+#include <cstdlib>
+
+#include "core/media/video_format.h"
+
+bool IsBottomUpFourCC(eZTCC fcc, int32_t height) { return IsRgbFourCC(fcc) && fcc != eZTCC_RGB8 && height > 0; }
+
+bool IsBottomUpProps(const K_VID_PROPS& props) { return IsBottomUpFourCC(props.fccType, props.nHeight); }
+
+HRESULT CheckPictureProps(const K_VID_PROPS* props) {
+  if (!props) return E_POINTER;
+  K_VID_PROPS completed = *props;
+  CompleteVideoProps(&completed, false);
+  if (completed.nWidth < 1 || completed.nHeight == 0) return E_INVALIDARG;
+  if (completed.nWidth > kMaxPictureSide || completed.nHeight > kMaxPictureSide ||
+      completed.nHeight < -kMaxPictureSide)
+    return E_INVALIDARG;
+  if (props->nRowBytes != 0) {
+    const int64_t own = std::llabs(static_cast<int64_t>(props->nRowBytes));
+    if (own < RowBytesOfFourCC(completed.fccType, completed.nWidth)) return E_INVALIDARG;
+  }
+  return S_OK;
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The scratch state of the picture conversion: work blocks, resize
+// contexts and the slice pool of the sliced pixel-format conversion. Each
+// frame-processor lane owns one; the lane's field lock, when set, guards
+// every conversion on it.
+#include <cstdint>
+
+#include "convert/resize_context.h"
+#include "convert/slice_pool.h"
+#include "core/media/media_records.h"
+#include "core/memory/blob_holder.h"
+#include "platform/sync/critical_section.h"
+
+class ConversionWorkspace {
+ public:
+  ConversionWorkspace() = default;
+  // Stops the pool without limit; contexts (last first) and blocks go with it.
+  ~ConversionWorkspace();
+  ConversionWorkspace(const ConversionWorkspace&) = delete;
+  ConversionWorkspace& operator=(const ConversionWorkspace&) = delete;
+
+  // Pool stopped, blocks freed, contexts reset; the workspace stays usable.
+  void Reset();
+
+  // Equal-size format change through the matrix, in row slices on the pool
+  // when the formats really differ and no field order turns.
+  HRESULT ConvertPixelFormatSliced(const uint8_t* source, uint8_t* target, const K_VID_PROPS* sourceProps,
+                                   const K_VID_PROPS* targetProps);
+  // The general path for any supported pair at any size.
+  HRESULT ConvertByFactor(const uint8_t* source, uint8_t* target, uint8_t* firstFieldTarget,
+                          uint8_t* secondFieldTarget, const K_VID_PROPS* sourceProps, const K_VID_PROPS* targetProps,
+                          int32_t quality);
+
+  // The lock every conversion on this workspace takes (a lane's field lock); null for none.
+  void SetGuardLock(CRITICAL_SECTION* lock) { m_pGuard = lock; }
+  CRITICAL_SECTION* GuardLock() const { return m_pGuard; }
+
+  CHeapBlob workBuffers[5];
+  ResizeContext resizeContexts[4];
+  SlicePool m_slicePool;
+
+ private:
+  CRITICAL_SECTION* m_pGuard = nullptr;
+};
+
+// Enters a workspace's guard lock, when it has one, for a scope.
+class WorkspaceGuard {
+ public:
+  explicit WorkspaceGuard(ConversionWorkspace& workspace) : m_pLock(workspace.GuardLock()) {
+    if (m_pLock) EnterCriticalSection(m_pLock);
+  }
+  ~WorkspaceGuard() {
+    if (m_pLock) LeaveCriticalSection(m_pLock);
+  }
+  WorkspaceGuard(const WorkspaceGuard&) = delete;
+  WorkspaceGuard& operator=(const WorkspaceGuard&) = delete;
+
+ private:
+  CRITICAL_SECTION* m_pLock;
+};

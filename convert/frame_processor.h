@@ -1,0 +1,80 @@
+#pragma once
+// The object through which a caller turns frames of one video format into
+// frames of another: two lanes, each with its workspace, the lane threads
+// and their done events, the frames of the conversion in progress and the
+// locks. Lock order: the processor lock before a field lock.
+#include <cstdint>
+#include <memory>
+
+#include "convert/conversion_workspace.h"
+#include "core/media/core_module_interfaces.h"
+#include "core/threads/worker_thread.h"
+#include "platform/com/object_base.h"
+#include "platform/sync/critical_section.h"
+
+// The frame converter's queues of a lane; the lane empties the first on a
+// timing reset and destroys them with itself.
+class LaneWorkQueues {
+ public:
+  virtual ~LaneWorkQueues() = default;
+  virtual void ClearFirstQueue() = 0;
+};
+
+class FrameProcessorLane {
+ public:
+  FrameProcessorLane() { ResetTiming(); }
+  ~FrameProcessorLane() = default;
+  FrameProcessorLane(const FrameProcessorLane&) = delete;
+  FrameProcessorLane& operator=(const FrameProcessorLane&) = delete;
+
+  // No time (INT64_MIN) for both times, pass-through off, grid position and
+  // output rate 0.0, speed 1.0, phase 0; the first work queue emptied.
+  void ResetTiming();
+
+  // The queues' owner (the frame converter) sets them.
+  void SetWorkQueues(std::unique_ptr<LaneWorkQueues> queues) { m_pQueues = std::move(queues); }
+  LaneWorkQueues* WorkQueues() const { return m_pQueues.get(); }
+
+  ConversionWorkspace workspace;
+  int64_t rtBase = 0;
+  int64_t rtLastEnd = 0;
+  bool bPassThrough = false;
+  double dblPos = 0.0;
+  double dblLastOutRate = 0.0;
+  double dblLastSpeed = 1.0;
+  int64_t rtPhase = 0;
+
+ private:
+  std::unique_ptr<LaneWorkQueues> m_pQueues;
+};
+
+class FrameProcessor {
+ public:
+  FrameProcessor();
+  // Stop, then the frames released (target first) and the lanes destroyed (lane 1 first).
+  ~FrameProcessor();
+  FrameProcessor(const FrameProcessor&) = delete;
+  FrameProcessor& operator=(const FrameProcessor&) = delete;
+
+  // Under the processor lock: both lane threads stopped (waiting without
+  // limit: while the lock is held they are idle), the done events closed,
+  // both workspaces reset under their field locks. Repeatable.
+  void Stop();
+
+  FrameProcessorLane& Lane(int32_t i) { return *m_lanes[i]; }
+  CriticalSection& Lock() { return m_lock; }
+  CriticalSection& FieldLock(int32_t i) { return m_fieldLocks[i]; }
+
+  // The lanes are destroyed in reverse order, so they live in their own blocks.
+  std::unique_ptr<FrameProcessorLane> m_lanes[2];
+  WorkerThread m_laneThreads[2];
+  ComPtr<IKFrameInternal> m_jobSource;
+  ComPtr<IKFrameInternal> m_jobTarget;
+  int32_t m_nQuality = 0;
+  HANDLE m_laneDone[2] = {nullptr, nullptr};
+  HRESULT m_laneResult[2] = {S_OK, S_OK};
+
+ private:
+  CriticalSection m_lock;
+  CriticalSection m_fieldLocks[2];
+};

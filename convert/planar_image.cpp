@@ -1,0 +1,369 @@
+#include "convert/planar_image.h"
+
+#include <cstring>
+
+#include "convert/conversion_matrix.h"
+#include "convert/conversion_status.h"
+#include "convert/convert_memory.h"
+#include "convert/scaling_quality.h"
+#include "core/media/video_format.h"
+#include "primitives/image/image_operations.h"
+#include "primitives/pixel/pixel_conversions.h"
+#include "primitives/resize/resize_by_factor.h"
+#include "primitives/resize/resize_with_shift.h"
+
+namespace {
+
+int32_t Abs(int32_t v) { return v < 0 ? -v : v; }
+
+// A failed primitive as the conversion's result; warnings (35) are success.
+HRESULT Checked(PrimitiveStatus s) { return s < 0 ? HResultOfStatus(s) : S_OK; }
+
+uint8_t* PlaneAt(const PlanarImage& im, int32_t p, int32_t x, int32_t y) {
+  return im.planes[p] + static_cast<ptrdiff_t>(y) * im.steps[p] + static_cast<ptrdiff_t>(x) * (im.kind == kPlanarImagePlanes ? 1 : im.kind);
+}
+
+void Layout422(PlanarImage* im, uint8_t* buffer, int32_t w, int32_t h) {
+  const int32_t cw = w / 2;
+  im->planes[0] = buffer;
+  im->planes[1] = buffer + static_cast<ptrdiff_t>(w) * h;
+  im->planes[2] = im->planes[1] + static_cast<ptrdiff_t>(cw) * h;
+  im->steps[0] = w;
+  im->steps[1] = im->steps[2] = cw;
+  im->sizes[0] = {w, h};
+  im->sizes[1] = im->sizes[2] = {cw, h};
+  im->totalBytes = w * h + 2 * cw * h;
+}
+
+// Y, then the chroma plane stored second, then the one stored third.
+void Layout420(PlanarImage* im, uint8_t* base, int32_t w, int32_t h, int32_t step, bool vFirst) {
+  const int32_t cw = w / 2, ch = h / 2, cs = step / 2;
+  uint8_t* second = base + static_cast<ptrdiff_t>(step) * h;
+  uint8_t* third = second + static_cast<ptrdiff_t>(cs) * ch;
+  im->planes[0] = base;
+  im->planes[1] = vFirst ? third : second;
+  im->planes[2] = vFirst ? second : third;
+  im->steps[0] = step;
+  im->steps[1] = im->steps[2] = cs;
+  im->sizes[0] = {w, h};
+  im->sizes[1] = im->sizes[2] = {cw, ch};
+  im->totalBytes = step * h + 2 * cs * ch;
+}
+
+void WholeRects(PlanarImage* im) {
+  for (int p = 0; p < 3; ++p) im->rects[p] = {0, 0, im->sizes[p].width, im->sizes[p].height};
+}
+
+// An RGB image's pixels from its top display row.
+const uint8_t* RgbTop(const uint8_t* pixels, const K_VID_PROPS& props, int32_t* step) {
+  const int32_t rb = Abs(props.nRowBytes), h = Abs(props.nHeight);
+  if (IsBottomUpProps(props)) {
+    *step = -rb;
+    return pixels + static_cast<ptrdiff_t>(h - 1) * rb;
+  }
+  *step = rb;
+  return pixels;
+}
+
+bool SameRectSize(const ImageRect& a, const ImageRect& b) { return a.width == b.width && a.height == b.height; }
+
+HRESULT ResizePlanes(const PlanarImage& s, const PlanarImage& t, int32_t lumaMode, int32_t chromaMode) {
+  const bool border = RectsLeaveBorder(t);
+  for (int p = 0; p < 3; ++p) {
+    int32_t mode = p == 0 ? lumaMode : chromaMode;
+    const ImageRect& sr = s.rects[p];
+    const ImageRect& tr = t.rects[p];
+    if (mode == 8 && (tr.width > sr.width || tr.height > sr.height)) mode = 4;
+    if (border) FillImage8(static_cast<uint8_t>(t.blackLevels[p]), t.planes[p], t.steps[p], t.sizes[p].width, t.sizes[p].height);
+    if (tr.width < 1 || tr.height < 1 || sr.width < 1 || sr.height < 1) continue;
+    PrimitiveStatus status;
+    uint8_t* dst = PlaneAt(t, p, tr.x, tr.y);
+    if (SameRectSize(sr, tr)) {
+      status = CopyImage8(PlaneAt(s, p, sr.x, sr.y), s.steps[p], dst, t.steps[p], tr.width, tr.height);
+    } else {
+      status = ResizeByFactor8(s.planes[p], s.sizes[p], s.steps[p], sr, dst, t.steps[p], {tr.width, tr.height},
+                               static_cast<double>(tr.width) / sr.width, static_cast<double>(tr.height) / sr.height,
+                               MapScalingQuality(mode, nullptr, true));
+    }
+    if (status < 0) return HResultOfStatus(status);
+  }
+  return S_OK;
+}
+
+void FillRgbBlack(const PlanarImage& t) {
+  // Bars of RGB pictures are 0 bytes.
+  const uint8_t zero[4] = {0, 0, 0, 0};
+  if (t.kind == kPlanarImageRgb24)
+    FillImage24(zero, t.planes[0], t.steps[0], t.sizes[0].width, t.sizes[0].height);
+  else
+    FillImage32Bytes(zero, t.planes[0], t.steps[0], t.sizes[0].width, t.sizes[0].height);
+}
+
+PlanarImage SimilarRgb32(const PlanarImage& im, uint8_t* memory) {
+  PlanarImage twin = im;
+  twin.kind = kPlanarImageRgb32;
+  twin.fccType = static_cast<uint32_t>(eZTCC_ARGB32);
+  twin.planes[0] = memory;
+  twin.steps[0] = im.sizes[0].width * 4;
+  twin.totalBytes = twin.steps[0] * im.sizes[0].height;
+  return twin;
+}
+
+HRESULT ResizePackedRgb(const PlanarImage& s, const PlanarImage& t, int32_t mode, CHeapBlob& block) {
+  const ImageRect& sr = s.rects[0];
+  const ImageRect& tr = t.rects[0];
+  if (SameRectSize(sr, tr)) {
+    if (RectsLeaveBorder(t)) FillRgbBlack(t);
+    // Only the rectangles take part: a larger source never writes past the target.
+    const uint8_t* from = PlaneAt(s, 0, sr.x, sr.y);
+    uint8_t* to = PlaneAt(t, 0, tr.x, tr.y);
+    PrimitiveStatus status;
+    if (s.kind == 4 && t.kind == 4)
+      status = CopyImage32(from, s.steps[0], to, t.steps[0], tr.width, tr.height);
+    else if (s.kind == 3 && t.kind == 3)
+      status = CopyImage24(from, s.steps[0], to, t.steps[0], tr.width, tr.height);
+    else if (s.kind == 4)
+      status = ConvertRgb32ToRgb24(from, s.steps[0], to, t.steps[0], tr.width, tr.height);
+    else {
+      status = ConvertRgb24ToRgb32(from, s.steps[0], to, t.steps[0], tr.width, tr.height);
+      if (status == 0) status = FillChannel32(255, to + 3, t.steps[0], tr.width, tr.height);
+    }
+    return Checked(status);
+  }
+  if (mode == 8 && (tr.width > sr.width || tr.height > sr.height)) mode = 4;
+  if (s.kind != t.kind) {
+    const PlanarImage& shape = s.kind == 3 ? s : t;
+    const int64_t bytes = static_cast<int64_t>(shape.sizes[0].width) * 4 * shape.sizes[0].height;
+    if (bytes > 0x7FFFFFFF) return E_OUTOFMEMORY;
+    CHeapBlob twinBlock;
+    HRESULT hr = ConvertBlobAlloc(twinBlock, static_cast<uint32_t>(bytes));
+    if (FAILED(hr)) return hr;
+    const PlanarImage twin = SimilarRgb32(shape, twinBlock.m_pData);
+    if (s.kind == 3) {
+      hr = ResizePackedRgb(s, twin, 2, block);
+      return SUCCEEDED(hr) ? ResizePackedRgb(twin, t, mode, block) : hr;
+    }
+    hr = ResizePackedRgb(s, twin, mode, block);
+    return SUCCEEDED(hr) ? ResizePackedRgb(twin, t, 2, block) : hr;
+  }
+  if (RectsLeaveBorder(t)) FillRgbBlack(t);
+  const int32_t m = MapScalingQuality(mode, nullptr, true);
+  const double xf = static_cast<double>(tr.width) / sr.width, yf = static_cast<double>(tr.height) / sr.height;
+  uint8_t* to = PlaneAt(t, 0, tr.x, tr.y);
+  const PrimitiveStatus status =
+      s.kind == 3 ? ResizeByFactor24(s.planes[0], s.sizes[0], s.steps[0], sr, to, t.steps[0], {tr.width, tr.height}, xf, yf, m)
+                  : ResizeByFactor32(s.planes[0], s.sizes[0], s.steps[0], sr, to, t.steps[0], {tr.width, tr.height}, xf, yf, m);
+  return Checked(status);
+}
+
+}  // namespace
+
+void ResetPlanarImage(PlanarImage* image) {
+  std::memset(image, 0, sizeof(*image));
+  image->blackLevels[0] = 16;
+  image->blackLevels[1] = image->blackLevels[2] = 128;
+}
+
+int64_t PlanarLayoutBytes(const K_VID_PROPS& props) {
+  const int64_t w = props.nWidth, h = Abs(props.nHeight);
+  if (props.fccType == eZTCC_NV12 || props.fccType == eZTCC_I420 || props.fccType == eZTCC_YV12)
+    return w * h + 2 * (w / 2) * (h / 2);
+  return w * h + 2 * (w / 2) * h;
+}
+
+HRESULT InitRgbImage(PlanarImage* image, uint8_t* pixels, const K_VID_PROPS& props) {
+  ResetPlanarImage(image);
+  if (!pixels) return E_POINTER;
+  const bool rgb24 = props.fccType == eZTCC_RGB24;
+  if (!rgb24 && props.fccType != eZTCC_RGB32 && props.fccType != eZTCC_ARGB32) return kNoConversionRouteHr;
+  image->fccType = static_cast<uint32_t>(props.fccType);
+  image->kind = rgb24 ? kPlanarImageRgb24 : kPlanarImageRgb32;
+  int32_t step;
+  image->planes[0] = const_cast<uint8_t*>(RgbTop(pixels, props, &step));
+  image->steps[0] = step;
+  image->sizes[0] = {props.nWidth, Abs(props.nHeight)};
+  image->totalBytes = Abs(props.nRowBytes) * Abs(props.nHeight);
+  WholeRects(image);
+  return S_OK;
+}
+
+HRESULT InitPlanarImage(PlanarImage* image, const uint8_t* pixels, const K_VID_PROPS& props, uint8_t* buffer) {
+  ResetPlanarImage(image);
+  const int32_t w = props.nWidth, h = Abs(props.nHeight), rb = Abs(props.nRowBytes);
+  const eZTCC fcc = props.fccType;
+  PrimitiveStatus status = 0;
+  switch (fcc) {
+    case eZTCC_RGB24:
+    case eZTCC_RGB32:
+    case eZTCC_ARGB32:
+    case eZTCC_YUY2:
+    case eZTCC_UYVY:
+    case eZTCC_HDYC:
+    case eZTCC_YVYU: {
+      if (!buffer) return E_OUTOFMEMORY;
+      Layout422(image, buffer, w, h);
+      if (!pixels) break;
+      uint8_t* const* planes = image->planes;
+      if (fcc == eZTCC_RGB24 || fcc == eZTCC_RGB32 || fcc == eZTCC_ARGB32) {
+        int32_t step;
+        const uint8_t* top = RgbTop(pixels, props, &step);
+        status = fcc == eZTCC_RGB24 ? ConvertRgb24ToPlanar422(top, step, planes, image->steps, w, h)
+                                    : ConvertRgb32ToPlanar422(top, step, planes, image->steps, w, h);
+      } else if (fcc == eZTCC_YUY2) {
+        status = ConvertYuy2ToPlanar422(pixels, rb, planes, image->steps, w, h);
+      } else if (fcc == eZTCC_YVYU) {
+        // Y V Y U: the exchanged form puts U in plane 1.
+        status = ConvertYuy2ToPlanar422Yv16(pixels, rb, planes, image->steps, w, h);
+      } else {
+        status = ConvertUyvyToPlanar422(pixels, rb, planes, image->steps, w, h);
+      }
+      break;
+    }
+    case eZTCC_NV12:
+      if (!buffer) return E_OUTOFMEMORY;
+      Layout420(image, buffer, w, h, w, false);
+      if (pixels)
+        status = ConvertNv12ToPlanar420(pixels, rb, pixels + static_cast<ptrdiff_t>(rb) * h, rb, image->planes,
+                                        image->steps, w, h);
+      break;
+    case eZTCC_I420:
+    case eZTCC_YV12: {
+      uint8_t* base = pixels ? const_cast<uint8_t*>(pixels) : buffer;
+      if (!base) return E_OUTOFMEMORY;
+      Layout420(image, base, w, h, pixels ? rb : w, fcc == eZTCC_YV12);
+      break;
+    }
+    default:
+      return kNoConversionRouteHr;
+  }
+  image->kind = kPlanarImagePlanes;
+  WholeRects(image);
+  return Checked(status);
+}
+
+void SetImageRect(PlanarImage* image, const PictureRect* rect) {
+  if (!rect || rect->right <= rect->left || rect->bottom <= rect->top) {
+    WholeRects(image);
+    return;
+  }
+  // Placement may reach outside the picture (an unscaled source of half
+  // the height starts above it): only the part inside is read or written.
+  const int32_t left = rect->left < 0 ? 0 : rect->left, top = rect->top < 0 ? 0 : rect->top;
+  const int32_t right = rect->right > image->sizes[0].width ? image->sizes[0].width : rect->right;
+  const int32_t bottom = rect->bottom > image->sizes[0].height ? image->sizes[0].height : rect->bottom;
+  if (right <= left || bottom <= top) {
+    WholeRects(image);
+    return;
+  }
+  const ImageRect r0{left, top, right - left, bottom - top};
+  image->rects[0] = r0;
+  if (image->kind != kPlanarImagePlanes) return;
+  for (int p = 1; p < 3; ++p) {
+    const int32_t sx = image->sizes[p].width > 0 ? image->sizes[0].width / image->sizes[p].width : 1;
+    const int32_t sy = image->sizes[p].height > 0 ? image->sizes[0].height / image->sizes[p].height : 1;
+    image->rects[p] = {r0.x / sx, r0.y / sy, r0.width / sx, r0.height / sy};
+  }
+}
+
+PlanarImage FieldView(const PlanarImage& image, int32_t lumaField, int32_t chromaField) {
+  PlanarImage view = image;
+  const int32_t planes = image.kind == kPlanarImagePlanes ? 3 : 1;
+  for (int p = 0; p < planes; ++p) {
+    const int32_t field = p == 0 ? lumaField : chromaField;
+    if (field < 0) continue;
+    view.planes[p] = image.planes[p] + static_cast<ptrdiff_t>(field) * image.steps[p];
+    view.steps[p] = image.steps[p] * 2;
+    // A second field of an odd height has one row fewer.
+    view.sizes[p].height = (image.sizes[p].height - field + 1) / 2;
+    view.rects[p].y = image.rects[p].y / 2;
+    view.rects[p].height = image.rects[p].height / 2;
+    if (view.rects[p].y + view.rects[p].height > view.sizes[p].height)
+      view.rects[p].height = view.sizes[p].height - view.rects[p].y;
+  }
+  return view;
+}
+
+bool RectsLeaveBorder(const PlanarImage& image) {
+  const int32_t planes = image.kind == kPlanarImagePlanes ? 3 : 1;
+  for (int p = 0; p < planes; ++p) {
+    const ImageRect& r = image.rects[p];
+    if (r.x != 0 || r.y != 0 || r.width != image.sizes[p].width || r.height != image.sizes[p].height) return true;
+  }
+  return false;
+}
+
+HRESULT WritePlanarImage(const PlanarImage& im, uint8_t* target, eZTCC fcc, int32_t step, uint8_t* temporary) {
+  if (!target) return E_POINTER;
+  const int32_t w = im.sizes[0].width, h = im.sizes[0].height;
+  const uint8_t* const planes[3] = {im.planes[0], im.planes[1], im.planes[2]};
+  const int32_t tempStep = w * 2;
+  switch (fcc) {
+    case eZTCC_YUY2:
+      return Checked(ConvertPlanar422ToYuy2(planes, im.steps, target, step, w, h));
+    case eZTCC_UYVY:
+    case eZTCC_HDYC: {
+      if (!temporary) return E_OUTOFMEMORY;
+      const PrimitiveStatus s = ConvertPlanar422ToYuy2(planes, im.steps, temporary, tempStep, w, h);
+      return Checked(s < 0 ? s : SwapUyvyToYuy2(temporary, tempStep, target, step, w, h));
+    }
+    case eZTCC_YVYU:
+      return Checked(ConvertPlanar422ToYuy2Yv16(planes, im.steps, target, step, w, h));
+    case eZTCC_RGB24:
+      return Checked(ConvertPlanar422ToRgb24(planes, im.steps, target, step, w, h));
+    case eZTCC_RGB32:
+    case eZTCC_ARGB32: {
+      if (!temporary) return E_OUTOFMEMORY;
+      const PrimitiveStatus s = ConvertPlanar422ToYuy2(planes, im.steps, temporary, tempStep, w, h);
+      return Checked(s < 0 ? s : ConvertYuy2ToRgb32(temporary, tempStep, target, step, w, h, 255));
+    }
+    case eZTCC_NV12:
+      return Checked(ConvertPlanar420ToNv12(planes, im.steps, target, step,
+                                            target + static_cast<ptrdiff_t>(step) * h, step, w, h));
+    case eZTCC_I420:
+    case eZTCC_YV12: {
+      const int32_t cs = step / 2, ch = im.sizes[1].height, cw = im.sizes[1].width;
+      uint8_t* second = target + static_cast<ptrdiff_t>(step) * h;
+      uint8_t* third = second + static_cast<ptrdiff_t>(cs) * ch;
+      uint8_t* u = fcc == eZTCC_I420 ? second : third;
+      uint8_t* v = fcc == eZTCC_I420 ? third : second;
+      PrimitiveStatus s = CopyImage8(planes[0], im.steps[0], target, step, w, h);
+      if (s >= 0 && cw > 0 && ch > 0) s = CopyImage8(planes[1], im.steps[1], u, cs, cw, ch);
+      if (s >= 0 && cw > 0 && ch > 0) s = CopyImage8(planes[2], im.steps[2], v, cs, cw, ch);
+      return Checked(s);
+    }
+    default:
+      return kNoConversionRouteHr;
+  }
+}
+
+HRESULT ResizePlanarImage(const PlanarImage& source, const PlanarImage& target, int32_t lumaMode, int32_t chromaMode,
+                          CHeapBlob& block) {
+  const bool srcRgb = source.kind == kPlanarImageRgb24 || source.kind == kPlanarImageRgb32;
+  const bool dstRgb = target.kind == kPlanarImageRgb24 || target.kind == kPlanarImageRgb32;
+  if (srcRgb && dstRgb) return ResizePackedRgb(source, target, lumaMode, block);
+  if (source.kind == kPlanarImagePlanes && target.kind == kPlanarImagePlanes)
+    return ResizePlanes(source, target, lumaMode, chromaMode);
+  if (source.kind != kPlanarImagePlanes || !dstRgb) return E_UNEXPECTED;
+  // Planes into RGB: a 4:2:2 twin of the target, then the packed writer.
+  const int32_t w = target.sizes[0].width, h = target.sizes[0].height;
+  const int64_t twinBytes = 2 * static_cast<int64_t>(w) * h;
+  if (twinBytes * 2 > 0x7FFFFFFF) return E_OUTOFMEMORY;
+  HRESULT hr = ConvertBlobAlloc(block, static_cast<uint32_t>(twinBytes * 2));
+  if (FAILED(hr)) return hr;
+  K_VID_PROPS uyvy{};
+  uyvy.fccType = eZTCC_UYVY;
+  uyvy.nWidth = w;
+  uyvy.nHeight = h;
+  PlanarImage twin;
+  hr = InitPlanarImage(&twin, nullptr, uyvy, block.m_pData);
+  if (FAILED(hr)) return hr;
+  twin.rects[0] = target.rects[0];
+  for (int p = 1; p < 3; ++p) {
+    const ImageRect& r = target.rects[0];
+    twin.rects[p] = {r.x / 2, r.y, r.width / 2, r.height};
+  }
+  hr = ResizePlanes(source, twin, lumaMode, chromaMode);
+  if (FAILED(hr)) return hr;
+  return WritePlanarImage(twin, target.planes[0], static_cast<eZTCC>(target.fccType), target.steps[0],
+                          block.m_pData + twinBytes);
+}

@@ -1,0 +1,335 @@
+#include "convert/video_image_resize.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+#include <emmintrin.h>
+
+#include "convert/conversion_status.h"
+#include "convert/convert_memory.h"
+#include "convert/resize_context.h"
+#include "core/media/video_format.h"
+#include "primitives/filter/image_filter.h"
+#include "primitives/image/image_operations.h"
+#include "primitives/resize/resize_with_shift.h"
+#include "primitives/resize/super_sample.h"
+
+namespace {
+
+int32_t Abs(int32_t v) { return v < 0 ? -v : v; }
+double RoundHalfAway(double v) { return v >= 0 ? std::floor(v + 0.5) : std::ceil(v - 0.5); }
+
+// Truncation as the processor does it: out-of-range and NaN give INT32_MIN.
+int32_t TruncToInt(double v) { return _mm_cvttsd_si32(_mm_set_sd(v)); }
+
+// A heap block of the call, released on every return path.
+class CallBlock {
+ public:
+  HRESULT Allocate(uint32_t n) {
+    const HRESULT hr = ConvertBlobAlloc(m_blob, n == 0 ? 1 : n);
+    return FAILED(hr) ? hr : S_OK;
+  }
+  uint8_t* Data() { return m_blob.m_pData; }
+
+ private:
+  CHeapBlob m_blob;
+};
+
+}  // namespace
+
+void BlendRows2(uint8_t* d, const uint8_t* a, const uint8_t* b, int32_t n, uint8_t w0, uint8_t w1) {
+  for (int32_t x = 0; x < n; ++x) {
+    const uint32_t v = (a[x] * w0 + b[x] * w1) >> 8;
+    d[x] = static_cast<uint8_t>(v > 255 ? 255 : v);
+  }
+}
+
+void BlendRows3(uint8_t* d, const uint8_t* a, const uint8_t* b, const uint8_t* c, int32_t n, uint8_t w0, uint8_t w1,
+                uint8_t w2) {
+  for (int32_t x = 0; x < n; ++x) {
+    const uint32_t v = (a[x] * w0 + b[x] * w1 + c[x] * w2) >> 8;
+    d[x] = static_cast<uint8_t>(v > 255 ? 255 : v);
+  }
+}
+
+void BlendRows(int32_t n, uint8_t* dstRow, const uint8_t* srcBase, const int32_t* idx, int32_t rowBytes,
+               const uint8_t* w, int32_t srcStep) {
+  auto row = [&](int32_t i) { return srcBase + static_cast<ptrdiff_t>(idx[i]) * srcStep; };
+  if (rowBytes < 1) return;
+  if (n <= 1) {
+    std::memmove(dstRow, row(0), static_cast<size_t>(rowBytes));
+    return;
+  }
+  if (n == 2) return BlendRows2(dstRow, row(0), row(1), rowBytes, w[0], w[1]);
+  if (n == 3) return BlendRows3(dstRow, row(0), row(1), row(2), rowBytes, w[0], w[1], w[2]);
+  const int32_t blocks = rowBytes / 16 * 16;
+  // Whole blocks: 16-bit lanes, saturating sums, (S + 255) >> 8.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i round = _mm_set1_epi16(255);
+  for (int32_t x = 0; x < blocks; x += 16) {
+    __m128i lo = zero, hi = zero;
+    for (int32_t t = 0; t < n; ++t) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row(t) + x));
+      const __m128i wt = _mm_set1_epi16(static_cast<int16_t>(w[t]));
+      lo = _mm_adds_epu16(lo, _mm_mullo_epi16(_mm_unpacklo_epi8(v, zero), wt));
+      hi = _mm_adds_epu16(hi, _mm_mullo_epi16(_mm_unpackhi_epi8(v, zero), wt));
+    }
+    lo = _mm_srli_epi16(_mm_adds_epu16(lo, round), 8);
+    hi = _mm_srli_epi16(_mm_adds_epu16(hi, round), 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dstRow + x), _mm_packus_epi16(lo, hi));
+  }
+  for (int32_t x = blocks; x < rowBytes; ++x) {
+    int32_t s = 0;
+    for (int32_t t = 0; t < n; ++t) s += row(t)[x] * w[t];
+    s >>= 8;
+    dstRow[x] = static_cast<uint8_t>(s < 0 ? 0 : s > 255 ? 255 : s);
+  }
+}
+
+HRESULT ResizeVertical(ResizeWeightsCache* cache, const uint8_t* src, uint8_t* dst, int32_t srcRows, int32_t dstRows,
+                       int32_t rowBytes, int32_t srcStep, int32_t dstStep, double softness, uint32_t fieldFlags) {
+  if (!cache || !src || !dst) return E_POINTER;
+  const int32_t srcN = Abs(srcRows), dstN = Abs(dstRows);
+  if (srcN < 1 || dstN < 1) return E_INVALIDARG;
+  int32_t taps = 4;
+  if (srcN > dstN) {
+    const int32_t t = static_cast<int32_t>(srcN * 1.5 / dstN + 1.0);
+    taps = t > 5 ? t : 5;
+  }
+  const int32_t kind = static_cast<int32_t>(fieldFlags & kFieldKindMask);
+  const int32_t srcDiv = kind == 3 ? 1 : 2, dstDiv = kind == 0 ? 2 : 1;
+  if ((kind == 1 || kind == 2) && srcN != dstN) softness *= 1.5;
+  if (srcN == dstN) softness *= 0.75;
+  if (softness == 0) {
+    taps = 2;
+  } else if (softness < 0) {
+    taps = 1;
+  } else if (srcN / srcDiv == dstN / dstDiv) {
+    taps = 1;
+  } else {
+    taps = TruncToInt(RoundHalfAway(taps * softness));
+    taps = taps < 3 ? 3 : taps > 12 ? 12 : taps;
+  }
+
+  CriticalSectionLock guard(cache->lock);
+  BuildVerticalWeights(cache, srcN, dstN, kind, taps, softness);
+  ptrdiff_t sStep = srcStep, dStep = dstStep;
+  if (srcRows < 0) {
+    src += static_cast<ptrdiff_t>(srcN - 1) * sStep;
+    sStep = -sStep;
+  }
+  if (dstRows < 0) {
+    dst += static_cast<ptrdiff_t>(dstN - 1) * dStep;
+    dStep = -dStep;
+  }
+  const int32_t swap = (fieldFlags & kFieldSwap) ? 1 : 0;
+  int32_t first = 0, last = cache->targetRows - 1;
+  uint8_t* base = dst;
+  const bool down = (fieldFlags & kFieldShiftDown) && dstN >= 2;
+  const bool up = (fieldFlags & kFieldShiftUp) && dstN >= 2;
+  if (down) {
+    base += dStep;
+    last -= 1;
+  }
+  if (up) {
+    base -= dStep;
+    first = 1;
+  }
+  for (int32_t r = first; r <= last; ++r) {
+    int32_t table = 0, i = r;
+    if (kind == 0) {
+      table = (r + swap) % 2;
+      i = r / 2;
+    } else if (kind == 2) {
+      table = 1;
+    }
+    const WeightTable& t = cache->tables[table];
+    if (i >= t.rows) continue;
+    const size_t at = static_cast<size_t>(i) * static_cast<size_t>(t.taps);
+    BlendRows(t.tapCounts[i], base + dStep * r, src, &t.rowIndices[at], rowBytes, &t.weights[at],
+              static_cast<int32_t>(sStep));
+  }
+  if (down) std::memmove(dst, dst + dStep, static_cast<size_t>(rowBytes));
+  if (up) {
+    uint8_t* p = base + dStep * (last + 1);
+    std::memmove(p, p - dStep, static_cast<size_t>(rowBytes));
+  }
+  return S_OK;
+}
+
+HRESULT ResizeVideoImageGuarded(ResizeLane* lane, const uint8_t* src, uint8_t* dst, const PlaneGeometry* sg,
+                                const PlaneGeometry* dg, bool interlaced, const ResizeSettings* settings) {
+  return RunGuarded([&] { return ResizeVideoImage(lane, src, dst, sg, dg, interlaced, settings); });
+}
+
+HRESULT ResizeVideoImage(ResizeLane* lane, const uint8_t* src, uint8_t* dst, const PlaneGeometry* sg,
+                         const PlaneGeometry* dg, bool interlaced, const ResizeSettings* settings) {
+  if (!lane || !src || !dst || !sg || !dg) return E_POINTER;
+  if (sg->fccType != dg->fccType || !IsRgbFourCC(sg->fccType)) return E_INVALIDARG;
+  if (sg->nWidth < 1 || dg->nWidth < 1 || sg->nHeight == 0 || dg->nHeight == 0) return E_INVALIDARG;
+
+  ResizeSettings set = settings ? *settings : ResizeSettings{0, 0.0, 0, 0};
+  const eZTCC fcc = sg->fccType;
+  const int32_t bpp = BitsPerPixelOfFourCC(fcc) / 8;
+  const int32_t a = set.nFilterAmount < -50 ? -50 : set.nFilterAmount > 50 ? 50 : set.nFilterAmount;
+  int32_t kernel[9];
+  int32_t divisor;
+  if (a >= 0) {
+    for (int32_t& k : kernel) k = -1;
+    kernel[4] = 60 - a;
+    divisor = 52 - a;
+  } else {
+    const int32_t c = a + 52;
+    const int32_t k[9] = {1, 2, 1, 2, c, 2, 1, 2, 1};
+    std::memcpy(kernel, k, sizeof(kernel));
+    divisor = a + 64;
+  }
+  const int32_t* kernelRows = kernel;
+  int32_t kernelHeight = 3, anchorRow = 1;
+  if (!interlaced) set.nFieldFlags |= 3;
+
+  const uint8_t* cur = src;
+  PlaneGeometry curGeometry = *sg;
+  CallBlock vertical, work, horizontal;
+
+  if (sg->nHeight != dg->nHeight || set.nFieldFlags != 0) {
+    PlaneGeometry t{fcc, sg->nWidth, dg->nHeight, sg->nRowPixels};
+    uint8_t* into;
+    if (sg->nWidth == dg->nWidth && a == 0) {
+      t.nRowPixels = dg->nRowPixels;
+      into = dst;
+    } else {
+      const HRESULT hr = vertical.Allocate(PlaneImageBytes(&t));
+      if (FAILED(hr)) return hr;
+      into = vertical.Data();
+    }
+    const int32_t srcRows = IsBottomUpFourCC(fcc, sg->nHeight) ? -Abs(sg->nHeight) : Abs(sg->nHeight);
+    const int32_t dstRows = IsBottomUpFourCC(fcc, dg->nHeight) ? -Abs(dg->nHeight) : Abs(dg->nHeight);
+    const HRESULT hr = ResizeVertical(&lane->cache, src, into, srcRows, dstRows, sg->nWidth * bpp,
+                                      static_cast<int32_t>(PlaneRowBytes(sg)), static_cast<int32_t>(PlaneRowBytes(&t)),
+                                      set.dblSoftness, set.nFieldFlags);
+    if (FAILED(hr)) return hr;
+    if (a != 0) {
+      kernelRows = kernel + 3;
+      kernelHeight = 1;
+      anchorRow = 0;
+      divisor = a < 0 ? a + 52 + 4 : 58 - a;
+    }
+    cur = into;
+    curGeometry = t;
+  }
+
+  if (curGeometry.nWidth != dg->nWidth) {
+    const int32_t W = curGeometry.nWidth, H = Abs(curGeometry.nHeight);
+    const int32_t tw = dg->nWidth, th = Abs(dg->nHeight);
+    const double xFactor = static_cast<double>(tw) / W;
+    const double yFactor = std::fabs(static_cast<double>(dg->nHeight) / curGeometry.nHeight);
+    const ImageRect srcRegion{0, 0, W, H};
+    const ImageRect dstRegion{0, 0, tw, th};
+    int32_t size = 0;
+    PrimitiveStatus status;
+    if (set.nMode == 8) {
+      uint32_t s = 0;
+      status = GetSuperSampleBufferSize(W, H, tw, th, static_cast<uint32_t>(bpp), &s);
+      size = static_cast<int32_t>(s);
+    } else {
+      status = GetResizeWithShiftBufferSize(srcRegion, dstRegion, bpp, set.nMode, &size);
+    }
+    if (status != 0) return HRESULT_FROM_WIN32(static_cast<DWORD>(status));
+    HRESULT hr = work.Allocate(static_cast<uint32_t>(size) * 2);
+    if (FAILED(hr)) return hr;
+    uint8_t* into = dst;
+    if (a != 0) {
+      hr = horizontal.Allocate(PlaneImageBytes(dg));
+      if (FAILED(hr)) return hr;
+      into = horizontal.Data();
+    }
+    ResizeWithShiftFn* shift = fcc == eZTCC_RGB8 ? ResizeWithShift8 : fcc == eZTCC_RGB24 ? ResizeWithShift24 : ResizeWithShift32;
+    ResizeSuperSampleFn* super =
+        fcc == eZTCC_RGB8 ? ResizeSuperSample8 : fcc == eZTCC_RGB24 ? ResizeSuperSample24 : ResizeSuperSample32;
+    const int32_t srcStep = static_cast<int32_t>(PlaneRowBytes(&curGeometry));
+    const int32_t dstStep = static_cast<int32_t>(PlaneRowBytes(dg));
+    const bool fieldSplit = interlaced && set.nMode > 4 && set.nMode != 6;
+    if (fieldSplit && lane->bFieldSlicing) {
+      ResizeSliceJob job{};
+      if (set.nMode == 8)
+        job.pfnSuperSample = super;
+      else
+        job.pfnResizeWithShift = shift;
+      for (int32_t f = 0; f < 2; ++f) {
+        job.pSource[f] = cur + static_cast<ptrdiff_t>(f) * srcStep;
+        job.nSourceStep[f] = srcStep * 2;
+        job.sourceSize[f] = ImageSize{W, H / 2};
+        job.sourceRegion[f] = ImageRect{0, 0, W, H / 2};
+        job.pTarget[f] = into + static_cast<ptrdiff_t>(f) * dstStep;
+        job.nTargetStep[f] = dstStep * 2;
+        job.targetSize[f] = ImageSize{tw, th / 2};
+        job.targetRect[f] = ImageRect{0, 0, tw, th / 2};
+        job.pBuffer[f] = work.Data() + static_cast<ptrdiff_t>(f) * size;
+      }
+      job.dblXFactor = xFactor;
+      job.dblYFactor = yFactor;
+      job.nInterpolation = static_cast<uint32_t>(set.nMode);
+      hr = lane->pool.CreateSlicePool(SliceWorkerKind::Resize, &job, false, 2, 4);
+      if (FAILED(hr)) return hr;
+      if (lane->pool.m_pResults && FAILED(lane->pool.m_pResults[1])) return lane->pool.m_pResults[1];
+    } else if (fieldSplit) {
+      status = 0;
+      for (int32_t f = 0; f < 2; ++f) {
+        const uint8_t* s = cur + static_cast<ptrdiff_t>(f) * srcStep;
+        uint8_t* d = into + static_cast<ptrdiff_t>(f) * dstStep;
+        if (set.nMode == 8)
+          status = super(s, srcStep * 2, W, H / 2, d, dstStep * 2, tw, th / 2, work.Data());
+        else
+          status = shift(s, ImageSize{W, H / 2}, srcStep * 2, ImageRect{0, 0, W, H / 2}, d, dstStep * 2,
+                         ImageRect{0, 0, tw, th / 2}, xFactor, yFactor, 0.0, 0.0, set.nMode, work.Data());
+      }
+      if (status != 0) return HRESULT_FROM_WIN32(static_cast<DWORD>(status));
+    } else {
+      if (set.nMode == 8)
+        status = super(cur, srcStep, W, H, into, dstStep, tw, th, work.Data());
+      else
+        status = shift(cur, ImageSize{W, H}, srcStep, srcRegion, into, dstStep, dstRegion, xFactor, yFactor, 0.0, 0.0,
+                       set.nMode, work.Data());
+      if (status != 0) return HRESULT_FROM_WIN32(static_cast<DWORD>(status));
+    }
+    cur = into;
+    curGeometry = *dg;
+  }
+
+  if (a != 0) {
+    FilterImageFn* filter = fcc == eZTCC_RGB8 ? FilterImage8 : fcc == eZTCC_RGB24 ? FilterImage24 : FilterImage32;
+    const int32_t srcStep = static_cast<int32_t>(PlaneRowBytes(&curGeometry));
+    const int32_t dstStep = static_cast<int32_t>(PlaneRowBytes(dg));
+    const int32_t width = curGeometry.nWidth, H = Abs(curGeometry.nHeight);
+    // The filter leaves the border of each window out: those pixels keep
+    // the previous stage's values instead of whatever the target held.
+    if (cur != dst) CopyImage8(cur, srcStep, dst, dstStep, width * bpp, H);
+    PrimitiveStatus status;
+    if (kernelHeight == 1) {
+      status = filter(cur + bpp, srcStep, dst + bpp, dstStep, width - 2, H - 1, kernelRows, 3, 1, 1, anchorRow,
+                      divisor);
+      if (status != 0) return HRESULT_FROM_WIN32(static_cast<DWORD>(status));
+      filter(cur + srcStep + bpp, srcStep, dst + dstStep + bpp, dstStep, width - 2, H - 1, kernelRows, 3, 1, 1,
+             anchorRow, divisor);
+    } else {
+      const int32_t fieldRows = H / 2 - 2;
+      const ptrdiff_t s0 = static_cast<ptrdiff_t>(srcStep) * 2 + bpp, d0 = static_cast<ptrdiff_t>(dstStep) * 2 + bpp;
+      status = filter(cur + s0, srcStep * 2, dst + d0, dstStep * 2, width - 2, fieldRows, kernelRows, 3, 3, 1,
+                      anchorRow, divisor);
+      if (status != 0) return HRESULT_FROM_WIN32(static_cast<DWORD>(status));
+      filter(cur + s0 + srcStep, srcStep * 2, dst + d0 + dstStep, dstStep * 2, width - 2, fieldRows, kernelRows, 3, 3,
+             1, anchorRow, divisor);
+    }
+    cur = dst;
+  }
+
+  if (cur == src) {
+    const int32_t srcStep = sg->nRowPixels ? sg->nRowPixels * bpp : static_cast<int32_t>(PlaneRowBytes(sg));
+    const int32_t dstStep = dg->nRowPixels ? dg->nRowPixels * bpp : static_cast<int32_t>(PlaneRowBytes(dg));
+    CopyImage8(src, srcStep, dst, dstStep, sg->nWidth * bpp, Abs(sg->nHeight));
+  }
+  return S_OK;
+}

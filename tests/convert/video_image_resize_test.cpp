@@ -1,0 +1,309 @@
+#include "convert/video_image_resize.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "convert/convert_memory.h"
+#include "convert/plane_resize_job.h"
+#include "convert/resize_context.h"
+#include "picture_support.h"
+
+namespace {
+
+using namespace convert_test;
+
+struct Plane {
+  Plane(int32_t w, int32_t h, uint8_t fill = 0) : width(w), height(h), data(static_cast<size_t>(w) * h + 64, fill) {}
+  uint8_t* Row(int32_t r) { return data.data() + static_cast<ptrdiff_t>(r) * width; }
+  uint8_t At(int32_t x, int32_t r) const { return data[static_cast<size_t>(r) * width + x]; }
+  PlaneGeometry Geometry() const { return {eZTCC_RGB8, width, height, width}; }
+  int32_t width, height;
+  std::vector<uint8_t> data;
+};
+
+// The taps the vertical pass uses, from the published rules.
+int32_t Taps(int32_t srcN, int32_t dstN, int32_t kind, double& softness) {
+  int32_t taps = srcN > dstN ? std::max(5, static_cast<int32_t>(srcN * 1.5 / dstN + 1.0)) : 4;
+  const int32_t srcDiv = kind == 3 ? 1 : 2, dstDiv = kind == 0 ? 2 : 1;
+  if ((kind == 1 || kind == 2) && srcN != dstN) softness *= 1.5;
+  if (srcN == dstN) softness *= 0.75;
+  if (softness == 0) return 2;
+  if (softness < 0) return 1;
+  if (srcN / srcDiv == dstN / dstDiv) return 1;
+  return std::clamp(static_cast<int32_t>(std::lround(taps * softness)), 3, 12);
+}
+
+// Brute force in double: for target row r, the T rows of the field nearest
+// to its position, Gaussian weights, normalised.
+double BruteForceRow(const Plane& src, int32_t x, int32_t r, int32_t dstN, int32_t kind, double s) {
+  const int32_t srcN = src.height;
+  const int32_t taps = Taps(srcN, dstN, kind, s);
+  const double ratio = static_cast<double>(srcN) / dstN;
+  const int32_t dstDiv = kind == 0 ? 2 : 1, srcDiv = kind == 3 ? 1 : 2;
+  const int32_t field = kind == 0 ? r % 2 : kind == 2 ? 1 : 0;
+  const int32_t i = kind == 0 ? r / 2 : r;
+  const double pos = (i * dstDiv + (field == 1 && kind == 0 ? dstDiv - 1 : 0)) * ratio;
+  const double p = kind == 2 ? i * ratio : pos;
+  double sigma = ratio > 1 ? ratio * s / 1.2 : ratio * s * 1.5;
+  if (kind != 0) sigma /= 2;
+  const double distScale = (kind == 1 || kind == 2) ? 2.0 : 1.0;
+  std::vector<std::pair<double, int32_t>> rows;
+  for (int32_t row = 0; row < srcN; ++row) {
+    if (srcDiv == 2 && row % 2 != field) continue;
+    rows.push_back({std::fabs(row - p), row});
+  }
+  std::sort(rows.begin(), rows.end());
+  rows.resize(std::min<size_t>(rows.size(), static_cast<size_t>(taps)));
+  double sum = 0, acc = 0;
+  for (const auto& [d, row] : rows) {
+    const double w = std::exp(-(d * distScale) * (d * distScale) / (2 * sigma * sigma));
+    sum += w;
+    acc += w * src.At(x, row);
+  }
+  return acc / sum;
+}
+
+Plane Smooth(int32_t w, int32_t h) {
+  Plane p(w, h);
+  for (int32_t r = 0; r < h; ++r)
+    for (int32_t x = 0; x < w; ++x)
+      p.Row(r)[x] = static_cast<uint8_t>(40 + (r * 150) / h + ((x * 7) % 19));
+  return p;
+}
+
+TEST(ResizeVertical, WithinOneOfABruteForceEvaluation) {
+  struct Case {
+    int32_t srcN, dstN, kind;
+    double softness;
+  } cases[] = {{1080, 720, 3, 1.0}, {576, 1080, 3, 1.0}, {1080, 576, 0, 1.0}, {720, 1080, 0, 0.8},
+               {1080, 720, 1, 1.0}, {1080, 1080, 2, 1.0}, {480, 486, 3, 1.2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.srcN << " -> " << c.dstN << " kind " << c.kind);
+    const Plane src = Smooth(40, c.srcN);
+    Plane dst(40, c.dstN, 0xEE);
+    ResizeWeightsCache cache;
+    ASSERT_EQ(ResizeVertical(&cache, src.data.data(), dst.data.data(), c.srcN, c.dstN, 40, 40, 40, c.softness,
+                             static_cast<uint32_t>(c.kind)),
+              S_OK);
+    // The blend's own rounding applied to the double value: (S + 255) >> 8
+    // in whole 16-byte blocks of four or more taps, S >> 8 elsewhere.
+    double worst = 0;
+    for (int32_t r = 0; r < c.dstN; ++r) {
+      const int32_t table = c.kind == 2 ? 1 : c.kind == 0 ? r % 2 : 0;
+      const int32_t taps = cache.tables[table].tapCounts[c.kind == 0 ? r / 2 : r];
+      for (int32_t x = 0; x < 40; x += 3) {
+        const double bf = BruteForceRow(src, x, r, c.dstN, c.kind, c.softness);
+        const double expected = (taps >= 4 && x < 32) ? (bf * 255 + 255) / 256 : bf * 255 / 256;
+        worst = std::max(worst, std::fabs(dst.At(x, r) - expected));
+      }
+    }
+    EXPECT_LE(worst, 1.0 + 1e-9);
+  }
+}
+
+// Even rows 50, odd rows 200: kind 0 keeps each field; kinds 1 and 2 spread one field.
+TEST(ResizeVertical, FieldCodedPlane) {
+  for (int32_t dstN : {1080, 720, 1620}) {
+    Plane src(40, 1080);
+    for (int32_t r = 0; r < 1080; ++r) std::fill(src.Row(r), src.Row(r) + 40, r % 2 ? 200 : 50);
+    for (uint32_t kind = 0; kind < 3; ++kind) {
+      Plane dst(40, dstN, 0xEE);
+      ResizeWeightsCache cache;
+      ASSERT_EQ(ResizeVertical(&cache, src.data.data(), dst.data.data(), 1080, dstN, 40, 40, 40, 1.0, kind), S_OK);
+      for (int32_t r = 0; r < dstN; ++r) {
+        const int v = kind == 0 ? (r % 2 ? 200 : 50) : kind == 1 ? 50 : 200;
+        for (int32_t x = 0; x < 40; ++x) {
+          const int got = dst.At(x, r);
+          ASSERT_TRUE(got == v || got == v - 1) << "kind " << kind << " row " << r << " col " << x << " got " << got;
+          // Whole 16-byte blocks of four or more taps keep v; the tail and 2- or 3-tap rows give v - 1.
+          if (x < 32 && cache.tables[kind == 2 ? 1 : kind == 0 ? r % 2 : 0].tapCounts[kind == 0 ? r / 2 : r] >= 4) {
+            ASSERT_EQ(got, v);
+          }
+        }
+      }
+    }
+  }
+}
+
+// Nearest-row weights of one field at equal height put every target row
+// exactly between two field rows: each row takes its nearest field row.
+TEST(ResizeVertical, RowsWithoutWeightTakeTheirNearestFieldRow) {
+  Plane src(16, 20);
+  for (int32_t r = 0; r < 20; ++r) std::fill(src.Row(r), src.Row(r) + 16, static_cast<uint8_t>(10 + r * 10));
+  Plane dst(16, 20, 0xEE);
+  ResizeWeightsCache cache;
+  ASSERT_EQ(ResizeVertical(&cache, src.data.data(), dst.data.data(), 20, 20, 16, 16, 16, -1.0, 1), S_OK);
+  for (int32_t r = 0; r < 20; ++r) {
+    const int32_t nearest = std::min(r % 2 ? r + 1 : r, 18);
+    const int got = dst.At(5, r);
+    EXPECT_TRUE(got == src.At(5, nearest) || got == src.At(5, r - 1 < 0 ? 0 : r - 1)) << r << " " << got;
+    EXPECT_NE(got, r >= 2 ? src.At(5, 0) : -1) << "row " << r << " copied the top row";
+  }
+}
+
+TEST(BuildVerticalWeights, KeyRefusalsAndSums) {
+  ResizeWeightsCache cache;
+  {
+    CriticalSectionLock lock(cache.lock);
+    EXPECT_EQ(BuildVerticalWeights(&cache, 0, 10, 3, 4, 1.0), E_INVALIDARG);
+    EXPECT_EQ(BuildVerticalWeights(&cache, 1080, 720, 3, 5, 1.0), S_OK);
+    EXPECT_EQ(BuildVerticalWeights(&cache, 1080, 720, 3, 5, 1.0), S_FALSE);
+  }
+  const WeightTable& t = cache.tables[0];
+  for (int32_t r = 0; r < t.rows; ++r) {
+    int32_t sum = 0;
+    for (int32_t k = 0; k < t.taps; ++k) sum += t.weights[static_cast<size_t>(r) * t.taps + k];
+    ASSERT_EQ(sum, 255) << r;
+    ASSERT_GE(t.tapCounts[r], 1);
+  }
+  // A progressive plane resized to its own height: every row its own row.
+  {
+    CriticalSectionLock lock(cache.lock);
+    EXPECT_EQ(BuildVerticalWeights(&cache, 10, 10, 3, 1, 0.75), S_OK);
+  }
+  for (int32_t r = 0; r < 10; ++r) {
+    EXPECT_EQ(cache.tables[0].tapCounts[r], 1);
+    EXPECT_EQ(cache.tables[0].rowIndices[r], r);
+    EXPECT_EQ(cache.tables[0].weights[r], 255);
+  }
+  ResizeWeightsCacheReset(&cache);
+  EXPECT_EQ(cache.sourceRows, 0);
+  EXPECT_EQ(cache.tables[0].rows, 0);
+}
+
+TEST(ResizeVideoImage, AllocationFailureLeavesTheKeyUnset) {
+  ResizeLane lane;
+  const Plane src = Smooth(64, 90);
+  Plane dst(48, 60);
+  const PlaneGeometry sg = src.Geometry(), dg = dst.Geometry();
+  const ResizeSettings settings{2, 1.0, 0, 0};
+  InjectConvertAllocationFailures(1);
+  EXPECT_EQ(ResizeVideoImageGuarded(&lane, src.data.data(), dst.data.data(), &sg, &dg, false, &settings), E_OUTOFMEMORY);
+  EXPECT_EQ(lane.cache.sourceRows, 0);
+  EXPECT_EQ(ResizeVideoImageGuarded(&lane, src.data.data(), dst.data.data(), &sg, &dg, false, &settings), S_OK);
+  EXPECT_EQ(lane.cache.sourceRows, 90);
+}
+
+TEST(ResizeVideoImage, StagesAndEdgeCases) {
+  ResizeLane lane;
+  // Equal sizes, interlaced, no flags, no filter: a plain copy.
+  const Plane src = Smooth(20, 8);
+  Plane copy(20, 8);
+  const PlaneGeometry g = src.Geometry();
+  EXPECT_EQ(ResizeVideoImage(&lane, src.data.data(), copy.data.data(), &g, &g, true, nullptr), S_OK);
+  EXPECT_TRUE(std::equal(src.data.begin(), src.data.begin() + 160, copy.data.begin()));
+  // Not interlaced: the vertical pass reproduces every row, the bottom one included.
+  Plane same(20, 8);
+  EXPECT_EQ(ResizeVideoImage(&lane, src.data.data(), same.data.data(), &g, &g, false, nullptr), S_OK);
+  EXPECT_TRUE(std::equal(src.data.begin(), src.data.begin() + 160, same.data.begin()));
+
+  // A bottom-up RGB32 picture into a top-down one of the same size: the rows turn.
+  std::vector<uint8_t> up(4 * 4 * 3), down(4 * 4 * 3, 0);
+  for (size_t i = 0; i < up.size(); ++i) up[i] = static_cast<uint8_t>(i);
+  const PlaneGeometry bu{eZTCC_RGB32, 4, 3, 4}, td{eZTCC_RGB32, 4, -3, 4};
+  EXPECT_EQ(ResizeVideoImage(&lane, up.data(), down.data(), &bu, &td, false, nullptr), S_OK);
+  EXPECT_TRUE(std::equal(up.begin(), up.begin() + 16, down.begin() + 32));
+
+  // Shift flags: 32 copies row 1 over row 0; 64 the row above over the last.
+  Plane shifted(20, 8);
+  ResizeSettings s{2, 1.0, 32, 0};
+  EXPECT_EQ(ResizeVideoImage(&lane, src.data.data(), shifted.data.data(), &g, &g, true, &s), S_OK);
+  EXPECT_TRUE(std::equal(shifted.Row(0), shifted.Row(0) + 20, shifted.Row(1)));
+  s.nFieldFlags = 64;
+  EXPECT_EQ(ResizeVideoImage(&lane, src.data.data(), shifted.data.data(), &g, &g, true, &s), S_OK);
+  EXPECT_TRUE(std::equal(shifted.Row(7), shifted.Row(7) + 20, shifted.Row(6)));
+
+  // Area average with a wider target: the primitive refuses, its status comes back.
+  Plane wide(40, 8);
+  const PlaneGeometry wg = wide.Geometry();
+  s = {8, 1.0, 0, 0};
+  EXPECT_LT(ResizeVideoImage(&lane, src.data.data(), wide.data.data(), &g, &wg, true, &s), 0);
+
+  // Blur -50 after a vertical pass: the horizontal kernel (2, 2, 2) / 6.
+  Plane stripes(12, 6), blurred(12, 6, 0xEE);
+  for (int32_t r = 0; r < 6; ++r)
+    for (int32_t x = 0; x < 12; ++x) stripes.Row(r)[x] = x % 3 == 0 ? 120 : 30;
+  const PlaneGeometry sg = stripes.Geometry();
+  s = {2, 1.0, 0, -50};
+  EXPECT_EQ(ResizeVideoImage(&lane, stripes.data.data(), blurred.data.data(), &sg, &sg, false, &s), S_OK);
+  EXPECT_EQ(blurred.At(4, 3), (2 * 120 + 2 * 30 + 2 * 30) / 6);
+  EXPECT_EQ(blurred.At(0, 3), 120);  // the border column keeps the vertical pass's value
+  EXPECT_EQ(blurred.At(11, 3), 30);
+  // A 3 x 3 sharpen of an interlaced plane keeps the first and last row of each field.
+  Plane field(12, 8), sharp(12, 8, 0xEE);
+  for (int32_t r = 0; r < 8; ++r)
+    for (int32_t x = 0; x < 12; ++x) field.Row(r)[x] = static_cast<uint8_t>(60 + r * 5 + x);
+  const PlaneGeometry fg = field.Geometry();
+  s = {2, 1.0, 0, 20};
+  EXPECT_EQ(ResizeVideoImage(&lane, field.data.data(), sharp.data.data(), &fg, &fg, true, &s), S_OK);
+  for (int32_t r : {0, 1, 6, 7}) EXPECT_TRUE(std::equal(field.Row(r), field.Row(r) + 12, sharp.Row(r))) << r;
+
+  // Null and mismatched arguments.
+  const PlaneGeometry rgb24{eZTCC_RGB24, 20, 8, 20}, uyvy{eZTCC_UYVY, 20, 8, 20};
+  EXPECT_EQ(ResizeVideoImage(&lane, nullptr, copy.data.data(), &g, &g, true, nullptr), E_POINTER);
+  EXPECT_EQ(ResizeVideoImage(&lane, src.data.data(), copy.data.data(), &g, &rgb24, true, nullptr), E_INVALIDARG);
+  EXPECT_EQ(ResizeVideoImage(&lane, src.data.data(), copy.data.data(), &uyvy, &uyvy, true, nullptr), E_INVALIDARG);
+  const PlaneGeometry empty{eZTCC_RGB8, 20, 0, 20};
+  EXPECT_EQ(ResizeVideoImage(&lane, src.data.data(), copy.data.data(), &g, &empty, true, nullptr), E_INVALIDARG);
+}
+
+TEST(BlendRows, FlatAreaRules) {
+  std::vector<uint8_t> rows(5 * 20, 90), out(20, 0);
+  const int32_t idx[5] = {0, 1, 2, 3, 4};
+  const uint8_t w4[5] = {60, 60, 60, 75, 0};
+  BlendRows(4, out.data(), rows.data(), idx, 20, w4, 20);
+  for (int x = 0; x < 16; ++x) EXPECT_EQ(out[x], 90);
+  for (int x = 16; x < 20; ++x) EXPECT_EQ(out[x], 89);
+  const uint8_t w2[2] = {128, 127};
+  BlendRows(2, out.data(), rows.data(), idx, 20, w2, 20);
+  EXPECT_EQ(out[0], 89);
+  rows[5] = 7;
+  BlendRows(1, out.data(), rows.data() + 0, idx + 0, 20, w2, 20);
+  EXPECT_EQ(out[5], 7);
+}
+
+// The lane's field-slicing switch (off in the system) gives the same planes.
+TEST(ResizeVideoImageThreaded, FieldSlicingMatchesOneThread) {
+  const Plane src = Smooth(90, 60);
+  Plane one(60, 60), two(60, 60);
+  const PlaneGeometry sg = src.Geometry(), dg = one.Geometry();
+  for (int32_t mode : {5, 8, 16}) {
+    ResizeLane plain, sliced;
+    sliced.bFieldSlicing = true;
+    const ResizeSettings s{mode, 1.0, 0, 0};
+    ASSERT_EQ(ResizeVideoImage(&plain, src.data.data(), one.data.data(), &sg, &dg, true, &s), S_OK);
+    ASSERT_EQ(ResizeVideoImage(&sliced, src.data.data(), two.data.data(), &sg, &dg, true, &s), S_OK);
+    EXPECT_EQ(one.data, two.data) << mode;
+    EXPECT_TRUE(sliced.pool.HasWorkers());
+  }
+}
+
+// The context's two workers resize luma on lane 0 and both chroma planes on lane 1.
+TEST(ResizeVideoImageThreaded, PlaneResizeJobOnTheContextPool) {
+  ResizeContext context;
+  Plane y = Smooth(64, 36), u = Smooth(32, 36), v = Smooth(32, 36);
+  Plane ty(96, 54), tu(48, 54), tv(48, 54);
+  const uint8_t* const sources[3] = {y.data.data(), u.data.data(), v.data.data()};
+  uint8_t* const targets[3] = {ty.data.data(), tu.data.data(), tv.data.data()};
+  const ImageSize sizes[3] = {{64, 36}, {32, 36}, {32, 36}}, tsizes[3] = {{96, 54}, {48, 54}, {48, 54}};
+  const int32_t steps[3] = {64, 32, 32}, tsteps[3] = {96, 48, 48};
+  PlaneResizeJob job{sources, targets, sizes, steps, tsizes, tsteps, 0, {2, 1.0, 0, 10}};
+  for (int i = 0; i < 3; ++i)
+    ASSERT_EQ(context.pool.CreateSlicePool(SliceWorkerKind::PlaneResize, &job, false, 2, 4), S_OK);
+  ResizeLane l0, l1;
+  Plane ey(96, 54), eu(48, 54), ev(48, 54);
+  const PlaneGeometry gy = y.Geometry(), gu = u.Geometry(), gty = ey.Geometry(), gtu = eu.Geometry();
+  const ResizeSettings luma{2, 1.0, 0, 10}, chroma{2, 0.5, 0, 0};
+  ResizeVideoImage(&l0, y.data.data(), ey.data.data(), &gy, &gty, false, &luma);
+  ResizeVideoImage(&l1, u.data.data(), eu.data.data(), &gu, &gtu, false, &chroma);
+  ResizeVideoImage(&l1, v.data.data(), ev.data.data(), &gu, &gtu, false, &chroma);
+  EXPECT_EQ(ty.data, ey.data);
+  EXPECT_EQ(tu.data, eu.data);
+  EXPECT_EQ(tv.data, ev.data);
+  context.Reset();
+  EXPECT_FALSE(context.pool.HasWorkers());
+  EXPECT_EQ(context.lanes[0].cache.sourceRows, 0);
+}
+
+}  // namespace
