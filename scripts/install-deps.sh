@@ -20,18 +20,18 @@ as_root=(env DEBIAN_FRONTEND=noninteractive)
 if [ "$(id -u)" -ne 0 ]; then
   how="install them as root: apt-get install ${missing[*]}"
   if ! command -v sudo >/dev/null 2>&1; then
-    echo "missing Debian packages and no sudo here; $how" >&2
+    echo "missing Debian packages, and there is no sudo here: $how" >&2
     exit 1
   fi
   if ! sudo -n true 2>/dev/null; then
-    echo "missing Debian packages and sudo needs a password; run 'sudo -v' first, then this command again (or $how)" >&2
+    echo "missing Debian packages, and sudo would ask for a password (or refuses this user): run 'sudo -v' first, then this command again, or $how" >&2
     exit 1
   fi
   as_root=(sudo -n "${as_root[@]}")
 fi
 
 log=$(mktemp "${TMPDIR:-/tmp}/zentrim-install-deps.XXXXXX.log")
-echo "installing ${#missing[@]} Debian packages: ${missing[*]} (log: $log)"
+echo "installing the missing Debian packages: ${missing[*]} (log: $log)"
 if ! { "${as_root[@]}" apt-get update -q && \
        "${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
   echo "installing the Debian packages failed; the log $log ends:" >&2
