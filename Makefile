@@ -1,27 +1,23 @@
-# The two entry points of the project: `make demo` and `make test`.
+# For those who have make: each target calls ./run, which needs nothing but
+# a minimal Debian system. Plain `make` builds.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_ARGS ?=
+export BUILD JOBS CMAKE_ARGS
 
-.PHONY: deps configure build demo test bench clean
+.PHONY: build deps demo test bench clean help
+
+build:
+	@./run build
 
 deps:
 	@scripts/install-deps.sh
 
-configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_ARGS) >/dev/null
-
-build: configure
-	@cmake --build $(BUILD) -j $(JOBS)
-
-demo: build
-	@$(BUILD)/tools/demo/zt_demo
-
-test: build
-	@cd $(BUILD) && ctest -j $(JOBS) --output-on-failure --no-tests=error
-
-bench: build
-	@$(BUILD)/bench/zt_bench
+demo test bench:
+	@./run $@
 
 clean:
 	rm -rf $(BUILD)
+
+help:
+	@echo "make [build] | demo | test | bench | deps | clean   (BUILD=folder JOBS=n CMAKE_ARGS=...)"

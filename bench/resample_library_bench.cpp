@@ -12,6 +12,7 @@
 #include <soxr.h>
 
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <numbers>
 #include <string>
@@ -147,11 +148,13 @@ const ResampleQuality& QualityOf(const std::string& key, const MonoConverter& co
   return it->second;
 }
 
-void Report(benchmark::State& state, const ResampleQuality& q, int frames) {
-  state.SetItemsProcessed(state.iterations() * frames);
-  state.counters["ripple_dB"] = q.passbandRippleDb;
-  state.counters["stopband_dB"] = q.stopBandDb;
-  state.counters["alias_edge_dB"] = q.aliasEdgeDb;
+// The quality goes on a closing line of its own, once per converter and rate pair.
+void Report(benchmark::State& state, const std::string& converter, const RatePair& r, const ResampleQuality& q) {
+  state.SetItemsProcessed(state.iterations() * r.in);
+  char line[160];
+  std::snprintf(line, sizeof line, "resampler quality %5d -> %5d Hz  %-22s ripple %6.3f dB  stop band %7.1f dB  alias edge %7.1f dB",
+                r.in, r.out, converter.c_str(), q.passbandRippleDb, q.stopBandDb, q.aliasEdgeDb);
+  AddClosingLine(converter + r.Name(), line);
 }
 
 const bool kRegistered = [] {
@@ -170,7 +173,7 @@ const bool kRegistered = [] {
           benchmark::DoNotOptimize(c.Convert(in.data(), r.in, out));
           benchmark::ClobberMemory();
         }
-        Report(state, q, r.in);
+        Report(state, "ours (ResampleF32)", r, q);
       })->Unit(benchmark::kMillisecond);
       RegisterComparison(name, soxrHq);
       RegisterComparison(name, std::string("samplerate_SincMedium") + stream);
@@ -193,7 +196,7 @@ const bool kRegistered = [] {
           benchmark::ClobberMemory();
         }
         soxr_delete(x);
-        Report(state, q, r.in);
+        Report(state, s.name, r, q);
       })->Unit(benchmark::kMillisecond);
     }
     for (const SamplerateQuality& s : kSamplerate) {
@@ -217,7 +220,7 @@ const bool kRegistered = [] {
           benchmark::ClobberMemory();
         }
         src_delete(x);
-        Report(state, q, r.in);
+        Report(state, s.name, r, q);
       })->Unit(benchmark::kMillisecond);
     }
   }

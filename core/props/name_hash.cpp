@@ -44,3 +44,20 @@ uint64_t HashName64(const OLECHAR* name, bool fold, int32_t length) {
   Mix64(lanes[0], lanes[1], lanes[2]);
   return lanes[2];
 }
+
+namespace {
+
+char16_t FoldAsciiLetter(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c; }
+
+}  // namespace
+
+bool SameName(const OLECHAR* a, const OLECHAR* b, bool fold, int32_t length) {
+  if (!a || !b) return a == b;
+  int32_t i = 0;
+  for (; a[i] != 0 && (length < 0 || i < length); ++i) {
+    const char16_t x = fold ? FoldAsciiLetter(a[i]) : a[i];
+    const char16_t y = fold ? FoldAsciiLetter(b[i]) : b[i];
+    if (x != y) return false;  // b's terminating zero differs from any unit of a
+  }
+  return b[i] == 0;
+}

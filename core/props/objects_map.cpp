@@ -13,8 +13,11 @@ constexpr size_t kMaxEntries = size_t{1} << 29;
 ObjectsMap::ObjectsMap() : m_lock(kLockSpinCount, false) {}
 
 int32_t ObjectsMap::ObjectsMapIndexOf(const OLECHAR* name) const {
-  auto it = m_index.find(HashName64(name, kFold));
-  return it == m_index.end() ? -1 : it->second;
+  auto [it, end] = m_index.equal_range(HashName64(name, kFold));
+  for (; it != end; ++it) {
+    if (SameName(name, m_names[static_cast<size_t>(it->second)], kFold)) return it->second;
+  }
+  return -1;
 }
 
 bool ObjectsMap::ObjectsMapAdd(const OLECHAR* name, IUnknown* object) {

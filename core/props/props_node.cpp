@@ -103,14 +103,15 @@ void XMLNodePtr::Reset() {
 
 // --------------------------------------------------------------- NodeAttrMap
 
-int32_t NodeAttrMap::NodeAttrIndexOf(const OLECHAR* name) const {
-  auto it = m_index.find(HashName64(name, m_fold));
-  return it == m_index.end() ? -1 : it->second;
-}
+int32_t NodeAttrMap::NodeAttrIndexOf(const OLECHAR* name) const { return NodeFindIndex(name, -1); }
 
 int32_t NodeAttrMap::NodeFindIndex(const OLECHAR* name, int32_t length) const {
-  auto it = m_index.find(HashName64(name, m_fold, length));
-  return it == m_index.end() ? -1 : it->second;
+  // The hash only narrows the search: names whose low bytes agree share it.
+  auto [it, end] = m_index.equal_range(HashName64(name, m_fold, length));
+  for (; it != end; ++it) {
+    if (SameName(name, NameAt(it->second), m_fold, length)) return it->second;
+  }
+  return -1;
 }
 
 bool NodeAttrMap::Reserve() { return ReserveOneMore(m_names, m_values, kMaxAttributes); }
@@ -264,20 +265,22 @@ void NodeChildMap::NodeChildrenClear() {
   for (CoXMLNode* node : nodes) LetGo(node);
 }
 
-int32_t NodeChildMap::Find(uint64_t hash, int32_t n) const {
+int32_t NodeChildMap::Find(const OLECHAR* name, int32_t length, int32_t n) const {
   if (n < 0) return -1;
-  auto it = m_index.find(hash);
+  auto it = m_index.find(HashName64(name, m_fold, length));
   if (it == m_index.end() || it->second.size() <= static_cast<size_t>(n)) return -1;
-  return it->second[static_cast<size_t>(n)];
+  // The positions of one hash may hold other names whose low bytes agree.
+  for (int32_t position : it->second) {
+    if (SameName(name, NameAt(position), m_fold, length) && n-- == 0) return position;
+  }
+  return -1;
 }
 
 int32_t NodeChildMap::ChildIndexFind(const PathToken& token) const {
-  return Find(HashName64(token.start, m_fold, token.NameLength()), token.index);
+  return Find(token.start, token.NameLength(), token.index);
 }
 
-int32_t NodeChildMap::ChildIndexFindAt(const OLECHAR* name, int32_t n) const {
-  return Find(HashName64(name, m_fold), n);
-}
+int32_t NodeChildMap::ChildIndexFindAt(const OLECHAR* name, int32_t n) const { return Find(name, -1, n); }
 
 void NodeChildMap::NameIndexInsert(const OLECHAR* name, int32_t position) {
   m_index[HashName64(name, m_fold)].push_back(position);
@@ -290,7 +293,10 @@ void NodeChildMap::NameIndexRebuild() {
 
 int32_t NodeChildMap::CountTextChildren() const {
   auto it = m_index.find(0);
-  return it == m_index.end() ? 0 : static_cast<int32_t>(it->second.size());
+  if (it == m_index.end()) return 0;
+  // Text children have no name; a named child could share the hash 0.
+  return static_cast<int32_t>(
+      std::count_if(it->second.begin(), it->second.end(), [this](int32_t at) { return NameAt(at) == nullptr; }));
 }
 
 int32_t NodeChildMap::PositionOf(const CoXMLNode* node) const {

@@ -4,8 +4,9 @@
 // A node is an element (a name, ordered attributes, ordered children) or a
 // text node (a run of text among an element's children, without name,
 // attributes or children). The text of an element is the text of its first
-// text child. Attribute and child names are compared only through
-// HashName64 with folding, so 'Width' and 'width' are one name.
+// text child. Attribute and child names are indexed by HashName64 with
+// folding and matched code unit by code unit with ASCII letters folded, so
+// 'Width' and 'width' are one name and 'a[b' and 'a{b' are two.
 //
 // Locks. Each node has two critical-section locks (readers exclude each
 // other too; the owning thread may re-enter): the attribute lock guards the
@@ -150,7 +151,8 @@ class NodeChildMap {
  private:
   bool Reserve();
   void LetGo(CoXMLNode* node);
-  int32_t Find(uint64_t hash, int32_t n) const;
+  // The n-th child named by the first length units of name (negative: all).
+  int32_t Find(const OLECHAR* name, int32_t length, int32_t n) const;
 
   XMLNodeImpl* m_owner;
   std::vector<BSTR> m_names;  // owned

@@ -1,5 +1,7 @@
 #include "core/props/props_store.h"
 
+#include <iterator>
+
 #include "core/props/name_hash.h"
 #include "core/props/props_path.h"
 
@@ -10,8 +12,11 @@ constexpr size_t kMaxNames = size_t{1} << 29;
 }  // namespace
 
 int32_t PropNameSet::IndexOf(const OLECHAR* name) const {
-  auto it = m_index.find(HashName64(name, m_fold));
-  return it == m_index.end() ? -1 : it->second;
+  auto [it, end] = m_index.equal_range(HashName64(name, m_fold));
+  for (; it != end; ++it) {
+    if (SameName(name, m_names[static_cast<size_t>(it->second)], m_fold)) return it->second;
+  }
+  return -1;
 }
 
 int32_t PropNameSet::NodeAddAttrName(const OLECHAR* name, uint8_t flag) {
@@ -30,7 +35,8 @@ int32_t PropNameSet::NodeAddAttrName(const OLECHAR* name, uint8_t flag) {
   }
   BSTR copy = SysAllocString(name);
   if (!copy) {
-    m_index.erase(m_index.find(HashName64(name, m_fold)));
+    // The entry just added is the last of its hash.
+    m_index.erase(std::prev(m_index.upper_bound(HashName64(name, m_fold))));
     ThrowHr(E_OUTOFMEMORY);
   }
   m_names.push_back(copy);

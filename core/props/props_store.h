@@ -8,7 +8,7 @@
 #include "core/props/props_node.h"
 
 // A set of names, each with a one-byte flag (1: declared; 0: only present
-// as an attribute). Names are compared through HashName64 with folding.
+// as an attribute). Names that differ only in ASCII case are one name.
 class PropNameSet {
  public:
   PropNameSet() = default;

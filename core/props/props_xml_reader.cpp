@@ -244,10 +244,20 @@ OLECHAR* XmlDecodeEntities(OLECHAR* text, bool keepBlank) {
         } else {
           break;
         }
-        value = value * (hex ? 16u : 10u) + v;
+        // Past U+10FFFF the value only has to stay out of range.
+        if (value <= 0x10FFFF) value = value * (hex ? 16u : 10u) + v;
       }
       if (d > digits) {
-        *out++ = static_cast<OLECHAR>(value & 0xFFFF);
+        // A character beyond U+FFFF becomes its surrogate pair (never longer
+        // than the reference it replaces); 0, a surrogate code point or a
+        // number past U+10FFFF stands for no character and is dropped whole,
+        // so the text after it stays.
+        if (value > 0xFFFF && value <= 0x10FFFF) {
+          *out++ = static_cast<OLECHAR>(0xD800 + ((value - 0x10000) >> 10));
+          *out++ = static_cast<OLECHAR>(0xDC00 + ((value - 0x10000) & 0x3FF));
+        } else if (value != 0 && (value < 0xD800 || value > 0xDFFF) && value <= 0xFFFF) {
+          *out++ = static_cast<OLECHAR>(value);
+        }
         p = *d ? d + 1 : d;  // the character after the digits stands for the ";"
         continue;
       }

@@ -18,18 +18,23 @@ struct CachedHive {
   ino_t ino = 0;
   off_t size = 0;
   timespec mtime{};
+  timespec ctime{};  // a change of permissions moves only this
   RegistryKey root;
 };
 
 enum class LoadState { Missing, Read, Unreadable };
 
 std::mutex g_mutex;                         // serialises the process's use of the store
-std::map<std::string, CachedHive> g_cache;  // by file path, valid while the file is unchanged
+// By file path, valid while the file is unchanged: same file, size, times
+// and so permissions (chmod keeps the others as they were).
+std::map<std::string, CachedHive> g_cache;
 RegistryFault g_fault = RegistryFault::None;
 
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
 bool SameFile(const CachedHive& c, const struct stat& st) {
-  return c.dev == st.st_dev && c.ino == st.st_ino && c.size == st.st_size && c.mtime.tv_sec == st.st_mtim.tv_sec &&
-         c.mtime.tv_nsec == st.st_mtim.tv_nsec;
+  return c.dev == st.st_dev && c.ino == st.st_ino && c.size == st.st_size && SameTime(c.mtime, st.st_mtim) &&
+         SameTime(c.ctime, st.st_ctim);
 }
 
 const RegistryKey& Remember(const std::string& path, const struct stat& st, RegistryKey root) {
@@ -38,6 +43,7 @@ const RegistryKey& Remember(const std::string& path, const struct stat& st, Regi
   c.ino = st.st_ino;
   c.size = st.st_size;
   c.mtime = st.st_mtim;
+  c.ctime = st.st_ctim;
   c.root = std::move(root);
   return c.root;
 }

@@ -1,15 +1,18 @@
 #pragma once
 // Test support: a private registry store in a fresh temporary directory, and
-// a second process (this test binary again, running one named test) that
-// works on the same store.
+// a second process (this test binary again, running one named body instead
+// of the tests) that works on the same store.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -40,28 +43,62 @@ class TempRegistry {
   std::string m_dir;
 };
 
-// The environment variable that makes a child-process test do its work
-// (it is skipped otherwise), and the argument it receives.
+// Work done in a second process: a body registered under a name with
+// ZT_CHILD_BODY, run when this test binary starts with the child action
+// set. It is no test of its own, so test listings never show it.
+using ChildBody = bool (*)(const std::string& action);
+
+// The environment variable naming the body and giving its argument ("name:argument").
 inline constexpr const char* kChildActionVariable = "ZT_TEST_CHILD_ACTION";
 
-inline bool ChildAction(std::string* action) {
-  const char* a = std::getenv(kChildActionVariable);
-  if (!a) return false;
-  *action = a;
-  return true;
+inline std::map<std::string, ChildBody>& ChildBodies() {
+  static std::map<std::string, ChildBody> bodies;
+  return bodies;
 }
 
-// Starts this test binary running only `test` with the child action set; returns its pid.
-inline pid_t StartChild(const std::string& test, const std::string& action) {
+// Runs the body the child action names before any test, and ends the process
+// with status 0 when it succeeds.
+class ChildBodyEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    const char* action = std::getenv(kChildActionVariable);
+    if (!action) return;
+    const std::string text = action;
+    const size_t colon = text.find(':');
+    const auto it = ChildBodies().find(text.substr(0, colon));
+    const bool ok = it != ChildBodies().end() && it->second(colon == std::string::npos ? "" : text.substr(colon + 1));
+    std::fflush(nullptr);
+    std::_Exit(ok ? 0 : 1);
+  }
+};
+
+struct ChildBodyRegistration {
+  ChildBodyRegistration(const char* name, ChildBody body) {
+    static const bool environment = (::testing::AddGlobalTestEnvironment(new ChildBodyEnvironment), true);
+    (void)environment;
+    ChildBodies()[name] = body;
+  }
+};
+
+// ZT_CHILD_BODY(Name) { ... return true; } defines the body Name; inside it
+// `action` is the argument StartChild passed.
+#define ZT_CHILD_BODY(Name)                                                 \
+  bool Name##ChildBody(const std::string& action);                          \
+  const ChildBodyRegistration Name##ChildRegistration(#Name, Name##ChildBody); \
+  bool Name##ChildBody(const std::string& action)
+
+// Starts this test binary running the body `name` with `argument`; returns its pid.
+inline pid_t StartChild(const std::string& name, const std::string& argument) {
   std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  env.push_back(std::string(kChildActionVariable) + "=" + action);
+  for (char** e = environ; *e; ++e) {
+    if (std::strncmp(*e, kChildActionVariable, std::strlen(kChildActionVariable)) != 0) env.emplace_back(*e);
+  }
+  env.push_back(std::string(kChildActionVariable) + "=" + name + ":" + argument);
   std::vector<char*> envp;
   for (auto& s : env) envp.push_back(s.data());
   envp.push_back(nullptr);
   std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
-  std::string filter = "--gtest_filter=" + test;
-  char* argv[] = {exe.data(), filter.data(), nullptr};
+  char* argv[] = {exe.data(), nullptr};
   posix_spawn_file_actions_t actions;
   ::posix_spawn_file_actions_init(&actions);
   ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);

@@ -46,4 +46,31 @@ TEST(HashName64, KeepsItsIntendedCollisions) {
   EXPECT_NE(HashName64(u"a", true), HashName64(u"b", true));
 }
 
+TEST(SameName, FoldsAsciiLettersOnly) {
+  const struct {
+    const char16_t* a;
+    const char16_t* b;
+    bool fold;
+    int32_t length;
+    bool same;
+  } cases[] = {
+      {u"Width", u"wIDTH", true, -1, true},     {u"Width", u"width", false, -1, false},
+      {u"a[b", u"a{b", true, -1, false},        {u"b6", u"b\u0436", true, -1, false},
+      {u"\u00C9", u"\u00E9", true, -1, false}, {u"ab", u"abc", true, -1, false},
+      {u"abc", u"ab", true, -1, false},         {u"abcXYZ", u"ABC", true, 3, true},
+      {u"abc", u"ab", true, 2, true},           {u"ab\0cd", u"ab", true, 5, true},
+      {u"", u"", true, -1, true},               {u"x", u"", true, 0, true},
+      {u"@", u"`", true, -1, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SameName(c.a, c.b, c.fold, c.length), c.same) << std::u16string(c.a).size() << " " << c.length;
+    if (c.same) {
+      EXPECT_EQ(HashName64(c.a, c.fold, c.length), HashName64(c.b, c.fold));
+    }
+  }
+  EXPECT_TRUE(SameName(nullptr, nullptr, true));
+  EXPECT_FALSE(SameName(nullptr, u"", true));
+  EXPECT_FALSE(SameName(u"", nullptr, true));
+}
+
 }  // namespace

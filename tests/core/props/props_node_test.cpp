@@ -4,6 +4,7 @@
 
 #include "core/props/props_node.h"
 #include "core/props/props_path.h"
+#include "core/props/props_store.h"
 #include "core/props/props_typed.h"
 #include "support/props_test_nodes.h"
 
@@ -61,15 +62,54 @@ TEST_F(PropsNode, CreationGivesNamedElementsAndTextNodes) {
   EXPECT_EQ(raw->Release(), 0u);
 }
 
-TEST_F(PropsNode, NamesDifferingInCaseAreOneAttribute) {
-  XMLNodePtr node = MakeNode(u"n");
-  PropValue* v = NodeGetAttr(node, TokenOf(u"Width"), true, -1);
-  ASSERT_NE(v, nullptr);
-  PropValueSetText(*v, u"1");
-  PropValue* again = NodeGetAttr(node, TokenOf(u"width"), true, -1);
-  EXPECT_EQ(again, v);
-  EXPECT_EQ(node->m_attrs.Count(), 1);
-  EXPECT_EQ(Text(node->m_attrs.NameAt(0)), u"Width");
+// Pairs of names whose hashes agree; only those that differ in ASCII case
+// alone are one name.
+struct NamePair {
+  const char16_t* first;
+  const char16_t* second;
+  bool one;
+};
+const NamePair kNamePairs[] = {
+    {u"Width", u"width", true},    {u"ABC_z", u"abc_Z", true},     {u"b6", u"b\u0436", false},
+    {u"a[b", u"a{b", false},       {u"a@", u"a`", false},          {u"x\\y", u"x|y", false},
+    {u"\u0141", u"a", false},      {u"\u00C9t\u00E9", u"\u00E9T\u00C9", false},
+};
+
+TEST_F(PropsNode, OnlyNamesDifferingInAsciiCaseAreOneName) {
+  for (const NamePair& c : kNamePairs) {
+    SCOPED_TRACE(std::u16string(c.first).size() * 100 + std::u16string(c.second).size());
+    XMLNodePtr node = MakeNode(u"n");
+    PropValue* v = NodeGetAttr(node, TokenOf(c.first), true, -1);
+    ASSERT_NE(v, nullptr);
+    PropValueSetText(*v, u"1");
+    PropValue* w = NodeGetAttr(node, TokenOf(c.second), true, -1);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w == v, c.one);
+    EXPECT_EQ(node->m_attrs.Count(), c.one ? 1 : 2);
+    EXPECT_EQ(Text(node->m_attrs.NameAt(0)), c.first);  // the first spelling stays
+    EXPECT_EQ(node->m_attrs.NodeAttrIndexOf(c.second), c.one ? 0 : 1);
+    EXPECT_EQ(node->m_attrs.NodeAttrIndexOf(c.first), 0);
+
+    XMLNodePtr a = AppendChild(node, c.first);
+    XMLNodePtr b = AppendChild(node, c.second);
+    EXPECT_EQ(NodeFindChild(node, TokenOf(c.second)).get(), c.one ? a.get() : b.get());
+    EXPECT_EQ(NodeFindChild(node, TokenOf(c.first)).get(), a.get());
+    EXPECT_EQ(node->m_children.ChildIndexFindAt(c.second, 1), c.one ? 1 : -1);
+
+    PropNameSet names;
+    EXPECT_EQ(names.NodeAddAttrName(c.first, 1), 1);
+    EXPECT_EQ(names.NodeAddAttrName(c.second, 1), c.one ? 0 : 1);
+    EXPECT_EQ(names.IndexOf(c.second), c.one ? 0 : 1);
+
+    ObjectsMap& map = node->m_objects;
+    RWLockGuard guard(&map.m_lock, true);
+    EXPECT_TRUE(map.ObjectsMapAdd(c.first, new ObjectVal<int>(1)));
+    auto* second = new ObjectVal<int>(2);
+    second->AddRef();
+    EXPECT_EQ(map.ObjectsMapAdd(c.second, second), !c.one);
+    EXPECT_EQ(map.ObjectsMapIndexOf(c.second), c.one ? 0 : 1);
+    second->Release();
+  }
 }
 
 TEST_F(PropsNode, CreatedAttributeIsEmptyAndFoundAgain) {

@@ -64,18 +64,14 @@ XMLNodePtr Defaults() {
 
 // Runs in a second process: loads the tree over its defaults, writes it
 // back, and checks what the first process saved.
-TEST(PropsRegistryChild, LoadOverDefaults) {
-  std::string action;
-  if (!ChildAction(&action)) GTEST_SKIP() << "runs only as a child process";
+ZT_CHILD_BODY(PropsRegistryLoadOverDefaults) {
   XMLNodePtr root = Defaults();
-  ASSERT_EQ(LoadPropsFromRegistry(root, HKEY_CURRENT_USER, kKey, true, false), S_OK);
-  EXPECT_EQ(Text(root, u"count"), u"25");
-  EXPECT_EQ(Text(root, u"enabled"), u"true");
-  EXPECT_EQ(Text(root, u"offset"), u"-1");
-  EXPECT_EQ(Text(root, u"untouched"), u"default");
-  EXPECT_EQ(PropsGetInt(root, u"count", 0, nullptr), 25);
+  if (LoadPropsFromRegistry(root, HKEY_CURRENT_USER, kKey, true, false) != S_OK) return false;
+  const bool loaded = Text(root, u"count") == u"25" && Text(root, u"enabled") == u"true" &&
+                      Text(root, u"offset") == u"-1" && Text(root, u"untouched") == u"default" &&
+                      PropsGetInt(root, u"count", 0, nullptr) == 25;
   PropsSetStringPtr(root, u"from_child", u"7", false, false, -1);
-  ASSERT_EQ(SavePropsToRegistry(root, HKEY_CURRENT_USER, kKey, nullptr), S_OK);
+  return loaded && action == "load" && SavePropsToRegistry(root, HKEY_CURRENT_USER, kKey, nullptr) == S_OK;
 }
 
 class PropsRegistryTest : public ::testing::Test {
@@ -96,7 +92,7 @@ TEST_F(PropsRegistryTest, SavedInOneProcessLoadsInAnother) {
   EXPECT_EQ(Query(u"enabled").type, REG_SZ);
   EXPECT_EQ(Query(u"offset").type, REG_SZ);
 
-  ASSERT_TRUE(WaitChild(StartChild("PropsRegistryChild.LoadOverDefaults", "load")));
+  ASSERT_TRUE(WaitChild(StartChild("PropsRegistryLoadOverDefaults", "load")));
   EXPECT_EQ(Query(u"from_child").type, REG_DWORD);
   EXPECT_EQ(AsDword(Query(u"from_child")), 7u);
 }
@@ -227,6 +223,19 @@ TEST_F(PropsRegistryTest, DottedFormFlattensChildren) {
   ASSERT_TRUE(NodeGetText(FindChildByPath(back, u"audio", false), &text, 0));
   EXPECT_EQ(std::u16string(text), u"sound");
   SysFreeString(text);
+}
+
+TEST_F(PropsRegistryTest, NamesWhoseHashesAgreeAreStoredApart) {
+  XMLNodePtr root = Defaults();
+  for (const OLECHAR* name : {u"b6", u"b\u0436", u"a[b", u"a{b"}) PropsSetStringPtr(root, name, name, false, false, -1);
+  PropsSetStringPtr(root, u"COUNT", u"3", false, false, -1);
+  ASSERT_EQ(SavePropsToRegistry(root, HKEY_CURRENT_USER, kKey, nullptr), S_OK);
+  EXPECT_EQ(AsDword(Query(u"count")), 3u);
+  XMLNodePtr back = Defaults();
+  ASSERT_EQ(LoadPropsFromRegistry(back, HKEY_CURRENT_USER, kKey, false, false), S_OK);
+  for (const OLECHAR* name : {u"b6", u"b\u0436", u"a[b", u"a{b"}) EXPECT_EQ(Text(back, name), name);
+  EXPECT_EQ(Text(back, u"Count"), u"3");
+  EXPECT_EQ(back->m_attrs.Count(), 8);
 }
 
 }  // namespace

@@ -231,7 +231,17 @@ TEST(PropsXml, EntityDecoding) {
       {u"a&lt;b&gt;c&amp;d&apos;e&quot;", u"a<b>c&d'e\"", false},
       {u"&copy;&reg;", u"\u00A9\u00AE", false},
       {u"&#65;&#x42;&#X43", u"AB#X43", false},
-      {u"&#x1F600;", u"\uF600", false},
+      // Beyond U+FFFF: the surrogate pair, decimal or hexadecimal.
+      {u"&#x1F600;", u"\U0001F600", false},
+      {u"a&#65536;b", u"a\U00010000b", false},
+      {u"&#x10FFFF;.", u"\U0010FFFF.", false},
+      {u"&#xFFFF;", u"\uFFFF", false},
+      // No character: the reference goes, the text after it stays.
+      {u"a&#0;b", u"ab", false},
+      {u"a&#x0000;b&#65;", u"abA", false},
+      {u"a&#xD800;b&#xDFFF;c&#55357;d", u"abcd", false},
+      {u"a&#x110000;b&#1114112;c", u"abc", false},
+      {u"a&#x100000000041;b&#99999999999999999999;c", u"abc", false},
       {u"&#65", u"A", false},
       {u"&# &#x;", u"# #x;", false},
       {u"&AMP;", u"AMP;", false},
@@ -390,6 +400,35 @@ TEST(PropsXml, WriterOutputIsWellFormedToXmllint) {
   EXPECT_EQ(XmllintStatus(kExampleXml), 0);
   // The oracle does reject what is not well-formed.
   EXPECT_NE(XmllintStatus(u"<a><b></a>"), 0);
+}
+
+TEST(PropsXml, CharactersBeyondTheBasicPlaneRoundTrip) {
+  XMLNodePtr node = Read(u"<a><b>x &#x1D11E; y &#0; z</b><c>&#x1F600;&#128512;</c></a>");
+  XMLNodePtr b = FindChildByPath(node, u"b", false);
+  XMLNodePtr c = FindChildByPath(node, u"c", false);
+  EXPECT_EQ(TextOf(b), u"x \U0001D11E y  z");
+  EXPECT_EQ(TextOf(c), u"\U0001F600\U0001F600");
+  const std::u16string written = Xml(node);
+  XMLNodePtr back = Read(written.c_str());
+  EXPECT_EQ(TextOf(FindChildByPath(back, u"b", false)), u"x \U0001D11E y  z");
+  EXPECT_EQ(TextOf(FindChildByPath(back, u"c", false)), u"\U0001F600\U0001F600");
+  EXPECT_EQ(Xml(back), written);
+  EXPECT_EQ(XmllintStatus(written), 0);
+}
+
+TEST(PropsXml, NamesWhoseHashesAgreeStayApart) {
+  XMLNodePtr node = Read(u"<n b6='1' b\u0436='2' a[b='3' a{b='4' Width='5' width='6'><c/><C/><c\u0436/></n>");
+  EXPECT_EQ(props_test::Names(node), u"b6,b\u0436,a[b,a{b,Width");
+  EXPECT_EQ(Get(node, u"b6"), u"1");
+  EXPECT_EQ(Get(node, u"b\u0436"), u"2");
+  EXPECT_EQ(Get(node, u"a[b"), u"3");
+  EXPECT_EQ(Get(node, u"a{b"), u"4");
+  EXPECT_EQ(Get(node, u"WIDTH"), u"6");
+  EXPECT_EQ(NodeGetChildCount(node), 3);
+  XMLNodePtr back = Read(Xml(node).c_str());
+  EXPECT_EQ(Xml(back), Xml(node));
+  EXPECT_EQ(Get(back, u"b\u0436"), u"2");
+  EXPECT_EQ(Get(back, u"a{b"), u"4");
 }
 
 }  // namespace

@@ -299,24 +299,26 @@ TEST_F(RegistryTest, StoreFollowsTheEnvironment) {
   ::setenv(kRegistryDirVariable, m_registry.Dir().c_str(), 1);
 }
 
-// Runs in a second process: writes `count` values named prefix0, prefix1, ...
-TEST(RegistryChild, WriteValues) {
-  std::string action;
-  if (!ChildAction(&action)) GTEST_SKIP() << "runs only as a child process";
+// Runs in a second process: writes `count` values named prefixA, prefixB, ...
+ZT_CHILD_BODY(RegistryWriteValues) {
   const size_t colon = action.find(':');
+  if (colon == std::string::npos) return false;
   const std::u16string prefix(action.begin(), action.begin() + ptrdiff_t(colon));
   const int count = std::stoi(action.substr(colon + 1));
   HKEY k = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &k, nullptr),
-            ERROR_SUCCESS);
-  for (int i = 0; i < count; ++i)
-    ASSERT_EQ(SetDword(k, (prefix + std::u16string(1, char16_t(u'A' + i))).c_str(), DWORD(i)), ERROR_SUCCESS);
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &k, nullptr) !=
+      ERROR_SUCCESS)
+    return false;
+  bool ok = true;
+  for (int i = 0; i < count && ok; ++i)
+    ok = SetDword(k, (prefix + std::u16string(1, char16_t(u'A' + i))).c_str(), DWORD(i)) == ERROR_SUCCESS;
   RegCloseKey(k);
+  return ok;
 }
 
 TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing) {
-  const pid_t a = StartChild("RegistryChild.WriteValues", "a:20");
-  const pid_t b = StartChild("RegistryChild.WriteValues", "b:20");
+  const pid_t a = StartChild("RegistryWriteValues", "a:20");
+  const pid_t b = StartChild("RegistryWriteValues", "b:20");
   ASSERT_TRUE(WaitChild(a));
   ASSERT_TRUE(WaitChild(b));
   std::map<std::u16string, DWORD> seen;

@@ -2,11 +2,15 @@
 // samples long (zero and negative counts check the statuses); planar entries
 // take height channels of width x 3 frames. Where the vector tiers have
 // named differences from tier 0 on some inputs (NaN results, the
-// single-precision 16-bit interleaving) the inputs avoid them here; the audio
-// tests check those differences exactly.
+// 24-bit interleaving's tiny negatives) the inputs avoid them here; the audio
+// tests check those differences exactly. The 16-bit pair's single-precision
+// arithmetic is modelled.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <limits>
 
 #include "primitives/audio/signal_group.h"
 #include "primitives/tier_check/row_builders.h"
@@ -51,20 +55,71 @@ T* Out(CaseBuffers& b, int32_t n, int32_t elem) {
   return reinterpret_cast<T*>(b.Output(Bytes(n, elem), 1).Origin());
 }
 
+// Runs one planar call: height channels of width x 3 frames.
+template <typename Plane, typename Fn, typename Call>
+Outcome RunPlanar(Fn* fn, const Call& call, const TierCase& c) {
+  CaseBuffers b(c);
+  const int32_t channels = c.height, frames = c.width * 3;
+  std::vector<Plane> planes;
+  for (int32_t k = 0; k < std::max(channels, 1); ++k) planes.push_back(reinterpret_cast<Plane>(call.plane(b, frames)));
+  PrimitiveStatus st = call(fn, b, planes.data(), channels, frames);
+  return b.Finish(st);
+}
+
+// With a model, tiers 1 to 5 must give the model's outcome instead of tier 0's.
 template <typename Signature, typename Plane, typename Call>
-TierCheckRow PlanarRow(std::string name, const PrimitiveDispatchTable<Signature>& table, Call call) {
+TierCheckRow PlanarRow(std::string name, const PrimitiveDispatchTable<Signature>& table, Call call,
+                       Signature* model = nullptr) {
   TierCheckRow row{std::move(name), RealSlots(table), [&table, call](int32_t tier, const TierCase& c) {
-                     CaseBuffers b(c);
-                     const int32_t channels = c.height, frames = c.width * 3;
-                     std::vector<Plane> planes;
-                     for (int32_t k = 0; k < std::max(channels, 1); ++k) {
-                       planes.push_back(reinterpret_cast<Plane>(call.plane(b, frames)));
-                     }
-                     PrimitiveStatus st = call(table.slots[tier], b, planes.data(), channels, frames);
-                     return b.Finish(st);
+                     return RunPlanar<Plane>(table.slots[tier], call, c);
                    }};
+  if (model) row.model = [model, call](int32_t, const TierCase& c) { return RunPlanar<Plane>(model, call, c); };
   row.cases = PositiveStepCases();
   return row;
+}
+
+// Tiers 1 to 5 of the 16-bit pair work in single precision, a stated
+// difference from tier 0: their arithmetic, one sample at a time, with tier
+// 0's checks and statuses.
+float DecodeS16Single(int16_t v) {
+  const float product = static_cast<float>(v) * std::bit_cast<float>(0x38000080u);
+  return product + std::bit_cast<float>(0x37800080u);
+}
+
+int16_t EncodeS16Single(float x) {
+  float c = x < 1.0f ? x : 1.0f;  // not a number: 1.0
+  c = c > -1.0f ? c : -1.0f;
+  const float p = c * 32767.5f;
+  const float q = p - 0.5f;
+  return static_cast<int16_t>(std::lrintf(q));
+}
+
+PrimitiveStatus DeinterleaveS16ToF32Single(const int16_t* src, float* const* planes, int32_t channels,
+                                           int32_t frames) {
+  const PrimitiveStatus st = DeinterleaveS16ToF32Table.slots[0](src, planes, channels, frames);
+  for (int32_t ch = 0; st == StatusOk && ch < channels; ++ch) {
+    for (int32_t f = 0; f < frames; ++f) {
+      int16_t v;
+      std::memcpy(&v, src + static_cast<ptrdiff_t>(f) * channels + ch, 2);
+      const float x = DecodeS16Single(v);
+      std::memcpy(planes[ch] + f, &x, 4);
+    }
+  }
+  return st;
+}
+
+PrimitiveStatus InterleaveF32ToS16Single(const float* const* planes, int32_t channels, int32_t frames,
+                                         int16_t* dst) {
+  const PrimitiveStatus st = InterleaveF32ToS16Table.slots[0](planes, channels, frames, dst);
+  for (int32_t ch = 0; st == StatusOk && ch < channels; ++ch) {
+    for (int32_t f = 0; f < frames; ++f) {
+      float x;
+      std::memcpy(&x, planes[ch] + f, 4);
+      const int16_t v = EncodeS16Single(x);
+      std::memcpy(dst + static_cast<ptrdiff_t>(f) * channels + ch, &v, 2);
+    }
+  }
+  return st;
 }
 
 std::vector<TierCheckRow> AudioRows() {
@@ -203,6 +258,33 @@ std::vector<TierCheckRow> AudioRows() {
   };
   rows.push_back(PlanarRow<InterleaveF32ToS24Fn, const float*>("InterleaveF32ToS24", InterleaveF32ToS24Table,
                                                                IntS24{}));
+  struct DeintS16 {
+    uint8_t* plane(CaseBuffers& b, int32_t frames) const { return b.Output(Bytes(frames, 4), 1).Origin(); }
+    PrimitiveStatus operator()(DeinterleaveS16ToF32Fn* fn, CaseBuffers& b, float* const* planes, int32_t ch,
+                               int32_t frames) const {
+      return fn(In<int16_t>(b, std::max(ch, 1) * std::max(frames, 1), 2), planes, ch, frames);
+    }
+  };
+  rows.push_back(PlanarRow<DeinterleaveS16ToF32Fn, float*>("DeinterleaveS16ToF32", DeinterleaveS16ToF32Table,
+                                                           DeintS16{}, DeinterleaveS16ToF32Single));
+  struct IntS16 {
+    // Samples in [-1.5, 1.5] with the edge cases of the single-precision
+    // path among them: not a number, infinities, tiny negatives, boundaries.
+    const float* plane(CaseBuffers& b, int32_t frames) const {
+      static const float kSpecial[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                       -std::numeric_limits<float>::infinity(), -1.0e-15f, 1.0f, -1.0f,
+                                       std::bit_cast<float>(0x3F7FFF00u), std::bit_cast<float>(0x38800080u), -0.0f};
+      uint8_t* p = FiniteFloats(b, frames, 1.5f);
+      for (int32_t i = 5; i < frames; i += 11) std::memcpy(p + 4 * i, &kSpecial[(i / 11) % std::size(kSpecial)], 4);
+      return reinterpret_cast<const float*>(p);
+    }
+    PrimitiveStatus operator()(InterleaveF32ToS16Fn* fn, CaseBuffers& b, const float* const* planes, int32_t ch,
+                               int32_t frames) const {
+      return fn(planes, ch, frames, Out<int16_t>(b, std::max(ch, 1) * std::max(frames, 1), 2));
+    }
+  };
+  rows.push_back(PlanarRow<InterleaveF32ToS16Fn, const float*>("InterleaveF32ToS16", InterleaveF32ToS16Table,
+                                                               IntS16{}, InterleaveF32ToS16Single));
   return rows;
 }
 

@@ -124,9 +124,25 @@ std::vector<std::string> CheckTierZero(const TierCheckRow& row);
 std::vector<TierCheckRow>& AllRows();
 bool RegisterRows(std::vector<TierCheckRow> rows);
 
+// A row's isReal made from its dispatch table; it keeps the table's address,
+// so the coverage test can tell which tables the rows check.
+struct RealSlotsOf {
+  const void* table;
+  bool (*isReal)(const void* table, int32_t tier);
+  bool operator()(int32_t tier) const { return isReal(table, tier); }
+};
+
 template <typename Signature>
-std::function<bool(int32_t)> RealSlots(const PrimitiveDispatchTable<Signature>& table) {
-  return [&table](int32_t tier) { return table.IsRealSlot(tier); };
+RealSlotsOf RealSlots(const PrimitiveDispatchTable<Signature>& table) {
+  return {&table, [](const void* t, int32_t tier) {
+            return static_cast<const PrimitiveDispatchTable<Signature>*>(t)->IsRealSlot(tier);
+          }};
+}
+
+// The dispatch table a row checks, or null when its isReal was not made by RealSlots.
+inline const void* CheckedTable(const TierCheckRow& row) {
+  const RealSlotsOf* slots = row.isReal.target<RealSlotsOf>();
+  return slots ? slots->table : nullptr;
 }
 
 }  // namespace tier_check

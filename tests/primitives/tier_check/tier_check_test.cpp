@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 
+#include "primitives/tier_check/dispatch_census.h"
 #include "primitives/tier_check/row_builders.h"
 
 namespace tier_check {
@@ -95,6 +97,28 @@ TEST(TierCheckHarness, SeesEveryKindOfFault) {
   TierCheckRow tolerant = row;
   tolerant.tolerance = 1;
   EXPECT_TRUE(CompareWithTierZero(tolerant, 1).empty());
+}
+
+// A table that holds a build of its own in some slot must have a row, or that
+// build would never be compared with tier 0.
+TEST(TierCheckCoverage, EveryTableWithARealSlotHasARow) {
+  std::set<const void*> checked;
+  for (const TierCheckRow& row : AllRows()) {
+    if (const void* table = CheckedTable(row)) checked.insert(table);
+  }
+  std::string error;
+  const std::vector<LinkedTable> tables = LinkedDispatchTables(&error);
+  ASSERT_TRUE(error.empty()) << error;
+  std::set<const void*> linked;
+  for (const LinkedTable& table : tables) {
+    linked.insert(table.address);
+    if (!table.hasRealSlot || checked.count(table.address)) continue;
+    ADD_FAILURE() << "the dispatch table " << table.name << " (" << table.symbol
+                  << ") holds a build of its own but no tier-check row covers it";
+  }
+  // The census does see the tables: every table a row checks is among them.
+  for (const void* table : checked) EXPECT_TRUE(linked.count(table)) << "a checked table the census missed";
+  EXPECT_GE(linked.size(), 55u);
 }
 
 }  // namespace
