@@ -250,9 +250,19 @@ void ConsumeRender(World& w, Stream& s) {
   }
 }
 
+// Brings every render stream of the endpoint up to date, so its record
+// holds all that was played by now.
+void ConsumeEndpoint(World& w, Endpoint* e) {
+  for (auto& weak : w.streams)
+    if (auto r = weak.lock())
+      if (r->ep.get() == e && r->initialized && !r->loopback && e->cfg.flow == eRender && !r->Invalid())
+        ConsumeRender(w, *r);
+}
+
 int64_t CaptureAvailable(World& w, Stream& s) {
   UpdateFrames(w, s);
   if (Endpoint* src = LoopbackSource(w, s)) {
+    ConsumeEndpoint(w, src);
     if (s.loopPos < 0) return 0;
     const int64_t have = src->recordChannels ? int64_t(src->record.size()) / src->recordChannels : 0;
     return std::max<int64_t>(0, have - s.loopPos);
@@ -645,8 +655,10 @@ class AudioClient : public NullObject<IAudioClient> {
     s.started = true;
     s.startLocal = s.ep->local;
     s.baseFrames = s.deviceFrames;
-    if (Endpoint* src = LoopbackSource(w, s); src && s.loopPos < 0)
+    if (Endpoint* src = LoopbackSource(w, s); src && s.loopPos < 0) {
+      ConsumeEndpoint(w, src);
       s.loopPos = src->recordChannels ? int64_t(src->record.size()) / src->recordChannels : 0;
+    }
     EnsureTicker(w);
     return S_OK;
   }
@@ -1003,11 +1015,8 @@ int EventHandlesSet(const std::u16string& id) {
 std::vector<float> Rendered(const std::u16string& id, int* channels) {
   World& w = W();
   Lock g(w.m);
-  for (auto& weak : w.streams)
-    if (auto s = weak.lock())
-      if (s->ep->cfg.id == id && s->initialized && !s->loopback && s->ep->cfg.flow == eRender && !s->Invalid())
-        ConsumeRender(w, *s);
   auto e = FindEndpoint(w, id);
+  if (e) ConsumeEndpoint(w, e.get());
   if (channels) *channels = e ? e->recordChannels : 0;
   return e ? e->record : std::vector<float>{};
 }
