@@ -24,7 +24,6 @@ GUID DirectSoundGuidFromEndpointId(LPCWSTR id) {
 
 HRESULT DirectSoundEnumerateW(LPDSENUMCALLBACKW callback, void* context) {
   if (!callback) return E_INVALIDARG;
-  if (!callback(nullptr, u"Primary Sound Driver", u"", context)) return S_OK;
   RegisterAudioEndpointClass();
   IMMDeviceEnumerator* e = nullptr;
   HRESULT hr = CoCreateInstance(CLSID_MMDeviceEnumerator, nullptr, CLSCTX_ALL, IID_IMMDeviceEnumerator,
@@ -36,6 +35,11 @@ HRESULT DirectSoundEnumerateW(LPDSENUMCALLBACKW callback, void* context) {
   if (FAILED(hr)) return hr;
   UINT n = 0;
   list->GetCount(&n);
+  // The primary driver exists only when some output device does.
+  if (n == 0 || !callback(nullptr, u"Primary Sound Driver", u"", context)) {
+    list->Release();
+    return S_OK;
+  }
   for (UINT i = 0; i < n; ++i) {
     IMMDevice* d = nullptr;
     if (FAILED(list->Item(i, &d))) continue;

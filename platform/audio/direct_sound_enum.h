@@ -1,7 +1,8 @@
 #pragma once
 // DirectSound output devices: the primary driver first (no GUID), then one
-// entry per render endpoint in the back-end's order, each with a GUID
-// derived from the endpoint's identifier, so it is the same in every run.
+// entry per active render endpoint in the back-end's order (nothing at all
+// without one), each with a GUID derived from the endpoint's identifier, so
+// it is the same in every run.
 #include "platform/base/types.h"
 #include "platform/com/guid.h"
 

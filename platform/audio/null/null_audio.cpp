@@ -739,7 +739,9 @@ class AudioClient : public NullObject<IAudioClient> {
     s.frameBytes = format->nBlockAlign;
     REFERENCE_TIME period = periodicity > 0 ? periodicity : e.cfg.defaultPeriod;
     if (period < e.cfg.minimumPeriod) period = e.cfg.minimumPeriod;
-    const REFERENCE_TIME buffer = std::max(duration, 2 * e.cfg.defaultPeriod);
+    // Capture streams keep at least half a second, so a late reader loses nothing.
+    REFERENCE_TIME buffer = std::max(duration, 2 * e.cfg.defaultPeriod);
+    if (loopback || e.cfg.flow == eCapture) buffer = std::max<REFERENCE_TIME>(buffer, 5000000);
     s.periodFrames = std::max<UINT32>(1, FramesOf(period, s.rate));
     s.bufferFrames = std::max(s.periodFrames, FramesOf(buffer, s.rate));
     s.gains.assign(size_t(s.channels), 1.0f);

@@ -4,8 +4,9 @@
 // nominal rate times the endpoint's skew and record what they consumed,
 // with the stream volumes applied; capture streams produce a chosen signal
 // at that rate, signalling their event once per period (loopback streams
-// never signal). Faults are injected per endpoint; what the streams were
-// asked to do is read back.
+// never signal). A stream's buffer holds at least two default periods, a
+// capture stream's at least half a second. Faults are injected per
+// endpoint; what the streams were asked to do is read back.
 #include <string>
 #include <vector>
 
