@@ -11,6 +11,7 @@
 #include "platform/text/format_text.h"
 #include "platform/text/utf_convert.h"
 #include "platform/win.h"
+#include "tools/demo/audio_demo.h"
 
 namespace {
 
@@ -149,5 +150,6 @@ void ShowSavedSettings() {
 int main() {
   ShowPropertyValues();
   ShowSavedSettings();
+  ShowAudio();
   return 0;
 }
