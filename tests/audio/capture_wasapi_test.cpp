@@ -126,6 +126,7 @@ TEST_F(CaptureThreaded, RampStaysUnbrokenThroughBacklogAndSilentPackets) {
   for (const auto& p : packets) {
     ASSERT_EQ(p.bytes.size() % 4, 0u);
     const int64_t n = int64_t(p.bytes.size() / 4);
+    EXPECT_EQ(p.bytes.size(), 1920u);  // 480 frames of 16-bit stereo
     if (p.silent) {
       ++silent;
       for (uint8_t b : p.bytes) ASSERT_EQ(b, 0);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -381,6 +382,69 @@ TEST_F(NullAudio, BackendClassAndDirectSoundList) {
   EXPECT_EQ(seen.guids[0], DirectSoundGuidFromEndpointId(u"{render.1}"));
   EXPECT_NE(seen.guids[0], DirectSoundGuidFromEndpointId(u"{render.2}"));
   EXPECT_EQ(DirectSoundEnumerateW(nullptr, nullptr), E_INVALIDARG);
+}
+
+// Reads `frames` float frames of a capture endpoint configured with `source`.
+std::vector<float> CaptureFloat(const CaptureSource& source, UINT32 frames) {
+  EndpointConfig c;
+  c.flow = eCapture;
+  c.id = u"{capture.source}";
+  c.name = u"Source";
+  c.mixFormat = FloatFormat(1, 48000);
+  c.minimumPeriod = 100000;
+  c.source = source;
+  AddEndpoint(c);
+  SetDefault(eCapture, c.id);
+  Ref<IMMDeviceEnumerator> e;
+  CreateEnumerator(&e);
+  Ref<IMMDevice> d;
+  e->GetDefaultAudioEndpoint(eCapture, eMultimedia, &d);
+  Ref<IAudioClient> client;
+  d->Activate(IID_IAudioClient, 0x17, nullptr, reinterpret_cast<void**>(&client));
+  client->Initialize(AUDCLNT_SHAREMODE_SHARED, 0, 10000000, 100000, &c.mixFormat.Format, nullptr);
+  Ref<IAudioCaptureClient> cap;
+  client->GetService(IID_IAudioCaptureClient, reinterpret_cast<void**>(&cap));
+  client->Start();
+  AdvanceClock(REFERENCE_TIME(frames) * 10000000 / 48000);
+  std::vector<float> out;
+  UINT32 n = 0;
+  while (SUCCEEDED(cap->GetNextPacketSize(&n)) && n && out.size() < frames) {
+    BYTE* data = nullptr;
+    UINT32 got = 0;
+    DWORD flags = 0;
+    cap->GetBuffer(&data, &got, &flags, nullptr, nullptr);
+    out.insert(out.end(), reinterpret_cast<float*>(data), reinterpret_cast<float*>(data) + got);
+    cap->ReleaseBuffer(got);
+  }
+  return out;
+}
+
+TEST_F(NullAudio, BiphaseMarkAndBufferSources) {
+  // 2400 cells a second at 48 kHz: 20 samples a cell. Every cell starts with
+  // a transition; a 1 has one more in its middle.
+  CaptureSource ltc;
+  ltc.kind = SourceKind::Biphase;
+  ltc.bits = {0, 1, 1, 0, 1, 0, 0, 0};
+  ltc.amplitude = 0.25;
+  const std::vector<float> wave = CaptureFloat(ltc, 4800);
+  ASSERT_EQ(wave.size(), 4800u);
+  for (size_t cell = 1; cell + 1 < wave.size() / 20; ++cell) {
+    int flips = 0;
+    for (size_t i = cell * 20; i < cell * 20 + 20; ++i) flips += (wave[i] != wave[i - 1]) ? 1 : 0;
+    EXPECT_EQ(flips, 1 + ltc.bits[cell % ltc.bits.size()]) << cell;
+    EXPECT_EQ(std::fabs(wave[cell * 20]), 0.25f);
+  }
+  Reset();
+  UseManualClock(true);
+  CaptureSource buf;
+  buf.kind = SourceKind::Buffer;
+  buf.buffer = {0.5f, -0.25f, 0.125f};
+  const std::vector<float> b = CaptureFloat(buf, 480);
+  ASSERT_EQ(b.size(), 480u);
+  EXPECT_EQ(b[0], 0.5f);
+  EXPECT_EQ(b[1], -0.25f);
+  EXPECT_EQ(b[2], 0.125f);
+  EXPECT_EQ(b[3], 0.0f);
 }
 
 TEST(ThreadPriority, BestEffortOnTheCallingThread) {
