@@ -65,7 +65,7 @@ TEST_F(InserterThreaded, FormatFirstThenOneSecondCapAndStrictWake) {
   ASSERT_TRUE(WaitUntil([] { return StartCount(u"{c1}") == 1; }));
   // Packets before the consumer sets a format are lost.
   AdvanceClock(300000);
-  Sleep(20);
+  ASSERT_TRUE(WaitUntil([] { return CapturedFrames(u"{c1}") == 1440; }));
   EXPECT_EQ(Held(), 0);
   const K_AUD_PROPS f = {2, 48000, 16, 0};
   SetLineFormat(f);
@@ -94,7 +94,7 @@ TEST_F(InserterThreaded, FormatFirstThenOneSecondCapAndStrictWake) {
     AdvanceClock(100000);
     ASSERT_TRUE(HeldReaches(this, m_ins.p, std::min<int64_t>(48000, 960 + 480 * (i + 1))));
   }
-  Sleep(20);
+  ASSERT_TRUE(WaitUntil([] { return CapturedFrames(u"{c1}") == 1440 + 960 + 120 * 480; }));
   EXPECT_EQ(Held(), 48000);
   {
     // Still continuous after the cut: the newest sample is the latest captured.
@@ -126,9 +126,11 @@ TEST_F(InserterThreaded, AConsumerWaitingForASecondIsServed) {
     EXPECT_FALSE(m_ins->m_line.HasChannels());
   }
   EXPECT_EQ(m_ins->Start(nullptr, nullptr, nullptr), E_INVALIDARG);  // nothing open
+  const int64_t before = CapturedFrames(u"{c1}");
   ASSERT_EQ(m_ins->Start(u"Mic", nullptr, nullptr), S_OK);
+  ASSERT_TRUE(WaitUntil([] { return StartCount(u"{c1}") == 2; }));
   AdvanceClock(300000);
-  Sleep(20);
+  ASSERT_TRUE(WaitUntil([&] { return CapturedFrames(u"{c1}") >= before + 1440; }));
   EXPECT_EQ(Held(), 0);
 }
 

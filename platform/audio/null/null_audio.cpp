@@ -30,6 +30,7 @@ struct Endpoint {
   int recordChannels = 0;
   std::vector<InitializeRecord> inits;
   int starts = 0, stops = 0, events = 0;
+  int64_t captured = 0;  // frames released by its capture streams
   std::vector<std::vector<float>> volumes;
 };
 
@@ -517,6 +518,7 @@ class CaptureClient : public NullObject<IAudioCaptureClient> {
       s.loopPos += frames;
     else
       s.readFrames += frames;
+    s.ep->captured += frames;
     return S_OK;
   }
   HRESULT GetNextPacketSize(UINT32* frames) override {
@@ -1005,6 +1007,13 @@ int StopCount(const std::u16string& id) {
   Lock g(w.m);
   auto e = FindEndpoint(w, id);
   return e ? e->stops : 0;
+}
+
+int64_t CapturedFrames(const std::u16string& id) {
+  World& w = W();
+  Lock g(w.m);
+  auto e = FindEndpoint(w, id);
+  return e ? e->captured : 0;
 }
 
 int EventHandlesSet(const std::u16string& id) {

@@ -104,6 +104,8 @@ std::vector<InitializeRecord> Initializes(const std::u16string& id);
 int StartCount(const std::u16string& id);
 int StopCount(const std::u16string& id);
 int EventHandlesSet(const std::u16string& id);
+// Frames the endpoint's capture streams (loopback included) have released.
+int64_t CapturedFrames(const std::u16string& id);
 // Everything the endpoint's render streams consumed, interleaved, as float
 // (full scale 1.0) with the volumes applied; *channels gets the channel count.
 std::vector<float> Rendered(const std::u16string& id, int* channels);
