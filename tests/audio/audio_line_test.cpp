@@ -260,6 +260,8 @@ TEST(AudioLine, RandomPiecesEqualOnePiece) {
   while (at < tone.size()) {
     const size_t k = std::min(tone.size() - at, size_t(1 + rng() % 900));
     pieces.PutAudio(&in, tone.data() + at, int64_t(k) * 2, false, false);
+    // An empty put between pieces leaves no seam.
+    EXPECT_EQ(pieces.PutAudio(&in, tone.data(), 0, false, false), pieces.GetSampleCount());
     at += k;
   }
   // The last 32 input samples wait for more input either way.
@@ -308,6 +310,11 @@ TEST(AudioLine, ChangeFormatConvertsRateAndChannels) {
   EXPECT_EQ(line.Format().nBitsPerSample, 16);
   const int16_t* c1 = reinterpret_cast<const int16_t*>(line.ChannelData(1));
   for (int i = 0; i < n; ++i) ASSERT_EQ(c1[i], 0);
+  // A depth change that gives no channel count keeps the channels and the samples.
+  const K_AUD_PROPS depthOnly = P(0, 0, -32);
+  EXPECT_EQ(line.ChangeFormat(&depthOnly), n);
+  EXPECT_EQ(line.ChannelCount(), 2);
+  EXPECT_EQ(line.Format().nBitsPerSample, -32);
 }
 
 }  // namespace
