@@ -1,6 +1,7 @@
 // The demonstration host: what the system can do so far, section by section.
 #include <cstdio>
 
+#include "tools/demo/audio_demo.h"
 #include "tools/demo/demo_sections.h"
 
 int main() {
@@ -8,5 +9,6 @@ int main() {
   ShowPictureThroughPrimitives();
   ShowToneResampled();
   ShowSettingsSavedAndLoaded();
+  ShowAudio();
   return 0;
 }

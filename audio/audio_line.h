@@ -1,0 +1,84 @@
+#pragma once
+// One audio line: a first-in first-out store of audio in one format, kept
+// planar in 16-bit or 32-bit float samples. PutAudio converts depth,
+// channels and rate of what is appended into the line's format; ReadAudio
+// copies out interleaved (or planar) without consuming; RemoveSamples drops
+// what was consumed. The line takes no lock of its own: its owner
+// serialises every call (with the line lock or a lock of its own).
+//
+// Formats the line has no rule for are refused with E_INVALIDARG and
+// change nothing: interleaved widths other than 2, 3 and 4 bytes, more than
+// 128 channels, negative byte counts. A put whose planes would pass the
+// block limit gives E_OUTOFMEMORY and appends nothing.
+#include "audio/audio_format.h"
+#include "audio/channels_buffer.h"
+#include "audio/rate_match.h"
+#include "platform/sync/critical_section.h"
+
+class KAudioBuffer2 : public AutoObjBase<KAudioBuffer2> {
+ public:
+  KAudioBuffer2() = default;
+  ~KAudioBuffer2() override = default;
+  KAudioBuffer2(const KAudioBuffer2&) = delete;
+  KAudioBuffer2& operator=(const KAudioBuffer2&) = delete;
+
+  // A new line with one reference; E_POINTER for a null pointer.
+  static HRESULT Create(KAudioBuffer2** out);
+
+  // The format and count silent samples per channel.
+  HRESULT SetFormat(const K_AUD_PROPS* format, int64_t count);
+  // Switches to a new format, converting what the line holds; the sample
+  // count afterwards (-1 for a null format).
+  HRESULT ChangeFormat(const K_AUD_PROPS* format);
+  // Appends interleaved audio (null data: silence); the sample count afterwards.
+  HRESULT PutAudio(const K_AUD_PROPS* format, const void* data, int64_t bytes, bool adoptWhenEmpty, bool mixDown);
+  // Copies up to count samples (negative: all) out in the requested format
+  // (null: the line's own); the samples read, -1 when the requested rate
+  // differs from the line's. The rest of the destination up to count is zeroed.
+  int32_t ReadAudio(const K_AUD_PROPS* requested, void* dst, int64_t count, int32_t firstChannel,
+                    int32_t channelCount, bool planar);
+  // Reads into the line's own output block and hands out its address.
+  int32_t ReadAudioAlloc(const K_AUD_PROPS* requested, void** out, int64_t count, int32_t firstChannel,
+                         int32_t channelCount, bool planar);
+  int64_t GetReadSize(const K_AUD_PROPS* requested, int64_t count);
+  // Drops count samples (negative: all) from the front; the samples removed.
+  int64_t RemoveSamples(int64_t count);
+
+  void Flush();
+  void FlushAndShrink();
+  void Reset();
+
+  int64_t GetSampleCount() const;
+  bool HasChannels() const;
+  int64_t HasData() const { return m_data.GetChannelBytes(); }
+  int64_t BytesToSamples(int64_t bytes) const;
+  int64_t GetDuration() const;
+  double GetDurationSeconds() const;
+
+  const K_AUD_PROPS& Format() const { return m_format; }
+  int32_t ChannelCount() const { return m_data.GetChannelCount(); }
+  // A channel's samples (16-bit or float by the stored width), or null.
+  const uint8_t* ChannelData(int32_t channel) { return m_data.GetChannelData(channel, 0); }
+  int32_t StoredWidth() const { return StorageBytesPerSample(m_format.nBitsPerSample, true); }
+
+  // The line lock, for owners that serialise with it.
+  CriticalSection m_lineLock;
+
+ private:
+  HRESULT PutAudioImpl(const K_AUD_PROPS* f, const void* d, int64_t b, bool adopt, bool mix);
+  HRESULT ChangeFormatImpl(const K_AUD_PROPS* f);
+  int32_t ReadAudioImpl(const K_AUD_PROPS* r, void* p, int64_t c, int32_t k, int32_t m, bool planar);
+  HRESULT Resample(int32_t inRate, KChannelsBuffer& src, int32_t outRate, KChannelsBuffer& dst, int64_t offset);
+  void DestroyStates();
+
+  K_AUD_PROPS m_format{};
+  KChannelsBuffer m_data;
+  CNewBlob m_output;
+  KChannelsBuffer m_scratch;
+  RateStatesS16 m_states16;
+  RateStatesF32 m_statesF32;
+};
+
+// True when the line has conversion rules for the format's interleaved
+// width (2, 3 or 4 bytes) and its channel count fits the plane table.
+bool IsLineFormatSupported(const K_AUD_PROPS* format);

@@ -1,0 +1,75 @@
+#include "platform/audio/audio_backend.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "platform/audio/null/null_audio.h"
+#include "platform/com/class_table.h"
+
+namespace {
+
+bool Always() { return true; }
+
+// Real back-ends first (probed in order when no name is given); the null
+// back-end last, as it is always available.
+const AudioBackend kBackends[] = {
+    {"null", Always, null_audio::CreateEnumerator},
+};
+
+const AudioBackend& Choose() {
+  const char* wanted = std::getenv("ZT_AUDIO_BACKEND");
+  const AudioBackend& fallback = kBackends[sizeof(kBackends) / sizeof(kBackends[0]) - 1];
+  if (wanted && *wanted) {
+    for (const AudioBackend& b : kBackends)
+      if (std::strcmp(b.name, wanted) == 0) return b.available() ? b : fallback;
+    return fallback;
+  }
+  for (const AudioBackend& b : kBackends)
+    if (b.available()) return b;
+  return fallback;
+}
+
+// The class object of the enumerator: hands out the chosen back-end's
+// enumerators. Static, so its count never reaches 0.
+class EnumeratorFactory : public IClassFactory {
+ public:
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    if (riid != IID_IUnknown && riid != IID_IClassFactory) return E_NOINTERFACE;
+    *ppv = static_cast<IClassFactory*>(this);
+    return S_OK;
+  }
+  ULONG AddRef() override { return 2; }
+  ULONG Release() override { return 1; }
+  HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    if (outer) return CLASS_E_NOAGGREGATION;
+    IMMDeviceEnumerator* e = nullptr;
+    HRESULT hr = CurrentAudioBackend().createEnumerator(&e);
+    if (FAILED(hr)) return hr;
+    hr = e->QueryInterface(riid, ppv);
+    e->Release();
+    return hr;
+  }
+  HRESULT LockServer(BOOL) override { return S_OK; }
+};
+
+}  // namespace
+
+const AudioBackend& CurrentAudioBackend() {
+  static const AudioBackend& chosen = Choose();
+  return chosen;
+}
+
+void RegisterAudioEndpointClass() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    static EnumeratorFactory factory;
+    DWORD cookie = 0;
+    CoRegisterClassObject(CLSID_MMDeviceEnumerator, &factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);
+  });
+}

@@ -1,0 +1,22 @@
+#pragma once
+// The audio back-end of the process, chosen once: ZT_AUDIO_BACKEND names it
+// ("null", later "alsa"); without the variable the first real back-end
+// whose device opens, else the null one. An unknown name falls back to the
+// null back-end too. The device-enumerator class is registered in the
+// class table the first time it is needed, so CoCreateInstance of
+// CLSID_MMDeviceEnumerator reaches the chosen back-end.
+#include "platform/audio/core_audio.h"
+
+struct AudioBackend {
+  const char* name;
+  // True when the back-end can serve this process (a device opens).
+  bool (*available)();
+  // A new enumerator with one reference.
+  HRESULT (*createEnumerator)(IMMDeviceEnumerator** out);
+};
+
+// The chosen back-end (never null).
+const AudioBackend& CurrentAudioBackend();
+
+// Registers the enumerator class once per process; later calls do nothing.
+void RegisterAudioEndpointClass();

@@ -1,0 +1,5 @@
+#pragma once
+
+// Lists the audio endpoints and captures a second of a tone through the
+// external audio inserter.
+void ShowAudio();
