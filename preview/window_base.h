@@ -94,7 +94,9 @@ class KWindowBase {
       id = m_thread.m_hThread ? m_thread.m_dwThreadId : 0;
     }
     if (id) PostThreadMessageW(id, WM_QUIT, 0, 0);
-    return StopThread(&m_thread, timeoutMs, false, pumpMessages);
+    const HRESULT hr = StopThread(&m_thread, timeoutMs, false, pumpMessages);
+    // The thread may have ended on the quit message before the stop looked.
+    return hr == S_FALSE && id ? S_OK : hr;
   }
 
   std::atomic<HWND> m_hWnd{nullptr};

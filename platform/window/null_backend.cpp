@@ -30,22 +30,8 @@ struct Node {
   std::deque<MSG> foreignMessages;
 };
 
-class NullBackend;
-std::mutex g_activeMutex;
-NullBackend* g_active = nullptr;
-
 class NullBackend final : public WindowBackend {
  public:
-  ~NullBackend() override { Shutdown(); }
-  void Activate() override {
-    std::lock_guard<std::mutex> guard(g_activeMutex);
-    g_active = this;
-  }
-  void Shutdown() override {
-    std::lock_guard<std::mutex> guard(g_activeMutex);
-    if (g_active == this) g_active = nullptr;
-  }
-
   const char* Name() const override { return "null"; }
 
   HWND Create(HWND parent, const RECT& rect, LPCWSTR title) override { return Add(parent, rect, title, false); }
@@ -360,13 +346,13 @@ class NullBackend final : public WindowBackend {
   uintptr_t next_ = 0x100;
 };
 
-// Runs fn on the active null back-end; false when there is none.
+// Runs fn on the current back-end when it is the null one.
 template <class Fn>
 bool WithActive(Fn fn) {
-  WindowBackendName();  // the back-end exists after the first window call
-  std::lock_guard<std::mutex> guard(g_activeMutex);
-  if (!g_active) return false;
-  fn(*g_active);
+  auto backend = window_layer::CurrentBackend();
+  auto* null = dynamic_cast<NullBackend*>(backend.get());
+  if (!null) return false;
+  fn(*null);
   return true;
 }
 

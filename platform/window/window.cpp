@@ -215,6 +215,8 @@ void NativeWindowGone(HWND hwnd) {
 
 bool IsOwnWindow(HWND hwnd) { return FindRecord(hwnd) != nullptr; }
 
+std::shared_ptr<WindowBackend> CurrentBackend() { return Backend(); }
+
 }  // namespace window_layer
 
 bool ResetWindowBackend(const char* name, const char* displayName) {
@@ -232,9 +234,9 @@ bool ResetWindowBackend(const char* name, const char* displayName) {
     L().backend = fresh;
     L().failCreations = 0;
     L().failRegistrations = 0;
-    if (old) old->Shutdown();
-    fresh->Activate();
   }
+  if (old) old->Shutdown();
+  fresh->Activate();
   SetWindowMessageDispatcher(DispatchWindowMessage);
   g_cursorWindow.store(nullptr);
   g_cursor.store(nullptr);

@@ -61,5 +61,7 @@ bool PostToWindowThread(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 void NativeWindowGone(HWND hwnd);
 // True for a window made here.
 bool IsOwnWindow(HWND hwnd);
+// The back-end in use (chosen now when there is none yet).
+std::shared_ptr<WindowBackend> CurrentBackend();
 
 }  // namespace window_layer

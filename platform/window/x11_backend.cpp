@@ -213,7 +213,7 @@ class X11Backend final : public WindowBackend {
     Window w = 0;
     {
       std::lock_guard<std::mutex> guard(evtMutex_);
-      if (lost_.load()) return Fail(ERROR_INVALID_WINDOW_HANDLE), nullptr;
+      if (lost_.load() || !Alive(evt_)) return Fail(ERROR_INVALID_WINDOW_HANDLE), nullptr;
       const int before = evtErrors_.count.load();
       const unsigned width = static_cast<unsigned>(std::max(rect.right - rect.left, 1));
       const unsigned height = static_cast<unsigned>(std::max(rect.bottom - rect.top, 1));
@@ -453,7 +453,7 @@ class X11Backend final : public WindowBackend {
       mask = message == WM_KEYDOWN ? KeyPressMask : KeyReleaseMask;
       unsigned code = (static_cast<uint32_t>(lParam) >> 16) & 0xFF;
       std::lock_guard<std::mutex> guard(ctrlMutex_);
-      if (lost_.load()) return Fail(ERROR_INVALID_WINDOW_HANDLE);
+      if (lost_.load() || !Alive(ctrl_)) return Fail(ERROR_INVALID_WINDOW_HANDLE);
       if (!code) code = XKeysymToKeycode(ctrl_, KeySymOf(static_cast<WORD>(wParam)));
       e.xkey.keycode = code;
     } else if (message == WM_MOUSEMOVE) {
@@ -498,11 +498,22 @@ class X11Backend final : public WindowBackend {
   template <class Fn>
   bool Call(Fn fn) {
     std::lock_guard<std::mutex> guard(ctrlMutex_);
-    if (lost_.load()) return false;
+    if (lost_.load() || !Alive(ctrl_)) return false;
     const int before = ctrlErrors_.count.load();
     fn();
     XSync(ctrl_, False);
     return ctrlErrors_.count.load() == before && !lost_.load();
+  }
+
+  // A closed connection is found before Xlib meets it: its error path
+  // expects to end the process.
+  bool Alive(Display* display) {
+    pollfd p{ConnectionNumber(display), 0, 0};
+    if (poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+      lost_.store(true);
+      return false;
+    }
+    return true;
   }
 
   bool Attributes(HWND hwnd, XWindowAttributes* a) {
@@ -556,7 +567,7 @@ class X11Backend final : public WindowBackend {
     while (!stop_.load() && !lost_.load()) {
       {
         std::lock_guard<std::mutex> guard(evtMutex_);
-        while (!lost_.load() && XPending(evt_) > 0) {
+        while (!lost_.load() && Alive(evt_) && XPending(evt_) > 0) {
           XEvent e;
           XNextEvent(evt_, &e);
           Deliver(e);
