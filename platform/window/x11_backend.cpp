@@ -23,6 +23,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "platform/base/last_error.h"
 #include "platform/text/utf_convert.h"
 #include "platform/window/window_backend.h"
@@ -137,6 +141,14 @@ unsigned int CursorShapeOf(uintptr_t id) {
   }
 }
 
+void KeepLostConnection(Display* display) {
+#if defined(__SANITIZE_ADDRESS__)
+  if (display) __lsan_ignore_object(display);
+#else
+  (void)display;
+#endif
+}
+
 constexpr long kOwnEvents = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                             EnterWindowMask | StructureNotifyMask;
 
@@ -186,19 +198,25 @@ class X11Backend final : public WindowBackend {
       Wake();
       reader_.join();
     }
+    // A lost server's errors are still ours while the connections close.
+    if (ctrl_) {
+      for (auto& [id, cursor] : cursors_) XFreeCursor(ctrl_, cursor);
+      if (gc_) XFreeGC(ctrl_, gc_);
+    }
+    if (!lost_.load()) {
+      if (ctrl_) XCloseDisplay(ctrl_);
+      if (evt_) XCloseDisplay(evt_);
+    } else {
+      // Closing a connection to a lost server runs Xlib's fatal-error path,
+      // which is not made to return: the two connections are left as they
+      // are, on purpose.
+      KeepLostConnection(ctrl_);
+      KeepLostConnection(evt_);
+    }
     {
       std::lock_guard<std::mutex> guard(g_errorMutex);
       g_slots.erase(ctrl_);
       g_slots.erase(evt_);
-    }
-    // A connection to a lost server is left alone: closing it would write.
-    if (!lost_.load()) {
-      if (ctrl_) {
-        for (auto& [id, cursor] : cursors_) XFreeCursor(ctrl_, cursor);
-        if (gc_) XFreeGC(ctrl_, gc_);
-        XCloseDisplay(ctrl_);
-      }
-      if (evt_) XCloseDisplay(evt_);
     }
     ctrl_ = evt_ = nullptr;
     for (int& fd : wake_) {
