@@ -116,11 +116,6 @@ class Surface final : public ComBase<IDirect3DSurface9> {
   const D3DSURFACE_DESC& Desc() const { return desc_; }
   INT Pitch() const { return pitch_; }
   uint8_t* Row(LONG y) { return bits_.data() + static_cast<ptrdiff_t>(y) * pitch_; }
-  uint32_t Texel(LONG x, LONG y) {
-    uint32_t v;
-    std::memcpy(&v, Row(y) + static_cast<ptrdiff_t>(x) * 4, 4);
-    return v;
-  }
 
  private:
   D3DSURFACE_DESC desc_{};
@@ -493,36 +488,59 @@ class Device final : public ComBase<IDirect3DDevice9> {
     const int32_t px1 = std::min<int32_t>(bbWidth_, static_cast<int32_t>(std::ceil(right - 0.5)));
     const int32_t py0 = std::max<int32_t>(0, static_cast<int32_t>(std::ceil(top - 0.5)));
     const int32_t py1 = std::min<int32_t>(bbHeight_, static_cast<int32_t>(std::ceil(bottom - 0.5)));
+    if (px0 >= px1 || py0 >= py1) return S_OK;
+    // Where each column and row samples, worked out once per draw.
+    std::vector<Tap> columns(static_cast<size_t>(px1 - px0));
+    for (int32_t px = px0; px < px1; ++px)
+      columns[static_cast<size_t>(px - px0)] = MakeTap(ua + (px + 0.5 - xa) / (xb - xa) * (ub - ua), tw, linear);
     for (int32_t py = py0; py < py1; ++py) {
-      const double v = va + (py + 0.5 - ya) / (yb - ya) * (vb - va);
-      uint32_t* row = backBuffer_.data() + static_cast<size_t>(py) * static_cast<size_t>(bbWidth_);
-      for (int32_t px = px0; px < px1; ++px) {
-        const double u = ua + (px + 0.5 - xa) / (xb - xa) * (ub - ua);
-        row[px] = linear ? Bilinear(tex, tw, th, u, v) : Point(tex, tw, th, u, v);
+      const Tap row = MakeTap(va + (py + 0.5 - ya) / (yb - ya) * (vb - va), th, linear);
+      uint32_t* out = backBuffer_.data() + static_cast<size_t>(py) * static_cast<size_t>(bbWidth_) + px0;
+      const uint8_t* r0 = tex->Row(row.first);
+      const uint8_t* r1 = tex->Row(row.second);
+      for (const Tap& c : columns) {
+        if (!linear) {
+          std::memcpy(out++, r0 + static_cast<ptrdiff_t>(c.first) * 4, 4);
+          continue;
+        }
+        *out++ = Blend(r0 + static_cast<ptrdiff_t>(c.first) * 4, r0 + static_cast<ptrdiff_t>(c.second) * 4,
+                       r1 + static_cast<ptrdiff_t>(c.first) * 4, r1 + static_cast<ptrdiff_t>(c.second) * 4, c.weight,
+                       row.weight);
       }
     }
     return S_OK;
   }
 
-  static uint32_t Point(Surface* tex, int32_t tw, int32_t th, double u, double v) {
-    const int32_t x = std::clamp(static_cast<int32_t>(std::floor(u * tw)), 0, tw - 1);
-    const int32_t y = std::clamp(static_cast<int32_t>(std::floor(v * th)), 0, th - 1);
-    return tex->Texel(x, y);
+  // A sampling position along one axis: point sampling takes first; linear
+  // blends first and second by weight (16 fraction bits).
+  struct Tap {
+    int32_t first = 0;
+    int32_t second = 0;
+    uint32_t weight = 0;
+  };
+
+  static Tap MakeTap(double t, int32_t size, bool linear) {
+    Tap tap;
+    if (!linear) {
+      tap.first = tap.second = std::clamp(static_cast<int32_t>(std::floor(t * size)), 0, size - 1);
+      return tap;
+    }
+    const double position = t * size - 0.5;
+    const double base = std::floor(position);
+    tap.first = std::clamp(static_cast<int32_t>(base), 0, size - 1);
+    tap.second = std::clamp(static_cast<int32_t>(base) + 1, 0, size - 1);
+    tap.weight = static_cast<uint32_t>(std::lround((position - base) * 65536.0));
+    return tap;
   }
 
-  static uint32_t Bilinear(Surface* tex, int32_t tw, int32_t th, double u, double v) {
-    const double tx = u * tw - 0.5, ty = v * th - 0.5;
-    const double fx0 = std::floor(tx), fy0 = std::floor(ty);
-    const double fx = tx - fx0, fy = ty - fy0;
-    const int32_t x0 = std::clamp(static_cast<int32_t>(fx0), 0, tw - 1), x1 = std::clamp(static_cast<int32_t>(fx0) + 1, 0, tw - 1);
-    const int32_t y0 = std::clamp(static_cast<int32_t>(fy0), 0, th - 1), y1 = std::clamp(static_cast<int32_t>(fy0) + 1, 0, th - 1);
-    const uint32_t a = tex->Texel(x0, y0), b = tex->Texel(x1, y0), c = tex->Texel(x0, y1), d = tex->Texel(x1, y1);
+  static uint32_t Blend(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, uint32_t wx,
+                        uint32_t wy) {
     uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-      auto ch = [shift](uint32_t p) { return static_cast<double>((p >> shift) & 0xFF); };
-      const double top = ch(a) + (ch(b) - ch(a)) * fx, bottom = ch(c) + (ch(d) - ch(c)) * fx;
-      const double value = top + (bottom - top) * fy;
-      out |= static_cast<uint32_t>(std::clamp(static_cast<int>(value + 0.5), 0, 255)) << shift;
+    for (int i = 0; i < 4; ++i) {
+      const uint64_t top = uint64_t{a[i]} * (65536 - wx) + uint64_t{b[i]} * wx;
+      const uint64_t bottom = uint64_t{c[i]} * (65536 - wx) + uint64_t{d[i]} * wx;
+      const uint64_t value = (top * (65536 - wy) + bottom * wy + (uint64_t{1} << 31)) >> 32;
+      out |= static_cast<uint32_t>(std::min<uint64_t>(value, 255)) << (8 * i);
     }
     return out;
   }
