@@ -9,10 +9,13 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
+#include <X11/extensions/XShm.h>
 #include <X11/extensions/Xinerama.h>
 #include <X11/keysym.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -185,6 +188,8 @@ class X11Backend final : public WindowBackend {
     netName_ = XInternAtom(ctrl_, "_NET_WM_NAME", False);
     utf8_ = XInternAtom(ctrl_, "UTF8_STRING", False);
     gc_ = XCreateGC(ctrl_, root_, 0, nullptr);
+    shmInfo_.shmid = -1;
+    shmOffered_ = XShmQueryExtension(ctrl_);
     if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) return false;
     reader_ = std::thread([this] { ReadEvents(); });
     return true;
@@ -200,6 +205,7 @@ class X11Backend final : public WindowBackend {
     }
     // A lost server's errors are still ours while the connections close.
     if (ctrl_) {
+      FreeShared();
       for (auto& [id, cursor] : cursors_) XFreeCursor(ctrl_, cursor);
       if (gc_) XFreeGC(ctrl_, gc_);
     }
@@ -416,6 +422,7 @@ class X11Backend final : public WindowBackend {
     XWindowAttributes a;
     if (!Attributes(hwnd, &a)) return false;
     if (a.depth != 24 && a.depth != 32) return Fail(ERROR_NOT_SUPPORTED);
+    if (a.depth == DefaultDepth(ctrl_, screen_) && PutShared(hwnd, pixels, pitch, width, height)) return true;
     return Call([&] {
       XImage image{};
       image.width = width;
@@ -506,6 +513,83 @@ class X11Backend final : public WindowBackend {
   }
 
  private:
+  // Shared memory when the server offers it (a local server): the picture
+  // is copied once into the segment instead of through the socket. Any
+  // refusal turns it off for good and the plain request is used.
+  bool PutShared(HWND hwnd, const uint8_t* pixels, int32_t pitch, int32_t width, int32_t height) {
+    bool done = false;
+    const bool ok = Call([&] {
+      if (!shmOffered_) return;
+      if (!shmImage_ || shmImage_->width < width || shmImage_->height < height) {
+        // Grown to hold the largest picture so far.
+        const int w = std::max(width, shmImage_ ? shmImage_->width : 0);
+        const int h = std::max(height, shmImage_ ? shmImage_->height : 0);
+        FreeShared();
+        Visual* visual = DefaultVisual(ctrl_, screen_);
+        if (visual->red_mask != 0xFF0000 || visual->green_mask != 0xFF00 || visual->blue_mask != 0xFF) {
+          shmOffered_ = false;
+          return;
+        }
+        shmImage_ = XShmCreateImage(ctrl_, visual, static_cast<unsigned>(DefaultDepth(ctrl_, screen_)), ZPixmap,
+                                    nullptr, &shmInfo_, static_cast<unsigned>(w), static_cast<unsigned>(h));
+        if (!shmImage_ || shmImage_->bits_per_pixel != 32) {
+          FreeShared();
+          shmOffered_ = false;
+          return;
+        }
+        shmInfo_.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(shmImage_->bytes_per_line) * h, IPC_CREAT | 0600);
+        void* address = shmInfo_.shmid >= 0 ? shmat(shmInfo_.shmid, nullptr, 0) : reinterpret_cast<void*>(-1);
+        if (address == reinterpret_cast<void*>(-1)) {
+          if (shmInfo_.shmid >= 0) shmctl(shmInfo_.shmid, IPC_RMID, nullptr);
+          shmInfo_.shmid = -1;
+          FreeShared();
+          shmOffered_ = false;
+          return;
+        }
+        shmInfo_.shmaddr = shmImage_->data = static_cast<char*>(address);
+        shmInfo_.readOnly = False;
+        const int before = ctrlErrors_.count.load();
+        XShmAttach(ctrl_, &shmInfo_);
+        XSync(ctrl_, False);
+        // Gone from the system once both sides have let go.
+        shmctl(shmInfo_.shmid, IPC_RMID, nullptr);
+        if (ctrlErrors_.count.load() != before) {
+          shmAttached_ = false;
+          FreeShared();
+          shmOffered_ = false;
+          ctrlErrors_.count.store(before);
+          return;
+        }
+        shmAttached_ = true;
+      }
+      for (int32_t y = 0; y < height; ++y)
+        std::memcpy(shmImage_->data + static_cast<ptrdiff_t>(y) * shmImage_->bytes_per_line,
+                    pixels + static_cast<ptrdiff_t>(y) * pitch, static_cast<size_t>(width) * 4);
+      XShmPutImage(ctrl_, ToWindow(hwnd), gc_, shmImage_, 0, 0, 0, 0, static_cast<unsigned>(width),
+                   static_cast<unsigned>(height), False);
+      done = true;
+    });
+    return ok && done;
+  }
+
+  // Called with the control lock held; with a lost server only our side
+  // lets go.
+  void FreeShared() {
+    if (shmAttached_ && !lost_.load()) {
+      XShmDetach(ctrl_, &shmInfo_);
+      XSync(ctrl_, False);
+      shmAttached_ = false;
+    }
+    if (shmInfo_.shmaddr) shmdt(shmInfo_.shmaddr);
+    if (shmImage_) {
+      shmImage_->data = nullptr;
+      XDestroyImage(shmImage_);
+    }
+    shmImage_ = nullptr;
+    shmInfo_ = XShmSegmentInfo{};
+    shmInfo_.shmid = -1;
+  }
+
   static bool Fail(DWORD error) {
     SetLastError(error);
     return false;
@@ -683,6 +767,10 @@ class X11Backend final : public WindowBackend {
   Atom wmProtocols_ = 0, wmDelete_ = 0, wmState_ = 0, netState_ = 0, netAbove_ = 0, netName_ = 0, utf8_ = 0;
   std::unordered_map<uintptr_t, Cursor> cursors_;
   std::unordered_map<HWND, HWND> parents_;  // our windows' parents (null: top-level)
+  bool shmOffered_ = false;
+  bool shmAttached_ = false;
+  XShmSegmentInfo shmInfo_{};
+  XImage* shmImage_ = nullptr;
 };
 
 }  // namespace
