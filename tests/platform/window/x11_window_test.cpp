@@ -1,0 +1,303 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "platform/base/last_error.h"
+#include "platform/window/window_image.h"
+#include "platform/window/window_testing.h"
+#include "window_support.h"
+#include "xvfb_server.h"
+
+// Xlib's macros (None, Status, Bool) come after every other header.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+namespace {
+
+using namespace window_test;
+
+template <class Fn>
+bool Eventually(Fn fn) {
+  for (int i = 0; i < 3000; ++i) {
+    if (fn()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return fn();
+}
+
+Window Xid(HWND h) { return static_cast<Window>(reinterpret_cast<uintptr_t>(h)); }
+HWND Hwnd(Window w) { return reinterpret_cast<HWND>(static_cast<uintptr_t>(w)); }
+
+// Tests run their windows on a loop thread and look at them through a
+// connection of their own, as a host would.
+class X11WindowsThreaded : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server_ = std::make_unique<XvfbServer>(std::vector<std::string>{"320x240x24", "400x300x24"});
+    if (!server_->Started()) GTEST_SKIP() << server_->Reason();
+    ASSERT_TRUE(ResetWindowBackend("x11", server_->Display().c_str()));
+    ASSERT_STREQ(WindowBackendName(), "x11");
+    dpy_ = XOpenDisplay(server_->Display().c_str());
+    ASSERT_NE(dpy_, nullptr);
+    RegisterRecorder();
+    TakeLog();
+    loop_ = std::make_unique<LoopThread>();
+  }
+  void TearDown() override {
+    loop_.reset();
+    if (server_ && server_->Started()) {
+      EXPECT_TRUE(ResetWindowBackend("null", nullptr));
+    }
+    if (dpy_) XCloseDisplay(dpy_);
+  }
+
+  HWND Make(HWND parent, RECT r, LONG style = 0) {
+    HWND h = nullptr;
+    loop_->Run([&] { h = MakeWindow(parent, r, style); });
+    return h;
+  }
+  void Destroy(HWND h) {
+    loop_->Run([&] { DestroyWindow(h); });
+  }
+  Window Host(int w, int h) {
+    Window host = XCreateSimpleWindow(dpy_, DefaultRootWindow(dpy_), 0, 0, w, h, 0, 0, 0);
+    XSelectInput(dpy_, host, KeyPressMask | KeyReleaseMask);
+    XMapWindow(dpy_, host);
+    XSync(dpy_, False);
+    return host;
+  }
+  Window ParentOf(Window w) {
+    Window root, parent, *children = nullptr;
+    unsigned n = 0;
+    XQueryTree(dpy_, w, &root, &parent, &children, &n);
+    if (children) XFree(children);
+    return parent;
+  }
+  bool InTree(Window parent, Window w) {
+    Window root, up, *children = nullptr;
+    unsigned n = 0;
+    XQueryTree(dpy_, parent, &root, &up, &children, &n);
+    bool found = false;
+    for (unsigned i = 0; i < n; ++i) found = found || children[i] == w;
+    if (children) XFree(children);
+    return found;
+  }
+  // Collected log entries of one window, waiting until one is there.
+  bool LogHas(HWND h, UINT message) {
+    return Eventually([&] {
+      std::lock_guard<std::mutex> guard(LogMutex());
+      for (const Seen& s : Log())
+        if (s.hwnd == h && s.message == message) return true;
+      return false;
+    });
+  }
+
+  std::unique_ptr<XvfbServer> server_;
+  Display* dpy_ = nullptr;
+  std::unique_ptr<LoopThread> loop_;
+};
+
+TEST_F(X11WindowsThreaded, OurWindowsAreWindowsOfTheDisplay) {
+  HWND w = Make(nullptr, {10, 20, 110, 70});
+  ASSERT_NE(w, nullptr);
+  XWindowAttributes a;
+  ASSERT_TRUE(XGetWindowAttributes(dpy_, Xid(w), &a));
+  EXPECT_EQ(a.width, 100);
+  EXPECT_EQ(a.height, 50);
+  EXPECT_EQ(a.map_state, IsUnmapped);
+  char* name = nullptr;
+  ASSERT_TRUE(XFetchName(dpy_, Xid(w), &name));
+  EXPECT_STREQ(name, "test");
+  XFree(name);
+  RECT r{};
+  EXPECT_TRUE(GetWindowRect(w, &r));
+  EXPECT_EQ(r.left, 10);
+  EXPECT_EQ(r.bottom, 70);
+  EXPECT_FALSE(ShowWindow(w, SW_SHOW));
+  XGetWindowAttributes(dpy_, Xid(w), &a);
+  EXPECT_EQ(a.map_state, IsViewable);
+  EXPECT_TRUE(IsWindowVisible(w));
+  EXPECT_EQ(GetParent(w), nullptr);
+
+  // Topmost: the window manager's state and a raise.
+  EXPECT_TRUE(SetWindowPos(w, HWND_TOPMOST, 5, 6, 200, 100, 0));
+  Atom type;
+  int format;
+  unsigned long n, after;
+  unsigned char* data = nullptr;
+  XGetWindowProperty(dpy_, Xid(w), XInternAtom(dpy_, "_NET_WM_STATE", False), 0, 8, False, XA_ATOM, &type, &format, &n,
+                     &after, &data);
+  ASSERT_EQ(n, 1u);
+  EXPECT_EQ(reinterpret_cast<Atom*>(data)[0], XInternAtom(dpy_, "_NET_WM_STATE_ABOVE", False));
+  XFree(data);
+  XGetWindowAttributes(dpy_, Xid(w), &a);
+  EXPECT_EQ(a.x, 5);
+  EXPECT_EQ(a.width, 200);
+
+  Destroy(w);
+  EXPECT_FALSE(InTree(DefaultRootWindow(dpy_), Xid(w)));
+  EXPECT_FALSE(IsWindow(w));
+}
+
+TEST_F(X11WindowsThreaded, AHostWindowOfAnotherConnectionTakesOurWindow) {
+  const Window host = Host(128, 96);
+  EXPECT_TRUE(IsWindow(Hwnd(host)));
+  HWND w = Make(nullptr, {0, 0, 64, 64});
+  EXPECT_EQ(SetParent(w, Hwnd(host)), nullptr);
+  EXPECT_EQ(ParentOf(Xid(w)), host);
+  EXPECT_EQ(GetParent(w), Hwnd(host));
+  EXPECT_TRUE(SetWindowPos(w, nullptr, 0, 0, 128, 96, SWP_NOZORDER));
+  SetWindowLongW(w, GWL_STYLE, WS_CHILD | WS_VISIBLE);
+  EXPECT_TRUE(IsWindowVisible(w));
+  RECT r{};
+  GetWindowRect(w, &r);
+  EXPECT_EQ(r.right - r.left, 128);
+
+  // A made-up host ends nothing and leaves the window where it was.
+  const HWND madeUp = Hwnd(0x3FFFFF1);
+  EXPECT_FALSE(IsWindow(madeUp));
+  EXPECT_EQ(SetParent(w, madeUp), nullptr);
+  EXPECT_EQ(ParentOf(Xid(w)), host);
+  EXPECT_FALSE(PostMessageW(madeUp, WM_KEYDOWN, 'A', 1));
+  RECT none{};
+  EXPECT_FALSE(GetWindowRect(madeUp, &none));
+  Destroy(w);
+  XDestroyWindow(dpy_, host);
+  XSync(dpy_, False);
+}
+
+TEST_F(X11WindowsThreaded, KeysArriveAsMessagesAndArePostedOnToForeignWindows) {
+  const Window host = Host(128, 96);
+  HWND w = Make(nullptr, {0, 0, 64, 64});
+  XEvent e{};
+  e.xkey.type = KeyPress;
+  e.xkey.window = Xid(w);
+  e.xkey.root = DefaultRootWindow(dpy_);
+  e.xkey.keycode = XKeysymToKeycode(dpy_, XK_a);
+  e.xkey.same_screen = True;
+  XSendEvent(dpy_, Xid(w), True, KeyPressMask, &e);
+  XSync(dpy_, False);
+  ASSERT_TRUE(LogHas(w, WM_KEYDOWN));
+  for (const Seen& s : TakeLog()) {
+    if (s.message == WM_KEYDOWN) {
+      EXPECT_EQ(s.wParam, static_cast<WPARAM>('A'));
+      EXPECT_EQ(s.thread, loop_->Id());
+    }
+  }
+
+  EXPECT_TRUE(PostMessageW(Hwnd(host), WM_KEYDOWN, 'B', 1));
+  XEvent got{};
+  ASSERT_TRUE(Eventually([&] { return XPending(dpy_) > 0; }));
+  XNextEvent(dpy_, &got);
+  EXPECT_EQ(got.type, KeyPress);
+  EXPECT_EQ(got.xkey.window, host);
+  EXPECT_EQ(got.xkey.keycode, XKeysymToKeycode(dpy_, XK_b));
+  Destroy(w);
+  XDestroyWindow(dpy_, host);
+  XSync(dpy_, False);
+}
+
+TEST_F(X11WindowsThreaded, TheWindowManagersCloseAndALostHostReachTheWindowThread) {
+  HWND w = Make(nullptr, {0, 0, 64, 64});
+  TakeLog();
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = Xid(w);
+  e.xclient.message_type = XInternAtom(dpy_, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy_, "WM_DELETE_WINDOW", False));
+  XSendEvent(dpy_, Xid(w), False, 0, &e);
+  XSync(dpy_, False);
+  ASSERT_TRUE(LogHas(w, WM_NCDESTROY));
+  EXPECT_EQ(Messages(TakeLog(), w), (std::vector<UINT>{WM_CLOSE, WM_DESTROY, WM_NCDESTROY}));
+  EXPECT_FALSE(IsWindow(w));
+
+  const Window host = Host(128, 96);
+  HWND child = Make(Hwnd(host), {0, 0, 128, 96}, WS_CHILD);
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(ParentOf(Xid(child)), host);
+  TakeLog();
+  XDestroyWindow(dpy_, host);
+  XSync(dpy_, False);
+  ASSERT_TRUE(LogHas(child, WM_NCDESTROY));
+  EXPECT_EQ(Messages(TakeLog(), child), (std::vector<UINT>{WM_DESTROY, WM_NCDESTROY}));
+  EXPECT_FALSE(IsWindow(child));
+}
+
+TEST_F(X11WindowsThreaded, MonitorsAreTheXineramaScreens) {
+  std::vector<RECT> listed;
+  EnumDisplayMonitors(
+      nullptr, nullptr,
+      [](HMONITOR, HDC, LPRECT r, LPARAM data) -> BOOL {
+        reinterpret_cast<std::vector<RECT>*>(data)->push_back(*r);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&listed));
+  // Xvfb puts every screen at the origin; the sizes tell them apart.
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(listed[0].right, 320);
+  EXPECT_EQ(listed[0].bottom, 240);
+  EXPECT_EQ(listed[1].right, 400);
+  EXPECT_EQ(listed[1].bottom, 300);
+  HWND w = Make(nullptr, {330, 250, 380, 290});
+  MONITORINFO mi{};
+  mi.cbSize = sizeof(mi);
+  ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(w, MONITOR_DEFAULTTONEAREST), &mi));
+  EXPECT_EQ(mi.rcMonitor.right, 400);
+  EXPECT_EQ(mi.dwFlags, 0u);
+  Destroy(w);
+}
+
+TEST_F(X11WindowsThreaded, PicturesAndStatesReadBackThroughTheDisplay) {
+  HWND w = Make(nullptr, {0, 0, 4, 3});
+  ShowWindow(w, SW_SHOW);
+  std::vector<uint32_t> pixels(12);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0x00102030u * static_cast<uint32_t>(i + 1) & 0xFFFFFFu;
+  EXPECT_TRUE(PutWindowImage(w, reinterpret_cast<const uint8_t*>(pixels.data()), 16, 4, 3));
+  XImage* image = XGetImage(dpy_, Xid(w), 0, 0, 4, 3, AllPlanes, ZPixmap);
+  ASSERT_NE(image, nullptr);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(XGetPixel(image, x, y) & 0xFFFFFF, pixels[y * 4 + x]) << x << "," << y;
+  XDestroyImage(image);
+  WindowImage captured;
+  EXPECT_TRUE(CaptureWindowImage(w, &captured));
+  EXPECT_EQ(captured.pixels, pixels);
+
+  // Minimised is what the window manager says in WM_STATE.
+  const Window host = Host(20, 20);
+  const Atom wmState = XInternAtom(dpy_, "WM_STATE", False);
+  long state[2] = {IconicState, 0};
+  XChangeProperty(dpy_, host, wmState, wmState, 32, PropModeReplace, reinterpret_cast<unsigned char*>(state), 2);
+  XSync(dpy_, False);
+  EXPECT_TRUE(IsIconic(Hwnd(host)));
+  state[0] = NormalState;
+  XChangeProperty(dpy_, host, wmState, wmState, 32, PropModeReplace, reinterpret_cast<unsigned char*>(state), 2);
+  XSync(dpy_, False);
+  EXPECT_FALSE(IsIconic(Hwnd(host)));
+  XDestroyWindow(dpy_, host);
+  XSync(dpy_, False);
+  Destroy(w);
+}
+
+TEST(X11LostServerThreaded, ALostServerMakesCallsFailAndEndsNothing) {
+  XvfbServer server({"320x240x24"});
+  if (!server.Started()) GTEST_SKIP() << server.Reason();
+  ASSERT_TRUE(ResetWindowBackend("x11", server.Display().c_str()));
+  RegisterRecorder();
+  HWND w = MakeWindow(nullptr, {0, 0, 10, 10});
+  ASSERT_NE(w, nullptr);
+  server.Kill();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  RECT r{};
+  EXPECT_FALSE(GetWindowRect(w, &r));
+  EXPECT_EQ(MakeWindow(nullptr, {0, 0, 10, 10}), nullptr);
+  EXPECT_FALSE(IsWindow(Hwnd(0x200001)));
+  EXPECT_TRUE(DestroyWindow(w));
+  EXPECT_TRUE(ResetWindowBackend("null", nullptr));
+}
+
+}  // namespace
