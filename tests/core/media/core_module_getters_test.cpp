@@ -1,6 +1,6 @@
 // The landed getters against the real core module, found through the
-// registry. Each case needs a process of its own (ctest runs it so); run
-// together, the later cases skip.
+// registry. The process-wide objects they make live as long as the process,
+// so each case runs in a fresh child process of this binary.
 #include <gtest/gtest.h>
 
 #include "core/media/core_module_client.h"
@@ -8,22 +8,19 @@
 
 namespace {
 
-// Set once a case has made the process-wide objects (asking would make them).
-bool g_made = false;
-
-TEST(CoreModuleGetters, UnregisteredTheyStayNull) {
+void Unregistered() {
   TempRegistry registry;
-  if (g_made) GTEST_SKIP() << "the core-module singletons exist already in this process";
   EXPECT_EQ(GetCoreFactory(), nullptr);
   EXPECT_EQ(GetCoreServiceObject(), nullptr);
   void* p = nullptr;
   EXPECT_EQ(CoCreateInstance(CLSID_ZTFactory, nullptr, CLSCTX_INPROC, IID_IZTFactory, &p), REGDB_E_CLASSNOTREG);
+  EXPECT_EQ(CoCreateInstance(CLSID_KFrameService, nullptr, CLSCTX_INPROC, IID_IKFrameService, &p),
+            REGDB_E_CLASSNOTREG);
 }
 
-TEST(CoreModuleGetters, RegisteredTheyLoadTheSharedObject) {
+void Registered() {
   CoreModuleRegistration core;
   ASSERT_EQ(core.Result(), S_OK);
-  g_made = true;
   IZTFactory* factory = GetCoreFactory();
   IKFrameService* service = GetCoreServiceObject();
   ASSERT_NE(factory, nullptr);
@@ -41,6 +38,21 @@ TEST(CoreModuleGetters, RegisteredTheyLoadTheSharedObject) {
   EXPECT_EQ(local->VideoGetBytes(&bytes, &address), S_OK);
   EXPECT_EQ(bytes, 256);
   EXPECT_EQ(address % 32, 0);
+}
+
+void RunFresh(const char* test, void (*body)()) {
+  std::string action;
+  if (ChildAction(&action)) {
+    body();
+    if (::testing::Test::HasFailure()) std::exit(1);
+    return;
+  }
+  EXPECT_TRUE(WaitChild(StartChild(std::string("CoreModuleGetters.") + test, "run"))) << "the child process failed";
+}
+
+TEST(CoreModuleGetters, UnregisteredTheyStayNull) { RunFresh("UnregisteredTheyStayNull", Unregistered); }
+TEST(CoreModuleGetters, RegisteredTheyLoadTheSharedObject) {
+  RunFresh("RegisteredTheyLoadTheSharedObject", Registered);
 }
 
 }  // namespace
