@@ -59,7 +59,8 @@ double ReadSample(const uint8_t* p, int32_t bits) {
 // Integers are rounded half away from zero and saturate; float is stored as float.
 void WriteSample(uint8_t* p, int32_t bits, double v) {
   if (bits == -32) {
-    const float f = static_cast<float>(v);
+    // + 0.0f: silence is stored as +0, whatever the sign of what was scaled to it.
+    const float f = static_cast<float>(v) + 0.0f;
     std::memcpy(p, &f, 4);
     return;
   }
