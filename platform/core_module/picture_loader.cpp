@@ -85,6 +85,11 @@ HRESULT LoadPng(const uint8_t* data, size_t size, ComPtr<CoreFrame>* out) {
   } release{&image};
   if (image.width == 0 || image.height == 0 || image.width > kPictureMaxSide || image.height > kPictureMaxSide)
     return kBadData;
+  // Deflate packs at most 1032 bytes into one: a file too small for the
+  // rows it claims (one bit a pixel at the least) is refused before the
+  // picture is allocated.
+  const uint64_t leastRaw = uint64_t{image.height} * (1 + (uint64_t{image.width} + 7) / 8);
+  if (leastRaw > uint64_t{size} * 1032) return kBadData;
   const bool alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
   image.format = PNG_FORMAT_BGRA;
   const int32_t width = static_cast<int32_t>(image.width), height = static_cast<int32_t>(image.height);

@@ -9,6 +9,7 @@
 
 #include "frame_test_support.h"
 #include "picture_files.h"
+#include "platform/core_module/picture_loader.h"
 
 namespace {
 
@@ -185,6 +186,8 @@ TEST_F(PictureLoader, BadFilesAreRefused) {
   std::vector<uint8_t> bmpWide = picture_files::Bmp(1, 1, 24, false, Pattern(3, 1));
   bmpWide[18] = 0x21, bmpWide[19] = 0x40;  // width 16417
   std::vector<uint8_t> pngWide = picture_files::Png(20000, 1, 8, 0, {std::vector<uint8_t>(20000, 7)});
+  // Claims 16384 x 16384 in a few bytes of data.
+  std::vector<uint8_t> pngClaims = picture_files::Png(16384, 16384, 8, 0, {std::vector<uint8_t>(16, 7)});
   std::vector<uint8_t> corrupt = png;
   corrupt[corrupt.size() - 20] ^= 0xFF;  // inside the compressed data: its check fails
   std::vector<uint8_t> badBits = bmp;
@@ -200,6 +203,7 @@ TEST_F(PictureLoader, BadFilesAreRefused) {
       {"corrupt png", corrupt},
       {"oversized bmp", bmpWide},
       {"oversized png", pngWide},
+      {"png claiming more than it holds", pngClaims},
       {"8-bit bmp", badBits},
       {"text", {'h', 'e', 'l', 'l', 'o'}},
       {"empty", {}},
@@ -209,6 +213,12 @@ TEST_F(PictureLoader, BadFilesAreRefused) {
     ComPtr<IZTFrame> frame;
     EXPECT_EQ(Load(Write("bad", f.bytes), &frame), bad);
   }
+  // Refused before the picture is allocated: an injected failure is never reached.
+  ComPtr<IKCoreModuleTest> test = QueryAs<IKCoreModuleTest>(service.Get());
+  test->FailAllocations(1);
+  ComPtr<zt_core_module::CoreFrame> direct;
+  EXPECT_EQ(zt_core_module::LoadPictureBytes(pngClaims.data(), pngClaims.size(), &direct), bad);
+  test->FailAllocations(0);
   ComPtr<IZTFrame> frame;
   EXPECT_EQ(Load(m_dir + "/missing.png", &frame), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
   EXPECT_EQ(Load(m_dir, &frame), E_ACCESSDENIED);
@@ -218,7 +228,6 @@ TEST_F(PictureLoader, BadFilesAreRefused) {
   ComPtr<IUnknown> made;
   EXPECT_EQ(service->FrameFromFile(nullptr, made.Put(), nullptr), E_INVALIDARG);
   // An allocation failure on the way is reported and leaks nothing.
-  ComPtr<IKCoreModuleTest> test = QueryAs<IKCoreModuleTest>(service.Get());
   const std::string good = Write("good.png", png);
   for (int n = 1; n <= 3; ++n) {
     test->FailAllocations(n);
