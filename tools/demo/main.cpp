@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "frames_demo.h"
 #include "core/props/prop_value.h"
 #include "core/props/props_registry.h"
 #include "core/props/props_typed.h"
@@ -149,5 +150,6 @@ void ShowSavedSettings() {
 int main() {
   ShowPropertyValues();
   ShowSavedSettings();
+  ShowFrames();
   return 0;
 }
