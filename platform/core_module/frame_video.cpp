@@ -11,7 +11,6 @@
 namespace zt_core_module {
 namespace {
 
-constexpr int64_t kMaxPictureBytes = 0x7FFFFFE0;
 
 bool IsPacked422(eZTCC fcc) {
   return fcc == eZTCC_UYVY || fcc == eZTCC_YUY2 || fcc == eZTCC_YVYU || fcc == eZTCC_HDYC;

@@ -333,3 +333,92 @@ TEST_F(Frames, InjectedAllocationFailuresLeakNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A frame object of another module: only its getters are known.
+class ForeignObject : public ComObjectRoot, public IKFrameObject {
+ public:
+  using Interfaces = InterfaceMap<IKFrameObject>;
+  K_AV_PROPS props{};
+  K_TIME time{};
+  std::vector<uint8_t> audio = std::vector<uint8_t>(8, 3), video = std::vector<uint8_t>(64, 9);
+  HRESULT AVPropsGet(K_AV_PROPS* p) override { return *p = props, S_OK; }
+  HRESULT AVPropsSet(const K_AV_PROPS*) override { return E_NOTIMPL; }
+  HRESULT TimeGet(K_TIME* t) override { return *t = time, S_OK; }
+  HRESULT TimeSet(const K_TIME*) override { return E_NOTIMPL; }
+  HRESULT AudioRefGet(int32_t* bytes, int64_t* address) override {
+    *bytes = static_cast<int32_t>(audio.size());
+    *address = reinterpret_cast<int64_t>(audio.data());
+    return S_OK;
+  }
+  HRESULT VideoGetBytes(int32_t* bytes, int64_t* address) override {
+    *bytes = static_cast<int32_t>(video.size());
+    *address = reinterpret_cast<int64_t>(video.data());
+    return S_OK;
+  }
+  HRESULT DataItemGet(int32_t, uint32_t*, int32_t*, int64_t*) override { return S_FALSE; }
+  HRESULT DataGet(uint32_t, BYTE*, int32_t, int32_t*) override { return E_NOTIMPL; }
+  HRESULT DataSet(uint32_t, const BYTE*, int32_t) override { return E_NOTIMPL; }
+  HRESULT Clone(eKFrameClone, eZTCC, IKFrameInternal**) override { return E_NOTIMPL; }
+  HRESULT Cut(int32_t, const RECT*, IKFrameInternal**) override { return E_NOTIMPL; }
+};
+
+TEST_F(Frames, ForeignFrameObjectsAreCopiedThroughTheirGetters) {
+  LiveCountsCheck counts(service.Get());
+  ComObject<ForeignObject>* foreign = nullptr;
+  ASSERT_EQ(ComObject<ForeignObject>::CreateInstance(&foreign), S_OK);
+  ComPtr<IKFrameObject> hold(foreign);
+  foreign->props.vidProps = VideoOf(eZTCC_UYVY, 8, 4);
+  foreign->props.audProps = AudioOf(2, 16);
+  foreign->time.rtStartTime = 1234;
+  ComPtr<IUnknown> local;
+  ASSERT_EQ(service->FrameMakeLocal(hold.Get(), local.Put(), 0), S_OK);
+  ComPtr<IZTFrame> frame = QueryAs<IZTFrame>(local.Get());
+  ASSERT_TRUE(frame);
+  int32_t samples = 0;
+  EXPECT_EQ(PropsOf(frame.Get(), &samples).vidProps.nWidth, 8);
+  EXPECT_EQ(samples, 2);
+  int32_t bytes = 0;
+  uint8_t* video = VideoOfFrame(frame.Get(), &bytes);
+  EXPECT_EQ(bytes, 64);
+  EXPECT_NE(video, foreign->video.data());
+  EXPECT_EQ(video[63], 9);
+  K_TIME t{};
+  frame->ZTTimeGet(&t);
+  EXPECT_EQ(t.rtStartTime, 1234);
+  ComPtr<IUnknown> clone;
+  ASSERT_EQ(service->FrameClone(hold.Get(), clone.Put(), eKFC_Full, eZTCC_Default), S_OK);
+  EXPECT_TRUE(QueryAs<IKFrameInternal>(clone.Get()));
+}
+
+TEST_F(Frames, RelabelKeepsZeroFieldsAndSetReplaces) {
+  ComPtr<IZTFrame> frame = Make(VideoOf(eZTCC_UYVY, 8, 4), nullptr, AudioOf(2, 16), 4);
+  K_AV_PROPS change{};
+  change.vidProps.eInterlace = eKI_DeinterlaceF1;
+  ASSERT_EQ(frame->ZTAVPropsSet(&change, nullptr), S_OK);
+  K_AV_PROPS p = PropsOf(frame.Get());
+  EXPECT_EQ(p.vidProps.eInterlace, eKI_DeinterlaceF1);
+  EXPECT_EQ(p.vidProps.nWidth, 8);
+  EXPECT_EQ(p.vidProps.fccType, eZTCC_UYVY);
+  EXPECT_EQ(p.audProps.nChannels, 2);
+  EXPECT_EQ(p.vidProps.dblRate, 25.0);
+  ComPtr<IKFrameInternal> internal = QueryAs<IKFrameInternal>(frame.Get());
+  ASSERT_EQ(internal->AVPropsSet(&change), S_OK);
+  p = PropsOf(frame.Get());
+  EXPECT_EQ(p.vidProps.nWidth, 0);
+  EXPECT_EQ(p.audProps.nChannels, 0);
+  // A frame of a format from the service: black picture of the format's size.
+  K_AV_PROPS format{};
+  format.vidProps = VideoPropsFromFormat(eKVF_PAL, eZTCC_UYVY);
+  ComPtr<IKFrameInternal> pal;
+  ASSERT_EQ(service->FrameCreateFromProps(&format, 0, 0, pal.Put(), nullptr), S_OK);
+  int32_t bytes = 0;
+  int64_t video = 0;
+  ASSERT_EQ(pal->VideoGetBytes(&bytes, &video), S_OK);
+  EXPECT_EQ(bytes, VideoImageBytes(&format.vidProps));
+  EXPECT_EQ(reinterpret_cast<const uint8_t*>(video)[bytes - 1], 16);
+  EXPECT_EQ(service->FrameCreateFromProps(nullptr, 0, 0, pal.Put(), nullptr), E_INVALIDARG);
+}
+
+}  // namespace
