@@ -224,7 +224,12 @@ HRESULT CoreFrame::ZTAudioChannelGetBytes(int32_t channel, int32_t create, int32
       }
       // Blocks handed out so far keep their addresses.
       auto blocks = std::move(m_channelBlocks);
-      RelayoutChannelsLocked(map);
+      try {
+        RelayoutChannelsLocked(map);
+      } catch (...) {
+        m_channelBlocks = std::move(blocks);
+        throw;
+      }
       m_channelBlocks = std::move(blocks);
       channels = channel + 1;
     }

@@ -32,7 +32,8 @@ struct Loaded {
 };
 
 struct LoaderState {
-  std::mutex lock;
+  // Recursive: an object's constructors, run by dlopen under the lock, may load modules.
+  std::recursive_mutex lock;
   // Built-ins are never removed, so their records keep their addresses.
   std::vector<BuiltIn*> builtIns;
   std::vector<Loaded> loaded;
@@ -98,7 +99,7 @@ HMODULE LoadLibraryW(const OLECHAR* fileName) {
     return nullptr;
   }
   LoaderState& s = State();
-  std::lock_guard<std::mutex> guard(s.lock);
+  std::lock_guard<std::recursive_mutex> guard(s.lock);
   if (IsHiddenModule(s, fileName)) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
@@ -139,7 +140,7 @@ HMODULE LoadLibraryW(const OLECHAR* fileName) {
 
 FARPROC GetProcAddress(HMODULE module, const char* procName) {
   LoaderState& s = State();
-  std::lock_guard<std::mutex> guard(s.lock);
+  std::lock_guard<std::recursive_mutex> guard(s.lock);
   Loaded* l = module ? Find(s, module) : nullptr;
   if (!l) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -166,7 +167,7 @@ BOOL FreeLibrary(HMODULE module) {
   LoaderState& s = State();
   void* dl = nullptr;
   {
-    std::lock_guard<std::mutex> guard(s.lock);
+    std::lock_guard<std::recursive_mutex> guard(s.lock);
     auto it = std::find_if(s.loaded.begin(), s.loaded.end(), [&](const Loaded& l) { return l.handle == module; });
     if (!module || it == s.loaded.end()) {
       SetLastError(ERROR_INVALID_HANDLE);
@@ -184,14 +185,14 @@ BOOL FreeLibrary(HMODULE module) {
 void RegisterBuiltInModule(const OLECHAR* name, const BuiltInModuleEntry* entries, size_t count) {
   if (!name) return;
   LoaderState& s = State();
-  std::lock_guard<std::mutex> guard(s.lock);
+  std::lock_guard<std::recursive_mutex> guard(s.lock);
   s.builtIns.push_back(new BuiltIn{name, entries, entries ? count : 0});
 }
 
 void LoaderHideModule(const OLECHAR* name, bool hidden) {
   if (!name) return;
   LoaderState& s = State();
-  std::lock_guard<std::mutex> guard(s.lock);
+  std::lock_guard<std::recursive_mutex> guard(s.lock);
   const std::u16string last(LastComponent(name));
   auto it = std::find_if(s.hiddenModules.begin(), s.hiddenModules.end(),
                          [&](const std::u16string& h) { return EqualNoCase(h, last); });
@@ -202,7 +203,7 @@ void LoaderHideModule(const OLECHAR* name, bool hidden) {
 void LoaderHideEntry(const char* procName, bool hidden) {
   if (!procName) return;
   LoaderState& s = State();
-  std::lock_guard<std::mutex> guard(s.lock);
+  std::lock_guard<std::recursive_mutex> guard(s.lock);
   if (hidden)
     s.hiddenEntries.insert(FoldAscii(procName));
   else
@@ -211,6 +212,6 @@ void LoaderHideEntry(const char* procName, bool hidden) {
 
 size_t LoaderFileLoadCount() {
   LoaderState& s = State();
-  std::lock_guard<std::mutex> guard(s.lock);
+  std::lock_guard<std::recursive_mutex> guard(s.lock);
   return s.fileLoads;
 }
