@@ -115,18 +115,24 @@ std::vector<DataItem> CoreFrame::DataCopy() const {
   return m_data;
 }
 
-PictureLayout CoreFrame::Layout() const {
-  const K_VID_PROPS v = PropsCopy().vidProps;
+PictureLayout LayoutOfProps(const K_VID_PROPS& v, uint8_t* base, int64_t size) {
   PictureLayout l;
   l.fcc = v.fccType;
   l.width = v.nWidth;
   l.height = v.nHeight < 0 ? -v.nHeight : v.nHeight;
   l.rowBytes = v.nRowBytes ? v.nRowBytes : RowBytesOfProps(&v);
   l.bottomUp = IsRgbFourCC(v.fccType) && v.nHeight > 0;
-  l.base = m_video;
-  l.size = m_cbVideo;
+  l.base = base;
+  l.size = size;
   return l;
 }
+
+bool PictureFits(const PictureLayout& l, int64_t rowSpan) {
+  return l.base && l.width > 0 && l.height > 0 && rowSpan > 0 && l.rowBytes >= rowSpan &&
+         l.rowBytes * (l.height - 1) + rowSpan <= l.size;
+}
+
+PictureLayout CoreFrame::Layout() const { return LayoutOfProps(PropsCopy().vidProps, m_video, m_cbVideo); }
 
 // ---- IKFrameObject / IKFrameInternal ----
 

@@ -160,6 +160,14 @@ class CoreFrame : public ComObjectRoot, public IZTFrame, public IKFrameInternal,
   int64_t m_videoId = 0;
 };
 
+// The picture a video description gives over a buffer.
+PictureLayout LayoutOfProps(const K_VID_PROPS& video, uint8_t* base, int64_t size);
+// Bytes of a pixel of the formats whose bytes blend one by one (packed 8-bit
+// 4:2:2: 2, RGB24: 3, RGB32 and ARGB32: 4); 0 for the others.
+int32_t BlendBytesPerPixel(eZTCC fcc);
+// The layout has pixels and its rows, of rowSpan bytes each, fit the buffer.
+bool PictureFits(const PictureLayout& l, int64_t rowSpan);
+
 // Bytes of one packed sample (24-bit: 3); 0 for no depth.
 int32_t PackedSampleBytes(int32_t bits);
 // A new picture identifier.

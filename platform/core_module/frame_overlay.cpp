@@ -10,9 +10,6 @@
 #include "platform/core_module/frame.h"
 
 namespace zt_core_module {
-namespace {
-
-// Formats whose bytes blend one by one: packed 8-bit 4:2:2 and 8-bit RGB.
 int32_t BlendBytesPerPixel(eZTCC fcc) {
   switch (fcc) {
     case eZTCC_UYVY:
@@ -30,26 +27,6 @@ int32_t BlendBytesPerPixel(eZTCC fcc) {
   }
 }
 
-PictureLayout LayoutOf(const ZT_FRAME_INFO& info) {
-  const K_VID_PROPS& v = info.avProps.vidProps;
-  PictureLayout l;
-  l.fcc = v.fccType;
-  l.width = v.nWidth;
-  l.height = v.nHeight < 0 ? -v.nHeight : v.nHeight;
-  l.rowBytes = v.nRowBytes ? v.nRowBytes : RowBytesOfProps(&v);
-  l.bottomUp = IsRgbFourCC(v.fccType) && v.nHeight > 0;
-  l.base = reinterpret_cast<uint8_t*>(info.lpVideo);
-  l.size = info.cbVideo;
-  return l;
-}
-
-bool Fits(const PictureLayout& l, int32_t bpp) {
-  return l.base && l.width > 0 && l.height > 0 && l.rowBytes >= int64_t{l.width} * bpp &&
-         l.rowBytes * (l.height - 1) + int64_t{l.width} * bpp <= l.size;
-}
-
-}  // namespace
-
 HRESULT CoreFrame::ZTOverlay(IZTFrame* overlay, IZTFrame* mask, int32_t x, int32_t y, double alpha, BSTR,
                              const ZT_RECT* target) {
   if (!overlay) return E_POINTER;
@@ -61,11 +38,11 @@ HRESULT CoreFrame::ZTOverlay(IZTFrame* overlay, IZTFrame* mask, int32_t x, int32
     HRESULT hr = overlay->ZTAllGet(&theirs);
     if (FAILED(hr)) return hr;
     const PictureLayout dst = Layout();
-    const PictureLayout src = LayoutOf(theirs);
+    const PictureLayout src = LayoutOfProps(theirs.avProps.vidProps, reinterpret_cast<uint8_t*>(theirs.lpVideo), theirs.cbVideo);
     if (src.fcc != dst.fcc) return E_INVALIDARG;
     const int32_t bpp = BlendBytesPerPixel(dst.fcc);
     if (!bpp) return E_NOTIMPL;
-    if (!Fits(dst, bpp) || !Fits(src, bpp)) return E_INVALIDARG;
+    if (!PictureFits(dst, int64_t{dst.width} * bpp) || !PictureFits(src, int64_t{src.width} * bpp)) return E_INVALIDARG;
     // Packed 4:2:2 keeps to pixel pairs so that chroma stays with its luma.
     int64_t left = x, top = y;
     if (bpp == 2) left -= ((left % 2) + 2) % 2;

@@ -23,26 +23,13 @@ class PixelWriter {
     m_rgb[0] = (colour >> 16) & 0xFF, m_rgb[1] = (colour >> 8) & 0xFF, m_rgb[2] = colour & 0xFF;
     m_rgb[3] = colour >> 24;
     ColourToYuv(colour, &m_yuv[0], &m_yuv[1], &m_yuv[2]);
-    switch (l.fcc) {
-      case eZTCC_UYVY:
-      case eZTCC_HDYC:
-        m_y[0] = 1, m_y[1] = 3, m_u = 0, m_v = 2, m_bpp = 2;
-        break;
-      case eZTCC_YUY2:
-        m_y[0] = 0, m_y[1] = 2, m_u = 1, m_v = 3, m_bpp = 2;
-        break;
-      case eZTCC_YVYU:
-        m_y[0] = 0, m_y[1] = 2, m_u = 3, m_v = 1, m_bpp = 2;
-        break;
-      case eZTCC_RGB24:
-        m_bpp = 3;
-        break;
-      case eZTCC_RGB32:
-      case eZTCC_ARGB32:
-        m_bpp = 4;
-        break;
-      default:
-        m_bpp = 0;
+    m_bpp = BlendBytesPerPixel(l.fcc);
+    if (l.fcc == eZTCC_UYVY || l.fcc == eZTCC_HDYC) {
+      m_y[0] = 1, m_y[1] = 3, m_u = 0, m_v = 2;
+    } else if (l.fcc == eZTCC_YUY2) {
+      m_y[0] = 0, m_y[1] = 2, m_u = 1, m_v = 3;
+    } else if (l.fcc == eZTCC_YVYU) {
+      m_y[0] = 0, m_y[1] = 2, m_u = 3, m_v = 1;
     }
   }
   bool Supported() const { return m_bpp != 0; }
@@ -84,7 +71,6 @@ HRESULT CoreFrame::ZTPrint(BSTR text, double size, const ZT_RECT* rect, eZTTextF
   if (!(size > 0.0) || size > 64.0) return E_INVALIDARG;
   return HResultBarrier([&] {
     const PictureLayout l = Layout();
-    if (!l.base || l.width <= 0 || l.height <= 0 || l.rowBytes <= 0) return E_INVALIDARG;
     std::u16string value;
     const uint32_t colour = PropsTextValue(extra, u"color", &value) ? ParseColour(value.c_str(), 0xFFFFFFFFu)
                                                                      : 0xFFFFFFFFu;
@@ -92,8 +78,7 @@ HRESULT CoreFrame::ZTPrint(BSTR text, double size, const ZT_RECT* rect, eZTTextF
     const uint32_t boxColour = box ? ParseColour(value.c_str(), 0xFF000000u) : 0;
     PixelWriter ink(l, colour), fill(l, boxColour);
     if (!ink.Supported()) return E_NOTIMPL;
-    const int64_t needed = l.rowBytes * (l.height - 1) + int64_t{l.width} * (l.fcc == eZTCC_RGB24 ? 3 : l.fcc == eZTCC_RGB32 || l.fcc == eZTCC_ARGB32 ? 4 : 2);
-    if (needed > l.size) return E_INVALIDARG;
+    if (!PictureFits(l, int64_t{l.width} * BlendBytesPerPixel(l.fcc))) return E_INVALIDARG;
 
     std::vector<std::u16string> lines(1);
     for (const OLECHAR* p = text; *p; ++p) {

@@ -57,8 +57,7 @@ Planes420 PlanesOf(eZTCC fcc, ptrdiff_t r, int32_t h) {
 }
 
 bool DescribesPicture(const PictureLayout& l) {
-  return l.base && l.width > 0 && l.height > 0 && l.rowBytes > 0 && IsSupportedFourCC(l.fcc) &&
-         l.rowBytes * (l.height - 1) + std::min<int64_t>(PackedBytes(l.fcc, l.width), l.rowBytes) <= l.size;
+  return IsSupportedFourCC(l.fcc) && PictureFits(l, std::min<int64_t>(PackedBytes(l.fcc, l.width), l.rowBytes));
 }
 
 bool DescribesPlanar420(const PictureLayout& l) {
