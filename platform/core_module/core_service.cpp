@@ -157,8 +157,8 @@ class CoreService : public ComObjectRoot, public IZTFactory, public IKFrameServi
     if (!frame) return E_INVALIDARG;
     return frame->ZTClone(clone, kind, fcc);
   }
-  HRESULT ZTFrameCreateFromMem(K_AV_PROPS* props, int64_t video, int32_t audioSamples, int64_t audio,
-                               IZTFrame** frame, BSTR propList) override {
+  HRESULT ZTFrameCreateFromMem(K_AV_PROPS* props, int64_t video, int32_t audioSamples, int64_t audio, IZTFrame** frame,
+                               BSTR propList) override {
     if (!frame) return E_POINTER;
     *frame = nullptr;
     if (!props) return E_INVALIDARG;

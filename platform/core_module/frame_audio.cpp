@@ -144,11 +144,11 @@ void CoreFrame::RelayoutChannelsLocked(const std::vector<int32_t>& map) {
 }
 
 HRESULT CoreFrame::ZTAVPropsSet(const K_AV_PROPS* props, BSTR channelRemap) {
-  std::vector<int32_t> map;
-  if (channelRemap && channelRemap[0]) {
-    if (!ParseIntList(channelRemap, &map) || map.empty() || map.size() > kMaxChannels) return E_INVALIDARG;
-  }
   return HResultBarrier([&] {
+    std::vector<int32_t> map;
+    if (channelRemap && channelRemap[0]) {
+      if (!ParseIntList(channelRemap, &map) || map.empty() || map.size() > kMaxChannels) return E_INVALIDARG;
+    }
     std::lock_guard<std::mutex> guard(m_lock);
     if (!map.empty() && m_props.audProps.nChannels > 0 && PackedSampleBytes(m_props.audProps.nBitsPerSample) > 0)
       RelayoutChannelsLocked(map);
@@ -268,27 +268,29 @@ HRESULT CoreFrame::ZTAudioChannelsUpdate() {
 HRESULT CoreFrame::ZTAudioGain(BSTR channelList, double startDb, double endDb) {
   double a0 = 0, a1 = 0;
   if (!Amplitude(startDb, &a0) || !Amplitude(endDb, &a1)) return E_INVALIDARG;
-  std::lock_guard<std::mutex> guard(m_lock);
-  const int32_t bits = m_props.audProps.nBitsPerSample;
-  const int32_t channels = m_props.audProps.nChannels;
-  const int32_t samples = SamplesLocked();
-  if (samples == 0) return S_OK;
-  if (!SupportedDepth(bits)) return E_NOTIMPL;
-  std::vector<bool> chosen;
-  if (!ChannelsOf(channelList, channels, &chosen)) return E_INVALIDARG;
-  if (a0 == 1.0 && a1 == 1.0) return S_OK;
-  const int32_t width = PackedSampleBytes(bits);
-  m_channelBlocks.clear();
-  for (int32_t s = 0; s < samples; ++s) {
-    // Linear in amplitude from the start gain at the first sample towards the end gain after the last.
-    const double g = a0 + (a1 - a0) * s / samples;
-    for (int32_t c = 0; c < channels; ++c) {
-      if (!chosen[static_cast<size_t>(c)]) continue;
-      uint8_t* p = &m_audio[(static_cast<size_t>(s) * channels + c) * width];
-      WriteSample(p, bits, ReadSample(p, bits) * g);
+  return HResultBarrier([&] {
+    std::lock_guard<std::mutex> guard(m_lock);
+    const int32_t bits = m_props.audProps.nBitsPerSample;
+    const int32_t channels = m_props.audProps.nChannels;
+    const int32_t samples = SamplesLocked();
+    if (samples == 0) return S_OK;
+    if (!SupportedDepth(bits)) return E_NOTIMPL;
+    std::vector<bool> chosen;
+    if (!ChannelsOf(channelList, channels, &chosen)) return E_INVALIDARG;
+    if (a0 == 1.0 && a1 == 1.0) return S_OK;
+    const int32_t width = PackedSampleBytes(bits);
+    m_channelBlocks.clear();
+    for (int32_t s = 0; s < samples; ++s) {
+      // Linear in amplitude from the start gain at the first sample towards the end gain after the last.
+      const double g = a0 + (a1 - a0) * s / samples;
+      for (int32_t c = 0; c < channels; ++c) {
+        if (!chosen[static_cast<size_t>(c)]) continue;
+        uint8_t* p = &m_audio[(static_cast<size_t>(s) * channels + c) * width];
+        WriteSample(p, bits, ReadSample(p, bits) * g);
+      }
     }
-  }
-  return S_OK;
+    return S_OK;
+  });
 }
 
 HRESULT CoreFrame::ZTAudioMix(IZTFrame* other, double startDb, double endDb, int32_t symmetric, BSTR) {
@@ -338,8 +340,9 @@ HRESULT CoreFrame::ZTAudioMix(IZTFrame* other, double startDb, double endDb, int
         uint8_t* p = &m_audio[(static_cast<size_t>(s) * channels + c) * width];
         double theirsValue = 0.0;
         if (s < otherSamples && c < otherChannels)
-          theirsValue = ReadSample(&theirs.bytes[(static_cast<size_t>(s) * otherChannels + c) * otherWidth], otherBits) /
-                        otherScale * scale;
+          theirsValue =
+              ReadSample(&theirs.bytes[(static_cast<size_t>(s) * otherChannels + c) * otherWidth], otherBits) /
+              otherScale * scale;
         const double mine = ReadSample(p, bits);
         WriteSample(p, bits, symmetric ? mine * (1.0 - g) + theirsValue * g : mine + theirsValue * g);
       }

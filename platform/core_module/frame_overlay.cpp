@@ -38,7 +38,8 @@ HRESULT CoreFrame::ZTOverlay(IZTFrame* overlay, IZTFrame* mask, int32_t x, int32
     HRESULT hr = overlay->ZTAllGet(&theirs);
     if (FAILED(hr)) return hr;
     const PictureLayout dst = Layout();
-    const PictureLayout src = LayoutOfProps(theirs.avProps.vidProps, reinterpret_cast<uint8_t*>(theirs.lpVideo), theirs.cbVideo);
+    const PictureLayout src =
+        LayoutOfProps(theirs.avProps.vidProps, reinterpret_cast<uint8_t*>(theirs.lpVideo), theirs.cbVideo);
     if (src.fcc != dst.fcc) return E_INVALIDARG;
     const int32_t bpp = BlendBytesPerPixel(dst.fcc);
     if (!bpp) return E_NOTIMPL;

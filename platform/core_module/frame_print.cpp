@@ -72,8 +72,8 @@ HRESULT CoreFrame::ZTPrint(BSTR text, double size, const ZT_RECT* rect, eZTTextF
   return HResultBarrier([&] {
     const PictureLayout l = Layout();
     std::u16string value;
-    const uint32_t colour = PropsTextValue(extra, u"color", &value) ? ParseColour(value.c_str(), 0xFFFFFFFFu)
-                                                                     : 0xFFFFFFFFu;
+    const uint32_t colour =
+        PropsTextValue(extra, u"color", &value) ? ParseColour(value.c_str(), 0xFFFFFFFFu) : 0xFFFFFFFFu;
     const bool box = PropsTextValue(extra, u"bg-color", &value);
     const uint32_t boxColour = box ? ParseColour(value.c_str(), 0xFF000000u) : 0;
     PixelWriter ink(l, colour), fill(l, boxColour);

@@ -11,10 +11,7 @@
 namespace zt_core_module {
 namespace {
 
-
-bool IsPacked422(eZTCC fcc) {
-  return fcc == eZTCC_UYVY || fcc == eZTCC_YUY2 || fcc == eZTCC_YVYU || fcc == eZTCC_HDYC;
-}
+bool IsPacked422(eZTCC fcc) { return fcc == eZTCC_UYVY || fcc == eZTCC_YUY2 || fcc == eZTCC_YVYU || fcc == eZTCC_HDYC; }
 
 bool IsChroma420(eZTCC fcc) { return fcc == eZTCC_I420 || fcc == eZTCC_YV12 || fcc == eZTCC_NV12; }
 
@@ -249,8 +246,8 @@ void FillPicture(const PictureLayout& l, uint32_t colour) {
       break;
     case eZTCC_v210: {
       const uint32_t Y10 = Y * 4u, U10 = U * 4u, V10 = V * 4u;
-      const uint32_t words[4] = {U10 | Y10 << 10 | V10 << 20, Y10 | U10 << 10 | Y10 << 20,
-                                 V10 | Y10 << 10 | U10 << 20, Y10 | V10 << 10 | Y10 << 20};
+      const uint32_t words[4] = {U10 | Y10 << 10 | V10 << 20, Y10 | U10 << 10 | Y10 << 20, V10 | Y10 << 10 | U10 << 20,
+                                 Y10 | V10 << 10 | Y10 << 20};
       std::memcpy(unit, words, 16);
       unitBytes = 16, unitPixels = 6;
       break;

@@ -66,8 +66,8 @@ HRESULT LoadBmp(const uint8_t* data, size_t size, ComPtr<CoreFrame>* out) {
   if (pixelOffset < 14 + headerSize || pixelOffset > size || stride * rows > static_cast<int64_t>(size - pixelOffset))
     return kBadData;
   // Positive heights are bottom-up, as the frame's RGB convention has them.
-  ComPtr<CoreFrame> frame = PictureFrame(bits == 24 ? eZTCC_RGB24 : eZTCC_RGB32, width, height,
-                                         static_cast<int32_t>(stride));
+  ComPtr<CoreFrame> frame =
+      PictureFrame(bits == 24 ? eZTCC_RGB24 : eZTCC_RGB32, width, height, static_cast<int32_t>(stride));
   std::memcpy(frame->Video(), data + pixelOffset, static_cast<size_t>(stride * rows));
   *out = std::move(frame);
   return S_OK;

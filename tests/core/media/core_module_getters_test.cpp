@@ -14,8 +14,7 @@ void Unregistered() {
   EXPECT_EQ(GetCoreServiceObject(), nullptr);
   void* p = nullptr;
   EXPECT_EQ(CoCreateInstance(CLSID_ZTFactory, nullptr, CLSCTX_INPROC, IID_IZTFactory, &p), REGDB_E_CLASSNOTREG);
-  EXPECT_EQ(CoCreateInstance(CLSID_KFrameService, nullptr, CLSCTX_INPROC, IID_IKFrameService, &p),
-            REGDB_E_CLASSNOTREG);
+  EXPECT_EQ(CoCreateInstance(CLSID_KFrameService, nullptr, CLSCTX_INPROC, IID_IKFrameService, &p), REGDB_E_CLASSNOTREG);
 }
 
 void Registered() {

@@ -63,8 +63,7 @@ TEST(RegistryClasses, CurrentUserBeforeLocalMachine) {
   WriteServer(HKEY_LOCAL_MACHINE, CLSID_KFrameService, server);
   EXPECT_EQ(RegisteredInprocServer(CLSID_KFrameService), server);
   ComPtr<IKFrameService> service;
-  ASSERT_EQ(CoCreateInstance(CLSID_KFrameService, nullptr, CLSCTX_INPROC, IID_IKFrameService, service.PutVoid()),
-            S_OK);
+  ASSERT_EQ(CoCreateInstance(CLSID_KFrameService, nullptr, CLSCTX_INPROC, IID_IKFrameService, service.PutVoid()), S_OK);
   ASSERT_TRUE(service);
   // The machine's object is the shared object's, not the linked-in copy.
   ComPtr<IKFrameService> linked = LinkedCoreService();

@@ -111,7 +111,8 @@ TEST_F(FrameAudio, MixesWithAGainRamp) {
         const std::vector<uint8_t> mine = Noise(bits, kChannels, kSamples, 2, 0.6);
         const std::vector<uint8_t> theirs = Noise(otherBits, 2, kSamples - 10, 3, 0.6);
         ComPtr<IZTFrame> a = Make(VideoOf(eZTCC_UYVY, 8, 2), nullptr, AudioOf(kChannels, bits), kSamples, mine.data());
-        ComPtr<IZTFrame> b = Make(VideoOf(eZTCC_UYVY, 8, 2), nullptr, AudioOf(2, otherBits), kSamples - 10, theirs.data());
+        ComPtr<IZTFrame> b =
+            Make(VideoOf(eZTCC_UYVY, 8, 2), nullptr, AudioOf(2, otherBits), kSamples - 10, theirs.data());
         BstrText id(u"__ztcnv");
         const double startDb = 20 * std::log10(0.75), endDb = 20 * std::log10(0.25);
         ASSERT_EQ(a->ZTAudioMix(b.Get(), startDb, endDb, symmetric, id), S_OK);

@@ -43,8 +43,8 @@ TEST_F(FramePicture, OverlayFollowsEachOrientation) {
   ComPtr<IZTFrame> dst = Make(topDown);
   ComPtr<IZTFrame> src = Make(VideoOf(eZTCC_RGB32, 2, 2));  // bottom-up
   uint8_t* s = VideoOfFrame(src.Get());
-  s[0] = 10;      // stored first: the bottom image row
-  s[8] = 20;      // the top image row
+  s[0] = 10;  // stored first: the bottom image row
+  s[8] = 20;  // the top image row
   ASSERT_EQ(dst->ZTOverlay(src.Get(), nullptr, 1, 1, 1.0, nullptr, nullptr), S_OK);
   const uint8_t* d = VideoOfFrame(dst.Get());
   EXPECT_EQ(d[1 * 16 + 4], 20);

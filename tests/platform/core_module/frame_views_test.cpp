@@ -129,9 +129,9 @@ TEST_F(Frames, CloneKindsShareOrCopy) {
     eKFrameClone kind;
     bool video, shared, audio, data;
   } cases[] = {
-      {eKFC_Full, true, false, true, true},         {eKFC_Video, true, false, false, false},
-      {eKFC_VideoRef, true, true, false, false},    {eKFC_VideoRef_Audio, true, true, true, false},
-      {eKFC_Reference, true, true, true, true},     {eKFC_Props, false, false, false, false},
+      {eKFC_Full, true, false, true, true},           {eKFC_Video, true, false, false, false},
+      {eKFC_VideoRef, true, true, false, false},      {eKFC_VideoRef_Audio, true, true, true, false},
+      {eKFC_Reference, true, true, true, true},       {eKFC_Props, false, false, false, false},
       {eKFC_ObjData_Audio, false, false, true, true}, {eKFC_Data_Audio, false, false, true, true},
   };
   LiveCountsCheck counts(service.Get());

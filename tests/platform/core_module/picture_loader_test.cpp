@@ -1,5 +1,7 @@
 // Picture files written by the test-side encoders load pixel-exact; damaged,
 // oversized and special files are refused without leaks.
+#include "platform/core_module/picture_loader.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +11,6 @@
 
 #include "frame_test_support.h"
 #include "picture_files.h"
-#include "platform/core_module/picture_loader.h"
 
 namespace {
 
@@ -24,8 +25,8 @@ class PictureLoader : public FrameTestBase {
 
   std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
     const std::string path = m_dir + "/" + name;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path;
   }
 
@@ -129,7 +130,8 @@ TEST_F(PictureLoader, PngOfEveryKindAsTopDownBgra) {
     std::vector<std::vector<uint8_t>> rows;
     std::vector<uint8_t> want;
     for (uint32_t y = 0; y < h; ++y) {
-      rows.push_back(std::vector<uint8_t>(samples.begin() + y * w * channels, samples.begin() + (y + 1) * w * channels));
+      rows.push_back(
+          std::vector<uint8_t>(samples.begin() + y * w * channels, samples.begin() + (y + 1) * w * channels));
       for (uint32_t x = 0; x < w; ++x) {
         const uint8_t* s = &samples[(y * w + x) * channels];
         // Opaque alpha keeps the colour exact (no premultiplication questions).
@@ -139,8 +141,8 @@ TEST_F(PictureLoader, PngOfEveryKindAsTopDownBgra) {
     if (kind == 6)
       for (auto& row : rows)
         for (uint32_t x = 0; x < w; ++x) row[x * 4 + 3] = 255;
-    cases.push_back({kind == 2 ? "rgb" : "rgba (sub filter)", picture_files::Png(w, h, 8, kind, rows, {}, {}, kind == 6),
-                     want, kind == 6});
+    cases.push_back({kind == 2 ? "rgb" : "rgba (sub filter)",
+                     picture_files::Png(w, h, 8, kind, rows, {}, {}, kind == 6), want, kind == 6});
   }
   {
     const std::vector<uint8_t> samples = Pattern(w * h * 3, 16);

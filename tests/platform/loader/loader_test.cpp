@@ -23,9 +23,12 @@ TEST(Loader, MapsDllNamesToSharedObjects) {
   const struct {
     const char16_t* in;
     const char16_t* out;
-  } cases[] = {{u"ZTDevice_I.dll", u"ZTDevice_I.so"}, {u"/a/b/X.DLL", u"/a/b/X.so"},
-               {u"plain.so", u"plain.so"},            {u"dll", u"dll"},
-               {u"name.dll.txt", u"name.dll.txt"},    {u".dll", u".so"}};
+  } cases[] = {{u"ZTDevice_I.dll", u"ZTDevice_I.so"},
+               {u"/a/b/X.DLL", u"/a/b/X.so"},
+               {u"plain.so", u"plain.so"},
+               {u"dll", u"dll"},
+               {u"name.dll.txt", u"name.dll.txt"},
+               {u".dll", u".so"}};
   for (const auto& c : cases) EXPECT_EQ(MappedModuleFileName(c.in), c.out) << Utf16ToUtf8(c.in);
 }
 
