@@ -4,6 +4,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/com/registry_classes.h"
+
 namespace {
 
 struct Entry {
@@ -24,7 +26,8 @@ Table& Classes() {
   return *table;
 }
 
-std::atomic<ClassObjectResolver> g_resolver{nullptr};
+// Registered classes are found in the registry unless a test installs another resolver.
+std::atomic<ClassObjectResolver> g_resolver{&RegistryClassObjectResolver};
 
 }  // namespace
 

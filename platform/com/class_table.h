@@ -43,8 +43,7 @@ HRESULT CoGetClassObject(REFCLSID clsid, DWORD clsContext, void* serverInfo, REF
 // Creates an object through its class factory.
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD clsContext, REFIID riid, void** ppv);
 
-// The function that finds classes the table does not hold (those the
-// registry names, through a shared object's DllGetClassObject); none until
-// one is installed.
+// The function that finds classes the table does not hold: by default the
+// registry's in-process servers (registry_classes.h); null installs none.
 using ClassObjectResolver = HRESULT (*)(REFCLSID clsid, DWORD clsContext, REFIID riid, void** ppv);
 void SetClassObjectResolver(ClassObjectResolver resolver);

@@ -3,6 +3,7 @@
 
 #include "tools/demo/audio_demo.h"
 #include "tools/demo/demo_sections.h"
+#include "tools/demo/frames_demo.h"
 
 int main() {
   ShowProcessorTier();
@@ -10,5 +11,6 @@ int main() {
   ShowToneResampled();
   ShowSettingsSavedAndLoaded();
   ShowAudio();
+  ShowFrames();
   return 0;
 }

@@ -9,25 +9,61 @@
 #include <vector>
 
 #include "core/media/core_module_client.h"
+#include "platform/core_module/frame.h"
 #include "platform/com/class_table.h"
 #include "platform/com/object_base.h"
 
 namespace {
 
-// Frames of the test double, in the shapes the client meets: a local frame
-// with every interface, an object from another process (frame object only),
-// a frame without the frame object interface, and an object that is no frame.
-class FullFrame : public ComObjectRoot, public IZTFrame, public IKFrameInternal, public IKFrameObject {
- public:
-  using Interfaces = InterfaceMap<IZTFrame, IKFrameInternal, IKFrameObject>;
-};
+// Frames in the shapes the client meets: a local frame with every interface
+// (the core module's own frame class), an object from another process
+// (frame object only), a frame without the frame object interface, and an
+// object that is no frame.
+using FullFrame = zt_core_module::CoreFrame;
+
+// Every method of the frame object interface refused.
 class RemoteObject : public ComObjectRoot, public IKFrameObject {
  public:
   using Interfaces = InterfaceMap<IKFrameObject>;
+  HRESULT AVPropsGet(K_AV_PROPS*) override { return E_NOTIMPL; }
+  HRESULT AVPropsSet(const K_AV_PROPS*) override { return E_NOTIMPL; }
+  HRESULT TimeGet(K_TIME*) override { return E_NOTIMPL; }
+  HRESULT TimeSet(const K_TIME*) override { return E_NOTIMPL; }
+  HRESULT AudioRefGet(int32_t*, int64_t*) override { return E_NOTIMPL; }
+  HRESULT VideoGetBytes(int32_t*, int64_t*) override { return E_NOTIMPL; }
+  HRESULT DataItemGet(int32_t, uint32_t*, int32_t*, int64_t*) override { return E_NOTIMPL; }
+  HRESULT DataGet(uint32_t, BYTE*, int32_t, int32_t*) override { return E_NOTIMPL; }
+  HRESULT DataSet(uint32_t, const BYTE*, int32_t) override { return E_NOTIMPL; }
+  HRESULT Clone(eKFrameClone, eZTCC, IKFrameInternal**) override { return E_NOTIMPL; }
+  HRESULT Cut(int32_t, const RECT*, IKFrameInternal**) override { return E_NOTIMPL; }
 };
+
+// Every method of the frame interface refused.
 class FrameOnly : public ComObjectRoot, public IZTFrame {
  public:
   using Interfaces = InterfaceMap<IZTFrame>;
+  HRESULT ZTAVPropsGet(K_AV_PROPS*, int32_t*) override { return E_NOTIMPL; }
+  HRESULT ZTAVPropsSet(const K_AV_PROPS*, BSTR) override { return E_NOTIMPL; }
+  HRESULT ZTTimeGet(K_TIME*) override { return E_NOTIMPL; }
+  HRESULT ZTTimeSet(const K_TIME*) override { return E_NOTIMPL; }
+  HRESULT ZTAllGet(ZT_FRAME_INFO*) override { return E_NOTIMPL; }
+  HRESULT ZTAudioChannelGetBytes(int32_t, int32_t, int32_t*, int64_t*) override { return E_NOTIMPL; }
+  HRESULT ZTAudioChannelsUpdate() override { return E_NOTIMPL; }
+  HRESULT ZTAudioSet(const K_AUD_PROPS*, int32_t, int64_t) override { return E_NOTIMPL; }
+  HRESULT ZTAudioMix(IZTFrame*, double, double, int32_t, BSTR) override { return E_NOTIMPL; }
+  HRESULT ZTAudioCopyTo(BSTR, IZTFrame*) override { return E_NOTIMPL; }
+  HRESULT ZTAudioGain(BSTR, double, double) override { return E_NOTIMPL; }
+  HRESULT ZTVideoGetBytes(int32_t*, int64_t*) override { return E_NOTIMPL; }
+  HRESULT ZTCut(int32_t, const RECT*, IZTFrame**) override { return E_NOTIMPL; }
+  HRESULT ZTClone(IZTFrame**, eKFrameClone, eZTCC) override { return E_NOTIMPL; }
+  HRESULT ZTOverlay(IZTFrame*, IZTFrame*, int32_t, int32_t, double, BSTR, const ZT_RECT*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT ZTConvert(const K_AV_PROPS*, IZTFrame**, int32_t, BSTR, BSTR) override { return E_NOTIMPL; }
+  HRESULT ZTTransition(IZTFrame*, IZTFrame**, double, BSTR, BSTR, BSTR) override { return E_NOTIMPL; }
+  HRESULT ZTDataSet(BSTR, int32_t, int64_t) override { return E_NOTIMPL; }
+  HRESULT ZTWaitAsync() override { return E_NOTIMPL; }
+  HRESULT ZTPrint(BSTR, double, const ZT_RECT*, eZTTextFlags, BSTR) override { return E_NOTIMPL; }
 };
 struct IUnrelated : IUnknown {};
 constexpr IID kIidUnrelated = {0x11111111, 0, 0, {1}};
@@ -65,9 +101,6 @@ class FakeCore : public ComObjectRoot, public IZTFactory, public IKFrameService 
   HRESULT ZTFrameCreateFromMem(K_AV_PROPS*, int64_t, int32_t, int64_t, IZTFrame**, BSTR) override {
     return E_NOTIMPL;
   }
-  HRESULT ZTFactorySlot6() override { return E_NOTIMPL; }
-  HRESULT ZTFactorySlot7() override { return E_NOTIMPL; }
-  HRESULT ZTFactorySlot8() override { return E_NOTIMPL; }
   HRESULT ZTFrameCreatePlain(int32_t, IZTFrame**) override { return E_NOTIMPL; }
   HRESULT FrameMakeLocal(IKFrameObject* object, IUnknown** local, uint8_t bAlwaysClone) override {
     if (!object || !local) return E_POINTER;
@@ -75,6 +108,13 @@ class FakeCore : public ComObjectRoot, public IZTFactory, public IKFrameService 
     *local = Make<FullFrame>().Detach();
     return S_OK;
   }
+  HRESULT FramePlainCreate(int32_t, int32_t, IKFrameInternal**) override { return E_NOTIMPL; }
+  HRESULT FrameCreateFromProps(const K_AV_PROPS*, int64_t, int64_t, IKFrameInternal**, BSTR) override {
+    return E_NOTIMPL;
+  }
+  HRESULT FrameFromFile(BSTR, IUnknown**, BSTR) override { return E_NOTIMPL; }
+  HRESULT FrameCreate(int32_t, int32_t, int32_t, IKFrameInternal**) override { return E_NOTIMPL; }
+  HRESULT FrameClone(IKFrameObject*, IUnknown**, eKFrameClone, eZTCC) override { return E_NOTIMPL; }
 };
 
 class FakeCoreClass : public ComObjectRoot, public IClassFactory {

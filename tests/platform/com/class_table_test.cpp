@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "platform/com/class_table.h"
+#include "platform/com/registry_classes.h"
 
 namespace {
 
@@ -92,6 +93,7 @@ TEST(ClassTable, UnknownClassesGoToTheResolver) {
   EXPECT_EQ(CoCreateInstance(kClass, nullptr, CLSCTX_ALL, kIidThing, &p), CLASS_E_CLASSNOTAVAILABLE);
   SetClassObjectResolver(nullptr);
   EXPECT_EQ(CoCreateInstance(kClass, nullptr, CLSCTX_ALL, kIidThing, &p), REGDB_E_CLASSNOTREG);
+  SetClassObjectResolver(RegistryClassObjectResolver);
 }
 
 }  // namespace

@@ -1,0 +1,191 @@
+#pragma once
+// The one frame class of the core module: answers IZTFrame, IKFrameInternal
+// and IKFrameObject. Props, time, audio and data items live under a
+// per-frame lock; the picture is a counted, 32-byte aligned, zero-filled
+// buffer shared by views and reference clones and fixed once the frame is
+// handed out, so its address is read without the lock.
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/media/core_module_interfaces.h"
+#include "platform/com/object_base.h"
+
+namespace zt_core_module {
+
+class PictureBuffer {
+ public:
+  // Throws std::bad_alloc.
+  explicit PictureBuffer(size_t bytes);
+  ~PictureBuffer();
+  PictureBuffer(const PictureBuffer&) = delete;
+  PictureBuffer& operator=(const PictureBuffer&) = delete;
+  uint8_t* Data() const { return m_data; }
+  size_t Size() const { return m_size; }
+
+ private:
+  uint8_t* m_data = nullptr;
+  size_t m_size = 0;
+};
+using PicturePtr = std::shared_ptr<PictureBuffer>;
+
+// A picture in image rows (top first), whatever its stored orientation.
+struct PictureLayout {
+  eZTCC fcc = eZTCC_Default;
+  int32_t width = 0;
+  int32_t height = 0;  // magnitude
+  ptrdiff_t rowBytes = 0;
+  bool bottomUp = false;
+  uint8_t* base = nullptr;
+  int64_t size = 0;
+  uint8_t* Row(int32_t y) const { return base + (bottomUp ? height - 1 - y : y) * rowBytes; }
+};
+
+struct DataItem {
+  uint32_t id;
+  std::vector<uint8_t> bytes;
+};
+
+// The private interface through which a frame of this module copy finds its own kind.
+struct ICoreFrameSelf : IUnknown {
+  virtual class CoreFrame* Self(const void* tag) = 0;
+
+ protected:
+  ~ICoreFrameSelf() = default;
+};
+
+struct AudioSnapshot {
+  K_AUD_PROPS props{};
+  std::vector<uint8_t> bytes;
+};
+
+class CoreFrame : public ComObjectRoot, public IZTFrame, public IKFrameInternal, public ICoreFrameSelf {
+ public:
+  using Interfaces = InterfaceMap<IZTFrame, IKFrameInternal, IKFrameObject, ICoreFrameSelf>;
+
+  CoreFrame();
+  ~CoreFrame();
+
+  // One set of IUnknown entries for all the interfaces (ComObject gives the bodies).
+  HRESULT QueryInterface(REFIID riid, void** ppv) override = 0;
+  ULONG AddRef() override = 0;
+  ULONG Release() override = 0;
+
+  // A new frame (one reference for the caller); throws on failure.
+  static ComPtr<CoreFrame> Make();
+  // The frame behind an interface when it is one of this module copy's.
+  static CoreFrame* From(IUnknown* object);
+
+  // Setup before the frame is handed out.
+  void SetPicture(PicturePtr picture, uint8_t* video, int32_t bytes, int64_t id);
+  void NewPicture(int32_t bytes);  // zero-filled, with a new id
+  void SetPropsRaw(const K_AV_PROPS& props);
+  void SetTimeRaw(const K_TIME& time);
+  void SetAudioRaw(const K_AUD_PROPS& props, std::vector<uint8_t> bytes);
+  void SetDataRaw(std::vector<DataItem> items);
+
+  K_AV_PROPS PropsCopy() const;
+  K_TIME TimeCopy() const;
+  AudioSnapshot AudioCopy() const;
+  std::vector<DataItem> DataCopy() const;
+  PictureLayout Layout() const;
+  uint8_t* Video() const { return m_video; }
+  int32_t VideoBytes() const { return m_cbVideo; }
+
+  ComPtr<CoreFrame> CloneFrame(eKFrameClone kind, eZTCC fcc);
+  ComPtr<CoreFrame> CutFrame(int32_t field, const RECT* rect);
+
+  // IZTFrame
+  HRESULT ZTAVPropsGet(K_AV_PROPS* props, int32_t* audioSamples) override;
+  HRESULT ZTAVPropsSet(const K_AV_PROPS* props, BSTR channelRemap) override;
+  HRESULT ZTTimeGet(K_TIME* time) override { return TimeGet(time); }
+  HRESULT ZTTimeSet(const K_TIME* time) override { return TimeSet(time); }
+  HRESULT ZTAllGet(ZT_FRAME_INFO* info) override;
+  HRESULT ZTAudioChannelGetBytes(int32_t channel, int32_t create, int32_t* bytes, int64_t* address) override;
+  HRESULT ZTAudioChannelsUpdate() override;
+  HRESULT ZTAudioSet(const K_AUD_PROPS* props, int32_t bytes, int64_t address) override;
+  HRESULT ZTAudioMix(IZTFrame* other, double startDb, double endDb, int32_t symmetric, BSTR bufferId) override;
+  HRESULT ZTAudioCopyTo(BSTR channelList, IZTFrame* target) override;
+  HRESULT ZTAudioGain(BSTR channelList, double startDb, double endDb) override;
+  HRESULT ZTVideoGetBytes(int32_t* bytes, int64_t* address) override { return VideoGetBytes(bytes, address); }
+  HRESULT ZTCut(int32_t field, const RECT* rect, IZTFrame** view) override;
+  HRESULT ZTClone(IZTFrame** clone, eKFrameClone kind, eZTCC fcc) override;
+  HRESULT ZTOverlay(IZTFrame* overlay, IZTFrame* mask, int32_t x, int32_t y, double alpha, BSTR props,
+                    const ZT_RECT* target) override;
+  HRESULT ZTConvert(const K_AV_PROPS*, IZTFrame**, int32_t, BSTR, BSTR) override { return E_NOTIMPL; }
+  HRESULT ZTTransition(IZTFrame*, IZTFrame**, double, BSTR, BSTR, BSTR) override { return E_NOTIMPL; }
+  HRESULT ZTDataSet(BSTR id, int32_t bytes, int64_t address) override;
+  HRESULT ZTWaitAsync() override { return S_OK; }
+  HRESULT ZTPrint(BSTR text, double size, const ZT_RECT* rect, eZTTextFlags flags, BSTR extra) override;
+
+  // IKFrameObject / IKFrameInternal
+  HRESULT AVPropsGet(K_AV_PROPS* props) override;
+  HRESULT AVPropsSet(const K_AV_PROPS* props) override;
+  HRESULT TimeGet(K_TIME* time) override;
+  HRESULT TimeSet(const K_TIME* time) override;
+  HRESULT AudioRefGet(int32_t* bytes, int64_t* address) override;
+  HRESULT VideoGetBytes(int32_t* bytes, int64_t* address) override;
+  HRESULT DataItemGet(int32_t index, uint32_t* id, int32_t* bytes, int64_t* address) override;
+  HRESULT DataGet(uint32_t id, BYTE* data, int32_t room, int32_t* bytes) override;
+  HRESULT DataSet(uint32_t id, const BYTE* data, int32_t bytes) override;
+  HRESULT Clone(eKFrameClone kind, eZTCC fcc, IKFrameInternal** clone) override;
+  HRESULT Cut(int32_t field, const RECT* rect, IKFrameInternal** view) override;
+  HRESULT VideoIdGet(int64_t* id) override;
+  HRESULT AudioRefSet(int32_t bytes, int64_t address) override;
+  HRESULT FrameInfoGet(K_TIME* time, K_AV_PROPS* props, int32_t* audioBytes, int64_t* audio, int32_t* videoBytes,
+                       int64_t* video) override;
+  HRESULT DataCopyFrom(IKFrameObject* other) override;
+
+  // ICoreFrameSelf
+  CoreFrame* Self(const void* tag) override;
+
+ private:
+  // Audio helpers; the caller holds m_lock.
+  int32_t SamplesLocked() const;
+  void RelayoutChannelsLocked(const std::vector<int32_t>& map);
+
+  mutable std::mutex m_lock;
+  K_AV_PROPS m_props{};
+  K_TIME m_time{};
+  std::vector<uint8_t> m_audio;
+  // Channel blocks handed out by ZTAudioChannelGetBytes until ZTAudioChannelsUpdate.
+  std::map<int32_t, std::vector<uint8_t>> m_channelBlocks;
+  std::vector<DataItem> m_data;
+
+  PicturePtr m_picture;
+  uint8_t* m_video = nullptr;
+  int32_t m_cbVideo = 0;
+  int64_t m_videoId = 0;
+};
+
+// The picture a video description gives over a buffer.
+PictureLayout LayoutOfProps(const K_VID_PROPS& video, uint8_t* base, int64_t size);
+// Bytes of a pixel of the formats whose bytes blend one by one (packed 8-bit
+// 4:2:2: 2, RGB24: 3, RGB32 and ARGB32: 4); 0 for the others.
+int32_t BlendBytesPerPixel(eZTCC fcc);
+// The layout has pixels and its rows, of rowSpan bytes each, fit the buffer.
+bool PictureFits(const PictureLayout& l, int64_t rowSpan);
+
+// Bytes of one packed sample (24-bit: 3); 0 for no depth.
+int32_t PackedSampleBytes(int32_t bits);
+// A new picture identifier.
+int64_t NextVideoId();
+// The 32-bit code of a four-character id text (first character lowest); 0 when it is not one.
+uint32_t FourCCFromText(const OLECHAR* text);
+// The value of name=value in a property text (quotes removed), when given.
+bool PropsTextValue(const OLECHAR* text, std::u16string_view name, std::u16string* value);
+// A comma or blank separated list of integers; false when malformed.
+bool ParseIntList(const OLECHAR* text, std::vector<int32_t>* values);
+// Fills a picture with one colour (0xAABBGGRR) in its pixel format.
+void FillPicture(const PictureLayout& layout, uint32_t colour);
+// Studio-range BT.601 components of a colour: Y, Cb, Cr.
+void ColourToYuv(uint32_t colour, int32_t* y, int32_t* cb, int32_t* cr);
+
+}  // namespace zt_core_module
+
+template <>
+struct InterfaceId<zt_core_module::ICoreFrameSelf> {
+  static constexpr IID value = {0x5E8A0C3D, 0x21F4, 0x4B9E, {0x8D, 0x6A, 0x03, 0x7B, 0xC1, 0x94, 0xE2, 0x58}};
+};

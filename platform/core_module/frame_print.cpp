@@ -1,0 +1,149 @@
+// Text drawn into a frame's picture in the built-in 8 x 16 bitmap font,
+// scaled, placed by the text flags, over an optional blended box.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/text/colour_text.h"
+#include "platform/base/hr_exception.h"
+#include "platform/core_module/frame.h"
+
+namespace zt_core_module {
+namespace {
+
+const uint8_t kFont[95][16] = {
+#include "platform/core_module/font_8x16.inc"
+};
+
+// One pixel writer per pixel-format family.
+class PixelWriter {
+ public:
+  PixelWriter(const PictureLayout& l, uint32_t colour) : m_l(l) {
+    m_rgb[0] = (colour >> 16) & 0xFF, m_rgb[1] = (colour >> 8) & 0xFF, m_rgb[2] = colour & 0xFF;
+    m_rgb[3] = colour >> 24;
+    ColourToYuv(colour, &m_yuv[0], &m_yuv[1], &m_yuv[2]);
+    m_bpp = BlendBytesPerPixel(l.fcc);
+    if (l.fcc == eZTCC_UYVY || l.fcc == eZTCC_HDYC) {
+      m_y[0] = 1, m_y[1] = 3, m_u = 0, m_v = 2;
+    } else if (l.fcc == eZTCC_YUY2) {
+      m_y[0] = 0, m_y[1] = 2, m_u = 1, m_v = 3;
+    } else if (l.fcc == eZTCC_YVYU) {
+      m_y[0] = 0, m_y[1] = 2, m_u = 3, m_v = 1;
+    }
+  }
+  bool Supported() const { return m_bpp != 0; }
+
+  // Blends the colour over pixel (x, y) with weight a (0..1).
+  void Blend(int32_t x, int32_t y, double a) const {
+    uint8_t* row = m_l.Row(y);
+    if (m_bpp == 2) {
+      uint8_t* pair = row + (x & ~1) * 2;
+      Mix(pair + m_y[x & 1], m_yuv[0], a);
+      // Chroma belongs to the pair: blended once, with its left pixel.
+      if (!(x & 1) || x == m_first) {
+        Mix(pair + m_u, m_yuv[1], a);
+        Mix(pair + m_v, m_yuv[2], a);
+      }
+      return;
+    }
+    uint8_t* p = row + x * m_bpp;
+    for (int i = 0; i < 3; ++i) Mix(p + i, m_rgb[i], a);
+    if (m_bpp == 4) p[3] = static_cast<uint8_t>(std::max<int>(p[3], m_rgb[3]));
+  }
+  // The first column of a run, so a run starting on an odd pixel still blends its chroma.
+  void RunStart(int32_t x) { m_first = x; }
+
+ private:
+  static void Mix(uint8_t* d, int32_t c, double a) { *d = static_cast<uint8_t>(*d * (1.0 - a) + c * a + 0.5); }
+  const PictureLayout& m_l;
+  int32_t m_rgb[4] = {};
+  int32_t m_yuv[3] = {};
+  int m_y[2] = {};
+  int m_u = 0, m_v = 0, m_bpp = 0;
+  int32_t m_first = -1;
+};
+
+}  // namespace
+
+HRESULT CoreFrame::ZTPrint(BSTR text, double size, const ZT_RECT* rect, eZTTextFlags flags, BSTR extra) {
+  if (!text) return E_INVALIDARG;
+  if (!(size > 0.0) || size > 64.0) return E_INVALIDARG;
+  return HResultBarrier([&] {
+    const PictureLayout l = Layout();
+    std::u16string value;
+    const uint32_t colour =
+        PropsTextValue(extra, u"color", &value) ? ParseColour(value.c_str(), 0xFFFFFFFFu) : 0xFFFFFFFFu;
+    const bool box = PropsTextValue(extra, u"bg-color", &value);
+    const uint32_t boxColour = box ? ParseColour(value.c_str(), 0xFF000000u) : 0;
+    PixelWriter ink(l, colour), fill(l, boxColour);
+    if (!ink.Supported()) return E_NOTIMPL;
+    if (!PictureFits(l, int64_t{l.width} * BlendBytesPerPixel(l.fcc))) return E_INVALIDARG;
+
+    std::vector<std::u16string> lines(1);
+    for (const OLECHAR* p = text; *p; ++p) {
+      if (*p == u'\n')
+        lines.emplace_back();
+      else if (*p != u'\r')
+        lines.back() += *p;
+    }
+    size_t longest = 0;
+    for (const auto& line : lines) longest = std::max(longest, line.size());
+    const int64_t cw = std::max<int64_t>(1, std::llround(8 * size)), ch = std::max<int64_t>(1, std::llround(16 * size));
+    const int64_t blockW = cw * static_cast<int64_t>(longest), blockH = ch * static_cast<int64_t>(lines.size());
+
+    // The area the text is placed in.
+    double ax = 0, ay = 0, aw = l.width, ah = l.height;
+    if (rect) {
+      if (rect->eRectType == eZTRT_Relative) {
+        ax = rect->dblPosX * l.width, ay = rect->dblPosY * l.height;
+        aw = rect->dblWidth * l.width, ah = rect->dblHeight * l.height;
+      } else {
+        ax = rect->dblPosX, ay = rect->dblPosY, aw = rect->dblWidth, ah = rect->dblHeight;
+      }
+      if (!std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(aw) || !std::isfinite(ah)) return E_INVALIDARG;
+    }
+    const int32_t h = flags & eZTTF_HPos_Mask, v = flags & eZTTF_VPos_Mask;
+    const double fx = h == 1 ? 0.5 : h == 2 ? 1.0 : 0.0;
+    const double fy = v == 16 ? 0.5 : v == 32 ? 1.0 : 0.0;
+    const int64_t x0 = std::llround(ax + (aw - static_cast<double>(blockW)) * fx);
+    const int64_t y0 = std::llround(ay + (ah - static_cast<double>(blockH)) * fy);
+
+    if (box && (boxColour >> 24)) {
+      const int64_t margin = std::max<int64_t>(1, std::llround(2 * size));
+      const int64_t bx0 = std::max<int64_t>(0, x0 - margin), by0 = std::max<int64_t>(0, y0 - margin);
+      const int64_t bx1 = std::min<int64_t>(l.width, x0 + blockW + margin);
+      const int64_t by1 = std::min<int64_t>(l.height, y0 + blockH + margin);
+      const double a = (boxColour >> 24) / 255.0;
+      for (int64_t y = by0; y < by1; ++y) {
+        fill.RunStart(static_cast<int32_t>(bx0));
+        for (int64_t x = bx0; x < bx1; ++x) fill.Blend(static_cast<int32_t>(x), static_cast<int32_t>(y), a);
+      }
+    }
+    const double inkAlpha = (colour >> 24) / 255.0;
+    for (size_t li = 0; li < lines.size(); ++li) {
+      const int64_t top = y0 + static_cast<int64_t>(li) * ch;
+      // Lines are placed within the block by the same horizontal rule.
+      const int64_t lineW = cw * static_cast<int64_t>(lines[li].size());
+      const int64_t left = x0 + std::llround(static_cast<double>(blockW - lineW) * fx);
+      for (int64_t y = std::max<int64_t>(top, 0); y < std::min<int64_t>(top + ch, l.height); ++y) {
+        const int64_t gy = (y - top) * 16 / ch;
+        ink.RunStart(-1);
+        for (size_t k = 0; k < lines[li].size(); ++k) {
+          const OLECHAR c = lines[li][k];
+          const uint8_t* glyph = kFont[(c >= 32 && c < 127 ? c : u'?') - 32];
+          const uint8_t bits = glyph[gy];
+          if (!bits) continue;
+          const int64_t gx0 = left + static_cast<int64_t>(k) * cw;
+          for (int64_t x = std::max<int64_t>(gx0, 0); x < std::min<int64_t>(gx0 + cw, l.width); ++x) {
+            const int64_t gx = (x - gx0) * 8 / cw;
+            if (bits & (0x80 >> gx)) ink.Blend(static_cast<int32_t>(x), static_cast<int32_t>(y), inkAlpha);
+          }
+        }
+      }
+    }
+    return S_OK;
+  });
+}
+
+}  // namespace zt_core_module

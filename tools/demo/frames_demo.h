@@ -1,0 +1,3 @@
+#pragma once
+// The demonstration's section on frames of the core module.
+void ShowFrames();
