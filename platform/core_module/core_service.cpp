@@ -4,8 +4,12 @@
 #include <cstring>
 
 #include "core/media/video_format.h"
+#include "core/props/node_interfaces.h"
+#include "core/props/props_node.h"
+#include "core/props/props_typed.h"
 #include "core/text/colour_text.h"
 #include "platform/base/hr_exception.h"
+#include "platform/com/bstr.h"
 #include "platform/com/class_table.h"
 #include "platform/com/registry_classes.h"
 #include "platform/core_module/core_module.h"
@@ -17,35 +21,19 @@
 namespace zt_core_module {
 
 bool PropsTextValue(const OLECHAR* text, std::u16string_view name, std::u16string* value) {
-  if (!text) return false;
-  const std::u16string_view t(text);
-  size_t i = 0;
-  while (i < t.size()) {
-    while (i < t.size() && (t[i] == u' ' || t[i] == u'\t' || t[i] == u',' || t[i] == u';')) ++i;
-    const size_t nameStart = i;
-    while (i < t.size() && t[i] != u'=' && t[i] != u' ' && t[i] != u'\t' && t[i] != u',' && t[i] != u';') ++i;
-    const std::u16string_view key = t.substr(nameStart, i - nameStart);
-    std::u16string v;
-    if (i < t.size() && t[i] == u'=') {
-      ++i;
-      if (i < t.size() && (t[i] == u'\'' || t[i] == u'"')) {
-        const OLECHAR quote = t[i++];
-        const size_t end = t.find(quote, i);
-        v = std::u16string(t.substr(i, end == std::u16string_view::npos ? std::u16string_view::npos : end - i));
-        i = end == std::u16string_view::npos ? t.size() : end + 1;
-      } else {
-        const size_t start = i;
-        while (i < t.size() && t[i] != u' ' && t[i] != u'\t' && t[i] != u',' && t[i] != u';') ++i;
-        v = std::u16string(t.substr(start, i - start));
-      }
-    }
-    if (!key.empty() && EqualNoCase(key, name)) {
-      *value = std::move(v);
-      return true;
-    }
-    if (i == nameStart) ++i;
-  }
-  return false;
+  if (!text || !text[0]) return false;
+  // The system's own property-list reader, so quoting and separators mean what they mean elsewhere.
+  XMLParse::XMLNodePtr node;
+  XMLParse::CreatePropsNode(&node, u"props", nullptr, nullptr);
+  ComPtr<IKNode> list;
+  if (!node || FAILED(node->QueryInterface(IID_IKNode, list.PutVoid())) || FAILED(list->AttributesSetString(text, 1)))
+    return false;
+  bool found = false;
+  BSTR got = nullptr;
+  XMLParse::PropsGetText(node, &got, std::u16string(name).c_str(), nullptr, &found);
+  if (found) *value = got ? got : u"";
+  SysFreeString(got);
+  return found;
 }
 
 namespace {

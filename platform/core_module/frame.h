@@ -176,8 +176,6 @@ int64_t NextVideoId();
 uint32_t FourCCFromText(const OLECHAR* text);
 // The value of name=value in a property text (quotes removed), when given.
 bool PropsTextValue(const OLECHAR* text, std::u16string_view name, std::u16string* value);
-// A comma or blank separated list of integers; false when malformed.
-bool ParseIntList(const OLECHAR* text, std::vector<int32_t>* values);
 // Fills a picture with one colour (0xAABBGGRR) in its pixel format.
 void FillPicture(const PictureLayout& layout, uint32_t colour);
 // Studio-range BT.601 components of a colour: Y, Cb, Cr.

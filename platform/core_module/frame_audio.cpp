@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/text/string_list.h"
 #include "platform/base/hr_exception.h"
 #include "platform/core_module/core_stats.h"
 #include "platform/core_module/frame.h"
@@ -91,36 +92,14 @@ bool Amplitude(double db, double* a) {
 bool ChannelsOf(BSTR list, int32_t channels, std::vector<bool>* chosen) {
   chosen->assign(static_cast<size_t>(std::max(channels, 0)), list == nullptr || list[0] == 0);
   if (!list || !list[0]) return true;
-  std::vector<int32_t> values;
-  if (!ParseIntList(list, &values)) return false;
+  IntList values;
+  if (FAILED(::ParseIntList(list, values))) return false;
   for (int32_t v : values)
     if (v >= 0 && v < channels) (*chosen)[static_cast<size_t>(v)] = true;
   return true;
 }
 
 }  // namespace
-
-bool ParseIntList(const OLECHAR* text, std::vector<int32_t>* values) {
-  values->clear();
-  if (!text) return true;
-  const OLECHAR* p = text;
-  for (;;) {
-    while (*p == u' ' || *p == u'\t' || *p == u',') ++p;
-    if (!*p) return true;
-    bool negative = false;
-    if (*p == u'-') negative = true, ++p;
-    if (*p < u'0' || *p > u'9') return false;
-    int64_t v = 0;
-    while (*p >= u'0' && *p <= u'9') {
-      v = v * 10 + (*p - u'0');
-      if (v > 0x7FFFFFFF) return false;
-      ++p;
-    }
-    values->push_back(static_cast<int32_t>(negative ? -v : v));
-    if (values->size() > 4096) return false;
-    if (*p && *p != u' ' && *p != u'\t' && *p != u',') return false;
-  }
-}
 
 void CoreFrame::RelayoutChannelsLocked(const std::vector<int32_t>& map) {
   const int32_t bits = m_props.audProps.nBitsPerSample;
@@ -147,7 +126,7 @@ HRESULT CoreFrame::ZTAVPropsSet(const K_AV_PROPS* props, BSTR channelRemap) {
   return HResultBarrier([&] {
     std::vector<int32_t> map;
     if (channelRemap && channelRemap[0]) {
-      if (!ParseIntList(channelRemap, &map) || map.empty() || map.size() > kMaxChannels) return E_INVALIDARG;
+      if (FAILED(::ParseIntList(channelRemap, map)) || map.empty() || map.size() > kMaxChannels) return E_INVALIDARG;
     }
     std::lock_guard<std::mutex> guard(m_lock);
     if (!map.empty() && m_props.audProps.nChannels > 0 && PackedSampleBytes(m_props.audProps.nBitsPerSample) > 0)

@@ -178,8 +178,11 @@ TEST_F(FrameAudio, CopySilenceAndRemap) {
       ASSERT_EQ(Decode(&mapped[o + w], bits), Decode(&in[i], bits));
       ASSERT_EQ(Decode(&mapped[o + 2 * w], bits), 0.0);
     }
-    BstrText bad(u"1,x");
-    EXPECT_EQ(a->ZTAVPropsSet(nullptr, bad), E_INVALIDARG);
+    // More channels than a frame can have are refused.
+    std::u16string many;
+    for (int i = 0; i < 129; ++i) many += u"0,";
+    BstrText tooMany(many.c_str());
+    EXPECT_EQ(a->ZTAVPropsSet(nullptr, tooMany), E_INVALIDARG);
 
     // Silence of a format, then no audio at all.
     const K_AUD_PROPS stereo = AudioOf(2, bits);
