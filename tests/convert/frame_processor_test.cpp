@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "picture_support.h"
+#include "support/core_module_fixture.h"
 
 namespace {
 
@@ -21,17 +22,11 @@ class CountingQueues final : public LaneWorkQueues {
   int* m_cleared;
 };
 
-// A counted object standing in for a core-module frame.
-class CountedFrame final : public IKFrameInternal {
- public:
-  HRESULT QueryInterface(const IID&, void** out) override {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return static_cast<ULONG>(++refs); }
-  ULONG Release() override { return static_cast<ULONG>(--refs); }
-  std::atomic<int> refs{1};
-};
+// The reference count of a core-module frame: one AddRef/Release pair reads it.
+int RefCount(IKFrameInternal* frame) {
+  frame->AddRef();
+  return static_cast<int>(frame->Release());
+}
 
 TEST(FrameProcessorLane, ResetTiming) {
   FrameProcessorLane lane;
@@ -53,12 +48,15 @@ TEST(FrameProcessorLane, ResetTiming) {
 }
 
 TEST(FrameProcessor, StopTwiceAndWorkspaceReset) {
-  CountedFrame frame;
+  ComPtr<IKFrameService> service = LinkedCoreService();
+  ASSERT_TRUE(service);
+  ComPtr<IKFrameInternal> frame;
+  ASSERT_EQ(service->FramePlainCreate(64, 0, frame.Put()), S_OK);
   {
     FrameProcessor processor;
-    processor.m_jobSource = ComPtr<IKFrameInternal>(&frame);
-    processor.m_jobTarget = ComPtr<IKFrameInternal>(&frame);
-    EXPECT_EQ(frame.refs.load(), 3);
+    processor.m_jobSource = frame;
+    processor.m_jobTarget = frame;
+    EXPECT_EQ(RefCount(frame.Get()), 3);
     // Use lane 0's workspace: its pool starts and its blocks fill.
     ConversionWorkspace& ws = processor.Lane(0).workspace;
     const K_VID_PROPS sp = Props(eZTCC_UYVY, 64, 32), tp = Props(eZTCC_RGB32, 96, -48);
@@ -76,7 +74,7 @@ TEST(FrameProcessor, StopTwiceAndWorkspaceReset) {
     ASSERT_EQ(ws.ConvertPixelFormatSliced(src.Data(), same.Data(), &sp, &yp), S_OK);
     ASSERT_EQ(ws.ConvertByFactor(src.Data(), dst.Data(), nullptr, nullptr, &sp, &tp, 4), S_OK);
   }
-  EXPECT_EQ(frame.refs.load(), 1);
+  EXPECT_EQ(RefCount(frame.Get()), 1);
 }
 
 // Field lock i guards lane i's workspace: a conversion waits while another

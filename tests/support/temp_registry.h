@@ -83,9 +83,9 @@ struct ChildBodyRegistration {
 // ZT_CHILD_BODY(Name) { ... return true; } defines the body Name; inside it
 // `action` is the argument StartChild passed.
 #define ZT_CHILD_BODY(Name)                                                 \
-  bool Name##ChildBody(const std::string& action);                          \
+  bool Name##ChildBody([[maybe_unused]] const std::string& action);         \
   const ChildBodyRegistration Name##ChildRegistration(#Name, Name##ChildBody); \
-  bool Name##ChildBody(const std::string& action)
+  bool Name##ChildBody([[maybe_unused]] const std::string& action)
 
 // Starts this test binary running the body `name` with `argument`; returns its pid.
 inline pid_t StartChild(const std::string& name, const std::string& argument) {

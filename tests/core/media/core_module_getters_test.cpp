@@ -39,19 +39,21 @@ void Registered() {
   EXPECT_EQ(address % 32, 0);
 }
 
-void RunFresh(const char* test, void (*body)()) {
-  std::string action;
-  if (ChildAction(&action)) {
-    body();
-    if (::testing::Test::HasFailure()) std::exit(1);
-    return;
-  }
-  EXPECT_TRUE(WaitChild(StartChild(std::string("CoreModuleGetters.") + test, "run"))) << "the child process failed";
+ZT_CHILD_BODY(CoreModuleUnregistered) {
+  Unregistered();
+  return !::testing::Test::HasFailure();
 }
 
-TEST(CoreModuleGetters, UnregisteredTheyStayNull) { RunFresh("UnregisteredTheyStayNull", Unregistered); }
+ZT_CHILD_BODY(CoreModuleRegistered) {
+  Registered();
+  return !::testing::Test::HasFailure();
+}
+
+TEST(CoreModuleGetters, UnregisteredTheyStayNull) {
+  EXPECT_TRUE(WaitChild(StartChild("CoreModuleUnregistered", ""))) << "the child process failed";
+}
 TEST(CoreModuleGetters, RegisteredTheyLoadTheSharedObject) {
-  RunFresh("RegisteredTheyLoadTheSharedObject", Registered);
+  EXPECT_TRUE(WaitChild(StartChild("CoreModuleRegistered", ""))) << "the child process failed";
 }
 
 }  // namespace
