@@ -4,6 +4,7 @@
 // Each interface declares its methods in slot order; slots nothing here
 // calls are placeholders that answer E_NOTIMPL.
 #include "core/media/media_records.h"
+#include "platform/base/rect.h"
 #include "platform/base/hresult.h"
 #include "platform/com/unknown.h"
 
@@ -21,14 +22,6 @@ inline constexpr IID IID_IKFrameInternal = {
 inline constexpr IID IID_IKFrameObject = {
     0x4F366000, 0x473F, 0x4AD5, {0xA5, 0xC2, 0x42, 0x8F, 0xE0, 0xC8, 0xE0, 0x3E}};
 
-// The platform's rectangle record: left and top inside, right and bottom outside.
-struct RECT {
-  LONG left;
-  LONG top;
-  LONG right;
-  LONG bottom;
-};
-static_assert(sizeof(RECT) == 16);
 
 // Slots the system never calls answer E_NOTIMPL; they keep the numbering.
 #define ZT_CORE_PLACEHOLDER(name) \

@@ -6,6 +6,7 @@
 // runs there. Windows have no non-client area, so a window's client
 // rectangle is its whole rectangle. Any thread may query and move any
 // window; a failed call sets the last error.
+#include "platform/base/rect.h"
 #include "platform/base/types.h"
 #include "platform/threads/message_queue.h"
 
@@ -28,13 +29,6 @@ using ATOM = WORD;
 using LONG_PTR = intptr_t;
 using WNDPROC = LRESULT (*)(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
-struct RECT {
-  LONG left;
-  LONG top;
-  LONG right;
-  LONG bottom;
-};
-using LPRECT = RECT*;
 
 struct WNDCLASSEXW {
   UINT cbSize;
