@@ -7,7 +7,6 @@
 // the vector gives each channel its scalar result.
 #include <emmintrin.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -17,6 +16,10 @@
 #include "primitives/tiers/resize/resize_with_shift_tiers.h"
 
 namespace {
+
+// Local helpers rather than std::clamp and std::min: no template instance
+// is shared with the builds of other tiers.
+int32_t ClampIndex(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 // Taps indexed by their lowest tap index; a merged tap's other indices are absent.
 template <int N>
@@ -36,7 +39,7 @@ TapSet<N> MakeTaps(int32_t centre, int32_t size, const float* weights, ptrdiff_t
     int last = -1;
     int32_t previous = -1;
     for (int k = 0; k < N; ++k) {
-        const int32_t i = std::clamp(centre - lead + k, 0, size - 1);
+        const int32_t i = ClampIndex(centre - lead + k, 0, size - 1);
         if (merge && last >= 0 && i == previous) {
             s.weight[last] = s.weight[last] + weights[k];
             continue;
@@ -111,7 +114,7 @@ T StoreSum(float s)
         const int32_t q = s > 0 ? _mm_cvttsd_si32(_mm_set_sd(d + 0.5000001))
                                 : _mm_cvttsd_si32(_mm_set_sd((d - 0.0000001) - 0.5));
         if constexpr (std::is_same_v<T, int16_t>)
-            return static_cast<int16_t>(std::clamp(q, -32768, 32767));
+            return static_cast<int16_t>(ClampIndex(q, -32768, 32767));
         else
             return q <= 0 ? T{0} : q >= static_cast<int32_t>(std::numeric_limits<T>::max())
                                        ? std::numeric_limits<T>::max()
@@ -211,7 +214,7 @@ void RunStrips(const T* src, T* dst, int32_t srcStep, int32_t dstStep, int32_t s
         T* out = dst + static_cast<ptrdiff_t>(y) * dstStep;
         for (int32_t x = 0; x < width; ++x) {
             const int32_t offset = columnOffsets[x];
-            const int32_t ix = offset < 0 ? -1 : std::min(offset / rowStep, srcW - 1);
+            const int32_t ix = offset < 0 ? -1 : ClampIndex(offset / rowStep, 0, srcW - 1);
             const TapSet<N> colTaps = MakeTaps<N>(ix, srcW, columnWeights + N * x, rowStep, false);
             WritePixel<T, N>(src, rowTaps, colTaps, rowComputed, out + static_cast<ptrdiff_t>(x) * rowStep, o);
         }
