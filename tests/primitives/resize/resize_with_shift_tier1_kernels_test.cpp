@@ -288,3 +288,16 @@ TEST(ResizeWithShiftTier1Kernels, AreaMeansSaturateToTheSampleRange)
                             1.0 / 1024.0, work.data());
     EXPECT_EQ(dst[0], 65535);
 }
+
+// The same for signed samples: 1024 rows of 32767 give a mean of 32767.5,
+// which would round to 32768 and wrap to -32768.
+TEST(ResizeWithShiftTier1Kernels, SignedAreaMeansSaturateToo)
+{
+    const int32_t cols = 2, rows = 1024;
+    std::vector<int16_t> src(static_cast<size_t>(cols) * rows, 32767);
+    std::vector<int16_t> dst(1, 1);
+    std::vector<float> work(64);
+    ResizeAreaAverageS16Ch1(src.data(), dst.data(), cols * 2, 2, cols, 1, 1, 0, 0, 0, 0, 0.0, 0.0, 2.0, 1024.0,
+                            1.0 / 2048.0, work.data());
+    EXPECT_EQ(dst[0], 32767);
+}
