@@ -124,7 +124,7 @@ const bool kRegistered = [] {
         for (const Mode& m : kModes)
             for (int32_t tier = 0; tier < kProcessorTierCount; ++tier) {
                 const PrimitiveDispatchTable<ResizeWithShiftFn>& table = *s.table;
-                if (!table.IsRealSlot(tier) || (tier == kProcessorTierCount - 1 && table.slots[tier] == table.slots[tier - 1]))
+                if (!table.IsRealSlot(tier) || (tier > 0 && table.slots[tier] == table.slots[tier - 1]))
                     continue;
                 const std::string name = std::string("Ours/RWS") + s.name + "_" + m.name + "/T" + std::to_string(tier);
                 benchmark::RegisterBenchmark(name.c_str(), [s, m, tier, roi, rect, &table](benchmark::State& state) {

@@ -53,12 +53,12 @@ bool AreaAverageWindowFits(const ResizeWithShiftContext& c, ImageSize srcSize, i
     return x.inside >= 1 && y.inside >= 1 && x.positions <= capacity;
 }
 
-PrimitiveStatus RunResizeWithShiftAreaAverage(const AreaAverageSummers& summers, const void* src, int32_t srcW, int32_t srcH, int32_t srcStep,
-                                              void* dst, int32_t dstStep, int32_t dstX0, int32_t dstY0,
-                                              int32_t width, int32_t height, double invXFactor, double invYFactor,
-                                              double xOrigin, double yOrigin, double areaScale, void* buffer,
-                                              int32_t pixelStride, int32_t channels, int32_t sampleType,
-                                              int32_t planar)
+PrimitiveStatus RunResizeWithShiftAreaAverage(const AreaAverageSummers& summers, const void* src, int32_t srcW,
+                                              int32_t srcH, int32_t srcStep, void* dst, int32_t dstStep,
+                                              int32_t dstX0, int32_t dstY0, int32_t width, int32_t height,
+                                              double invXFactor, double invYFactor, double xOrigin, double yOrigin,
+                                              double areaScale, void* buffer, int32_t pixelStride, int32_t channels,
+                                              int32_t sampleType, int32_t planar)
 {
     if (sampleType < SampleTypeU8 || sampleType > SampleTypeS16)
         return StatusOk;

@@ -420,9 +420,9 @@ PrimitiveStatus RunResizeWithShiftWith(const ResizeWithShiftKernelSet& kernels, 
     }
 
     if (mode == InterpolationAreaAverage)
-        return RunResizeWithShiftAreaAverage(*kernels.area, src, srcW, srcH, srcStep, dst, dstStep, dstX0, dstY0, width, height,
-                                             invXFactor, invYFactor, xOrigin, yOrigin, areaScale, buffer,
-                                             pixelStride, channels, sampleType, planar);
+        return RunResizeWithShiftAreaAverage(*kernels.area, src, srcW, srcH, srcStep, dst, dstStep, dstX0, dstY0,
+                                             width, height, invXFactor, invYFactor, xOrigin, yOrigin, areaScale,
+                                             buffer, pixelStride, channels, sampleType, planar);
 
     const int32_t shift = StepShift(sampleType);
     g.srcStep = srcStep >> shift;

@@ -41,10 +41,10 @@ void SumRows(const AreaAverageSummers& s, const uint8_t* row, int32_t step, int3
 }
 
 template <typename T>
-void AreaAverageIntFactor(const AreaAverageSummers& summers, const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t srcCols,
-                          int32_t dstW, int32_t dstH, int32_t topPad, int32_t bottomPad, int32_t leftPad,
-                          int32_t rightPad, double invXFactor, double invYFactor, double areaScale, int32_t layout,
-                          int32_t pixelStride, void* buffer)
+void AreaAverageIntFactor(const AreaAverageSummers& summers, const void* src, void* dst, int32_t srcStep,
+                          int32_t dstStep, int32_t srcCols, int32_t dstW, int32_t dstH, int32_t topPad,
+                          int32_t bottomPad, int32_t leftPad, int32_t rightPad, double invXFactor, double invYFactor,
+                          double areaScale, int32_t layout, int32_t pixelStride, void* buffer)
 {
     const int32_t X = TruncateToInt32(std::floor(invXFactor));
     const int32_t Y = TruncateToInt32(std::floor(invYFactor));

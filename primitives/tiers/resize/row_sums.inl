@@ -121,8 +121,8 @@ void SumScalar(const uint8_t* src, int32_t srcStep, int32_t rows, typename Lanes
             if constexpr (std::is_same_v<T, float>)
                 s = s + LoadSample<float>(row);
             else
-                s = static_cast<typename Lanes<T>::Sum>(static_cast<uint32_t>(s) +
-                                                        static_cast<uint32_t>(static_cast<int32_t>(LoadSample<T>(row))));
+                s = static_cast<typename Lanes<T>::Sum>(
+                    static_cast<uint32_t>(s) + static_cast<uint32_t>(static_cast<int32_t>(LoadSample<T>(row))));
         }
         sums[k + c] = s;
     }

@@ -86,7 +86,8 @@ TEST(ResizeWithShiftTier1Border, PackedLanczos3RightBandTapRowOneInOrderA)
                 r[k] = (((a(kW - 1) * last + a(kW - 2) * cw[3]) + a(kW - 3) * cw[2]) + a(kW - 4) * cw[1]) +
                        a(kW - 5) * cw[0];
         }
-        const float want = ((((r[1] * rw[1] + r[2] * rw[2]) + r[3] * rw[3]) + r[5] * rw[5]) + r[4] * rw[4]) + r[0] * rw[0];
+        const float want =
+            ((((r[1] * rw[1] + r[2] * rw[2]) + r[3] * rw[3]) + r[5] * rw[5]) + r[4] * rw[4]) + r[0] * rw[0];
         EXPECT_EQ(out[c], want) << "channel " << c;
     }
 }

@@ -125,8 +125,8 @@ TEST(ResizeWithShiftTier1, DriverAgreesWithTierZero)
                     ResizeCase c = RandomWideCase(rng, type, layout, mode);
                     const bool exact = mode == InterpolationNearest || mode == InterpolationLinear ||
                                        mode == InterpolationAreaAverage;
-                    const double tolerance = type == SampleTypeF32 ? (exact && mode != InterpolationLinear ? 1e-6 : 2e-5)
-                                                                   : (exact ? 0.0 : 1.0);
+                    const double floatTolerance = exact && mode != InterpolationLinear ? 1e-6 : 2e-5;
+                    const double tolerance = type == SampleTypeF32 ? floatTolerance : exact ? 0.0 : 1.0;
                     if (RunBothDrivers(c, rng, tolerance))
                         ++ran;
                     if (HasFailure())
