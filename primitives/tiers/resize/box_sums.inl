@@ -122,15 +122,27 @@ void ZT_RWS_T(SumBoxRows16x16)(const void* src, void* dst, int32_t srcStep, int3
     BoxWide<16>(src, dst, srcStep, dstStep, srcCols, rows);
 }
 
-// The square entries are the tier's own; the twelve unequal ones are shared.
-const SumBoxRowsFn ZT_RWS_T(SumBoxRowsTable)[16] = {
-    ZT_RWS_T(SumBoxRows2x2), SumBoxRowsTable[1],      SumBoxRowsTable[2],      SumBoxRowsTable[3],
-    SumBoxRowsTable[4],      ZT_RWS_T(SumBoxRows4x4), SumBoxRowsTable[6],      SumBoxRowsTable[7],
-    SumBoxRowsTable[8],      SumBoxRowsTable[9],      ZT_RWS_T(SumBoxRows8x8), SumBoxRowsTable[11],
-    SumBoxRowsTable[12],     SumBoxRowsTable[13],     SumBoxRowsTable[14],     ZT_RWS_T(SumBoxRows16x16),
+namespace {
+
+// The twelve unequal factors are the shared members, reached at call time so
+// that the table below is constant-initialised like the dispatch tables.
+template <int Entry>
+void SharedBox(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t srcCols, int32_t rows,
+               double scale, float* buffer)
+{
+    SumBoxRowsTable[Entry](src, dst, srcStep, dstStep, srcCols, rows, scale, buffer);
+}
+
+} // namespace
+
+constinit const SumBoxRowsFn ZT_RWS_T(SumBoxRowsTable)[16] = {
+    ZT_RWS_T(SumBoxRows2x2), SharedBox<1>,            SharedBox<2>,            SharedBox<3>,
+    SharedBox<4>,            ZT_RWS_T(SumBoxRows4x4), SharedBox<6>,            SharedBox<7>,
+    SharedBox<8>,            SharedBox<9>,            ZT_RWS_T(SumBoxRows8x8), SharedBox<11>,
+    SharedBox<12>,           SharedBox<13>,           SharedBox<14>,           ZT_RWS_T(SumBoxRows16x16),
 };
 
-const AreaAverageSummers ZT_RWS_T(AreaAverageSummers) = {
+constinit const AreaAverageSummers ZT_RWS_T(AreaAverageSummers) = {
     ZT_RWS_T(SumRowsU8Ch1),  ZT_RWS_T(SumRowsU8Ch4),  ZT_RWS_T(SumRowsU8Ch3),  ZT_RWS_T(SumRowsU16Ch1),
     ZT_RWS_T(SumRowsU16Ch4), ZT_RWS_T(SumRowsU16Ch3), ZT_RWS_T(SumRowsS16Ch1), ZT_RWS_T(SumRowsS16Ch4),
     ZT_RWS_T(SumRowsS16Ch3), ZT_RWS_T(SumRowsF32Ch1), ZT_RWS_T(SumRowsF32Ch4), ZT_RWS_T(SumRowsF32Ch3),

@@ -10,7 +10,7 @@
 #define ZT_RWS_TABLE_NAME2(tier) ResizeKernelTableT##tier
 #define ZT_RWS_TABLE_NAME(tier) ZT_RWS_TABLE_NAME2(tier)
 
-const ResizeWithShiftKernelSet ZT_RWS_T(ResizeWithShiftKernels) = {
+constinit const ResizeWithShiftKernelSet ZT_RWS_T(ResizeWithShiftKernels) = {
     &ZT_RWS_TABLE_NAME(ZT_RWS_TIER),
     {ResizeBorderLinearPackedU8, ResizeBorderLinearPackedU16, ZT_RWS_T(ResizeBorderLinearPackedF32),
      ResizeBorderLinearPackedS16},

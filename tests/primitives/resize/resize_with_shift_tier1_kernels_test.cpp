@@ -269,9 +269,15 @@ TEST(ResizeWithShiftTier1Kernels, SquareBoxSummers)
             EXPECT_EQ(b.back(), -7.0f);
         }
     }
-    // The unequal factors are the shared members.
-    EXPECT_EQ(SumBoxRowsTable_T1[1], SumBoxRowsTable[1]);
-    EXPECT_NE(SumBoxRowsTable_T1[5], SumBoxRowsTable[5]);
+    // The unequal factors are the shared members: 4 columns by 2 rows.
+    std::vector<float> src(8 * 2);
+    for (size_t i = 0; i < src.size(); ++i)
+        src[i] = static_cast<float>(i * i % 17);
+    float a[2] = {}, b[2] = {}, work[8];
+    SumBoxRowsTable[1](src.data(), a, 32, 8, 8, 1, 0.125, work);
+    SumBoxRowsTable_T1[1](src.data(), b, 32, 8, 8, 1, 0.125, work);
+    EXPECT_EQ(a[0], b[0]);
+    EXPECT_EQ(a[1], b[1]);
 }
 
 // Float column sums of a full-scale picture can round the mean up to the
