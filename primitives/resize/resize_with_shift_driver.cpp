@@ -328,8 +328,8 @@ void RunLanczos3(const Geometry& g, const Planes& planes, BufferCarver& carver)
         void* inner = InnerDestination(g, dst, t[2], l[2]);
         if (g.plane) {
             k.lanczos3Plane[g.member](src, dst, g.srcStep, g.dstStep, g.srcW, g.srcH, W, H, a.rowOffsets,
-                                   a.columnOffsets, columnWeights, rowWeights, t[0], b[0], l[0], r[0], t[1], b[1],
-                                   l[1], r[1], t[2], b[2], l[2], r[2]);
+                                      a.columnOffsets, columnWeights, rowWeights, t[0], b[0], l[0], r[0], t[1],
+                                      b[1], l[1], r[1], t[2], b[2], l[2], r[2]);
             if (IW > 0 && IH > 0)
                 table.lanczos3Plane[g.member](src, inner, g.srcStep, g.dstStep, IW, IH, a.rowOffsets + t[2],
                                               a.columnOffsets + l[2], rowWeights + 6 * t[2],
@@ -337,8 +337,8 @@ void RunLanczos3(const Geometry& g, const Planes& planes, BufferCarver& carver)
                                               ring[5]);
         } else {
             k.lanczos3Packed[g.member](src, dst, g.srcStep, g.dstStep, g.srcW, g.srcH, W, H, a.rowOffsets,
-                                    a.columnOffsets, columnWeights, rowWeights, t[0], b[0], l[0], r[0], t[1], b[1],
-                                    l[1], r[1], t[2], b[2], l[2], r[2], g.pixelStride, g.channels);
+                                       a.columnOffsets, columnWeights, rowWeights, t[0], b[0], l[0], r[0], t[1],
+                                       b[1], l[1], r[1], t[2], b[2], l[2], r[2], g.pixelStride, g.channels);
             if (IW > 0 && IH > 0)
                 table.lanczos3Packed[g.member](src, inner, g.srcStep, g.dstStep, IW, IH, a.rowOffsets + t[2],
                                                a.columnOffsets + l[2], rowWeights + 6 * t[2],

@@ -1,6 +1,7 @@
 #pragma once
-// The reference driver of resize with shift: per-column and per-row tables in
-// the caller's work buffer, one border-strip kernel, one interior kernel.
+// The driver of resize with shift, one body for every processor tier: per-
+// column and per-row tables in the caller's work buffer, then the tier's
+// border-strip kernel and interior kernel (or its area-average summers).
 #include <cstdint>
 
 #include "primitives/dispatch/primitive_status.h"
