@@ -35,6 +35,9 @@ const std::vector<ResizeSetup>& Setups()
         {"b05c03", InterpolationCubicB05C03, 1.0, 1.0, 0.5, 0.5, 1},
         {"lanczos3", InterpolationLanczos3, 2.0, 1.5, 0.25, -0.3, 1},
         {"lanczos3_down", InterpolationLanczos3, 0.6, 0.45, 1.3, 0.7, 1},
+        // Small sources fall back to smaller filters with an edge flag too.
+        {"lanczos3_blend", InterpolationLanczos3 | blend, 1.3, 1.7, 2.4, 1.6, 1},
+        {"catmullrom_fade", InterpolationCatmullRom | fade, 2.0, 1.5, 0.25, -0.3, 1},
     };
     return setups;
 }
