@@ -9,6 +9,7 @@
 #include "primitives/resize/resize_with_shift.h"
 #include "primitives/resize/super_sample.h"
 #include "primitives/tier_check/row_builders.h"
+#include "primitives/resize/resize_tier_cases.h"
 
 namespace tier_check {
 namespace {
@@ -60,7 +61,7 @@ TierCheckRow ByFactorRow(const std::string& name, const PrimitiveDispatchTable<R
 TierCheckRow AreaWithShiftRow(const std::string& name, const PrimitiveDispatchTable<ResizeWithShiftFn>& table,
                               int32_t n, double xFactor, double yFactor, double shift)
 {
-    return {name, RealSlots(table), [&table, n, xFactor, yFactor, shift](int32_t tier, const TierCase& c) {
+    TierCheckRow row{name, RealSlots(table), [&table, n, xFactor, yFactor, shift](int32_t tier, const TierCase& c) {
                 CaseBuffers b(c);
                 GuardedBuffer& src = b.Input(Layout::Bytes(n));
                 const int32_t dstW = std::max(c.width, 1) + 4;
@@ -75,6 +76,8 @@ TierCheckRow AreaWithShiftRow(const std::string& name, const PrimitiveDispatchTa
                                                   dst.Step(), rect, xFactor, yFactor, shift, -shift,
                                                   InterpolationAreaAverage, work.data()));
             }};
+    row.cases = WideResizeCases();
+    return row;
 }
 
 // The size query: the case's size is the source, the destination a third of it.
@@ -112,6 +115,8 @@ std::vector<TierCheckRow> AreaRows()
     rows.push_back(AreaWithShiftRow("ResizeWithShift32_area", ResizeWithShift32Table, 4, 0.4, 0.3, 0.3));
     rows.push_back(AreaWithShiftRow("ResizeWithShift24_area_whole", ResizeWithShift24Table, 3, 0.5, 0.5, -1.0));
     rows.push_back(AreaWithShiftRow("ResizeWithShift8_area", ResizeWithShift8Table, 1, 0.3, 0.7, 0.45));
+    rows.push_back(AreaWithShiftRow("ResizeWithShift32_area_quarter", ResizeWithShift32Table, 4, 0.25, 0.25, 0.0));
+    rows.push_back(AreaWithShiftRow("ResizeWithShift8_area_half", ResizeWithShift8Table, 1, 0.5, 0.5, 0.0));
     return rows;
 }
 
