@@ -1,0 +1,290 @@
+// The row-level pieces of super-sampling in tiers 3 to 5: the weighted row
+// pass, the two conversions of a sum to a byte, and the single-axis routines.
+// Every product and sum is one single-precision operation (four lanes at a
+// time), so a lane gives the bytes a scalar step in the same order would.
+// Compiled inside ZT_SS_NS with the tier-3 or tier-4 flags.
+#include <emmintrin.h>
+#include <tmmintrin.h>
+
+#include <bit>
+#include <cstring>
+
+namespace ZT_SS_NS {
+namespace {
+
+// 0.50000012: the rounding offset of the vector conversions.
+constexpr uint32_t kHalfUpBits = 0x3F000002u;
+
+inline float Bits(uint32_t b) { return std::bit_cast<float>(b); }
+
+// A lane group of single-precision values with the operators of the
+// formulas: each operator is one rounded operation, in the order written.
+struct F4 {
+    __m128 v;
+};
+inline F4 operator+(F4 a, F4 b) { return {_mm_add_ps(a.v, b.v)}; }
+inline F4 operator-(F4 a, F4 b) { return {_mm_sub_ps(a.v, b.v)}; }
+inline F4 operator*(F4 a, F4 b) { return {_mm_mul_ps(a.v, b.v)}; }
+inline F4 operator*(float w, F4 b) { return {_mm_mul_ps(_mm_set1_ps(w), b.v)}; }
+// Lanes of `a` where the mask is set, of `b` elsewhere.
+inline F4 Select(__m128 mask, F4 a, F4 b) { return {_mm_or_ps(_mm_and_ps(mask, a.v), _mm_andnot_ps(mask, b.v))}; }
+
+inline __m128 Load3Floats(const float* p)
+{
+    const __m128 lo = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p)));
+    return _mm_movelh_ps(lo, _mm_load_ss(p + 2));
+}
+
+// The halfUp conversion: f32(f32(v x scale) + halfUp), truncated, saturated
+// through signed 16 bits to 0..255.
+inline __m128i HalfUpInts(__m128 v, __m128 scale)
+{
+    return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, scale), _mm_set1_ps(Bits(kHalfUpBits))));
+}
+
+// The double-precision conversion: f64(f32(v x scale)) + 0.5, truncated.
+inline __m128i DoubleInts(__m128 v, __m128 scale)
+{
+    const __m128 t = _mm_mul_ps(v, scale);
+    const __m128d half = _mm_set1_pd(0.5);
+    const __m128i lo = _mm_cvttpd_epi32(_mm_add_pd(_mm_cvtps_pd(t), half));
+    const __m128i hi = _mm_cvttpd_epi32(_mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(t, t)), half));
+    return _mm_unpacklo_epi64(lo, hi);
+}
+
+inline uint32_t PackBytes4(__m128i i)
+{
+    const __m128i w = _mm_packs_epi32(i, i);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
+}
+
+inline uint8_t DoubleByte(float v, float scale)
+{
+    const int32_t i = _mm_cvttsd_si32(_mm_set_sd(static_cast<double>(v * scale) + 0.5));
+    return static_cast<uint8_t>(i < 0 ? 0 : i > 255 ? 255 : i);
+}
+
+inline void ClearSums(float* sums, int32_t count)
+{
+    if (count > 0)
+        std::memset(sums, 0, sizeof(float) * static_cast<size_t>(count));
+}
+
+// Sixteen bytes widened to four groups of four floats.
+inline void Widen16(__m128i b, __m128& f0, __m128& f1, __m128& f2, __m128& f3)
+{
+    const __m128i s0 = _mm_setr_epi8(0, -1, -1, -1, 1, -1, -1, -1, 2, -1, -1, -1, 3, -1, -1, -1);
+    const __m128i s1 = _mm_setr_epi8(4, -1, -1, -1, 5, -1, -1, -1, 6, -1, -1, -1, 7, -1, -1, -1);
+    const __m128i s2 = _mm_setr_epi8(8, -1, -1, -1, 9, -1, -1, -1, 10, -1, -1, -1, 11, -1, -1, -1);
+    const __m128i s3 = _mm_setr_epi8(12, -1, -1, -1, 13, -1, -1, -1, 14, -1, -1, -1, 15, -1, -1, -1);
+    f0 = _mm_cvtepi32_ps(_mm_shuffle_epi8(b, s0));
+    f1 = _mm_cvtepi32_ps(_mm_shuffle_epi8(b, s1));
+    f2 = _mm_cvtepi32_ps(_mm_shuffle_epi8(b, s2));
+    f3 = _mm_cvtepi32_ps(_mm_shuffle_epi8(b, s3));
+}
+
+inline __m128i Load16Bytes(const uint8_t* p)
+{
+    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 8)));
+}
+
+// A source row as floats: every byte converted exactly.
+void RowToFloats(const uint8_t* row, float* out, int32_t count)
+{
+    int32_t n = 0;
+    for (; n + 16 <= count; n += 16) {
+        __m128 f0, f1, f2, f3;
+        Widen16(Load16Bytes(row + n), f0, f1, f2, f3);
+        _mm_store_ps(out + n, f0);
+        _mm_store_ps(out + n + 4, f1);
+        _mm_store_ps(out + n + 8, f2);
+        _mm_store_ps(out + n + 12, f3);
+    }
+    for (; n < count; ++n)
+        out[n] = static_cast<float>(row[n]);
+}
+
+// Two source rows added as floats, (0 + a) + b, which is exact.
+void AddTwoRows(const uint8_t* a, const uint8_t* b, float* out, int32_t count)
+{
+    int32_t n = 0;
+    for (; n + 16 <= count; n += 16) {
+        __m128 a0, a1, a2, a3, b0, b1, b2, b3;
+        Widen16(Load16Bytes(a + n), a0, a1, a2, a3);
+        Widen16(Load16Bytes(b + n), b0, b1, b2, b3);
+        _mm_store_ps(out + n, _mm_add_ps(a0, b0));
+        _mm_store_ps(out + n + 4, _mm_add_ps(a1, b1));
+        _mm_store_ps(out + n + 8, _mm_add_ps(a2, b2));
+        _mm_store_ps(out + n + 12, _mm_add_ps(a3, b3));
+    }
+    for (; n < count; ++n)
+        out[n] = static_cast<float>(a[n]) + static_cast<float>(b[n]);
+}
+
+template <bool Weighted>
+void AccumulateRow(const uint8_t* row, float* sums, int32_t count, float weight)
+{
+    const __m128 w = _mm_set1_ps(weight);
+    int32_t n = 0;
+    for (; n + 16 <= count; n += 16) {
+        __m128 f0, f1, f2, f3;
+        Widen16(Load16Bytes(row + n), f0, f1, f2, f3);
+        if constexpr (Weighted) {
+            f0 = _mm_mul_ps(f0, w);
+            f1 = _mm_mul_ps(f1, w);
+            f2 = _mm_mul_ps(f2, w);
+            f3 = _mm_mul_ps(f3, w);
+        }
+        _mm_store_ps(sums + n, _mm_add_ps(_mm_load_ps(sums + n), f0));
+        _mm_store_ps(sums + n + 4, _mm_add_ps(_mm_load_ps(sums + n + 4), f1));
+        _mm_store_ps(sums + n + 8, _mm_add_ps(_mm_load_ps(sums + n + 8), f2));
+        _mm_store_ps(sums + n + 12, _mm_add_ps(_mm_load_ps(sums + n + 12), f3));
+    }
+    for (; n < count; ++n) {
+        const float s = static_cast<float>(row[n]);
+        sums[n] = sums[n] + (Weighted ? s * weight : s);
+    }
+}
+
+void AccumulateWeightedRows(const uint8_t* src, int32_t srcStep, int32_t rowLength, int32_t tapCount,
+                            const int32_t* yTapIndex, const float* yTapWeight, const int32_t* yTapRow, float* sumRows,
+                            const int32_t* sumRowOffset)
+{
+    for (int32_t i = 0; i < tapCount; ++i) {
+        const float w = yTapWeight[i];
+        if (w == 0.0f)
+            continue;
+        float* sums = sumRows + sumRowOffset[yTapRow[i]];
+        const uint8_t* row = src + static_cast<ptrdiff_t>(yTapIndex[i]) * srcStep;
+        if (w == 1.0f)
+            AccumulateRow<false>(row, sums, rowLength, w);
+        else
+            AccumulateRow<true>(row, sums, rowLength, w);
+    }
+}
+
+// A row of sums to bytes: sixteen and then four at a time by the halfUp
+// form, the last rowLength mod 4 by the double-precision form.
+void ConvertSumRow(const float* sums, uint8_t* out, int32_t count, float scale)
+{
+    const __m128 s = _mm_set1_ps(scale);
+    int32_t n = 0;
+    for (; n + 16 <= count; n += 16) {
+        const __m128i a = _mm_packs_epi32(HalfUpInts(_mm_load_ps(sums + n), s), HalfUpInts(_mm_load_ps(sums + n + 4), s));
+        const __m128i b =
+            _mm_packs_epi32(HalfUpInts(_mm_load_ps(sums + n + 8), s), HalfUpInts(_mm_load_ps(sums + n + 12), s));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n), _mm_packus_epi16(a, b));
+    }
+    for (; n + 4 <= count; n += 4) {
+        const uint32_t v = PackBytes4(HalfUpInts(_mm_load_ps(sums + n), s));
+        std::memcpy(out + n, &v, 4);
+    }
+    for (; n < count; ++n)
+        out[n] = DoubleByte(sums[n], scale);
+}
+
+void HeightOnly(const uint8_t* src, int32_t srcStep, int32_t rowLength, uint8_t* dst, int32_t dstStep,
+                int32_t dstHeight, int32_t dstBlockH, int32_t srcBlockH, int32_t yTaps, const int32_t* yTapIndex,
+                const float* yTapWeight, const int32_t* yTapRow, float* sumRows, const int32_t* sumRowPtr,
+                int32_t sumFloats)
+{
+    const float scale = static_cast<float>(dstBlockH) / static_cast<float>(srcBlockH);
+    if (dstHeight < 1)
+        return;
+    const int32_t bands = (dstHeight + dstBlockH - 1) / dstBlockH;
+    uint8_t* out = dst;
+    for (int32_t b = 0; b < bands; ++b) {
+        ClearSums(sumRows, sumFloats);
+        AccumulateWeightedRows(src + static_cast<ptrdiff_t>(b) * srcBlockH * srcStep, srcStep, rowLength,
+                               dstBlockH * yTaps, yTapIndex, yTapWeight, yTapRow, sumRows, sumRowPtr);
+        for (int32_t i = 0; i < dstBlockH; ++i, out += dstStep)
+            if (rowLength > 0)
+                ConvertSumRow(sumRows + sumRowPtr[i], out, rowLength, scale);
+    }
+}
+
+// The table-driven column pass of one row of sums into one destination row:
+// the x taps of each destination pixel in table order, converted by the
+// double form. Pixels of 4 and 3 samples take a lane per sample; one-sample
+// rows take four blocks a step, one destination column of each. One-sample
+// sums add in order up to four taps and as even and odd halves beyond, or
+// always in halves (the width-only kernel).
+template <int Ch, bool HalvesAlways>
+void TableColumnPass(const float* sums, uint8_t* out, int32_t srcWidth, int32_t dstBlockW, int32_t srcBlockW,
+                     int32_t xTaps, const int32_t* xTapIndex, const float* xTapWeight, float scale)
+{
+    const __m128 s = _mm_set1_ps(scale);
+    const int32_t blocks = (srcWidth + srcBlockW - 1) / srcBlockW;
+    if constexpr (Ch == 1) {
+        const bool halves = HalvesAlways || xTaps >= 5;
+        for (int32_t g0 = 0; g0 < blocks; g0 += 4) {
+            const int32_t count = blocks - g0 < 4 ? blocks - g0 : 4;
+            const float* base[4];
+            for (int32_t j = 0; j < 4; ++j)
+                base[j] = sums + static_cast<ptrdiff_t>(g0 + (j < count ? j : 0)) * srcBlockW;
+            for (int32_t c = 0; c < dstBlockW; ++c) {
+                const int32_t* idx = xTapIndex + static_cast<ptrdiff_t>(c) * xTaps;
+                const float* wt = xTapWeight + static_cast<ptrdiff_t>(c) * xTaps;
+                auto tap = [&](int32_t t) {
+                    const int32_t k = idx[t];
+                    return _mm_mul_ps(_mm_setr_ps(base[0][k], base[1][k], base[2][k], base[3][k]),
+                                      _mm_set1_ps(wt[t]));
+                };
+                __m128 h;
+                if (halves) {
+                    __m128 e = _mm_setzero_ps(), o = _mm_setzero_ps();
+                    for (int32_t t = 0; t + 1 < xTaps; t += 2) {
+                        e = _mm_add_ps(e, tap(t));
+                        o = _mm_add_ps(o, tap(t + 1));
+                    }
+                    h = _mm_add_ps(e, o);
+                    if (xTaps & 1)
+                        h = _mm_add_ps(h, tap(xTaps - 1));
+                } else {
+                    h = _mm_setzero_ps();
+                    for (int32_t t = 0; t < xTaps; ++t)
+                        h = _mm_add_ps(h, tap(t));
+                }
+                const uint32_t v = PackBytes4(DoubleInts(h, s));
+                for (int32_t j = 0; j < count; ++j)
+                    out[static_cast<ptrdiff_t>(g0 + j) * dstBlockW + c] = static_cast<uint8_t>(v >> (8 * j));
+            }
+        }
+    } else {
+        for (int32_t g = 0; g < blocks; ++g) {
+            const float* block = sums + static_cast<ptrdiff_t>(g) * srcBlockW * Ch;
+            uint8_t* outBlock = out + static_cast<ptrdiff_t>(g) * dstBlockW * Ch;
+            for (int32_t c = 0; c < dstBlockW; ++c) {
+                const int32_t* idx = xTapIndex + static_cast<ptrdiff_t>(c) * xTaps;
+                const float* wt = xTapWeight + static_cast<ptrdiff_t>(c) * xTaps;
+                __m128 acc = _mm_setzero_ps();
+                for (int32_t t = 0; t < xTaps; ++t) {
+                    const __m128 p = Ch == 4 ? _mm_load_ps(block + idx[t] * 4) : Load3Floats(block + idx[t] * 3);
+                    acc = _mm_add_ps(acc, _mm_mul_ps(p, _mm_set1_ps(wt[t])));
+                }
+                const uint32_t v = PackBytes4(DoubleInts(acc, s));
+                std::memcpy(outBlock + c * Ch, &v, Ch);
+            }
+        }
+    }
+}
+
+// The width-only routines: every source row as floats, then the table pass.
+template <int Ch>
+void WidthOnly(const uint8_t* src, int32_t srcStep, int32_t srcWidth, uint8_t* dst, int32_t dstStep, int32_t height,
+               int32_t dstBlockW, int32_t srcBlockW, int32_t xTaps, const int32_t* xTapIndex,
+               const float* xTapWeight, float* sumRow)
+{
+    const float scale = static_cast<float>(dstBlockW) / static_cast<float>(srcBlockW);
+    if (height < 1 || srcWidth < 1)
+        return;
+    for (int32_t y = 0; y < height; ++y) {
+        RowToFloats(src + static_cast<ptrdiff_t>(y) * srcStep, sumRow, srcWidth * Ch);
+        TableColumnPass<Ch, true>(sumRow, dst + static_cast<ptrdiff_t>(y) * dstStep, srcWidth, dstBlockW, srcBlockW,
+                                  xTaps, xTapIndex, xTapWeight, scale);
+    }
+}
+
+} // namespace
+} // namespace ZT_SS_NS
