@@ -35,10 +35,8 @@ void RunBands(const Band& b, ColumnPass pass)
     const int32_t bands = (b.dstHeight + b.dstBlockH - 1) / b.dstBlockH;
     uint8_t* out = b.dst;
     for (int32_t band = 0; band < bands; ++band) {
-        ClearSums(b.sumRows, b.sumFloats);
-        AccumulateWeightedRows(b.src + static_cast<ptrdiff_t>(band) * b.srcBlockH * b.srcStep, b.srcStep,
-                               b.rowLength, b.dstBlockH * b.yTaps, b.yTapIndex, b.yTapWeight, b.yTapRow, b.sumRows,
-                               b.sumRowPtr);
+        FormBandSums(b.src + static_cast<ptrdiff_t>(band) * b.srcBlockH * b.srcStep, b.srcStep, b.rowLength,
+                     b.dstBlockH, b.yTaps, b.yTapIndex, b.yTapWeight, b.sumRows, b.sumRowPtr);
         for (int32_t i = 0; i < b.dstBlockH; ++i, out += b.dstStep)
             pass(b.sumRows + b.sumRowPtr[i], out);
     }
@@ -663,7 +661,7 @@ PrimitiveStatus Entry(const uint8_t* src, int32_t srcStep, int32_t srcWidth, int
     if (srcWidth == dstWidth) {
         BuildSuperSampleTaps(g.srcBlockH, g.dstBlockH, g.yTaps, w.yTapIndex, w.yTapWeight);
         HeightOnly(src, srcStep, srcWidth * Ch, dst, dstStep, dstHeight, g.dstBlockH, g.srcBlockH, g.yTaps,
-                   w.yTapIndex, w.yTapWeight, w.yTapRow, w.sumRows, w.sumRowPtr, w.sumFloats);
+                   w.yTapIndex, w.yTapWeight, w.sumRows, w.sumRowPtr);
         return StatusOk;
     }
     BuildSuperSampleTaps(g.srcBlockW, g.dstBlockW, g.xTaps, w.xTapIndex, w.xTapWeight);

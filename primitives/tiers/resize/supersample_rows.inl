@@ -164,6 +164,105 @@ void AccumulateWeightedRows(const uint8_t* src, int32_t srcStep, int32_t rowLeng
     }
 }
 
+// The sums of one band, formed a destination row at a time: for each run of
+// 16 samples every tap of the row is added in tap order in registers, the
+// first tap standing for 0.0 plus its product. These are exactly the sums
+// that clearing the rows and then adding the taps one by one would leave,
+// without the clearing and the reloads. The taps of destination row i are
+// entries i x yTaps onward, as the entries fill yTapRow.
+struct RowTap {
+    const uint8_t* row;
+    float weight;
+};
+
+inline void WeighInto(const uint8_t* p, float w, __m128& f0, __m128& f1, __m128& f2, __m128& f3)
+{
+    Widen16(Load16Bytes(p), f0, f1, f2, f3);
+    if (w != 1.0f) {
+        const __m128 wv = _mm_set1_ps(w);
+        f0 = _mm_mul_ps(f0, wv);
+        f1 = _mm_mul_ps(f1, wv);
+        f2 = _mm_mul_ps(f2, wv);
+        f3 = _mm_mul_ps(f3, wv);
+    }
+}
+
+// Count taps known at compile time (0: the count `n` at run time).
+template <int Count>
+void SumTaps(const RowTap* taps, int32_t n, float* sums, int32_t rowLength)
+{
+    const int32_t count = Count > 0 ? Count : n;
+    RowTap t[Count > 0 ? Count : 1];
+    if constexpr (Count > 0)
+        for (int k = 0; k < Count; ++k)
+            t[k] = taps[k];
+    const RowTap* list = Count > 0 ? t : taps;
+    int32_t x = 0;
+    for (; x + 16 <= rowLength; x += 16) {
+        __m128 a0, a1, a2, a3;
+        WeighInto(list[0].row + x, list[0].weight, a0, a1, a2, a3);
+        for (int32_t k = 1; k < count; ++k) {
+            __m128 f0, f1, f2, f3;
+            WeighInto(list[k].row + x, list[k].weight, f0, f1, f2, f3);
+            a0 = _mm_add_ps(a0, f0);
+            a1 = _mm_add_ps(a1, f1);
+            a2 = _mm_add_ps(a2, f2);
+            a3 = _mm_add_ps(a3, f3);
+        }
+        _mm_store_ps(sums + x, a0);
+        _mm_store_ps(sums + x + 4, a1);
+        _mm_store_ps(sums + x + 8, a2);
+        _mm_store_ps(sums + x + 12, a3);
+    }
+    for (; x < rowLength; ++x) {
+        float acc = static_cast<float>(list[0].row[x]) * list[0].weight;
+        for (int32_t k = 1; k < count; ++k)
+            acc = acc + static_cast<float>(list[k].row[x]) * list[k].weight;
+        sums[x] = acc;
+    }
+}
+
+void FormBandSums(const uint8_t* src, int32_t srcStep, int32_t rowLength, int32_t dstBlockH, int32_t yTaps,
+                  const int32_t* yTapIndex, const float* yTapWeight, float* sumRows, const int32_t* sumRowOffset)
+{
+    constexpr int32_t kListed = 32;
+    if (rowLength < 1)
+        return;
+    for (int32_t i = 0; i < dstBlockH; ++i) {
+        float* sums = sumRows + sumRowOffset[i];
+        const int32_t* index = yTapIndex + static_cast<ptrdiff_t>(i) * yTaps;
+        const float* weight = yTapWeight + static_cast<ptrdiff_t>(i) * yTaps;
+        RowTap taps[kListed];
+        int32_t count = 0, t = 0;
+        // A product by 1.0 is the sample itself, so every tap may multiply.
+        for (; t < yTaps && count < kListed; ++t)
+            if (weight[t] != 0.0f)
+                taps[count++] = {src + static_cast<ptrdiff_t>(index[t]) * srcStep, weight[t]};
+        switch (count) {
+        case 0: ClearSums(sums, rowLength); break;
+        case 1: SumTaps<1>(taps, count, sums, rowLength); break;
+        case 2: SumTaps<2>(taps, count, sums, rowLength); break;
+        case 3: SumTaps<3>(taps, count, sums, rowLength); break;
+        case 4: SumTaps<4>(taps, count, sums, rowLength); break;
+        default: SumTaps<0>(taps, count, sums, rowLength); break;
+        }
+        // Rows of more taps than listed add the rest one at a time.
+        for (; t < yTaps; ++t) {
+            const float w = weight[t];
+            if (w == 0.0f)
+                continue;
+            const uint8_t* row = src + static_cast<ptrdiff_t>(index[t]) * srcStep;
+            if (count == 0)
+                ClearSums(sums, rowLength);
+            count = 1;
+            if (w == 1.0f)
+                AccumulateRow<false>(row, sums, rowLength, w);
+            else
+                AccumulateRow<true>(row, sums, rowLength, w);
+        }
+    }
+}
+
 // A row of sums to bytes: sixteen and then four at a time by the halfUp
 // form, the last rowLength mod 4 by the double-precision form.
 void ConvertSumRow(const float* sums, uint8_t* out, int32_t count, float scale)
@@ -186,8 +285,7 @@ void ConvertSumRow(const float* sums, uint8_t* out, int32_t count, float scale)
 
 void HeightOnly(const uint8_t* src, int32_t srcStep, int32_t rowLength, uint8_t* dst, int32_t dstStep,
                 int32_t dstHeight, int32_t dstBlockH, int32_t srcBlockH, int32_t yTaps, const int32_t* yTapIndex,
-                const float* yTapWeight, const int32_t* yTapRow, float* sumRows, const int32_t* sumRowPtr,
-                int32_t sumFloats)
+                const float* yTapWeight, float* sumRows, const int32_t* sumRowPtr)
 {
     const float scale = static_cast<float>(dstBlockH) / static_cast<float>(srcBlockH);
     if (dstHeight < 1)
@@ -195,9 +293,8 @@ void HeightOnly(const uint8_t* src, int32_t srcStep, int32_t rowLength, uint8_t*
     const int32_t bands = (dstHeight + dstBlockH - 1) / dstBlockH;
     uint8_t* out = dst;
     for (int32_t b = 0; b < bands; ++b) {
-        ClearSums(sumRows, sumFloats);
-        AccumulateWeightedRows(src + static_cast<ptrdiff_t>(b) * srcBlockH * srcStep, srcStep, rowLength,
-                               dstBlockH * yTaps, yTapIndex, yTapWeight, yTapRow, sumRows, sumRowPtr);
+        FormBandSums(src + static_cast<ptrdiff_t>(b) * srcBlockH * srcStep, srcStep, rowLength, dstBlockH, yTaps,
+                     yTapIndex, yTapWeight, sumRows, sumRowPtr);
         for (int32_t i = 0; i < dstBlockH; ++i, out += dstStep)
             if (rowLength > 0)
                 ConvertSumRow(sumRows + sumRowPtr[i], out, rowLength, scale);
