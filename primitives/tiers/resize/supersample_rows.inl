@@ -222,6 +222,33 @@ void SumTaps(const RowTap* taps, int32_t n, float* sums, int32_t rowLength)
     }
 }
 
+// Two destination rows of two taps each whose middle taps are one source
+// row with one weight (rows shrinking 3:2): that product is formed once.
+void SumSharedPair(const RowTap* first, const RowTap* second, float* sums0, float* sums1, int32_t rowLength)
+{
+    const RowTap a = first[0], b = first[1], c = second[1];
+    int32_t x = 0;
+    for (; x + 16 <= rowLength; x += 16) {
+        __m128 a0, a1, a2, a3, b0, b1, b2, b3, c0, c1, c2, c3;
+        WeighInto(a.row + x, a.weight, a0, a1, a2, a3);
+        WeighInto(b.row + x, b.weight, b0, b1, b2, b3);
+        WeighInto(c.row + x, c.weight, c0, c1, c2, c3);
+        _mm_store_ps(sums0 + x, _mm_add_ps(a0, b0));
+        _mm_store_ps(sums0 + x + 4, _mm_add_ps(a1, b1));
+        _mm_store_ps(sums0 + x + 8, _mm_add_ps(a2, b2));
+        _mm_store_ps(sums0 + x + 12, _mm_add_ps(a3, b3));
+        _mm_store_ps(sums1 + x, _mm_add_ps(b0, c0));
+        _mm_store_ps(sums1 + x + 4, _mm_add_ps(b1, c1));
+        _mm_store_ps(sums1 + x + 8, _mm_add_ps(b2, c2));
+        _mm_store_ps(sums1 + x + 12, _mm_add_ps(b3, c3));
+    }
+    for (; x < rowLength; ++x) {
+        const float pb = static_cast<float>(b.row[x]) * b.weight;
+        sums0[x] = static_cast<float>(a.row[x]) * a.weight + pb;
+        sums1[x] = pb + static_cast<float>(c.row[x]) * c.weight;
+    }
+}
+
 void FormBandSums(const uint8_t* src, int32_t srcStep, int32_t rowLength, int32_t dstBlockH, int32_t yTaps,
                   const int32_t* yTapIndex, const float* yTapWeight, float* sumRows, const int32_t* sumRowOffset)
 {
@@ -230,6 +257,19 @@ void FormBandSums(const uint8_t* src, int32_t srcStep, int32_t rowLength, int32_
         return;
     for (int32_t i = 0; i < dstBlockH; ++i) {
         float* sums = sumRows + sumRowOffset[i];
+        if (yTaps == 2 && i + 1 < dstBlockH) {
+            const int32_t* index = yTapIndex + static_cast<ptrdiff_t>(i) * 2;
+            const float* weight = yTapWeight + static_cast<ptrdiff_t>(i) * 2;
+            if (weight[0] != 0.0f && weight[1] != 0.0f && weight[2] == weight[1] && weight[3] != 0.0f &&
+                index[2] == index[1]) {
+                const RowTap first[2] = {{src + static_cast<ptrdiff_t>(index[0]) * srcStep, weight[0]},
+                                         {src + static_cast<ptrdiff_t>(index[1]) * srcStep, weight[1]}};
+                const RowTap second[2] = {first[1], {src + static_cast<ptrdiff_t>(index[3]) * srcStep, weight[3]}};
+                SumSharedPair(first, second, sums, sumRows + sumRowOffset[i + 1], rowLength);
+                ++i;
+                continue;
+            }
+        }
         const int32_t* index = yTapIndex + static_cast<ptrdiff_t>(i) * yTaps;
         const float* weight = yTapWeight + static_cast<ptrdiff_t>(i) * yTaps;
         RowTap taps[kListed];
