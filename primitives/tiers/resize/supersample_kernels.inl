@@ -159,6 +159,53 @@ void RatioColumnPass(const float* sums, uint8_t* out, int32_t rowLength, float s
     }
 }
 
+// The 2 x 2 direct road of the 2:1 kernels. Its sums are exact integers and
+// a scale of 0.25 is exact, so either conversion of the sum s of four
+// samples is (s + 2) / 4 rounded down: formed here in 16-bit lanes, pairs
+// of horizontal neighbours added by pmaddubsw.
+template <int Ch>
+void HalveRows(const uint8_t* a, const uint8_t* b, uint8_t* out, int32_t dstWidth)
+{
+    const __m128i ones = _mm_set1_epi8(1);
+    const __m128i two = _mm_set1_epi16(2);
+    auto pairs = [&](__m128i x, __m128i y) { return _mm_add_epi16(_mm_maddubs_epi16(x, ones), _mm_maddubs_epi16(y, ones)); };
+    auto round = [&](__m128i s) { return _mm_srli_epi16(_mm_add_epi16(s, two), 2); };
+    auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    const int32_t outBytes = dstWidth * Ch;
+    int32_t o = 0;
+    if constexpr (Ch == 1 || Ch == 4) {
+        // Four-byte pixels: the bytes of two neighbours brought side by side.
+        const __m128i order = Ch == 4 ? _mm_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15)
+                                      : _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        for (; o + 16 <= outBytes; o += 16) {
+            const uint8_t* pa = a + 2 * o;
+            const uint8_t* pb = b + 2 * o;
+            const __m128i s0 = pairs(_mm_shuffle_epi8(load(pa), order), _mm_shuffle_epi8(load(pb), order));
+            const __m128i s1 = pairs(_mm_shuffle_epi8(load(pa + 16), order), _mm_shuffle_epi8(load(pb + 16), order));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), _mm_packus_epi16(round(s0), round(s1)));
+        }
+    } else {
+        // Three-byte pixels: twelve bytes (two pairs) from each 16-byte read.
+        const __m128i order = _mm_setr_epi8(0, 3, 1, 4, 2, 5, 6, 9, 7, 10, 8, 11, -1, -1, -1, -1);
+        for (; 2 * o + 28 <= 2 * outBytes; o += 12) {
+            const uint8_t* pa = a + 2 * o;
+            const uint8_t* pb = b + 2 * o;
+            const __m128i s0 = pairs(_mm_shuffle_epi8(load(pa), order), _mm_shuffle_epi8(load(pb), order));
+            const __m128i s1 = pairs(_mm_shuffle_epi8(load(pa + 12), order), _mm_shuffle_epi8(load(pb + 12), order));
+            const __m128i v = _mm_packus_epi16(round(s0), round(s1));
+            // Bytes 0-5 and 8-13 of v hold the four pixels.
+            const __m128i packed = _mm_shuffle_epi8(v, _mm_setr_epi8(0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + o), packed);
+            const int32_t tail = _mm_cvtsi128_si32(_mm_srli_si128(packed, 8));
+            std::memcpy(out + o + 8, &tail, 4);
+        }
+    }
+    for (; o < outBytes; ++o) {
+        const int32_t x = o / Ch * 2 * Ch + o % Ch;
+        out[o] = static_cast<uint8_t>((a[x] + a[x + Ch] + b[x] + b[x + Ch] + 2) >> 2);
+    }
+}
+
 // The 2:1 kernels also take the direct road when the rows shrink 2:1 as
 // well: the two source rows added as exact sums, no row pass.
 template <class K, int Ch>
@@ -167,8 +214,7 @@ void RatioKernel(const Band& b)
     if (K::SB == 2 && K::DB == 1 && b.dstBlockH == 1 && b.srcBlockH == 2) {
         for (int32_t y = 0; y < b.dstHeight; ++y) {
             const uint8_t* a = b.src + static_cast<ptrdiff_t>(2 * y) * b.srcStep;
-            AddTwoRows(a, a + b.srcStep, b.sumRows, b.rowLength);
-            RatioColumnPass<K, Ch>(b.sumRows, b.dst + static_cast<ptrdiff_t>(y) * b.dstStep, b.rowLength, b.scale);
+            HalveRows<Ch>(a, a + b.srcStep, b.dst + static_cast<ptrdiff_t>(y) * b.dstStep, b.rowLength / (2 * Ch));
         }
         return;
     }

@@ -105,23 +105,6 @@ void RowToFloats(const uint8_t* row, float* out, int32_t count)
         out[n] = static_cast<float>(row[n]);
 }
 
-// Two source rows added as floats, (0 + a) + b, which is exact.
-void AddTwoRows(const uint8_t* a, const uint8_t* b, float* out, int32_t count)
-{
-    int32_t n = 0;
-    for (; n + 16 <= count; n += 16) {
-        __m128 a0, a1, a2, a3, b0, b1, b2, b3;
-        Widen16(Load16Bytes(a + n), a0, a1, a2, a3);
-        Widen16(Load16Bytes(b + n), b0, b1, b2, b3);
-        _mm_store_ps(out + n, _mm_add_ps(a0, b0));
-        _mm_store_ps(out + n + 4, _mm_add_ps(a1, b1));
-        _mm_store_ps(out + n + 8, _mm_add_ps(a2, b2));
-        _mm_store_ps(out + n + 12, _mm_add_ps(a3, b3));
-    }
-    for (; n < count; ++n)
-        out[n] = static_cast<float>(a[n]) + static_cast<float>(b[n]);
-}
-
 template <bool Weighted>
 void AccumulateRow(const uint8_t* row, float* sums, int32_t count, float weight)
 {

@@ -326,3 +326,28 @@ TEST(SuperSampleRowPass, RoundsEachStepAndSkipsZeroWeights)
         EXPECT_EQ(sums[3], 4.5f);
     }
 }
+
+// 2:1 by 2:1 is exact in every tier: (a + b + c + d + 2) / 4 rounded down,
+// for every row length the vector steps may leave a remainder of.
+TEST(SuperSampleTierRelations, HalvingIsExact)
+{
+    std::mt19937 rng(42);
+    for (int32_t channels : {4, 3, 1})
+        for (int32_t dstW = 1; dstW <= 41; ++dstW) {
+            const Picture src = RandomPicture(2 * dstW, 6, channels, rng);
+            Picture copy = src;
+            for (int32_t tier = 1; tier < kProcessorTierCount; ++tier) {
+                Resized r = Resize(tier, src, dstW, 3);
+                ASSERT_EQ(r.status, StatusOk);
+                EXPECT_TRUE(r.guardsIntact);
+                for (int32_t y = 0; y < 3; ++y)
+                    for (int32_t e = 0; e < dstW * channels; ++e) {
+                        const int32_t x = e / channels * 2 * channels + e % channels;
+                        const int sum = copy.At(2 * y, x) + copy.At(2 * y, x + channels) + copy.At(2 * y + 1, x) +
+                                        copy.At(2 * y + 1, x + channels);
+                        ASSERT_EQ(r.dst.At(y, e), (sum + 2) / 4)
+                            << channels << " channels, width " << dstW << ", tier " << tier << ", sample " << e;
+                    }
+            }
+        }
+}
