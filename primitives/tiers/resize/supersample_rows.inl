@@ -31,7 +31,7 @@ inline F4 Select(__m128 mask, F4 a, F4 b) { return {_mm_or_ps(_mm_and_ps(mask, a
 
 inline __m128 Load3Floats(const float* p)
 {
-    const __m128 lo = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p)));
+    const __m128 lo = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
     return _mm_movelh_ps(lo, _mm_load_ss(p + 2));
 }
 
