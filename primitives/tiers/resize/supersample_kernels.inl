@@ -123,6 +123,15 @@ void RatioColumnPass(const float* sums, uint8_t* out, int32_t rowLength, float s
                 const __m128 a = _mm_loadu_ps(base), b = _mm_loadu_ps(base + 4);
                 p[0] = {_mm_shuffle_ps(a, b, 0x88)};
                 p[SB - 1] = {_mm_shuffle_ps(a, b, 0xDD)};
+            } else if (count == 4 && SB == 3) {
+                // Twelve floats of four blocks taken apart at a stride of three.
+                const __m128 v0 = _mm_loadu_ps(base), v1 = _mm_loadu_ps(base + 4), v2 = _mm_loadu_ps(base + 8);
+                p[0] = {_mm_shuffle_ps(_mm_shuffle_ps(v0, v0, _MM_SHUFFLE(0, 0, 3, 0)),
+                                       _mm_shuffle_ps(v1, v2, _MM_SHUFFLE(1, 1, 2, 2)), _MM_SHUFFLE(2, 0, 1, 0))};
+                p[1] = {_mm_shuffle_ps(_mm_shuffle_ps(v0, v1, _MM_SHUFFLE(0, 0, 1, 1)),
+                                       _mm_shuffle_ps(v1, v2, _MM_SHUFFLE(2, 2, 3, 3)), _MM_SHUFFLE(2, 0, 2, 0))};
+                p[SB - 1] = {_mm_shuffle_ps(_mm_shuffle_ps(v0, v1, _MM_SHUFFLE(1, 1, 2, 2)),
+                                            _mm_shuffle_ps(v2, v2, _MM_SHUFFLE(3, 3, 0, 0)), _MM_SHUFFLE(2, 0, 2, 0))};
             } else if (count == 4 && SB % 4 == 0) {
                 if constexpr (SB % 4 == 0) {
                     for (int h = 0; h < SB; h += 4) {
@@ -147,13 +156,27 @@ void RatioColumnPass(const float* sums, uint8_t* out, int32_t rowLength, float s
                 K::Vector(p, d, MakeLanes(count));
             else
                 K::Scalar(p, d);
-            uint8_t bytes[4 * DB];
-            for (int k = 0; k < DB; ++k) {
-                const uint32_t v = PackBytes4(vector ? HalfUpInts(d[k].v, s) : DoubleInts(d[k].v, s));
-                for (int32_t j = 0; j < count; ++j)
-                    bytes[j * DB + k] = static_cast<uint8_t>(v >> (8 * j));
+            uint8_t* o = out + static_cast<ptrdiff_t>(g0) * DB;
+            if (DB <= 2 && count == 4) {
+                // Block after block: the lanes of one or two outputs interleaved.
+                const __m128i q0 = vector ? HalfUpInts(d[0].v, s) : DoubleInts(d[0].v, s);
+                if constexpr (DB == 1) {
+                    const uint32_t v = PackBytes4(q0);
+                    std::memcpy(o, &v, 4);
+                } else {
+                    const __m128i q1 = vector ? HalfUpInts(d[DB - 1].v, s) : DoubleInts(d[DB - 1].v, s);
+                    const __m128i w = _mm_packs_epi32(_mm_unpacklo_epi32(q0, q1), _mm_unpackhi_epi32(q0, q1));
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(w, w));
+                }
+            } else {
+                uint8_t bytes[4 * DB];
+                for (int k = 0; k < DB; ++k) {
+                    const uint32_t v = PackBytes4(vector ? HalfUpInts(d[k].v, s) : DoubleInts(d[k].v, s));
+                    for (int32_t j = 0; j < count; ++j)
+                        bytes[j * DB + k] = static_cast<uint8_t>(v >> (8 * j));
+                }
+                std::memcpy(o, bytes, static_cast<size_t>(count) * DB);
             }
-            std::memcpy(out + static_cast<ptrdiff_t>(g0) * DB, bytes, static_cast<size_t>(count) * DB);
             g0 += count;
         }
     }
