@@ -73,7 +73,28 @@ void RatioColumnPass(const float* sums, uint8_t* out, int32_t rowLength, float s
     const int32_t vectorBlocks = blocks / K::N * K::N;
     if constexpr (Ch == 4 || Ch == 3) {
         const Lanes lanes = MakeLanes(1);
-        for (int32_t g = 0; g < blocks; ++g) {
+        int32_t g = 0;
+        if constexpr (Ch == 4 && (DB == 1 || DB == 2)) {
+            // Vector blocks by fours (one output) or twos (two outputs):
+            // sixteen bytes a store.
+            constexpr int32_t kStep = 4 / DB;
+            for (; g + kStep <= vectorBlocks; g += kStep) {
+                __m128i q[4];
+                for (int32_t j = 0; j < kStep; ++j) {
+                    const float* block = sums + static_cast<ptrdiff_t>(g + j) * SB * 4;
+                    F4 p[SB];
+                    F4 d[DB];
+                    for (int k = 0; k < SB; ++k)
+                        p[k] = {_mm_load_ps(block + 4 * k)};
+                    K::Vector(p, d, lanes);
+                    for (int k = 0; k < DB; ++k)
+                        q[j * DB + k] = HalfUpInts(d[k].v, s);
+                }
+                const __m128i v = _mm_packus_epi16(_mm_packs_epi32(q[0], q[1]), _mm_packs_epi32(q[2], q[3]));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + static_cast<ptrdiff_t>(g) * DB * 4), v);
+            }
+        }
+        for (; g < blocks; ++g) {
             const float* block = sums + static_cast<ptrdiff_t>(g) * SB * Ch;
             F4 p[SB];
             F4 d[DB];
