@@ -17,7 +17,10 @@ namespace {
 constexpr int32_t kSrcW = 1920, kSrcH = 1080;
 
 struct Pictures {
-    Pictures() : src(static_cast<size_t>(kSrcW) * kSrcH * 4), dst(src.size()) { FillPseudoRandomBytes(src, 2463534242u); }
+    Pictures() : src(static_cast<size_t>(kSrcW) * kSrcH * 4), dst(src.size())
+    {
+        FillPseudoRandomBytes(src, 2463534242u);
+    }
     std::vector<uint8_t> src, dst;
 };
 

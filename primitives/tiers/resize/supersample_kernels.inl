@@ -112,7 +112,8 @@ void RatioColumnPass(const float* sums, uint8_t* out, int32_t rowLength, float s
             if constexpr (Ch == 4) {
                 int k = 0;
                 for (; k + 4 <= DB; k += 4) {
-                    const __m128i v = _mm_packus_epi16(_mm_packs_epi32(q[k], q[k + 1]), _mm_packs_epi32(q[k + 2], q[k + 3]));
+                    const __m128i v =
+                        _mm_packus_epi16(_mm_packs_epi32(q[k], q[k + 1]), _mm_packs_epi32(q[k + 2], q[k + 3]));
                     _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 4 * k), v);
                 }
                 if (k + 2 <= DB) {
@@ -212,7 +213,9 @@ void HalveRows(const uint8_t* a, const uint8_t* b, uint8_t* out, int32_t dstWidt
 {
     const __m128i ones = _mm_set1_epi8(1);
     const __m128i two = _mm_set1_epi16(2);
-    auto pairs = [&](__m128i x, __m128i y) { return _mm_add_epi16(_mm_maddubs_epi16(x, ones), _mm_maddubs_epi16(y, ones)); };
+    auto pairs = [&](__m128i x, __m128i y) {
+        return _mm_add_epi16(_mm_maddubs_epi16(x, ones), _mm_maddubs_epi16(y, ones));
+    };
     auto round = [&](__m128i s) { return _mm_srli_epi16(_mm_add_epi16(s, two), 2); };
     auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
     const int32_t outBytes = dstWidth * Ch;
@@ -238,7 +241,8 @@ void HalveRows(const uint8_t* a, const uint8_t* b, uint8_t* out, int32_t dstWidt
             const __m128i s1 = pairs(_mm_shuffle_epi8(load(pa + 12), order), _mm_shuffle_epi8(load(pb + 12), order));
             const __m128i v = _mm_packus_epi16(round(s0), round(s1));
             // Bytes 0-5 and 8-13 of v hold the four pixels.
-            const __m128i packed = _mm_shuffle_epi8(v, _mm_setr_epi8(0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1));
+            const __m128i packed =
+                _mm_shuffle_epi8(v, _mm_setr_epi8(0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1));
             _mm_storel_epi64(reinterpret_cast<__m128i*>(out + o), packed);
             const int32_t tail = _mm_cvtsi128_si32(_mm_srli_si128(packed, 8));
             std::memcpy(out + o + 8, &tail, 4);
@@ -273,17 +277,12 @@ const float kFifth1 = Bits(0x3E4CCCCDu), kFifth2 = Bits(0x3ECCCCCDu), kFifth3 = 
 const float kSeventh1 = Bits(0x3E124925u), kSeventh2 = Bits(0x3E924925u), kSeventh3 = Bits(0x3EDB6DB7u),
             kSeventh4 = Bits(0x3F124925u), kSeventh5 = Bits(0x3F36DB6Eu), kSeventh6 = Bits(0x3F5B6DB7u);
 
-// A kernel whose scalar step uses its vector formulas.
-template <class K>
-struct SameScalar {
-    static void Scalar(const F4* p, F4* d) { K::Vector(p, d, MakeLanes(1)); }
-};
 
-#define ZT_SS_RATIO(Name, S, D, Steps)                \
-    struct Name {                                     \
-        static constexpr int SB = S, DB = D, N = Steps; \
+#define ZT_SS_RATIO(Name, S, D, Steps)                              \
+    struct Name {                                                   \
+        static constexpr int SB = S, DB = D, N = Steps;             \
         static void Vector(const F4* p, F4* d, const Lanes& lanes); \
-        static void Scalar(const F4* p, F4* d);       \
+        static void Scalar(const F4* p, F4* d);                     \
     }
 
 // Four-sample pixels.

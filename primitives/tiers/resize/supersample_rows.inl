@@ -293,7 +293,8 @@ void ConvertSumRow(const float* sums, uint8_t* out, int32_t count, float scale)
     const __m128 s = _mm_set1_ps(scale);
     int32_t n = 0;
     for (; n + 16 <= count; n += 16) {
-        const __m128i a = _mm_packs_epi32(HalfUpInts(_mm_load_ps(sums + n), s), HalfUpInts(_mm_load_ps(sums + n + 4), s));
+        const __m128i a =
+            _mm_packs_epi32(HalfUpInts(_mm_load_ps(sums + n), s), HalfUpInts(_mm_load_ps(sums + n + 4), s));
         const __m128i b =
             _mm_packs_epi32(HalfUpInts(_mm_load_ps(sums + n + 8), s), HalfUpInts(_mm_load_ps(sums + n + 12), s));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n), _mm_packus_epi16(a, b));

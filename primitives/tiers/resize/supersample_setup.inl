@@ -169,8 +169,8 @@ float BlockScale(const Geometry& g)
 
 // The size query's computation, in 64 bits: a size past the 32-bit range is
 // refused (-6) instead of wrapping to a small buffer.
-[[maybe_unused]] PrimitiveStatus SuperSampleBufferSize(int32_t srcWidth, int32_t srcHeight, int32_t dstWidth, int32_t dstHeight,
-                                      uint32_t channels, uint32_t* size)
+[[maybe_unused]] PrimitiveStatus SuperSampleBufferSize(int32_t srcWidth, int32_t srcHeight, int32_t dstWidth,
+                                                       int32_t dstHeight, uint32_t channels, uint32_t* size)
 {
     if (srcWidth < 1 || srcHeight < 1 || dstWidth < 1 || dstHeight < 1)
         return StatusBadSize;

@@ -147,7 +147,8 @@ TierCheckRow ResizeWithShiftSizeRow()
     const auto& table = GetResizeWithShiftBufferSizeTable;
     return {"GetResizeWithShiftBufferSize", RealSlots(table), [&table](int32_t tier, const TierCase& c) {
                 CaseBuffers b(c);
-                const int32_t modes[] = {1, 2, 3, 4, 5, 6, 7, 8, 16, 2 | int32_t(EdgeBlendFlag), 4 | int32_t(EdgeFadeFlag),
+                const int32_t modes[] = {1, 2, 3, 4, 5, 6, 7, 8, 16, 2 | int32_t(EdgeBlendFlag),
+                                         4 | int32_t(EdgeFadeFlag),
                                          16 | int32_t(EdgeBlendFlag | EdgeFadeFlag)};
                 const int32_t channels[] = {1, 2, 3, 4};
                 GuardedBuffer& out = b.Output(8 * std::size(modes) * std::size(channels), 1);

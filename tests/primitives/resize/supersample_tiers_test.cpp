@@ -18,7 +18,9 @@ namespace {
 
 const PrimitiveDispatchTable<ResizeSuperSampleFn>& Table(int32_t channels)
 {
-    return channels == 4 ? ResizeSuperSample32Table : channels == 3 ? ResizeSuperSample24Table : ResizeSuperSample8Table;
+    return channels == 4   ? ResizeSuperSample32Table
+           : channels == 3 ? ResizeSuperSample24Table
+                           : ResizeSuperSample8Table;
 }
 
 struct Picture {
