@@ -125,6 +125,42 @@ void BlockKernel(const uint8_t* src, int32_t srcStep, int32_t srcWidth, uint8_t*
     }
 }
 
+// 2:1 in both directions: the sums of four samples are exact, a scale of
+// 0.25 is exact, and the double-precision rounding of s / 4 is then
+// (s + 2) / 4 rounded down, formed here in 16-bit lanes.
+template <int Ch>
+void HalveRows(const uint8_t* a, const uint8_t* b, uint8_t* out, int32_t dstWidth)
+{
+    const int32_t outBytes = dstWidth * Ch;
+    const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi16(2), low = _mm_set1_epi16(0xFF);
+    auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    // The eight sums of horizontal neighbours (bytes or 4-byte pixels) of 16 bytes.
+    auto pairs = [&](__m128i x) {
+        if constexpr (Ch == 1) {
+            return _mm_add_epi16(_mm_and_si128(x, low), _mm_srli_epi16(x, 8));
+        } else {
+            const __m128i lo = _mm_unpacklo_epi8(x, zero), hi = _mm_unpackhi_epi8(x, zero);
+            return _mm_unpacklo_epi64(_mm_add_epi16(lo, _mm_srli_si128(lo, 8)),
+                                      _mm_add_epi16(hi, _mm_srli_si128(hi, 8)));
+        }
+    };
+    auto round = [&](__m128i x, __m128i y) { return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, y), two), 2); };
+    int32_t o = 0;
+    if constexpr (Ch != 3) {
+        for (; o + 16 <= outBytes; o += 16) {
+            const uint8_t* pa = a + 2 * o;
+            const uint8_t* pb = b + 2 * o;
+            const __m128i s0 = round(pairs(load(pa)), pairs(load(pb)));
+            const __m128i s1 = round(pairs(load(pa + 16)), pairs(load(pb + 16)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), _mm_packus_epi16(s0, s1));
+        }
+    }
+    for (; o < outBytes; ++o) {
+        const int32_t x = o / Ch * 2 * Ch + o % Ch;
+        out[o] = static_cast<uint8_t>((a[x] + a[x + Ch] + b[x] + b[x + Ch] + 2) >> 2);
+    }
+}
+
 template <int Ch>
 PrimitiveStatus Entry(const uint8_t* src, int32_t srcStep, int32_t srcWidth, int32_t srcHeight, uint8_t* dst,
                       int32_t dstStep, int32_t dstWidth, int32_t dstHeight, void* workBuffer, CopyImageFn* copy)
@@ -145,6 +181,13 @@ PrimitiveStatus Entry(const uint8_t* src, int32_t srcStep, int32_t srcWidth, int
         SingleTap(w.yTapIndex, w.yTapWeight);
     else
         BuildSuperSampleTaps(g.srcBlockH, g.dstBlockH, g.yTaps, w.yTapIndex, w.yTapWeight);
+    if (g.srcBlockW == 2 && g.dstBlockW == 1 && g.srcBlockH == 2 && g.dstBlockH == 1) {
+        for (int32_t y = 0; y < dstHeight; ++y) {
+            const uint8_t* a = src + static_cast<ptrdiff_t>(2 * y) * srcStep;
+            HalveRows<Ch>(a, a + srcStep, dst + static_cast<ptrdiff_t>(y) * dstStep, dstWidth);
+        }
+        return StatusOk;
+    }
     BlockKernel<Ch>(src, srcStep, srcWidth, dst, dstStep, dstHeight, g.dstBlockH, g.srcBlockH, g.yTaps, g.dstBlockW,
                     g.srcBlockW, g.xTaps, BlockScale(g), w.yTapIndex, w.xTapIndex, w.yTapWeight, w.xTapWeight,
                     w.yTapRow, w.sumRows, w.sumRowPtr, w.sumFloats);
