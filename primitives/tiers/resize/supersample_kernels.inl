@@ -795,3 +795,18 @@ ZT_SS_ACCUMULATE(ZT_SS_T(AccumulateWeightedRow8))
     ZT_SS_NS::AccumulateWeightedRows(src, srcStep, rowLength, tapCount, yTapIndex, yTapWeight, yTapRow, sumRows,
                                      sumRowOffset);
 }
+ZT_SS_CONVERT(ZT_SS_T(SuperSampleConvertSums))
+{
+    const __m128 s = _mm_set1_ps(scale);
+    for (int32_t n = 0; n < count; n += 4) {
+        float v[4] = {};
+        for (int32_t k = 0; k < 4 && n + k < count; ++k)
+            v[k] = values[n + k];
+        const uint32_t a = ZT_SS_NS::PackBytes4(ZT_SS_NS::HalfUpInts(_mm_loadu_ps(v), s));
+        const uint32_t b = ZT_SS_NS::PackBytes4(ZT_SS_NS::DoubleInts(_mm_loadu_ps(v), s));
+        for (int32_t k = 0; k < 4 && n + k < count; ++k) {
+            halfUpForm[n + k] = static_cast<uint8_t>(a >> (8 * k));
+            doubleForm[n + k] = static_cast<uint8_t>(b >> (8 * k));
+        }
+    }
+}

@@ -45,3 +45,11 @@ ZT_RWS_SIZE(GetResizeWithShiftBufferSize_T5);
               const float* yTapWeight, const int32_t* yTapRow, float* sumRows, const int32_t* sumRowOffset)
 ZT_SS_ACCUMULATE(AccumulateWeightedRow8_T3);
 ZT_SS_ACCUMULATE(AccumulateWeightedRow8_T4);
+
+// The two conversions of tiers 3 to 5 of a sum to a byte, four values at a
+// time: f32(v x scale) plus halfUp in single precision, and plus 0.5 in
+// double precision. Exposed for tests.
+#define ZT_SS_CONVERT(name) \
+    void name(const float* values, int32_t count, float scale, uint8_t* halfUpForm, uint8_t* doubleForm)
+ZT_SS_CONVERT(SuperSampleConvertSums_T3);
+ZT_SS_CONVERT(SuperSampleConvertSums_T4);

@@ -353,3 +353,36 @@ TEST(SuperSampleTierRelations, HalvingIsExact)
             }
         }
 }
+
+// The two conversions part at exactly eight non-negative floats: the five
+// largest below 0.5 and the largest below 1.5, 2.5 and 3.5.
+TEST(SuperSampleConversions, PartAtTheEightValues)
+{
+    struct Value {
+        uint32_t bits;
+        uint8_t halfUp, nearest;
+    };
+    const Value values[] = {
+        {0x3EFFFFFAu, 0, 0}, {0x3EFFFFFBu, 1, 0}, {0x3EFFFFFCu, 1, 0}, {0x3EFFFFFDu, 1, 0}, {0x3EFFFFFEu, 1, 0},
+        {0x3EFFFFFFu, 1, 0}, {0x3F000000u, 1, 1}, {0x3FBFFFFFu, 2, 1}, {0x3FC00000u, 2, 2}, {0x401FFFFFu, 3, 2},
+        {0x405FFFFFu, 4, 3}, {0x408FFFFFu, 4, 4}, {0x40900000u, 5, 5}, {0x437F0000u, 255, 255},
+        {0x43800000u, 255, 255}, {0x4F400000u, 0, 0}, {0x00000000u, 0, 0},
+    };
+    for (auto* convert : {SuperSampleConvertSums_T3, SuperSampleConvertSums_T4}) {
+        std::vector<float> v;
+        for (const Value& e : values)
+            v.push_back(std::bit_cast<float>(e.bits));
+        std::vector<uint8_t> halfUp(v.size()), nearest(v.size());
+        convert(v.data(), static_cast<int32_t>(v.size()), 1.0f, halfUp.data(), nearest.data());
+        for (size_t i = 0; i < v.size(); ++i) {
+            EXPECT_EQ(halfUp[i], values[i].halfUp) << std::hex << values[i].bits;
+            EXPECT_EQ(nearest[i], values[i].nearest) << std::hex << values[i].bits;
+        }
+        // The product with the scale is rounded to single precision first.
+        const float ten = 10.0f;
+        uint8_t a = 0, b = 0;
+        convert(&ten, 1, 0.25f, &a, &b);
+        EXPECT_EQ(a, 3);
+        EXPECT_EQ(b, 3);
+    }
+}
