@@ -83,11 +83,7 @@ inline void Widen16(__m128i b, __m128& f0, __m128& f1, __m128& f2, __m128& f3)
     f3 = _mm_cvtepi32_ps(_mm_shuffle_epi8(b, s3));
 }
 
-inline __m128i Load16Bytes(const uint8_t* p)
-{
-    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
-                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 8)));
-}
+inline __m128i Load16Bytes(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
 // A source row as floats: every byte converted exactly.
 void RowToFloats(const uint8_t* row, float* out, int32_t count)
