@@ -78,19 +78,30 @@ void RatioColumnPass(const float* sums, uint8_t* out, int32_t rowLength, float s
             // Vector blocks by fours (one output) or twos (two outputs):
             // sixteen bytes a store.
             constexpr int32_t kStep = 4 / DB;
+            // The outputs of one block, kept in registers.
+            auto run = [&](int32_t block, __m128i& q0, __m128i& q1) {
+                const float* in = sums + static_cast<ptrdiff_t>(block) * SB * 4;
+                F4 p[SB];
+                F4 d[DB];
+                for (int k = 0; k < SB; ++k)
+                    p[k] = {_mm_load_ps(in + 4 * k)};
+                K::Vector(p, d, lanes);
+                q0 = HalfUpInts(d[0].v, s);
+                if constexpr (DB == 2)
+                    q1 = HalfUpInts(d[DB - 1].v, s);
+            };
             for (; g + kStep <= vectorBlocks; g += kStep) {
-                __m128i q[4];
-                for (int32_t j = 0; j < kStep; ++j) {
-                    const float* block = sums + static_cast<ptrdiff_t>(g + j) * SB * 4;
-                    F4 p[SB];
-                    F4 d[DB];
-                    for (int k = 0; k < SB; ++k)
-                        p[k] = {_mm_load_ps(block + 4 * k)};
-                    K::Vector(p, d, lanes);
-                    for (int k = 0; k < DB; ++k)
-                        q[j * DB + k] = HalfUpInts(d[k].v, s);
+                __m128i q0, q1, q2, q3;
+                if constexpr (DB == 2) {
+                    run(g, q0, q1);
+                    run(g + 1, q2, q3);
+                } else {
+                    run(g, q0, q0);
+                    run(g + 1, q1, q1);
+                    run(g + 2, q2, q2);
+                    run(g + 3, q3, q3);
                 }
-                const __m128i v = _mm_packus_epi16(_mm_packs_epi32(q[0], q[1]), _mm_packs_epi32(q[2], q[3]));
+                const __m128i v = _mm_packus_epi16(_mm_packs_epi32(q0, q1), _mm_packs_epi32(q2, q3));
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(out + static_cast<ptrdiff_t>(g) * DB * 4), v);
             }
         }
