@@ -203,28 +203,56 @@ void SumTaps(const RowTap* taps, int32_t n, float* sums, int32_t rowLength)
 
 // Two destination rows of two taps each whose middle taps are one source
 // row with one weight (rows shrinking 3:2): that product is formed once.
-void SumSharedPair(const RowTap* first, const RowTap* second, float* sums0, float* sums1, int32_t rowLength)
+// A weight of 1.0 skips its product (the same value); eight samples of each
+// 16-byte read at a time keep everything in registers.
+template <bool OneA, bool OneB, bool OneC>
+void SumSharedPairOf(const RowTap* first, const RowTap* second, float* sums0, float* sums1, int32_t rowLength)
 {
     const RowTap a = first[0], b = first[1], c = second[1];
+    const __m128 wa = _mm_set1_ps(a.weight), wb = _mm_set1_ps(b.weight), wc = _mm_set1_ps(c.weight);
+    const __m128i m0 = _mm_setr_epi8(0, -1, -1, -1, 1, -1, -1, -1, 2, -1, -1, -1, 3, -1, -1, -1);
+    const __m128i m1 = _mm_setr_epi8(4, -1, -1, -1, 5, -1, -1, -1, 6, -1, -1, -1, 7, -1, -1, -1);
+    auto widen = [](__m128i v, __m128i m, __m128 w, bool one) {
+        const __m128 f = _mm_cvtepi32_ps(_mm_shuffle_epi8(v, m));
+        return one ? f : _mm_mul_ps(f, w);
+    };
     int32_t x = 0;
     for (; x + 16 <= rowLength; x += 16) {
-        __m128 a0, a1, a2, a3, b0, b1, b2, b3, c0, c1, c2, c3;
-        WeighInto(a.row + x, a.weight, a0, a1, a2, a3);
-        WeighInto(b.row + x, b.weight, b0, b1, b2, b3);
-        WeighInto(c.row + x, c.weight, c0, c1, c2, c3);
-        _mm_store_ps(sums0 + x, _mm_add_ps(a0, b0));
-        _mm_store_ps(sums0 + x + 4, _mm_add_ps(a1, b1));
-        _mm_store_ps(sums0 + x + 8, _mm_add_ps(a2, b2));
-        _mm_store_ps(sums0 + x + 12, _mm_add_ps(a3, b3));
-        _mm_store_ps(sums1 + x, _mm_add_ps(b0, c0));
-        _mm_store_ps(sums1 + x + 4, _mm_add_ps(b1, c1));
-        _mm_store_ps(sums1 + x + 8, _mm_add_ps(b2, c2));
-        _mm_store_ps(sums1 + x + 12, _mm_add_ps(b3, c3));
+        __m128i va = Load16Bytes(a.row + x), vb = Load16Bytes(b.row + x), vc = Load16Bytes(c.row + x);
+        for (int half = 0; half < 2; ++half) {
+            const int32_t o = x + 8 * half;
+            const __m128 a0 = widen(va, m0, wa, OneA), a1 = widen(va, m1, wa, OneA);
+            const __m128 b0 = widen(vb, m0, wb, OneB), b1 = widen(vb, m1, wb, OneB);
+            const __m128 c0 = widen(vc, m0, wc, OneC), c1 = widen(vc, m1, wc, OneC);
+            _mm_store_ps(sums0 + o, _mm_add_ps(a0, b0));
+            _mm_store_ps(sums0 + o + 4, _mm_add_ps(a1, b1));
+            _mm_store_ps(sums1 + o, _mm_add_ps(b0, c0));
+            _mm_store_ps(sums1 + o + 4, _mm_add_ps(b1, c1));
+            va = _mm_srli_si128(va, 8);
+            vb = _mm_srli_si128(vb, 8);
+            vc = _mm_srli_si128(vc, 8);
+        }
     }
     for (; x < rowLength; ++x) {
         const float pb = static_cast<float>(b.row[x]) * b.weight;
         sums0[x] = static_cast<float>(a.row[x]) * a.weight + pb;
         sums1[x] = pb + static_cast<float>(c.row[x]) * c.weight;
+    }
+}
+
+void SumSharedPair(const RowTap* first, const RowTap* second, float* sums0, float* sums1, int32_t rowLength)
+{
+    const int ones = (first[0].weight == 1.0f ? 4 : 0) | (first[1].weight == 1.0f ? 2 : 0) |
+                     (second[1].weight == 1.0f ? 1 : 0);
+    switch (ones) {
+    case 5: SumSharedPairOf<true, false, true>(first, second, sums0, sums1, rowLength); break;
+    case 0: SumSharedPairOf<false, false, false>(first, second, sums0, sums1, rowLength); break;
+    default:
+        if (ones & 2)
+            SumSharedPairOf<false, true, false>(first, second, sums0, sums1, rowLength);
+        else
+            SumSharedPairOf<false, false, false>(first, second, sums0, sums1, rowLength);
+        break;
     }
 }
 
