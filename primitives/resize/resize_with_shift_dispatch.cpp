@@ -1,4 +1,5 @@
 #include "primitives/resize/resize_with_shift.h"
+#include "primitives/tiers/resize/supersample_tiers.h"
 
 // Tiers without a build of their own hold the tier-0 variants.
 constinit const PrimitiveDispatchTable<ResizeWithShiftFn> ResizeWithShift32Table =
@@ -8,7 +9,9 @@ constinit const PrimitiveDispatchTable<ResizeWithShiftFn> ResizeWithShift24Table
 constinit const PrimitiveDispatchTable<ResizeWithShiftFn> ResizeWithShift8Table =
     MakeDispatchTable("ResizeWithShift8", ResizeWithShift8_T0, ResizeWithShift8_T1);
 constinit const PrimitiveDispatchTable<GetResizeWithShiftBufferSizeFn> GetResizeWithShiftBufferSizeTable =
-    MakeDispatchTable("GetResizeWithShiftBufferSize", GetResizeWithShiftBufferSize_T0);
+    MakeDispatchTable("GetResizeWithShiftBufferSize", GetResizeWithShiftBufferSize_T0, GetResizeWithShiftBufferSize_T1,
+                      GetResizeWithShiftBufferSize_T2, GetResizeWithShiftBufferSize_T3, GetResizeWithShiftBufferSize_T4,
+                      GetResizeWithShiftBufferSize_T5);
 
 PrimitiveStatus ResizeWithShift32(const uint8_t* src, ImageSize srcSize, int32_t srcStep, ImageRect srcRoi,
                                   uint8_t* dst, int32_t dstStep, ImageRect dstRect, double xFactor, double yFactor,
