@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "convert/frame_processor.h"
 #include "convert/frame_rotation.h"
 #include "frame_geometry_support.h"
@@ -295,6 +298,63 @@ TEST(ChooseScalingQuality, AutomaticChoice) {
       {p(1080, eKI_Field1First, 25), p(486, eKI_Field2First, 30), 3, 3},
   };
   for (const Case& c : cases) EXPECT_EQ(ChooseScalingQuality(c.requested, &c.s, &c.t), c.want);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace convert_test;
+
+TEST(FrameGeometryPassThrough, CroppedViewOutlivesItsSource) {
+  ComPtr<IKFrameService> service = LinkedCoreService();
+  ASSERT_TRUE(service);
+  LiveCountsCheck counts(service.Get());
+  FrameProcessor processor;
+  const K_VID_PROPS s = Props(eZTCC_UYVY, 1920, 1080);
+  ComPtr<IKFrameInternal> source = MakeFrame(service.Get(), s, [&](uint8_t* pic) {
+    for (int32_t r = 0; r < 1080; ++r) std::memset(pic + r * s.nRowBytes, r & 0xFF, s.nRowBytes);
+  });
+  XMLParse::XMLNodePtr options = props_test::MakeNode(u"line");
+  XMLParse::PropsSetString(options, u"crop", u"8,4");
+  // The view's own size and row step: shared, not copied.
+  const K_VID_PROPS t = Props(eZTCC_UYVY, 1904, 1072, eKI_Progressive, 3840);
+  ComPtr<IKFrameInternal> out;
+  ASSERT_EQ(processor.FrameGeometryProcess(service.Get(), source.Get(), nullptr, &t, 2, out.Put(), options),
+            S_OK);
+  source.Reset();
+  const uint8_t* pic = FramePicture(out.Get());
+  for (int32_t r = 0; r < 1072; ++r) ASSERT_EQ(pic[r * 3840 + 100], (r + 4) & 0xFF) << r;
+  EXPECT_EQ(FrameProps(out.Get()).nRowBytes, 3840);
+  processor.Stop();
+  processor.m_jobSource.Reset();
+}
+
+TEST(FrameGeometryThreaded, ParallelProcessorsWithStops) {
+  ComPtr<IKFrameService> service = LinkedCoreService();
+  ASSERT_TRUE(service);
+  LiveCountsCheck counts(service.Get());
+  const K_VID_PROPS s = Props(eZTCC_UYVY, 720, 576, eKI_Field1First);
+  ComPtr<IKFrameInternal> source =
+      MakeFrame(service.Get(), s, [&](uint8_t* pic) { PaintRows(s, pic, [](int r) { return r % 2 ? 180 : 60; }); });
+  const K_VID_PROPS t = Props(eZTCC_UYVY, 352, 288, eKI_Field2First);
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 4; ++i) {
+    threads.emplace_back([&] {
+      FrameProcessor processor;
+      for (int n = 0; n < 12; ++n) {
+        ComPtr<IKFrameInternal> out;
+        if (processor.FrameGeometryProcess(service.Get(), source.Get(), nullptr, &t, 2, out.Put(), nullptr) != S_OK)
+          ++failures;
+        else if (YuvAt(eZTCC_UYVY, FramePicture(out.Get()) + 100 * t.nRowBytes, 100)[0] != 180)
+          ++failures;
+        if (n % 3 == 2) processor.Stop();
+      }
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(failures.load(), 0);
 }
 
 }  // namespace
