@@ -6,6 +6,7 @@
 #include "convert/frame_rotation.h"
 
 #include "convert/conversion_status.h"
+#include "convert/frame_geometry.h"
 #include "core/media/video_format.h"
 #include "platform/com/object_base.h"
 
@@ -106,9 +107,8 @@ HRESULT RotateFrame90(IKFrameService* service, IKFrameInternal* frame, bool left
     K_VID_PROPS s = props.vidProps;
     CompleteVideoProps(&s, false);
     if (props.vidProps.nRowBytes) s.nRowBytes = props.vidProps.nRowBytes;
-    HRESULT hr = CheckPictureProps(&s);
+    HRESULT hr = CheckFramePicture(&s, bytes);
     if (FAILED(hr)) return hr;
-    if (static_cast<int64_t>(Abs(s.nRowBytes)) * Abs(s.nHeight) > bytes) return E_INVALIDARG;
     const eZTCC fcc = s.fccType;
     if (!(fcc == eZTCC_RGB24 || fcc == eZTCC_RGB32 || fcc == eZTCC_ARGB32 || fcc == eZTCC_UYVY ||
           fcc == eZTCC_HDYC || fcc == eZTCC_YUY2 || fcc == eZTCC_YVYU))

@@ -176,13 +176,14 @@ TEST_F(Rotation, RotateOptionTurnsInFrameGeometry) {
   });
   XMLParse::XMLNodePtr options = props_test::MakeNode(u"line");
   XMLParse::PropsSetString(options, u"rotate", u"LEFT");
+  XMLParse::PropsSetString(options, u"crop", u"4,0");
   FrameProcessor processor;
-  const K_VID_PROPS t = Props(eZTCC_RGB32, 16, -32);
+  const K_VID_PROPS t = Props(eZTCC_RGB32, 16, -24);
   ComPtr<IKFrameInternal> out;
   ASSERT_EQ(processor.FrameGeometryProcess(service.Get(), frame.Get(), nullptr, &t, 2, out.Put(), options), S_OK);
-  // Left: the source's top row becomes the left column, read upwards.
+  // Cut to columns 4 to 27, then left: the top row becomes the left column, read upwards.
   const uint8_t* pic = FramePicture(out.Get());
-  for (int32_t y = 0; y < 32; ++y) EXPECT_EQ(pic[DisplayRowOffset(t, y) + 2], (31 - y) * 8) << y;
+  for (int32_t y = 0; y < 24; ++y) EXPECT_EQ(pic[DisplayRowOffset(t, y) + 2], (27 - y) * 8) << y;
 }
 
 }  // namespace
