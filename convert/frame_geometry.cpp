@@ -380,6 +380,8 @@ HRESULT FrameProcessor::FrameGeometryProcess(IKFrameService* service, IKFrameInt
             }
             if (!m_laneDone[i]) m_laneDone[i] = CreateEventW(nullptr, TRUE, FALSE, nullptr);
           }
+          // Without both done events nobody could wait for the lanes: none is woken.
+          if (!m_laneDone[0] || !m_laneDone[1]) return E_UNEXPECTED;
           for (HANDLE done : m_laneDone)
             if (done) ResetEvent(done);
           WakeWorkerThread(&m_laneThreads[0], nullptr);
