@@ -10,7 +10,9 @@
 // Both pictures aligned to the row count of their standard formats (the
 // top rows of a taller source skipped, of a taller target painted black),
 // widths made even unless both are RGB. The target pointer may be null.
-HRESULT PrepareLanePictures(uint8_t** source, uint8_t** target, K_VID_PROPS* sourceProps, K_VID_PROPS* targetProps);
+// writeTarget false moves the target pointer but paints nothing.
+HRESULT PrepareLanePictures(uint8_t** source, uint8_t** target, K_VID_PROPS* sourceProps, K_VID_PROPS* targetProps,
+                            bool writeTarget = true);
 
 // margins: left, top, right, bottom, written only on success. Numbers are
 // read in base 10; a text without digits reads as 0. E_INVALIDARG for a

@@ -36,7 +36,8 @@ DWORD ConvertThreadProc(void* start) {
 
 }  // namespace
 
-HRESULT PrepareLanePictures(uint8_t** source, uint8_t** target, K_VID_PROPS* sourceProps, K_VID_PROPS* targetProps) {
+HRESULT PrepareLanePictures(uint8_t** source, uint8_t** target, K_VID_PROPS* sourceProps, K_VID_PROPS* targetProps,
+                            bool writeTarget) {
   if (!source || !target || !sourceProps || !targetProps) return E_POINTER;
   K_VID_PROPS sp = *sourceProps, tp = *targetProps;
   CompleteVideoProps(&sp, false);
@@ -65,9 +66,9 @@ HRESULT PrepareLanePictures(uint8_t** source, uint8_t** target, K_VID_PROPS* sou
     const int32_t d = Abs(tp.nHeight) - Abs(hD);
     const ptrdiff_t step = tStep < 0 ? -tStep : tStep;
     if (tStep > 0 && *target) {
-      FillBackground(tp.fccType, *target, static_cast<uint32_t>(step * d), 0);
+      if (writeTarget) FillBackground(tp.fccType, *target, static_cast<uint32_t>(step * d), 0);
       *target += step * d;
-    } else if (*target) {
+    } else if (*target && writeTarget) {
       // The last d rows in memory are the top display rows.
       FillBackground(tp.fccType, *target + step * Abs(hD), static_cast<uint32_t>(step * d), 0);
     }
@@ -79,7 +80,7 @@ HRESULT PrepareLanePictures(uint8_t** source, uint8_t** target, K_VID_PROPS* sou
   if (!(IsRgbFourCC(sp.fccType) && IsRgbFourCC(tp.fccType))) {
     sp.nWidth &= ~1;
     tp.nWidth &= ~1;
-    if ((targetWidth & 1) && *target) {
+    if ((targetWidth & 1) && *target && writeTarget) {
       // The spare column is cleared; other pixel sizes keep theirs.
       const int32_t rows = Abs(tp.nHeight);
       uint8_t* column = *target;
@@ -110,7 +111,9 @@ HRESULT FrameProcessor::FrameProcessorLaneWork(int32_t field, bool perField, int
   K_VID_PROPS& s = S.vidProps;
   K_VID_PROPS& t = T.vidProps;
   const bool oneField = field == 0 || field == 1;
-  PrepareLanePictures(&source, &target, &s, &t);
+  // Both lane threads prepare the same target: one of them paints what
+  // lies outside the fields.
+  PrepareLanePictures(&source, &target, &s, &t, !perField || field == 0);
 
   eKScaleType scale = s.eScaleType != eKST_Default ? s.eScaleType : t.eScaleType;
   if (scale == eKST_Default) {
