@@ -65,3 +65,47 @@ TEST_F(FrameOptions, MirrorOfAPassThroughIsADeepCopy) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace convert_test;
+
+// Planar 4:2:0 planes: luma w x h, then two chroma planes w/2 x h/2 (U first for I420 and V first for YV12).
+struct Planes {
+  const uint8_t* y;
+  const uint8_t* first;
+  const uint8_t* second;
+};
+Planes PlanesOf(const uint8_t* pic, int32_t w, int32_t h) {
+  return {pic, pic + w * h, pic + w * h + (w / 2) * (h / 2)};
+}
+
+TEST_F(FrameOptions, PlanarTargetsKeepChromaRolesAndFieldPlanes) {
+  // I420 into YV12 at another size: U stays U.
+  const K_VID_PROPS s = Props(eZTCC_I420, 64, 32);
+  ComPtr<IKFrameInternal> source = MakeFrame(service.Get(), s, [&](uint8_t* pic) {
+    std::memset(pic, 120, 64 * 32);
+    std::memset(pic + 64 * 32, 70, 32 * 16);            // U
+    std::memset(pic + 64 * 32 + 32 * 16, 190, 32 * 16);  // V
+  });
+  const K_VID_PROPS t = Props(eZTCC_YV12, 32, 16);
+  ComPtr<IKFrameInternal> out;
+  ASSERT_EQ(processor.FrameGeometryProcess(service.Get(), source.Get(), nullptr, &t, 2, out.Put(), nullptr), S_OK);
+  const Planes p = PlanesOf(FramePicture(out.Get()), 32, 16);
+  EXPECT_NEAR(p.y[8 * 32 + 10], 120, 1);
+  EXPECT_NEAR(p.first[4 * 16 + 5], 190, 1);   // V first in YV12
+  EXPECT_NEAR(p.second[4 * 16 + 5], 70, 1);
+
+  // Field-coded UYVY, first field first, into NV12 second field first: each
+  // plane moves by one of its own rows, so no chroma reaches the luma rows.
+  const K_VID_PROPS f = Props(eZTCC_UYVY, 64, 32, eKI_Field1First);
+  ComPtr<IKFrameInternal> fields =
+      MakeFrame(service.Get(), f, [&](uint8_t* pic) { PaintRows(f, pic, [](int r) { return r % 2 ? 180 : 60; }); });
+  const K_VID_PROPS n = Props(eZTCC_NV12, 64, 32, eKI_Field2First);
+  ASSERT_EQ(processor.FrameGeometryProcess(service.Get(), fields.Get(), nullptr, &n, 2, out.Put(), nullptr), S_OK);
+  const uint8_t* pic = FramePicture(out.Get());
+  for (int32_t r = 1; r < 32; ++r) EXPECT_NEAR(pic[r * 64 + 20], r % 2 ? 60 : 180, 2) << r;
+  for (int32_t r = 0; r < 16; ++r) EXPECT_NEAR(pic[64 * 32 + r * 64 + 20], 128, 2) << r;
+}
+
+}  // namespace
