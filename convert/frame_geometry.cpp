@@ -337,7 +337,8 @@ HRESULT FrameProcessor::FrameGeometryProcess(IKFrameService* service, IKFrameInt
       const int32_t requested = options ? XMLParse::PropsGetInt(options, u"scaling_quality", 4) : 4;
       m_nQuality = ChooseScalingQuality(requested, &sourceProps.vidProps, targetProps);
 
-      if (PassThroughFourCC(copy.fccType) == PassThroughFourCC(targetProps->fccType)) copy.fccType = targetProps->fccType;
+      if (PassThroughFourCC(copy.fccType) == PassThroughFourCC(targetProps->fccType))
+        copy.fccType = targetProps->fccType;
       // Equal row steps too: a padded or cut source is converted, never shared under another stride.
       K_VID_PROPS a = copy, b = *targetProps;
       CompleteVideoProps(&a, false);

@@ -44,7 +44,9 @@ std::array<int, 3> RgbAt(const K_VID_PROPS& p, const uint8_t* picture, int32_t x
 TEST_F(FrameGeometry, ColourBarsToSmallerRgbKeepBt601Colours) {
   const K_VID_PROPS s = WithAspect(Props(eZTCC_UYVY, 1920, 1080), 16, 9);
   ComPtr<IKFrameInternal> source =
-      MakeFrame(service.Get(), s, [&](uint8_t* pic) { PaintRgb(s, pic, [](int x, int) { return BarColour(x / 240); }); });
+      MakeFrame(service.Get(), s, [&](uint8_t* pic) {
+        PaintRgb(s, pic, [](int x, int) { return BarColour(x / 240); });
+      });
   const K_VID_PROPS t = WithAspect(Props(eZTCC_RGB32, 1280, -720), 16, 9);
   ComPtr<IKFrameInternal> out = Run(source.Get(), t, nullptr);
   ASSERT_TRUE(out);
@@ -159,7 +161,9 @@ TEST_F(FrameGeometry, NtscRowsAlignOnTheBottom) {
   shortRows.nHeight = 480;
   shortRows.eVideoFormat = eKVF_NTSC;
   ComPtr<IKFrameInternal> source =
-      MakeFrame(service.Get(), tall, [&](uint8_t* pic) { PaintRows(tall, pic, [](int r) { return r < 6 ? 235 : 90; }); });
+      MakeFrame(service.Get(), tall, [&](uint8_t* pic) {
+        PaintRows(tall, pic, [](int r) { return r < 6 ? 235 : 90; });
+      });
   ComPtr<IKFrameInternal> out = Run(source.Get(), shortRows, nullptr);
   ASSERT_TRUE(out);
   const uint8_t* pic = FramePicture(out.Get());
@@ -186,7 +190,8 @@ TEST_F(FrameGeometry, SideBySideTargetGetsBothViews) {
   ComPtr<IKFrameInternal> out = Run(source.Get(), t, nullptr);
   ASSERT_TRUE(out);
   const uint8_t* pic = FramePicture(out.Get());
-  for (int32_t x : {10, 500, 959, 960, 1500, 1910}) EXPECT_EQ(YuvAt(eZTCC_UYVY, pic + 270 * t.nRowBytes, x)[0], 150) << x;
+  for (int32_t x : {10, 500, 959, 960, 1500, 1910})
+    EXPECT_EQ(YuvAt(eZTCC_UYVY, pic + 270 * t.nRowBytes, x)[0], 150) << x;
 }
 
 TEST_F(FrameGeometry, EqualSizeColourimetry) {
