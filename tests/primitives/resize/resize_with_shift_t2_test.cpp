@@ -437,3 +437,85 @@ TEST(ResizeWithShiftT2, AreaAverageWorkedRow)
     EXPECT_EQ(dst[1], 42);
     EXPECT_EQ(dst[2], 1);
 }
+
+namespace {
+
+struct EntrySlots {
+    const char* name;
+    const PrimitiveDispatchTable<ResizeWithShiftFn>* table;
+    int32_t bytes;
+};
+
+const EntrySlots kEntrySlots[] = {
+    {"ResizeWithShift32", &ResizeWithShift32Table, 4},
+    {"ResizeWithShift24", &ResizeWithShift24Table, 3},
+    {"ResizeWithShift8", &ResizeWithShift8Table, 1},
+};
+
+} // namespace
+
+// Tier 2 answers as tier 0 does: statuses of non-finite factors and shifts,
+// the refused area window, the fallback judged on the whole source image
+// rather than the region, and centres clamped at extreme factors.
+TEST(ResizeWithShiftT2, TierZerosAnswersAtTheCorners)
+{
+    const double nan = std::nan(""), inf = INFINITY;
+    struct Row {
+        const char* what;
+        ImageSize srcSize;
+        ImageRect roi;
+        double xFactor, yFactor, xShift, yShift;
+        int32_t interpolation;
+        PrimitiveStatus expected;
+    };
+    const Row rows[] = {
+        {"NaN factor", {40, 40}, {0, 0, 40, 40}, nan, 1, 0, 0, InterpolationLinear, StatusBadResizeFactor},
+        {"infinite factor", {40, 40}, {0, 0, 40, 40}, 1, inf, 0, 0, InterpolationCubicLagrange, StatusBadResizeFactor},
+        {"NaN shift", {40, 40}, {0, 0, 40, 40}, 1, 1, nan, 0, InterpolationLanczos3, StatusEmptyDestination},
+        {"infinite shift", {40, 40}, {0, 0, 40, 40}, 1, 1, 0, -inf, InterpolationLinear, StatusEmptyDestination},
+        {"area window past its row", {200, 200}, {0, 0, 4, 4}, 1.0 / 64, 1.0 / 64, 0.47, 0.47,
+         InterpolationAreaAverage, StatusBadSize},
+        // Four pixels of region in a large image keep the six-tap filter.
+        {"small region", {40, 40}, {9, 11, 4, 4}, 1.7, 2.3, -12.0, -20.0, InterpolationLanczos3, StatusOk},
+        {"small region, cubic", {40, 40}, {9, 11, 2, 3}, 1.7, 2.3, -12.0, -20.0, InterpolationCatmullRom,
+         StatusOk},
+        {"small image", {5, 4}, {0, 0, 5, 4}, 1.7, 2.3, 0.3, 0.6, InterpolationLanczos3, StatusOk},
+        // The whole region maps into one column or row around a pixel centre.
+        {"extreme cubic factor", {40, 40}, {0, 0, 40, 40}, 1e-11, 1.0, 0.5 - 2e-10, 0, InterpolationCubicBSpline,
+         StatusOk},
+        {"extreme Lanczos factor", {40, 40}, {0, 0, 40, 40}, 1.0, 1e-11, 0, 3.5 - 1e-10, InterpolationLanczos3,
+         StatusOk},
+    };
+    std::mt19937 rng(4);
+    for (const EntrySlots& e : kEntrySlots)
+        for (const Row& row : rows) {
+            std::vector<uint8_t> src(static_cast<size_t>(row.srcSize.width) * row.srcSize.height * e.bytes);
+            for (uint8_t& v : src)
+                v = static_cast<uint8_t>(rng());
+            const int32_t dstW = 24, dstH = 24, step = dstW * e.bytes;
+            const ImageRect rect{0, 0, dstW, dstH};
+            int32_t size = 0;
+            ASSERT_EQ(GetResizeWithShiftBufferSize_T0(row.roi, rect, e.bytes, row.interpolation, &size), StatusOk);
+            std::vector<uint8_t> out[2];
+            PrimitiveStatus status[2];
+            for (int k = 0; k < 2; ++k) {
+                out[k].assign(static_cast<size_t>(step) * dstH, 0x5C);
+                std::vector<uint8_t> buffer(static_cast<size_t>(size));
+                status[k] = e.table->slots[k == 0 ? 0 : 2](src.data(), row.srcSize, row.srcSize.width * e.bytes,
+                                                           row.roi, out[k].data(), step, rect, row.xFactor,
+                                                           row.yFactor, row.xShift, row.yShift, row.interpolation,
+                                                           buffer.data());
+            }
+            EXPECT_EQ(status[1], row.expected) << e.name << ": " << row.what;
+            EXPECT_EQ(status[1], status[0]) << e.name << ": " << row.what;
+            int differing = 0;
+            for (size_t i = 0; i < out[0].size(); ++i) {
+                EXPECT_LE(std::abs(out[1][i] - out[0][i]), 1) << e.name << ": " << row.what << " byte " << i;
+                differing += out[1][i] != 0x5C;
+            }
+            if (row.expected != StatusOk)
+                EXPECT_EQ(differing, 0) << e.name << ": " << row.what << " wrote";
+            else
+                EXPECT_GT(differing, 0) << e.name << ": " << row.what << " wrote nothing";
+        }
+}
