@@ -2,11 +2,17 @@
 
 // Tiers without a build of their own hold the tier-0 variants.
 constinit const PrimitiveDispatchTable<ResizeWithShiftFn> ResizeWithShift32Table =
-    MakeDispatchTable("ResizeWithShift32", ResizeWithShift32_T0, ResizeWithShift32_T1);
+    MakeDispatchTable("ResizeWithShift32", ResizeWithShift32_T0, ResizeWithShift32_T1,
+                      nullptr,
+                      ResizeWithShift32_T3);
 constinit const PrimitiveDispatchTable<ResizeWithShiftFn> ResizeWithShift24Table =
-    MakeDispatchTable("ResizeWithShift24", ResizeWithShift24_T0, ResizeWithShift24_T1);
+    MakeDispatchTable("ResizeWithShift24", ResizeWithShift24_T0, ResizeWithShift24_T1,
+                      nullptr,
+                      ResizeWithShift24_T3);
 constinit const PrimitiveDispatchTable<ResizeWithShiftFn> ResizeWithShift8Table =
-    MakeDispatchTable("ResizeWithShift8", ResizeWithShift8_T0, ResizeWithShift8_T1);
+    MakeDispatchTable("ResizeWithShift8", ResizeWithShift8_T0, ResizeWithShift8_T1,
+                      nullptr,
+                      ResizeWithShift8_T3);
 constinit const PrimitiveDispatchTable<GetResizeWithShiftBufferSizeFn> GetResizeWithShiftBufferSizeTable =
     MakeDispatchTable("GetResizeWithShiftBufferSize", GetResizeWithShiftBufferSize_T0);
 
