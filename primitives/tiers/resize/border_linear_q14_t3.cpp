@@ -107,16 +107,19 @@ void BorderLinearQ14(const void* src, void* dst, int32_t srcStep, int32_t dstSte
                     static_cast<int16_t>(srcRow[l[1]]), static_cast<int16_t>(srcRow[r[1]]),
                     static_cast<int16_t>(srcRow[l[2]]), static_cast<int16_t>(srcRow[r[2]]),
                     static_cast<int16_t>(srcRow[l[3]]), static_cast<int16_t>(srcRow[r[3]]));
-                const __m128i ww = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cw + 2 * static_cast<ptrdiff_t>(x)));
+                const __m128i ww =
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(cw + 2 * static_cast<ptrdiff_t>(x)));
                 StoreLanes(out + x, BlendPairs<T>(ab, ww), 4);
             }
         }
         for (; x < width; ++x) {
             ptrdiff_t left, right;
             taps(x, left, right);
-            const __m128i ab = _mm_unpacklo_epi16(LoadLanes(srcRow + left, computed), LoadLanes(srcRow + right, computed));
+            const __m128i ab =
+                _mm_unpacklo_epi16(LoadLanes(srcRow + left, computed), LoadLanes(srcRow + right, computed));
             const uint16_t* w = cw + 2 * static_cast<ptrdiff_t>(x);
-            StoreLanes(out + static_cast<ptrdiff_t>(x) * pixelStep, BlendPairs<T>(ab, WeightPair(w[0], w[1])), computed);
+            StoreLanes(out + static_cast<ptrdiff_t>(x) * pixelStep, BlendPairs<T>(ab, WeightPair(w[0], w[1])),
+                       computed);
         }
     };
     auto downColumns = [&](int32_t y, int32_t x0, int32_t x1, ptrdiff_t column) {
@@ -128,7 +131,8 @@ void BorderLinearQ14(const void* src, void* dst, int32_t srcStep, int32_t dstSte
         StoreLanes(value, v, computed);
         T* out = d + static_cast<ptrdiff_t>(y) * dstStep;
         for (int32_t x = x0; x < x1; ++x)
-            std::memcpy(out + static_cast<ptrdiff_t>(x) * pixelStep, value, static_cast<size_t>(computed) * sizeof(T));
+            std::memcpy(out + static_cast<ptrdiff_t>(x) * pixelStep, value,
+                        static_cast<size_t>(computed) * sizeof(T));
     };
 
     for (int32_t y = 0; y < topRows; ++y)
