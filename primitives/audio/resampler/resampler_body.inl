@@ -371,20 +371,45 @@ PrimitiveStatus DotProductS16(const int16_t* a, const int16_t* b, int32_t n, int
   return StatusOk;
 }
 #else
+namespace TIER_NS {
+namespace {
+// pmaddwd sums the products of adjacent pairs into four 32-bit lanes. The one
+// pair sum past the signed 32-bit range is 2^31 (all four elements -32768),
+// which pmaddwd wraps to 0x80000000; no other sum takes that value, so that
+// lane is widened as positive and every lane is exact in 64 bits.
+inline void AddPairSums(__m128i pairs, __m128i& s01, __m128i& s23) {
+  const __m128i wrapped = _mm_cmpeq_epi32(pairs, _mm_set1_epi32(INT32_MIN));
+  const __m128i sign = _mm_andnot_si128(wrapped, _mm_srai_epi32(pairs, 31));
+  s01 = _mm_add_epi64(s01, _mm_unpacklo_epi32(pairs, sign));
+  s23 = _mm_add_epi64(s23, _mm_unpackhi_epi32(pairs, sign));
+}
+inline __m128i Load8(const int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline __m128i Load4(const int16_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
+}  // namespace
+}  // namespace TIER_NS
+
 void ZT_T(DotProductS16)(const int16_t* a, const int16_t* b, int64_t* result, int32_t n) {
-  // Adjacent products summed in pairs (a pair of -32768 x -32768 reaches
-  // 2^31) and widened to 64 bits: exact, so the same value in every tier.
-  int64_t sum = 0;
+  // Blocks of 16, then 8, then 4 into four 64-bit partial sums, then single
+  // products: every step is exact, so the value is the same in every tier.
+  using namespace TIER_NS;
+  __m128i s01 = _mm_setzero_si128(), s23 = _mm_setzero_si128();
   int32_t k = 0;
-  for (; k + 2 <= n; k += 2) {
-    __m128i va = _mm_cvtsi32_si128(LoadAt<int32_t>(a + k, 0));
-    __m128i vb = _mm_cvtsi32_si128(LoadAt<int32_t>(b + k, 0));
-    __m128i prod = _mm_mullo_epi16(va, vb), high = _mm_mulhi_epi16(va, vb);
-    __m128i wide = _mm_unpacklo_epi16(prod, high);  // two exact 32-bit products
-    sum += int64_t(_mm_cvtsi128_si32(wide)) + int64_t(_mm_cvtsi128_si32(_mm_srli_si128(wide, 4)));
+  for (; n - k >= 16; k += 16) {
+    AddPairSums(_mm_madd_epi16(Load8(a + k), Load8(b + k)), s01, s23);
+    AddPairSums(_mm_madd_epi16(Load8(a + k + 8), Load8(b + k + 8)), s01, s23);
   }
-  for (; k < n; ++k) sum += int32_t(LoadAt<int16_t>(a, k)) * LoadAt<int16_t>(b, k);
-  *result = sum;
+  if (n - k >= 8) {
+    AddPairSums(_mm_madd_epi16(Load8(a + k), Load8(b + k)), s01, s23);
+    k += 8;
+  }
+  if (n - k >= 4) {
+    AddPairSums(_mm_madd_epi16(Load4(a + k), Load4(b + k)), s01, s23);
+    k += 4;
+  }
+  int64_t tail = 0;
+  for (; k < n; ++k) tail += int32_t(LoadAt<int16_t>(a, k)) * LoadAt<int16_t>(b, k);
+  const __m128i s = _mm_add_epi64(s01, s23);
+  *result = int64_t(_mm_cvtsi128_si64(s)) + int64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(s, s))) + tail;
 }
 #endif
 
@@ -416,6 +441,15 @@ inline double ProductF64(const float* a, const float* b, int32_t k) {
 
 inline bool Aligned(const void* p, uintptr_t to) { return (reinterpret_cast<uintptr_t>(p) & (to - 1)) == 0; }
 
+// Exact double products of elements k .. k + 3: (k, k + 1) and (k + 2, k + 3).
+struct ProductQuad {
+  __m128d lo, hi;
+};
+inline ProductQuad ProductFour(const float* a, const float* b, int32_t k) {
+  const __m128 va = _mm_loadu_ps(a + k), vb = _mm_loadu_ps(b + k);
+  return {_mm_mul_pd(_mm_cvtps_pd(va), _mm_cvtps_pd(vb)),
+          _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(va, va)), _mm_cvtps_pd(_mm_movehl_ps(vb, vb)))};
+}
 // Two exact double products of elements k and k + 1, as two lanes.
 inline __m128d ProductPair(const float* a, const float* b, int32_t k) {
   __m128 va = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + k)));
@@ -437,10 +471,19 @@ inline double SumF64InOrder(const float* a, const float* b, int32_t n) {
   int32_t k = 0;
   if ((reinterpret_cast<uintptr_t>(a) & 7) == 4) s += ProductF64(a, b, k++);
   for (; n - k >= 12; k += 12) {
-    v = _mm_add_pd(v, ProductPair(a, b, k));
-    w = _mm_add_pd(w, ProductPair(a, b, k + 2));
-    v = _mm_add_pd(v, ProductPair(a, b, k + 4));
-    for (int32_t j = 6; j < 12; ++j) s += ProductF64(a, b, k + j);
+    const ProductQuad q = ProductFour(a, b, k);
+    const ProductQuad r = ProductFour(a, b, k + 4);
+    const ProductQuad t = ProductFour(a, b, k + 8);
+    v = _mm_add_pd(v, q.lo);
+    w = _mm_add_pd(w, q.hi);
+    v = _mm_add_pd(v, r.lo);
+    // q6 .. q11 into the scalar sum one at a time, in order.
+    s += Low(r.hi);
+    s += High(r.hi);
+    s += Low(t.lo);
+    s += High(t.lo);
+    s += Low(t.hi);
+    s += High(t.hi);
   }
   for (int32_t j = n - 1; j >= k; --j) s += ProductF64(a, b, j);
   return s + ((Low(v) + Low(w)) + (High(v) + High(w)));
@@ -452,10 +495,12 @@ inline double SumF64InOrder(const float* a, const float* b, int32_t n) {
   if (n >= 8) {
     __m128d pa = _mm_setzero_pd(), pb = _mm_setzero_pd();
     for (; n - k >= 8; k += 8) {
-      pa = _mm_add_pd(pa, ProductPair(a, b, k));
-      pb = _mm_add_pd(pb, ProductPair(a, b, k + 2));
-      pa = _mm_add_pd(pa, ProductPair(a, b, k + 4));
-      pb = _mm_add_pd(pb, ProductPair(a, b, k + 6));
+      const ProductQuad q = ProductFour(a, b, k);
+      const ProductQuad t = ProductFour(a, b, k + 4);
+      pa = _mm_add_pd(pa, q.lo);
+      pb = _mm_add_pd(pb, q.hi);
+      pa = _mm_add_pd(pa, t.lo);
+      pb = _mm_add_pd(pb, t.hi);
     }
     r = (Low(pa) + Low(pb)) + (High(pa) + High(pb));
   }
@@ -467,8 +512,9 @@ inline double SumF64InOrder(const float* a, const float* b, int32_t n) {
   __m128d v = _mm_setzero_pd(), w = _mm_setzero_pd();
   int32_t k = 0;
   for (; n - k >= 6; k += 6) {
-    v = _mm_add_pd(v, ProductPair(a, b, k));
-    w = _mm_add_pd(w, ProductPair(a, b, k + 2));
+    const ProductQuad q = ProductFour(a, b, k);
+    v = _mm_add_pd(v, q.lo);
+    w = _mm_add_pd(w, q.hi);
     v = _mm_add_pd(v, ProductPair(a, b, k + 4));
   }
   double wLow = Low(w);
@@ -480,45 +526,61 @@ inline double SumF64InOrder(const float* a, const float* b, int32_t n) {
 // products and additions all in float, grouped as the tier's paths group
 // them (which depends on the two addresses).
 struct QuadSum {
-  float q[4][4] = {};
+  __m128 q0 = _mm_setzero_ps(), q1 = _mm_setzero_ps(), q2 = _mm_setzero_ps(), q3 = _mm_setzero_ps();
   const float* a;
   const float* b;
   int32_t n;
   int32_t k = 0;
-  float P(int32_t i) const { return LoadAt<float>(a, i) * LoadAt<float>(b, i); }
-  void Single() {
-    q[0][0] += P(k);
+  QuadSum(const float* x, const float* y, int32_t count) : a(x), b(y), n(count) {}
+  __m128 P4(int32_t i) const { return _mm_mul_ps(_mm_loadu_ps(a + i), _mm_loadu_ps(b + i)); }
+  void Single() {  // lane 0 of Q0 only
+    q0 = _mm_add_ss(q0, _mm_mul_ss(_mm_load_ss(a + k), _mm_load_ss(b + k)));
     ++k;
   }
-  void Block(int vectors) {  // `vectors` x 4 products into Q0 .. Q(vectors-1), lane by lane
-    for (int v = 0; v < vectors; ++v) {
-      __m128 p = _mm_mul_ps(_mm_loadu_ps(a + k + 4 * v), _mm_loadu_ps(b + k + 4 * v));
-      _mm_storeu_ps(q[v], _mm_add_ps(_mm_loadu_ps(q[v]), p));
-    }
-    k += 4 * vectors;
+  void Block1() {
+    q0 = _mm_add_ps(q0, P4(k));
+    k += 4;
+  }
+  void Block3() {
+    q0 = _mm_add_ps(q0, P4(k));
+    q1 = _mm_add_ps(q1, P4(k + 4));
+    q2 = _mm_add_ps(q2, P4(k + 8));
+    k += 12;
+  }
+  void Block2() {
+    q0 = _mm_add_ps(q0, P4(k));
+    q1 = _mm_add_ps(q1, P4(k + 4));
+    k += 8;
   }
   void Core() {
-    while (n - k >= 16) Block(4);
+    for (; n - k >= 16; k += 16) {
+      q0 = _mm_add_ps(q0, P4(k));
+      q1 = _mm_add_ps(q1, P4(k + 4));
+      q2 = _mm_add_ps(q2, P4(k + 8));
+      q3 = _mm_add_ps(q3, P4(k + 12));
+    }
   }
   float Finish() {
-    for (; n - k >= 2; k += 2) {
-      q[0][0] += P(k);
-      q[0][1] += P(k + 1);
+    for (; n - k >= 2; k += 2) {  // lanes 0 and 1 of Q0; lanes 2 and 3 keep their bits
+      const __m128 p = _mm_mul_ps(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(a + k))),
+                                  _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(b + k))));
+      q0 = _mm_shuffle_ps(_mm_add_ps(q0, p), q0, _MM_SHUFFLE(3, 2, 1, 0));
     }
-    if (k < n) q[0][0] += P(k++);
-    float s[4];
-    for (int l = 0; l < 4; ++l) s[l] = (q[0][l] + q[1][l]) + (q[2][l] + q[3][l]);
-    return (s[1] + s[3]) + (s[0] + s[2]);
+    if (k < n) Single();
+    const __m128 q = _mm_add_ps(_mm_add_ps(q0, q1), _mm_add_ps(q2, q3));
+    const __m128 t = _mm_add_ps(q, _mm_movehl_ps(q, q));  // lanes 0 + 2 and 1 + 3
+    return _mm_cvtss_f32(_mm_add_ss(_mm_shuffle_ps(t, t, _MM_SHUFFLE(1, 1, 1, 1)), t));
   }
 };
 
 inline float SumF32Pairs(const float* a, const float* b, int32_t n) {
-  float l0 = 0.0f, l1 = 0.0f;
+  // Lane 0 is L0 and lane 1 is L1; the upper lanes are never read.
+  __m128 l = _mm_setzero_ps();
   int32_t k = 0;
-  for (; k + 2 <= n; k += 2) {
-    l0 += LoadAt<float>(a, k) * LoadAt<float>(b, k);
-    l1 += LoadAt<float>(a, k + 1) * LoadAt<float>(b, k + 1);
-  }
+  for (; k + 2 <= n; k += 2)
+    l = _mm_add_ps(l, _mm_mul_ps(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(a + k))),
+                                 _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(b + k)))));
+  float l0 = _mm_cvtss_f32(l), l1 = _mm_cvtss_f32(_mm_shuffle_ps(l, l, _MM_SHUFFLE(1, 1, 1, 1)));
   if (k < n) l1 += LoadAt<float>(a, k) * LoadAt<float>(b, k);
   return l1 + l0;
 }
@@ -526,26 +588,26 @@ inline float SumF32Pairs(const float* a, const float* b, int32_t n) {
 [[maybe_unused]] inline float SumF32Vector(const float* a, const float* b, int32_t n, int tier) {
   if (n <= 15) return SumF32Pairs(a, b, n);
   if (Aligned(a, 16) && Aligned(b, 16)) {
-    QuadSum s{{}, a, b, n};
+    QuadSum s(a, b, n);
     s.Core();
     return s.Finish();
   }
   if (tier >= 3) {
-    if (!Aligned(a, 4) || !Aligned(b, 4)) return QuadSum{{}, a, b, n}.Finish();
+    if (!Aligned(a, 4) || !Aligned(b, 4)) return QuadSum(a, b, n).Finish();
     if (Aligned(a, 16)) std::swap(a, b);  // only the first was aligned
-    QuadSum s{{}, a, b, n};
+    QuadSum s(a, b, n);
     while (s.k < n && !Aligned(b + s.k, 16)) s.Single();
     if (s.k == n) return s.Finish();
     if (Aligned(a + s.k, 16)) {
       s.Core();
     } else {
-      s.Block(1);
-      while (n - s.k >= 16) s.Block(3);
+      s.Block1();
+      while (n - s.k >= 16) s.Block3();
     }
     return s.Finish();
   }
   if (Aligned(a, 4) && !Aligned(b, 4)) std::swap(a, b);
-  QuadSum s{{}, a, b, n};
+  QuadSum s(a, b, n);
   while (s.k < n && !Aligned(b + s.k, 16)) s.Single();
   if (s.k == n) return s.Finish();
   if (Aligned(a + s.k, 16) || tier == 2) {
@@ -553,9 +615,9 @@ inline float SumF32Pairs(const float* a, const float* b, int32_t n) {
   } else {
     uintptr_t mod = reinterpret_cast<uintptr_t>(a + s.k) & 15;
     if (mod == 4 || mod == 12) {
-      while (n - s.k >= 8) s.Block(2);
+      while (n - s.k >= 8) s.Block2();
     } else {
-      while (n - s.k >= 12) s.Block(3);
+      while (n - s.k >= 12) s.Block3();
     }
   }
   return s.Finish();
