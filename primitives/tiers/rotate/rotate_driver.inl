@@ -20,6 +20,7 @@
 #include "primitives/rotate/rotate_layout.h"
 #include "primitives/rotate/rotate_quadrangle.h"
 #include "primitives/rotate/row_spans.h"
+#include "primitives/tiers/rotate/exact_turn_tiers.h"
 #include "primitives/tiers/rotate/rotate_tiers.h"
 
 namespace ZT_ROTATE_T(rotate_driver) {
@@ -127,9 +128,9 @@ PrimitiveStatus RotateExact(const void* src, ImageSize srcSize, int32_t srcStep,
   const int32_t rows = static_cast<int32_t>(Y1 - Y0 + 1), cols = static_cast<int32_t>(X1 - X0 + 1);
   const int32_t index = layout + RotateLayoutCount * type;
   if (A == 180)
-    RotateHalfTurnTable[index](srcStart, dstStart, rows, cols, srcStep, dstStep);
+    ZT_ROTATE_T(RotateHalfTurnTable)[index](srcStart, dstStart, rows, cols, srcStep, dstStep);
   else
-    RotateQuarterTurnTable[index](srcStart, dstStart, rows, cols, passedStep, dstStep, direction);
+    ZT_ROTATE_T(RotateQuarterTurnTable)[index](srcStart, dstStart, rows, cols, passedStep, dstStep, direction);
   return StatusOk;
 }
 
