@@ -6,7 +6,10 @@
 // load covers only pixels the copy itself moves, and the partial-pixel
 // forms merge the kept element back from the destination, so the bytes
 // written are those of the reference copies. Edges and pixel sizes without
-// a vector form are moved pixel by pixel.
+// a vector form are moved pixel by pixel. The 3- and 4-byte U8 quarter
+// turns go in strips of 64 destination columns rather than 16: a strip's
+// rows then write whole cache lines and each pass down the destination
+// touches its pages a quarter as often; the bytes written are the same.
 #include <emmintrin.h>
 #if ZT_ROTATE_TIER >= 3
 #include <tmmintrin.h>
@@ -117,6 +120,56 @@ void TransposeBlockVector(const void* src, void* dst, int32_t rows, int32_t m, i
     }
   }
   TransposePixels<P, C>(s0, d0, r, rows, 0, m, srcStep, dstStep, direction);
+}
+
+// One-byte pixels in blocks of 16 destination rows by 8 destination
+// columns: the 16 source pixels of each of 8 source rows, interleaved in
+// three passes (bytes, 16-bit pairs, 32-bit quads) so that each 64-bit half
+// holds one destination row's 8 pixels. Eight registers carry a block.
+void TransposeBlockBytes(const void* src, void* dst, int32_t rows, int32_t m, int32_t srcStepIn, int32_t dstStepIn,
+                         int32_t directionIn) {
+  if (rows < 1 || m < 1) return;
+  const auto* s0 = static_cast<const Byte*>(src);
+  auto* d0 = static_cast<Byte*>(dst);
+  const ptrdiff_t srcStep = srcStepIn, dstStep = dstStepIn, direction = directionIn;
+  int32_t r = 0;
+  if (direction == 1 || direction == -1) {
+    for (; r + 16 <= rows; r += 16) {
+      const Byte* first = s0 + (direction > 0 ? r : -(r + 15));
+      int32_t c = 0;
+      for (; c + 8 <= m; c += 8) {
+        const Byte* s = first + c * srcStep;
+        __m128i a[8], b[8];
+        for (int j = 0; j < 8; j += 2) {
+          const __m128i x = Load(s + j * srcStep), y = Load(s + (j + 1) * srcStep);
+          a[j] = _mm_unpacklo_epi8(x, y);      // rows j, j + 1 of pixels 0 .. 7
+          a[j + 1] = _mm_unpackhi_epi8(x, y);  // and of pixels 8 .. 15
+        }
+        for (int j = 0; j < 8; j += 4) {
+          b[j] = _mm_unpacklo_epi16(a[j], a[j + 2]);  // rows j .. j + 3 of pixels 0 .. 3
+          b[j + 1] = _mm_unpackhi_epi16(a[j], a[j + 2]);
+          b[j + 2] = _mm_unpacklo_epi16(a[j + 1], a[j + 3]);
+          b[j + 3] = _mm_unpackhi_epi16(a[j + 1], a[j + 3]);
+        }
+        for (int q = 0; q < 4; ++q) {
+          // Pixels 4q .. 4q + 3 of all eight rows, two pixels a register.
+          const __m128i lo = _mm_unpacklo_epi32(b[q], b[q + 4]), hi = _mm_unpackhi_epi32(b[q], b[q + 4]);
+          const __m128i pair[2] = {lo, hi};
+          for (int h = 0; h < 2; ++h) {
+            for (int e = 0; e < 2; ++e) {
+              const int i = 4 * q + 2 * h + e;
+              const int32_t row = r + (direction > 0 ? i : 15 - i);
+              Byte* d = d0 + row * dstStep + c;
+              const __m128i v = e == 0 ? pair[h] : _mm_unpackhi_epi64(pair[h], pair[h]);
+              _mm_storel_epi64(reinterpret_cast<__m128i*>(d), v);
+            }
+          }
+        }
+      }
+      TransposePixels<1, 1>(s0, d0, r, r + 16, c, m, srcStep, dstStep, direction);
+    }
+  }
+  TransposePixels<1, 1>(s0, d0, r, rows, 0, m, srcStep, dstStep, direction);
 }
 
 template <ptrdiff_t P, size_t C>
@@ -246,7 +299,7 @@ void HalfTurnPlanes(const void* src, void* dst, int32_t rows, int32_t cols, int3
 }
 
 // The twelve block copies of this tier.
-constexpr TransposeBlockFn Block8 = TransposeBlockVector<1, 1>;
+constexpr TransposeBlockFn Block8 = TransposeBlockBytes;
 constexpr TransposeBlockFn Block16 = TransposeBlockVector<2, 2>;
 #if ZT_ROTATE_TIER >= 3
 constexpr TransposeBlockFn Block24 = TransposeBlock24Shuffled;
@@ -277,10 +330,10 @@ constexpr RotateHalfTurnFn HalfU16Ch1 = HalfTurnRowsVector<2, 2>;
 
 const RotateQuarterTurnFn ZT_ROTATE_T(RotateQuarterTurnTable)[RotateTableSize] = {
     ZT_EXACT::QuarterU8Ch1,
-    ZT_EXACT::QuarterTurnStrips<16, 3, ZT_EXACT::Block24>,
+    ZT_EXACT::QuarterTurnStrips<64, 3, ZT_EXACT::Block24>,
     ZT_EXACT::QuarterTurnStrips<16, 4, ZT_EXACT::Block24Of32>,
     ZT_EXACT::QuarterTurnPlanes<3, ZT_EXACT::QuarterU8Ch1>,
-    ZT_EXACT::QuarterTurnStrips<16, 4, ZT_EXACT::Block8x4>,
+    ZT_EXACT::QuarterTurnStrips<64, 4, ZT_EXACT::Block8x4>,
     ZT_EXACT::QuarterTurnPlanes<4, ZT_EXACT::QuarterU8Ch1>,
     ZT_EXACT::QuarterF32Ch1,
     ZT_EXACT::QuarterTurnStrips<16, 12, ZT_EXACT::Block96>,
