@@ -5,6 +5,7 @@
 // dot products' summation orders aside.
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -522,6 +523,41 @@ inline double SumF64InOrder(const float* a, const float* b, int32_t n) {
   return (Low(v) + wLow) + (High(v) + High(w));
 }
 
+// One block of six of the tier 3 to 5 grouping into V and W.
+inline void BlockOfSix(const float* a, const float* b, int32_t k, __m128d& v, __m128d& w) {
+  const ProductQuad q = ProductFour(a, b, k);
+  v = _mm_add_pd(v, q.lo);
+  w = _mm_add_pd(w, q.hi);
+  v = _mm_add_pd(v, ProductPair(a, b, k + 4));
+}
+inline double FinishTier3to5(const float* a, const float* b, int32_t n, int32_t k, __m128d v, __m128d w) {
+  for (; n - k >= 6; k += 6) BlockOfSix(a, b, k, v, w);
+  double wLow = Low(w);
+  for (; k < n; ++k) wLow += ProductF64(a, b, k);
+  return (Low(v) + wLow) + (High(v) + High(w));
+}
+
+// Four sums of the tier 3 to 5 grouping side by side, each exactly as
+// SumF64Tier3to5 forms it; the accumulators are named so that they stay in
+// registers.
+[[maybe_unused]] inline void SumF64Tier3to5Four(const float* const* a, const float* const* b, const int32_t* n,
+                                                double* r) {
+  __m128d v0 = _mm_setzero_pd(), w0 = v0, v1 = v0, w1 = v0, v2 = v0, w2 = v0, v3 = v0, w3 = v0;
+  const int32_t common = std::min(std::min(n[0], n[1]), std::min(n[2], n[3]));
+  const float *a0 = a[0], *a1 = a[1], *a2 = a[2], *a3 = a[3], *b0 = b[0], *b1 = b[1], *b2 = b[2], *b3 = b[3];
+  int32_t k = 0;
+  for (; common - k >= 6; k += 6) {
+    BlockOfSix(a0, b0, k, v0, w0);
+    BlockOfSix(a1, b1, k, v1, w1);
+    BlockOfSix(a2, b2, k, v2, w2);
+    BlockOfSix(a3, b3, k, v3, w3);
+  }
+  r[0] = FinishTier3to5(a0, b0, n[0], k, v0, w0);
+  r[1] = FinishTier3to5(a1, b1, n[1], k, v1, w1);
+  r[2] = FinishTier3to5(a2, b2, n[2], k, v2, w2);
+  r[3] = FinishTier3to5(a3, b3, n[3], k, v3, w3);
+}
+
 // Single-precision sums of the vector tiers: four four-lane accumulators,
 // products and additions all in float, grouped as the tier's paths group
 // them (which depends on the two addresses).
@@ -685,9 +721,9 @@ inline void DotS16F32(const int16_t* w, const float* t, int32_t n, double* r) { 
 
 // Steps 1 to 9 of the run, common to both sample types; `output` forms and
 // stores one output from the window and its phase filter.
-template <typename Sample, typename Output>
+template <typename Sample, typename Output, typename Batch>
 inline PrimitiveStatus Run(const ResamplerState* state, const Sample* src, int32_t length, void* dst,
-                           float gain, double* time, int32_t* outCount, Output output) {
+                           float gain, double* time, int32_t* outCount, Output output, Batch batch) {
   if (!state || !src || !dst || !outCount || !time) return StatusNullPointer;
   if (length < 1) return StatusBadSize;
   const int64_t m = state->inRate, l = state->outRate;
@@ -705,12 +741,31 @@ inline PrimitiveStatus Run(const ResamplerState* state, const Sample* src, int32
   int64_t c = int64_t(i) * l + s;
   const int64_t e = (int64_t(i) + length) * l;
   int32_t written = 0;
+  // c % l followed from output to output without a division per output.
+  const int64_t phaseStep = m % l;
+  int64_t phase = c % l;
+  // Outputs go in batches of up to four: independent sums in flight hide
+  // the latency of each one's chain of additions.
   while (c < e) {
-    const int64_t phase = c % l;
-    const int32_t n = 2 * halfTaps + (phase == 0 ? 1 : 0);
-    output(written++, p, state->phaseFilters[phase], n, g);
-    p += state->stepTable[phase];
-    c += m;
+    const Sample* w[4];
+    const void* f[4];
+    int32_t n[4];
+    int32_t count = 0;
+    for (; count < 4 && c < e; ++count) {
+      n[count] = 2 * halfTaps + (phase == 0 ? 1 : 0);
+      w[count] = p;
+      f[count] = state->phaseFilters[phase];
+      p += state->stepTable[phase];
+      c += m;
+      phase += phaseStep;
+      if (phase >= l) phase -= l;
+    }
+    if (count == 4) {
+      batch(written, w, f, n, g);
+    } else {
+      for (int32_t j = 0; j < count; ++j) output(written + j, w[j], f[j], n[j], g);
+    }
+    written += count;
   }
   *outCount = written;
   *time = double(c - s) / double(l) + frac;
@@ -730,40 +785,60 @@ inline int16_t ToS16(double y) {
 PrimitiveStatus ZT_T(ResampleS16)(const ResamplerState* state, const int16_t* src, int32_t length,
                                   int16_t* dst, float gain, double* time, int32_t* outCount) {
   const bool kind2 = state && (state->flags & kResamplerKind2);
-  return TIER_NS::Run(state, src, length, dst, gain, time, outCount,
-                      [dst, kind2](int32_t k, const int16_t* w, const void* taps, int32_t n, double g) {
-                        double y;
-                        if (kind2) {
-                          double d;
-                          TIER_NS::DotS16F32(w, static_cast<const float*>(taps), n, &d);
-                          y = d * g;
-                        } else {
-                          int64_t sum;
-                          TIER_NS::DotS16Q14(w, static_cast<const int16_t*>(taps), n, &sum);
-                          y = double(sum) * g;
-                        }
-                        StoreAt<int16_t>(dst, k, TIER_NS::ToS16(y));
-                      });
+  auto one = [dst, kind2](int32_t k, const int16_t* w, const void* taps, int32_t n, double g) {
+    double y;
+    if (kind2) {
+      double d;
+      TIER_NS::DotS16F32(w, static_cast<const float*>(taps), n, &d);
+      y = d * g;
+    } else {
+      int64_t sum;
+      TIER_NS::DotS16Q14(w, static_cast<const int16_t*>(taps), n, &sum);
+      y = double(sum) * g;
+    }
+    StoreAt<int16_t>(dst, k, TIER_NS::ToS16(y));
+  };
+  auto four = [one](int32_t k, const int16_t* const* w, const void* const* taps, const int32_t* n, double g) {
+    for (int32_t j = 0; j < 4; ++j) one(k + j, w[j], taps[j], n[j], g);
+  };
+  return TIER_NS::Run(state, src, length, dst, gain, time, outCount, one, four);
 }
 
 PrimitiveStatus ZT_T(ResampleF32)(const ResamplerState* state, const float* src, int32_t length,
                                   float* dst, float gain, double* time, int32_t* outCount) {
   const bool kind2 = state && (state->flags & kResamplerKind2);
-  return TIER_NS::Run(state, src, length, dst, gain, time, outCount,
-                      [dst, kind2](int32_t k, const float* w, const void* taps, int32_t n, double g) {
-                        const float* f = static_cast<const float*>(taps);
-                        float out;
-                        if (kind2) {
-                          double d;
-                          ZT_TN(DotProductF32ToF64)(w, f, n, &d);
-                          out = float(d * g);
-                        } else {
-                          float d;
-                          ZT_TN(DotProductF32Kernel)(w, f, n, &d);
-                          out = float(double(d) * g);
-                        }
-                        StoreAt<float>(dst, k, out);
-                      });
+  auto one = [dst, kind2](int32_t k, const float* w, const void* taps, int32_t n, double g) {
+    const float* f = static_cast<const float*>(taps);
+    float out;
+    if (kind2) {
+      double d;
+      ZT_TN(DotProductF32ToF64)(w, f, n, &d);
+      out = float(d * g);
+    } else {
+      float d;
+      ZT_TN(DotProductF32Kernel)(w, f, n, &d);
+      out = float(double(d) * g);
+    }
+    StoreAt<float>(dst, k, out);
+  };
+  auto four = [dst, kind2, one](int32_t k, const float* const* w, const void* const* taps, const int32_t* n,
+                                double g) {
+#if ZT_AUDIO_TIER >= 3
+    if (kind2) {
+      double d[4];
+      const float* f[4];
+      for (int32_t j = 0; j < 4; ++j) f[j] = static_cast<const float*>(taps[j]);
+      TIER_NS::SumF64Tier3to5Four(w, f, n, d);
+      for (int32_t j = 0; j < 4; ++j) StoreAt<float>(dst, k + j, float(d[j] * g));
+      return;
+    }
+#else
+    (void)dst;
+    (void)kind2;
+#endif
+    for (int32_t j = 0; j < 4; ++j) one(k + j, w[j], taps[j], n[j], g);
+  };
+  return TIER_NS::Run(state, src, length, dst, gain, time, outCount, one, four);
 }
 
 #undef TIER_NS
