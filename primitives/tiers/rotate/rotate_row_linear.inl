@@ -6,6 +6,9 @@
 // give the same pixels; the reference kernels blend in double precision and
 // may differ from them in the last unit.
 #include <emmintrin.h>
+#if ZT_ROTATE_TIER >= 3
+#include <tmmintrin.h>
+#endif
 
 #include <cstddef>
 #include <cstring>
@@ -41,6 +44,39 @@ T Load(const unsigned char* p) {
 template <typename T>
 void Store(unsigned char* p, T v) {
   std::memcpy(p, &v, sizeof(T));
+}
+
+// One 8-bit four-element pixel blended with the fixed-point arithmetic of
+// the scalar form, its elements side by side: pmaddwd forms each row's
+// p0 * (16384 - wx) + p1 * wx, then t * (16384 - wy) + b * wy. The two
+// pixels of each source row are read as one 8-byte load, the pixels the
+// scalar form reads. Weights outside 0..16384 (positions a little outside
+// the clamped cell) leave the pixel to the scalar form; inside it every sum
+// is exact in 32 bits and the result lies in 0..255.
+inline bool BlendFourBytes(const unsigned char* s0, const unsigned char* s1, int32_t wx, int32_t wy,
+                           __m128i* out) {
+  if (static_cast<uint32_t>(wx) > 16384u || static_cast<uint32_t>(wy) > 16384u) return false;
+  const __m128i top = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s0));
+  const __m128i bottom = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s1));
+#if ZT_ROTATE_TIER >= 3
+  // Element e of the left and of the right pixel as one 16-bit pair.
+  const __m128i pairs = _mm_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1);
+  const __m128i a = _mm_shuffle_epi8(top, pairs), b = _mm_shuffle_epi8(bottom, pairs);
+#else
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i t16 = _mm_unpacklo_epi8(top, zero), b16 = _mm_unpacklo_epi8(bottom, zero);
+  const __m128i a = _mm_unpacklo_epi16(t16, _mm_srli_si128(t16, 8));
+  const __m128i b = _mm_unpacklo_epi16(b16, _mm_srli_si128(b16, 8));
+#endif
+  const __m128i wxs = _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(wx) << 16) | uint32_t(16384 - wx)));
+  const __m128i wys = _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(wy) << 16) | uint32_t(16384 - wy)));
+  const __m128i t = _mm_srai_epi32(_mm_madd_epi16(a, wxs), 8);
+  const __m128i u = _mm_srai_epi32(_mm_madd_epi16(b, wxs), 8);
+  const __m128i tu = _mm_packs_epi32(t, u);  // each at most 16320
+  const __m128i v = _mm_madd_epi16(_mm_unpacklo_epi16(tu, _mm_srli_si128(tu, 8)), wys);
+  const __m128i r = _mm_srai_epi32(_mm_add_epi32(v, _mm_set1_epi32(524288)), 20);
+  *out = _mm_packus_epi16(_mm_packs_epi32(r, r), r);
+  return true;
 }
 
 template <typename T, int32_t Layout>
@@ -84,6 +120,17 @@ void LinearRows(const void* src, void* dst, int32_t srcStep, int32_t dstStep, in
           unsigned char* d = row[p] + x * PixelBytes;
           if constexpr (Mode == FixedPoint) {
             const int32_t wx = RoundEven(fx * 16384.0), wy = RoundEven(fy * 16384.0);
+            if constexpr (!Planar && Channels == 4) {
+              __m128i v;
+              if (BlendFourBytes(s0, s1, wx, wy, &v)) {
+                const int32_t bytes = _mm_cvtsi128_si32(v);
+                if constexpr (Elements == 4)
+                  std::memcpy(d, &bytes, 4);
+                else
+                  std::memcpy(d, &bytes, 3);
+                continue;
+              }
+            }
             for (int32_t e = 0; e < Elements; ++e) {
               const int32_t p00 = s0[e], p01 = s0[e + PixelBytes], p10 = s1[e], p11 = s1[e + PixelBytes];
               const int32_t t = (p00 * (16384 - wx) + p01 * wx) >> 8;
