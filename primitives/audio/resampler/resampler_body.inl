@@ -719,6 +719,36 @@ inline void DotS16Q14(const int16_t* w, const int16_t* t, int32_t n, int64_t* r)
 inline void DotS16F32(const int16_t* w, const float* t, int32_t n, double* r) { DotProductS16F32_T4to5(w, t, n, r); }
 #endif
 
+// Four sums of DotProductS16F32 side by side: each is its own chain of
+// additions in index order, as the single form adds them, and each is
+// delivered rounded to single precision; the four chains only overlap in
+// time.
+[[maybe_unused]] inline void SumS16F32Four(const int16_t* const* a, const float* const* b, const int32_t* n,
+                                           double* r) {
+  double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+  const int32_t common = std::min(std::min(n[0], n[1]), std::min(n[2], n[3]));
+  const int16_t *a0 = a[0], *a1 = a[1], *a2 = a[2], *a3 = a[3];
+  const float *b0 = b[0], *b1 = b[1], *b2 = b[2], *b3 = b[3];
+  auto product = [](const int16_t* x, const float* y, int32_t k) {
+    return double(float(LoadAt<int16_t>(x, k))) * double(LoadAt<float>(y, k));
+  };
+  int32_t k = 0;
+  for (; k < common; ++k) {
+    s0 += product(a0, b0, k);
+    s1 += product(a1, b1, k);
+    s2 += product(a2, b2, k);
+    s3 += product(a3, b3, k);
+  }
+  for (int32_t i = k; i < n[0]; ++i) s0 += product(a0, b0, i);
+  for (int32_t i = k; i < n[1]; ++i) s1 += product(a1, b1, i);
+  for (int32_t i = k; i < n[2]; ++i) s2 += product(a2, b2, i);
+  for (int32_t i = k; i < n[3]; ++i) s3 += product(a3, b3, i);
+  r[0] = double(float(s0));
+  r[1] = double(float(s1));
+  r[2] = double(float(s2));
+  r[3] = double(float(s3));
+}
+
 // Steps 1 to 9 of the run, common to both sample types; `output` forms and
 // stores one output from the window and its phase filter.
 template <typename Sample, typename Output, typename Batch>
@@ -798,7 +828,21 @@ PrimitiveStatus ZT_T(ResampleS16)(const ResamplerState* state, const int16_t* sr
     }
     StoreAt<int16_t>(dst, k, TIER_NS::ToS16(y));
   };
-  auto four = [one](int32_t k, const int16_t* const* w, const void* const* taps, const int32_t* n, double g) {
+  auto four = [dst, kind2, one](int32_t k, const int16_t* const* w, const void* const* taps, const int32_t* n,
+                                double g) {
+#if ZT_AUDIO_TIER >= 1
+    if (kind2) {
+      double d[4];
+      const float* f[4];
+      for (int32_t j = 0; j < 4; ++j) f[j] = static_cast<const float*>(taps[j]);
+      TIER_NS::SumS16F32Four(w, f, n, d);
+      for (int32_t j = 0; j < 4; ++j) StoreAt<int16_t>(dst, k + j, TIER_NS::ToS16(d[j] * g));
+      return;
+    }
+#else
+    (void)dst;
+    (void)kind2;
+#endif
     for (int32_t j = 0; j < 4; ++j) one(k + j, w[j], taps[j], n[j], g);
   };
   return TIER_NS::Run(state, src, length, dst, gain, time, outCount, one, four);
