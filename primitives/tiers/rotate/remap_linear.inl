@@ -1,6 +1,9 @@
 // Linear remap kernels of one vector tier (ZT_ROTATE_TIER), plain and within
 // an acceptance rectangle; every tier runs the same code.
 #include <emmintrin.h>
+#if ZT_ROTATE_TIER >= 3
+#include <tmmintrin.h>
+#endif
 
 #include <cstddef>
 #include <cstring>
@@ -52,6 +55,41 @@ void Store(unsigned char* p, float v) {
 
 enum Blend { FixedPoint, FixedPointSaturated, RowsFirst, Difference };
 
+// One 8-bit pixel of four elements (Samples of them written) blended with the
+// fixed-point arithmetic of the scalar form, the elements side by side:
+// pmaddwd forms each row's p0 * (16384 - wx) + p1 * wx, then
+// t * (16384 - wy) + b * wy. Each source row's two pixels are one 8-byte
+// load, the pixels the scalar form reads. Weights outside 0..16384 leave the
+// pixel to the scalar form; inside it every sum is exact in 32 bits and the
+// result lies in 0..255, so saturating or not gives the same bytes.
+template <int32_t Samples>
+inline bool BlendFourBytes(const unsigned char* s0, const unsigned char* s1, int32_t wx, int32_t wy,
+                           unsigned char* d) {
+  if (static_cast<uint32_t>(wx) > 16384u || static_cast<uint32_t>(wy) > 16384u) return false;
+  const __m128i top = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s0));
+  const __m128i bottom = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s1));
+#if ZT_ROTATE_TIER >= 3
+  const __m128i pairs = _mm_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1);
+  const __m128i a = _mm_shuffle_epi8(top, pairs), b = _mm_shuffle_epi8(bottom, pairs);
+#else
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i t16 = _mm_unpacklo_epi8(top, zero), b16 = _mm_unpacklo_epi8(bottom, zero);
+  const __m128i a = _mm_unpacklo_epi16(t16, _mm_srli_si128(t16, 8));
+  const __m128i b = _mm_unpacklo_epi16(b16, _mm_srli_si128(b16, 8));
+#endif
+  const __m128i wxs = _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(wx) << 16) | uint32_t(16384 - wx)));
+  const __m128i wys = _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(wy) << 16) | uint32_t(16384 - wy)));
+  const __m128i t = _mm_srai_epi32(_mm_madd_epi16(a, wxs), 8);
+  const __m128i u = _mm_srai_epi32(_mm_madd_epi16(b, wxs), 8);
+  const __m128i tu = _mm_packs_epi32(t, u);  // each at most 16320
+  const __m128i v = _mm_madd_epi16(_mm_unpacklo_epi16(tu, _mm_srli_si128(tu, 8)), wys);
+  const __m128i r = _mm_srai_epi32(_mm_add_epi32(v, _mm_set1_epi32(33)), 20);
+  const int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(r, r), r));
+  std::memcpy(d, &bytes, Samples);
+  return true;
+}
+
+
 // Bytes a pixel (a plane's sample for planar layouts), samples blended a
 // pixel, planes. The bounded kernels skip positions outside xMin..xMax,
 // yMin..yMax, take xMax and yMax as the last column and row, and blend their
@@ -82,6 +120,9 @@ void RemapLinear(const void* src, int32_t srcStep, void* dst, const float* xs, c
       if constexpr (Mode == FixedPoint || Mode == FixedPointSaturated) {
         const int32_t wx = Bounded ? RoundEvenF(fx * 16384.0f) : Weight(fx);
         const int32_t wy = Bounded ? RoundEvenF(fy * 16384.0f) : Weight(fy);
+        if constexpr (PixelBytes == 4 && Planes == 1) {
+          if (BlendFourBytes<Samples>(s0, s1, wx, wy, d)) continue;
+        }
         for (int32_t c = 0; c < Samples; ++c) {
           const int32_t t = (s0[c] * (16384 - wx) + s0[c + PixelBytes] * wx) >> 8;
           const int32_t b = (s1[c] * (16384 - wx) + s1[c + PixelBytes] * wx) >> 8;
