@@ -46,27 +46,39 @@ void Store(unsigned char* p, T v) {
   std::memcpy(p, &v, sizeof(T));
 }
 
-// One 8-bit four-element pixel blended with the fixed-point arithmetic of
-// the scalar form, its elements side by side: pmaddwd forms each row's
-// p0 * (16384 - wx) + p1 * wx, then t * (16384 - wy) + b * wy. The two
-// pixels of each source row are read as one 8-byte load, the pixels the
-// scalar form reads. Weights outside 0..16384 (positions a little outside
-// the clamped cell) leave the pixel to the scalar form; inside it every sum
-// is exact in 32 bits and the result lies in 0..255.
-inline bool BlendFourBytes(const unsigned char* s0, const unsigned char* s1, int32_t wx, int32_t wy,
-                           __m128i* out) {
+// One 8-bit pixel of three or four elements blended with the fixed-point
+// arithmetic of the scalar form, its elements side by side: pmaddwd forms
+// each row's p0 * (16384 - wx) + p1 * wx, then t * (16384 - wy) + b * wy.
+// Each source row's two pixels are read as exactly their bytes (6 or 8),
+// the pixels the scalar form reads. Weights outside 0..16384 (positions a
+// little outside the clamped cell) leave the pixel to the scalar form;
+// inside it every sum is exact in 32 bits and the result lies in 0..255.
+template <int32_t PixelBytes>
+inline __m128i LoadTwoPixels(const unsigned char* p) {
+  if constexpr (PixelBytes == 4) {
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+  } else {
+    uint32_t first;
+    uint16_t rest;
+    std::memcpy(&first, p, 4);
+    std::memcpy(&rest, p + 4, 2);
+    return _mm_insert_epi16(_mm_cvtsi32_si128(static_cast<int32_t>(first)), rest, 2);
+  }
+}
+
+template <int32_t PixelBytes>
+inline bool BlendPixelBytes(const unsigned char* s0, const unsigned char* s1, int32_t wx, int32_t wy, __m128i* out) {
   if (static_cast<uint32_t>(wx) > 16384u || static_cast<uint32_t>(wy) > 16384u) return false;
-  const __m128i top = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s0));
-  const __m128i bottom = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s1));
-#if ZT_ROTATE_TIER >= 3
+  const __m128i top = LoadTwoPixels<PixelBytes>(s0), bottom = LoadTwoPixels<PixelBytes>(s1);
   // Element e of the left and of the right pixel as one 16-bit pair.
-  const __m128i pairs = _mm_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1);
+#if ZT_ROTATE_TIER >= 3
+  constexpr char P = PixelBytes;
+  const __m128i pairs = _mm_setr_epi8(0, -1, P, -1, 1, -1, P + 1, -1, 2, -1, P + 2, -1, 3, -1, P + 3, -1);
   const __m128i a = _mm_shuffle_epi8(top, pairs), b = _mm_shuffle_epi8(bottom, pairs);
 #else
   const __m128i zero = _mm_setzero_si128();
-  const __m128i t16 = _mm_unpacklo_epi8(top, zero), b16 = _mm_unpacklo_epi8(bottom, zero);
-  const __m128i a = _mm_unpacklo_epi16(t16, _mm_srli_si128(t16, 8));
-  const __m128i b = _mm_unpacklo_epi16(b16, _mm_srli_si128(b16, 8));
+  const __m128i a = _mm_unpacklo_epi8(_mm_unpacklo_epi8(top, _mm_srli_si128(top, PixelBytes)), zero);
+  const __m128i b = _mm_unpacklo_epi8(_mm_unpacklo_epi8(bottom, _mm_srli_si128(bottom, PixelBytes)), zero);
 #endif
   const __m128i wxs = _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(wx) << 16) | uint32_t(16384 - wx)));
   const __m128i wys = _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(wy) << 16) | uint32_t(16384 - wy)));
@@ -120,14 +132,11 @@ void LinearRows(const void* src, void* dst, int32_t srcStep, int32_t dstStep, in
           unsigned char* d = row[p] + x * PixelBytes;
           if constexpr (Mode == FixedPoint) {
             const int32_t wx = RoundEven(fx * 16384.0), wy = RoundEven(fy * 16384.0);
-            if constexpr (!Planar && Channels == 4) {
+            if constexpr (!Planar && Channels >= 3) {
               __m128i v;
-              if (BlendFourBytes(s0, s1, wx, wy, &v)) {
+              if (BlendPixelBytes<int32_t(PixelBytes)>(s0, s1, wx, wy, &v)) {
                 const int32_t bytes = _mm_cvtsi128_si32(v);
-                if constexpr (Elements == 4)
-                  std::memcpy(d, &bytes, 4);
-                else
-                  std::memcpy(d, &bytes, 3);
+                std::memcpy(d, &bytes, Elements);
                 continue;
               }
             }
