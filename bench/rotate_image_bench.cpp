@@ -51,8 +51,12 @@ const Job kInterpolatedJobs[] = {
     {"RotateImage32_nearest", &RotateImage32Table, 4, kAngle, 1},
     {"RotateImage32_linear", &RotateImage32Table, 4, kAngle, 2},
     {"RotateImage32_cubic", &RotateImage32Table, 4, kAngle, 4},
+    {"RotateImage24_nearest", &RotateImage24Table, 3, kAngle, 1},
     {"RotateImage24_linear", &RotateImage24Table, 3, kAngle, 2},
+    {"RotateImage24_cubic", &RotateImage24Table, 3, kAngle, 4},
+    {"RotateImage8_nearest", &RotateImage8Table, 1, kAngle, 1},
     {"RotateImage8_linear", &RotateImage8Table, 1, kAngle, 2},
+    {"RotateImage8_cubic", &RotateImage8Table, 1, kAngle, 4},
 };
 
 // The whole picture turned into a destination of the turned size.

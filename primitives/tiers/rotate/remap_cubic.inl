@@ -108,41 +108,56 @@ uint8_t CubicU8(const unsigned char* window, ptrdiff_t srcStep, ptrdiff_t tapByt
   return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
 }
 
-// One 8-bit four-element pixel of the cubic window with CubicU8's integer
-// arithmetic, the elements side by side: each window row's four pixels are
-// one 16-byte load (the pixels CubicU8 reads), pmaddwd forms the row sums
-// of tap pairs, the rows' (s >> 8) * wy are paired the same way. The table
-// weights are Q14 values whose absolute sums stay below 2, so s >> 8 fits
-// 16 bits and every sum is exact in 32 bits, as in the scalar form.
-inline __m128i CubicU8Four(const unsigned char* window, ptrdiff_t srcStep, const int32_t* wx, const int32_t* wy) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i w01 = _mm_set1_epi32(static_cast<int32_t>((uint32_t(wx[1]) << 16) | (uint32_t(wx[0]) & 0xFFFF)));
-  const __m128i w23 = _mm_set1_epi32(static_cast<int32_t>((uint32_t(wx[3]) << 16) | (uint32_t(wx[2]) & 0xFFFF)));
+// One 8-bit pixel of three or four elements of the cubic window with
+// CubicU8's integer arithmetic, the elements side by side: each window
+// row's four pixels are read as exactly their bytes (12 or 16, the pixels
+// CubicU8 reads), pmaddwd forms the row sums of tap pairs, and the rows'
+// (s >> 8) * wy are paired the same way. The table weights are Q14 values
+// whose absolute sums stay below 2, so s >> 8 fits 16 bits and every sum is
+// exact in 32 bits, as in the scalar form.
+template <int32_t P>
+inline __m128i LoadFourPixels(const unsigned char* p) {
+  if constexpr (P == 4) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  } else {
+    int32_t last;
+    std::memcpy(&last, p + 8, 4);
+    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_cvtsi32_si128(last));
+  }
+}
+
+// Element e of two neighbouring pixels (the first at byte 0) as one 16-bit pair.
+template <int32_t P>
+inline __m128i ElementPairs(__m128i x) {
+#if ZT_ROTATE_TIER >= 3
+  constexpr char Q = P;
+  return _mm_shuffle_epi8(x, _mm_setr_epi8(0, -1, Q, -1, 1, -1, Q + 1, -1, 2, -1, Q + 2, -1, 3, -1, Q + 3, -1));
+#else
+  return _mm_unpacklo_epi8(_mm_unpacklo_epi8(x, _mm_srli_si128(x, P)), _mm_setzero_si128());
+#endif
+}
+
+inline __m128i PairWeights(const int32_t* w) {
+  return _mm_set1_epi32(static_cast<int32_t>((uint32_t(w[1]) << 16) | (uint32_t(w[0]) & 0xFFFF)));
+}
+
+template <int32_t P>
+inline __m128i CubicU8Pixel(const unsigned char* window, ptrdiff_t srcStep, const int32_t* wx, const int32_t* wy) {
+  const __m128i w01 = PairWeights(wx), w23 = PairWeights(wx + 2);
   __m128i h[4];
   for (int32_t r = 0; r < 4; ++r) {
-    const __m128i row = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + r * srcStep));
-#if ZT_ROTATE_TIER >= 3
-    // Element e of taps 0 and 1, then of taps 2 and 3, as 16-bit pairs.
-    const __m128i lo = _mm_shuffle_epi8(row, _mm_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1));
-    const __m128i hi =
-        _mm_shuffle_epi8(row, _mm_setr_epi8(8, -1, 12, -1, 9, -1, 13, -1, 10, -1, 14, -1, 11, -1, 15, -1));
-#else
-    const __m128i a = _mm_unpacklo_epi8(row, zero), b = _mm_unpackhi_epi8(row, zero);
-    const __m128i lo = _mm_unpacklo_epi16(a, _mm_srli_si128(a, 8));
-    const __m128i hi = _mm_unpacklo_epi16(b, _mm_srli_si128(b, 8));
-#endif
-    const __m128i sum = _mm_add_epi32(_mm_madd_epi16(lo, w01), _mm_madd_epi16(hi, w23));
+    const __m128i row = LoadFourPixels<P>(window + r * srcStep);
+    const __m128i sum = _mm_add_epi32(_mm_madd_epi16(ElementPairs<P>(row), w01),
+                                      _mm_madd_epi16(ElementPairs<P>(_mm_srli_si128(row, 2 * P)), w23));
     h[r] = _mm_srai_epi32(sum, 8);
   }
-  const __m128i y01 = _mm_set1_epi32(static_cast<int32_t>((uint32_t(wy[1]) << 16) | (uint32_t(wy[0]) & 0xFFFF)));
-  const __m128i y23 = _mm_set1_epi32(static_cast<int32_t>((uint32_t(wy[3]) << 16) | (uint32_t(wy[2]) & 0xFFFF)));
   const __m128i r01 = _mm_packs_epi32(h[0], h[1]), r23 = _mm_packs_epi32(h[2], h[3]);
-  const __m128i v = _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(r01, _mm_srli_si128(r01, 8)), y01),
-                                  _mm_madd_epi16(_mm_unpacklo_epi16(r23, _mm_srli_si128(r23, 8)), y23));
+  const __m128i v = _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(r01, _mm_srli_si128(r01, 8)), PairWeights(wy)),
+                                  _mm_madd_epi16(_mm_unpacklo_epi16(r23, _mm_srli_si128(r23, 8)), PairWeights(wy + 2)));
   const __m128i q = _mm_srai_epi32(_mm_add_epi32(v, _mm_set1_epi32(524288)), 20);
   // Saturating packs clamp to 0..255 as the scalar form does.
-  const __m128i words = _mm_packs_epi32(q, zero);
-  return _mm_packus_epi16(words, zero);
+  const __m128i zero = _mm_setzero_si128();
+  return _mm_packus_epi16(_mm_packs_epi32(q, zero), zero);
 }
 
 template <typename T>
@@ -198,8 +213,8 @@ void RemapU8(const void* src, int32_t srcStep, void* dst, const float* xs, const
     } else {
       const auto* window = static_cast<const unsigned char*>(src) + offset;
       unsigned char* out = static_cast<unsigned char*>(dst) + ptrdiff_t(i) * Channels;
-      if constexpr (Channels == 4) {
-        const int32_t bytes = _mm_cvtsi128_si32(CubicU8Four(window, step, wx, wy));
+      if constexpr (Channels >= 3) {
+        const int32_t bytes = _mm_cvtsi128_si32(CubicU8Pixel<Channels>(window, step, wx, wy));
         std::memcpy(out, &bytes, Computed);
       } else {
         for (int32_t c = 0; c < Computed; ++c) out[c] = CubicU8(window + c, step, Channels, wx, wy);
