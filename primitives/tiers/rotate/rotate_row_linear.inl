@@ -91,6 +91,59 @@ inline bool BlendPixelBytes(const unsigned char* s0, const unsigned char* s1, in
   return true;
 }
 
+// Up to four elements of one 16-bit or float pixel as four floats, from
+// exactly the pixel's bytes (lanes past the pixel are zero).
+template <typename T, int32_t Count>
+inline __m128 LoadElements(const unsigned char* p) {
+  if constexpr (std::is_floating_point_v<T>) {
+    if constexpr (Count == 4) {
+      return _mm_loadu_ps(reinterpret_cast<const float*>(p));
+    } else {
+      const __m128 low = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+      return _mm_movelh_ps(low, _mm_load_ss(reinterpret_cast<const float*>(p) + 2));
+    }
+  } else {
+    __m128i x;
+    if constexpr (Count == 4) {
+      x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    } else {
+      uint32_t first;
+      uint16_t rest;
+      std::memcpy(&first, p, 4);
+      std::memcpy(&rest, p + 4, 2);
+      x = _mm_insert_epi16(_mm_cvtsi32_si128(static_cast<int32_t>(first)), rest, 2);
+    }
+    return _mm_cvtepi32_ps(_mm_unpacklo_epi16(x, _mm_setzero_si128()));
+  }
+}
+
+// The Difference blend of a pixel's elements side by side, each lane the
+// scalar form's single-precision operations in its order; 16-bit results
+// keep the low 16 bits of the value rounded to even, as the scalar cast does.
+template <typename T, int32_t Elements, int32_t PixelBytes>
+inline void BlendElements(const unsigned char* s0, const unsigned char* s1, float gx, float gy, unsigned char* d) {
+  constexpr int32_t Loaded = PixelBytes / int32_t(sizeof(T)) >= 4 ? 4 : Elements;
+  const __m128 p00 = LoadElements<T, Loaded>(s0), p01 = LoadElements<T, Loaded>(s0 + PixelBytes);
+  const __m128 p10 = LoadElements<T, Loaded>(s1), p11 = LoadElements<T, Loaded>(s1 + PixelBytes);
+  const __m128 fx = _mm_set1_ps(gx), fy = _mm_set1_ps(gy);
+  const __m128 t = _mm_add_ps(p00, _mm_mul_ps(fx, _mm_sub_ps(p01, p00)));
+  const __m128 b = _mm_add_ps(p10, _mm_mul_ps(fx, _mm_sub_ps(p11, p10)));
+  const __m128 v = _mm_add_ps(t, _mm_mul_ps(fy, _mm_sub_ps(b, t)));
+  if constexpr (std::is_floating_point_v<T>) {
+    float out[4];
+    _mm_storeu_ps(out, v);
+    std::memcpy(d, out, Elements * 4);
+  } else {
+    const __m128i r = _mm_cvtps_epi32(v);
+    // The low 16 bits of each lane, sign-extended so that the signed pack keeps them.
+    const __m128i low = _mm_srai_epi32(_mm_slli_epi32(r, 16), 16);
+    const __m128i words = _mm_packs_epi32(low, low);
+    uint16_t out[8];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), words);
+    std::memcpy(d, out, Elements * 2);
+  }
+}
+
 template <typename T, int32_t Layout>
 void LinearRows(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t firstRow, int32_t lastRow,
                 const RowSpan* spans, const double* inverse, int32_t srcMaxX, int32_t srcMaxY) {
@@ -148,6 +201,10 @@ void LinearRows(const void* src, void* dst, int32_t srcStep, int32_t dstStep, in
             }
           } else {
             const float gx = static_cast<float>(fx), gy = static_cast<float>(fy);
+            if constexpr (Mode == Difference && !Planar) {
+              BlendElements<T, Elements, int32_t(PixelBytes)>(s0, s1, gx, gy, d);
+              continue;
+            }
             const float hx = 1.0f - gx, hy = 1.0f - gy;
             for (int32_t e = 0; e < Elements; ++e) {
               const float p00 = static_cast<float>(Load<T>(s0 + e * E));
