@@ -90,6 +90,57 @@ inline bool BlendFourBytes(const unsigned char* s0, const unsigned char* s1, int
 }
 
 
+// Up to four elements of one 16-bit or float pixel as four floats, from
+// exactly the pixel's bytes (lanes past the pixel are zero).
+template <int32_t E, int32_t Count>
+inline __m128 LoadElements(const unsigned char* p) {
+  if constexpr (E == 4) {
+    if constexpr (Count == 4) {
+      return _mm_loadu_ps(reinterpret_cast<const float*>(p));
+    } else {
+      const __m128 low = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+      return _mm_movelh_ps(low, _mm_load_ss(reinterpret_cast<const float*>(p) + 2));
+    }
+  } else {
+    __m128i x;
+    if constexpr (Count == 4) {
+      x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    } else {
+      uint32_t first;
+      uint16_t rest;
+      std::memcpy(&first, p, 4);
+      std::memcpy(&rest, p + 4, 2);
+      x = _mm_insert_epi16(_mm_cvtsi32_si128(static_cast<int32_t>(first)), rest, 2);
+    }
+    return _mm_cvtepi32_ps(_mm_unpacklo_epi16(x, _mm_setzero_si128()));
+  }
+}
+
+// The Difference blend of a pixel's elements side by side, each lane the
+// scalar form's single-precision operations in its order; 16-bit results
+// keep the low 16 bits of the value rounded to even, as Store does.
+template <int32_t E, int32_t PixelBytes, int32_t Samples>
+inline void BlendElements(const unsigned char* s0, const unsigned char* s1, float gx, float gy, unsigned char* d) {
+  constexpr int32_t Loaded = PixelBytes / E >= 4 ? 4 : Samples;
+  const __m128 p00 = LoadElements<E, Loaded>(s0), p01 = LoadElements<E, Loaded>(s0 + PixelBytes);
+  const __m128 p10 = LoadElements<E, Loaded>(s1), p11 = LoadElements<E, Loaded>(s1 + PixelBytes);
+  const __m128 fx = _mm_set1_ps(gx), fy = _mm_set1_ps(gy);
+  const __m128 t = _mm_add_ps(p00, _mm_mul_ps(fx, _mm_sub_ps(p01, p00)));
+  const __m128 b = _mm_add_ps(p10, _mm_mul_ps(fx, _mm_sub_ps(p11, p10)));
+  const __m128 v = _mm_add_ps(t, _mm_mul_ps(fy, _mm_sub_ps(b, t)));
+  if constexpr (E == 4) {
+    float out[4];
+    _mm_storeu_ps(out, v);
+    std::memcpy(d, out, Samples * 4);
+  } else {
+    const __m128i r = _mm_cvtps_epi32(v);
+    const __m128i low = _mm_srai_epi32(_mm_slli_epi32(r, 16), 16);
+    uint16_t out[8];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packs_epi32(low, low));
+    std::memcpy(d, out, Samples * 2);
+  }
+}
+
 // Bytes a pixel (a plane's sample for planar layouts), samples blended a
 // pixel, planes. The bounded kernels skip positions outside xMin..xMax,
 // yMin..yMax, take xMax and yMax as the last column and row, and blend their
@@ -133,6 +184,10 @@ void RemapLinear(const void* src, int32_t srcStep, void* dst, const float* xs, c
             d[c] = static_cast<uint8_t>(v);
         }
       } else {
+        if constexpr (Mode == Difference && Planes == 1 && Samples >= 3) {
+          BlendElements<E, PixelBytes, Samples>(s0, s1, fx, fy, d);
+          continue;
+        }
         const float hx = 1.0f - fx, hy = 1.0f - fy;
         for (int32_t c = 0; c < Samples; ++c) {
           const float p00 = Load<E>(s0 + c * E), p01 = Load<E>(s0 + c * E + PixelBytes);
