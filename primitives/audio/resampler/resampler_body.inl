@@ -457,6 +457,10 @@ inline __m128d ProductPair(const float* a, const float* b, int32_t k) {
   __m128 vb = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + k)));
   return _mm_mul_pd(_mm_cvtps_pd(va), _mm_cvtps_pd(vb));
 }
+// Elements k and k + 1 into lanes 0 and 1, from any address.
+inline __m128 LoadTwoFloats(const float* p) {
+  return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+}
 inline double Low(__m128d v) { return _mm_cvtsd_f64(v); }
 inline double High(__m128d v) { return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); }
 
@@ -570,7 +574,7 @@ struct QuadSum {
   QuadSum(const float* x, const float* y, int32_t count) : a(x), b(y), n(count) {}
   __m128 P4(int32_t i) const { return _mm_mul_ps(_mm_loadu_ps(a + i), _mm_loadu_ps(b + i)); }
   void Single() {  // lane 0 of Q0 only
-    q0 = _mm_add_ss(q0, _mm_mul_ss(_mm_load_ss(a + k), _mm_load_ss(b + k)));
+    q0 = _mm_add_ss(q0, _mm_mul_ss(_mm_set_ss(LoadAt<float>(a, k)), _mm_set_ss(LoadAt<float>(b, k))));
     ++k;
   }
   void Block1() {
@@ -598,8 +602,7 @@ struct QuadSum {
   }
   float Finish() {
     for (; n - k >= 2; k += 2) {  // lanes 0 and 1 of Q0; lanes 2 and 3 keep their bits
-      const __m128 p = _mm_mul_ps(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(a + k))),
-                                  _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(b + k))));
+      const __m128 p = _mm_mul_ps(LoadTwoFloats(a + k), LoadTwoFloats(b + k));
       q0 = _mm_shuffle_ps(_mm_add_ps(q0, p), q0, _MM_SHUFFLE(3, 2, 1, 0));
     }
     if (k < n) Single();
@@ -614,8 +617,7 @@ inline float SumF32Pairs(const float* a, const float* b, int32_t n) {
   __m128 l = _mm_setzero_ps();
   int32_t k = 0;
   for (; k + 2 <= n; k += 2)
-    l = _mm_add_ps(l, _mm_mul_ps(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(a + k))),
-                                 _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(b + k)))));
+    l = _mm_add_ps(l, _mm_mul_ps(LoadTwoFloats(a + k), LoadTwoFloats(b + k)));
   float l0 = _mm_cvtss_f32(l), l1 = _mm_cvtss_f32(_mm_shuffle_ps(l, l, _MM_SHUFFLE(1, 1, 1, 1)));
   if (k < n) l1 += LoadAt<float>(a, k) * LoadAt<float>(b, k);
   return l1 + l0;

@@ -100,7 +100,9 @@ inline __m128 LoadElements(const unsigned char* p) {
       return _mm_loadu_ps(reinterpret_cast<const float*>(p));
     } else {
       const __m128 low = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
-      return _mm_movelh_ps(low, _mm_load_ss(reinterpret_cast<const float*>(p) + 2));
+      float last;
+      std::memcpy(&last, p + 8, 4);
+      return _mm_movelh_ps(low, _mm_set_ss(last));
     }
   } else {
     __m128i x;
