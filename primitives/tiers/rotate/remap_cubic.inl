@@ -191,6 +191,55 @@ float CubicFloat(const unsigned char* window, ptrdiff_t srcStep, ptrdiff_t tapBy
   return (h[1] * wy[1] + h[3] * wy[3]) + (h[0] * wy[0] + h[2] * wy[2]);
 }
 
+// Count (3 or 4) samples of one 16-bit or float pixel as floats, from
+// exactly the pixel's bytes (a fourth lane past a 3-sample pixel is zero).
+template <typename T, int32_t Count>
+inline __m128 LoadSamples(const unsigned char* p) {
+  if constexpr (sizeof(T) == 4) {
+    const __m128 low = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+    float last[2] = {0.0f, 0.0f};
+    std::memcpy(last, p + 8, 4 * (Count - 2));
+    return _mm_movelh_ps(low, _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(last))));
+  } else {
+    uint16_t v[4] = {0, 0, 0, 0};
+    std::memcpy(v, p, 2 * Count);
+    return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v)), _mm_setzero_si128()));
+  }
+}
+
+// CubicFloat for a pixel's samples side by side, lane by lane the scalar
+// form's products and sums in its order, stored as StoreCubic stores them.
+template <typename T, int32_t Count>
+inline void CubicFloatPixel(const unsigned char* window, ptrdiff_t srcStep, ptrdiff_t tapBytes, const float* wx,
+                            const float* wy, int32_t channels, unsigned char* out) {
+  __m128 h[4];
+  for (int32_t r = 0; r < 4; ++r) {
+    const unsigned char* row = window + r * srcStep;
+    const __m128 a = _mm_add_ps(_mm_mul_ps(LoadSamples<T, Count>(row), _mm_set1_ps(wx[0])),
+                                _mm_mul_ps(LoadSamples<T, Count>(row + tapBytes), _mm_set1_ps(wx[1])));
+    const __m128 b = _mm_add_ps(_mm_mul_ps(LoadSamples<T, Count>(row + 2 * tapBytes), _mm_set1_ps(wx[2])),
+                                _mm_mul_ps(LoadSamples<T, Count>(row + 3 * tapBytes), _mm_set1_ps(wx[3])));
+    h[r] = _mm_add_ps(a, b);
+  }
+  const __m128 v = _mm_add_ps(_mm_add_ps(_mm_mul_ps(h[1], _mm_set1_ps(wy[1])), _mm_mul_ps(h[3], _mm_set1_ps(wy[3]))),
+                              _mm_add_ps(_mm_mul_ps(h[0], _mm_set1_ps(wy[0])), _mm_mul_ps(h[2], _mm_set1_ps(wy[2]))));
+  if constexpr (sizeof(T) == 4) {
+    float lanes[4];
+    _mm_storeu_ps(lanes, v);
+    std::memcpy(out, lanes, size_t(channels) * 4);
+  } else {
+    // Rounded to even; negative values and failed conversions (INT32_MIN) to 0, large ones to 65535.
+    __m128i r = _mm_cvtps_epi32(v);
+    r = _mm_andnot_si128(_mm_cmplt_epi32(r, _mm_setzero_si128()), r);
+    const __m128i top = _mm_set1_epi32(65535), over = _mm_cmpgt_epi32(r, top);
+    r = _mm_or_si128(_mm_andnot_si128(over, r), _mm_and_si128(over, top));
+    const __m128i words = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(r, 16), 16), _mm_setzero_si128());
+    uint16_t lanes[8];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), words);
+    std::memcpy(out, lanes, size_t(channels) * 2);
+  }
+}
+
 // 8-bit kernels: Channels samples a pixel of which Computed are written, or
 // Planes planes of one sample.
 template <int32_t Channels, int32_t Computed, int32_t Planes>
@@ -237,6 +286,14 @@ void RemapFloatPacked(const void* src, int32_t srcStep, void* dst, const float* 
     PolynomialWeights(y, by, wy);
     const auto* window = static_cast<const unsigned char*>(src) + by * step + bx * pixelBytes;
     unsigned char* out = static_cast<unsigned char*>(dst) + i * pixelBytes;
+    if (pixelStride == 4 && channels >= 3) {
+      CubicFloatPixel<T, 4>(window, step, pixelBytes, wx, wy, channels, out);
+      continue;
+    }
+    if (pixelStride == 3 && channels == 3) {
+      CubicFloatPixel<T, 3>(window, step, pixelBytes, wx, wy, channels, out);
+      continue;
+    }
     for (int32_t c = 0; c < channels; ++c)
       StoreCubic<T>(out + c * ptrdiff_t(sizeof(T)),
                     CubicFloat<T>(window + c * ptrdiff_t(sizeof(T)), step, pixelBytes, wx, wy));
