@@ -122,10 +122,17 @@ void TransposeBlockVector(const void* src, void* dst, int32_t rows, int32_t m, i
   TransposePixels<P, C>(s0, d0, r, rows, 0, m, srcStep, dstStep, direction);
 }
 
+// Destination pixels i and i + 1 of a block column: the two 8-byte halves.
+inline void StoreHalves(Byte* first, Byte* second, __m128i v) {
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(first), v);
+  _mm_storeh_pd(reinterpret_cast<double*>(second), _mm_castsi128_pd(v));
+}
+
 // One-byte pixels in blocks of 16 destination rows by 8 destination
 // columns: the 16 source pixels of each of 8 source rows, interleaved in
 // three passes (bytes, 16-bit pairs, 32-bit quads) so that each 64-bit half
-// holds one destination row's 8 pixels. Eight registers carry a block.
+// holds one destination row's 8 pixels. Written out in full so that the
+// block stays in registers.
 void TransposeBlockBytes(const void* src, void* dst, int32_t rows, int32_t m, int32_t srcStepIn, int32_t dstStepIn,
                          int32_t directionIn) {
   if (rows < 1 || m < 1) return;
@@ -134,37 +141,36 @@ void TransposeBlockBytes(const void* src, void* dst, int32_t rows, int32_t m, in
   const ptrdiff_t srcStep = srcStepIn, dstStep = dstStepIn, direction = directionIn;
   int32_t r = 0;
   if (direction == 1 || direction == -1) {
+    // Destination row of block pixel i: base + i * rowStep.
+    const ptrdiff_t rowStep = direction > 0 ? dstStep : -dstStep;
     for (; r + 16 <= rows; r += 16) {
       const Byte* first = s0 + (direction > 0 ? r : -(r + 15));
+      Byte* base = d0 + ptrdiff_t(direction > 0 ? r : r + 15) * dstStep;
       int32_t c = 0;
       for (; c + 8 <= m; c += 8) {
         const Byte* s = first + c * srcStep;
-        __m128i a[8], b[8];
-        for (int j = 0; j < 8; j += 2) {
-          const __m128i x = Load(s + j * srcStep), y = Load(s + (j + 1) * srcStep);
-          a[j] = _mm_unpacklo_epi8(x, y);      // rows j, j + 1 of pixels 0 .. 7
-          a[j + 1] = _mm_unpackhi_epi8(x, y);  // and of pixels 8 .. 15
-        }
-        for (int j = 0; j < 8; j += 4) {
-          b[j] = _mm_unpacklo_epi16(a[j], a[j + 2]);  // rows j .. j + 3 of pixels 0 .. 3
-          b[j + 1] = _mm_unpackhi_epi16(a[j], a[j + 2]);
-          b[j + 2] = _mm_unpacklo_epi16(a[j + 1], a[j + 3]);
-          b[j + 3] = _mm_unpackhi_epi16(a[j + 1], a[j + 3]);
-        }
-        for (int q = 0; q < 4; ++q) {
-          // Pixels 4q .. 4q + 3 of all eight rows, two pixels a register.
-          const __m128i lo = _mm_unpacklo_epi32(b[q], b[q + 4]), hi = _mm_unpackhi_epi32(b[q], b[q + 4]);
-          const __m128i pair[2] = {lo, hi};
-          for (int h = 0; h < 2; ++h) {
-            for (int e = 0; e < 2; ++e) {
-              const int i = 4 * q + 2 * h + e;
-              const int32_t row = r + (direction > 0 ? i : 15 - i);
-              Byte* d = d0 + row * dstStep + c;
-              const __m128i v = e == 0 ? pair[h] : _mm_unpackhi_epi64(pair[h], pair[h]);
-              _mm_storel_epi64(reinterpret_cast<__m128i*>(d), v);
-            }
-          }
-        }
+        const __m128i x0 = Load(s), x1 = Load(s + srcStep), x2 = Load(s + 2 * srcStep), x3 = Load(s + 3 * srcStep);
+        const __m128i x4 = Load(s + 4 * srcStep), x5 = Load(s + 5 * srcStep), x6 = Load(s + 6 * srcStep),
+                      x7 = Load(s + 7 * srcStep);
+        // Rows 2k, 2k + 1 of pixels 0 .. 7 (a2k) and 8 .. 15 (a2k+1).
+        const __m128i a0 = _mm_unpacklo_epi8(x0, x1), a1 = _mm_unpackhi_epi8(x0, x1);
+        const __m128i a2 = _mm_unpacklo_epi8(x2, x3), a3 = _mm_unpackhi_epi8(x2, x3);
+        const __m128i a4 = _mm_unpacklo_epi8(x4, x5), a5 = _mm_unpackhi_epi8(x4, x5);
+        const __m128i a6 = _mm_unpacklo_epi8(x6, x7), a7 = _mm_unpackhi_epi8(x6, x7);
+        // Rows 0 .. 3 (b0 .. b3) and 4 .. 7 (b4 .. b7) of pixels 4q .. 4q + 3.
+        const __m128i b0 = _mm_unpacklo_epi16(a0, a2), b1 = _mm_unpackhi_epi16(a0, a2);
+        const __m128i b2 = _mm_unpacklo_epi16(a1, a3), b3 = _mm_unpackhi_epi16(a1, a3);
+        const __m128i b4 = _mm_unpacklo_epi16(a4, a6), b5 = _mm_unpackhi_epi16(a4, a6);
+        const __m128i b6 = _mm_unpacklo_epi16(a5, a7), b7 = _mm_unpackhi_epi16(a5, a7);
+        Byte* d = base + c;
+        StoreHalves(d, d + rowStep, _mm_unpacklo_epi32(b0, b4));
+        StoreHalves(d + 2 * rowStep, d + 3 * rowStep, _mm_unpackhi_epi32(b0, b4));
+        StoreHalves(d + 4 * rowStep, d + 5 * rowStep, _mm_unpacklo_epi32(b1, b5));
+        StoreHalves(d + 6 * rowStep, d + 7 * rowStep, _mm_unpackhi_epi32(b1, b5));
+        StoreHalves(d + 8 * rowStep, d + 9 * rowStep, _mm_unpacklo_epi32(b2, b6));
+        StoreHalves(d + 10 * rowStep, d + 11 * rowStep, _mm_unpackhi_epi32(b2, b6));
+        StoreHalves(d + 12 * rowStep, d + 13 * rowStep, _mm_unpacklo_epi32(b3, b7));
+        StoreHalves(d + 14 * rowStep, d + 15 * rowStep, _mm_unpackhi_epi32(b3, b7));
       }
       TransposePixels<1, 1>(s0, d0, r, r + 16, c, m, srcStep, dstStep, direction);
     }
