@@ -125,7 +125,7 @@ void TransposeBlockVector(const void* src, void* dst, int32_t rows, int32_t m, i
 // Destination pixels i and i + 1 of a block column: the two 8-byte halves.
 inline void StoreHalves(Byte* first, Byte* second, __m128i v) {
   _mm_storel_epi64(reinterpret_cast<__m128i*>(first), v);
-  _mm_storeh_pd(reinterpret_cast<double*>(second), _mm_castsi128_pd(v));
+  _mm_storeh_pi(reinterpret_cast<__m64*>(second), _mm_castsi128_ps(v));  // movhps: any address
 }
 
 // One-byte pixels in blocks of 16 destination rows by 8 destination
