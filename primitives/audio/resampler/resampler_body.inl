@@ -446,16 +446,15 @@ inline bool Aligned(const void* p, uintptr_t to) { return (reinterpret_cast<uint
 struct ProductQuad {
   __m128d lo, hi;
 };
-inline ProductQuad ProductFour(const float* a, const float* b, int32_t k) {
-  const __m128 va = _mm_loadu_ps(a + k), vb = _mm_loadu_ps(b + k);
-  return {_mm_mul_pd(_mm_cvtps_pd(va), _mm_cvtps_pd(vb)),
-          _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(va, va)), _mm_cvtps_pd(_mm_movehl_ps(vb, vb)))};
-}
 // Two exact double products of elements k and k + 1, as two lanes.
 inline __m128d ProductPair(const float* a, const float* b, int32_t k) {
   __m128 va = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + k)));
   __m128 vb = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + k)));
   return _mm_mul_pd(_mm_cvtps_pd(va), _mm_cvtps_pd(vb));
+}
+// Pairs of two-float loads widen straight from memory (cvtps2pd m64).
+inline ProductQuad ProductFour(const float* a, const float* b, int32_t k) {
+  return {ProductPair(a, b, k), ProductPair(a, b, k + 2)};
 }
 // Elements k and k + 1 into lanes 0 and 1, from any address.
 inline __m128 LoadTwoFloats(const float* p) {
