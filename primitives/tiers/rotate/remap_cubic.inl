@@ -108,6 +108,30 @@ uint8_t CubicU8(const unsigned char* window, ptrdiff_t srcStep, ptrdiff_t tapByt
   return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
 }
 
+// CubicU8 for a one-sample pixel, the four window rows side by side: each
+// row's four taps are exactly its 4 bytes, pmaddwd forms the tap pairs of
+// all rows at once and the rows' (s >> 8) * wy in one more step. Every sum
+// is an exact 32-bit integer sum of the scalar form's terms.
+inline uint8_t CubicU8One(const unsigned char* window, ptrdiff_t srcStep, const int32_t* wx, const int32_t* wy) {
+  int32_t rows[4];
+  for (int32_t r = 0; r < 4; ++r) std::memcpy(&rows[r], window + r * srcStep, 4);
+  const __m128i x = _mm_setr_epi32(rows[0], rows[1], rows[2], rows[3]);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i taps = _mm_setr_epi16(int16_t(wx[0]), int16_t(wx[1]), int16_t(wx[2]), int16_t(wx[3]), int16_t(wx[0]),
+                                      int16_t(wx[1]), int16_t(wx[2]), int16_t(wx[3]));
+  const __m128 m01 = _mm_castsi128_ps(_mm_madd_epi16(_mm_unpacklo_epi8(x, zero), taps));  // rows 0 and 1
+  const __m128 m23 = _mm_castsi128_ps(_mm_madd_epi16(_mm_unpackhi_epi8(x, zero), taps));  // rows 2 and 3
+  const __m128i sums = _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(m01, m23, _MM_SHUFFLE(2, 0, 2, 0))),
+                                     _mm_castps_si128(_mm_shuffle_ps(m01, m23, _MM_SHUFFLE(3, 1, 3, 1))));
+  const __m128i h = _mm_srai_epi32(sums, 8);
+  const __m128i rowWeights =
+      _mm_setr_epi16(int16_t(wy[0]), int16_t(wy[1]), int16_t(wy[2]), int16_t(wy[3]), 0, 0, 0, 0);
+  const __m128i v = _mm_madd_epi16(_mm_packs_epi32(h, zero), rowWeights);
+  const int32_t total = _mm_cvtsi128_si32(_mm_add_epi32(v, _mm_srli_si128(v, 4)));
+  const int32_t q = (total + 524288) >> 20;
+  return static_cast<uint8_t>(q < 0 ? 0 : q > 255 ? 255 : q);
+}
+
 // One 8-bit pixel of three or four elements of the cubic window with
 // CubicU8's integer arithmetic, the elements side by side: each window
 // row's four pixels are read as exactly their bytes (12 or 16, the pixels
@@ -257,7 +281,7 @@ void RemapU8(const void* src, int32_t srcStep, void* dst, const float* xs, const
     if constexpr (Planes > 1) {
       for (int32_t p = 0; p < Planes; ++p) {
         const auto* plane = static_cast<const unsigned char* const*>(src)[p];
-        static_cast<unsigned char* const*>(dst)[p][i] = CubicU8(plane + offset, step, 1, wx, wy);
+        static_cast<unsigned char* const*>(dst)[p][i] = CubicU8One(plane + offset, step, wx, wy);
       }
     } else {
       const auto* window = static_cast<const unsigned char*>(src) + offset;
@@ -265,6 +289,8 @@ void RemapU8(const void* src, int32_t srcStep, void* dst, const float* xs, const
       if constexpr (Channels >= 3) {
         const int32_t bytes = _mm_cvtsi128_si32(CubicU8Pixel<Channels>(window, step, wx, wy));
         std::memcpy(out, &bytes, Computed);
+      } else if constexpr (Channels == 1) {
+        out[0] = CubicU8One(window, step, wx, wy);
       } else {
         for (int32_t c = 0; c < Computed; ++c) out[c] = CubicU8(window + c, step, Channels, wx, wy);
       }
