@@ -1,9 +1,10 @@
 // The rotate entries, the angle driver and the general-rotation driver of
 // one vector tier (ZT_ROTATE_TIER). Checks, statuses, mapping and spans are
 // those of the reference builds; the pixels are those of the tier's own
-// row-kernel table. Quadrangle mapping,
-// span building and the edge pass are one scalar implementation shared by
-// every tier.
+// row-kernel table, and the exact turns go through the tier's own builds of
+// the quarter- and half-turn copies (the reference copies' bytes).
+// Quadrangle mapping, span building and the edge pass are one scalar
+// implementation shared by every tier.
 #include <emmintrin.h>
 #if ZT_ROTATE_TIER >= 4
 #include <smmintrin.h>
