@@ -188,17 +188,10 @@ struct KernelInputs {
 // libyuv limited to the instruction sets our tiers use.
 constexpr int kRestrictedFlags = libyuv::kCpuHasX86 | libyuv::kCpuHasSSE2 | libyuv::kCpuHasSSSE3 | libyuv::kCpuHasSSE41;
 
-struct Pictures {
-    Pictures() : src(static_cast<size_t>(kSrcW) * kSrcH * 4), dst(static_cast<size_t>(kDstW) * kDstH * 4)
-    {
-        FillPseudoRandomBytes(src, 2463534242u);
-    }
-    std::vector<uint8_t> src, dst;
-};
-
-Pictures& P()
+PseudoRandomPictures& P()
 {
-    static Pictures pictures;
+    static PseudoRandomPictures pictures(static_cast<size_t>(kSrcW) * kSrcH * 4,
+                                         static_cast<size_t>(kDstW) * kDstH * 4, 2463534242u);
     return pictures;
 }
 
