@@ -21,15 +21,9 @@ namespace {
 constexpr int32_t kWidth = 1920, kHeight = 1080;
 constexpr double kAngle = 10, kShiftX = 100, kShiftY = -150;
 
-struct Pictures {
-  Pictures() : src(static_cast<size_t>(kWidth) * kHeight * 4), dst(src.size()) {
-    FillPseudoRandomBytes(src, 88172645u);
-  }
-  std::vector<uint8_t> src, dst;
-};
-
-Pictures& P() {
-  static Pictures pictures;
+PseudoRandomPictures& P() {
+  static PseudoRandomPictures pictures(static_cast<size_t>(kWidth) * kHeight * 4,
+                                       static_cast<size_t>(kWidth) * kHeight * 4, 88172645u);
   return pictures;
 }
 

@@ -170,6 +170,9 @@ int32_t BlendBytesPerPixel(eZTCC fcc);
 // The layout has pixels and its rows, of rowSpan bytes each, fit the buffer.
 bool PictureFits(const PictureLayout& l, int64_t rowSpan);
 
+// A copy of the caller's audio block of `bytes` at `address` (zeros when the
+// address is 0, empty for no bytes); throws std::bad_alloc.
+std::vector<uint8_t> AudioBlockOf(int32_t bytes, int64_t address);
 // Bytes of one packed sample (24-bit: 3); 0 for no depth.
 int32_t PackedSampleBytes(int32_t bits);
 // A new picture identifier.
