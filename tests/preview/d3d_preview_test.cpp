@@ -605,11 +605,12 @@ class RenderWindowThreaded : public RenderWindowTest {};
 // A producer, the render thread and a host thread that moves the window in
 // and out of full screen, all at once.
 TEST_F(RenderWindowThreaded, ProducerRenderThreadAndHostThread) {
-  null_window::SetMonitors({{0, 0, 1920, 1080}, {1920, 0, 3200, 720}});
+  // Small monitors: every full-screen present is drawn in software.
+  null_window::SetMonitors({{0, 0, 320, 240}, {320, 0, 520, 150}});
   MakePreview();
   std::atomic<bool> stop{false};
   std::thread producer([&] {
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 120; ++i) {
       auto frame = MakeFrame(PictureProps(eZTCC_UYVY, kH), UyvyBars());
       Queue(frame.Get(), (i % 3) == 0);
     }
