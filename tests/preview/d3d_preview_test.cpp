@@ -634,3 +634,20 @@ TEST_F(RenderWindowThreaded, ProducerRenderThreadAndHostThread) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RenderWindowTest, WithoutAWindowFramesAreDiscardedAndProducersNeverHeld) {
+  null_window::FailCreations(1);
+  MakePreview();
+  for (int i = 0; i < 6; ++i) {
+    auto frame = MakeFrame(PictureProps(eZTCC_UYVY, kH), UyvyBars());
+    EXPECT_EQ(Queue(frame.Get()), S_OK);
+    EXPECT_TRUE(Eventually([&] { return preview->Queue().Size() == 0; }));
+  }
+  EXPECT_EQ(preview->Window(), nullptr);
+  EXPECT_EQ(d3d9_test::PresentCount(nullptr), 0u);
+  EXPECT_EQ(Stat(u"video_rendered"), -1) << "nothing was rendered";
+}
+
+}  // namespace
