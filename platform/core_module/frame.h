@@ -114,7 +114,9 @@ class CoreFrame : public ComObjectRoot, public IZTFrame, public IKFrameInternal,
   HRESULT ZTClone(IZTFrame** clone, eKFrameClone kind, eZTCC fcc) override;
   HRESULT ZTOverlay(IZTFrame* overlay, IZTFrame* mask, int32_t x, int32_t y, double alpha, BSTR props,
                     const ZT_RECT* target) override;
-  HRESULT ZTConvert(const K_AV_PROPS*, IZTFrame**, int32_t, BSTR, BSTR) override { return E_NOTIMPL; }
+  // Synchronous only: the frame converted into the format through a frame
+  // processor of its own (whole frame, no options).
+  HRESULT ZTConvert(const K_AV_PROPS* target, IZTFrame** converted, int32_t rest, BSTR props, BSTR line) override;
   HRESULT ZTTransition(IZTFrame*, IZTFrame**, double, BSTR, BSTR, BSTR) override { return E_NOTIMPL; }
   HRESULT ZTDataSet(BSTR id, int32_t bytes, int64_t address) override;
   HRESULT ZTWaitAsync() override { return S_OK; }
