@@ -5,6 +5,7 @@
 #include <mutex>
 #include <new>
 
+#include "convert/field_video_props.h"
 #include "convert/sliced_conversion.h"
 #include "core/media/video_format.h"
 #include "platform/threads/event.h"
@@ -235,7 +236,17 @@ HRESULT UploadFrameToSurface(PreviewSurface* slot, D3DDeviceState* state, const 
       target.eInterlace = source.eInterlace;
       hr = ConvertPart(slot, picture, source, bits, target);
     } else {
-      hr = ConvertPart(slot, picture, source, bits, target);
+      // The fields in time order, stacked: the first in the upper half.
+      const int32_t half = static_cast<int32_t>(slot->desc.Height / 2);
+      for (int32_t field = 0; field < 2 && SUCCEEDED(hr); ++field) {
+        auto* from = const_cast<uint8_t*>(picture);
+        const K_VID_PROPS fieldSource = FieldVideoProps(source, field, &from);
+        K_VID_PROPS fieldTarget = target;
+        fieldTarget.nHeight = -half;
+        fieldTarget.eInterlace = fieldSource.eInterlace;
+        uint8_t* to = bits + static_cast<ptrdiff_t>(field) * half * static_cast<ptrdiff_t>(locked.Pitch);
+        hr = ConvertPart(slot, from, fieldSource, to, fieldTarget);
+      }
     }
     if (SUCCEEDED(hr)) {
       slot->props = props;

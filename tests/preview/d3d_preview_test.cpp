@@ -651,3 +651,73 @@ TEST_F(RenderWindowTest, WithoutAWindowFramesAreDiscardedAndProducersNeverHeld) 
 }
 
 }  // namespace
+
+namespace {
+
+constexpr uint32_t kWhite = 0xFFFFFF;
+const uint32_t kGrey = RgbOf({126, 128, 128});
+
+// Rows [from, to) of the image are the colour, every other row black.
+void ExpectRows(const WindowImage& image, int from, int to, uint32_t colour) {
+  ASSERT_EQ(image.height, 96);
+  for (int y = 0; y < image.height; ++y) {
+    const uint32_t want = y >= from && y < to ? colour : 0;
+    int wrong = 0;
+    for (int x = 0; x < image.width; ++x) wrong += !Near(image.pixels[static_cast<size_t>(y) * image.width + x], want, 1);
+    EXPECT_EQ(wrong, 0) << "row " << y << " should be " << std::hex << want;
+  }
+}
+
+struct FieldCase {
+  eKInterlace order;
+  int firstFrom, firstTo;
+  uint32_t firstColour;
+  int secondFrom, secondTo;
+  uint32_t secondColour;
+};
+
+// Even rows white, odd rows grey; 2 window rows a picture line, so half a
+// line is one row of the 72-row picture at rows 12 to 83.
+TEST_F(RenderWindowTest, InterlacedPicturesAreShownFieldByFieldHalfALineApart) {
+  for (const FieldCase& c : {FieldCase{eKI_Field1First, 11, 83, kWhite, 13, 85, kGrey},
+                             FieldCase{eKI_Field2First, 13, 85, kGrey, 11, 83, kWhite}}) {
+    SCOPED_TRACE(c.order);
+    d3d9_test::ResetPresents();
+    MakePreview();
+    auto frame = MakeFrame(PictureProps(eZTCC_UYVY, kH, c.order),
+                           Uyvy([](int, int y) { return y % 2 ? Yuv{126, 128, 128} : Yuv{235, 128, 128}; }));
+    ASSERT_EQ(Queue(frame.Get()), S_OK);
+    ASSERT_TRUE(WaitPresents(2));
+    const HWND hwnd = preview->Window();
+    const std::vector<d3d9_test::Presented> log = d3d9_test::PresentLog();
+    ASSERT_EQ(log.size(), 2u);
+    ExpectRows(log[0].image, c.firstFrom, c.firstTo, c.firstColour);
+    ExpectRows(log[1].image, c.secondFrom, c.secondTo, c.secondColour);
+    // The same picture again: presented once, as its second field.
+    ASSERT_EQ(Queue(frame.Get()), S_OK);
+    ASSERT_TRUE(WaitPresents(3));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(d3d9_test::PresentCount(hwnd), 3u);
+    ExpectRows(Last(), c.secondFrom, c.secondTo, c.secondColour);
+    preview.reset();
+  }
+}
+
+// A new interlaced picture: its first field is drawn over what the second
+// field of the last one left, and only the rows the shift uncovers keep it.
+TEST_F(RenderWindowTest, TheShiftOfTheSecondFieldShowsOnTheNextPicture) {
+  MakePreview();
+  auto white = MakeFrame(PictureProps(eZTCC_UYVY, kH, eKI_Field1First),
+                         Uyvy([](int, int y) { return y % 2 ? Yuv{16, 128, 128} : Yuv{235, 128, 128}; }));
+  auto again = MakeFrame(PictureProps(eZTCC_UYVY, kH, eKI_Field1First),
+                         Uyvy([](int, int y) { return y % 2 ? Yuv{16, 128, 128} : Yuv{235, 128, 128}; }));
+  ASSERT_EQ(Queue(white.Get()), S_OK);
+  ASSERT_TRUE(WaitPresents(2));
+  ASSERT_EQ(Queue(again.Get()), S_OK);
+  ASSERT_TRUE(WaitPresents(4));
+  // White first field at rows 11-82, then the black second field at 13-84
+  // without a clear: rows 11 and 12 stay white.
+  ExpectRows(Last(), 11, 13, kWhite);
+}
+
+}  // namespace
