@@ -83,10 +83,17 @@ int Differing(Display* dpy, HWND hwnd, const WindowImage& want) {
 
 class RenderWindowOnX11Threaded : public ::testing::Test {
  protected:
+  // The window layer lets go of the display before the server ends.
   void TearDown() override {
     preview.reset();
     EXPECT_TRUE(ResetWindowBackend("null", nullptr));
+    server.reset();
   }
+  bool StartServer(const std::vector<std::string>& screens) {
+    server = std::make_unique<window_test::XvfbServer>(screens);
+    return server->Started();
+  }
+  std::unique_ptr<window_test::XvfbServer> server;
   std::unique_ptr<D3DPreviewEx2> preview;
 };
 
@@ -94,12 +101,11 @@ class RenderWindowOnX11Threaded : public ::testing::Test {
 // memory presenter's picture; a key sent to the preview reaches the host; a
 // made-up host ends nothing and leaves the window where it was.
 TEST_F(RenderWindowOnX11Threaded, TheQueuedFrameShowsInTheHost) {
-  window_test::XvfbServer server({"320x240x24"});
-  if (!server.Started()) GTEST_SKIP() << server.Reason();
-  ASSERT_TRUE(ResetWindowBackend("x11", server.Display().c_str()));
+  if (!StartServer({"320x240x24"})) GTEST_SKIP() << server->Reason();
+  ASSERT_TRUE(ResetWindowBackend("x11", server->Display().c_str()));
   d3d9_test::SetFaults({});
   d3d9_test::ResetPresents();
-  Display* dpy = XOpenDisplay(server.Display().c_str());
+  Display* dpy = XOpenDisplay(server->Display().c_str());
   ASSERT_NE(dpy, nullptr);
   const Window host = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 128, 96, 0, 0, 0);
   XSelectInput(dpy, host, KeyPressMask);
@@ -164,9 +170,8 @@ TEST_F(RenderWindowOnX11Threaded, TheQueuedFrameShowsInTheHost) {
 // Two Xinerama screens: full screen on monitor 1 fills the second; 5 and -1
 // the one nearest to the window.
 TEST_F(RenderWindowOnX11Threaded, FullScreenOnTwoScreens) {
-  window_test::XvfbServer server({"320x240x24", "200x150x24"});
-  if (!server.Started()) GTEST_SKIP() << server.Reason();
-  ASSERT_TRUE(ResetWindowBackend("x11", server.Display().c_str()));
+  if (!StartServer({"320x240x24", "200x150x24"})) GTEST_SKIP() << server->Reason();
+  ASSERT_TRUE(ResetWindowBackend("x11", server->Display().c_str()));
   XMLNodePtr settings = props_test::MakeNode(u"k-props");
   preview = std::make_unique<D3DPreviewEx2>(settings);
   preview->PreviewShowVideo(true, true);
