@@ -264,6 +264,10 @@ TEST_F(RenderWindowTest, TheSamePictureQueuedAgainIsNotUploadedAgain) {
   auto frame = MakeFrame(PictureProps(eZTCC_UYVY, kH), UyvyBars());
   ASSERT_EQ(Queue(frame.Get()), S_OK);
   ASSERT_TRUE(WaitPresents(1));
+  XMLNodePtr stat = FindChildByPath(settings, u"stat", false);
+  ASSERT_TRUE(stat);
+  EXPECT_TRUE(Eventually([&] { return PropsGetDouble(stat, u"fps_out", 0.0) == -1.0; }))
+      << "one frame gives no rate";
   ASSERT_EQ(Queue(frame.Get()), S_OK);
   ASSERT_TRUE(WaitPresents(2));
   ExpectPicture(Last(), 12, 84, 0.0, 1.0, 1);
