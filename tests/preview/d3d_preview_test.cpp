@@ -725,3 +725,28 @@ TEST_F(RenderWindowTest, TheShiftOfTheSecondFieldShowsOnTheNextPicture) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RenderWindowTest, AutoSizeFitsATopLevelWindowToThePictureOnly) {
+  PropsSetBool(settings, u"auto_size", true);
+  MakePreview();
+  auto frame = MakeFrame(PictureProps(eZTCC_UYVY, kH), UyvyBars());
+  ASSERT_EQ(Queue(frame.Get()), S_OK);
+  ASSERT_TRUE(WaitPresents(1));
+  const HWND hwnd = preview->Window();
+  RECT r{};
+  GetWindowRect(hwnd, &r);
+  EXPECT_EQ(r.right - r.left, 128) << "a window in a host keeps the host's size";
+  preview->PreviewAttachWindow(nullptr, 0, 0);
+  SetWindowPos(hwnd, nullptr, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER);
+  auto next = MakeFrame(PictureProps(eZTCC_UYVY, kH), UyvyBars());
+  ASSERT_EQ(Queue(next.Get()), S_OK);
+  ASSERT_TRUE(WaitPresents(2));
+  GetWindowRect(hwnd, &r);
+  EXPECT_EQ(r.left, 64);
+  EXPECT_EQ(r.right - r.left, kW);
+  EXPECT_EQ(r.bottom - r.top, kH);
+}
+
+}  // namespace
