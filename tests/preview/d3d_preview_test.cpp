@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/media/video_format.h"
 #include "core/props/props_path.h"
 #include "core/props/props_typed.h"
 #include "platform/d3d9/d3d9_testing.h"
@@ -747,6 +748,104 @@ TEST_F(RenderWindowTest, AutoSizeFitsATopLevelWindowToThePictureOnly) {
   EXPECT_EQ(r.left, 64);
   EXPECT_EQ(r.right - r.left, kW);
   EXPECT_EQ(r.bottom - r.top, kH);
+}
+
+}  // namespace
+
+namespace {
+
+class PresentationTest : public RenderWindowTest {
+ protected:
+  void Open(bool yuv) {
+    d3d9_test::Faults f;
+    f.noYuvConversion = !yuv;
+    d3d9_test::SetFaults(f);
+    { D3DPreviewEx2 registersTheModule(nullptr); }
+    window = null_window::CreateForeignWindow(nullptr, {0, 0, 64, 48});
+    ASSERT_EQ(CreateD3DDevice(&state, window), S_OK);
+  }
+  void TearDown() override {
+    ResetTexture(&texture);
+    ReleaseDevice(&state, true);
+    null_window::DestroyForeignWindow(window);
+    RenderWindowTest::TearDown();
+  }
+  D3DDeviceState state;
+  PreviewTexture texture;
+  HWND window = nullptr;
+};
+
+TEST_F(PresentationTest, SurfaceFormatsAreProbedInOrder) {
+  Open(true);
+  EXPECT_EQ(state.surfaceFormats[0], D3DFMT_UYVY);
+  EXPECT_EQ(state.surfaceFormats[1], D3DFMT_YUY2);
+  EXPECT_EQ(state.surfaceFormats[2], D3DFMT_A8R8G8B8);
+  EXPECT_EQ(state.surfaceFormats[3], D3DFMT_X8R8G8B8);
+  EXPECT_EQ(state.surfaceFormats[4], D3DFMT_UNKNOWN);
+  EXPECT_EQ(SurfaceFormatFor(&state, eZTCC_HDYC), D3DFMT_UYVY);
+  EXPECT_EQ(SurfaceFormatFor(&state, eZTCC_YUY2), D3DFMT_YUY2);
+  EXPECT_EQ(SurfaceFormatFor(&state, eZTCC_RGB24), state.DefaultFormat()) << "never probed";
+  EXPECT_EQ(SurfaceFormatFor(&state, eZTCC_v210), D3DFMT_X8R8G8B8);
+  EXPECT_EQ(PixelFormatOfSurface(D3DFMT_A8R8G8B8), eZTCC_RGB32);
+  EXPECT_EQ(CreateD3DDevice(&state, window), S_FALSE);
+}
+
+TEST_F(PresentationTest, WithoutYuvConversionOnlyRgbIsProbed) {
+  Open(false);
+  EXPECT_EQ(state.surfaceFormats[0], D3DFMT_A8R8G8B8);
+  EXPECT_EQ(state.surfaceFormats[1], D3DFMT_X8R8G8B8);
+  EXPECT_EQ(state.surfaceFormats[2], D3DFMT_UNKNOWN);
+  EXPECT_EQ(SurfaceFormatFor(&state, eZTCC_UYVY), D3DFMT_X8R8G8B8);
+}
+
+TEST_F(PresentationTest, UploadsRetryWhileTheDeviceDrawsAndFollowThePictureSize) {
+  Open(true);
+  const K_AV_PROPS props = PictureProps(eZTCC_UYVY, kH);
+  const std::vector<uint8_t> pixels = UyvyBars();
+  const K_TIME time{100, 500, {}, eKFrameFlags{}};
+  d3d9_test::Faults f;
+  f.stillDrawingLocks = 2;
+  d3d9_test::SetFaults(f);
+  EXPECT_EQ(UploadFrameToSurface(&texture.surface, &state, props, pixels.data(), time, 1, nullptr),
+            D3DERR_WASSTILLDRAWING);
+  f.stillDrawingLocks = 2;
+  d3d9_test::SetFaults(f);
+  HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  EXPECT_EQ(UploadFrameToSurface(&texture.surface, &state, props, pixels.data(), time, 2, done), S_OK);
+  EXPECT_EQ(WaitForSingleObject(done, 0), WAIT_OBJECT_0);
+  CloseHandle(done);
+  EXPECT_EQ(texture.surface.desc.Format, D3DFMT_UYVY);
+  IDirect3DSurface9* first = texture.surface.surface;
+  EXPECT_EQ(EnsureSurface(&texture.surface, &state, props.vidProps), S_FALSE);
+  K_VID_PROPS out{};
+  K_TIME outTime{};
+  int32_t field = 5;
+  ASSERT_NE(GetDrawTexture(&texture, &state, &out, &outTime, &field), nullptr);
+  EXPECT_EQ(field, -1);
+  EXPECT_EQ(outTime.rtEndTime, 500);
+  EXPECT_EQ(texture.desc.Height, static_cast<UINT>(kH));
+
+  // Interlaced: the texture holds one field, and the time is that field's half.
+  K_AV_PROPS interlaced = PictureProps(eZTCC_UYVY, kH, eKI_Field1First);
+  ASSERT_EQ(UploadFrameToSurface(&texture.surface, &state, interlaced, pixels.data(), time, -1, nullptr), S_OK);
+  EXPECT_EQ(texture.surface.surface, first) << "same size and format: the surface is kept";
+  ASSERT_NE(GetDrawTexture(&texture, &state, &out, &outTime, &field), nullptr);
+  EXPECT_EQ(field, 0);
+  EXPECT_EQ(outTime.rtStartTime, 100);
+  EXPECT_EQ(outTime.rtEndTime, 300);
+  EXPECT_EQ(texture.desc.Height, static_cast<UINT>(kH / 2));
+  texture.surface.fieldsLeft.store(1);
+  ASSERT_NE(GetDrawTexture(&texture, &state, &out, &outTime, &field), nullptr);
+  EXPECT_EQ(field, 1);
+  EXPECT_EQ(outTime.rtStartTime, 300);
+
+  // Another size: a new surface.
+  K_AV_PROPS smaller = PictureProps(eZTCC_UYVY, kH / 2);
+  ASSERT_EQ(UploadFrameToSurface(&texture.surface, &state, smaller, pixels.data(), time, -1, nullptr), S_OK);
+  EXPECT_EQ(texture.surface.desc.Height, static_cast<UINT>(kH / 2));
+  FrameSlotReset(&texture.surface);
+  EXPECT_EQ(GetDrawTexture(&texture, &state, &out, nullptr, nullptr), nullptr);
+  EXPECT_FALSE(IsVideoPropsValid(&texture.surface.props));
 }
 
 }  // namespace
