@@ -1,0 +1,78 @@
+// The render window's whole pass for one frame: a 1920 x 1080 UYVY frame
+// queued on the preview's render window in a 1280 x 720 host of the null
+// display, uploaded into the video surface, converted into the texture by
+// StretchRect, drawn letter-boxed (linear filtering) and presented. Two
+// frames take turns, so every pass uploads.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "bench/pseudo_random_bytes.h"
+#include "core/props/props_typed.h"
+#include "platform/com/class_table.h"
+#include "platform/core_module/core_module.h"
+#include "platform/d3d9/d3d9_testing.h"
+#include "platform/window/window_testing.h"
+#include "preview/d3d_preview.h"
+
+namespace {
+
+constexpr int32_t kWidth = 1920, kHeight = 1080;
+
+ComPtr<IKFrameInternal> Frame(IKFrameService* service, const std::vector<uint8_t>& pixels) {
+  K_AV_PROPS props{};
+  props.vidProps.fccType = eZTCC_UYVY;
+  props.vidProps.nWidth = kWidth;
+  props.vidProps.nHeight = kHeight;
+  props.vidProps.nRowBytes = kWidth * 2;
+  props.vidProps.eInterlace = eKI_Progressive;
+  props.vidProps.nAspectX = 16;
+  props.vidProps.nAspectY = 9;
+  props.vidProps.dblRate = 25.0;
+  ComPtr<IKFrameInternal> frame;
+  service->FrameCreateFromProps(&props, reinterpret_cast<intptr_t>(pixels.data()), 0, frame.Put(), nullptr);
+  return frame;
+}
+
+void BM_RenderWindowPassUyvy1080Into720(benchmark::State& state) {
+  ResetWindowBackend("null", nullptr);
+  d3d9_test::SetFaults({});
+  ComPtr<IClassFactory> factory;
+  ComPtr<IKFrameService> service;
+  CoreModuleGetClassObject(CLSID_KFrameService, IID_IClassFactory, factory.PutVoid());
+  if (factory) factory->CreateInstance(nullptr, IID_IKFrameService, service.PutVoid());
+  if (!service) {
+    state.SkipWithError("no frame service");
+    return;
+  }
+  std::vector<uint8_t> a(static_cast<size_t>(kWidth) * 2 * kHeight), b(a.size());
+  FillPseudoRandomBytes(a, 7301u);
+  FillPseudoRandomBytes(b, 7302u);
+  ComPtr<IKFrameInternal> frames[2] = {Frame(service.Get(), a), Frame(service.Get(), b)};
+  const HWND host = null_window::CreateForeignWindow(nullptr, {0, 0, 1280, 720});
+  XMLParse::XMLNodePtr settings;
+  XMLParse::CreatePropsNode(&settings, u"k-props", nullptr, nullptr);
+  XMLParse::PropsSetString(settings, u"maintain_ar", u"true");
+  {
+    auto preview = std::make_unique<D3DPreviewEx2>(settings);
+    preview->PreviewAttachWindow(nullptr, reinterpret_cast<intptr_t>(host), 0);
+    preview->PreviewShowVideo(false, true);
+    preview->EnsureRenderThread();
+    int i = 0;
+    for (auto _ : state) {
+      preview->PushFrame(frames[i++ & 1].Get());
+      // Queued frames hold the producer at two: waiting here for an empty
+      // queue and the present times one pass.
+      while (preview->Queue().Size() > 0) Sleep(0);
+      const HWND w = preview->Window();
+      const uint64_t target = static_cast<uint64_t>(i);
+      while (!w || d3d9_test::PresentCount(w) < target) Sleep(0);
+    }
+  }
+  null_window::DestroyForeignWindow(host);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kWidth * kHeight);
+}
+BENCHMARK(BM_RenderWindowPassUyvy1080Into720)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace

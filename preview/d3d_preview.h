@@ -1,0 +1,123 @@
+#pragma once
+// D3DPreviewEx2: the video side of the preview. It owns the preview window
+// (on its window thread), a render queue of at most three prepared frames
+// and a render thread that uploads each queued frame's picture to a video
+// surface and draws it into the window through Direct3D 9, placed by the
+// preview's aspect setting. Host threads move the window (host window,
+// top-level place, full screen) and set its cursor.
+#include <atomic>
+#include <deque>
+#include <vector>
+
+#include "convert/frame_processor.h"
+#include "core/media/core_module_interfaces.h"
+#include "core/memory/auto_obj_base.h"
+#include "core/props/props_node.h"
+#include "preview/d3d_presentation.h"
+#include "preview/frame_rate_meter.h"
+#include "preview/window_base.h"
+
+// The prepared frames, oldest first, their lock and the queue-space event
+// (manual reset, signalled while a producer may push).
+class RenderQueue {
+ public:
+  static constexpr size_t kMostFrames = 3;
+
+  RenderQueue();
+  ~RenderQueue();
+  RenderQueue(const RenderQueue&) = delete;
+  RenderQueue& operator=(const RenderQueue&) = delete;
+
+  // E_OUTOFMEMORY with three frames queued; the event is reset when two or
+  // more are queued afterwards.
+  HRESULT Push(IKFrameInternal* frame);
+  // The front frame (the caller's reference now) or null; the event is set
+  // when fewer than two remain. *left: frames still queued.
+  IKFrameInternal* Pop(size_t* left);
+  // Releases every frame and sets the event.
+  void Clear();
+  size_t Size();
+  HANDLE SpaceEvent() const { return m_hSpace; }
+
+ private:
+  CriticalSection m_lock;
+  std::deque<IKFrameInternal*> m_frames;
+  HANDLE m_hSpace = nullptr;
+};
+
+class D3DPreviewEx2 : public KWindowBase<D3DPreviewEx2>, public AutoObjBase<D3DPreviewEx2, IUnknown> {
+ public:
+  // settings: the preview's root property node (may be null); its "stat"
+  // child receives "video_rendered" and "fps_out".
+  explicit D3DPreviewEx2(XMLParse::CoXMLNode* settings);
+  ~D3DPreviewEx2() override;
+
+  // Slot 4: the full-screen flag and monitor; S_OK while full screen.
+  virtual HRESULT GetFullScreen(BSTR channel, bool* fullScreen, int32_t* monitor);
+  // Slot 5: eKCT_NOCURSOR hides the cursor over the client area; another
+  // identifier shows that system cursor (hidden when it cannot be loaded).
+  virtual HRESULT SetCursor(BSTR channel, eKCursorType cursor);
+
+  HRESULT EnsurePreviewWindow() { return EnsureWindow(); }
+  // closeWindow: the render thread is stopped and the window closed. Always:
+  // the queue emptied, producers released, the processor's lanes stopped,
+  // the frame counter cleared.
+  void StopPreviewRendering(bool closeWindow);
+
+  // The producer's side of the queue. Starts the render thread when it is
+  // not running (false when it cannot start).
+  bool EnsureRenderThread();
+  // Waits for room: without limit, or not at all with dropFrames. False
+  // when the frame is to be dropped; never waits while the render thread
+  // is not running, since nobody would make room.
+  bool WaitForQueueSpace(bool dropFrames);
+  // Queues the frame and wakes the render thread; E_OUTOFMEMORY when full.
+  HRESULT PushFrame(IKFrameInternal* frame);
+
+  // The window operations of the host's interface.
+  void PreviewShowVideo(bool audio, bool video);
+  HRESULT PreviewAttachWindow(BSTR channel, int64_t host, int64_t reserved);
+  HRESULT FindDisplayMonitor(BSTR channel, bool fullScreen, int32_t monitor);
+  static BOOL MonitorListAdd(HMONITOR monitor, HDC dc, LPRECT rect, LPARAM data);
+
+  // Draws the current picture or field; S_OK while a field of it remains.
+  HRESULT DrawPreviewPicture();
+
+  // Read by the preview object and by tests.
+  RenderQueue& Queue() { return m_queue; }
+  WorkerThread& RenderThread() { return m_renderThread; }
+  HWND Window() const { return m_hWnd.load(); }
+  HWND HostWindow() const { return m_hWndHost.load(); }
+  bool Enabled() const { return m_bEnabled.load(); }
+  FrameProcessor& Processor() { return m_processor; }
+  std::atomic<uint32_t>& FrameCounter() { return m_nFrameCounter; }
+  std::atomic<bool>& DropFrames() { return m_bDropFrames; }
+  IDirect3DSurface9* RenderTarget() const { return nullptr; }
+
+ private:
+  static DWORD PreviewRenderLoop(void* owner);
+  HRESULT OpenDevice();
+  HRESULT CreateRenderResources();
+  void ReleaseVertexBuffers();
+  void RenderOneFrame(IKFrameInternal* frame);
+
+  std::atomic<HWND> m_hWndHost{nullptr};
+  std::atomic<bool> m_bFullScreen{false};
+  std::atomic<int32_t> m_nMonitor{-1};
+  std::atomic<bool> m_bEnabled{false};
+  std::atomic<bool> m_bDropFrames{false};
+  std::atomic<uint32_t> m_nFrameCounter{0};
+  D3DDeviceState m_state;
+  PreviewTexture m_texture;
+  FrameProcessor m_processor;
+  IKFrameInternal* m_pLastFrame = nullptr;
+  std::vector<RECT> m_monitors;
+  WorkerThread m_renderThread;
+  CriticalSection m_drawLock;
+  XMLParse::XMLNodePtr m_settings;
+  XMLParse::XMLNodePtr m_stats;
+  FrameRateMeter m_rateOut;
+  RenderQueue m_queue;
+  IDirect3DVertexBuffer9* m_vertexBuffers[2] = {nullptr, nullptr};
+  float m_vertexCaches[2][20] = {};
+};
