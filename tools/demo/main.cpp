@@ -11,6 +11,7 @@ int main() {
   ShowToneResampled();
   ShowSettingsSavedAndLoaded();
   ShowAudio();
+  ShowTonePlayed();
   ShowFrames();
   return 0;
 }
