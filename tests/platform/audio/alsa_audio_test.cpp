@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include "platform/audio/audio_backend.h"
+#include "platform/audio/null/null_audio.h"
+#include "platform/com/class_table.h"
+#include "platform/com/task_memory.h"
+#include "platform/threads/event.h"
+#include "support/alsa_file_config.h"
+
+namespace {
+
+TEST(AudioBackendChoice, NullKeepsNull) {
+  // The variable's "null" holds whatever libasound finds.
+  EXPECT_STREQ(ChooseAudioBackend("null").name, "null");
+  EXPECT_STREQ(ChooseAudioBackend("no-such-back-end").name, "null");
+#ifdef ZT_HAVE_ALSA
+  ASSERT_TRUE(FindAudioBackend("alsa"));
+  AlsaFileConfig config;
+  config.Install();  // stands for a card
+  EXPECT_STREQ(ChooseAudioBackend("null").name, "null");
+  EXPECT_STREQ(ChooseAudioBackend("alsa").name, "alsa");
+  EXPECT_STREQ(ChooseAudioBackend(nullptr).name, "alsa");
+#endif
+}
+
+#ifdef ZT_HAVE_ALSA
+
+template <class I>
+struct Ref {
+  I* p = nullptr;
+  ~Ref() {
+    if (p) p->Release();
+  }
+  I** operator&() { return &p; }
+  I* operator->() const { return p; }
+};
+
+class AlsaAudio : public ::testing::Test {
+ protected:
+  void SetUp() override { config.Install(); }
+
+  // The endpoint of the flow through the back-end's own enumerator.
+  void Client(EDataFlow flow, Ref<IAudioClient>& client) {
+    Ref<IMMDeviceEnumerator> e;
+    ASSERT_EQ(FindAudioBackend("alsa")->createEnumerator(&e), S_OK);
+    Ref<IMMDevice> d;
+    ASSERT_EQ(e->GetDefaultAudioEndpoint(flow, eMultimedia, &d), S_OK);
+    ASSERT_EQ(d->Activate(IID_IAudioClient, CLSCTX_ALL, nullptr, reinterpret_cast<void**>(&client)), S_OK);
+  }
+
+  AlsaFileConfig config;
+};
+
+TEST_F(AlsaAudio, EndpointsOfTheConfiguration) {
+  Ref<IMMDeviceEnumerator> e;
+  ASSERT_EQ(FindAudioBackend("alsa")->createEnumerator(&e), S_OK);
+  Ref<IMMDeviceCollection> list;
+  ASSERT_EQ(e->EnumAudioEndpoints(eRender, DEVICE_STATE_ACTIVE, &list), S_OK);
+  UINT n = 0;
+  list->GetCount(&n);
+  EXPECT_EQ(n, 1u);
+  Ref<IAudioClient> client;
+  Client(eRender, client);
+  WAVEFORMATEX* mix = nullptr;
+  ASSERT_EQ(client->GetMixFormat(&mix), S_OK);
+  EXPECT_EQ(mix->nChannels, 2);
+  EXPECT_EQ(mix->nSamplesPerSec, 48000u);
+  EXPECT_EQ(mix->wBitsPerSample, 32);
+  CoTaskMemFree(mix);
+}
+
+TEST_F(AlsaAudio, CaptureFileArrivesAsAnIntactRamp) {
+  // Float stereo at 48 kHz: frame f holds (f mod 65536 - 32768) / 32768.
+  const int frames = 48000;
+  {
+    std::vector<float> ramp(size_t(frames) * 2);
+    for (int f = 0; f < frames; ++f) ramp[size_t(f) * 2] = ramp[size_t(f) * 2 + 1] = float((f % 65536) - 32768) / 32768.0f;
+    std::ofstream out(config.input, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(ramp.data()), std::streamsize(ramp.size() * 4));
+  }
+  Ref<IAudioClient> client;
+  Client(eCapture, client);
+  WAVEFORMATEX* mix = nullptr;
+  ASSERT_EQ(client->GetMixFormat(&mix), S_OK);
+  const HRESULT init = client->Initialize(AUDCLNT_SHAREMODE_SHARED, AUDCLNT_STREAMFLAGS_EVENTCALLBACK, 100000, 100000,
+                                          mix, nullptr);
+  CoTaskMemFree(mix);
+  if (FAILED(init)) GTEST_SKIP() << "libasound cannot open the file capture PCM: " << std::hex << init;
+  HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  ASSERT_EQ(client->SetEventHandle(event), S_OK);
+  Ref<IAudioCaptureClient> capture;
+  ASSERT_EQ(client->GetService(IID_IAudioCaptureClient, reinterpret_cast<void**>(&capture)), S_OK);
+  ASSERT_EQ(client->Start(), S_OK);
+  std::vector<float> got;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (got.size() < size_t(frames / 2) * 2 && std::chrono::steady_clock::now() < end) {
+    WaitForSingleObject(event, 100);
+    UINT32 next = 0;
+    while (got.size() < size_t(frames / 2) * 2 && SUCCEEDED(capture->GetNextPacketSize(&next)) && next > 0) {
+      BYTE* data = nullptr;
+      UINT32 n = 0;
+      DWORD flags = 0;
+      if (capture->GetBuffer(&data, &n, &flags, nullptr, nullptr) != S_OK) break;
+      const float* p = reinterpret_cast<const float*>(data);
+      got.insert(got.end(), p, p + size_t(n) * 2);
+      capture->ReleaseBuffer(n);
+    }
+  }
+  client->Stop();
+  CloseHandle(event);
+  ASSERT_GE(got.size(), size_t(frames / 2) * 2);
+  for (size_t f = 0; f < got.size() / 2; ++f) {
+    const float want = float((int(f) % 65536) - 32768) / 32768.0f;
+    ASSERT_EQ(got[f * 2], want) << f;
+    ASSERT_EQ(got[f * 2 + 1], want) << f;
+  }
+}
+
+#endif
+
+}  // namespace
