@@ -171,6 +171,19 @@ TEST_F(DirectSoundOutThreaded, WriterThatFellBehindSkipsAhead) {
   p->Release();
 }
 
+TEST_F(DirectSoundOutThreaded, AWriteWithoutRoomIsDropped) {
+  // The device stands still: 110 ms into a 100 ms buffer leave the last
+  // 10 ms chunk without room; it is dropped, not written over the unplayed.
+  UseManualClock(true);
+  D3DSound_Preview* p = Make(100);
+  const K_AUD_PROPS stereo{2, 48000, 16, 0};
+  std::vector<int16_t> s(5280 * 2, 7);
+  EXPECT_EQ(p->PreviewAudioIntake(&stereo, s.data(), 5280 * 4, root), HRESULT_FROM_WIN32(111));
+  EXPECT_NEAR(StatD(root, u"audio_drop"), 0.01, 1e-9);
+  EXPECT_NEAR(StatD(root, u"audio_received"), 0.1, 1e-9);
+  p->Release();
+}
+
 TEST_F(DirectSoundOutThreaded, GainsPanAndMixDown) {
   D3DSound_Preview* p = Make(100);
   EXPECT_EQ(p->SetGain(0, std::nan("")), E_INVALIDARG);

@@ -122,6 +122,41 @@ TEST_F(AlsaAudio, CaptureFileArrivesAsAnIntactRamp) {
   }
 }
 
+TEST_F(AlsaAudio, LoopbackHearsWhatThisProcessRendered) {
+  Ref<IAudioClient> render, loop;
+  Client(eRender, render);
+  Client(eRender, loop);
+  WAVEFORMATEX* mix = nullptr;
+  ASSERT_EQ(render->GetMixFormat(&mix), S_OK);
+  const HRESULT init = render->Initialize(AUDCLNT_SHAREMODE_SHARED, 0, 200000, 0, mix, nullptr);
+  ASSERT_EQ(loop->Initialize(AUDCLNT_SHAREMODE_SHARED, AUDCLNT_STREAMFLAGS_LOOPBACK, 100000, 100000, mix, nullptr),
+            S_OK);
+  CoTaskMemFree(mix);
+  if (FAILED(init)) GTEST_SKIP() << "libasound cannot open the file playback PCM: " << std::hex << init;
+  Ref<IAudioRenderClient> out;
+  Ref<IAudioCaptureClient> in;
+  ASSERT_EQ(render->GetService(IID_IAudioRenderClient, reinterpret_cast<void**>(&out)), S_OK);
+  ASSERT_EQ(loop->GetService(IID_IAudioCaptureClient, reinterpret_cast<void**>(&in)), S_OK);
+  ASSERT_EQ(loop->Start(), S_OK);
+  BYTE* data = nullptr;
+  ASSERT_EQ(out->GetBuffer(960, &data), S_OK);
+  float* f = reinterpret_cast<float*>(data);
+  for (int i = 0; i < 960 * 2; ++i) f[i] = float(i) / 4096.0f;
+  ASSERT_EQ(out->ReleaseBuffer(960, 0), S_OK);
+  std::vector<float> heard;
+  UINT32 next = 0;
+  while (SUCCEEDED(in->GetNextPacketSize(&next)) && next > 0) {
+    UINT32 n = 0;
+    DWORD flags = 0;
+    ASSERT_EQ(in->GetBuffer(&data, &n, &flags, nullptr, nullptr), S_OK);
+    const float* p = reinterpret_cast<const float*>(data);
+    heard.insert(heard.end(), p, p + size_t(n) * 2);
+    in->ReleaseBuffer(n);
+  }
+  ASSERT_EQ(heard.size(), 960u * 2);
+  for (int i = 0; i < 960 * 2; ++i) ASSERT_EQ(heard[size_t(i)], float(i) / 4096.0f) << i;
+}
+
 #endif
 
 }  // namespace
