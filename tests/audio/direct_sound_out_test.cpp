@@ -1,5 +1,8 @@
 #include "audio/direct_sound_out.h"
 
+#include <atomic>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "platform/audio/direct_sound_testing.h"
@@ -115,9 +118,33 @@ TEST_F(DirectSoundOutThreaded, LowLevelRules) {
 TEST_F(DirectSoundOutThreaded, SteadyStreamThenSilence) {
   // 16-bit stereo in the buffer's format, blocking writes, 0 dB: the record
   // is the stream byte for byte. Then at most one buffer length of stale
-  // audio, and silence (the pump).
+  // audio, and silence (the pump). The endpoint's clock is moved by a
+  // driver that keeps the device behind the writer while the stream runs
+  // (a loaded machine must not make the writer fall behind), then runs on.
+  UseManualClock(true);
   D3DSound_Preview* p = Make(100);
   p->SetBlockingWrite(true);
+  std::atomic<bool> streaming{true}, done{false};
+  // (It reads no cursor: the writer holds the sound lock while it waits.)
+  std::thread driver([&] {
+    int64_t advancedMs = 0;
+    while (!done.load()) {
+      const double receivedMs = StatD(root, u"audio_received") * 1000.0;
+      if (!streaming.load() || receivedMs - double(advancedMs) > 25.0) {
+        AdvanceClock(10000);
+        ++advancedMs;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+  });
+  struct Join {
+    std::atomic<bool>& done;
+    std::thread& t;
+    ~Join() {
+      done.store(true);
+      t.join();
+    }
+  } join{done, driver};
   const K_AUD_PROPS stereo{2, 48000, 16, 0};
   std::vector<int16_t> all;
   for (int i = 0; i < 25; ++i) {
@@ -130,6 +157,7 @@ TEST_F(DirectSoundOutThreaded, SteadyStreamThenSilence) {
     ASSERT_EQ(p->PreviewAudioIntake(&stereo, s.data(), int64_t(s.size() * 2), root), S_OK) << i;
     all.insert(all.end(), s.begin(), s.end());
   }
+  streaming.store(false);
   int ch = 0;
   const size_t stale = 4800 * 2;  // one buffer length of frames, both channels
   ASSERT_TRUE(WaitUntil([&] { return Rendered(u"{a}", &ch).size() >= all.size() + stale + 9600; }));
@@ -142,6 +170,7 @@ TEST_F(DirectSoundOutThreaded, SteadyStreamThenSilence) {
   EXPECT_LE(lastSound - all.size(), stale);
   EXPECT_NEAR(StatD(root, u"audio_received"), 1.0, 1e-9);
   EXPECT_LT(StatD(root, u"audio_drop"), 0.0);  // absent: nothing dropped
+  EXPECT_LT(StatD(root, u"audio_dup"), 0.0);   // absent: never behind
   EXPECT_GT(StatD(root, u"audio_played"), 0.8);
   p->Release();
 }
@@ -192,7 +221,7 @@ TEST_F(DirectSoundOutThreaded, GainsPanAndMixDown) {
   // 5.1 with a constant on each channel, mixed down by the table:
   // left 0 + 2 + 3 + 4, right 1 + 2 + 3 + 5.
   const int16_t v[6] = {100, 200, 1000, 2000, 30, 40};
-  std::vector<int16_t> s(4800 * 6);
+  std::vector<int16_t> s(2400 * 6);
   for (size_t i = 0; i < s.size(); ++i) s[i] = v[i % 6];
   const K_AUD_PROPS surround{6, 48000, 16, 0};
   ASSERT_EQ(p->PreviewAudioIntake(&surround, s.data(), int64_t(s.size() * 2), root), S_OK);

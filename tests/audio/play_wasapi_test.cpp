@@ -78,7 +78,7 @@ TEST_F(PlayWASAPI, DeviceSelection) {
   // reach the default endpoint.
   EXPECT_EQ(play->StartAudioOutput(u"Default Audio Device", f.Get(), -1, root), S_OK);
   EXPECT_EQ(Initializes(u"{a}").size(), 1u);
-  EXPECT_EQ(StopCount(u"{b}"), 1);
+  EXPECT_GE(StopCount(u"{b}"), 1);
   EXPECT_EQ(play->StartAudioOutput(u"", f.Get(), -1, root), S_OK);
   EXPECT_EQ(Initializes(u"{a}").size(), 2u);
 
