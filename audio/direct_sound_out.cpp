@@ -352,6 +352,9 @@ D3DSound_Preview::D3DSound_Preview() {
 
 D3DSound_Preview::~D3DSound_Preview() {
   StopThread(&m_pump, INFINITE, false, false);
+  // The window thread calls this object's virtual operations: it ends
+  // before the object starts to change into its base.
+  if (FAILED(StopWindowThread(10'000, true))) StopWindowThread(INFINITE, false);
   if (m_hPumpTimer) CloseHandle(m_hPumpTimer);
   m_hPumpTimer = nullptr;
 }

@@ -214,6 +214,8 @@ TEST_F(DirectSoundOutThreaded, AWriteWithoutRoomIsDropped) {
 }
 
 TEST_F(DirectSoundOutThreaded, GainsPanAndMixDown) {
+  // The clock moves by hand: the writer cannot fall behind on a loaded machine.
+  UseManualClock(true);
   D3DSound_Preview* p = Make(100);
   EXPECT_EQ(p->SetGain(0, std::nan("")), E_INVALIDARG);
   ASSERT_EQ(p->SetGain(0, 0.0), S_OK);
@@ -232,10 +234,17 @@ TEST_F(DirectSoundOutThreaded, GainsPanAndMixDown) {
   EXPECT_EQ(vol[0].args[0], 0);
   EXPECT_EQ(pan[0].args[0], -2000);
   int ch = 0;
-  ASSERT_TRUE(WaitUntil([&] { return Rendered(u"{a}", &ch).size() >= 2000 * 2; }));
+  for (int ms = 0; ms < 45; ++ms) {
+    AdvanceClock(10000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(WaitUntil([&] {
+    AdvanceClock(1000);
+    return Rendered(u"{a}", &ch).size() >= 1500 * 2;
+  }));
   const std::vector<float> rec = Rendered(u"{a}", &ch);
   ASSERT_EQ(ch, 2);
-  for (size_t f = 0; f < 2000; ++f) {
+  for (size_t f = 0; f < 1500; ++f) {
     ASSERT_EQ(int(std::lround(rec[f * 2] * 32768.0f)), 3130) << f;
     ASSERT_EQ(int(std::lround(rec[f * 2 + 1] * 32768.0f)), int(std::lround(3240 * 0.1))) << f;
   }

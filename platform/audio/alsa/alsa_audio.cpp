@@ -25,7 +25,8 @@ using null_audio::NullObject;
 struct Seam {
   std::mutex m;
   bool set = false;
-  snd_config_t* config = nullptr;  // kept for the PCMs opened with it
+  // Used only while a PCM opens (libasound keeps no reference to it).
+  snd_config_t* config = nullptr;
   std::vector<EndpointSpec> endpoints;
   // Process-local loopback: what render streams played, per endpoint id,
   // interleaved float stereo at 48 kHz.
@@ -780,7 +781,7 @@ void SetTestConfiguration(const std::string& configText, const std::vector<Endpo
   }
   Seam& s = S();
   std::lock_guard<std::mutex> g(s.m);
-  // An earlier configuration stays alive: PCMs opened with it may remain.
+  if (s.config) snd_config_delete(s.config);
   s.set = true;
   s.config = top;
   s.endpoints = endpoints;
@@ -790,6 +791,7 @@ void ClearTestConfiguration() {
   Seam& s = S();
   std::lock_guard<std::mutex> g(s.m);
   s.set = false;
+  if (s.config) snd_config_delete(s.config);
   s.config = nullptr;
   s.endpoints.clear();
   s.rendered.clear();
