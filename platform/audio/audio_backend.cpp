@@ -6,6 +6,9 @@
 #include <mutex>
 
 #include "platform/audio/null/null_audio.h"
+#ifdef ZT_HAVE_ALSA
+#include "platform/audio/alsa/alsa_audio.h"
+#endif
 #include "platform/com/class_table.h"
 
 namespace {
@@ -15,11 +18,15 @@ bool Always() { return true; }
 // Real back-ends first (probed in order when no name is given); the null
 // back-end last, as it is always available.
 const AudioBackend kBackends[] = {
+#ifdef ZT_HAVE_ALSA
+    {"alsa", alsa_audio::Available, alsa_audio::CreateEnumerator},
+#endif
     {"null", Always, null_audio::CreateEnumerator},
 };
 
-const AudioBackend& Choose() {
-  const char* wanted = std::getenv("ZT_AUDIO_BACKEND");
+std::atomic<const AudioBackend*> g_override{nullptr};
+
+const AudioBackend& Choose(const char* wanted) {
   const AudioBackend& fallback = kBackends[sizeof(kBackends) / sizeof(kBackends[0]) - 1];
   if (wanted && *wanted) {
     for (const AudioBackend& b : kBackends)
@@ -49,7 +56,8 @@ class EnumeratorFactory : public IClassFactory {
     *ppv = nullptr;
     if (outer) return CLASS_E_NOAGGREGATION;
     IMMDeviceEnumerator* e = nullptr;
-    HRESULT hr = CurrentAudioBackend().createEnumerator(&e);
+    const AudioBackend* forced = g_override.load();
+    HRESULT hr = (forced ? *forced : CurrentAudioBackend()).createEnumerator(&e);
     if (FAILED(hr)) return hr;
     hr = e->QueryInterface(riid, ppv);
     e->Release();
@@ -61,9 +69,19 @@ class EnumeratorFactory : public IClassFactory {
 }  // namespace
 
 const AudioBackend& CurrentAudioBackend() {
-  static const AudioBackend& chosen = Choose();
+  static const AudioBackend& chosen = Choose(std::getenv("ZT_AUDIO_BACKEND"));
   return chosen;
 }
+
+const AudioBackend& ChooseAudioBackend(const char* wanted) { return Choose(wanted); }
+
+const AudioBackend* FindAudioBackend(const char* name) {
+  for (const AudioBackend& b : kBackends)
+    if (name && std::strcmp(b.name, name) == 0) return &b;
+  return nullptr;
+}
+
+void OverrideAudioBackend(const AudioBackend* backend) { g_override.store(backend); }
 
 void RegisterAudioEndpointClass() {
   static std::once_flag once;

@@ -8,3 +8,4 @@ void ShowPictureThroughPrimitives();  // picture_demo.cpp
 void ShowToneResampled();           // tone_demo.cpp
 void ShowSettingsSavedAndLoaded();  // settings_demo.cpp
 void ShowFrameConversion();         // convert_demo.cpp
+void ShowTonePlayed();              // playback_demo.cpp

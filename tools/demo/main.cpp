@@ -11,6 +11,7 @@ int main() {
   ShowToneResampled();
   ShowSettingsSavedAndLoaded();
   ShowAudio();
+  ShowTonePlayed();
   ShowFrames();
   ShowFrameConversion();
   return 0;

@@ -729,8 +729,9 @@ class AudioClient : public NullObject<IAudioClient> {
     const bool loopback = (flags & AUDCLNT_STREAMFLAGS_LOOPBACK) != 0;
     if (loopback && (e.cfg.flow != eRender || mode != AUDCLNT_SHAREMODE_SHARED)) return AUDCLNT_E_WRONG_ENDPOINT_TYPE;
     if (duration < 0 || periodicity < 0) return E_INVALIDARG;
-    if (!Accepted(e, format)) return AUDCLNT_E_UNSUPPORTED_FORMAT;
     const FormatInfo i = Describe(format);
+    const bool convert = (flags & AUDCLNT_STREAMFLAGS_AUTOCONVERTPCM) && mode == AUDCLNT_SHAREMODE_SHARED && i.ok;
+    if (!convert && !Accepted(e, format)) return AUDCLNT_E_UNSUPPORTED_FORMAT;
     s.loopback = loopback;
     s.eventDriven = (flags & AUDCLNT_STREAMFLAGS_EVENTCALLBACK) != 0;
     std::memcpy(&s.fmt, format, RecordBytes(format));

@@ -6,7 +6,10 @@
 // at that rate, signalling their event once per period (loopback streams
 // never signal). A stream's buffer holds at least two default periods, a
 // capture stream's at least half a second. Faults are injected per
-// endpoint; what the streams were asked to do is read back.
+// endpoint; what the streams were asked to do is read back. A shared
+// stream initialised with AUDCLNT_STREAMFLAGS_AUTOCONVERTPCM takes any
+// format its rate and channels describe; its samples are recorded as they
+// come (a stream of other channels starts a new record).
 #include <string>
 #include <vector>
 

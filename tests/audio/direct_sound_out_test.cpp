@@ -1,0 +1,274 @@
+#include "audio/direct_sound_out.h"
+
+#include <atomic>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "platform/audio/direct_sound_testing.h"
+#include "play_test_support.h"
+
+namespace {
+
+using namespace null_audio;
+using namespace play_test;
+namespace dst = direct_sound_testing;
+
+class DirectSoundOutThreaded : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Reset();
+    dst::Reset();
+    AddEndpoint(RenderEndpoint(u"{a}", u"Speakers"));
+    AddEndpoint(RenderEndpoint(u"{b}", u"Phones"));
+    SetDefault(eRender, u"{a}");
+    root = props_test::MakeNode(u"stat");
+  }
+  void TearDown() override {
+    dst::Reset();
+    Reset();
+  }
+
+  static D3DSound_Preview* Make(uint32_t lengthMs) {
+    D3DSound_Preview* p = nullptr;
+    EXPECT_EQ(D3DSound_Preview::Create(&p), S_OK);
+    p->SetBufferLength(lengthMs);
+    p->SetEnabled(true);
+    return p;
+  }
+
+  static double StatD(XMLParse::XMLNodeImpl* node, const char16_t* key) {
+    return XMLParse::PropsGetDouble(node, key, -1.0);
+  }
+
+  XMLParse::XMLNodePtr root;
+};
+
+TEST_F(DirectSoundOutThreaded, BufferFormatsAndSizes) {
+  const struct {
+    K_AUD_PROPS audio;
+    uint32_t lengthMs;
+    int channels;
+    DWORD size;
+  } cases[] = {
+      {{1, 44100, 16, 0}, 120, 1, 10584},  // 88,200 bytes a second x 120 / 1000
+      {{6, 48000, 16, 0}, 100, 2, 19200},  // 5.1 plays as stereo
+      {{2, 48000, -32, 0}, 0, 2, 19200},   // a length of 0 takes 100 ms
+      {{2, 48000, 24, 0}, 5, 2, 3840},     // at least 20 ms
+      {{1, 8000, 16, 0}, 100000, 1, 80000},  // at most 5 s
+  };
+  for (const auto& c : cases) {
+    D3DSound_Preview* p = Make(c.lengthMs);
+    std::vector<uint8_t> silence(4096, 0);
+    ASSERT_EQ(p->PreviewAudioIntake(&c.audio, silence.data(), 0, root), S_OK);
+    EXPECT_EQ(p->BufferFormat().nChannels, c.channels);
+    EXPECT_EQ(p->BufferFormat().wBitsPerSample, 16);
+    EXPECT_EQ(p->BufferFormat().wFormatTag, WAVE_FORMAT_PCM);
+    EXPECT_EQ(p->BufferSize(), c.size);
+    p->Release();
+  }
+  // The same format again keeps the buffer and does not set the volume again.
+  dst::Reset();
+  D3DSound_Preview* p = Make(100);
+  const K_AUD_PROPS stereo{2, 48000, 16, 0};
+  ASSERT_EQ(p->PreviewAudioIntake(&stereo, nullptr, 0, root), S_OK);
+  ASSERT_EQ(p->PreviewAudioIntake(&stereo, nullptr, 0, root), S_OK);
+  EXPECT_EQ(dst::Calls("SetVolume").size(), 1u);
+  EXPECT_EQ(dst::Calls("CreateSoundBuffer").size(), 2u);  // one primary, one secondary
+  // Disabled: nothing happens.
+  p->SetEnabled(false);
+  EXPECT_EQ(p->PreviewAudioIntake(&stereo, nullptr, 0, root), S_FALSE);
+  p->Release();
+}
+
+TEST_F(DirectSoundOutThreaded, LowLevelRules) {
+  D3DSoundOut out;
+  const K_AUD_PROPS stereo{2, 48000, 16, 0};
+  std::vector<uint8_t> data(40000, 1);
+  EXPECT_EQ(out.WriteDirectSoundAudio(data.data(), 100, false, false, nullptr), CO_E_NOTINITIALIZED);
+  EXPECT_EQ(out.SetBufferFormat(nullptr), E_INVALIDARG);
+  EXPECT_EQ(out.SetBufferFormat(&stereo), CO_E_NOTINITIALIZED);
+  EXPECT_EQ(out.StartPlayback(), CO_E_NOTINITIALIZED);
+  EXPECT_EQ(out.GetPlayPosition(nullptr, nullptr), int64_t(E_UNEXPECTED));
+
+  // The first flag set refused: the second one, without pan control.
+  dst::Faults f;
+  f.refuseTruePosition = true;
+  dst::SetFaults(f);
+  out.SetBufferLength(100);
+  ASSERT_EQ(out.OpenDirectSound(&stereo, DSSCL_PRIORITY), S_OK);
+  auto creates = dst::Calls("CreateSoundBuffer");
+  ASSERT_EQ(creates.size(), 3u);
+  EXPECT_EQ(creates[0].args[0], DSBCAPS_PRIMARYBUFFER);
+  EXPECT_EQ(creates[1].args[0], 0x880C0);
+  EXPECT_FALSE(SUCCEEDED(creates[1].result));
+  EXPECT_EQ(creates[2].args[0], 0x18080);
+  EXPECT_EQ(dst::Calls("SetCooperativeLevel").at(0).args[1], int64_t(DSSCL_PRIORITY));
+  EXPECT_EQ(out.OpenDirectSound(&stereo, DSSCL_PRIORITY), S_FALSE);
+
+  EXPECT_EQ(out.WriteDirectSoundAudio(data.data(), 0, false, false, nullptr), S_FALSE);
+  EXPECT_EQ(out.WriteDirectSoundAudio(data.data(), 19201, false, false, nullptr), E_INVALIDARG);
+  EXPECT_EQ(out.BufferDuration(), 1000000);
+  const K_AUD_PROPS mono{1, 48000, 16, 0};
+  EXPECT_EQ(out.BufferDuration(&mono), 2000000);
+  out.CloseDirectSound(true);
+  EXPECT_EQ(out.BufferSize(), 0u);
+}
+
+TEST_F(DirectSoundOutThreaded, SteadyStreamThenSilence) {
+  // 16-bit stereo in the buffer's format, blocking writes, 0 dB: the record
+  // is the stream byte for byte. Then at most one buffer length of stale
+  // audio, and silence (the pump). The endpoint's clock is moved by a
+  // driver that keeps the device behind the writer while the stream runs
+  // (a loaded machine must not make the writer fall behind), then runs on.
+  UseManualClock(true);
+  D3DSound_Preview* p = Make(100);
+  p->SetBlockingWrite(true);
+  std::atomic<bool> streaming{true}, done{false};
+  // (It reads no cursor: the writer holds the sound lock while it waits.)
+  std::thread driver([&] {
+    int64_t advancedMs = 0;
+    while (!done.load()) {
+      const double receivedMs = StatD(root, u"audio_received") * 1000.0;
+      if (!streaming.load() || receivedMs - double(advancedMs) > 25.0) {
+        AdvanceClock(10000);
+        ++advancedMs;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+  });
+  struct Join {
+    std::atomic<bool>& done;
+    std::thread& t;
+    ~Join() {
+      done.store(true);
+      t.join();
+    }
+  } join{done, driver};
+  const K_AUD_PROPS stereo{2, 48000, 16, 0};
+  std::vector<int16_t> all;
+  for (int i = 0; i < 25; ++i) {
+    std::vector<int16_t> s(1920 * 2);
+    for (int k = 0; k < 1920; ++k) {
+      const int n = i * 1920 + k;
+      s[size_t(k) * 2] = int16_t(n % 30000 + 1);
+      s[size_t(k) * 2 + 1] = int16_t(-(n % 30000 + 1));
+    }
+    ASSERT_EQ(p->PreviewAudioIntake(&stereo, s.data(), int64_t(s.size() * 2), root), S_OK) << i;
+    all.insert(all.end(), s.begin(), s.end());
+  }
+  streaming.store(false);
+  int ch = 0;
+  const size_t stale = 4800 * 2;  // one buffer length of frames, both channels
+  ASSERT_TRUE(WaitUntil([&] { return Rendered(u"{a}", &ch).size() >= all.size() + stale + 9600; }));
+  const std::vector<float> rec = Rendered(u"{a}", &ch);
+  ASSERT_EQ(ch, 2);
+  for (size_t i = 0; i < all.size(); ++i) ASSERT_EQ(int(std::lround(rec[i] * 32768.0f)), all[i]) << i;
+  size_t lastSound = all.size();
+  for (size_t i = all.size(); i < rec.size(); ++i)
+    if (rec[i] != 0.0f) lastSound = i + 1;
+  EXPECT_LE(lastSound - all.size(), stale);
+  EXPECT_NEAR(StatD(root, u"audio_received"), 1.0, 1e-9);
+  EXPECT_LT(StatD(root, u"audio_drop"), 0.0);  // absent: nothing dropped
+  EXPECT_LT(StatD(root, u"audio_dup"), 0.0);   // absent: never behind
+  EXPECT_GT(StatD(root, u"audio_played"), 0.8);
+  p->Release();
+}
+
+TEST_F(DirectSoundOutThreaded, WriterThatFellBehindSkipsAhead) {
+  // The endpoint's clock moved by hand: the device plays exactly 25 ms
+  // while the writer has written 20 ms.
+  UseManualClock(true);
+  D3DSound_Preview* p = Make(1000);
+  const K_AUD_PROPS stereo{2, 48000, 16, 0};
+  std::vector<int16_t> s(960 * 2, 100);
+  ASSERT_EQ(p->PreviewAudioIntake(&stereo, s.data(), 960 * 4, root), S_OK);
+  auto queuedFull = [&] {
+    DWORD play = 0, write = 0;
+    return p->GetPlayPosition(&play, &write) >= 0 && write - play == 1536;
+  };
+  ASSERT_TRUE(WaitUntil(queuedFull));
+  for (int ms = 0; ms < 25; ++ms) {
+    AdvanceClock(10000);
+    ASSERT_TRUE(WaitUntil(queuedFull));
+  }
+  EXPECT_EQ(p->GetPlayPosition(nullptr, nullptr), 4800);
+  ASSERT_EQ(p->PreviewAudioIntake(&stereo, s.data(), 480 * 4, root), S_OK);
+  // Skipped from 3,840 to the played total plus twice the queue: 4,800 +
+  // 3,072 bytes, 21 ms.
+  EXPECT_NEAR(StatD(root, u"audio_dup"), 0.021, 1e-9);
+  p->Release();
+}
+
+TEST_F(DirectSoundOutThreaded, AWriteWithoutRoomIsDropped) {
+  // The device stands still: 110 ms into a 100 ms buffer leave the last
+  // 10 ms chunk without room; it is dropped, not written over the unplayed.
+  UseManualClock(true);
+  D3DSound_Preview* p = Make(100);
+  const K_AUD_PROPS stereo{2, 48000, 16, 0};
+  std::vector<int16_t> s(5280 * 2, 7);
+  EXPECT_EQ(p->PreviewAudioIntake(&stereo, s.data(), 5280 * 4, root), HRESULT_FROM_WIN32(111));
+  EXPECT_NEAR(StatD(root, u"audio_drop"), 0.01, 1e-9);
+  EXPECT_NEAR(StatD(root, u"audio_received"), 0.1, 1e-9);
+  p->Release();
+}
+
+TEST_F(DirectSoundOutThreaded, GainsPanAndMixDown) {
+  // The clock moves by hand: the writer cannot fall behind on a loaded machine.
+  UseManualClock(true);
+  D3DSound_Preview* p = Make(100);
+  EXPECT_EQ(p->SetGain(0, std::nan("")), E_INVALIDARG);
+  ASSERT_EQ(p->SetGain(0, 0.0), S_OK);
+  ASSERT_EQ(p->SetGain(1, -20.0), S_OK);
+  // 5.1 with a constant on each channel, mixed down by the table:
+  // left 0 + 2 + 3 + 4, right 1 + 2 + 3 + 5.
+  const int16_t v[6] = {100, 200, 1000, 2000, 30, 40};
+  std::vector<int16_t> s(2400 * 6);
+  for (size_t i = 0; i < s.size(); ++i) s[i] = v[i % 6];
+  const K_AUD_PROPS surround{6, 48000, 16, 0};
+  ASSERT_EQ(p->PreviewAudioIntake(&surround, s.data(), int64_t(s.size() * 2), root), S_OK);
+  const auto vol = dst::Calls("SetVolume");
+  const auto pan = dst::Calls("SetPan");
+  ASSERT_EQ(vol.size(), 1u);
+  ASSERT_EQ(pan.size(), 1u);
+  EXPECT_EQ(vol[0].args[0], 0);
+  EXPECT_EQ(pan[0].args[0], -2000);
+  int ch = 0;
+  for (int ms = 0; ms < 45; ++ms) {
+    AdvanceClock(10000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(WaitUntil([&] {
+    AdvanceClock(1000);
+    return Rendered(u"{a}", &ch).size() >= 1500 * 2;
+  }));
+  const std::vector<float> rec = Rendered(u"{a}", &ch);
+  ASSERT_EQ(ch, 2);
+  for (size_t f = 0; f < 1500; ++f) {
+    ASSERT_EQ(int(std::lround(rec[f * 2] * 32768.0f)), 3130) << f;
+    ASSERT_EQ(int(std::lround(rec[f * 2 + 1] * 32768.0f)), int(std::lround(3240 * 0.1))) << f;
+  }
+  p->Release();
+}
+
+TEST_F(DirectSoundOutThreaded, FailedDeviceChangeRestoresTheOldDevice) {
+  D3DSound_Preview* p = Make(100);
+  const K_AUD_PROPS stereo{2, 48000, 16, 0};
+  ASSERT_EQ(p->PreviewAudioIntake(&stereo, nullptr, 1920 * 4, root), S_OK);
+  EXPECT_EQ(p->SelectDevice(u"Speakers"), S_OK);  // the default's own GUID: another device
+  EXPECT_EQ(p->SelectDevice(u"Speakers"), S_FALSE);
+  const GUID speakers = p->Device();
+  // Clearing the new buffer fails: the old device comes back.
+  dst::Faults f;
+  f.lockFailures = 1;
+  dst::SetFaults(f);
+  EXPECT_EQ(p->SelectDevice(u"Phones"), DSERR_BUFFERLOST);
+  EXPECT_EQ(p->Device(), speakers);
+  EXPECT_EQ(p->BufferSize(), 19200u);
+  EXPECT_EQ(p->PreviewAudioIntake(&stereo, nullptr, 1920 * 4, root), S_OK);
+  EXPECT_EQ(p->SelectDevice(u"Phones"), S_OK);
+  EXPECT_NE(p->Device(), speakers);
+  p->Release();
+}
+
+}  // namespace

@@ -1,0 +1,237 @@
+#include "audio/play_wasapi.h"
+
+#include <gtest/gtest.h>
+
+#include "play_test_support.h"
+
+namespace {
+
+using namespace null_audio;
+using namespace play_test;
+
+constexpr K_AUD_PROPS kStereo16At48{2, 48000, 16, 0};
+
+class PlayWASAPI : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Reset();
+    AddEndpoint(RenderEndpoint(u"{a}", u"Speakers"));
+    AddEndpoint(RenderEndpoint(u"{b}", u"Headphones"));
+    SetDefault(eRender, u"{a}");
+    root = props_test::MakeNode(u"preview");
+    ASSERT_EQ(KPlayWASAPI::Create(&play), S_OK);
+  }
+  void TearDown() override {
+    if (play) play->Release();
+    Reset();
+  }
+
+  // A frame of 10 ms of 16-bit stereo silence at 48 kHz.
+  ComPtr<IZTFrame> Short() { return frames.Audio(kStereo16At48, 480, silence.data()); }
+
+  XMLParse::XMLNodePtr root;
+  KPlayWASAPI* play = nullptr;
+  FrameMaker frames;
+  std::vector<int16_t> silence = std::vector<int16_t>(4800 * 2, 0);
+};
+
+TEST_F(PlayWASAPI, CreateAndBadInput) {
+  EXPECT_EQ(KPlayWASAPI::Create(nullptr), E_POINTER);
+  EXPECT_EQ(play->StartAudioOutput(nullptr, nullptr, -1, root), E_POINTER);
+  // Anything that is not a frame.
+  EXPECT_EQ(play->StartAudioOutput(nullptr, root.get(), -1, root), E_NOINTERFACE);
+  EXPECT_EQ(play->SetVolume(0, std::nan("")), E_INVALIDARG);
+  EXPECT_EQ(play->ApplyVolume(), S_FALSE);  // no client yet
+}
+
+TEST_F(PlayWASAPI, FramesWithoutAudioOpenNothing) {
+  const struct {
+    K_AUD_PROPS audio;
+    int32_t samples;
+  } cases[] = {
+      {{0, 0, 0, 0}, 0},          // no audio format
+      {{-1, 48000, 16, 0}, 480},  // negative channels: no audio
+      {kStereo16At48, 0},         // a format without samples
+  };
+  for (const auto& c : cases) {
+    ComPtr<IZTFrame> f = frames.Audio(c.audio, c.samples, c.samples ? silence.data() : nullptr);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(play->StartAudioOutput(nullptr, f.Get(), -1, root), S_FALSE);
+  }
+  EXPECT_TRUE(Initializes(u"{a}").empty());
+  EXPECT_FALSE(play->IsOpen());
+}
+
+TEST_F(PlayWASAPI, DeviceSelection) {
+  ComPtr<IZTFrame> f = Short();
+  EXPECT_EQ(play->StartAudioOutput(u"Nothing", f.Get(), -1, root), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+  EXPECT_FALSE(play->IsOpen());
+
+  // The same name twice opens once; a null name keeps the open endpoint.
+  EXPECT_EQ(play->StartAudioOutput(u"Headphones", f.Get(), -1, root), S_OK);
+  EXPECT_EQ(play->StartAudioOutput(u"Headphones", f.Get(), -1, root), S_OK);
+  EXPECT_EQ(play->StartAudioOutput(nullptr, f.Get(), -1, root), S_OK);
+  EXPECT_EQ(Initializes(u"{b}").size(), 1u);
+  EXPECT_TRUE(Initializes(u"{a}").empty());
+
+  // Another name closes and re-opens; the default entry and the empty name
+  // reach the default endpoint.
+  EXPECT_EQ(play->StartAudioOutput(u"Default Audio Device", f.Get(), -1, root), S_OK);
+  EXPECT_EQ(Initializes(u"{a}").size(), 1u);
+  EXPECT_GE(StopCount(u"{b}"), 1);
+  EXPECT_EQ(play->StartAudioOutput(u"", f.Get(), -1, root), S_OK);
+  EXPECT_EQ(Initializes(u"{a}").size(), 2u);
+
+  // Opening: shared mode, polled, the minimum period, periodicity 0, the
+  // mix format as an extensible record; statistics written.
+  const InitializeRecord r = Initializes(u"{a}").back();
+  EXPECT_EQ(r.mode, AUDCLNT_SHAREMODE_SHARED);
+  EXPECT_EQ(r.flags, 0u);
+  EXPECT_EQ(r.duration, 100000);
+  EXPECT_EQ(r.periodicity, 0);
+  EXPECT_EQ(r.format.Format.wFormatTag, WAVE_FORMAT_EXTENSIBLE);
+  EXPECT_EQ(r.format.SubFormat, KSDATAFORMAT_SUBTYPE_IEEE_FLOAT);
+  EXPECT_EQ(Stat64(root, u"audio_drop"), 0);
+  EXPECT_EQ(Stat64(root, u"audio_dup"), 0);
+  K_AUD_PROPS line{};
+  play->GetLineFormat(&line, nullptr);
+  EXPECT_EQ(line.nChannels, 2);
+  EXPECT_EQ(line.nSamplesPerSec, 48000);
+  EXPECT_EQ(line.nBitsPerSample, -32);
+
+  // Exclusive mode when the owner asks for it.
+  XMLParse::PropsSetBool(root, u"audio.exclusive_mode", true);
+  EXPECT_EQ(play->StartAudioOutput(u"Speakers", f.Get(), -1, root), S_OK);
+  EXPECT_EQ(Initializes(u"{a}").back().mode, AUDCLNT_SHAREMODE_EXCLUSIVE);
+
+  play->Close(true);
+  EXPECT_FALSE(play->IsOpen());
+}
+
+TEST_F(PlayWASAPI, OpeningFailures) {
+  // Three Initialize failures open on the fourth try; four give the error,
+  // as do a refused format and a failed activation.
+  const struct {
+    int initFailures;
+    HRESULT formatFault;
+    HRESULT activateFault;
+    HRESULT expected;
+    size_t initializes;
+  } cases[] = {
+      {3, S_OK, S_OK, S_OK, 4},
+      {4, S_OK, S_OK, AUDCLNT_E_UNSUPPORTED_FORMAT, 4},
+      {0, AUDCLNT_E_UNSUPPORTED_FORMAT, S_OK, AUDCLNT_E_UNSUPPORTED_FORMAT, 0},
+      {0, S_OK, E_ACCESSDENIED, E_ACCESSDENIED, 0},
+  };
+  for (const auto& c : cases) {
+    Reset();
+    AddEndpoint(RenderEndpoint(u"{a}", u"Speakers"));
+    EndpointFaults faults;
+    faults.initializeFailures = c.initFailures;
+    faults.formatSupported = c.formatFault;
+    faults.activate = c.activateFault;
+    SetFaults(u"{a}", faults);
+    KPlayWASAPI* p = nullptr;
+    ASSERT_EQ(KPlayWASAPI::Create(&p), S_OK);
+    ComPtr<IZTFrame> f = Short();
+    EXPECT_EQ(p->StartAudioOutput(nullptr, f.Get(), -1, root), c.expected) << c.initFailures;
+    EXPECT_EQ(Initializes(u"{a}").size(), c.initializes);
+    EXPECT_EQ(p->IsOpen(), c.expected == S_OK);
+    p->Release();
+  }
+}
+
+TEST_F(PlayWASAPI, VolumeTable) {
+  ComPtr<IZTFrame> f = Short();
+  ASSERT_EQ(play->StartAudioOutput(nullptr, f.Get(), -1, root), S_OK);
+  const struct {
+    int32_t channel;
+    double db;
+    float gain0, gain1, passed1;
+  } cases[] = {
+      {-1, -6.0, 0.501187f, 0.501187f, 0.501187f},
+      {40, 0.0, 1.0f, 1.0f, 1.0f},
+      {1, -20.0, 1.0f, 0.1f, 0.1f},
+      // Stored as set, passed limited to full scale.
+      {1, 20.0, 1.0f, 10.0f, 1.0f},
+      {1, -INFINITY, 1.0f, 0.0f, 0.0f},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(play->SetVolume(c.channel, c.db), S_OK);
+    EXPECT_NEAR(play->Gain(0), c.gain0, 1e-5);
+    EXPECT_NEAR(play->Gain(1), c.gain1, 1e-5);
+    EXPECT_NEAR(play->Gain(31), c.channel == 1 ? play->Gain(0) : c.gain0, 1e-5);
+    const auto v = Volumes(u"{a}");
+    ASSERT_FALSE(v.empty());
+    ASSERT_EQ(v.back().size(), 2u);
+    EXPECT_NEAR(v.back()[1], c.passed1, 1e-5);
+  }
+}
+
+TEST_F(PlayWASAPI, DropWhenFullAndNoWait) {
+  // A stalled endpoint never drains: with a maximum wait of 0 the line
+  // fills until a frame is dropped, counted once.
+  StallClock(u"{a}", true);
+  ComPtr<IZTFrame> f = Short();
+  HRESULT hr = S_OK;
+  int calls = 0;
+  for (; calls < 200 && hr == S_OK; ++calls) hr = play->StartAudioOutput(nullptr, f.Get(), 0, root);
+  EXPECT_EQ(hr, HRESULT_FROM_WIN32(ERROR_TIMEOUT));
+  EXPECT_EQ(Stat64(root, u"audio_drop"), 1);
+  int64_t held = 0;
+  play->GetLineFormat(nullptr, &held);
+  EXPECT_GT(held, 480 + int64_t(play->BufferFrames()));
+  EXPECT_LE(held, 480 * 2 + 2 * int64_t(play->BufferFrames()));
+}
+
+TEST_F(PlayWASAPI, PausedFrameAndBreaks) {
+  // A paused frame plays silence of its length, whatever its bytes hold.
+  std::vector<int16_t> loud = Tone16(2, 48000, 1000.0, 20000.0, 0, 480);
+  ComPtr<IZTFrame> paused = frames.Audio(kStereo16At48, 480, loud.data(), eKFF_Pause);
+  ASSERT_EQ(play->StartAudioOutput(nullptr, paused.Get(), -1, root), S_OK);
+  int ch = 0;
+  ASSERT_TRUE(WaitUntil([&] { return Rendered(u"{a}", &ch).size() >= 480 * 2; }));
+  for (float v : Rendered(u"{a}", &ch)) ASSERT_EQ(v, 0.0f);
+  EXPECT_EQ(Stat64(root, u"audio_breaks"), -1);
+
+  // The endpoint has run dry when the next frame comes: one break, and
+  // "audio_dup" follows the break count.
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  ComPtr<IZTFrame> tone = frames.Audio(kStereo16At48, 480, loud.data());
+  ASSERT_EQ(play->StartAudioOutput(nullptr, tone.Get(), -1, root), S_OK);
+  ASSERT_TRUE(WaitUntil([&] { return Stat64(root, u"audio_breaks") >= 1; }));
+  EXPECT_EQ(Stat64(root, u"audio_dup"), Stat64(root, u"audio_breaks"));
+}
+
+TEST_F(PlayWASAPI, ToneThroughRateMatchingAndVolume) {
+  // 1 kHz 16-bit stereo at 44.1 kHz in 25 fps frames, to a 48 kHz float endpoint.
+  const double amplitude = 16000.0;
+  for (double db : {0.0, -6.0}) {
+    Reset();
+    AddEndpoint(RenderEndpoint(u"{a}", u"Speakers"));
+    KPlayWASAPI* p = nullptr;
+    ASSERT_EQ(KPlayWASAPI::Create(&p), S_OK);
+    EXPECT_EQ(p->SetVolume(-1, db), S_FALSE);  // stored for the opening
+    int64_t sent = 0;
+    for (int i = 0; i < 25; ++i) {
+      std::vector<int16_t> s = Tone16(2, 44100, 1000.0, amplitude, sent, 1764);
+      ComPtr<IZTFrame> f = frames.Audio(K_AUD_PROPS{2, 44100, 16, 0}, 1764, s.data());
+      ASSERT_EQ(p->StartAudioOutput(nullptr, f.Get(), -1, root), S_OK);
+      sent += 1764;
+    }
+    int ch = 0;
+    ASSERT_TRUE(WaitUntil([&] { return Rendered(u"{a}", &ch).size() >= 2 * 46000; }));
+    const std::vector<float> rec = Rendered(u"{a}", &ch);
+    ASSERT_EQ(ch, 2);
+    for (int c = 0; c < 2; ++c) {
+      const SineFit fit = FitSine(Channel(rec, 2, c, 2000, 40000), 48000.0);
+      EXPECT_NEAR(fit.frequency, 1000.0, 0.5);
+      const double expected = 0.98 * amplitude / 32767.5 * std::pow(10.0, db / 20.0);
+      EXPECT_NEAR(20.0 * std::log10(fit.amplitude / expected), 0.0, 0.05) << db;
+      EXPECT_LT(fit.residualDb, -60.0);
+    }
+    p->Release();
+  }
+}
+
+}  // namespace
