@@ -100,8 +100,13 @@ TEST_F(FrameGeometry, FieldOrdersAndFirstFieldOnly) {
       {WithAspect(Props(eZTCC_UYVY, 1280, 720, eKI_Progressive), 16, 9), 60, 60},
       {WithAspect(Props(eZTCC_UYVY, 1280, 720, eKI_Default), 16, 9), 60, 60},
   };
+  // The default quality takes the general path; 6 (a cubic filter making
+  // an interlaced picture smaller) and 16 (field-aware) the placed one.
+  for (const char16_t* quality : {u"", u"6", u"16"})
   for (const Case& c : cases) {
-    ComPtr<IKFrameInternal> out = Run(source.Get(), c.target, nullptr);
+    XMLNodePtr options = props_test::MakeNode(u"line");
+    if (*quality) XMLParse::PropsSetString(options, u"scaling_quality", quality);
+    ComPtr<IKFrameInternal> out = Run(source.Get(), c.target, options);
     ASSERT_TRUE(out);
     const uint8_t* pic = FramePicture(out.Get());
     int wrong = 0;
@@ -110,7 +115,7 @@ TEST_F(FrameGeometry, FieldOrdersAndFirstFieldOnly) {
       const int y = YuvAt(eZTCC_UYVY, pic + DisplayRowOffset(c.target, r), c.target.nWidth / 2)[0];
       if (std::abs(y - (r % 2 ? c.oddLuma : c.evenLuma)) > 2 && ++wrong < 4) ADD_FAILURE() << r << ": " << y;
     }
-    EXPECT_EQ(wrong, 0) << c.target.nWidth << " " << c.target.eInterlace;
+    EXPECT_EQ(wrong, 0) << c.target.nWidth << " " << c.target.eInterlace << " quality " << (*quality ? quality[0] - u'0' : 0);
   }
 }
 
