@@ -217,8 +217,9 @@ HRESULT ResizeContext::ConvertYuvLayouts(const uint8_t* source, uint8_t* target,
     tSteps[i] = ts[i];
   }
   auto resizePlanes = [&](const ImageSize* sSizes, const ImageSize* tSizes) {
-    return bPlaneSlicing ? ResizeLanePlanesPooled(sPlanes, tPlanes, sSizes, sSteps, tSizes, tSteps, interlaced, &settings)
-                         : ResizeLanePlanes(sPlanes, tPlanes, sSizes, sSteps, tSizes, tSteps, interlaced, &settings);
+    if (bPlaneSlicing)
+      return ResizeLanePlanesPooled(sPlanes, tPlanes, sSizes, sSteps, tSizes, tSteps, interlaced, &settings);
+    return ResizeLanePlanes(sPlanes, tPlanes, sSizes, sSteps, tSizes, tSteps, interlaced, &settings);
   };
   const bool sPlanar = IsPlanarFourCC(SG.fccType), tPlanar = IsPlanarFourCC(tg->fccType);
   uint8_t* const packedTarget = target + tOff[0];

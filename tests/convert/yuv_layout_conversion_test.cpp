@@ -14,9 +14,9 @@ using namespace convert_test;
 constexpr int kR = 200, kG = 90, kB = 40;
 
 void Paint(Picture& p) {
-  const std::array<int, 3> yuv = Rounded(Bt601Yuv(kR, kG, kB));
+  const std::array<int, 3> yuv = Rounded(Bt601Yuv(kR, kG, kB)), rgb{kR, kG, kB};
   for (int32_t r = 0; r < std::abs(p.g.nHeight); ++r)
-    for (int32_t x = 0; x < p.g.nWidth; ++x) p.Set(x, r, IsYuvLayout(p.g.fccType) ? yuv : std::array<int, 3>{kR, kG, kB});
+    for (int32_t x = 0; x < p.g.nWidth; ++x) p.Set(x, r, IsYuvLayout(p.g.fccType) ? yuv : rgb);
 }
 
 // Within tolerance of the BT.601 value of the colour inside rect.
