@@ -1,6 +1,6 @@
 // A frame's whole road through FrameGeometryProcess: 1080i UYVY into 576i
 // (one field per lane thread) and into 720p RGB32, beside libyuv doing the
-// same conversion and scale.
+// same conversion and scale; the placed path alone beside the same run.
 #include <benchmark/benchmark.h>
 #include <libyuv.h>
 
@@ -10,6 +10,7 @@
 #include "bench/library_comparison.h"
 #include "bench/libyuv_runs.h"
 #include "bench/pseudo_random_bytes.h"
+#include "convert/conversion_workspace.h"
 #include "convert/frame_processor.h"
 #include "core/media/video_format.h"
 #include "platform/com/class_table.h"
@@ -63,6 +64,21 @@ void Geometry(benchmark::State& state, eKVideoFormat format, eZTCC fcc) {
   }
 }
 void GeometryTo576i(benchmark::State& state) { Geometry(state, eKVF_PAL, eZTCC_UYVY); }
+
+// The placed path on its own: the whole interlaced frame made smaller field
+// by field in one call, as the driver sends it for a cubic filter.
+void PlacedTo576i(benchmark::State& state) {
+  const K_VID_PROPS s = VideoPropsFromFormat(eKVF_HD1080_50i, eZTCC_UYVY);
+  const K_VID_PROPS t = VideoPropsFromFormat(eKVF_PAL, eZTCC_UYVY);
+  std::vector<uint8_t> source(static_cast<size_t>(VideoImageBytes(&s)));
+  std::vector<uint8_t> target(static_cast<size_t>(VideoImageBytes(&t)));
+  FillPseudoRandomBytes(source, 3);
+  ConversionWorkspace workspace;
+  for (auto _ : state) {
+    workspace.ConvertPictureEx(source.data(), target.data(), nullptr, nullptr, &s, &t, 6);
+    benchmark::DoNotOptimize(target.data());
+  }
+}
 void GeometryTo720pRgb32(benchmark::State& state) { Geometry(state, eKVF_HD720_50p, eZTCC_RGB32); }
 
 struct Pictures {
@@ -105,10 +121,14 @@ const bool kRegistered = [] {
   benchmark::RegisterBenchmark("convert/FrameGeometryProcess/1080iTo576i", GeometryTo576i)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
+  benchmark::RegisterBenchmark("convert/ConvertPictureEx/1080iTo576i", PlacedTo576i)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
   benchmark::RegisterBenchmark("convert/FrameGeometryProcess/1080iTo720pRgb32", GeometryTo720pRgb32)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
   CompareWithLibyuv("convert/FrameGeometryProcess/1080iTo576i", RegisterLibyuvRuns("1080iTo576i", LibyuvTo576i));
+  CompareWithLibyuv("convert/ConvertPictureEx/1080iTo576i", RegisterLibyuvRuns("Placed1080iTo576i", LibyuvTo576i));
   CompareWithLibyuv("convert/FrameGeometryProcess/1080iTo720pRgb32",
                     RegisterLibyuvRuns("1080iTo720pRgb32", LibyuvTo720pRgb32));
   return true;

@@ -31,6 +31,16 @@ class ConversionWorkspace {
                           uint8_t* secondFieldTarget, const K_VID_PROPS* sourceProps, const K_VID_PROPS* targetProps,
                           int32_t quality);
 
+  // The placed path: the picture placed in the target, an equal-size
+  // change through the sliced conversion, else each given target (whole,
+  // first field, second field) scaled field by field through the layout
+  // conversion of the context of its field mode. E_POINTER for a null
+  // source, props or all targets; E_INVALIDARG for a record it cannot
+  // express; else the first failing conversion.
+  HRESULT ConvertPictureEx(const uint8_t* source, uint8_t* target, uint8_t* firstFieldTarget,
+                           uint8_t* secondFieldTarget, const K_VID_PROPS* sourceProps,
+                           const K_VID_PROPS* targetProps, int32_t quality);
+
   // The one entry of a picture conversion: 3-D views, NTSC bottom
   // alignment and the quality mapping, then the conversion path. Always
   // entered through ConvertPictureGuarded. view -1 both views, 0 the first,

@@ -4,6 +4,7 @@
 #include "convert/conversion_matrix.h"
 #include "convert/conversion_status.h"
 #include "convert/conversion_workspace.h"
+#include "convert/placed_conversion.h"
 #include "convert/scaling_quality.h"
 #include "core/media/video_format.h"
 #include "primitives/dispatch/processor_tier.h"
@@ -118,8 +119,13 @@ HRESULT ConversionWorkspace::ConvertPicture(const uint8_t* source, uint8_t* targ
 
   uint8_t fieldAware = 0;
   const int32_t method = MapScalingQuality(quality, &fieldAware, false);
-  // The field-aware placed path is not built: every picture takes the
-  // general path, which keeps fields apart for interlaced pictures.
-  (void)fieldAware;
+  // Field-aware scaling, or an interlaced picture made smaller into an
+  // interlaced target with a cubic or finer filter, takes the placed path;
+  // records it cannot address (v210, r210, NV12, RGB24 steps off 4 bytes)
+  // stay on the general path.
+  const bool placed = fieldAware || (Abs(s.nHeight) > Abs(t.nHeight) && method >= 5 &&
+                                     VideoFieldOrder(sourceProps) != 0 && VideoFieldOrder(targetProps) != 0);
+  if (placed && PlacedPathExpresses(s) && PlacedPathExpresses(t))
+    return ConvertPictureEx(source, targets[2], targets[0], targets[1], &s, &t, method);
   return ConvertByFactor(source, targets[2], targets[0], targets[1], &s, &t, method);
 }

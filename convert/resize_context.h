@@ -6,9 +6,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "convert/picture_placement.h"
+#include "convert/plane_geometry.h"
 #include "convert/slice_pool.h"
+#include "convert/video_image_resize.h"
 #include "core/memory/blob_holder.h"
 #include "platform/sync/critical_section.h"
+#include "primitives/resize/resize_types.h"
 
 // The vertical weights of one field: per target row, up to `taps` source
 // rows with 8-bit weights that sum to 255.
@@ -81,6 +85,29 @@ class ResizeContext {
   // work blocks freed, then the context's own pool stopped.
   void Reset();
   ResizeLane& Lane(int32_t i) { return lanes[i]; }
+
+  // A rectangle of source resized into a rectangle of target with its
+  // layout changed on the way (RGB24, RGB32, ARGB32, YUY2, UYVY, HDYC, YVYU,
+  // I420, YV12), under the context lock. Null rectangles: whole pictures.
+  // S_FALSE when nothing lies inside; E_INVALIDARG for null pointers, a
+  // bad rectangle or a layout without a route.
+  HRESULT ConvertYuvLayouts(const uint8_t* source, uint8_t* target, const PlaneGeometry* sourceGeometry,
+                            const PlaneGeometry* targetGeometry, bool interlaced, const PictureRect* sourceRect,
+                            const PictureRect* targetRect, int32_t nMode, int32_t nFilterAmount,
+                            uint32_t nFieldFlags);
+  // Three 8-bit planes resized on lanes 0, 1 and 2 in turn (chroma with
+  // half the softness and no filter); the first failure.
+  HRESULT ResizeLanePlanes(const uint8_t* const* sourcePlanes, uint8_t* const* targetPlanes,
+                           const ImageSize* sourceSizes, const int32_t* sourceSteps, const ImageSize* targetSizes,
+                           const int32_t* targetSteps, bool interlaced, const ResizeSettings* settings);
+  // The same on the context's two workers (luma; both chroma planes); the
+  // first failure of either worker.
+  HRESULT ResizeLanePlanesPooled(const uint8_t* const* sourcePlanes, uint8_t* const* targetPlanes,
+                                 const ImageSize* sourceSizes, const int32_t* sourceSteps,
+                                 const ImageSize* targetSizes, const int32_t* targetSteps, bool interlaced,
+                                 const ResizeSettings* settings);
+  // Three planes end to end in work block blockIndex; steps are the widths.
+  HRESULT AllocWorkPlanes(int32_t blockIndex, const ImageSize* sizes, uint8_t** planes, int32_t* steps);
 
   SlicePool pool;
   CHeapBlob workBlocks[3];

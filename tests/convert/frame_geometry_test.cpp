@@ -100,17 +100,24 @@ TEST_F(FrameGeometry, FieldOrdersAndFirstFieldOnly) {
       {WithAspect(Props(eZTCC_UYVY, 1280, 720, eKI_Progressive), 16, 9), 60, 60},
       {WithAspect(Props(eZTCC_UYVY, 1280, 720, eKI_Default), 16, 9), 60, 60},
   };
-  for (const Case& c : cases) {
-    ComPtr<IKFrameInternal> out = Run(source.Get(), c.target, nullptr);
-    ASSERT_TRUE(out);
-    const uint8_t* pic = FramePicture(out.Get());
-    int wrong = 0;
-    const int32_t h = std::abs(c.target.nHeight);
-    for (int32_t r = 2; r < h - 2; ++r) {
-      const int y = YuvAt(eZTCC_UYVY, pic + DisplayRowOffset(c.target, r), c.target.nWidth / 2)[0];
-      if (std::abs(y - (r % 2 ? c.oddLuma : c.evenLuma)) > 2 && ++wrong < 4) ADD_FAILURE() << r << ": " << y;
+  // The default quality takes the general path; 6 (a cubic filter making
+  // an interlaced picture smaller) and 16 (field-aware) the placed one.
+  const std::pair<const char16_t*, int> qualities[] = {{u"", 4}, {u"6", 6}, {u"16", 16}};
+  for (const auto& [quality, qualityValue] : qualities) {
+    for (const Case& c : cases) {
+      XMLNodePtr options = props_test::MakeNode(u"line");
+      if (*quality) XMLParse::PropsSetString(options, u"scaling_quality", quality);
+      ComPtr<IKFrameInternal> out = Run(source.Get(), c.target, options);
+      ASSERT_TRUE(out);
+      const uint8_t* pic = FramePicture(out.Get());
+      int wrong = 0;
+      const int32_t h = std::abs(c.target.nHeight);
+      for (int32_t r = 2; r < h - 2; ++r) {
+        const int y = YuvAt(eZTCC_UYVY, pic + DisplayRowOffset(c.target, r), c.target.nWidth / 2)[0];
+        if (std::abs(y - (r % 2 ? c.oddLuma : c.evenLuma)) > 2 && ++wrong < 4) ADD_FAILURE() << r << ": " << y;
+      }
+      EXPECT_EQ(wrong, 0) << c.target.nWidth << " " << c.target.eInterlace << " quality " << qualityValue;
     }
-    EXPECT_EQ(wrong, 0) << c.target.nWidth << " " << c.target.eInterlace;
   }
 }
 

@@ -3,90 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "convert/resize_context.h"
-#include "picture_support.h"
+#include "layout_picture.h"
 
 namespace {
 
 using namespace convert_test;
-
-const eZTCC kLayouts[] = {eZTCC_RGB24, eZTCC_RGB32, eZTCC_ARGB32, eZTCC_YUY2, eZTCC_UYVY,
-                          eZTCC_HDYC,  eZTCC_YVYU,  eZTCC_I420,   eZTCC_YV12};
-
-bool IsYuvLayout(eZTCC f) { return !IsRgbFourCC(f); }
-
-struct Picture {
-  PlaneGeometry g;
-  std::vector<uint8_t> bytes;
-  int64_t offsets[3] = {0, 0, 0};
-  int32_t steps[3] = {0, 0, 0};
-  bool bottomUp = false;
-
-  Picture(eZTCC fcc, int32_t w, int32_t h) : g{fcc, w, h, 0} {
-    bytes.assign(PlaneImageBytes(&g) + 64, 0xEE);
-    GetPlaneLayout(&g, offsets, steps, &bottomUp);
-  }
-  int32_t StorageRow(int32_t r) const { return bottomUp ? std::abs(g.nHeight) - 1 - r : r; }
-  // Y Cb Cr for YUV layouts, R G B for RGB ones, at display row r.
-  std::array<int, 3> At(int32_t x, int32_t r) const {
-    const int32_t s = StorageRow(r);
-    const uint8_t* b = bytes.data();
-    switch (g.fccType) {
-      case eZTCC_I420:
-      case eZTCC_YV12:
-        return {b[offsets[0] + s * steps[0] + x], b[offsets[1] + (s / 2) * steps[1] + x / 2],
-                b[offsets[2] + (s / 2) * steps[2] + x / 2]};
-      case eZTCC_YVYU: {
-        const uint8_t* pair = b + s * steps[0] + (x / 2) * 4;
-        return {pair[(x & 1) * 2], pair[3], pair[1]};
-      }
-      case eZTCC_YUY2:
-      case eZTCC_UYVY:
-      case eZTCC_HDYC:
-        return YuvAt(g.fccType == eZTCC_YUY2 ? eZTCC_YUY2 : eZTCC_UYVY, b + s * steps[0], x);
-      default: {
-        const uint8_t* px = b + s * steps[0] + x * (g.fccType == eZTCC_RGB24 ? 3 : 4);
-        return {px[2], px[1], px[0]};
-      }
-    }
-  }
-  void Set(int32_t x, int32_t r, const std::array<int, 3>& v) {
-    const int32_t s = StorageRow(r);
-    uint8_t* b = bytes.data();
-    switch (g.fccType) {
-      case eZTCC_I420:
-      case eZTCC_YV12:
-        b[offsets[0] + s * steps[0] + x] = static_cast<uint8_t>(v[0]);
-        b[offsets[1] + (s / 2) * steps[1] + x / 2] = static_cast<uint8_t>(v[1]);
-        b[offsets[2] + (s / 2) * steps[2] + x / 2] = static_cast<uint8_t>(v[2]);
-        break;
-      case eZTCC_YVYU: {
-        uint8_t* pair = b + s * steps[0] + (x / 2) * 4;
-        pair[(x & 1) * 2] = static_cast<uint8_t>(v[0]);
-        pair[3] = static_cast<uint8_t>(v[1]);
-        pair[1] = static_cast<uint8_t>(v[2]);
-        break;
-      }
-      case eZTCC_YUY2:
-      case eZTCC_UYVY:
-      case eZTCC_HDYC:
-        SetYuvAt(g.fccType == eZTCC_YUY2 ? eZTCC_YUY2 : eZTCC_UYVY, b + s * steps[0], x, v[0], v[1], v[2]);
-        break;
-      default: {
-        uint8_t* px = b + s * steps[0] + x * (g.fccType == eZTCC_RGB24 ? 3 : 4);
-        px[0] = static_cast<uint8_t>(v[2]);
-        px[1] = static_cast<uint8_t>(v[1]);
-        px[2] = static_cast<uint8_t>(v[0]);
-        if (g.fccType != eZTCC_RGB24) px[3] = 7;
-        break;
-      }
-    }
-  }
-};
-
-std::array<int, 3> Rounded(const std::array<double, 3>& v) {
-  return {static_cast<int>(std::lround(v[0])), static_cast<int>(std::lround(v[1])),
-          static_cast<int>(std::lround(v[2]))};
-}
 
 TEST(ConvertRgbYuvImage, EveryPairWithinOneOfBt601BothRowOrders) {
   constexpr int32_t W = 12, H = 8;

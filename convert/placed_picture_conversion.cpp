@@ -1,0 +1,169 @@
+// The placed, field-aware path: the picture placed in the target, then
+// each wanted target (whole frame, first field, second field) scaled by
+// the layout conversion on the resize context of its field mode, so the
+// weight tables of one field mode are kept from frame to frame.
+#include <cstring>
+
+#include "convert/colour_adjust.h"
+#include "convert/conversion_matrix.h"
+#include "convert/conversion_status.h"
+#include "convert/conversion_workspace.h"
+#include "convert/placed_conversion.h"
+#include "convert/picture_placement.h"
+#include "convert/scaling_quality.h"
+#include "core/media/video_format.h"
+#include "primitives/dispatch/processor_tier.h"
+
+namespace {
+
+int32_t Abs(int32_t v) { return v < 0 ? -v : v; }
+
+bool HasRoute(eZTCC f) {
+  switch (f) {
+    case eZTCC_RGB24:
+    case eZTCC_RGB32:
+    case eZTCC_ARGB32:
+    case eZTCC_YUY2:
+    case eZTCC_UYVY:
+    case eZTCC_HDYC:
+    case eZTCC_YVYU:
+    case eZTCC_I420:
+    case eZTCC_YV12:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Black in every part of a target the picture does not cover. The packed
+// layouts take the background fill; I420 and YV12 their planes' black.
+void FillBlack(const K_VID_PROPS& t, uint8_t* picture) {
+  const int64_t bytes = VideoImageBytes(&t);
+  if (bytes <= 0) return;
+  if (t.fccType == eZTCC_I420 || t.fccType == eZTCC_YV12) {
+    const int64_t luma = static_cast<int64_t>(WidthFromRowBytes(t.fccType, t.nRowBytes)) * Abs(t.nHeight);
+    const int64_t chroma = luma / 2 < bytes - luma ? luma / 2 : bytes - luma;
+    std::memset(picture, 16, static_cast<size_t>(luma < bytes ? luma : bytes));
+    if (chroma > 0) std::memset(picture + luma, 128, static_cast<size_t>(chroma));
+    return;
+  }
+  FillBackground(t.fccType, picture, static_cast<uint32_t>(bytes), 0);
+}
+
+struct FieldMode {
+  int32_t mode;
+  uint32_t flags;
+};
+
+}  // namespace
+
+int32_t WidthFromRowBytes(eZTCC fcc, int32_t rowBytes) {
+  if (fcc == eZTCC_Default) return 0;
+  if (fcc == eZTCC_v210) return rowBytes / 128 * 48;
+  if (fcc == eZTCC_r210) return rowBytes / 256 * 64;
+  if (IsPlanarFourCC(fcc)) return rowBytes;
+  const int32_t bits = BitsPerPixelOfFourCC(fcc);
+  return bits > 0 ? static_cast<int32_t>(static_cast<int64_t>(rowBytes) * 8 / bits) : 0;
+}
+
+uint32_t PictureBytesOfGeometry(const PlaneGeometry* g) {
+  if (!g || !IsSupportedFourCC(g->fccType) || IsPlanarFourCC(g->fccType)) return 0;
+  const int64_t w = g->nRowPixels ? g->nRowPixels : g->nWidth;
+  const int64_t h = Abs(g->nHeight);
+  if (g->fccType == eZTCC_v210) return static_cast<uint32_t>((w + 47) / 48 * 128 * h);
+  if (g->fccType == eZTCC_r210) return static_cast<uint32_t>((w + 63) / 64 * 256 * h);
+  const int64_t bits = BitsPerPixelOfFourCC(g->fccType);
+  return static_cast<uint32_t>((bits * w / 8 + 3) / 4 * 4 * h);
+}
+
+PlaneGeometry GeometryOfProps(const K_VID_PROPS& p) {
+  return PlaneGeometry{p.fccType, p.nWidth, p.nHeight, WidthFromRowBytes(p.fccType, p.nRowBytes)};
+}
+
+bool PlacedPathExpresses(const K_VID_PROPS& props) {
+  if (!HasRoute(props.fccType)) return false;
+  K_VID_PROPS p = props;
+  // The record's own step is the one its picture is stored with.
+  if (p.nRowBytes == 0) CompleteVideoProps(&p, false);
+  const PlaneGeometry g = GeometryOfProps(p);
+  // The geometry carries a pitch in pixels: a row step it rebuilds
+  // differently (an RGB24 step not a multiple of 4) would shear the picture.
+  return PlaneRowBytes(&g) == static_cast<uint32_t>(Abs(p.nRowBytes));
+}
+
+HRESULT ConversionWorkspace::ConvertPictureEx(const uint8_t* source, uint8_t* target, uint8_t* firstFieldTarget,
+                                              uint8_t* secondFieldTarget, const K_VID_PROPS* sourceProps,
+                                              const K_VID_PROPS* targetProps, int32_t quality) {
+  if (!source || (!target && !firstFieldTarget && !secondFieldTarget) || !sourceProps || !targetProps)
+    return E_POINTER;
+  HRESULT hr = CheckPictureProps(sourceProps);
+  if (SUCCEEDED(hr)) hr = CheckPictureProps(targetProps);
+  if (FAILED(hr)) return hr;
+  const int32_t method = MapScalingQuality(quality, nullptr, false);
+  InitPrimitivesOnce();
+  K_VID_PROPS s = *sourceProps, t = *targetProps;
+  CompleteVideoProps(&s, false);
+  CompleteVideoProps(&t, false);
+
+  const int32_t sourceOrder = VideoFieldOrder(&s), targetOrder = VideoFieldOrder(&t);
+  const int32_t direction = IsRgbFourCC(t.fccType) && t.nHeight > 0 ? -1 : 1;
+  PictureRect rs{}, rd{};
+  ComputePlacement(&s, &t, &rs, &rd);
+  const bool expressed = PlacedPathExpresses(s) && PlacedPathExpresses(t);
+
+  if (!firstFieldTarget && !secondFieldTarget && rs.right - rs.left == rd.right - rd.left &&
+      rs.bottom - rs.top == rd.bottom - rd.top && (sourceOrder == 0 || Abs(sourceOrder) == Abs(targetOrder))) {
+    uint8_t* sp = const_cast<uint8_t*>(source);
+    uint8_t* tp = target;
+    const K_VID_PROPS sc = CropVideoProps(&s, &rs, &sp);
+    const K_VID_PROPS tc = CropVideoProps(&t, &rd, &tp);
+    // Nothing is written for a record the general path could not finish.
+    if (expressed || GetConversionEntry(sc.fccType, tc.fccType)) {
+      if (tc.nWidth < t.nWidth || Abs(tc.nHeight) < Abs(t.nHeight)) AdjustImageConstant(&t, target, 0xFF000000u, 1.0);
+      const HRESULT r = ConvertPixelFormatSliced(sp, tp, &sc, &tc);
+      if (r >= 0) return r;
+    }
+  }
+  if (!expressed) return E_INVALIDARG;
+
+  const PlaneGeometry sg = GeometryOfProps(s), tg = GeometryOfProps(t);
+  uint32_t shift = 0;
+  if (sourceOrder != 0 && targetOrder != 0) {
+    const int32_t d = (sourceOrder - targetOrder) * direction;
+    shift = d > 0 ? 0x20u : (d < 0 ? 0x40u : 0u);
+  }
+  if (rd.right - rd.left < t.nWidth || rd.bottom - rd.top < Abs(t.nHeight)) {
+    for (uint8_t* p : {target, firstFieldTarget, secondFieldTarget})
+      if (p) FillBlack(t, p);
+  }
+
+  const bool firstFirst = sourceOrder > 0;
+  FieldMode whole{0, shift}, first{0, shift}, second{0, shift};
+  if (sourceOrder != 0) {
+    whole.mode = targetOrder != 0 ? 1 : (firstFirst ? 2 : 3);
+    first.mode = firstFirst ? 2 : 3;
+    second.mode = firstFirst ? 3 : 2;
+  }
+  // Modes 0 and 1 carry only the shift; a one-field mode names its field.
+  for (FieldMode* m : {&whole, &first, &second}) m->flags = (m->mode == 2 ? 1u : m->mode == 3 ? 2u : 0u) | shift;
+
+  HRESULT result = S_OK;
+  auto convert = [&](uint8_t* picture, const FieldMode& m) {
+    const HRESULT r = resizeContexts[m.mode].ConvertYuvLayouts(source, picture, &sg, &tg, m.mode != 0, &rs, &rd,
+                                                               method, 0, m.flags);
+    if (FAILED(r) && SUCCEEDED(result)) result = r;
+  };
+  if (target) convert(target, whole);
+  const bool makeFirst = firstFieldTarget && (!target || first.mode != whole.mode);
+  const bool makeSecond = secondFieldTarget && (!target || second.mode != whole.mode) &&
+                          (!firstFieldTarget || second.mode != first.mode);
+  if (makeFirst) convert(firstFieldTarget, first);
+  if (makeSecond) convert(secondFieldTarget, second);
+  if (FAILED(result)) return result;
+
+  // Field targets whose picture equals one already made are copies of it.
+  const size_t bytes = static_cast<size_t>(VideoImageBytes(&t));
+  if (firstFieldTarget && !makeFirst) std::memcpy(firstFieldTarget, target, bytes);
+  if (secondFieldTarget && !makeSecond) std::memcpy(secondFieldTarget, target ? target : firstFieldTarget, bytes);
+  return S_OK;
+}

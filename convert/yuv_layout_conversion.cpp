@@ -1,0 +1,314 @@
+// Scaled layout conversion on a resize context: RGB pictures are scaled in
+// RGB (a YUV source converted to the target's RGB layout first, a YUV
+// target converted from the scaled RGB afterwards); YUV pictures as 4:2:0
+// planes when either side is planar, as packed rows when only the height
+// changes, else as 4:2:2 planes.
+#include "convert/conversion_status.h"
+#include "convert/convert_memory.h"
+#include "convert/plane_resize_job.h"
+#include "convert/resize_context.h"
+#include "convert/rgb_yuv_image.h"
+#include "core/media/video_format.h"
+#include "primitives/pixel/pixel_conversions.h"
+
+namespace {
+
+int32_t Abs(int32_t v) { return v < 0 ? -v : v; }
+int32_t Sign(int32_t v) { return v >= 0 ? 1 : -1; }
+
+double SoftnessOfMode(int32_t code) {
+  switch (code) {
+    case 1:
+      return -1.0;
+    case 2:
+      return 0.5;
+    case 4:
+      return 0.75;
+    case 5:
+    case 6:
+    case 7:
+      return 0.8 + 0.05 * (code - 5);
+    default:
+      return 1.0;
+  }
+}
+
+bool IsBottomUp(const PlaneGeometry& g) {
+  return IsRgbFourCC(g.fccType) && g.fccType != eZTCC_RGB8 && g.nHeight > 0;
+}
+
+// HDYC has UYVY's bytes; only the matrix conversions give it other coefficients.
+eZTCC PackedOrder(eZTCC f) { return f == eZTCC_HDYC ? eZTCC_UYVY : f; }
+
+// Negative statuses fail; the odd-size warning is success.
+HRESULT Checked(PrimitiveStatus status) { return status < 0 ? HResultOfStatus(status) : S_OK; }
+
+HRESULT Unpack420(eZTCC f, bool interlaced, const uint8_t* src, int32_t step, uint8_t* const* planes,
+                  const int32_t* steps, int32_t w, int32_t h) {
+  switch (f) {
+    case eZTCC_UYVY:
+    case eZTCC_HDYC:
+      return Checked(interlaced ? ConvertUyvyToPlanar420Interlaced(src, step, planes, steps, w, h)
+                                : ConvertUyvyToPlanar420(src, step, planes, steps, w, h));
+    case eZTCC_YUY2:
+      return Checked(ConvertYuy2ToPlanar420(src, step, planes, steps, w, h));
+    case eZTCC_YVYU:
+      // Its first chroma byte (V) goes to plane 2, so U lands in plane 1.
+      return Checked(ConvertYuy2ToPlanar420Yv12(src, step, planes, steps, w, h));
+    default:
+      return E_INVALIDARG;
+  }
+}
+
+HRESULT Pack420(eZTCC f, bool interlaced, uint8_t* const* planes, const int32_t* steps, uint8_t* dst, int32_t step,
+                int32_t w, int32_t h) {
+  const uint8_t* const roles[3] = {planes[0], planes[1], planes[2]};
+  // The progressive packers read U from plane 2.
+  const uint8_t* const swapped[3] = {planes[0], planes[2], planes[1]};
+  const int32_t swappedSteps[3] = {steps[0], steps[2], steps[1]};
+  switch (f) {
+    case eZTCC_UYVY:
+    case eZTCC_HDYC:
+      return Checked(interlaced ? ConvertPlanar420InterlacedToUyvy(roles, steps, dst, step, w, h)
+                                : ConvertPlanar420ToUyvy(swapped, swappedSteps, dst, step, w, h));
+    case eZTCC_YUY2:
+      return Checked(ConvertPlanar420ToYuy2(swapped, swappedSteps, dst, step, w, h));
+    case eZTCC_YVYU:
+      // V from plane 2 lands where YUY2 keeps U.
+      return Checked(ConvertPlanar420ToYuy2(roles, steps, dst, step, w, h));
+    default:
+      return E_INVALIDARG;
+  }
+}
+
+}  // namespace
+
+HRESULT ResizeContext::AllocWorkPlanes(int32_t blockIndex, const ImageSize* sizes, uint8_t** planes, int32_t* steps) {
+  if (blockIndex < 0 || blockIndex > 2 || !sizes || !planes || !steps) return E_INVALIDARG;
+  const int64_t a = static_cast<int64_t>(sizes[0].width) * sizes[0].height;
+  const int64_t b = static_cast<int64_t>(sizes[1].width) * sizes[1].height;
+  const int64_t c = static_cast<int64_t>(sizes[2].width) * sizes[2].height;
+  if (a < 0 || b < 0 || c < 0 || a + b + c > 0xFFFFFFFFll) return E_INVALIDARG;
+  const HRESULT hr = ConvertBlobAlloc(workBlocks[blockIndex], static_cast<uint32_t>(a + b + c));
+  if (FAILED(hr)) return hr;
+  uint8_t* base = BlobGetData(workBlocks[blockIndex], 0);
+  planes[0] = base;
+  planes[1] = base ? base + a : nullptr;
+  planes[2] = base ? base + a + b : nullptr;
+  for (int i = 0; i < 3; ++i) steps[i] = sizes[i].width;
+  return S_OK;
+}
+
+HRESULT ResizeContext::ResizeLanePlanes(const uint8_t* const* sourcePlanes, uint8_t* const* targetPlanes,
+                                        const ImageSize* sourceSizes, const int32_t* sourceSteps,
+                                        const ImageSize* targetSizes, const int32_t* targetSteps, bool interlaced,
+                                        const ResizeSettings* settings) {
+  ResizeSettings chroma = *settings;
+  chroma.dblSoftness /= 2;
+  chroma.nFilterAmount = 0;
+  for (int32_t i = 0; i < 3; ++i) {
+    const PlaneGeometry src{eZTCC_RGB8, sourceSizes[i].width, sourceSizes[i].height, sourceSteps[i]};
+    const PlaneGeometry dst{eZTCC_RGB8, targetSizes[i].width, targetSizes[i].height, targetSteps[i]};
+    const HRESULT hr = ResizeVideoImageGuarded(&lanes[i], sourcePlanes[i], targetPlanes[i], &src, &dst, interlaced,
+                                               i == 0 ? settings : &chroma);
+    if (FAILED(hr)) return hr;
+  }
+  return S_OK;
+}
+
+HRESULT ResizeContext::ResizeLanePlanesPooled(const uint8_t* const* sourcePlanes, uint8_t* const* targetPlanes,
+                                              const ImageSize* sourceSizes, const int32_t* sourceSteps,
+                                              const ImageSize* targetSizes, const int32_t* targetSteps,
+                                              bool interlaced, const ResizeSettings* settings) {
+  PlaneResizeJob job{sourcePlanes, targetPlanes, sourceSizes, sourceSteps, targetSizes, targetSteps,
+                     static_cast<uint8_t>(interlaced ? 1 : 0), *settings};
+  const HRESULT hr = pool.CreateSlicePool(SliceWorkerKind::PlaneResize, &job, false, 2, 2);
+  if (FAILED(hr)) return hr;
+  // Both workers have finished; a plane that failed leaves its target unwritten.
+  for (int32_t i = 0; pool.m_pResults && i < pool.m_nCount; ++i)
+    if (FAILED(pool.m_pResults[i])) return pool.m_pResults[i];
+  return S_OK;
+}
+
+HRESULT ResizeContext::ConvertYuvLayouts(const uint8_t* source, uint8_t* target, const PlaneGeometry* sg,
+                                         const PlaneGeometry* tg, bool interlaced, const PictureRect* sourceRect,
+                                         const PictureRect* targetRect, int32_t nMode, int32_t nFilterAmount,
+                                         uint32_t nFieldFlags) {
+  if (!sg || !tg || !source || !target) return E_INVALIDARG;
+  PictureRect rs{}, rd{};
+  HRESULT hr = FitConversionRects(sg, tg, &rs, &rd, true, sourceRect, targetRect);
+  if (hr != S_OK) return hr;
+  const double xScale = static_cast<double>(rd.right - rd.left) / (rs.right - rs.left);
+  const double yScale = static_cast<double>(rd.bottom - rd.top) / (rs.bottom - rs.top);
+
+  CriticalSectionLock guard(lock);
+  if (xScale == 1.0 && yScale == 1.0 && nFilterAmount == 0 && nFieldFlags == 0)
+    return ConvertRgbYuvImage(this, source, target, sg, tg, sourceRect, targetRect);
+
+  ResizeSettings settings{nMode == 8 && xScale > 1.0 ? 5 : nMode, SoftnessOfMode(nMode), nFieldFlags, nFilterAmount};
+  if (nFilterAmount != 0) {
+    if (settings.dblSoftness < 0) settings.dblSoftness = 0.5;
+    if (settings.dblSoftness == 0) settings.dblSoftness = 0.8;
+    if (nFilterAmount > 0)
+      settings.dblSoftness /= 1.0 + nFilterAmount / 25.0;
+    else
+      settings.dblSoftness *= 1.0 - nFilterAmount / 25.0;
+  }
+  if (!interlaced) settings.nFieldFlags |= 3;
+
+  int32_t k = 0;
+  const uint8_t* S = source;
+  PlaneGeometry SG = *sg;
+  if (sg->fccType != tg->fccType && IsRgbFourCC(tg->fccType)) {
+    // The source in the target's RGB layout at its own size; a YUV source
+    // gives a top-down work picture.
+    const int32_t s = IsRgbFourCC(sg->fccType) ? Sign(tg->nHeight) : -1;
+    const PlaneGeometry W{tg->fccType, sg->nWidth, Abs(sg->nHeight) * s, sg->nRowPixels};
+    hr = ConvertBlobAlloc(workBlocks[k], PlaneImageBytes(&W));
+    if (FAILED(hr)) return hr;
+    uint8_t* block = BlobGetData(workBlocks[k++], 0);
+    if (!block) return E_OUTOFMEMORY;
+    hr = ConvertRgbYuvImage(this, source, block, sg, &W, sourceRect, sourceRect);
+    if (FAILED(hr)) return hr;
+    S = block;
+    SG = W;
+  }
+  FitConversionRects(&SG, tg, &rs, &rd, true, sourceRect, targetRect);
+
+  int64_t so[3] = {0, 0, 0}, to[3] = {0, 0, 0}, sOff[3] = {0, 0, 0}, tOff[3] = {0, 0, 0};
+  int32_t ss[3] = {0, 0, 0}, ts[3] = {0, 0, 0};
+  bool sUp = false, tUp = false;
+  if (!GetPlaneLayout(&SG, so, ss, &sUp) || !GetPlaneLayout(tg, to, ts, &tUp)) return E_INVALIDARG;
+  if (!GetPixelOffsets(&SG, rs.left, sUp ? Abs(SG.nHeight) - rs.bottom : rs.top, sOff)) return E_INVALIDARG;
+  const int32_t sw = rs.right - rs.left, sh = rs.bottom - rs.top, dw = rd.right - rd.left, dh = rd.bottom - rd.top;
+
+  if (IsRgbFourCC(SG.fccType)) {
+    const PlaneGeometry TG{SG.fccType, tg->nWidth, IsRgbFourCC(tg->fccType) ? tg->nHeight : -Abs(tg->nHeight),
+                           tg->nRowPixels};
+    uint8_t* O = target;
+    const bool work = SG.fccType != tg->fccType;
+    if (work) {
+      hr = ConvertBlobAlloc(workBlocks[k], PlaneImageBytes(&TG));
+      if (FAILED(hr)) return hr;
+      O = BlobGetData(workBlocks[k++], 0);
+      if (!O) return E_OUTOFMEMORY;
+    }
+    if (!GetPixelOffsets(&TG, rd.left, IsBottomUp(TG) ? Abs(tg->nHeight) - rd.bottom : rd.top, tOff))
+      return E_INVALIDARG;
+    const PlaneGeometry sRect{SG.fccType, sw, sh * Sign(SG.nHeight), SG.nRowPixels};
+    const PlaneGeometry tRect{TG.fccType, dw, dh * Sign(TG.nHeight), TG.nRowPixels};
+    hr = ResizeVideoImageGuarded(&lanes[0], S + so[0] + sOff[0], O + tOff[0], &sRect, &tRect, interlaced, &settings);
+    if (FAILED(hr)) return hr;
+    if (work) {
+      hr = ConvertRgbYuvImage(this, O, target, &TG, tg, targetRect, targetRect);
+      if (FAILED(hr)) return hr;
+    }
+    return S_OK;
+  }
+
+  if (!GetPixelOffsets(tg, rd.left, rd.top, tOff)) return E_INVALIDARG;
+  const uint8_t* sPlanes[3];
+  uint8_t* tPlanes[3];
+  int32_t sSteps[3], tSteps[3];
+  for (int i = 0; i < 3; ++i) {
+    sPlanes[i] = S + so[i] + sOff[i];
+    tPlanes[i] = target + to[i] + tOff[i];
+    sSteps[i] = ss[i];
+    tSteps[i] = ts[i];
+  }
+  auto resizePlanes = [&](const ImageSize* sSizes, const ImageSize* tSizes) {
+    if (bPlaneSlicing)
+      return ResizeLanePlanesPooled(sPlanes, tPlanes, sSizes, sSteps, tSizes, tSteps, interlaced, &settings);
+    return ResizeLanePlanes(sPlanes, tPlanes, sSizes, sSteps, tSizes, tSteps, interlaced, &settings);
+  };
+  const bool sPlanar = IsPlanarFourCC(SG.fccType), tPlanar = IsPlanarFourCC(tg->fccType);
+  uint8_t* const packedTarget = target + tOff[0];
+
+  if (sPlanar || tPlanar) {
+    const ImageSize sSizes[3] = {{sw, sh}, {sw / 2, sh / 2}, {sw / 2, sh / 2}};
+    const ImageSize tSizes[3] = {{dw, dh}, {dw / 2, dh / 2}, {dw / 2, dh / 2}};
+    if (!sPlanar) {
+      uint8_t* planes[3];
+      hr = AllocWorkPlanes(k++, sSizes, planes, sSteps);
+      if (FAILED(hr)) return hr;
+      hr = Unpack420(SG.fccType, interlaced, S + sOff[0], ss[0], planes, sSteps, sw, sh);
+      if (FAILED(hr)) return hr;
+      for (int i = 0; i < 3; ++i) sPlanes[i] = planes[i];
+    }
+    if (!tPlanar) {
+      hr = AllocWorkPlanes(k++, tSizes, tPlanes, tSteps);
+      if (FAILED(hr)) return hr;
+    }
+    // Planes are addressed by role on both sides: U goes into U, V into V.
+    hr = resizePlanes(sSizes, tSizes);
+    if (FAILED(hr)) return hr;
+    if (!tPlanar) return Pack420(tg->fccType, interlaced, tPlanes, tSteps, packedTarget, ts[0], dw, dh);
+    return S_OK;
+  }
+
+  const eZTCC sf = PackedOrder(SG.fccType), tf = PackedOrder(tg->fccType);
+  if (sw == dw) {
+    uint8_t* O = packedTarget;
+    int32_t oStep = ts[0];
+    if (sf != tf) {
+      const PlaneGeometry WG{tg->fccType, tg->nWidth, tg->nHeight, sw};
+      hr = ConvertBlobAlloc(workBlocks[k], PlaneImageBytes(&WG));
+      if (FAILED(hr)) return hr;
+      O = BlobGetData(workBlocks[k++], 0);
+      if (!O) return E_OUTOFMEMORY;
+      oStep = 2 * sw;
+    }
+    hr = ResizeVertical(&lanes[0].cache, S + sOff[0], O, sh, dh, 2 * sw, ss[0], oStep, settings.dblSoftness,
+                        settings.nFieldFlags);
+    if (FAILED(hr) || sf == tf) return FAILED(hr) ? hr : S_OK;
+    PrimitiveStatus st = 0;
+    if (sf == eZTCC_UYVY && tf == eZTCC_YUY2)
+      st = SwapYuy2ToUyvy(O, oStep, packedTarget, ts[0], dw, dh);
+    else if (sf == eZTCC_UYVY && tf == eZTCC_YVYU)
+      RotateUyvyToYvyuRows(O, packedTarget, dw, dh, 2, oStep, ts[0]);
+    else if (sf == eZTCC_YUY2 && tf == eZTCC_UYVY)
+      st = SwapUyvyToYuy2(O, oStep, packedTarget, ts[0], dw, dh);
+    else if (sf == eZTCC_YVYU && tf == eZTCC_UYVY)
+      RotateYvyuToUyvyRows(O, packedTarget, dw, dh, 2, oStep, ts[0]);
+    else
+      st = SwapYuy2Chroma(O, oStep, packedTarget, ts[0], dw, dh);  // YUY2 and YVYU either way
+    return Checked(st);
+  }
+
+  // Both packed 4:2:2 and the width changes: through 4:2:2 planes, U in plane 1.
+  const ImageSize sSizes[3] = {{sw, sh}, {sw / 2, sh}, {sw / 2, sh}};
+  const ImageSize tSizes[3] = {{dw, dh}, {dw / 2, dh}, {dw / 2, dh}};
+  uint8_t* planes[3];
+  hr = AllocWorkPlanes(k++, sSizes, planes, sSteps);
+  if (FAILED(hr)) return hr;
+  if (sf == eZTCC_UYVY) {
+    hr = Checked(ConvertUyvyToPlanar422(S + sOff[0], ss[0], planes, sSteps, sw, sh));
+  } else if (sf == eZTCC_YUY2) {
+    hr = Checked(ConvertYuy2ToPlanar422(S + sOff[0], ss[0], planes, sSteps, sw, sh));
+  } else {
+    uint8_t* const swapped[3] = {planes[0], planes[2], planes[1]};
+    const int32_t swappedSteps[3] = {sSteps[0], sSteps[2], sSteps[1]};
+    hr = Checked(ConvertYuy2ToPlanar422(S + sOff[0], ss[0], swapped, swappedSteps, sw, sh));
+  }
+  if (FAILED(hr)) return hr;
+  for (int i = 0; i < 3; ++i) sPlanes[i] = planes[i];
+  hr = AllocWorkPlanes(k++, tSizes, tPlanes, tSteps);
+  if (FAILED(hr)) return hr;
+  hr = resizePlanes(sSizes, tSizes);
+  if (FAILED(hr)) return hr;
+  const uint8_t* const roles[3] = {tPlanes[0], tPlanes[1], tPlanes[2]};
+  const int32_t targetStep = 2 * (tg->nRowPixels ? tg->nRowPixels : tg->nWidth);
+  if (tf == eZTCC_UYVY) {
+    hr = ConvertBlobAlloc(workBlocks[k], static_cast<uint32_t>(2 * dw * dh));
+    if (FAILED(hr)) return hr;
+    uint8_t* block = BlobGetData(workBlocks[k++], 0);
+    if (!block) return E_OUTOFMEMORY;
+    hr = Checked(ConvertPlanar422ToYuy2(roles, tSteps, block, 2 * dw, dw, dh));
+    if (FAILED(hr)) return hr;
+    return Checked(SwapUyvyToYuy2(block, 2 * dw, packedTarget, targetStep, dw, dh));
+  }
+  if (tf == eZTCC_YUY2) return Checked(ConvertPlanar422ToYuy2(roles, tSteps, packedTarget, targetStep, dw, dh));
+  const uint8_t* const swapped[3] = {tPlanes[0], tPlanes[2], tPlanes[1]};
+  const int32_t swappedSteps[3] = {tSteps[0], tSteps[2], tSteps[1]};
+  return Checked(ConvertPlanar422ToYuy2(swapped, swappedSteps, packedTarget, targetStep, dw, dh));
+}

@@ -1,0 +1,201 @@
+#include "convert/placed_conversion.h"
+
+#include <gtest/gtest.h>
+
+#include "convert/conversion_workspace.h"
+#include "frame_geometry_support.h"
+
+namespace {
+
+using namespace convert_test;
+
+// Luma per display row from f(row), chroma 128, in a packed 4:2:2 picture.
+std::vector<uint8_t> RowCoded(const K_VID_PROPS& p, const std::function<int(int)>& f) {
+  std::vector<uint8_t> pic(static_cast<size_t>(VideoImageBytes(&p)), 0);
+  PaintRows(p, pic.data(), f);
+  return pic;
+}
+
+int LumaAt(const K_VID_PROPS& p, const uint8_t* pic, int32_t x, int32_t r) {
+  return YuvAt(p.fccType, pic + DisplayRowOffset(p, r), x)[0];
+}
+
+// Rows 2..h-3 of column x: every even row near even, every odd row near odd.
+int WrongRows(const K_VID_PROPS& p, const uint8_t* pic, int even, int odd) {
+  int wrong = 0;
+  for (int32_t r = 2; r < std::abs(p.nHeight) - 2; ++r)
+    if (std::abs(LumaAt(p, pic, p.nWidth / 2, r) - (r % 2 ? odd : even)) > 3) ++wrong;
+  return wrong;
+}
+
+TEST(PlacedConversion, SizesFromRecords) {
+  EXPECT_EQ(WidthFromRowBytes(eZTCC_v210, 5120), 1920);
+  EXPECT_EQ(WidthFromRowBytes(eZTCC_RGB24, 5760), 1920);
+  EXPECT_EQ(WidthFromRowBytes(eZTCC_UYVY, 3840), 1920);
+  EXPECT_EQ(WidthFromRowBytes(eZTCC_I420, 1920), 1920);
+  EXPECT_EQ(WidthFromRowBytes(eZTCC_Default, 1920), 0);
+  const PlaneGeometry rgb{eZTCC_RGB24, 1922, 1080, 0}, i420{eZTCC_I420, 1920, 1080, 0};
+  EXPECT_EQ(PictureBytesOfGeometry(&rgb), 5768u * 1080u);
+  EXPECT_EQ(PictureBytesOfGeometry(&i420), 0u);
+  EXPECT_EQ(PictureBytesOfGeometry(nullptr), 0u);
+  EXPECT_TRUE(PlacedPathExpresses(Props(eZTCC_RGB24, 1920, 1080)));
+  EXPECT_FALSE(PlacedPathExpresses(Props(eZTCC_RGB24, 1922, 1080, eKI_Progressive, 5770)));
+  EXPECT_FALSE(PlacedPathExpresses(Props(eZTCC_v210, 1920, 1080)));
+  EXPECT_FALSE(PlacedPathExpresses(Props(eZTCC_NV12, 1920, 1080)));
+}
+
+// Field 2 first into a progressive target with all three targets: the
+// target from field 2, the first-field target a copy of it, the
+// second-field target from field 1. A progressive source: one conversion
+// and two copies.
+TEST(PlacedConversion, FieldTargetsAndCopies) {
+  ConversionWorkspace ws;
+  const K_VID_PROPS s = Props(eZTCC_UYVY, 128, 64, eKI_Field2First);
+  const K_VID_PROPS t = Props(eZTCC_UYVY, 192, 96, eKI_Progressive);
+  const std::vector<uint8_t> pic = RowCoded(s, [](int r) { return r % 2 ? 180 : 60; });
+  std::vector<uint8_t> a(VideoImageBytes(&t)), b(a.size()), c(a.size());
+  ASSERT_EQ(ws.ConvertPictureEx(pic.data(), a.data(), b.data(), c.data(), &s, &t, 16), S_OK);
+  EXPECT_EQ(WrongRows(t, a.data(), 180, 180), 0);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(WrongRows(t, c.data(), 60, 60), 0);
+
+  const K_VID_PROPS p = Props(eZTCC_UYVY, 128, 64, eKI_Progressive);
+  const std::vector<uint8_t> ramp = RowCoded(p, [](int r) { return 30 + r * 3; });
+  std::fill(b.begin(), b.end(), 0);
+  ASSERT_EQ(ws.ConvertPictureEx(ramp.data(), a.data(), b.data(), c.data(), &p, &t, 6), S_OK);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(a, c);
+  // Only field targets, progressive source: the second is a copy of the first.
+  std::fill(c.begin(), c.end(), 0);
+  ASSERT_EQ(ws.ConvertPictureEx(ramp.data(), nullptr, b.data(), c.data(), &p, &t, 6), S_OK);
+  EXPECT_EQ(b, c);
+  EXPECT_EQ(a, b);
+}
+
+// 1080 lines first-field-first into 576 lines second-field-first: the
+// first field in time comes out on the odd rows.
+TEST(PlacedConversion, FieldOrderTurnsByOneRow) {
+  ConversionWorkspace ws;
+  const K_VID_PROPS s = Props(eZTCC_UYVY, 1920, 1080, eKI_Field1First);
+  const std::vector<uint8_t> pic = RowCoded(s, [](int r) { return r % 2 ? 180 : 60; });
+  for (eKInterlace order : {eKI_Field2First, eKI_Field1First}) {
+    const K_VID_PROPS t = Props(eZTCC_UYVY, 1920, 576, order);
+    std::vector<uint8_t> out(VideoImageBytes(&t));
+    ASSERT_EQ(ws.ConvertPictureEx(pic.data(), out.data(), nullptr, nullptr, &s, &t, 6), S_OK);
+    const bool turned = order == eKI_Field2First;
+    EXPECT_EQ(WrongRows(t, out.data(), turned ? 180 : 60, turned ? 60 : 180), 0) << order;
+  }
+}
+
+// Letterbox bars: on the general path YUV targets hold Y 16, Cb 128, Cr 128,
+// RGB32 targets 0 bytes, I420 its planes' black; through the equal-size
+// shortcut an RGB32 target is filled opaque.
+TEST(PlacedConversion, LetterboxBarsAreBlack) {
+  ConversionWorkspace ws;
+  K_VID_PROPS s = Props(eZTCC_UYVY, 96, 72);  // 4:3 into 16:9
+  s.nAspectX = 4;
+  s.nAspectY = 3;
+  s.eScaleType = eKST_LetterBox;
+  std::vector<uint8_t> pic(VideoImageBytes(&s));
+  PaintRgb(s, pic.data(), [](int, int) { return std::array<int, 3>{200, 90, 40}; });
+  for (eZTCC fcc : {eZTCC_UYVY, eZTCC_YUY2, eZTCC_RGB32, eZTCC_I420}) {
+    K_VID_PROPS t = Props(fcc, 256, 144);
+    t.nAspectX = 16;
+    t.nAspectY = 9;
+    std::vector<uint8_t> out(VideoImageBytes(&t), 0x77);
+    ASSERT_EQ(ws.ConvertPictureEx(pic.data(), out.data(), nullptr, nullptr, &s, &t, 4), S_OK) << FccName(fcc);
+    // 4:3 in 144 rows is 192 wide: bars of 32 columns.
+    for (int32_t r : {0, 70, 143}) {
+      for (int32_t x : {0, 31, 224, 255}) {
+        if (fcc == eZTCC_RGB32) {
+          const uint8_t* px = out.data() + DisplayRowOffset(t, r) + x * 4;
+          EXPECT_EQ(px[0] | px[1] | px[2] | px[3], 0) << x << "," << r;
+        } else if (fcc == eZTCC_I420) {
+          EXPECT_EQ(out[static_cast<size_t>(r) * 256 + x], 16) << x << "," << r;
+          EXPECT_EQ(out[256 * 144 + static_cast<size_t>(r / 2) * 128 + x / 2], 128) << x << "," << r;
+          EXPECT_EQ(out[256 * 144 * 5 / 4 + static_cast<size_t>(r / 2) * 128 + x / 2], 128) << x << "," << r;
+        } else {
+          const std::array<int, 3> yuv = YuvAt(fcc, out.data() + DisplayRowOffset(t, r), x);
+          EXPECT_EQ(yuv, (std::array<int, 3>{16, 128, 128})) << FccName(fcc) << " " << x << "," << r;
+        }
+      }
+    }
+  }
+  // Equal placed size, smaller than the target: the shortcut fills opaque black.
+  K_VID_PROPS small = Props(eZTCC_UYVY, 64, 36);
+  small.eScaleType = eKST_NoScale;
+  std::vector<uint8_t> src(VideoImageBytes(&small));
+  PaintRgb(small, src.data(), [](int, int) { return std::array<int, 3>{200, 90, 40}; });
+  const K_VID_PROPS t = Props(eZTCC_RGB32, 128, 72);
+  std::vector<uint8_t> out(VideoImageBytes(&t), 0x77);
+  ASSERT_EQ(ws.ConvertPictureEx(src.data(), out.data(), nullptr, nullptr, &small, &t, 4), S_OK);
+  EXPECT_EQ(out[0] | out[1] | out[2], 0);
+  EXPECT_EQ(out[3], 255);
+}
+
+TEST(PlacedConversion, RefusalsWriteNothing) {
+  ConversionWorkspace ws;
+  const K_VID_PROPS s = Props(eZTCC_UYVY, 64, 36), t = Props(eZTCC_UYVY, 96, 54);
+  std::vector<uint8_t> pic(VideoImageBytes(&s), 100), out(VideoImageBytes(&t), 0x77);
+  EXPECT_EQ(ws.ConvertPictureEx(nullptr, out.data(), nullptr, nullptr, &s, &t, 4), E_POINTER);
+  EXPECT_EQ(ws.ConvertPictureEx(pic.data(), nullptr, nullptr, nullptr, &s, &t, 4), E_POINTER);
+  EXPECT_EQ(ws.ConvertPictureEx(pic.data(), out.data(), nullptr, nullptr, nullptr, &t, 4), E_POINTER);
+  // Records the geometry cannot address, scaled: refused, not left unwritten.
+  const K_VID_PROPS v210 = Props(eZTCC_v210, 96, 54), nv12 = Props(eZTCC_NV12, 96, 54);
+  const K_VID_PROPS rgb24 = Props(eZTCC_RGB24, 30, 20, eKI_Progressive, 94);
+  std::vector<uint8_t> big(1 << 16, 0x77);
+  const std::vector<uint8_t> before = big;
+  EXPECT_EQ(ws.ConvertPictureEx(pic.data(), big.data(), nullptr, nullptr, &s, &v210, 4), E_INVALIDARG);
+  EXPECT_EQ(ws.ConvertPictureEx(pic.data(), big.data(), nullptr, nullptr, &s, &nv12, 4), E_INVALIDARG);
+  EXPECT_EQ(ws.ConvertPictureEx(pic.data(), big.data(), nullptr, nullptr, &s, &rgb24, 4), E_INVALIDARG);
+  EXPECT_EQ(big, before);
+  // The driver sends them to the general path instead.
+  EXPECT_EQ(ws.ConvertPictureGuarded(pic.data(), big.data(), nullptr, nullptr, &s, &v210, 16, -1), S_OK);
+  EXPECT_NE(big, before);
+  // v210 at equal size converts through the shortcut.
+  const K_VID_PROPS v210s = Props(eZTCC_v210, 64, 36);
+  EXPECT_EQ(ws.ConvertPictureEx(pic.data(), big.data(), nullptr, nullptr, &s, &v210s, 4), S_OK);
+}
+
+// The driver's two paths: field-aware quality, or a cubic filter making an
+// interlaced picture smaller into an interlaced target, takes the placed
+// path (the same bytes as calling it directly); the rest the general path.
+TEST(PictureConversionDriver, ChoosesBetweenItsTwoPaths) {
+  const K_VID_PROPS s = Props(eZTCC_UYVY, 192, 108, eKI_Field1First);
+  std::vector<uint8_t> pic(VideoImageBytes(&s));
+  PaintRgb(s, pic.data(), [](int x, int r) { return std::array<int, 3>{(x * 5) % 256, (r * 7) % 256, 90}; });
+  struct Case {
+    K_VID_PROPS target;
+    int32_t quality, method;
+    bool placed;
+  } const cases[] = {
+      {Props(eZTCC_UYVY, 96, 54, eKI_Field2First), 6, 6, true},
+      {Props(eZTCC_UYVY, 96, 54, eKI_Progressive), 6, 6, false},
+      {Props(eZTCC_UYVY, 96, 54, eKI_Field2First), 4, 4, false},
+      {Props(eZTCC_RGB32, 288, 162, eKI_Progressive), 16, 6, true},
+      {Props(eZTCC_RGB32, 288, 162, eKI_Progressive), 6, 6, false},
+  };
+  for (const Case& c : cases) {
+    ConversionWorkspace a, b;
+    std::vector<uint8_t> viaDriver(VideoImageBytes(&c.target), 1), direct(viaDriver.size(), 2);
+    ASSERT_EQ(a.ConvertPictureGuarded(pic.data(), viaDriver.data(), nullptr, nullptr, &s, &c.target, c.quality, -1),
+              S_OK);
+    K_VID_PROPS sc = s, tc = c.target;
+    CompleteVideoProps(&sc, false);
+    CompleteVideoProps(&tc, false);
+    const HRESULT hr = c.placed ? b.ConvertPictureEx(pic.data(), direct.data(), nullptr, nullptr, &sc, &tc, c.method)
+                                : b.ConvertByFactor(pic.data(), direct.data(), nullptr, nullptr, &sc, &tc, c.method);
+    ASSERT_EQ(hr, S_OK);
+    EXPECT_EQ(viaDriver, direct) << FccName(c.target.fccType) << " quality " << c.quality;
+    // The two paths differ on these pictures, so the match names the path.
+    ConversionWorkspace other;
+    std::vector<uint8_t> otherPath(viaDriver.size(), 3);
+    if (c.placed)
+      ASSERT_EQ(other.ConvertByFactor(pic.data(), otherPath.data(), nullptr, nullptr, &sc, &tc, c.method), S_OK);
+    else
+      ASSERT_EQ(other.ConvertPictureEx(pic.data(), otherPath.data(), nullptr, nullptr, &sc, &tc, c.method), S_OK);
+    EXPECT_NE(viaDriver, otherPath) << FccName(c.target.fccType) << " quality " << c.quality;
+  }
+}
+
+}  // namespace
