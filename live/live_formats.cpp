@@ -1,5 +1,7 @@
 #include "live/live_formats.h"
 
+#include <cstring>
+
 #include "audio/audio_format.h"
 #include "core/media/video_format.h"
 #include "core/text/pixel_format_name.h"
@@ -280,7 +282,10 @@ HRESULT KLiveFormats::VideoGet(eKFormatType type, K_VID_PROPS* props, int32_t* i
     if (type != eKFT_Override && index) {
       if (m_video[type].empty()) BuildVideoList(type);
       *index = -1;
-      for (size_t i = 0; i < m_video[type].size(); ++i) {
+      // A record of zeros specifies nothing and is no entry of the list.
+      const K_VID_PROPS zeros{};
+      const bool nothing = std::memcmp(&record, &zeros, sizeof record) == 0;
+      for (size_t i = 0; !nothing && i < m_video[type].size(); ++i) {
         if (CompareVideoProps(&m_video[type][i], &record, 0)) {
           *index = static_cast<int32_t>(i);
           break;
