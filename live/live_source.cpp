@@ -7,6 +7,7 @@
 #include "core/text/string_list.h"
 #include "live/plugin_loader.h"
 #include "platform/com/class_table.h"
+#include "platform/com/var_bstr_cmp.h"
 #include <unistd.h>
 #include "platform/registry/registry.h"
 #include "platform/text/case_fold.h"
@@ -201,9 +202,7 @@ void CCoZTLive::AppendPluginDevices(IZTDevice* device, const CLSID& clsid, const
       for (const OLECHAR* w : kVendorWords) vendor = vendor || ContainsNoCase(key, w);
       if (vendor) continue;
     }
-    bool listed = false;
-    for (const auto& entry : m_devices) listed = listed || entry.first == key;
-    if (listed) continue;
+    if (FindDevice(key) >= 0) continue;  // the first device of a name wins
     DeviceRecord record;
     record.hasModule = path != nullptr;
     if (path) record.modulePath = *path;
@@ -212,6 +211,23 @@ void CCoZTLive::AppendPluginDevices(IZTDevice* device, const CLSID& clsid, const
     record.busy = busy > 0 ? 1 : 0;
     m_devices.emplace_back(key, record);
   }
+}
+
+int32_t CCoZTLive::FindDevice(const std::u16string& name) const {
+  BSTR wanted = SysAllocStringLen(name.data(), static_cast<UINT>(name.size()));
+  if (!wanted) ThrowHr(E_OUTOFMEMORY);
+  int32_t found = -1;
+  for (size_t i = 0; i < m_devices.size() && found < 0; ++i) {
+    BSTR listed = SysAllocStringLen(m_devices[i].first.data(), static_cast<UINT>(m_devices[i].first.size()));
+    if (!listed) {
+      SysFreeString(wanted);
+      ThrowHr(E_OUTOFMEMORY);
+    }
+    if (VarBstrCmp(wanted, listed, LOCALE_USER_DEFAULT, 0) == VARCMP_EQ) found = static_cast<int32_t>(i);
+    SysFreeString(listed);
+  }
+  SysFreeString(wanted);
+  return found;
 }
 
 HRESULT CCoZTLive::ForwardDevice(IZTDevice** device) {
@@ -503,13 +519,7 @@ HRESULT CCoZTLive::DeviceOpen(BSTR _bsDeviceConfig, BSTR _bsPropsList) {
       const std::u16string name = wanted ? std::u16string(wanted) : std::u16string();
       SysFreeString(wanted);
       if (name != m_holder.name) {
-        int32_t index = -1;
-        for (size_t i = 0; i < m_devices.size(); ++i) {
-          if (m_devices[i].first == name) {
-            index = static_cast<int32_t>(i);
-            break;
-          }
-        }
+        const int32_t index = FindDevice(name);
         if (index < 0) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
         hr = DeviceSet(eZTDT_Video, index, _bsPropsList);
         if (FAILED(hr)) return hr;

@@ -63,6 +63,7 @@ class CCoZTLive : public ComObjectRoot,
                            const DeviceRecord* record);
   void CloseDeviceObject();
   HRESULT ForwardDevice(IZTDevice** device);
+  int32_t FindDevice(const std::u16string& name) const;  // VarBstrCmp, case-sensitive; -1 when absent
   void RefreshExtAudioDevices();
 
   IUnknown* m_marshaler = nullptr;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/com/class_table.h"
-#include "platform/loader/loader.h"
+#include "platform/loader/loader_ex.h"
 #include "platform/process/module_file_name.h"
 #include "platform/text/case_fold.h"
 #include "platform/text/utf_convert.h"
@@ -117,7 +117,10 @@ HRESULT LoadPluginObject(int cache, const OLECHAR* name, REFCLSID clsid, REFIID 
       entry = it->second;
     } else {
       const std::u16string path = ResolveModulePath(name, LiveModuleFileName().c_str());
-      HMODULE module = LoadLibraryW(path.c_str());
+      // No error box may stop a host while a module is tried.
+      const UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+      constexpr DWORD kFlags = LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS;
+      HMODULE module = LoadLibraryExW(path.c_str(), nullptr, kFlags);
       std::u16string loaded = path;
       if (!module) {
         // "*" before the extension: every file of that folder with the name's start and end.
@@ -134,13 +137,14 @@ HRESULT LoadPluginObject(int cache, const OLECHAR* name, REFCLSID clsid, REFIID 
             (dot == path.size() || mappedDot == std::u16string::npos || mappedDot < nameStart) ? std::u16string()
                                                                                                : mapped.substr(mappedDot);
         for (const std::u16string& candidate : MatchFiles(folder, prefix, suffix)) {
-          module = LoadLibraryW(candidate.c_str());
+          module = LoadLibraryExW(candidate.c_str(), nullptr, kFlags);
           if (module) {
             loaded = candidate;
             break;
           }
         }
       }
+      SetErrorMode(oldMode);
       if (!module) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
       entry.module = module;
       entry.path = loaded;

@@ -79,7 +79,12 @@ class ComAggObject final : public IUnknown {
     }
     void* found = T::Interfaces::Find(static_cast<T*>(&m_contained), riid);
     *ppv = found;
-    if (!found) return E_NOINTERFACE;
+    if (!found) {
+      if constexpr (requires(T* t) { t->QueryExtraInterface(riid, ppv); }) {
+        return static_cast<T*>(&m_contained)->QueryExtraInterface(riid, ppv);
+      }
+      return E_NOINTERFACE;
+    }
     static_cast<IUnknown*>(found)->AddRef();
     return S_OK;
   }

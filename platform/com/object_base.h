@@ -133,7 +133,13 @@ class ComObject final : public T {
     void* found = riid == IID_IUnknown ? T::Interfaces::Identity(static_cast<T*>(this))
                                        : T::Interfaces::Find(static_cast<T*>(this), riid);
     *ppv = found;
-    if (!found) return E_NOINTERFACE;
+    if (!found) {
+      // An object may answer more through what it aggregates (its QueryExtraInterface).
+      if constexpr (requires(T* t) { t->QueryExtraInterface(riid, ppv); }) {
+        return static_cast<T*>(this)->QueryExtraInterface(riid, ppv);
+      }
+      return E_NOINTERFACE;
+    }
     this->InternalAddRef();
     return S_OK;
   }
