@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "live/device_interfaces.h"
+#include "live/devices/device_switches.h"
 #include "live/devices/test_pattern_frame.h"
 #include "live/props_interfaces.h"
 #include "platform/com/class_table.h"
@@ -86,39 +87,6 @@ constexpr FormatEntry kFormats[] = {{u"PAL", 720, 576, 25.0, eKI_Field1First},
                                     {u"NTSC", 720, 486, 30000.0 / 1001.0, eKI_Field2First},
                                     {u"HD720-50p", 1280, 720, 50.0, eKI_Progressive},
                                     {u"HD1080-25p", 1920, 1080, 25.0, eKI_Progressive}};
-
-// name=value pairs separated by blanks; values may be quoted.
-std::map<std::u16string, std::u16string> ParseSwitches(const OLECHAR* text) {
-  std::map<std::u16string, std::u16string> out;
-  if (!text) return out;
-  const std::u16string s(text);
-  size_t i = 0;
-  auto blank = [](OLECHAR c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u',' || c == u';'; };
-  while (i < s.size()) {
-    while (i < s.size() && blank(s[i])) ++i;
-    size_t j = i;
-    while (j < s.size() && s[j] != u'=' && !blank(s[j])) ++j;
-    const std::u16string name = s.substr(i, j - i);
-    std::u16string value;
-    if (j < s.size() && s[j] == u'=') {
-      ++j;
-      if (j < s.size() && (s[j] == u'\'' || s[j] == u'"')) {
-        const OLECHAR q = s[j++];
-        const size_t end = s.find(q, j);
-        value = s.substr(j, end == std::u16string::npos ? std::u16string::npos : end - j);
-        j = end == std::u16string::npos ? s.size() : end + 1;
-      } else {
-        size_t k = j;
-        while (k < s.size() && !blank(s[k])) ++k;
-        value = s.substr(j, k - j);
-        j = k;
-      }
-    }
-    if (!name.empty()) out[name] = value;
-    i = j > i ? j : i + 1;
-  }
-  return out;
-}
 
 int64_t ToInt(const std::u16string& s) {
   int64_t v = 0;
