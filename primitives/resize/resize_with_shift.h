@@ -23,6 +23,11 @@ ResizeWithShiftFn ResizeWithShift24_T0;
 ResizeWithShiftFn ResizeWithShift8_T0;
 GetResizeWithShiftBufferSizeFn GetResizeWithShiftBufferSize_T0;
 
+// Tier variants (primitives/tiers/resize/).
+ResizeWithShiftFn ResizeWithShift32_T1;
+ResizeWithShiftFn ResizeWithShift24_T1;
+ResizeWithShiftFn ResizeWithShift8_T1;
+
 // The dispatched entries.
 PrimitiveStatus ResizeWithShift32(const uint8_t* src, ImageSize srcSize, int32_t srcStep, ImageRect srcRoi,
                                   uint8_t* dst, int32_t dstStep, ImageRect dstRect, double xFactor, double yFactor,

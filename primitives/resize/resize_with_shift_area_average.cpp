@@ -53,12 +53,12 @@ bool AreaAverageWindowFits(const ResizeWithShiftContext& c, ImageSize srcSize, i
     return x.inside >= 1 && y.inside >= 1 && x.positions <= capacity;
 }
 
-PrimitiveStatus RunResizeWithShiftAreaAverage(const void* src, int32_t srcW, int32_t srcH, int32_t srcStep,
-                                              void* dst, int32_t dstStep, int32_t dstX0, int32_t dstY0,
-                                              int32_t width, int32_t height, double invXFactor, double invYFactor,
-                                              double xOrigin, double yOrigin, double areaScale, void* buffer,
-                                              int32_t pixelStride, int32_t channels, int32_t sampleType,
-                                              int32_t planar)
+PrimitiveStatus RunResizeWithShiftAreaAverage(const AreaAverageSummers& summers, const void* src, int32_t srcW,
+                                              int32_t srcH, int32_t srcStep, void* dst, int32_t dstStep,
+                                              int32_t dstX0, int32_t dstY0, int32_t width, int32_t height,
+                                              double invXFactor, double invYFactor, double xOrigin, double yOrigin,
+                                              double areaScale, void* buffer, int32_t pixelStride, int32_t channels,
+                                              int32_t sampleType, int32_t planar)
 {
     if (sampleType < SampleTypeU8 || sampleType > SampleTypeS16)
         return StatusOk;
@@ -79,25 +79,12 @@ PrimitiveStatus RunResizeWithShiftAreaAverage(const void* src, int32_t srcW, int
                                               ResizeAreaAverageF32Ch4, ResizeAreaAverageS16Ch4};
     static const AreaAverageCh3Fn general3[4] = {ResizeAreaAverageU8Ch3, ResizeAreaAverageU16Ch3,
                                                  ResizeAreaAverageF32Ch3, ResizeAreaAverageS16Ch3};
-    static const AreaAverageIntFn whole1[4] = {ResizeAreaAverageIntFactorU8Ch1, ResizeAreaAverageIntFactorU16Ch1,
-                                               ResizeAreaAverageIntFactorF32Ch1, ResizeAreaAverageIntFactorS16Ch1};
-    static const AreaAverageIntFn whole4[4] = {ResizeAreaAverageIntFactorU8Ch4, ResizeAreaAverageIntFactorU16Ch4,
-                                               ResizeAreaAverageIntFactorF32Ch4, ResizeAreaAverageIntFactorS16Ch4};
-    static const AreaAverageIntCh3Fn whole3[4] = {ResizeAreaAverageIntFactorU8Ch3, ResizeAreaAverageIntFactorU16Ch3,
-                                                  ResizeAreaAverageIntFactorF32Ch3, ResizeAreaAverageIntFactorS16Ch3};
-
     const ptrdiff_t srcOffset = static_cast<ptrdiff_t>(std::max(y.start, 0)) * srcStep;
     auto run = [&](const uint8_t* s, uint8_t* d, int layout) {
         if (integerRatio) {
-            if (layout == 1)
-                whole1[sampleType](s, d, srcStep, dstStep, x.inside, width, height, y.pad, y.excess, x.pad,
-                                   x.excess, invXFactor, invYFactor, areaScale, work);
-            else if (layout == 4)
-                whole4[sampleType](s, d, srcStep, dstStep, x.inside, width, height, y.pad, y.excess, x.pad,
-                                   x.excess, invXFactor, invYFactor, areaScale, work);
-            else
-                whole3[sampleType](s, d, srcStep, dstStep, x.inside, width, height, y.pad, y.excess, x.pad,
-                                   x.excess, invXFactor, invYFactor, areaScale, pixelStride, work);
+            ResizeAreaAverageIntFactorWith(summers, sampleType, layout, s, d, srcStep, dstStep, x.inside, width,
+                                           height, y.pad, y.excess, x.pad, x.excess, invXFactor, invYFactor,
+                                           areaScale, pixelStride, work);
         } else {
             if (layout == 1)
                 general1[sampleType](s, d, srcStep, dstStep, x.inside, width, height, y.pad, y.excess, x.pad,

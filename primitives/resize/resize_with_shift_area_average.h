@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "primitives/dispatch/primitive_status.h"
+#include "primitives/resize/kernels/resize_area_average_kernels.h"
 #include "primitives/resize/resize_types.h"
 #include "primitives/resize/resize_with_shift_context.h"
 
@@ -28,10 +29,10 @@ AreaAverageAxis MakeAreaAverageAxis(int32_t dst0, int32_t count, double invFacto
 // and the window reads at least one source column and row.
 bool AreaAverageWindowFits(const ResizeWithShiftContext& context, ImageSize srcSize, int32_t roiWidth);
 
-// Arguments as RunResizeWithShift's; mode 8.
-PrimitiveStatus RunResizeWithShiftAreaAverage(const void* src, int32_t srcW, int32_t srcH, int32_t srcStep,
-                                              void* dst, int32_t dstStep, int32_t dstX0, int32_t dstY0,
-                                              int32_t width, int32_t height, double invXFactor, double invYFactor,
-                                              double xOrigin, double yOrigin, double areaScale, void* buffer,
-                                              int32_t pixelStride, int32_t channels, int32_t sampleType,
-                                              int32_t planar);
+// Arguments as RunResizeWithShift's, after the tier's summers; mode 8.
+PrimitiveStatus RunResizeWithShiftAreaAverage(const AreaAverageSummers& summers, const void* src, int32_t srcW,
+                                              int32_t srcH, int32_t srcStep, void* dst, int32_t dstStep,
+                                              int32_t dstX0, int32_t dstY0, int32_t width, int32_t height,
+                                              double invXFactor, double invYFactor, double xOrigin, double yOrigin,
+                                              double areaScale, void* buffer, int32_t pixelStride, int32_t channels,
+                                              int32_t sampleType, int32_t planar);

@@ -1,14 +1,17 @@
 #include "primitives/resize/resize_with_shift.h"
+#include "primitives/tiers/resize/supersample_tiers.h"
 
-// Tiers 1 to 5 hold the tier-0 variants until their own builds exist.
+// Tiers without a build of their own hold the tier-0 variants.
 constinit const PrimitiveDispatchTable<ResizeWithShiftFn> ResizeWithShift32Table =
-    MakeDispatchTable("ResizeWithShift32", ResizeWithShift32_T0);
+    MakeDispatchTable("ResizeWithShift32", ResizeWithShift32_T0, ResizeWithShift32_T1);
 constinit const PrimitiveDispatchTable<ResizeWithShiftFn> ResizeWithShift24Table =
-    MakeDispatchTable("ResizeWithShift24", ResizeWithShift24_T0);
+    MakeDispatchTable("ResizeWithShift24", ResizeWithShift24_T0, ResizeWithShift24_T1);
 constinit const PrimitiveDispatchTable<ResizeWithShiftFn> ResizeWithShift8Table =
-    MakeDispatchTable("ResizeWithShift8", ResizeWithShift8_T0);
+    MakeDispatchTable("ResizeWithShift8", ResizeWithShift8_T0, ResizeWithShift8_T1);
 constinit const PrimitiveDispatchTable<GetResizeWithShiftBufferSizeFn> GetResizeWithShiftBufferSizeTable =
-    MakeDispatchTable("GetResizeWithShiftBufferSize", GetResizeWithShiftBufferSize_T0);
+    MakeDispatchTable("GetResizeWithShiftBufferSize", GetResizeWithShiftBufferSize_T0, GetResizeWithShiftBufferSize_T1,
+                      GetResizeWithShiftBufferSize_T2, GetResizeWithShiftBufferSize_T3, GetResizeWithShiftBufferSize_T4,
+                      GetResizeWithShiftBufferSize_T5);
 
 PrimitiveStatus ResizeWithShift32(const uint8_t* src, ImageSize srcSize, int32_t srcStep, ImageRect srcRoi,
                                   uint8_t* dst, int32_t dstStep, ImageRect dstRect, double xFactor, double yFactor,

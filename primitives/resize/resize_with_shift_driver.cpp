@@ -11,6 +11,7 @@
 #include "primitives/resize/kernels/resize_weights.h"
 #include "primitives/resize/resize_types.h"
 #include "primitives/resize/resize_with_shift_area_average.h"
+#include "primitives/resize/resize_with_shift_kernel_set.h"
 
 namespace {
 
@@ -93,6 +94,7 @@ struct Geometry {
     double invXFactor, invYFactor, xOrigin, yOrigin;
     int32_t pixelStride, channels, member, sampleSize;
     bool plane;  // one-plane kernels (one channel, or planar)
+    const ResizeWithShiftKernelSet* kernels;
 };
 
 // The image, or its planes, with the destination already at the mapped
@@ -127,7 +129,7 @@ void RunNearest(const Geometry& g, const Planes& planes, BufferCarver& carver)
         int32_t iy = TruncateToInt32((g.dstY0 + i + 0.5) * g.invYFactor - 1e-10 + g.yOrigin);
         rowOffsets[i] = static_cast<int32_t>(static_cast<int64_t>(std::clamp(iy, 0, g.srcH - 1)) * g.srcStep);
     }
-    const ResizeKernelTable& table = ResizeKernelTableT0;
+    const ResizeKernelTable& table = *g.kernels->interior;
     for (int p = 0; p < planes.count; ++p) {
         if (g.plane)
             table.nearestCh1[g.member](planes.src[p], planes.dst[p], g.dstStep, g.width, g.height, rowOffsets,
@@ -143,10 +145,7 @@ void RunNearest(const Geometry& g, const Planes& planes, BufferCarver& carver)
 
 void RunLinear(const Geometry& g, const Planes& planes, BufferCarver& carver)
 {
-    static const BorderLinearPackedFn packedBorders[4] = {ResizeBorderLinearPackedU8, ResizeBorderLinearPackedU16,
-                                                          ResizeBorderLinearPackedF32, ResizeBorderLinearPackedS16};
-    static const BorderLinearPlaneFn planeBorders[4] = {ResizeBorderLinearPlaneU8, ResizeBorderLinearPlaneU16,
-                                                        ResizeBorderLinearPlaneF32, ResizeBorderLinearPlaneS16};
+    const ResizeWithShiftKernelSet& k = *g.kernels;
     const bool isFloat = g.member == 2;
     const int32_t W = g.width;
     const int32_t H = g.height;
@@ -195,47 +194,36 @@ void RunLinear(const Geometry& g, const Planes& planes, BufferCarver& carver)
         ringA = carver.Take<uint16_t>(32, ringElements);
         ringB = carver.Take<uint16_t>(16, ringElements);
     }
-    // The interior reads the weight tables from its own first column and row.
-    const void* innerColumnWeights =
-        isFloat ? static_cast<const void*>(static_cast<const float*>(columnWeights) + left)
-                : static_cast<const void*>(static_cast<const uint16_t*>(columnWeights) + 2 * left);
-    const void* innerRowWeights = isFloat ? static_cast<const void*>(static_cast<const float*>(rowWeights) + top)
-                                          : static_cast<const void*>(static_cast<const uint16_t*>(rowWeights) + top);
-    const ResizeKernelTable& table = ResizeKernelTableT0;
+    // Every plane's border strips read the whole tables; the interior then
+    // reads them from its own first column and row, moved to the start.
     for (int p = 0; p < planes.count; ++p) {
-        const void* src = planes.src[p];
-        void* dst = planes.dst[p];
-        void* inner = InnerDestination(g, dst, top, left);
-        if (g.plane) {
-            planeBorders[g.member](src, dst, g.srcStep, g.dstStep, g.srcW, g.srcH, W, H, rowOffsets, columnOffsets,
-                                   rowWeights, columnWeights, top, bottom, left, right);
-            if (IW > 0 && IH > 0)
-                table.linearPlane[g.member](src, inner, g.srcStep, g.dstStep, IW, IH, rowOffsets + top,
-                                            columnOffsets + left, innerRowWeights, innerColumnWeights, ringA, ringB);
-        } else {
-            packedBorders[g.member](src, dst, g.srcStep, g.dstStep, g.srcW, g.srcH, W, H, rowOffsets, columnOffsets,
-                                    rowWeights, columnWeights, top, bottom, left, right, g.pixelStride, g.channels);
-            if (IW > 0 && IH > 0)
-                table.linearPacked[g.member](src, inner, g.srcStep, g.dstStep, IW, IH, rowOffsets + top,
-                                             columnOffsets + left, innerRowWeights, innerColumnWeights, ringA, ringB,
-                                             g.pixelStride, g.channels);
-        }
+        if (g.plane)
+            k.linearPlane[g.member](planes.src[p], planes.dst[p], g.srcStep, g.dstStep, g.srcW, g.srcH, W, H,
+                                    rowOffsets, columnOffsets, rowWeights, columnWeights, top, bottom, left, right);
+        else
+            k.linearPacked[g.member](planes.src[p], planes.dst[p], g.srcStep, g.dstStep, g.srcW, g.srcH, W, H,
+                                     rowOffsets, columnOffsets, rowWeights, columnWeights, top, bottom, left, right,
+                                     g.pixelStride, g.channels);
     }
-}
-
-using WeightMaker = void (*)(const float* fractions, int32_t count, float* weights);
-
-WeightMaker CubicWeightMaker(int32_t mode)
-{
-    switch (mode) {
-    case InterpolationCubicLagrange:
-        return MakeLagrangeCubicWeights;
-    case InterpolationCubicBSpline:
-        return MakeBSplineCubicWeights;
-    case InterpolationCatmullRom:
-        return MakeCatmullRomWeights;
-    default:
-        return MakeCubicB05C03Weights;
+    if (IW <= 0 || IH <= 0)
+        return;
+    if (isFloat) {
+        k.moveSamples32(static_cast<const float*>(columnWeights) + left, columnWeights, W - left);
+        k.moveSamples32(static_cast<const float*>(rowWeights) + top, rowWeights, H - top);
+    } else {
+        k.moveSamples16(static_cast<const uint16_t*>(columnWeights) + 2 * left, columnWeights, 2 * (W - left));
+        k.moveSamples16(static_cast<const uint16_t*>(rowWeights) + top, rowWeights, H - top);
+    }
+    const ResizeKernelTable& table = *k.interior;
+    for (int p = 0; p < planes.count; ++p) {
+        void* inner = InnerDestination(g, planes.dst[p], top, left);
+        if (g.plane)
+            table.linearPlane[g.member](planes.src[p], inner, g.srcStep, g.dstStep, IW, IH, rowOffsets + top,
+                                        columnOffsets + left, rowWeights, columnWeights, ringA, ringB);
+        else
+            table.linearPacked[g.member](planes.src[p], inner, g.srcStep, g.dstStep, IW, IH, rowOffsets + top,
+                                         columnOffsets + left, rowWeights, columnWeights, ringA, ringB,
+                                         g.pixelStride, g.channels);
     }
 }
 
@@ -267,10 +255,7 @@ SeparableAxes BuildSeparableAxes(const Geometry& g, BufferCarver& carver, size_t
 
 void RunCubic(const Geometry& g, const Planes& planes, BufferCarver& carver, int32_t mode)
 {
-    static const BorderCubicPackedFn packedBorders[4] = {ResizeBorderCubicPackedU8, ResizeBorderCubicPackedU16,
-                                                         ResizeBorderCubicPackedF32, ResizeBorderCubicPackedS16};
-    static const BorderCubicPlaneFn planeBorders[4] = {ResizeBorderCubicPlaneU8, ResizeBorderCubicPlaneU16,
-                                                       ResizeBorderCubicPlaneF32, ResizeBorderCubicPlaneS16};
+    const ResizeWithShiftKernelSet& k = *g.kernels;
     const int32_t W = g.width;
     const int32_t H = g.height;
     SeparableAxes a = BuildSeparableAxes(g, carver, 64, 2);
@@ -286,17 +271,17 @@ void RunCubic(const Geometry& g, const Planes& planes, BufferCarver& carver, int
         r = carver.Take<float>(64, ringElements);
     float* columnWeights = carver.Take<float>(32, 4 * static_cast<int64_t>(W));
     float* rowWeights = carver.Take<float>(32, 4 * static_cast<int64_t>(H));
-    WeightMaker make = CubicWeightMaker(mode);
+    const ResizeWeightMakerFn make = k.cubicWeights[mode - InterpolationCubicLagrange];
     make(a.columnFractions, W, columnWeights);
     make(a.rowFractions, H, rowWeights);
 
-    const ResizeKernelTable& table = ResizeKernelTableT0;
+    const ResizeKernelTable& table = *k.interior;
     for (int p = 0; p < planes.count; ++p) {
         const void* src = planes.src[p];
         void* dst = planes.dst[p];
         void* inner = InnerDestination(g, dst, top, left);
         if (g.plane) {
-            planeBorders[g.member](src, dst, g.srcStep, g.dstStep, g.srcW, g.srcH, W, H, a.rowOffsets,
+            k.cubicPlane[g.member](src, dst, g.srcStep, g.dstStep, g.srcW, g.srcH, W, H, a.rowOffsets,
                                    a.columnOffsets, rowWeights, columnWeights, topOuter, bottomOuter, leftOuter,
                                    rightOuter, top, bottom, left, right);
             if (IW > 0 && IH > 0)
@@ -304,7 +289,7 @@ void RunCubic(const Geometry& g, const Planes& planes, BufferCarver& carver, int
                                            a.columnOffsets + left, rowWeights + 4 * top, columnWeights + 4 * left,
                                            ring[0], ring[1], ring[2], ring[3]);
         } else {
-            packedBorders[g.member](src, dst, g.srcStep, g.dstStep, g.srcW, g.srcH, W, H, a.rowOffsets,
+            k.cubicPacked[g.member](src, dst, g.srcStep, g.dstStep, g.srcW, g.srcH, W, H, a.rowOffsets,
                                     a.columnOffsets, rowWeights, columnWeights, topOuter, bottomOuter, leftOuter,
                                     rightOuter, top, bottom, left, right, g.pixelStride, g.channels);
             if (IW > 0 && IH > 0)
@@ -317,11 +302,7 @@ void RunCubic(const Geometry& g, const Planes& planes, BufferCarver& carver, int
 
 void RunLanczos3(const Geometry& g, const Planes& planes, BufferCarver& carver)
 {
-    static const BorderLanczos3PackedFn packedBorders[4] = {
-        ResizeBorderLanczos3PackedU8, ResizeBorderLanczos3PackedU16, ResizeBorderLanczos3PackedF32,
-        ResizeBorderLanczos3PackedS16};
-    static const BorderLanczos3PlaneFn planeBorders[4] = {ResizeBorderLanczos3PlaneU8, ResizeBorderLanczos3PlaneU16,
-                                                          ResizeBorderLanczos3PlaneF32, ResizeBorderLanczos3PlaneS16};
+    const ResizeWithShiftKernelSet& k = *g.kernels;
     const int32_t W = g.width;
     const int32_t H = g.height;
     SeparableAxes a = BuildSeparableAxes(g, carver, 32, 3);
@@ -337,27 +318,27 @@ void RunLanczos3(const Geometry& g, const Planes& planes, BufferCarver& carver)
         row = carver.Take<float>(32, ringElements);
     float* columnWeights = carver.Take<float>(32, 6 * static_cast<int64_t>(W));
     float* rowWeights = carver.Take<float>(32, 6 * static_cast<int64_t>(H));
-    MakeLanczos3Weights(a.columnFractions, W, columnWeights);
-    MakeLanczos3Weights(a.rowFractions, H, rowWeights);
+    k.lanczos3Weights(a.columnFractions, W, columnWeights);
+    k.lanczos3Weights(a.rowFractions, H, rowWeights);
 
-    const ResizeKernelTable& table = ResizeKernelTableT0;
+    const ResizeKernelTable& table = *k.interior;
     for (int p = 0; p < planes.count; ++p) {
         const void* src = planes.src[p];
         void* dst = planes.dst[p];
         void* inner = InnerDestination(g, dst, t[2], l[2]);
         if (g.plane) {
-            planeBorders[g.member](src, dst, g.srcStep, g.dstStep, g.srcW, g.srcH, W, H, a.rowOffsets,
-                                   a.columnOffsets, columnWeights, rowWeights, t[0], b[0], l[0], r[0], t[1], b[1],
-                                   l[1], r[1], t[2], b[2], l[2], r[2]);
+            k.lanczos3Plane[g.member](src, dst, g.srcStep, g.dstStep, g.srcW, g.srcH, W, H, a.rowOffsets,
+                                      a.columnOffsets, columnWeights, rowWeights, t[0], b[0], l[0], r[0], t[1],
+                                      b[1], l[1], r[1], t[2], b[2], l[2], r[2]);
             if (IW > 0 && IH > 0)
                 table.lanczos3Plane[g.member](src, inner, g.srcStep, g.dstStep, IW, IH, a.rowOffsets + t[2],
                                               a.columnOffsets + l[2], rowWeights + 6 * t[2],
                                               columnWeights + 6 * l[2], ring[0], ring[1], ring[2], ring[3], ring[4],
                                               ring[5]);
         } else {
-            packedBorders[g.member](src, dst, g.srcStep, g.dstStep, g.srcW, g.srcH, W, H, a.rowOffsets,
-                                    a.columnOffsets, columnWeights, rowWeights, t[0], b[0], l[0], r[0], t[1], b[1],
-                                    l[1], r[1], t[2], b[2], l[2], r[2], g.pixelStride, g.channels);
+            k.lanczos3Packed[g.member](src, dst, g.srcStep, g.dstStep, g.srcW, g.srcH, W, H, a.rowOffsets,
+                                       a.columnOffsets, columnWeights, rowWeights, t[0], b[0], l[0], r[0], t[1],
+                                       b[1], l[1], r[1], t[2], b[2], l[2], r[2], g.pixelStride, g.channels);
             if (IW > 0 && IH > 0)
                 table.lanczos3Packed[g.member](src, inner, g.srcStep, g.dstStep, IW, IH, a.rowOffsets + t[2],
                                                a.columnOffsets + l[2], rowWeights + 6 * t[2],
@@ -369,13 +350,43 @@ void RunLanczos3(const Geometry& g, const Planes& planes, BufferCarver& carver)
 
 } // namespace
 
+const ResizeWithShiftKernelSet ResizeWithShiftKernelsT0 = {
+    &ResizeKernelTableT0,
+    {ResizeBorderLinearPackedU8, ResizeBorderLinearPackedU16, ResizeBorderLinearPackedF32, ResizeBorderLinearPackedS16},
+    {ResizeBorderLinearPlaneU8, ResizeBorderLinearPlaneU16, ResizeBorderLinearPlaneF32, ResizeBorderLinearPlaneS16},
+    {ResizeBorderCubicPackedU8, ResizeBorderCubicPackedU16, ResizeBorderCubicPackedF32, ResizeBorderCubicPackedS16},
+    {ResizeBorderCubicPlaneU8, ResizeBorderCubicPlaneU16, ResizeBorderCubicPlaneF32, ResizeBorderCubicPlaneS16},
+    {ResizeBorderLanczos3PackedU8, ResizeBorderLanczos3PackedU16, ResizeBorderLanczos3PackedF32,
+     ResizeBorderLanczos3PackedS16},
+    {ResizeBorderLanczos3PlaneU8, ResizeBorderLanczos3PlaneU16, ResizeBorderLanczos3PlaneF32,
+     ResizeBorderLanczos3PlaneS16},
+    {MakeLagrangeCubicWeights, MakeBSplineCubicWeights, MakeCatmullRomWeights, MakeCubicB05C03Weights},
+    MakeLanczos3Weights,
+    MoveSamples32,
+    MoveSamples16,
+    &AreaAverageSummersT0,
+};
+
 PrimitiveStatus RunResizeWithShift(const void* src, int32_t srcW, int32_t srcH, int32_t srcStep, void* dst,
                                    int32_t dstStep, int32_t dstX0, int32_t dstY0, int32_t width, int32_t height,
                                    double invXFactor, double invYFactor, double xOrigin, double yOrigin,
                                    double areaScale, int32_t mode, void* buffer, int32_t pixelStride,
                                    int32_t channels, int32_t sampleType, int32_t planar)
 {
+    return RunResizeWithShiftWith(ResizeWithShiftKernelsT0, src, srcW, srcH, srcStep, dst, dstStep, dstX0, dstY0,
+                                  width, height, invXFactor, invYFactor, xOrigin, yOrigin, areaScale, mode, buffer,
+                                  pixelStride, channels, sampleType, planar);
+}
+
+PrimitiveStatus RunResizeWithShiftWith(const ResizeWithShiftKernelSet& kernels, const void* src, int32_t srcW,
+                                       int32_t srcH, int32_t srcStep, void* dst, int32_t dstStep, int32_t dstX0,
+                                       int32_t dstY0, int32_t width, int32_t height, double invXFactor,
+                                       double invYFactor, double xOrigin, double yOrigin, double areaScale,
+                                       int32_t mode, void* buffer, int32_t pixelStride, int32_t channels,
+                                       int32_t sampleType, int32_t planar)
+{
     Geometry g{};
+    g.kernels = &kernels;
     g.member = MemberIndex(sampleType);
     g.sampleSize = SampleSize(sampleType);
     g.srcW = srcW;
@@ -409,9 +420,9 @@ PrimitiveStatus RunResizeWithShift(const void* src, int32_t srcW, int32_t srcH, 
     }
 
     if (mode == InterpolationAreaAverage)
-        return RunResizeWithShiftAreaAverage(src, srcW, srcH, srcStep, dst, dstStep, dstX0, dstY0, width, height,
-                                             invXFactor, invYFactor, xOrigin, yOrigin, areaScale, buffer,
-                                             pixelStride, channels, sampleType, planar);
+        return RunResizeWithShiftAreaAverage(*kernels.area, src, srcW, srcH, srcStep, dst, dstStep, dstX0, dstY0,
+                                             width, height, invXFactor, invYFactor, xOrigin, yOrigin, areaScale,
+                                             buffer, pixelStride, channels, sampleType, planar);
 
     const int32_t shift = StepShift(sampleType);
     g.srcStep = srcStep >> shift;

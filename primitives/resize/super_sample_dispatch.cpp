@@ -1,14 +1,19 @@
 #include "primitives/resize/super_sample.h"
+#include "primitives/tiers/resize/supersample_tiers.h"
 
-// Tiers 1 to 5 hold the tier-0 variants until their own builds exist.
 constinit const PrimitiveDispatchTable<GetSuperSampleBufferSizeFn> GetSuperSampleBufferSizeTable =
-    MakeDispatchTable("GetSuperSampleBufferSize", GetSuperSampleBufferSize_T0);
+    MakeDispatchTable("GetSuperSampleBufferSize", GetSuperSampleBufferSize_T0, GetSuperSampleBufferSize_T1to2,
+                      GetSuperSampleBufferSize_T1to2, GetSuperSampleBufferSize_T3, GetSuperSampleBufferSize_T4to5,
+                      GetSuperSampleBufferSize_T4to5);
 constinit const PrimitiveDispatchTable<ResizeSuperSampleFn> ResizeSuperSample32Table =
-    MakeDispatchTable("ResizeSuperSample32", ResizeSuperSample32_T0);
+    MakeDispatchTable("ResizeSuperSample32", ResizeSuperSample32_T0, ResizeSuperSample32_T1, ResizeSuperSample32_T2,
+                      ResizeSuperSample32_T3, ResizeSuperSample32_T4, ResizeSuperSample32_T4);
 constinit const PrimitiveDispatchTable<ResizeSuperSampleFn> ResizeSuperSample24Table =
-    MakeDispatchTable("ResizeSuperSample24", ResizeSuperSample24_T0);
+    MakeDispatchTable("ResizeSuperSample24", ResizeSuperSample24_T0, ResizeSuperSample24_T1, ResizeSuperSample24_T2,
+                      ResizeSuperSample24_T3, ResizeSuperSample24_T4, ResizeSuperSample24_T4);
 constinit const PrimitiveDispatchTable<ResizeSuperSampleFn> ResizeSuperSample8Table =
-    MakeDispatchTable("ResizeSuperSample8", ResizeSuperSample8_T0);
+    MakeDispatchTable("ResizeSuperSample8", ResizeSuperSample8_T0, ResizeSuperSample8_T1, ResizeSuperSample8_T2,
+                      ResizeSuperSample8_T3, ResizeSuperSample8_T4, ResizeSuperSample8_T4);
 
 PrimitiveStatus GetSuperSampleBufferSize(int32_t srcWidth, int32_t srcHeight, int32_t dstWidth, int32_t dstHeight,
                                          uint32_t channels, uint32_t* size)

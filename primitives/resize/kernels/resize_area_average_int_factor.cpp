@@ -18,33 +18,33 @@ using WorkEntry = std::conditional_t<std::is_same_v<T, float>, float,
                                      std::conditional_t<std::is_same_v<T, int16_t>, int32_t, uint32_t>>;
 
 template <typename T>
-void SumRows(const uint8_t* row, int32_t step, int32_t width, int32_t rows, WorkEntry<T>* sums, int32_t layout,
-             int32_t pixelStride)
+void SumRows(const AreaAverageSummers& s, const uint8_t* row, int32_t step, int32_t width, int32_t rows,
+             WorkEntry<T>* sums, int32_t layout, int32_t pixelStride)
 {
     if constexpr (std::is_same_v<T, uint8_t>) {
-        if (layout == 1) SumRowsU8Ch1(row, step, width, rows, sums);
-        else if (layout == 4) SumRowsU8Ch4(row, step, width, rows, sums);
-        else SumRowsU8Ch3(row, step, width, rows, sums, pixelStride);
+        if (layout == 1) s.u8Ch1(row, step, width, rows, sums);
+        else if (layout == 4) s.u8Ch4(row, step, width, rows, sums);
+        else s.u8Ch3(row, step, width, rows, sums, pixelStride);
     } else if constexpr (std::is_same_v<T, uint16_t>) {
-        if (layout == 1) SumRowsU16Ch1(row, step, width, rows, sums);
-        else if (layout == 4) SumRowsU16Ch4(row, step, width, rows, sums);
-        else SumRowsU16Ch3(row, step, width, rows, sums, pixelStride);
+        if (layout == 1) s.u16Ch1(row, step, width, rows, sums);
+        else if (layout == 4) s.u16Ch4(row, step, width, rows, sums);
+        else s.u16Ch3(row, step, width, rows, sums, pixelStride);
     } else if constexpr (std::is_same_v<T, int16_t>) {
-        if (layout == 1) SumRowsS16Ch1(row, step, width, rows, sums);
-        else if (layout == 4) SumRowsS16Ch4(row, step, width, rows, sums);
-        else SumRowsS16Ch3(row, step, width, rows, sums, pixelStride);
+        if (layout == 1) s.s16Ch1(row, step, width, rows, sums);
+        else if (layout == 4) s.s16Ch4(row, step, width, rows, sums);
+        else s.s16Ch3(row, step, width, rows, sums, pixelStride);
     } else {
-        if (layout == 1) SumRowsF32Ch1(row, step, width, rows, sums);
-        else if (layout == 4) SumRowsF32Ch4(row, step, width, rows, sums);
-        else SumRowsF32Ch3(row, step, width, rows, sums, pixelStride);
+        if (layout == 1) s.f32Ch1(row, step, width, rows, sums);
+        else if (layout == 4) s.f32Ch4(row, step, width, rows, sums);
+        else s.f32Ch3(row, step, width, rows, sums, pixelStride);
     }
 }
 
 template <typename T>
-void AreaAverageIntFactor(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t srcCols,
-                          int32_t dstW, int32_t dstH, int32_t topPad, int32_t bottomPad, int32_t leftPad,
-                          int32_t rightPad, double invXFactor, double invYFactor, double areaScale, int32_t layout,
-                          int32_t pixelStride, void* buffer)
+void AreaAverageIntFactor(const AreaAverageSummers& summers, const void* src, void* dst, int32_t srcStep,
+                          int32_t dstStep, int32_t srcCols, int32_t dstW, int32_t dstH, int32_t topPad,
+                          int32_t bottomPad, int32_t leftPad, int32_t rightPad, double invXFactor, double invYFactor,
+                          double areaScale, int32_t layout, int32_t pixelStride, void* buffer)
 {
     const int32_t X = TruncateToInt32(std::floor(invXFactor));
     const int32_t Y = TruncateToInt32(std::floor(invYFactor));
@@ -53,8 +53,8 @@ void AreaAverageIntFactor(const void* src, void* dst, int32_t srcStep, int32_t d
             SumBoxFactorIndex[X] >= 0 && SumBoxFactorIndex[Y] >= 0) {
             // Never more groups than the destination is wide.
             const int32_t cols = static_cast<int32_t>(std::min<int64_t>(srcCols, static_cast<int64_t>(dstW) * X));
-            SumBoxRowsTable[SumBoxFactorIndex[X] + 4 * SumBoxFactorIndex[Y]](src, dst, srcStep, dstStep, cols, dstH,
-                                                                             areaScale, static_cast<float*>(buffer));
+            summers.boxTable[SumBoxFactorIndex[X] + 4 * SumBoxFactorIndex[Y]](src, dst, srcStep, dstStep, cols, dstH,
+                                                                              areaScale, static_cast<float*>(buffer));
             return;
         }
     }
@@ -78,12 +78,12 @@ void AreaAverageIntFactor(const void* src, void* dst, int32_t srcStep, int32_t d
         if (j == dstH - 1 && bottomPad > 0)
             inOrder = m == 0 ? 0 : std::max(m - bottomPad, 1);
         for (int32_t i = 0; i < copies; ++i)
-            SumRows<T>(row(0), srcStep, srcCols, 1, sums, layout, pixelStride);
+            SumRows<T>(summers, row(0), srcStep, srcCols, 1, sums, layout, pixelStride);
         if (inOrder > 0)
-            SumRows<T>(row(first), srcStep, srcCols, inOrder, sums, layout, pixelStride);
+            SumRows<T>(summers, row(first), srcStep, srcCols, inOrder, sums, layout, pixelStride);
         const int64_t lastRead = inOrder > 0 ? first + inOrder - 1 : 0;
         for (int32_t i = inOrder; i < m; ++i)
-            SumRows<T>(row(lastRead), srcStep, srcCols, 1, sums, layout, pixelStride);
+            SumRows<T>(summers, row(lastRead), srcStep, srcCols, 1, sums, layout, pixelStride);
 
         if (layout == 1)
             PadIndexTableEdges(sums, srcCols, leftPad, rightPad);
@@ -113,24 +113,53 @@ void AreaAverageIntFactor(const void* src, void* dst, int32_t srcStep, int32_t d
 
 } // namespace
 
-#define ZT_AREA_AVERAGE_INT_MEMBERS(suffix, type)                                                                 \
+const AreaAverageSummers AreaAverageSummersT0 = {
+    SumRowsU8Ch1,  SumRowsU8Ch4,  SumRowsU8Ch3,  SumRowsU16Ch1, SumRowsU16Ch4, SumRowsU16Ch3, SumRowsS16Ch1,
+    SumRowsS16Ch4, SumRowsS16Ch3, SumRowsF32Ch1, SumRowsF32Ch4, SumRowsF32Ch3, SumBoxRowsTable,
+};
+
+void ResizeAreaAverageIntFactorWith(const AreaAverageSummers& summers, int32_t sampleType, int32_t layout,
+                                    const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t srcCols,
+                                    int32_t dstW, int32_t dstH, int32_t topPad, int32_t bottomPad, int32_t leftPad,
+                                    int32_t rightPad, double invXFactor, double invYFactor, double areaScale,
+                                    int32_t pixelStride, void* buffer)
+{
+    auto run = [&](auto sample) {
+        using T = decltype(sample);
+        AreaAverageIntFactor<T>(summers, src, dst, srcStep, dstStep, srcCols, dstW, dstH, topPad, bottomPad,
+                                leftPad, rightPad, invXFactor, invYFactor, areaScale, layout,
+                                layout == 3 ? pixelStride : layout, buffer);
+    };
+    switch (sampleType) {
+    case 0: run(uint8_t{}); break;
+    case 1: run(uint16_t{}); break;
+    case 2: run(float{}); break;
+    case 3: run(int16_t{}); break;
+    default: break;
+    }
+}
+
+#define ZT_AREA_AVERAGE_INT_MEMBERS(suffix, code)                                                                 \
     ZT_DECLARE_AREA_AVERAGE_INT(ResizeAreaAverageIntFactor##suffix##Ch1)                                          \
     {                                                                                                             \
-        AreaAverageIntFactor<type>(src, dst, srcStep, dstStep, srcCols, dstW, dstH, topPad, bottomPad, leftPad,   \
-                                   rightPad, invXFactor, invYFactor, areaScale, 1, 1, buffer);                    \
+        ResizeAreaAverageIntFactorWith(AreaAverageSummersT0, code, 1, src, dst, srcStep, dstStep, srcCols, dstW,  \
+                                       dstH, topPad, bottomPad, leftPad, rightPad, invXFactor, invYFactor,        \
+                                       areaScale, 1, buffer);                                                     \
     }                                                                                                             \
     ZT_DECLARE_AREA_AVERAGE_INT(ResizeAreaAverageIntFactor##suffix##Ch4)                                          \
     {                                                                                                             \
-        AreaAverageIntFactor<type>(src, dst, srcStep, dstStep, srcCols, dstW, dstH, topPad, bottomPad, leftPad,   \
-                                   rightPad, invXFactor, invYFactor, areaScale, 4, 4, buffer);                    \
+        ResizeAreaAverageIntFactorWith(AreaAverageSummersT0, code, 4, src, dst, srcStep, dstStep, srcCols, dstW,  \
+                                       dstH, topPad, bottomPad, leftPad, rightPad, invXFactor, invYFactor,        \
+                                       areaScale, 4, buffer);                                                     \
     }                                                                                                             \
     ZT_DECLARE_AREA_AVERAGE_INT_CH3(ResizeAreaAverageIntFactor##suffix##Ch3)                                      \
     {                                                                                                             \
-        AreaAverageIntFactor<type>(src, dst, srcStep, dstStep, srcCols, dstW, dstH, topPad, bottomPad, leftPad,   \
-                                   rightPad, invXFactor, invYFactor, areaScale, 3, pixelStride, buffer);          \
+        ResizeAreaAverageIntFactorWith(AreaAverageSummersT0, code, 3, src, dst, srcStep, dstStep, srcCols, dstW,  \
+                                       dstH, topPad, bottomPad, leftPad, rightPad, invXFactor, invYFactor,        \
+                                       areaScale, pixelStride, buffer);                                           \
     }
 
-ZT_AREA_AVERAGE_INT_MEMBERS(U8, uint8_t)
-ZT_AREA_AVERAGE_INT_MEMBERS(U16, uint16_t)
-ZT_AREA_AVERAGE_INT_MEMBERS(F32, float)
-ZT_AREA_AVERAGE_INT_MEMBERS(S16, int16_t)
+ZT_AREA_AVERAGE_INT_MEMBERS(U8, 0)
+ZT_AREA_AVERAGE_INT_MEMBERS(U16, 1)
+ZT_AREA_AVERAGE_INT_MEMBERS(F32, 2)
+ZT_AREA_AVERAGE_INT_MEMBERS(S16, 3)

@@ -58,3 +58,34 @@ using SumBoxRowsFn = void (*)(const void* src, void* dst, int32_t srcStep, int32
                               int32_t rows, double scale, float* buffer);
 extern const int32_t SumBoxFactorIndex[17];
 extern const SumBoxRowsFn SumBoxRowsTable[16];
+
+// What a processor tier gives the integer-ratio kernels: its twelve row
+// summers (see resize_row_sums.h; each adds into the sum row) and its
+// table of box summers. The kernels themselves are the same in every tier.
+struct AreaAverageSummers {
+    void (*u8Ch1)(const void* src, int32_t srcStep, int32_t width, int32_t rows, uint32_t* sums);
+    void (*u8Ch4)(const void* src, int32_t srcStep, int32_t width, int32_t rows, uint32_t* sums);
+    void (*u8Ch3)(const void* src, int32_t srcStep, int32_t width, int32_t rows, uint32_t* sums, int32_t pixelStride);
+    void (*u16Ch1)(const void* src, int32_t srcStep, int32_t width, int32_t rows, uint32_t* sums);
+    void (*u16Ch4)(const void* src, int32_t srcStep, int32_t width, int32_t rows, uint32_t* sums);
+    void (*u16Ch3)(const void* src, int32_t srcStep, int32_t width, int32_t rows, uint32_t* sums,
+                   int32_t pixelStride);
+    void (*s16Ch1)(const void* src, int32_t srcStep, int32_t width, int32_t rows, int32_t* sums);
+    void (*s16Ch4)(const void* src, int32_t srcStep, int32_t width, int32_t rows, int32_t* sums);
+    void (*s16Ch3)(const void* src, int32_t srcStep, int32_t width, int32_t rows, int32_t* sums, int32_t pixelStride);
+    void (*f32Ch1)(const void* src, int32_t srcStep, int32_t width, int32_t rows, float* sums);
+    void (*f32Ch4)(const void* src, int32_t srcStep, int32_t width, int32_t rows, float* sums);
+    void (*f32Ch3)(const void* src, int32_t srcStep, int32_t width, int32_t rows, float* sums, int32_t pixelStride);
+    const SumBoxRowsFn* boxTable;  // 16 entries, indexed as SumBoxRowsTable
+};
+
+extern const AreaAverageSummers AreaAverageSummersT0;
+
+// The integer-ratio kernel of a sample type (SampleTypeCode) and layout
+// (1, 4, or 3 with `pixelStride`) over a tier's summers; the named
+// ResizeAreaAverageIntFactor* members are this with tier 0's.
+void ResizeAreaAverageIntFactorWith(const AreaAverageSummers& summers, int32_t sampleType, int32_t layout,
+                                    const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t srcCols,
+                                    int32_t dstW, int32_t dstH, int32_t topPad, int32_t bottomPad, int32_t leftPad,
+                                    int32_t rightPad, double invXFactor, double invYFactor, double areaScale,
+                                    int32_t pixelStride, void* buffer);

@@ -86,7 +86,8 @@ struct ResizeImages {
 // with the model: written elements within `tolerance` (integers: of the
 // saturated model value), every other element unchanged. Returns the
 // checker's status.
-inline PrimitiveStatus RunAndCompare(const ResizeCase& c, std::mt19937& rng, double tolerance)
+inline PrimitiveStatus RunAndCompare(const ResizeCase& c, std::mt19937& rng, double tolerance,
+                                     const ResizeWithShiftKernelSet& kernels = ResizeWithShiftKernelsT0)
 {
     ResizeImages images(c, rng);
     ResizeWithShiftContext ctx;
@@ -101,10 +102,11 @@ inline PrimitiveStatus RunAndCompare(const ResizeCase& c, std::mt19937& rng, dou
     GuardedBuffer buffer(size, c.misalign);
     const void* src = c.layout.planar ? static_cast<const void*>(images.srcPlanes.data()) : images.srcPlanes[0];
     void* dst = c.layout.planar ? static_cast<void*>(images.dstPlanes.data()) : images.dstPlanes[0];
-    EXPECT_EQ(RunResizeWithShift(src, c.srcSize.width, c.srcSize.height, images.src[0]->Step(), dst,
-                                 images.dst[0]->Step(), ctx.dstX0, ctx.dstY0, ctx.width, ctx.height, ctx.invXFactor,
-                                 ctx.invYFactor, ctx.xOrigin, ctx.yOrigin, ctx.areaScale, ctx.mode, buffer.Data(),
-                                 c.layout.pixelStride, c.layout.channels, c.sampleType, c.layout.planar ? 1 : 0),
+    EXPECT_EQ(RunResizeWithShiftWith(kernels, src, c.srcSize.width, c.srcSize.height, images.src[0]->Step(), dst,
+                                     images.dst[0]->Step(), ctx.dstX0, ctx.dstY0, ctx.width, ctx.height,
+                                     ctx.invXFactor, ctx.invYFactor, ctx.xOrigin, ctx.yOrigin, ctx.areaScale,
+                                     ctx.mode, buffer.Data(), c.layout.pixelStride, c.layout.channels, c.sampleType,
+                                     c.layout.planar ? 1 : 0),
               StatusOk);
     EXPECT_TRUE(buffer.GuardIntact()) << c.Describe();
 

@@ -7,6 +7,7 @@
 
 #include "primitives/resize/resize_with_shift.h"
 #include "primitives/tier_check/row_builders.h"
+#include "primitives/resize/resize_tier_cases.h"
 
 namespace tier_check {
 namespace {
@@ -15,7 +16,7 @@ struct ResizeSetup {
     const char* what;
     int32_t interpolation;
     double xFactor, yFactor, xShift, yShift;
-    int32_t tolerance;  // vector tiers may round cubic and Lanczos-3 sums in single precision
+    int32_t tolerance;  // vector tiers round cubic and Lanczos-3 sums and edge passes in single precision
 };
 
 const std::vector<ResizeSetup>& Setups()
@@ -26,13 +27,17 @@ const std::vector<ResizeSetup>& Setups()
         {"nearest", InterpolationNearest, 2.0, 1.5, 0.25, -0.3, 0},
         {"linear", InterpolationLinear, 2.0, 1.5, 0.25, -0.3, 0},
         {"linear_down", InterpolationLinear, 0.6, 0.45, 1.3, 0.7, 0},
-        {"linear_blend", InterpolationLinear | blend, 1.3, 1.7, 2.4, 1.6, 0},
+        {"linear_blend", InterpolationLinear | blend, 1.3, 1.7, 2.4, 1.6, 1},
+        {"nearest_fade", InterpolationNearest | fade, 0.7, 1.3, 0.6, 0.35, 1},
         {"lagrange_fade", InterpolationCubicLagrange | fade, 1.3, 1.7, 2.4, 1.6, 1},
         {"bspline", InterpolationCubicBSpline, 0.6, 0.45, 1.3, 0.7, 1},
         {"catmullrom", InterpolationCatmullRom, 2.0, 1.5, 0.25, -0.3, 1},
         {"b05c03", InterpolationCubicB05C03, 1.0, 1.0, 0.5, 0.5, 1},
         {"lanczos3", InterpolationLanczos3, 2.0, 1.5, 0.25, -0.3, 1},
         {"lanczos3_down", InterpolationLanczos3, 0.6, 0.45, 1.3, 0.7, 1},
+        // Small sources fall back to smaller filters with an edge flag too.
+        {"lanczos3_blend", InterpolationLanczos3 | blend, 1.3, 1.7, 2.4, 1.6, 1},
+        {"catmullrom_fade", InterpolationCatmullRom | fade, 2.0, 1.5, 0.25, -0.3, 1},
     };
     return setups;
 }
@@ -56,6 +61,7 @@ TierCheckRow ResizeRow(const std::string& name, const PrimitiveDispatchTable<Res
                                                            s.xShift, s.yShift, s.interpolation, work.data()));
                      }};
     row.tolerance = s.tolerance;
+    row.cases = WideResizeCases();
     return row;
 }
 

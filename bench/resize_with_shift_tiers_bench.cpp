@@ -1,0 +1,153 @@
+// Resize with shift per real tier, all three pixel sizes and every mode, from
+// 1920 x 1080 to 1280 x 720, beside libyuv's ARGBScale, RGBScale and
+// ScalePlane (nearest, bilinear and box; limited to SSE2..SSE4.1 and
+// unrestricted) and libswscale's bicubic and Lanczos scalers.
+#include <benchmark/benchmark.h>
+#include <libyuv.h>
+#include <libyuv/scale_rgb.h>
+
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
+#include <string>
+#include <vector>
+
+#include "bench/library_comparison.h"
+#include "bench/libyuv_runs.h"
+#include "bench/pseudo_random_bytes.h"
+#include "primitives/resize/resize_with_shift.h"
+
+namespace {
+
+constexpr int32_t kSrcW = 1920, kSrcH = 1080, kDstW = 1280, kDstH = 720;
+
+struct Pictures {
+    Pictures() : src(static_cast<size_t>(kSrcW) * kSrcH * 4), dst(static_cast<size_t>(kDstW) * kDstH * 4)
+    {
+        FillPseudoRandomBytes(src, 88172645u);
+    }
+    std::vector<uint8_t> src, dst;
+};
+
+Pictures& P()
+{
+    static Pictures pictures;
+    return pictures;
+}
+
+struct PixelSize {
+    const char* name;
+    int32_t bytes;
+    const PrimitiveDispatchTable<ResizeWithShiftFn>* table;
+    AVPixelFormat format;
+};
+
+const PixelSize kSizes[] = {
+    {"32", 4, &ResizeWithShift32Table, AV_PIX_FMT_BGRA},
+    {"24", 3, &ResizeWithShift24Table, AV_PIX_FMT_BGR24},
+    {"8", 1, &ResizeWithShift8Table, AV_PIX_FMT_GRAY8},
+};
+
+enum class Theirs { None, Libyuv, Swscale };
+
+struct Mode {
+    const char* name;
+    int32_t interpolation;
+    Theirs theirs;
+    libyuv::FilterMode filter;
+    int swsFlags;
+};
+
+const Mode kModes[] = {
+    {"nearest", InterpolationNearest, Theirs::Libyuv, libyuv::kFilterNone, 0},
+    {"linear", InterpolationLinear, Theirs::Libyuv, libyuv::kFilterBilinear, 0},
+    {"lagrange", InterpolationCubicLagrange, Theirs::Swscale, libyuv::kFilterNone, SWS_BICUBIC},
+    {"bspline", InterpolationCubicBSpline, Theirs::Swscale, libyuv::kFilterNone, SWS_BICUBIC},
+    {"catmullrom", InterpolationCatmullRom, Theirs::Swscale, libyuv::kFilterNone, SWS_BICUBIC},
+    {"b05c03", InterpolationCubicB05C03, Theirs::Swscale, libyuv::kFilterNone, SWS_BICUBIC},
+    {"lanczos3", InterpolationLanczos3, Theirs::Swscale, libyuv::kFilterNone, SWS_LANCZOS},
+    {"area", InterpolationAreaAverage, Theirs::Libyuv, libyuv::kFilterBox, 0},
+};
+
+void LibyuvScale(const PixelSize& s, libyuv::FilterMode filter)
+{
+    uint8_t* dst = P().dst.data();
+    const uint8_t* src = P().src.data();
+    if (s.bytes == 1)
+        libyuv::ScalePlane(src, kSrcW, kSrcW, kSrcH, dst, kDstW, kDstW, kDstH, filter);
+    else if (s.bytes == 4)
+        libyuv::ARGBScale(src, kSrcW * 4, kSrcW, kSrcH, dst, kDstW * 4, kDstW, kDstH, filter);
+    else
+        libyuv::RGBScale(src, kSrcW * 3, kSrcW, kSrcH, dst, kDstW * 3, kDstW, kDstH, filter);
+}
+
+std::string RegisterSwscale(const PixelSize& s, const Mode& m)
+{
+    const std::string name = std::string("libswscale/RWS_") + (m.swsFlags == SWS_LANCZOS ? "lanczos" : "bicubic") +
+                             "_" + s.name;
+    benchmark::RegisterBenchmark(name.c_str(), [s, m](benchmark::State& state) {
+        SwsContext* ctx =
+            sws_getContext(kSrcW, kSrcH, s.format, kDstW, kDstH, s.format, m.swsFlags, nullptr, nullptr, nullptr);
+        if (!ctx) {
+            state.SkipWithError("sws_getContext failed");
+            return;
+        }
+        const uint8_t* srcPlanes[1] = {P().src.data()};
+        uint8_t* dstPlanes[1] = {P().dst.data()};
+        const int srcStride[1] = {kSrcW * s.bytes}, dstStride[1] = {kDstW * s.bytes};
+        for (auto _ : state) {
+            sws_scale(ctx, srcPlanes, srcStride, 0, kSrcH, dstPlanes, dstStride);
+            benchmark::DoNotOptimize(P().dst.data());
+        }
+        sws_freeContext(ctx);
+        state.SetItemsProcessed(state.iterations() * kDstW * kDstH);
+    })->Unit(benchmark::kMillisecond);
+    return name;
+}
+
+const bool kRegistered = [] {
+    const ImageRect roi{0, 0, kSrcW, kSrcH};
+    const ImageRect rect{0, 0, kDstW, kDstH};
+    for (const PixelSize& s : kSizes) {
+        LibyuvRunNames yuv[3];
+        std::string sws[2];
+        const std::string yuvName = std::string(s.bytes == 1 ? "ScalePlane" : s.bytes == 4 ? "ARGBScale" : "RGBScale");
+        const libyuv::FilterMode filters[3] = {libyuv::kFilterNone, libyuv::kFilterBilinear, libyuv::kFilterBox};
+        const char* filterNames[3] = {"_none_rws", "_bilinear_rws", "_box_rws"};
+        for (int f = 0; f < 3; ++f) {
+            const libyuv::FilterMode filter = filters[f];
+            yuv[f] = RegisterLibyuvRuns(yuvName + filterNames[f], [s, filter] { LibyuvScale(s, filter); });
+        }
+        sws[0] = RegisterSwscale(s, kModes[2]);
+        sws[1] = RegisterSwscale(s, kModes[6]);
+        for (const Mode& m : kModes)
+            for (int32_t tier = 0; tier < kProcessorTierCount; ++tier) {
+                const PrimitiveDispatchTable<ResizeWithShiftFn>& table = *s.table;
+                if (!table.IsRealSlot(tier) || (tier > 0 && table.slots[tier] == table.slots[tier - 1]))
+                    continue;
+                const std::string name = std::string("Ours/RWS") + s.name + "_" + m.name + "/T" + std::to_string(tier);
+                benchmark::RegisterBenchmark(name.c_str(), [s, m, tier, roi, rect, &table](benchmark::State& state) {
+                    int32_t size = 0;
+                    GetResizeWithShiftBufferSize_T0(roi, rect, s.bytes, m.interpolation, &size);
+                    std::vector<uint8_t> buffer(static_cast<size_t>(size));
+                    for (auto _ : state) {
+                        table.slots[tier](P().src.data(), {kSrcW, kSrcH}, kSrcW * s.bytes, roi, P().dst.data(),
+                                          kDstW * s.bytes, rect, double(kDstW) / kSrcW, double(kDstH) / kSrcH, 0.0,
+                                          0.0, m.interpolation, buffer.data());
+                        benchmark::DoNotOptimize(P().dst.data());
+                    }
+                    state.SetItemsProcessed(state.iterations() * kDstW * kDstH);
+                })->Unit(benchmark::kMillisecond);
+                if (m.theirs == Theirs::Libyuv)
+                    CompareWithLibyuv(name, yuv[m.filter == libyuv::kFilterNone ? 0
+                                                 : m.filter == libyuv::kFilterBilinear ? 1
+                                                                                       : 2]);
+                else if (m.theirs == Theirs::Swscale)
+                    RegisterComparison(name, sws[m.swsFlags == SWS_LANCZOS ? 1 : 0]);
+            }
+    }
+    return true;
+}();
+
+} // namespace

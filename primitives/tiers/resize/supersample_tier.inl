@@ -1,0 +1,16 @@
+// One tier's build of super-sampling (ZT_SS_TIER 1 to 4): ZT_SS_T(name) is
+// the name with the tier's suffix, ZT_SS_NS the namespace of its helpers.
+#include "primitives/tiers/resize/supersample_tiers.h"
+
+#define ZT_SS_PASTE2(name, tier) name##_T##tier
+#define ZT_SS_PASTE(name, tier) ZT_SS_PASTE2(name, tier)
+#define ZT_SS_T(name) ZT_SS_PASTE(name, ZT_SS_TIER)
+#define ZT_SS_NS ZT_SS_PASTE(supersample, ZT_SS_TIER)
+
+#include "primitives/tiers/resize/supersample_setup.inl"
+#if ZT_SS_TIER <= 2
+#include "primitives/tiers/resize/supersample_block.inl"
+#else
+#include "primitives/tiers/resize/supersample_rows.inl"
+#include "primitives/tiers/resize/supersample_kernels.inl"
+#endif
