@@ -12,8 +12,11 @@ constexpr BYTE kBars[8][3] = {{180, 128, 128}, {162, 44, 142}, {131, 156, 44},  
 
 class TestPatternFrame final : public IKFrameObject {
  public:
-  TestPatternFrame(const K_VID_PROPS& format, const K_TIME& time, uint32_t counter) : m_time(time) {
+  TestPatternFrame(const K_VID_PROPS& format, const K_TIME& time, uint32_t counter, const K_AUD_PROPS& audioFormat,
+                   std::vector<int16_t> audio)
+      : m_time(time), m_audio(std::move(audio)) {
     m_props.vidProps = format;
+    if (!m_audio.empty()) m_props.audProps = audioFormat;
     m_pixels.resize(static_cast<size_t>(format.nRowBytes) * static_cast<size_t>(format.nHeight));
     DrawTestPattern(m_pixels.data(), format.nWidth, format.nHeight, format.nRowBytes, counter);
   }
@@ -54,8 +57,8 @@ class TestPatternFrame final : public IKFrameObject {
     return S_OK;
   }
   HRESULT AudioRefGet(int32_t* bytes, int64_t* address) override {
-    if (bytes) *bytes = 0;
-    if (address) *address = 0;
+    if (bytes) *bytes = static_cast<int32_t>(m_audio.size() * sizeof(int16_t));
+    if (address) *address = m_audio.empty() ? 0 : static_cast<int64_t>(reinterpret_cast<intptr_t>(m_audio.data()));
     return S_OK;
   }
   HRESULT VideoGetBytes(int32_t* bytes, int64_t* address) override {
@@ -84,6 +87,7 @@ class TestPatternFrame final : public IKFrameObject {
   K_AV_PROPS m_props{};
   K_TIME m_time{};
   std::vector<BYTE> m_pixels;
+  std::vector<int16_t> m_audio;
 };
 
 }  // namespace
@@ -110,6 +114,7 @@ void DrawTestPattern(BYTE* p, int32_t width, int32_t height, int32_t rowBytes, u
   }
 }
 
-IKFrameObject* CreateTestPatternFrame(const K_VID_PROPS& format, const K_TIME& time, uint32_t counter) {
-  return new (std::nothrow) TestPatternFrame(format, time, counter);
+IKFrameObject* CreateTestPatternFrame(const K_VID_PROPS& format, const K_TIME& time, uint32_t counter,
+                                      const K_AUD_PROPS& audioFormat, std::vector<int16_t> audio) {
+  return new (std::nothrow) TestPatternFrame(format, time, counter, audioFormat, std::move(audio));
 }

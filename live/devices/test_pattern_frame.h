@@ -25,4 +25,6 @@ inline uint32_t ReadBlockCode(const BYTE* uyvy, int32_t width, int32_t rowBytes)
 }
 
 // A new frame object with one reference.
-IKFrameObject* CreateTestPatternFrame(const K_VID_PROPS& format, const K_TIME& time, uint32_t counter);
+// Audio (interleaved samples of the format) is optional: no channels, no audio.
+IKFrameObject* CreateTestPatternFrame(const K_VID_PROPS& format, const K_TIME& time, uint32_t counter,
+                                      const K_AUD_PROPS& audioFormat, std::vector<int16_t> audio);

@@ -8,9 +8,15 @@
 // stop_after=N (frames, then ERROR_TIMEOUT) with resume_after_msec=M, lose_after=N
 // (device lost), forget_reader_once=1 (ERROR_NOT_FOUND once), empty=1
 // (ERROR_EMPTY), reader_add_pending=1 (ReaderAdd answers ERROR_EMPTY once),
-// late_msec=D (frames D ms after their due time). "waits" reads back the
+// late_msec=D (frames D ms after their due time), audio=ltc|tone|none (48 kHz
+// stereo 16-bit: the frame's own timecode as LTC, or a 1 kHz tone),
+// ltc_start=HH:MM:SS:FF (the timecode of frame 0). "waits" reads back the
 // waits the device was given (PropsGet).
+#include <ltc.h>
+
 #include <atomic>
+#include <cmath>
+#include <cstring>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -95,6 +101,70 @@ int64_t ToInt(const std::u16string& s) {
   if (i < s.size() && s[i] == u'-') neg = true, ++i;
   for (; i < s.size() && s[i] >= u'0' && s[i] <= u'9' && v < (int64_t{1} << 40); ++i) v = v * 10 + (s[i] - u'0');
   return neg ? -v : v;
+}
+
+constexpr int32_t kAudioRate = 48000;
+
+// The timecode of frame n counted from start at an integer frame rate.
+K_TIMECODE TimecodeAt(const K_TIMECODE& start, int64_t n, int32_t fps) {
+  const int64_t total = ((start.nHours * 60 + start.nMinutes) * 60 + start.nSeconds) * int64_t{fps} + start.nFrames + n;
+  K_TIMECODE tc{};
+  tc.nFrames = static_cast<int32_t>(total % fps);
+  const int64_t secs = total / fps;
+  tc.nSeconds = static_cast<int32_t>(secs % 60);
+  tc.nMinutes = static_cast<int32_t>((secs / 60) % 60);
+  tc.nHours = static_cast<int32_t>((secs / 3600) % 24);
+  return tc;
+}
+
+K_TIMECODE ParseTimecode(const std::u16string& text) {
+  K_TIMECODE tc{};
+  int32_t parts[4] = {};
+  int k = 0;
+  for (size_t i = 0; i < text.size() && k < 4; ++i) {
+    if (text[i] >= u'0' && text[i] <= u'9') {
+      parts[k] = parts[k] * 10 + (text[i] - u'0');
+      if (parts[k] > 1000) parts[k] = 1000;
+    } else {
+      ++k;
+    }
+  }
+  tc.nHours = parts[0] % 24;
+  tc.nMinutes = parts[1] % 60;
+  tc.nSeconds = parts[2] % 60;
+  tc.nFrames = parts[3];
+  return tc;
+}
+
+// One frame of interleaved stereo 16-bit audio: the timecode as LTC, or a tone.
+std::vector<int16_t> FrameAudio(bool ltc, const K_TIMECODE& tc, double fps, int64_t firstSample, int32_t samples) {
+  std::vector<int16_t> out(static_cast<size_t>(samples) * 2, 0);
+  if (ltc) {
+    LTCEncoder* e = ltc_encoder_create(kAudioRate, fps, std::lround(fps) == 25 ? LTC_TV_625_50 : LTC_TV_525_60, 0);
+    if (!e) return out;
+    SMPTETimecode st{};
+    std::memcpy(st.timezone, "+0000", 6);
+    st.hours = static_cast<unsigned char>(tc.nHours);
+    st.mins = static_cast<unsigned char>(tc.nMinutes);
+    st.secs = static_cast<unsigned char>(tc.nSeconds);
+    st.frame = static_cast<unsigned char>(tc.nFrames);
+    ltc_encoder_set_timecode(e, &st);
+    ltc_encoder_encode_frame(e);
+    std::vector<ltcsnd_sample_t> buf(ltc_encoder_get_buffersize(e) + 16);
+    const int n = ltc_encoder_copy_buffer(e, buf.data());
+    ltc_encoder_free(e);
+    for (int32_t i = 0; i < samples; ++i) {
+      const int v = i < n ? (static_cast<int>(buf[static_cast<size_t>(i)]) - 128) * 256 : 0;
+      out[static_cast<size_t>(i) * 2] = out[static_cast<size_t>(i) * 2 + 1] = static_cast<int16_t>(v);
+    }
+  } else {
+    for (int32_t i = 0; i < samples; ++i) {
+      const double t = static_cast<double>(firstSample + i) / kAudioRate;
+      const auto v = static_cast<int16_t>(std::lround(8000.0 * std::sin(2.0 * 3.14159265358979323846 * 1000.0 * t)));
+      out[static_cast<size_t>(i) * 2] = out[static_cast<size_t>(i) * 2 + 1] = v;
+    }
+  }
+  return out;
 }
 
 class PatternDevice final : public IZTDevice, public IKLiveDevice, public IZTProps {
@@ -245,7 +315,17 @@ class PatternDevice final : public IZTDevice, public IKLiveDevice, public IZTPro
     v.nRowBytes = f.width * 2;
     v.eInterlace = f.interlace;
     v.dblRate = f.rate;
-    IKFrameObject* object = CreateTestPatternFrame(v, t, static_cast<uint32_t>(n));
+    const int32_t fps = static_cast<int32_t>(std::lround(f.rate));
+    t.tcFrame = TimecodeAt(m_ltcStart, n, fps);
+    std::vector<int16_t> audio;
+    K_AUD_PROPS a{};
+    if (m_audio != 0) {
+      const auto first = static_cast<int64_t>(std::llround(static_cast<double>(n) * kAudioRate / f.rate));
+      const auto end = static_cast<int64_t>(std::llround(static_cast<double>(n + 1) * kAudioRate / f.rate));
+      audio = FrameAudio(m_audio == 1, t.tcFrame, f.rate, first, static_cast<int32_t>(end - first));
+      a = K_AUD_PROPS{2, kAudioRate, 16, 3};
+    }
+    IKFrameObject* object = CreateTestPatternFrame(v, t, static_cast<uint32_t>(n), a, std::move(audio));
     if (!object) return E_OUTOFMEMORY;
     *frame = object;
     return S_OK;
@@ -340,6 +420,10 @@ class PatternDevice final : public IZTDevice, public IKLiveDevice, public IZTPro
         m_empty = ToInt(value) != 0;
       } else if (name == u"reader_add_pending") {
         m_addPending = ToInt(value) != 0;
+      } else if (name == u"audio") {
+        m_audio = value == u"ltc" ? 1 : value == u"tone" ? 2 : 0;
+      } else if (name == u"ltc_start") {
+        m_ltcStart = ParseTimecode(value);
       } else if (name == u"late_msec") {
         m_lateMsec = ToInt(value);
       }
@@ -361,6 +445,8 @@ class PatternDevice final : public IZTDevice, public IKLiveDevice, public IZTPro
   std::map<std::u16string, std::u16string> m_props;
   int64_t m_stopAfter = 0, m_resumeAfterMsec = 0, m_loseAfter = 0, m_lateMsec = 0;
   bool m_forgetOnce = false, m_empty = false, m_addPending = false;
+  int m_audio = 0;  // 0 none, 1 LTC, 2 tone
+  K_TIMECODE m_ltcStart{};
 };
 
 class PatternFactory final : public IClassFactory {

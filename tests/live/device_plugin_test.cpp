@@ -1,5 +1,6 @@
 // The test-pattern plug-in through the live source's loaders and read directly.
 #include <gtest/gtest.h>
+#include <ltc.h>
 #include <stdlib.h>
 
 #include <chrono>
@@ -216,6 +217,76 @@ TEST_F(PluginTest, FramesReadDirectly) {
   EXPECT_EQ(Text(value).rfind("0,10000000,", 0), 0u);
   SysFreeString(waits);
   props->Release();
+  control->DeviceClose();
+  control->Release();
+  device->Release();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PluginTest, LtcAudioDecodesToTheFramesTimecodes) {
+  IKLiveDevice* device = nullptr;
+  ASSERT_EQ(LoadPluginObject(1, u"ZTDevice_I.dll", kPropsClass, IID_IKLiveDevice, reinterpret_cast<void**>(&device),
+                             nullptr),
+            S_OK);
+  IZTDevice* control = nullptr;
+  ASSERT_EQ(device->QueryInterface(IID_IZTDevice, reinterpret_cast<void**>(&control)), S_OK);
+  BSTR params = B(u"format=PAL audio=ltc ltc_start=01:02:03:20");
+  ASSERT_EQ(control->DeviceSet(eZTDT_Video, 0, params), S_OK);
+  SysFreeString(params);
+  ASSERT_EQ(control->DeviceOpen(nullptr, nullptr), S_OK);
+  int64_t reader = 0;
+  ASSERT_EQ(device->ReaderAdd(&reader), S_OK);
+
+  LTCDecoder* decoder = ltc_decoder_create(1920, 32);
+  std::vector<K_TIMECODE> sent;
+  ltc_off_t position = 0;
+  for (int i = 0; i < 12; ++i) {
+    IUnknown* frame = nullptr;
+    ASSERT_EQ(device->ReaderFrameGet(&reader, &frame, 10'000'000, nullptr), S_OK);
+    IKFrameObject* object = nullptr;
+    frame->QueryInterface(IID_IKFrameObject, reinterpret_cast<void**>(&object));
+    K_AV_PROPS props{};
+    K_TIME time{};
+    object->AVPropsGet(&props);
+    object->TimeGet(&time);
+    EXPECT_EQ(props.audProps.nChannels, 2);
+    EXPECT_EQ(props.audProps.nSamplesPerSec, 48000);
+    int32_t bytes = 0;
+    int64_t address = 0;
+    object->AudioRefGet(&bytes, &address);
+    ASSERT_EQ(bytes, 1920 * 4);
+    const auto* samples = reinterpret_cast<const int16_t*>(static_cast<intptr_t>(address));
+    std::vector<short> left(1920);
+    for (int s = 0; s < 1920; ++s) left[static_cast<size_t>(s)] = samples[s * 2];
+    ltc_decoder_write_s16(decoder, left.data(), left.size(), position);
+    position += 1920;
+    sent.push_back(time.tcFrame);
+    object->Release();
+    frame->Release();
+  }
+  EXPECT_EQ(sent[0].nHours, 1);
+  EXPECT_EQ(sent[0].nFrames, 20);
+  EXPECT_EQ(sent[5].nSeconds, 4);  // 20 + 5 frames at 25: the next second
+  EXPECT_EQ(sent[5].nFrames, 0);
+  LTCFrameExt decoded{};
+  int found = 0;
+  size_t next = 0;
+  while (ltc_decoder_read(decoder, &decoded)) {
+    SMPTETimecode st{};
+    ltc_frame_to_time(&st, &decoded.ltc, 0);
+    // Each decoded timecode is one that was sent, in order.
+    while (next < sent.size() && !(sent[next].nHours == st.hours && sent[next].nMinutes == st.mins &&
+                                   sent[next].nSeconds == st.secs && sent[next].nFrames == st.frame))
+      ++next;
+    ASSERT_LT(next, sent.size()) << int(st.hours) << ":" << int(st.mins) << ":" << int(st.secs) << ":"
+                                 << int(st.frame);
+    ++found;
+  }
+  EXPECT_GE(found, 9);
+  ltc_decoder_free(decoder);
   control->DeviceClose();
   control->Release();
   device->Release();
