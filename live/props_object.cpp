@@ -1,5 +1,6 @@
 #include "live/props_object.h"
 
+#include <string>
 #include <vector>
 
 #include "core/props/props_declared.h"
@@ -111,7 +112,24 @@ HRESULT PropsObjectStore::SetLocked(const OLECHAR* name, BSTR value) {
   if (!root) return E_FAIL;
   if (IsEmpty(name)) {
     if (!value) return E_INVALIDARG;
-    return ApplyPropsSet(root, nullptr, value, 0, true);
+    // A text the readers refuse leaves the tree as it was.
+    BSTR before = nullptr;
+    if (FAILED(NodeToXmlText(root, &before))) before = nullptr;
+    const HRESULT hr = ApplyPropsSet(root, nullptr, value, 0, true);
+    if (FAILED(hr) && before) {
+      NodeClearAll(root, false);
+      ApplyPropsSet(root, nullptr, before, 0, true);
+    }
+    SysFreeString(before);
+    return hr;
+  }
+  {
+    // A path with an empty token names nothing: storing it would make a node
+    // without a name, which the tree could not write back as XML.
+    const std::u16string path(name);
+    if (path.compare(0, 2, u"::") == 0 || (path.size() >= 2 && path.compare(path.size() - 2, 2, u"::") == 0) ||
+        path.find(u"::::") != std::u16string::npos)
+      return E_INVALIDARG;
   }
   if (XMLNodePtr node = FindChildByPath(root, name, false)) {
     NodeSetText(node, value ? value : u"");

@@ -159,6 +159,17 @@ TEST_F(LiveTest, BadPropertyTextsLeaveTheTreeAlone) {
   EXPECT_EQ(option, -1);
   EXPECT_EQ(live->PropsOptionGetByIndex(Bstr(u"input.buffers"), 0, nullptr, nullptr), kInvalidIndex);
   EXPECT_EQ(Get(live.Get(), u""), before);
+  // Texts the readers refuse fail and change nothing (the XML reader itself
+  // takes an unclosed element as closed at the end).
+  for (const char16_t* bad : {u"<<<=>>>", u"= = =", u"<k-props a='1'></other>"}) {
+    ComPtr<IZTProps> fresh = Create();
+    const HRESULT hr = Set(fresh.Get(), u"", bad);
+    if (FAILED(hr)) {
+      EXPECT_EQ(Get(fresh.Get(), u""), before) << Utf16ToUtf8(bad);
+    }
+  }
+  for (const char16_t* path : {u"a::::b", u"::a", u"a::"}) EXPECT_EQ(Set(live.Get(), path, u"1"), E_INVALIDARG);
+  EXPECT_EQ(Get(live.Get(), u""), before);
 }
 
 TEST_F(LiveTest, PropertyPathsAndSpecialNames) {
