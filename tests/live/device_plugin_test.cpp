@@ -15,6 +15,12 @@
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSlowBuild = true;
+#else
+constexpr bool kSlowBuild = false;
+#endif
+
 constexpr CLSID kPatterns = {0x604BE365, 0xB73E, 0x4FCF, {0x88, 0xEA, 0x45, 0xFE, 0x1A, 0x2A, 0x0A, 0x0F}};
 constexpr CLSID kPropsClass = {0x604BE376, 0xB73E, 0x4FCF, {0x88, 0xEA, 0x45, 0xFE, 0x1A, 0x2A, 0x0A, 0x0F}};
 constexpr CLSID kRegistered = {0x5A7E0C11, 0x6C1D, 0x4E57, {0x9D, 0x2B, 0x3F, 0x00, 0xD1, 0xCE, 0x00, 0x01}};
@@ -177,6 +183,7 @@ TEST_F(PluginTest, FramesReadDirectly) {
 
   const auto start = std::chrono::steady_clock::now();
   constexpr int kFrames = 25;
+  int64_t lastA = -1, lastB = -1;
   for (int i = 0; i < kFrames; ++i) {
     for (int64_t* reader : {&a, &b}) {
       ASSERT_EQ(device->ReaderFrameGet(reader, &frame, 10'000'000, nullptr), S_OK);
@@ -190,17 +197,26 @@ TEST_F(PluginTest, FramesReadDirectly) {
       int64_t address = 0;
       object->VideoGetBytes(&bytes, &address);
       ASSERT_EQ(props.vidProps.nWidth, 1280);
-      EXPECT_EQ(ReadBlockCode(reinterpret_cast<const BYTE*>(static_cast<intptr_t>(address)), 1280,
-                              props.vidProps.nRowBytes),
-                static_cast<uint32_t>(i));
-      EXPECT_EQ(time.rtStartTime, i * 200'000LL);
+      const uint32_t code =
+          ReadBlockCode(reinterpret_cast<const BYTE*>(static_cast<intptr_t>(address)), 1280, props.vidProps.nRowBytes);
+      // The block code is the frame's number, as its time says.
+      EXPECT_EQ(time.rtStartTime, static_cast<int64_t>(code) * 200'000LL);
+      int64_t& last = reader == &a ? lastA : lastB;
+      EXPECT_GT(static_cast<int64_t>(code), last);
+      // A reader that keeps up gets every frame; under a sanitizer drawing may be slower than the rate.
+      if (!kSlowBuild) {
+        EXPECT_EQ(code, static_cast<uint32_t>(i));
+      }
+      last = code;
       object->Release();
       frame->Release();
     }
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_GT(seconds, (kFrames - 1) / 50.0 * 0.8);  // paced at 50 frames a second, generous margins
-  EXPECT_LT(seconds, 5.0);
+  if (!kSlowBuild) {
+    EXPECT_LT(seconds, 5.0);
+  }
 
   // A forgotten reader is reported once; the live source adds it again.
   IZTProps* props = nullptr;
