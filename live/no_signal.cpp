@@ -108,6 +108,7 @@ NoSignalGenerator::NoSignalGenerator() {
   m_ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   m_waitTimer = CreateWaitableTimerW(nullptr, TRUE, nullptr);
   m_clock = new KRateTimer();
+  m_clock->AddRef();  // the count starts at 0: the generator holds the first reference
 }
 
 NoSignalGenerator::~NoSignalGenerator() {

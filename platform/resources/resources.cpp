@@ -1,5 +1,6 @@
 #include "platform/resources/resources.h"
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -22,8 +23,9 @@ std::mutex& TableLock() {
   static std::mutex lock;
   return lock;
 }
-std::vector<ResourceBlock*>& Table() {
-  static std::vector<ResourceBlock*> table;  // entries live as long as the module
+// Entries keep their addresses (handles point at them) and live as long as the module.
+std::vector<std::unique_ptr<ResourceBlock>>& Table() {
+  static std::vector<std::unique_ptr<ResourceBlock>> table;
   return table;
 }
 
@@ -34,14 +36,19 @@ bool IsNumber(const OLECHAR* name) { return reinterpret_cast<uintptr_t>(name) <=
 void RegisterModuleResource(const OLECHAR* type, uint16_t id, const void* data, size_t size) {
   if (!type || IsNumber(type)) return;
   std::lock_guard<std::mutex> lock(TableLock());
-  Table().push_back(new ResourceBlock{type, id, data, size});
+  Table().push_back(std::make_unique<ResourceBlock>(ResourceBlock{type, id, data, size}));
 }
 
 void UnregisterModuleResource(const OLECHAR* type, uint16_t id) {
   if (!type || IsNumber(type)) return;
   std::lock_guard<std::mutex> lock(TableLock());
-  for (ResourceBlock*& b : Table()) {
-    if (b && b->id == id && EqualNoCase(b->type.c_str(), type)) b->size = 0, b->data = nullptr, b->id = 0, b->type.clear();
+  for (auto& b : Table()) {
+    if (b->id == id && EqualNoCase(b->type.c_str(), type)) {
+      b->size = 0;
+      b->data = nullptr;
+      b->id = 0;
+      b->type.clear();
+    }
   }
 }
 
@@ -57,10 +64,10 @@ HRSRC FindResourceW(HMODULE module, const OLECHAR* name, const OLECHAR* type) {
   const uint16_t id = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(name));
   std::lock_guard<std::mutex> lock(TableLock());
   bool typeSeen = false;
-  for (const ResourceBlock* b : Table()) {
+  for (const auto& b : Table()) {
     if (b->type.empty() || !EqualNoCase(b->type.c_str(), type)) continue;
     typeSeen = true;
-    if (b->id == id) return b;
+    if (b->id == id) return b.get();
   }
   SetLastError(typeSeen ? ERROR_RESOURCE_NAME_NOT_FOUND_CODE : ERROR_RESOURCE_TYPE_NOT_FOUND);
   return nullptr;

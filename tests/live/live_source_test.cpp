@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 
 #include "fake_devices.h"
 #include "platform/registry/registry.h"
@@ -35,6 +34,26 @@ struct Bstr {
   }
   std::string Utf8() const { return s ? Utf16ToUtf8(s) : std::string("<null>"); }
 };
+
+// '9' a digit (with digitRuns: one or more), '_' a digit or a blank, 'A' an
+// upper-case letter, 'a' a lower-case one, anything else itself.
+bool Matches(const std::string& text, const char* shape, bool digitRuns) {
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  size_t i = 0;
+  for (const char* p = shape; *p; ++p, ++i) {
+    if (i >= text.size()) return false;
+    const char c = text[i];
+    const bool ok = *p == '9'   ? digit(c)
+                    : *p == '_' ? (digit(c) || c == ' ')
+                    : *p == 'A' ? (c >= 'A' && c <= 'Z')
+                    : *p == 'a' ? (c >= 'a' && c <= 'z')
+                                : c == *p;
+    if (!ok) return false;
+    if (*p == '9' && digitRuns)
+      while (i + 1 < text.size() && digit(text[i + 1])) ++i;
+  }
+  return i == text.size();
+}
 
 void SaveLiveValue(const char16_t* name, const char16_t* value) {
   HKEY key = nullptr;
@@ -185,9 +204,8 @@ TEST_F(LiveTest, PropertyPathsAndSpecialNames) {
   EXPECT_EQ(Get(live.Get(), u"group::inner"), "5");
   // Module information wins over a property of the same name.
   EXPECT_EQ(Set(live.Get(), u"dll-version", u"mine"), S_OK);
-  EXPECT_TRUE(std::regex_match(Get(live.Get(), u"DLL-VERSION"), std::regex(R"(\d+\.\d+\.\d+\.\d+)")));
-  EXPECT_TRUE(std::regex_match(Get(live.Get(), u"dll-date"),
-                               std::regex(R"([A-Z][a-z]{2} [ \d]\d \d{4} \d\d:\d\d:\d\d)")));
+  EXPECT_TRUE(Matches(Get(live.Get(), u"DLL-VERSION"), "9.9.9.9", true));
+  EXPECT_TRUE(Matches(Get(live.Get(), u"dll-date"), "Aaa _9 9999 99:99:99", false));
   EXPECT_FALSE(Get(live.Get(), u"dll-path").empty());
 
   // Enumeration: index == count is out of range; the last valid index is a child node.
