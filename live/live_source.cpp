@@ -352,6 +352,7 @@ HRESULT CCoZTLive::OpenSharedDevice(const CLSID& clsid, const OLECHAR* name, boo
 
 void CCoZTLive::CloseDeviceObject() {
   RWLockGuard guard(&m_deviceLock, true);
+  m_noSignal.Stop();
   if (IKLiveDevice* d = m_holder.device) {
     if (m_holder.readerId != 0) d->ReaderRemove(m_holder.readerId);
     d->ProcessDetach(static_cast<DWORD>(getpid()));

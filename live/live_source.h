@@ -8,6 +8,7 @@
 #include "audio/audio_inserter.h"
 #include "live/device_interfaces.h"
 #include "live/live_formats.h"
+#include "live/no_signal.h"
 #include "live/props_impl.h"
 #include "platform/com/aggregation.h"
 #include "platform/com/free_threaded_marshaler.h"
@@ -78,6 +79,10 @@ class CCoZTLive : public ComObjectRoot,
   } m_holder;
   std::vector<std::pair<std::u16string, DeviceRecord>> m_devices;
   KAudioInserter* m_inserter = nullptr;
+  NoSignalGenerator m_noSignal;
+
+ public:
+  NoSignalGenerator& NoSignal() { return m_noSignal; }
 };
 
 // Creates a live source for a class factory (plain or aggregated).

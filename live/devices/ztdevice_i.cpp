@@ -30,6 +30,7 @@
 #include "live/device_interfaces.h"
 #include "live/devices/device_switches.h"
 #include "live/devices/test_pattern_frame.h"
+#include "core/props/node_interfaces.h"
 #include "live/props_interfaces.h"
 #include "platform/com/class_table.h"
 #include "platform/text/utf_convert.h"
@@ -167,7 +168,7 @@ std::vector<int16_t> FrameAudio(bool ltc, const K_TIMECODE& tc, double fps, int6
   return out;
 }
 
-class PatternDevice final : public IZTDevice, public IKLiveDevice, public IZTProps {
+class PatternDevice final : public IZTDevice, public IKLiveDevice, public IZTProps, public IKAttributes {
  public:
   explicit PatternDevice(REFCLSID clsid) : m_clsid(clsid), m_devices(DevicesOf(clsid)) { ++g_objects; }
 
@@ -180,6 +181,8 @@ class PatternDevice final : public IZTDevice, public IKLiveDevice, public IZTPro
       *ppv = static_cast<IKLiveDevice*>(this);
     } else if ((riid == IID_IZTProps || riid == IID_IKDeviceProps) && m_clsid == kClassProps) {
       *ppv = static_cast<IZTProps*>(this);
+    } else if (riid == IID_IKAttributes) {
+      *ppv = static_cast<IKAttributes*>(this);
     } else {
       return E_NOINTERFACE;
     }
@@ -358,7 +361,8 @@ class PatternDevice final : public IZTDevice, public IKLiveDevice, public IZTPro
     m_props[name] = value ? value : u"";
     return S_OK;
   }
-  HRESULT PropsGet(BSTR name, BSTR* value) override {
+  HRESULT PropsGet(BSTR name, BSTR* value) override { return ReadBack(name, value); }
+  HRESULT ReadBack(const OLECHAR* name, BSTR* value) {
     if (!value) return E_POINTER;
     std::lock_guard<std::mutex> lock(m_lock);
     const std::u16string key = name ? name : u"";
@@ -392,6 +396,47 @@ class PatternDevice final : public IZTDevice, public IKLiveDevice, public IZTPro
     if (i) *i = -1;
     return S_OK;
   }
+
+  // IKAttributes: the same switches and read-back (slot 7 sets, slot 12 reads).
+  HRESULT AttributesGetCount(LONG* count) override {
+    if (!count) return E_POINTER;
+    std::lock_guard<std::mutex> lock(m_lock);
+    *count = static_cast<LONG>(m_props.size());
+    return S_OK;
+  }
+  HRESULT AttributesGetByIndex(LONG, BSTR*, BSTR*) override { return E_NOTIMPL; }
+  HRESULT AttributesRemove(LPCOLESTR) override { return E_NOTIMPL; }
+  HRESULT AttributesRemoveAll() override { return E_NOTIMPL; }
+  HRESULT AttributesSet(LPCOLESTR path, LPCOLESTR text) override {
+    if (!path) return E_INVALIDARG;
+    std::lock_guard<std::mutex> lock(m_lock);
+    const std::u16string pair = std::u16string(path) + u"='" + (text ? text : u"") + u"'";
+    Apply(pair.c_str());
+    m_props[path] = text ? text : u"";
+    return S_OK;
+  }
+  HRESULT AttributesSetBool(LPCOLESTR, BOOL) override { return E_NOTIMPL; }
+  HRESULT AttributesSetInt(LPCOLESTR, LONG) override { return E_NOTIMPL; }
+  HRESULT AttributesSetDouble(LPCOLESTR, double) override { return E_NOTIMPL; }
+  HRESULT AttributesGetOrDefault(LPCOLESTR, BOOL*, BSTR*) override { return E_NOTIMPL; }
+  HRESULT AttributesGet(LPCOLESTR path, BSTR* text) override { return ReadBack(path, text); }
+  HRESULT AttributesGetInt(LPCOLESTR, LONG*) override { return E_NOTIMPL; }
+  HRESULT AttributesGetBool(LPCOLESTR, BOOL*) override { return E_NOTIMPL; }
+  HRESULT AttributesGetDouble(LPCOLESTR, double*) override { return E_NOTIMPL; }
+  HRESULT AttributesSetString(LPCOLESTR, LONG) override { return E_NOTIMPL; }
+  HRESULT AttributesGetAll(BSTR*) override { return E_NOTIMPL; }
+  HRESULT AttributesCopyGet(IKAttributes** copy) override {
+    if (copy) *copy = nullptr;
+    return E_NOTIMPL;
+  }
+  HRESULT AttributesCopyFrom(IKAttributes*, LONG) override { return E_NOTIMPL; }
+  HRESULT AttributesInfoGetCount(LONG* count) override {
+    if (count) *count = 0;
+    return S_FALSE;
+  }
+  HRESULT AttributesInfoGetByIndex(LONG, BSTR*) override { return E_NOTIMPL; }
+  HRESULT AttributesInfoGet(LPCOLESTR, LONG, BSTR*) override { return S_FALSE; }
+  HRESULT AttributesSelectFromGet(LPCOLESTR, LPCOLESTR, LPCOLESTR, BSTR*) override { return E_NOTIMPL; }
 
  private:
   ~PatternDevice() { --g_objects; }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "core/props/node_interfaces.h"
 #include "live/devices/test_pattern_frame.h"
 #include "live/live_source.h"
 #include "live/plugin_loader.h"
@@ -153,6 +154,15 @@ TEST_F(PluginTest, LiveSourceOpensAndClosesThePlugin) {
   EXPECT_EQ(Text(value), "");
   EXPECT_EQ(dev->DeviceClose(), S_OK);
   EXPECT_EQ(dev->DeviceSet(eZTDT_Video, 0, nullptr), S_OK);
+  // The same index again: a class without IZTProps gets the properties through IKAttributes.
+  BSTR again = B(u"late_msec=7 audio=tone");
+  EXPECT_EQ(dev->DeviceSet(eZTDT_Video, 0, again), S_FALSE);
+  SysFreeString(again);
+  ComPtr<IKAttributes> attributes;
+  ASSERT_EQ(static_cast<CCoZTLive*>(dev.Get())->QueryDeviceInterface(IID_IKAttributes, attributes.PutVoid()), S_OK);
+  BSTR late = nullptr;
+  EXPECT_EQ(attributes->AttributesGet(u"late_msec", &late), S_OK);
+  EXPECT_EQ(Text(late), "7");
   // The last release with a device open closes it cleanly.
 }
 
