@@ -1,6 +1,7 @@
 #pragma once
 // The benchmarks' picture contents: bytes of a linear congruential sequence,
 // the same every run so that times compare across runs and tiers.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -12,3 +13,13 @@ inline uint32_t FillPseudoRandomBytes(std::vector<uint8_t>& bytes, uint32_t stat
         byte = static_cast<uint8_t>((state = state * 1664525u + 1013904223u) >> 24);
     return state;
 }
+
+// A source picture of sequence bytes and a destination to write, made once
+// per benchmark file (its sizes in bytes, the sequence's start).
+struct PseudoRandomPictures {
+    PseudoRandomPictures(size_t srcBytes, size_t dstBytes, uint32_t state) : src(srcBytes), dst(dstBytes)
+    {
+        FillPseudoRandomBytes(src, state);
+    }
+    std::vector<uint8_t> src, dst;
+};

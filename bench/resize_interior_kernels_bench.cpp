@@ -18,6 +18,7 @@ extern "C" {
 
 #include "bench/library_comparison.h"
 #include "bench/pseudo_random_bytes.h"
+#include "bench/swscale_runs.h"
 #include "primitives/resize/kernels/resize_kernel_table.h"
 #include "primitives/resize/kernels/resize_weights.h"
 #include "primitives/resize/resize_types.h"
@@ -188,17 +189,10 @@ struct KernelInputs {
 // libyuv limited to the instruction sets our tiers use.
 constexpr int kRestrictedFlags = libyuv::kCpuHasX86 | libyuv::kCpuHasSSE2 | libyuv::kCpuHasSSSE3 | libyuv::kCpuHasSSE41;
 
-struct Pictures {
-    Pictures() : src(static_cast<size_t>(kSrcW) * kSrcH * 4), dst(static_cast<size_t>(kDstW) * kDstH * 4)
-    {
-        FillPseudoRandomBytes(src, 2463534242u);
-    }
-    std::vector<uint8_t> src, dst;
-};
-
-Pictures& P()
+PseudoRandomPictures& P()
 {
-    static Pictures pictures;
+    static PseudoRandomPictures pictures(static_cast<size_t>(kSrcW) * kSrcH * 4,
+                                         static_cast<size_t>(kDstW) * kDstH * 4, 2463534242u);
     return pictures;
 }
 
@@ -231,26 +225,8 @@ std::string RegisterLibyuv(const Layout& l, libyuv::FilterMode filter, bool rest
 
 std::string RegisterSwscale(const Layout& l, int flags, const char* filterName)
 {
-    const std::string name = std::string("libswscale/") + filterName + "_" + l.name;
-    benchmark::RegisterBenchmark(name.c_str(), [l, flags](benchmark::State& state) {
-        SwsContext* ctx =
-            sws_getContext(kSrcW, kSrcH, l.format, kDstW, kDstH, l.format, flags, nullptr, nullptr, nullptr);
-        if (!ctx) {
-            state.SkipWithError("sws_getContext failed");
-            return;
-        }
-        const int bpp = l.plane ? 1 : l.channels;
-        const uint8_t* srcPlanes[1] = {P().src.data()};
-        uint8_t* dstPlanes[1] = {P().dst.data()};
-        const int srcStride[1] = {kSrcW * bpp}, dstStride[1] = {kDstW * bpp};
-        for (auto _ : state) {
-            sws_scale(ctx, srcPlanes, srcStride, 0, kSrcH, dstPlanes, dstStride);
-            benchmark::DoNotOptimize(P().dst.data());
-        }
-        sws_freeContext(ctx);
-        state.SetItemsProcessed(state.iterations() * kDstW * kDstH);
-    })->Unit(benchmark::kMillisecond);
-    return name;
+    return RegisterSwscaleRun(std::string("libswscale/") + filterName + "_" + l.name,
+                              {kSrcW, kSrcH, kDstW, kDstH, l.format, l.plane ? 1 : l.channels, flags, P});
 }
 
 const bool kRegistered = [] {

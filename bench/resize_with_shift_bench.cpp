@@ -14,17 +14,10 @@ namespace {
 
 constexpr int32_t kSrcW = 1920, kSrcH = 1080, kDstW = 1280, kDstH = 720;
 
-struct Pictures {
-    Pictures() : src(static_cast<size_t>(kSrcW) * kSrcH * 4), dst(static_cast<size_t>(kDstW) * kDstH * 4)
-    {
-        FillPseudoRandomBytes(src, 2463534242u);
-    }
-    std::vector<uint8_t> src, dst;
-};
-
-Pictures& P()
+PseudoRandomPictures& P()
 {
-    static Pictures pictures;
+    static PseudoRandomPictures pictures(static_cast<size_t>(kSrcW) * kSrcH * 4,
+                                         static_cast<size_t>(kDstW) * kDstH * 4, 2463534242u);
     return pictures;
 }
 

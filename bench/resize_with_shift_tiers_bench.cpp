@@ -16,23 +16,17 @@ extern "C" {
 #include "bench/library_comparison.h"
 #include "bench/libyuv_runs.h"
 #include "bench/pseudo_random_bytes.h"
+#include "bench/swscale_runs.h"
 #include "primitives/resize/resize_with_shift.h"
 
 namespace {
 
 constexpr int32_t kSrcW = 1920, kSrcH = 1080, kDstW = 1280, kDstH = 720;
 
-struct Pictures {
-    Pictures() : src(static_cast<size_t>(kSrcW) * kSrcH * 4), dst(static_cast<size_t>(kDstW) * kDstH * 4)
-    {
-        FillPseudoRandomBytes(src, 88172645u);
-    }
-    std::vector<uint8_t> src, dst;
-};
-
-Pictures& P()
+PseudoRandomPictures& P()
 {
-    static Pictures pictures;
+    static PseudoRandomPictures pictures(static_cast<size_t>(kSrcW) * kSrcH * 4,
+                                         static_cast<size_t>(kDstW) * kDstH * 4, 88172645u);
     return pictures;
 }
 
@@ -84,26 +78,9 @@ void LibyuvScale(const PixelSize& s, libyuv::FilterMode filter)
 
 std::string RegisterSwscale(const PixelSize& s, const Mode& m)
 {
-    const std::string name = std::string("libswscale/RWS_") + (m.swsFlags == SWS_LANCZOS ? "lanczos" : "bicubic") +
-                             "_" + s.name;
-    benchmark::RegisterBenchmark(name.c_str(), [s, m](benchmark::State& state) {
-        SwsContext* ctx =
-            sws_getContext(kSrcW, kSrcH, s.format, kDstW, kDstH, s.format, m.swsFlags, nullptr, nullptr, nullptr);
-        if (!ctx) {
-            state.SkipWithError("sws_getContext failed");
-            return;
-        }
-        const uint8_t* srcPlanes[1] = {P().src.data()};
-        uint8_t* dstPlanes[1] = {P().dst.data()};
-        const int srcStride[1] = {kSrcW * s.bytes}, dstStride[1] = {kDstW * s.bytes};
-        for (auto _ : state) {
-            sws_scale(ctx, srcPlanes, srcStride, 0, kSrcH, dstPlanes, dstStride);
-            benchmark::DoNotOptimize(P().dst.data());
-        }
-        sws_freeContext(ctx);
-        state.SetItemsProcessed(state.iterations() * kDstW * kDstH);
-    })->Unit(benchmark::kMillisecond);
-    return name;
+    return RegisterSwscaleRun(std::string("libswscale/RWS_") + (m.swsFlags == SWS_LANCZOS ? "lanczos" : "bicubic") +
+                                  "_" + s.name,
+                              {kSrcW, kSrcH, kDstW, kDstH, s.format, s.bytes, m.swsFlags, P});
 }
 
 const bool kRegistered = [] {

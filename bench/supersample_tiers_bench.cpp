@@ -16,17 +16,10 @@ namespace {
 
 constexpr int32_t kSrcW = 1920, kSrcH = 1080;
 
-struct Pictures {
-    Pictures() : src(static_cast<size_t>(kSrcW) * kSrcH * 4), dst(src.size())
-    {
-        FillPseudoRandomBytes(src, 2463534242u);
-    }
-    std::vector<uint8_t> src, dst;
-};
-
-Pictures& P()
+PseudoRandomPictures& P()
 {
-    static Pictures pictures;
+    static PseudoRandomPictures pictures(static_cast<size_t>(kSrcW) * kSrcH * 4,
+                                         static_cast<size_t>(kSrcW) * kSrcH * 4, 2463534242u);
     return pictures;
 }
 

@@ -31,6 +31,18 @@ class ConversionWorkspace {
                           uint8_t* secondFieldTarget, const K_VID_PROPS* sourceProps, const K_VID_PROPS* targetProps,
                           int32_t quality);
 
+  // The one entry of a picture conversion: 3-D views, NTSC bottom
+  // alignment and the quality mapping, then the conversion path. Always
+  // entered through ConvertPictureGuarded. view -1 both views, 0 the first,
+  // above 0 the second.
+  HRESULT ConvertPicture(const uint8_t* source, uint8_t* target, uint8_t* firstFieldTarget,
+                         uint8_t* secondFieldTarget, const K_VID_PROPS* sourceProps, const K_VID_PROPS* targetProps,
+                         int32_t quality, int32_t view);
+  // ConvertPicture with whatever it throws turned into a result.
+  HRESULT ConvertPictureGuarded(const uint8_t* source, uint8_t* target, uint8_t* firstFieldTarget,
+                                uint8_t* secondFieldTarget, const K_VID_PROPS* sourceProps,
+                                const K_VID_PROPS* targetProps, int32_t quality, int32_t view);
+
   // The lock every conversion on this workspace takes (a lane's field lock); null for none.
   void SetGuardLock(CRITICAL_SECTION* lock) { m_pGuard = lock; }
   CRITICAL_SECTION* GuardLock() const { return m_pGuard; }

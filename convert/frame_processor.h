@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "convert/conversion_workspace.h"
+#include "core/props/props_node.h"
 #include "core/media/core_module_interfaces.h"
 #include "core/threads/worker_thread.h"
 #include "platform/com/object_base.h"
@@ -65,6 +66,25 @@ class FrameProcessor {
   CriticalSection& Lock() { return m_lock; }
   CriticalSection& FieldLock(int32_t i) { return m_fieldLocks[i]; }
 
+  // From a source frame (and, for a weave, a second frame) to a new frame
+  // of the target format, or to a clone when it already has it. field 0 or
+  // 1 converts that field only; any other value the whole frame. options
+  // may be null. The processor lock is held for the whole call.
+  HRESULT FrameGeometryProcess(IKFrameService* service, IKFrameInternal* source, IKFrameInternal* secondSource,
+                               const K_VID_PROPS* targetProps, int32_t field, IKFrameInternal** output,
+                               XMLParse::XMLNodeImpl* options);
+  // Waits for both lane threads and collects their results (lane 0 first).
+  HRESULT WaitLaneResults(DWORD timeoutMs, IKFrameInternal** output);
+  // Crop, quarter turn and weave of the source by the options.
+  HRESULT ApplyCropRotate(IKFrameService* service, IKFrameInternal* source, IKFrameInternal* secondSource,
+                          const K_VID_PROPS* targetProps, IKFrameInternal** output, XMLParse::XMLNodeImpl* options);
+  // One lane's conversion of jobSource into jobTarget: field 0 or 1 (time
+  // order) or the whole picture; perField on a lane thread.
+  HRESULT FrameProcessorLaneWork(int32_t field, bool perField, int32_t quality);
+  // Starts lane thread lane (an earlier one is stopped first).
+  HRESULT StartConvertThread(int32_t lane);
+  DWORD ConvertThreadLoop(WorkerThread* record, int32_t lane);
+
   // The lanes are destroyed in reverse order, so they live in their own blocks.
   std::unique_ptr<FrameProcessorLane> m_lanes[2];
   WorkerThread m_laneThreads[2];
@@ -74,7 +94,14 @@ class FrameProcessor {
   HANDLE m_laneDone[2] = {nullptr, nullptr};
   HRESULT m_laneResult[2] = {S_OK, S_OK};
 
+  // What a lane thread's procedure is started with.
+  struct LaneThreadStart {
+    FrameProcessor* owner;
+    int32_t lane;
+  };
+
  private:
+  LaneThreadStart m_laneStart[2] = {{this, 0}, {this, 1}};
   CriticalSection m_lock;
   CriticalSection m_fieldLocks[2];
 };

@@ -1,9 +1,11 @@
 #pragma once
 // The XML dialect of property trees, read and written. It is lenient and
 // HTML-flavoured: tag names are lower-cased, "br" and "tab" are always empty
-// elements, attribute values are neither escaped nor decoded (a value is
-// quoted with ' unless it holds one), a handful of HTML entities are
-// understood in text, and malformed input is read as far as it goes.
+// elements, a value is quoted with ' unless it holds one, a handful of HTML
+// entities are understood, and malformed input is read as far as it goes.
+// Attribute values of elements are written with "&", "<", ">" and the
+// enclosing quote as references and read back decoded; a bare "&" (texts
+// written before values were escaped) reads as itself.
 // Text is UTF-16; the writers write UTF-16 code units without a byte-order
 // mark. Nesting deeper than kMaxNodeNesting elements is refused.
 #include "core/memory/blob_holder.h"
@@ -57,6 +59,8 @@ HRESULT NodeSerialize(XMLNodeImpl* node, IStream* stream, int32_t indent, bool t
 // without regard to case; each name after prefix), first the value key and,
 // with withNodeValue, " _node_value=" and the node's text. True when the
 // node has no attributes.
+// Values are written raw, as FormatXmlAttrValue does: the list is name=value
+// text, which knows no references.
 bool NodeWriteAttributes(XMLNodeImpl* node, IStream* stream, bool terminate, bool withNodeValue,
                          const OLECHAR* prefix = nullptr, const OLECHAR* const* exclude = nullptr);
 // The attribute list as text (it begins with a blank). E_POINTER for a
@@ -73,6 +77,7 @@ HRESULT ReadStreamToBlob(CNewBlob& block, IStream* stream);
 BSTR EscapeXmlTextToBlob(BSTR* text, int32_t escapeQuotes);
 // Writes one quoted attribute value: in ' quotes, or in " quotes when it
 // holds a ', with any " then written as '.
+// (The form of attribute lists; elements escape their values instead.)
 void FormatXmlAttrValue(IStream* stream, const OLECHAR* text);
 // The writer's inline class: 4 without attributes and children; else by
 // name: 1 "br", 2 "tab", 3 "i" "b" "u" "p" "font" "span", 0 any other.

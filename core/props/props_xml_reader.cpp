@@ -278,6 +278,77 @@ OLECHAR* XmlDecodeEntities(OLECHAR* text, bool keepBlank) {
 
 namespace {
 
+// The character of a complete reference at p ("&name;", "&#N;" or "&#xN;"),
+// appended to out; false, with nothing appended, for anything else.
+bool DecodeAttrReference(const OLECHAR* p, const OLECHAR* end, std::u16string& out, const OLECHAR** after) {
+  static constexpr struct {
+    std::u16string_view entity;
+    OLECHAR c;
+  } kNamed[] = {{u"&lt;", u'<'},    {u"&gt;", u'>'},      {u"&amp;", u'&'},    {u"&apos;", u'\''},
+                {u"&nbsp;", u' '},  {u"&copy;", 0x00A9},  {u"&reg;", 0x00AE},  {u"&quot;", u'"'}};
+  const std::u16string_view rest(p, static_cast<size_t>(end - p));
+  for (const auto& named : kNamed) {
+    if (rest.substr(0, named.entity.size()) == named.entity) {
+      out += named.c;
+      *after = p + named.entity.size();
+      return true;
+    }
+  }
+  if (rest.size() < 4 || rest[1] != u'#') return false;
+  const bool hex = rest[2] == u'x';
+  size_t i = hex ? 3 : 2;
+  const size_t digits = i;
+  uint32_t value = 0;
+  for (; i < rest.size(); ++i) {
+    const OLECHAR d = rest[i];
+    uint32_t v;
+    if (d >= u'0' && d <= u'9') {
+      v = d - u'0';
+    } else if (hex && d >= u'a' && d <= u'f') {
+      v = d - u'a' + 10;
+    } else if (hex && d >= u'A' && d <= u'F') {
+      v = d - u'A' + 10;
+    } else {
+      break;
+    }
+    if (value <= 0x10FFFF) value = value * (hex ? 16u : 10u) + v;
+  }
+  if (i == digits || i >= rest.size() || rest[i] != u';') return false;
+  if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
+  if (value > 0xFFFF) {
+    out += static_cast<OLECHAR>(0xD800 + ((value - 0x10000) >> 10));
+    out += static_cast<OLECHAR>(0xDC00 + ((value - 0x10000) & 0x3FF));
+  } else {
+    out += static_cast<OLECHAR>(value);
+  }
+  *after = p + i + 1;
+  return true;
+}
+
+// The writer escapes "&", "<", ">" and the enclosing quote in attribute
+// values; reading decodes them again. Only complete references are
+// decoded: a bare "&" (as in texts written before values were escaped)
+// stays as it is.
+void DecodeAttributeValues(XMLNodeImpl* node) {
+  RWLockGuard guard(node->m_pAttrLock, true);
+  NodeAttrMap& attrs = node->m_attrs;
+  for (int32_t i = 0; i < attrs.Count(); ++i) {
+    PropValue& value = attrs.ValueAt(i);
+    const OLECHAR* text = PropValueGetText(value);
+    if (!text) continue;
+    const std::u16string_view raw(text);
+    if (raw.find(u'&') == std::u16string_view::npos) continue;
+    std::u16string decoded;
+    decoded.reserve(raw.size());
+    const OLECHAR* end = raw.data() + raw.size();
+    for (const OLECHAR* p = raw.data(); p < end;) {
+      if (*p == u'&' && DecodeAttrReference(p, end, decoded, &p)) continue;
+      decoded += *p++;
+    }
+    if (decoded.size() != raw.size()) PropValueSetText(value, decoded.c_str());
+  }
+}
+
 // Appends the text [from, to) to the node after trimming and decoding.
 void AppendContentText(XMLNodeImpl* node, const OLECHAR* from, const OLECHAR* to, bool keepBlanks) {
   if (!keepBlanks) {
@@ -325,7 +396,10 @@ HRESULT ParseElement(XMLNodeImpl* node, const OLECHAR* text, const OLECHAR* end,
     }
     NodeSetName(node, rootName.s);
     named = true;
-    if (content.s) ParsePropsString(node, content.s, nullptr, false, 1, false);
+    if (content.s) {
+      ParsePropsString(node, content.s, nullptr, false, 1, false);
+      DecodeAttributeValues(node);
+    }
     if (kind == eXmlTag_Empty) {
       if (position) *position = p;
       return S_OK;

@@ -53,6 +53,9 @@ std::vector<XMLNodePtr> ChildrenOf(XMLNodeImpl* node) {
   return children;
 }
 
+bool WriteAttributes(XMLNodeImpl* node, IStream* stream, bool terminate, bool withNodeValue, const OLECHAR* prefix,
+                     const OLECHAR* const* exclude, bool escape);
+
 HRESULT Serialize(XMLNodeImpl* node, IStream* stream, int32_t indent, bool terminate, bool bInline,
                   int32_t depth) {
   if (!stream) return E_INVALIDARG;
@@ -67,7 +70,7 @@ HRESULT Serialize(XMLNodeImpl* node, IStream* stream, int32_t indent, bool termi
   PutTabs(stream, indent >= 0 ? indent : 0);
   Put(stream, u"<");
   Put(stream, name);
-  NodeWriteAttributes(node, stream, false, false);
+  WriteAttributes(node, stream, false, false, nullptr, nullptr, true);
   const std::vector<XMLNodePtr> children = ChildrenOf(node);
   bool onlyText = true;
   for (const XMLNodePtr& child : children) onlyText = onlyText && child->m_bText;
@@ -193,6 +196,80 @@ BSTR EscapeXmlTextToBlob(BSTR* text, int32_t escapeQuotes) {
   return escaped;
 }
 
+namespace {
+
+// An attribute value of an element: quoted as FormatXmlAttrValue does, with
+// "&", "<", ">" and the enclosing quote written as references, so that
+// every value reads back as it was and the text stays well-formed XML.
+void PutEscapedAttrValue(IStream* stream, const OLECHAR* text) {
+  const std::u16string_view value = text ? std::u16string_view(text) : std::u16string_view();
+  const bool doubleQuoted = value.find(u'\'') != std::u16string_view::npos;
+  std::u16string written;
+  written.reserve(value.size() + 2);
+  written += doubleQuoted ? u'"' : u'\'';
+  for (OLECHAR c : value) {
+    switch (c) {
+      case u'&': written += u"&amp;"; break;
+      case u'<': written += u"&lt;"; break;
+      case u'>': written += u"&gt;"; break;
+      case u'"':
+        if (doubleQuoted) {
+          written += u"&quot;";
+        } else {
+          written += c;
+        }
+        break;
+      default: written += c;
+    }
+  }
+  written += doubleQuoted ? u'"' : u'\'';
+  Put(stream, written);
+}
+
+// The attribute list; escape for an element's tag (XML), raw for the
+// name=value list, which knows no references.
+bool WriteAttributes(XMLNodeImpl* node, IStream* stream, bool terminate, bool withNodeValue, const OLECHAR* prefix,
+                     const OLECHAR* const* exclude, bool escape) {
+  if (!node || !stream) return true;
+  auto putValue = [&](const OLECHAR* text) {
+    if (escape) {
+      PutEscapedAttrValue(stream, text);
+    } else {
+      FormatXmlAttrValue(stream, text);
+    }
+  };
+  RWLockGuard guard(node->m_pAttrLock, false);
+  if (node->m_pszValueKey && node->m_bsTagName) {
+    BstrHolder name;
+    NodeGetName(node, &name.s);
+    Put(stream, u" ");
+    PutText(stream, node->m_pszValueKey);
+    Put(stream, u"=");
+    putValue(name.s);
+  }
+  if (withNodeValue) {
+    BstrHolder text;
+    if (NodeGetText(node, &text.s) && text.s && *text.s) {
+      Put(stream, u" _node_value=");
+      putValue(text.s);
+    }
+  }
+  NodeAttrMap& attrs = node->m_attrs;
+  for (int32_t i = 0; i < attrs.Count(); ++i) {
+    BSTR name = attrs.NameAt(i);
+    if (InNoCaseList(name, exclude)) continue;
+    Put(stream, u" ");
+    if (prefix) PutText(stream, prefix);
+    PutText(stream, name);
+    Put(stream, u"=");
+    putValue(PropValueGetText(attrs.ValueAt(i)));
+  }
+  if (terminate) PutZero(stream);
+  return attrs.Count() == 0;
+}
+
+}  // namespace
+
 void FormatXmlAttrValue(IStream* stream, const OLECHAR* text) {
   if (!stream) return;
   const std::u16string_view value = text ? std::u16string_view(text) : std::u16string_view();
@@ -215,35 +292,7 @@ void FormatXmlAttrValue(IStream* stream, const OLECHAR* text) {
 
 bool NodeWriteAttributes(XMLNodeImpl* node, IStream* stream, bool terminate, bool withNodeValue,
                          const OLECHAR* prefix, const OLECHAR* const* exclude) {
-  if (!node || !stream) return true;
-  RWLockGuard guard(node->m_pAttrLock, false);
-  if (node->m_pszValueKey && node->m_bsTagName) {
-    BstrHolder name;
-    NodeGetName(node, &name.s);
-    Put(stream, u" ");
-    PutText(stream, node->m_pszValueKey);
-    Put(stream, u"=");
-    FormatXmlAttrValue(stream, name.s);
-  }
-  if (withNodeValue) {
-    BstrHolder text;
-    if (NodeGetText(node, &text.s) && text.s && *text.s) {
-      Put(stream, u" _node_value=");
-      FormatXmlAttrValue(stream, text.s);
-    }
-  }
-  NodeAttrMap& attrs = node->m_attrs;
-  for (int32_t i = 0; i < attrs.Count(); ++i) {
-    BSTR name = attrs.NameAt(i);
-    if (InNoCaseList(name, exclude)) continue;
-    Put(stream, u" ");
-    if (prefix) PutText(stream, prefix);
-    PutText(stream, name);
-    Put(stream, u"=");
-    FormatXmlAttrValue(stream, PropValueGetText(attrs.ValueAt(i)));
-  }
-  if (terminate) PutZero(stream);
-  return attrs.Count() == 0;
+  return WriteAttributes(node, stream, terminate, withNodeValue, prefix, exclude, false);
 }
 
 HRESULT NodeSerialize(XMLNodeImpl* node, IStream* stream, int32_t indent, bool terminate, bool bInline) {

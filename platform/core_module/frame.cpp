@@ -172,12 +172,7 @@ HRESULT CoreFrame::AudioRefGet(int32_t* bytes, int64_t* address) {
 HRESULT CoreFrame::AudioRefSet(int32_t bytes, int64_t address) {
   if (bytes < 0) return E_INVALIDARG;
   return HResultBarrier([&] {
-    std::vector<uint8_t> block;
-    if (bytes > 0) {
-      CheckAllocation();
-      block.resize(static_cast<size_t>(bytes));
-      if (address) std::memcpy(block.data(), reinterpret_cast<const void*>(address), block.size());
-    }
+    std::vector<uint8_t> block = AudioBlockOf(bytes, address);
     std::lock_guard<std::mutex> guard(m_lock);
     m_audio = std::move(block);
     m_channelBlocks.clear();

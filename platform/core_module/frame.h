@@ -114,7 +114,9 @@ class CoreFrame : public ComObjectRoot, public IZTFrame, public IKFrameInternal,
   HRESULT ZTClone(IZTFrame** clone, eKFrameClone kind, eZTCC fcc) override;
   HRESULT ZTOverlay(IZTFrame* overlay, IZTFrame* mask, int32_t x, int32_t y, double alpha, BSTR props,
                     const ZT_RECT* target) override;
-  HRESULT ZTConvert(const K_AV_PROPS*, IZTFrame**, int32_t, BSTR, BSTR) override { return E_NOTIMPL; }
+  // Synchronous only: the frame converted into the format through a frame
+  // processor of its own (whole frame, no options).
+  HRESULT ZTConvert(const K_AV_PROPS* target, IZTFrame** converted, int32_t rest, BSTR props, BSTR line) override;
   HRESULT ZTTransition(IZTFrame*, IZTFrame**, double, BSTR, BSTR, BSTR) override { return E_NOTIMPL; }
   HRESULT ZTDataSet(BSTR id, int32_t bytes, int64_t address) override;
   HRESULT ZTWaitAsync() override { return S_OK; }
@@ -168,6 +170,9 @@ int32_t BlendBytesPerPixel(eZTCC fcc);
 // The layout has pixels and its rows, of rowSpan bytes each, fit the buffer.
 bool PictureFits(const PictureLayout& l, int64_t rowSpan);
 
+// A copy of the caller's audio block of `bytes` at `address` (zeros when the
+// address is 0, empty for no bytes); throws std::bad_alloc.
+std::vector<uint8_t> AudioBlockOf(int32_t bytes, int64_t address);
 // Bytes of one packed sample (24-bit: 3); 0 for no depth.
 int32_t PackedSampleBytes(int32_t bits);
 // A new picture identifier.

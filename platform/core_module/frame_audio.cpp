@@ -101,6 +101,16 @@ bool ChannelsOf(BSTR list, int32_t channels, std::vector<bool>* chosen) {
 
 }  // namespace
 
+std::vector<uint8_t> AudioBlockOf(int32_t bytes, int64_t address) {
+  std::vector<uint8_t> block;
+  if (bytes > 0) {
+    CheckAllocation();
+    block.resize(static_cast<size_t>(bytes));
+    if (address) std::memcpy(block.data(), reinterpret_cast<const void*>(address), block.size());
+  }
+  return block;
+}
+
 void CoreFrame::RelayoutChannelsLocked(const std::vector<int32_t>& map) {
   const int32_t bits = m_props.audProps.nBitsPerSample;
   const int32_t oldChannels = std::max(m_props.audProps.nChannels, 0);
@@ -165,12 +175,7 @@ HRESULT CoreFrame::ZTAVPropsSet(const K_AV_PROPS* props, BSTR channelRemap) {
 HRESULT CoreFrame::ZTAudioSet(const K_AUD_PROPS* props, int32_t bytes, int64_t address) {
   if (bytes < 0) return E_INVALIDARG;
   return HResultBarrier([&] {
-    std::vector<uint8_t> block;
-    if (bytes > 0) {
-      CheckAllocation();
-      block.resize(static_cast<size_t>(bytes));
-      if (address) std::memcpy(block.data(), reinterpret_cast<const void*>(address), block.size());
-    }
+    std::vector<uint8_t> block = AudioBlockOf(bytes, address);
     std::lock_guard<std::mutex> guard(m_lock);
     if (props)
       m_props.audProps = *props;

@@ -27,6 +27,12 @@ GetResizeWithShiftBufferSizeFn GetResizeWithShiftBufferSize_T0;
 ResizeWithShiftFn ResizeWithShift32_T1;
 ResizeWithShiftFn ResizeWithShift24_T1;
 ResizeWithShiftFn ResizeWithShift8_T1;
+ResizeWithShiftFn ResizeWithShift32_T2;
+ResizeWithShiftFn ResizeWithShift24_T2;
+ResizeWithShiftFn ResizeWithShift8_T2;
+ResizeWithShiftFn ResizeWithShift32_T3;
+ResizeWithShiftFn ResizeWithShift24_T3;
+ResizeWithShiftFn ResizeWithShift8_T3;
 
 // The dispatched entries.
 PrimitiveStatus ResizeWithShift32(const uint8_t* src, ImageSize srcSize, int32_t srcStep, ImageRect srcRoi,

@@ -7,3 +7,4 @@ void ShowProcessorTier();           // tiers_demo.cpp
 void ShowPictureThroughPrimitives();  // picture_demo.cpp
 void ShowToneResampled();           // tone_demo.cpp
 void ShowSettingsSavedAndLoaded();  // settings_demo.cpp
+void ShowFrameConversion();         // convert_demo.cpp

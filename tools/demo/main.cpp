@@ -12,5 +12,6 @@ int main() {
   ShowSettingsSavedAndLoaded();
   ShowAudio();
   ShowFrames();
+  ShowFrameConversion();
   return 0;
 }

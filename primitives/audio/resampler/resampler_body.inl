@@ -5,6 +5,7 @@
 // dot products' summation orders aside.
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -371,20 +372,45 @@ PrimitiveStatus DotProductS16(const int16_t* a, const int16_t* b, int32_t n, int
   return StatusOk;
 }
 #else
+namespace TIER_NS {
+namespace {
+// pmaddwd sums the products of adjacent pairs into four 32-bit lanes. The one
+// pair sum past the signed 32-bit range is 2^31 (all four elements -32768),
+// which pmaddwd wraps to 0x80000000; no other sum takes that value, so that
+// lane is widened as positive and every lane is exact in 64 bits.
+inline void AddPairSums(__m128i pairs, __m128i& s01, __m128i& s23) {
+  const __m128i wrapped = _mm_cmpeq_epi32(pairs, _mm_set1_epi32(INT32_MIN));
+  const __m128i sign = _mm_andnot_si128(wrapped, _mm_srai_epi32(pairs, 31));
+  s01 = _mm_add_epi64(s01, _mm_unpacklo_epi32(pairs, sign));
+  s23 = _mm_add_epi64(s23, _mm_unpackhi_epi32(pairs, sign));
+}
+inline __m128i Load8(const int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline __m128i Load4(const int16_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
+}  // namespace
+}  // namespace TIER_NS
+
 void ZT_T(DotProductS16)(const int16_t* a, const int16_t* b, int64_t* result, int32_t n) {
-  // Adjacent products summed in pairs (a pair of -32768 x -32768 reaches
-  // 2^31) and widened to 64 bits: exact, so the same value in every tier.
-  int64_t sum = 0;
+  // Blocks of 16, then 8, then 4 into four 64-bit partial sums, then single
+  // products: every step is exact, so the value is the same in every tier.
+  using namespace TIER_NS;
+  __m128i s01 = _mm_setzero_si128(), s23 = _mm_setzero_si128();
   int32_t k = 0;
-  for (; k + 2 <= n; k += 2) {
-    __m128i va = _mm_cvtsi32_si128(LoadAt<int32_t>(a + k, 0));
-    __m128i vb = _mm_cvtsi32_si128(LoadAt<int32_t>(b + k, 0));
-    __m128i prod = _mm_mullo_epi16(va, vb), high = _mm_mulhi_epi16(va, vb);
-    __m128i wide = _mm_unpacklo_epi16(prod, high);  // two exact 32-bit products
-    sum += int64_t(_mm_cvtsi128_si32(wide)) + int64_t(_mm_cvtsi128_si32(_mm_srli_si128(wide, 4)));
+  for (; n - k >= 16; k += 16) {
+    AddPairSums(_mm_madd_epi16(Load8(a + k), Load8(b + k)), s01, s23);
+    AddPairSums(_mm_madd_epi16(Load8(a + k + 8), Load8(b + k + 8)), s01, s23);
   }
-  for (; k < n; ++k) sum += int32_t(LoadAt<int16_t>(a, k)) * LoadAt<int16_t>(b, k);
-  *result = sum;
+  if (n - k >= 8) {
+    AddPairSums(_mm_madd_epi16(Load8(a + k), Load8(b + k)), s01, s23);
+    k += 8;
+  }
+  if (n - k >= 4) {
+    AddPairSums(_mm_madd_epi16(Load4(a + k), Load4(b + k)), s01, s23);
+    k += 4;
+  }
+  int64_t tail = 0;
+  for (; k < n; ++k) tail += int32_t(LoadAt<int16_t>(a, k)) * LoadAt<int16_t>(b, k);
+  const __m128i s = _mm_add_epi64(s01, s23);
+  *result = int64_t(_mm_cvtsi128_si64(s)) + int64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(s, s))) + tail;
 }
 #endif
 
@@ -416,11 +442,23 @@ inline double ProductF64(const float* a, const float* b, int32_t k) {
 
 inline bool Aligned(const void* p, uintptr_t to) { return (reinterpret_cast<uintptr_t>(p) & (to - 1)) == 0; }
 
+// Exact double products of elements k .. k + 3: (k, k + 1) and (k + 2, k + 3).
+struct ProductQuad {
+  __m128d lo, hi;
+};
 // Two exact double products of elements k and k + 1, as two lanes.
 inline __m128d ProductPair(const float* a, const float* b, int32_t k) {
   __m128 va = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + k)));
   __m128 vb = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + k)));
   return _mm_mul_pd(_mm_cvtps_pd(va), _mm_cvtps_pd(vb));
+}
+// Pairs of two-float loads widen straight from memory (cvtps2pd m64).
+inline ProductQuad ProductFour(const float* a, const float* b, int32_t k) {
+  return {ProductPair(a, b, k), ProductPair(a, b, k + 2)};
+}
+// Elements k and k + 1 into lanes 0 and 1, from any address.
+inline __m128 LoadTwoFloats(const float* p) {
+  return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
 }
 inline double Low(__m128d v) { return _mm_cvtsd_f64(v); }
 inline double High(__m128d v) { return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); }
@@ -437,10 +475,19 @@ inline double SumF64InOrder(const float* a, const float* b, int32_t n) {
   int32_t k = 0;
   if ((reinterpret_cast<uintptr_t>(a) & 7) == 4) s += ProductF64(a, b, k++);
   for (; n - k >= 12; k += 12) {
-    v = _mm_add_pd(v, ProductPair(a, b, k));
-    w = _mm_add_pd(w, ProductPair(a, b, k + 2));
-    v = _mm_add_pd(v, ProductPair(a, b, k + 4));
-    for (int32_t j = 6; j < 12; ++j) s += ProductF64(a, b, k + j);
+    const ProductQuad q = ProductFour(a, b, k);
+    const ProductQuad r = ProductFour(a, b, k + 4);
+    const ProductQuad t = ProductFour(a, b, k + 8);
+    v = _mm_add_pd(v, q.lo);
+    w = _mm_add_pd(w, q.hi);
+    v = _mm_add_pd(v, r.lo);
+    // q6 .. q11 into the scalar sum one at a time, in order.
+    s += Low(r.hi);
+    s += High(r.hi);
+    s += Low(t.lo);
+    s += High(t.lo);
+    s += Low(t.hi);
+    s += High(t.hi);
   }
   for (int32_t j = n - 1; j >= k; --j) s += ProductF64(a, b, j);
   return s + ((Low(v) + Low(w)) + (High(v) + High(w)));
@@ -452,10 +499,12 @@ inline double SumF64InOrder(const float* a, const float* b, int32_t n) {
   if (n >= 8) {
     __m128d pa = _mm_setzero_pd(), pb = _mm_setzero_pd();
     for (; n - k >= 8; k += 8) {
-      pa = _mm_add_pd(pa, ProductPair(a, b, k));
-      pb = _mm_add_pd(pb, ProductPair(a, b, k + 2));
-      pa = _mm_add_pd(pa, ProductPair(a, b, k + 4));
-      pb = _mm_add_pd(pb, ProductPair(a, b, k + 6));
+      const ProductQuad q = ProductFour(a, b, k);
+      const ProductQuad t = ProductFour(a, b, k + 4);
+      pa = _mm_add_pd(pa, q.lo);
+      pb = _mm_add_pd(pb, q.hi);
+      pa = _mm_add_pd(pa, t.lo);
+      pb = _mm_add_pd(pb, t.hi);
     }
     r = (Low(pa) + Low(pb)) + (High(pa) + High(pb));
   }
@@ -467,8 +516,9 @@ inline double SumF64InOrder(const float* a, const float* b, int32_t n) {
   __m128d v = _mm_setzero_pd(), w = _mm_setzero_pd();
   int32_t k = 0;
   for (; n - k >= 6; k += 6) {
-    v = _mm_add_pd(v, ProductPair(a, b, k));
-    w = _mm_add_pd(w, ProductPair(a, b, k + 2));
+    const ProductQuad q = ProductFour(a, b, k);
+    v = _mm_add_pd(v, q.lo);
+    w = _mm_add_pd(w, q.hi);
     v = _mm_add_pd(v, ProductPair(a, b, k + 4));
   }
   double wLow = Low(w);
@@ -476,49 +526,98 @@ inline double SumF64InOrder(const float* a, const float* b, int32_t n) {
   return (Low(v) + wLow) + (High(v) + High(w));
 }
 
+// One block of six of the tier 3 to 5 grouping into V and W.
+inline void BlockOfSix(const float* a, const float* b, int32_t k, __m128d& v, __m128d& w) {
+  const ProductQuad q = ProductFour(a, b, k);
+  v = _mm_add_pd(v, q.lo);
+  w = _mm_add_pd(w, q.hi);
+  v = _mm_add_pd(v, ProductPair(a, b, k + 4));
+}
+inline double FinishTier3to5(const float* a, const float* b, int32_t n, int32_t k, __m128d v, __m128d w) {
+  for (; n - k >= 6; k += 6) BlockOfSix(a, b, k, v, w);
+  double wLow = Low(w);
+  for (; k < n; ++k) wLow += ProductF64(a, b, k);
+  return (Low(v) + wLow) + (High(v) + High(w));
+}
+
+// Four sums of the tier 3 to 5 grouping side by side, each exactly as
+// SumF64Tier3to5 forms it; the accumulators are named so that they stay in
+// registers.
+[[maybe_unused]] inline void SumF64Tier3to5Four(const float* const* a, const float* const* b, const int32_t* n,
+                                                double* r) {
+  __m128d v0 = _mm_setzero_pd(), w0 = v0, v1 = v0, w1 = v0, v2 = v0, w2 = v0, v3 = v0, w3 = v0;
+  const int32_t common = std::min(std::min(n[0], n[1]), std::min(n[2], n[3]));
+  const float *a0 = a[0], *a1 = a[1], *a2 = a[2], *a3 = a[3], *b0 = b[0], *b1 = b[1], *b2 = b[2], *b3 = b[3];
+  int32_t k = 0;
+  for (; common - k >= 6; k += 6) {
+    BlockOfSix(a0, b0, k, v0, w0);
+    BlockOfSix(a1, b1, k, v1, w1);
+    BlockOfSix(a2, b2, k, v2, w2);
+    BlockOfSix(a3, b3, k, v3, w3);
+  }
+  r[0] = FinishTier3to5(a0, b0, n[0], k, v0, w0);
+  r[1] = FinishTier3to5(a1, b1, n[1], k, v1, w1);
+  r[2] = FinishTier3to5(a2, b2, n[2], k, v2, w2);
+  r[3] = FinishTier3to5(a3, b3, n[3], k, v3, w3);
+}
+
 // Single-precision sums of the vector tiers: four four-lane accumulators,
 // products and additions all in float, grouped as the tier's paths group
 // them (which depends on the two addresses).
 struct QuadSum {
-  float q[4][4] = {};
+  __m128 q0 = _mm_setzero_ps(), q1 = _mm_setzero_ps(), q2 = _mm_setzero_ps(), q3 = _mm_setzero_ps();
   const float* a;
   const float* b;
   int32_t n;
   int32_t k = 0;
-  float P(int32_t i) const { return LoadAt<float>(a, i) * LoadAt<float>(b, i); }
-  void Single() {
-    q[0][0] += P(k);
+  QuadSum(const float* x, const float* y, int32_t count) : a(x), b(y), n(count) {}
+  __m128 P4(int32_t i) const { return _mm_mul_ps(_mm_loadu_ps(a + i), _mm_loadu_ps(b + i)); }
+  void Single() {  // lane 0 of Q0 only
+    q0 = _mm_add_ss(q0, _mm_mul_ss(_mm_set_ss(LoadAt<float>(a, k)), _mm_set_ss(LoadAt<float>(b, k))));
     ++k;
   }
-  void Block(int vectors) {  // `vectors` x 4 products into Q0 .. Q(vectors-1), lane by lane
-    for (int v = 0; v < vectors; ++v) {
-      __m128 p = _mm_mul_ps(_mm_loadu_ps(a + k + 4 * v), _mm_loadu_ps(b + k + 4 * v));
-      _mm_storeu_ps(q[v], _mm_add_ps(_mm_loadu_ps(q[v]), p));
-    }
-    k += 4 * vectors;
+  void Block1() {
+    q0 = _mm_add_ps(q0, P4(k));
+    k += 4;
+  }
+  void Block3() {
+    q0 = _mm_add_ps(q0, P4(k));
+    q1 = _mm_add_ps(q1, P4(k + 4));
+    q2 = _mm_add_ps(q2, P4(k + 8));
+    k += 12;
+  }
+  void Block2() {
+    q0 = _mm_add_ps(q0, P4(k));
+    q1 = _mm_add_ps(q1, P4(k + 4));
+    k += 8;
   }
   void Core() {
-    while (n - k >= 16) Block(4);
+    for (; n - k >= 16; k += 16) {
+      q0 = _mm_add_ps(q0, P4(k));
+      q1 = _mm_add_ps(q1, P4(k + 4));
+      q2 = _mm_add_ps(q2, P4(k + 8));
+      q3 = _mm_add_ps(q3, P4(k + 12));
+    }
   }
   float Finish() {
-    for (; n - k >= 2; k += 2) {
-      q[0][0] += P(k);
-      q[0][1] += P(k + 1);
+    for (; n - k >= 2; k += 2) {  // lanes 0 and 1 of Q0; lanes 2 and 3 keep their bits
+      const __m128 p = _mm_mul_ps(LoadTwoFloats(a + k), LoadTwoFloats(b + k));
+      q0 = _mm_shuffle_ps(_mm_add_ps(q0, p), q0, _MM_SHUFFLE(3, 2, 1, 0));
     }
-    if (k < n) q[0][0] += P(k++);
-    float s[4];
-    for (int l = 0; l < 4; ++l) s[l] = (q[0][l] + q[1][l]) + (q[2][l] + q[3][l]);
-    return (s[1] + s[3]) + (s[0] + s[2]);
+    if (k < n) Single();
+    const __m128 q = _mm_add_ps(_mm_add_ps(q0, q1), _mm_add_ps(q2, q3));
+    const __m128 t = _mm_add_ps(q, _mm_movehl_ps(q, q));  // lanes 0 + 2 and 1 + 3
+    return _mm_cvtss_f32(_mm_add_ss(_mm_shuffle_ps(t, t, _MM_SHUFFLE(1, 1, 1, 1)), t));
   }
 };
 
 inline float SumF32Pairs(const float* a, const float* b, int32_t n) {
-  float l0 = 0.0f, l1 = 0.0f;
+  // Lane 0 is L0 and lane 1 is L1; the upper lanes are never read.
+  __m128 l = _mm_setzero_ps();
   int32_t k = 0;
-  for (; k + 2 <= n; k += 2) {
-    l0 += LoadAt<float>(a, k) * LoadAt<float>(b, k);
-    l1 += LoadAt<float>(a, k + 1) * LoadAt<float>(b, k + 1);
-  }
+  for (; k + 2 <= n; k += 2)
+    l = _mm_add_ps(l, _mm_mul_ps(LoadTwoFloats(a + k), LoadTwoFloats(b + k)));
+  float l0 = _mm_cvtss_f32(l), l1 = _mm_cvtss_f32(_mm_shuffle_ps(l, l, _MM_SHUFFLE(1, 1, 1, 1)));
   if (k < n) l1 += LoadAt<float>(a, k) * LoadAt<float>(b, k);
   return l1 + l0;
 }
@@ -526,26 +625,26 @@ inline float SumF32Pairs(const float* a, const float* b, int32_t n) {
 [[maybe_unused]] inline float SumF32Vector(const float* a, const float* b, int32_t n, int tier) {
   if (n <= 15) return SumF32Pairs(a, b, n);
   if (Aligned(a, 16) && Aligned(b, 16)) {
-    QuadSum s{{}, a, b, n};
+    QuadSum s(a, b, n);
     s.Core();
     return s.Finish();
   }
   if (tier >= 3) {
-    if (!Aligned(a, 4) || !Aligned(b, 4)) return QuadSum{{}, a, b, n}.Finish();
+    if (!Aligned(a, 4) || !Aligned(b, 4)) return QuadSum(a, b, n).Finish();
     if (Aligned(a, 16)) std::swap(a, b);  // only the first was aligned
-    QuadSum s{{}, a, b, n};
+    QuadSum s(a, b, n);
     while (s.k < n && !Aligned(b + s.k, 16)) s.Single();
     if (s.k == n) return s.Finish();
     if (Aligned(a + s.k, 16)) {
       s.Core();
     } else {
-      s.Block(1);
-      while (n - s.k >= 16) s.Block(3);
+      s.Block1();
+      while (n - s.k >= 16) s.Block3();
     }
     return s.Finish();
   }
   if (Aligned(a, 4) && !Aligned(b, 4)) std::swap(a, b);
-  QuadSum s{{}, a, b, n};
+  QuadSum s(a, b, n);
   while (s.k < n && !Aligned(b + s.k, 16)) s.Single();
   if (s.k == n) return s.Finish();
   if (Aligned(a + s.k, 16) || tier == 2) {
@@ -553,9 +652,9 @@ inline float SumF32Pairs(const float* a, const float* b, int32_t n) {
   } else {
     uintptr_t mod = reinterpret_cast<uintptr_t>(a + s.k) & 15;
     if (mod == 4 || mod == 12) {
-      while (n - s.k >= 8) s.Block(2);
+      while (n - s.k >= 8) s.Block2();
     } else {
-      while (n - s.k >= 12) s.Block(3);
+      while (n - s.k >= 12) s.Block3();
     }
   }
   return s.Finish();
@@ -621,11 +720,41 @@ inline void DotS16Q14(const int16_t* w, const int16_t* t, int32_t n, int64_t* r)
 inline void DotS16F32(const int16_t* w, const float* t, int32_t n, double* r) { DotProductS16F32_T4to5(w, t, n, r); }
 #endif
 
+// Four sums of DotProductS16F32 side by side: each is its own chain of
+// additions in index order, as the single form adds them, and each is
+// delivered rounded to single precision; the four chains only overlap in
+// time.
+[[maybe_unused]] inline void SumS16F32Four(const int16_t* const* a, const float* const* b, const int32_t* n,
+                                           double* r) {
+  double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+  const int32_t common = std::min(std::min(n[0], n[1]), std::min(n[2], n[3]));
+  const int16_t *a0 = a[0], *a1 = a[1], *a2 = a[2], *a3 = a[3];
+  const float *b0 = b[0], *b1 = b[1], *b2 = b[2], *b3 = b[3];
+  auto product = [](const int16_t* x, const float* y, int32_t k) {
+    return double(float(LoadAt<int16_t>(x, k))) * double(LoadAt<float>(y, k));
+  };
+  int32_t k = 0;
+  for (; k < common; ++k) {
+    s0 += product(a0, b0, k);
+    s1 += product(a1, b1, k);
+    s2 += product(a2, b2, k);
+    s3 += product(a3, b3, k);
+  }
+  for (int32_t i = k; i < n[0]; ++i) s0 += product(a0, b0, i);
+  for (int32_t i = k; i < n[1]; ++i) s1 += product(a1, b1, i);
+  for (int32_t i = k; i < n[2]; ++i) s2 += product(a2, b2, i);
+  for (int32_t i = k; i < n[3]; ++i) s3 += product(a3, b3, i);
+  r[0] = double(float(s0));
+  r[1] = double(float(s1));
+  r[2] = double(float(s2));
+  r[3] = double(float(s3));
+}
+
 // Steps 1 to 9 of the run, common to both sample types; `output` forms and
 // stores one output from the window and its phase filter.
-template <typename Sample, typename Output>
+template <typename Sample, typename Output, typename Batch>
 inline PrimitiveStatus Run(const ResamplerState* state, const Sample* src, int32_t length, void* dst,
-                           float gain, double* time, int32_t* outCount, Output output) {
+                           float gain, double* time, int32_t* outCount, Output output, Batch batch) {
   if (!state || !src || !dst || !outCount || !time) return StatusNullPointer;
   if (length < 1) return StatusBadSize;
   const int64_t m = state->inRate, l = state->outRate;
@@ -643,12 +772,31 @@ inline PrimitiveStatus Run(const ResamplerState* state, const Sample* src, int32
   int64_t c = int64_t(i) * l + s;
   const int64_t e = (int64_t(i) + length) * l;
   int32_t written = 0;
+  // c % l followed from output to output without a division per output.
+  const int64_t phaseStep = m % l;
+  int64_t phase = c % l;
+  // Outputs go in batches of up to four: independent sums in flight hide
+  // the latency of each one's chain of additions.
   while (c < e) {
-    const int64_t phase = c % l;
-    const int32_t n = 2 * halfTaps + (phase == 0 ? 1 : 0);
-    output(written++, p, state->phaseFilters[phase], n, g);
-    p += state->stepTable[phase];
-    c += m;
+    const Sample* w[4];
+    const void* f[4];
+    int32_t n[4];
+    int32_t count = 0;
+    for (; count < 4 && c < e; ++count) {
+      n[count] = 2 * halfTaps + (phase == 0 ? 1 : 0);
+      w[count] = p;
+      f[count] = state->phaseFilters[phase];
+      p += state->stepTable[phase];
+      c += m;
+      phase += phaseStep;
+      if (phase >= l) phase -= l;
+    }
+    if (count == 4) {
+      batch(written, w, f, n, g);
+    } else {
+      for (int32_t j = 0; j < count; ++j) output(written + j, w[j], f[j], n[j], g);
+    }
+    written += count;
   }
   *outCount = written;
   *time = double(c - s) / double(l) + frac;
@@ -668,40 +816,74 @@ inline int16_t ToS16(double y) {
 PrimitiveStatus ZT_T(ResampleS16)(const ResamplerState* state, const int16_t* src, int32_t length,
                                   int16_t* dst, float gain, double* time, int32_t* outCount) {
   const bool kind2 = state && (state->flags & kResamplerKind2);
-  return TIER_NS::Run(state, src, length, dst, gain, time, outCount,
-                      [dst, kind2](int32_t k, const int16_t* w, const void* taps, int32_t n, double g) {
-                        double y;
-                        if (kind2) {
-                          double d;
-                          TIER_NS::DotS16F32(w, static_cast<const float*>(taps), n, &d);
-                          y = d * g;
-                        } else {
-                          int64_t sum;
-                          TIER_NS::DotS16Q14(w, static_cast<const int16_t*>(taps), n, &sum);
-                          y = double(sum) * g;
-                        }
-                        StoreAt<int16_t>(dst, k, TIER_NS::ToS16(y));
-                      });
+  auto one = [dst, kind2](int32_t k, const int16_t* w, const void* taps, int32_t n, double g) {
+    double y;
+    if (kind2) {
+      double d;
+      TIER_NS::DotS16F32(w, static_cast<const float*>(taps), n, &d);
+      y = d * g;
+    } else {
+      int64_t sum;
+      TIER_NS::DotS16Q14(w, static_cast<const int16_t*>(taps), n, &sum);
+      y = double(sum) * g;
+    }
+    StoreAt<int16_t>(dst, k, TIER_NS::ToS16(y));
+  };
+  auto four = [dst, kind2, one](int32_t k, const int16_t* const* w, const void* const* taps, const int32_t* n,
+                                double g) {
+#if ZT_AUDIO_TIER >= 1
+    if (kind2) {
+      double d[4];
+      const float* f[4];
+      for (int32_t j = 0; j < 4; ++j) f[j] = static_cast<const float*>(taps[j]);
+      TIER_NS::SumS16F32Four(w, f, n, d);
+      for (int32_t j = 0; j < 4; ++j) StoreAt<int16_t>(dst, k + j, TIER_NS::ToS16(d[j] * g));
+      return;
+    }
+#else
+    (void)dst;
+    (void)kind2;
+#endif
+    for (int32_t j = 0; j < 4; ++j) one(k + j, w[j], taps[j], n[j], g);
+  };
+  return TIER_NS::Run(state, src, length, dst, gain, time, outCount, one, four);
 }
 
 PrimitiveStatus ZT_T(ResampleF32)(const ResamplerState* state, const float* src, int32_t length,
                                   float* dst, float gain, double* time, int32_t* outCount) {
   const bool kind2 = state && (state->flags & kResamplerKind2);
-  return TIER_NS::Run(state, src, length, dst, gain, time, outCount,
-                      [dst, kind2](int32_t k, const float* w, const void* taps, int32_t n, double g) {
-                        const float* f = static_cast<const float*>(taps);
-                        float out;
-                        if (kind2) {
-                          double d;
-                          ZT_TN(DotProductF32ToF64)(w, f, n, &d);
-                          out = float(d * g);
-                        } else {
-                          float d;
-                          ZT_TN(DotProductF32Kernel)(w, f, n, &d);
-                          out = float(double(d) * g);
-                        }
-                        StoreAt<float>(dst, k, out);
-                      });
+  auto one = [dst, kind2](int32_t k, const float* w, const void* taps, int32_t n, double g) {
+    const float* f = static_cast<const float*>(taps);
+    float out;
+    if (kind2) {
+      double d;
+      ZT_TN(DotProductF32ToF64)(w, f, n, &d);
+      out = float(d * g);
+    } else {
+      float d;
+      ZT_TN(DotProductF32Kernel)(w, f, n, &d);
+      out = float(double(d) * g);
+    }
+    StoreAt<float>(dst, k, out);
+  };
+  auto four = [dst, kind2, one](int32_t k, const float* const* w, const void* const* taps, const int32_t* n,
+                                double g) {
+#if ZT_AUDIO_TIER >= 3
+    if (kind2) {
+      double d[4];
+      const float* f[4];
+      for (int32_t j = 0; j < 4; ++j) f[j] = static_cast<const float*>(taps[j]);
+      TIER_NS::SumF64Tier3to5Four(w, f, n, d);
+      for (int32_t j = 0; j < 4; ++j) StoreAt<float>(dst, k + j, float(d[j] * g));
+      return;
+    }
+#else
+    (void)dst;
+    (void)kind2;
+#endif
+    for (int32_t j = 0; j < 4; ++j) one(k + j, w[j], taps[j], n[j], g);
+  };
+  return TIER_NS::Run(state, src, length, dst, gain, time, outCount, one, four);
 }
 
 #undef TIER_NS

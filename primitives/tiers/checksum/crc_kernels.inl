@@ -80,9 +80,15 @@ uint32_t CrcByte(const uint32_t (&t0)[256], uint32_t c, uint8_t byte) { return (
   if (n >= kCrc32SliceThreshold) {
     for (; (reinterpret_cast<uintptr_t>(data) & 7u) != 0; --n) c = CrcByte(t[0], c, *data++);
     for (; n >= 8; n -= 8, data += 8) {
+      // The second word's lookups do not wait for c: they are combined
+      // first, and the first word's four in a tree, so that the chain from
+      // one c to the next is four lookups and three XORs deep.
       const uint32_t word0 = c ^ LoadLe32(data), word1 = LoadLe32(data + 4);
-      c = t[7][word0 & 0xFFu] ^ t[6][(word0 >> 8) & 0xFFu] ^ t[5][(word0 >> 16) & 0xFFu] ^ t[4][word0 >> 24] ^
-          t[3][word1 & 0xFFu] ^ t[2][(word1 >> 8) & 0xFFu] ^ t[1][(word1 >> 16) & 0xFFu] ^ t[0][word1 >> 24];
+      const uint32_t ahead = (t[3][word1 & 0xFFu] ^ t[2][(word1 >> 8) & 0xFFu]) ^
+                             (t[1][(word1 >> 16) & 0xFFu] ^ t[0][word1 >> 24]);
+      const uint32_t lo = t[7][word0 & 0xFFu] ^ t[6][(word0 >> 8) & 0xFFu];
+      const uint32_t hi = t[5][(word0 >> 16) & 0xFFu] ^ t[4][word0 >> 24];
+      c = (lo ^ ahead) ^ hi;
     }
   }
   for (; n > 0; --n) c = CrcByte(t[0], c, *data++);

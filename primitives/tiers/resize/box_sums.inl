@@ -32,6 +32,24 @@ float PairedSum(__m128 t)
     return _mm_cvtss_f32(_mm_add_ss(u, _mm_shuffle_ps(u, u, 1)));
 }
 
+// Four column sums (v0, v1, v2, v3) as (v0 + v1) + (v2 + v3).
+[[maybe_unused]] float AdjacentSum(__m128 t)
+{
+    const __m128 u = _mm_add_ps(t, _mm_shuffle_ps(t, t, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm_cvtss_f32(_mm_add_ss(u, _mm_movehl_ps(u, u)));
+}
+
+// The two-group step of the 4 x 4 summer: tier 1 adds a block's columns in
+// the paired order, the later tiers neighbour to neighbour.
+float Box4Step(__m128 t)
+{
+#if ZT_RWS_TIER == 1
+    return PairedSum(t);
+#else
+    return AdjacentSum(t);
+#endif
+}
+
 void StoreFloat(uint8_t* out, int32_t j, float v) { _mm_store_ss(reinterpret_cast<float*>(out) + j, _mm_set_ss(v)); }
 
 void Box2(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t srcCols, int32_t rows)
@@ -71,8 +89,8 @@ void Box4(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t 
             return _mm_add_ps(a, b);
         };
         for (; c + 8 <= srcCols; c += 8) {
-            StoreFloat(out, c / 4, PairedSum(pairwise(c)) * 0.0625f);
-            StoreFloat(out, c / 4 + 1, PairedSum(pairwise(c + 4)) * 0.0625f);
+            StoreFloat(out, c / 4, Box4Step(pairwise(c)) * 0.0625f);
+            StoreFloat(out, c / 4 + 1, Box4Step(pairwise(c + 4)) * 0.0625f);
         }
         if (c + 4 <= srcCols)
             StoreFloat(out, c / 4, PairedSum(ColumnSums<4>(block, srcStep, c)) * 0.0625f);

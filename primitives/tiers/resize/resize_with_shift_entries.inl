@@ -10,12 +10,22 @@
 #define ZT_RWS_TABLE_NAME2(tier) ResizeKernelTableT##tier
 #define ZT_RWS_TABLE_NAME(tier) ZT_RWS_TABLE_NAME2(tier)
 
+// A tier source may name its interior table and the build of the integer
+// linear border members it holds; the defaults are ResizeKernelTableT<n> and
+// tier 0's members.
+#ifndef ZT_RWS_INTERIOR_TABLE
+#define ZT_RWS_INTERIOR_TABLE ZT_RWS_TABLE_NAME(ZT_RWS_TIER)
+#endif
+#ifndef ZT_RWS_LINEAR_Q14
+#define ZT_RWS_LINEAR_Q14(name) name
+#endif
+
 constinit const ResizeWithShiftKernelSet ZT_RWS_T(ResizeWithShiftKernels) = {
-    &ZT_RWS_TABLE_NAME(ZT_RWS_TIER),
-    {ResizeBorderLinearPackedU8, ResizeBorderLinearPackedU16, ZT_RWS_T(ResizeBorderLinearPackedF32),
-     ResizeBorderLinearPackedS16},
-    {ResizeBorderLinearPlaneU8, ResizeBorderLinearPlaneU16, ZT_RWS_T(ResizeBorderLinearPlaneF32),
-     ResizeBorderLinearPlaneS16},
+    &ZT_RWS_INTERIOR_TABLE,
+    {ZT_RWS_LINEAR_Q14(ResizeBorderLinearPackedU8), ZT_RWS_LINEAR_Q14(ResizeBorderLinearPackedU16),
+     ZT_RWS_T(ResizeBorderLinearPackedF32), ZT_RWS_LINEAR_Q14(ResizeBorderLinearPackedS16)},
+    {ZT_RWS_LINEAR_Q14(ResizeBorderLinearPlaneU8), ZT_RWS_LINEAR_Q14(ResizeBorderLinearPlaneU16),
+     ZT_RWS_T(ResizeBorderLinearPlaneF32), ZT_RWS_LINEAR_Q14(ResizeBorderLinearPlaneS16)},
     {ZT_RWS_T(ResizeBorderCubicPackedU8), ZT_RWS_T(ResizeBorderCubicPackedU16), ZT_RWS_T(ResizeBorderCubicPackedF32),
      ZT_RWS_T(ResizeBorderCubicPackedS16)},
     {ZT_RWS_T(ResizeBorderCubicPlaneU8), ZT_RWS_T(ResizeBorderCubicPlaneU16), ZT_RWS_T(ResizeBorderCubicPlaneF32),

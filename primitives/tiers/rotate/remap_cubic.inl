@@ -1,6 +1,9 @@
 // Cubic remap kernels of one vector tier (ZT_ROTATE_TIER). Every tier runs
 // the same arithmetic and holds its own copy of the weight table.
 #include <emmintrin.h>
+#if ZT_ROTATE_TIER >= 3
+#include <tmmintrin.h>
+#endif
 
 #include <cstddef>
 #include <cstring>
@@ -105,6 +108,82 @@ uint8_t CubicU8(const unsigned char* window, ptrdiff_t srcStep, ptrdiff_t tapByt
   return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
 }
 
+// CubicU8 for a one-sample pixel, the four window rows side by side: each
+// row's four taps are exactly its 4 bytes, pmaddwd forms the tap pairs of
+// all rows at once and the rows' (s >> 8) * wy in one more step. Every sum
+// is an exact 32-bit integer sum of the scalar form's terms.
+inline uint8_t CubicU8One(const unsigned char* window, ptrdiff_t srcStep, const int32_t* wx, const int32_t* wy) {
+  int32_t rows[4];
+  for (int32_t r = 0; r < 4; ++r) std::memcpy(&rows[r], window + r * srcStep, 4);
+  const __m128i x = _mm_setr_epi32(rows[0], rows[1], rows[2], rows[3]);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i taps = _mm_setr_epi16(int16_t(wx[0]), int16_t(wx[1]), int16_t(wx[2]), int16_t(wx[3]), int16_t(wx[0]),
+                                      int16_t(wx[1]), int16_t(wx[2]), int16_t(wx[3]));
+  const __m128 m01 = _mm_castsi128_ps(_mm_madd_epi16(_mm_unpacklo_epi8(x, zero), taps));  // rows 0 and 1
+  const __m128 m23 = _mm_castsi128_ps(_mm_madd_epi16(_mm_unpackhi_epi8(x, zero), taps));  // rows 2 and 3
+  const __m128i sums = _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(m01, m23, _MM_SHUFFLE(2, 0, 2, 0))),
+                                     _mm_castps_si128(_mm_shuffle_ps(m01, m23, _MM_SHUFFLE(3, 1, 3, 1))));
+  const __m128i h = _mm_srai_epi32(sums, 8);
+  const __m128i rowWeights =
+      _mm_setr_epi16(int16_t(wy[0]), int16_t(wy[1]), int16_t(wy[2]), int16_t(wy[3]), 0, 0, 0, 0);
+  const __m128i v = _mm_madd_epi16(_mm_packs_epi32(h, zero), rowWeights);
+  const int32_t total = _mm_cvtsi128_si32(_mm_add_epi32(v, _mm_srli_si128(v, 4)));
+  const int32_t q = (total + 524288) >> 20;
+  return static_cast<uint8_t>(q < 0 ? 0 : q > 255 ? 255 : q);
+}
+
+// One 8-bit pixel of three or four elements of the cubic window with
+// CubicU8's integer arithmetic, the elements side by side: each window
+// row's four pixels are read as exactly their bytes (12 or 16, the pixels
+// CubicU8 reads), pmaddwd forms the row sums of tap pairs, and the rows'
+// (s >> 8) * wy are paired the same way. The table weights are Q14 values
+// whose absolute sums stay below 2, so s >> 8 fits 16 bits and every sum is
+// exact in 32 bits, as in the scalar form.
+template <int32_t P>
+inline __m128i LoadFourPixels(const unsigned char* p) {
+  if constexpr (P == 4) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  } else {
+    int32_t last;
+    std::memcpy(&last, p + 8, 4);
+    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_cvtsi32_si128(last));
+  }
+}
+
+// Element e of two neighbouring pixels (the first at byte 0) as one 16-bit pair.
+template <int32_t P>
+inline __m128i ElementPairs(__m128i x) {
+#if ZT_ROTATE_TIER >= 3
+  constexpr char Q = P;
+  return _mm_shuffle_epi8(x, _mm_setr_epi8(0, -1, Q, -1, 1, -1, Q + 1, -1, 2, -1, Q + 2, -1, 3, -1, Q + 3, -1));
+#else
+  return _mm_unpacklo_epi8(_mm_unpacklo_epi8(x, _mm_srli_si128(x, P)), _mm_setzero_si128());
+#endif
+}
+
+inline __m128i PairWeights(const int32_t* w) {
+  return _mm_set1_epi32(static_cast<int32_t>((uint32_t(w[1]) << 16) | (uint32_t(w[0]) & 0xFFFF)));
+}
+
+template <int32_t P>
+inline __m128i CubicU8Pixel(const unsigned char* window, ptrdiff_t srcStep, const int32_t* wx, const int32_t* wy) {
+  const __m128i w01 = PairWeights(wx), w23 = PairWeights(wx + 2);
+  __m128i h[4];
+  for (int32_t r = 0; r < 4; ++r) {
+    const __m128i row = LoadFourPixels<P>(window + r * srcStep);
+    const __m128i sum = _mm_add_epi32(_mm_madd_epi16(ElementPairs<P>(row), w01),
+                                      _mm_madd_epi16(ElementPairs<P>(_mm_srli_si128(row, 2 * P)), w23));
+    h[r] = _mm_srai_epi32(sum, 8);
+  }
+  const __m128i r01 = _mm_packs_epi32(h[0], h[1]), r23 = _mm_packs_epi32(h[2], h[3]);
+  const __m128i v = _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(r01, _mm_srli_si128(r01, 8)), PairWeights(wy)),
+                                  _mm_madd_epi16(_mm_unpacklo_epi16(r23, _mm_srli_si128(r23, 8)), PairWeights(wy + 2)));
+  const __m128i q = _mm_srai_epi32(_mm_add_epi32(v, _mm_set1_epi32(524288)), 20);
+  // Saturating packs clamp to 0..255 as the scalar form does.
+  const __m128i zero = _mm_setzero_si128();
+  return _mm_packus_epi16(_mm_packs_epi32(q, zero), zero);
+}
+
 template <typename T>
 float Sample(const unsigned char* p) {
   T v;
@@ -136,6 +215,55 @@ float CubicFloat(const unsigned char* window, ptrdiff_t srcStep, ptrdiff_t tapBy
   return (h[1] * wy[1] + h[3] * wy[3]) + (h[0] * wy[0] + h[2] * wy[2]);
 }
 
+// Count (3 or 4) samples of one 16-bit or float pixel as floats, from
+// exactly the pixel's bytes (a fourth lane past a 3-sample pixel is zero).
+template <typename T, int32_t Count>
+inline __m128 LoadSamples(const unsigned char* p) {
+  if constexpr (sizeof(T) == 4) {
+    const __m128 low = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+    float last[2] = {0.0f, 0.0f};
+    std::memcpy(last, p + 8, 4 * (Count - 2));
+    return _mm_movelh_ps(low, _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(last))));
+  } else {
+    uint16_t v[4] = {0, 0, 0, 0};
+    std::memcpy(v, p, 2 * Count);
+    return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v)), _mm_setzero_si128()));
+  }
+}
+
+// CubicFloat for a pixel's samples side by side, lane by lane the scalar
+// form's products and sums in its order, stored as StoreCubic stores them.
+template <typename T, int32_t Count>
+inline void CubicFloatPixel(const unsigned char* window, ptrdiff_t srcStep, ptrdiff_t tapBytes, const float* wx,
+                            const float* wy, int32_t channels, unsigned char* out) {
+  __m128 h[4];
+  for (int32_t r = 0; r < 4; ++r) {
+    const unsigned char* row = window + r * srcStep;
+    const __m128 a = _mm_add_ps(_mm_mul_ps(LoadSamples<T, Count>(row), _mm_set1_ps(wx[0])),
+                                _mm_mul_ps(LoadSamples<T, Count>(row + tapBytes), _mm_set1_ps(wx[1])));
+    const __m128 b = _mm_add_ps(_mm_mul_ps(LoadSamples<T, Count>(row + 2 * tapBytes), _mm_set1_ps(wx[2])),
+                                _mm_mul_ps(LoadSamples<T, Count>(row + 3 * tapBytes), _mm_set1_ps(wx[3])));
+    h[r] = _mm_add_ps(a, b);
+  }
+  const __m128 v = _mm_add_ps(_mm_add_ps(_mm_mul_ps(h[1], _mm_set1_ps(wy[1])), _mm_mul_ps(h[3], _mm_set1_ps(wy[3]))),
+                              _mm_add_ps(_mm_mul_ps(h[0], _mm_set1_ps(wy[0])), _mm_mul_ps(h[2], _mm_set1_ps(wy[2]))));
+  if constexpr (sizeof(T) == 4) {
+    float lanes[4];
+    _mm_storeu_ps(lanes, v);
+    std::memcpy(out, lanes, size_t(channels) * 4);
+  } else {
+    // Rounded to even; negative values and failed conversions (INT32_MIN) to 0, large ones to 65535.
+    __m128i r = _mm_cvtps_epi32(v);
+    r = _mm_andnot_si128(_mm_cmplt_epi32(r, _mm_setzero_si128()), r);
+    const __m128i top = _mm_set1_epi32(65535), over = _mm_cmpgt_epi32(r, top);
+    r = _mm_or_si128(_mm_andnot_si128(over, r), _mm_and_si128(over, top));
+    const __m128i words = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(r, 16), 16), _mm_setzero_si128());
+    uint16_t lanes[8];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), words);
+    std::memcpy(out, lanes, size_t(channels) * 2);
+  }
+}
+
 // 8-bit kernels: Channels samples a pixel of which Computed are written, or
 // Planes planes of one sample.
 template <int32_t Channels, int32_t Computed, int32_t Planes>
@@ -153,12 +281,19 @@ void RemapU8(const void* src, int32_t srcStep, void* dst, const float* xs, const
     if constexpr (Planes > 1) {
       for (int32_t p = 0; p < Planes; ++p) {
         const auto* plane = static_cast<const unsigned char* const*>(src)[p];
-        static_cast<unsigned char* const*>(dst)[p][i] = CubicU8(plane + offset, step, 1, wx, wy);
+        static_cast<unsigned char* const*>(dst)[p][i] = CubicU8One(plane + offset, step, wx, wy);
       }
     } else {
       const auto* window = static_cast<const unsigned char*>(src) + offset;
       unsigned char* out = static_cast<unsigned char*>(dst) + ptrdiff_t(i) * Channels;
-      for (int32_t c = 0; c < Computed; ++c) out[c] = CubicU8(window + c, step, Channels, wx, wy);
+      if constexpr (Channels >= 3) {
+        const int32_t bytes = _mm_cvtsi128_si32(CubicU8Pixel<Channels>(window, step, wx, wy));
+        std::memcpy(out, &bytes, Computed);
+      } else if constexpr (Channels == 1) {
+        out[0] = CubicU8One(window, step, wx, wy);
+      } else {
+        for (int32_t c = 0; c < Computed; ++c) out[c] = CubicU8(window + c, step, Channels, wx, wy);
+      }
     }
   }
 }
@@ -177,6 +312,14 @@ void RemapFloatPacked(const void* src, int32_t srcStep, void* dst, const float* 
     PolynomialWeights(y, by, wy);
     const auto* window = static_cast<const unsigned char*>(src) + by * step + bx * pixelBytes;
     unsigned char* out = static_cast<unsigned char*>(dst) + i * pixelBytes;
+    if (pixelStride == 4 && channels >= 3) {
+      CubicFloatPixel<T, 4>(window, step, pixelBytes, wx, wy, channels, out);
+      continue;
+    }
+    if (pixelStride == 3 && channels == 3) {
+      CubicFloatPixel<T, 3>(window, step, pixelBytes, wx, wy, channels, out);
+      continue;
+    }
     for (int32_t c = 0; c < channels; ++c)
       StoreCubic<T>(out + c * ptrdiff_t(sizeof(T)),
                     CubicFloat<T>(window + c * ptrdiff_t(sizeof(T)), step, pixelBytes, wx, wy));

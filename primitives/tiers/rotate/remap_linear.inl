@@ -1,6 +1,9 @@
 // Linear remap kernels of one vector tier (ZT_ROTATE_TIER), plain and within
 // an acceptance rectangle; every tier runs the same code.
 #include <emmintrin.h>
+#if ZT_ROTATE_TIER >= 3
+#include <tmmintrin.h>
+#endif
 
 #include <cstddef>
 #include <cstring>
@@ -52,6 +55,94 @@ void Store(unsigned char* p, float v) {
 
 enum Blend { FixedPoint, FixedPointSaturated, RowsFirst, Difference };
 
+// One 8-bit pixel of four elements (Samples of them written) blended with the
+// fixed-point arithmetic of the scalar form, the elements side by side:
+// pmaddwd forms each row's p0 * (16384 - wx) + p1 * wx, then
+// t * (16384 - wy) + b * wy. Each source row's two pixels are one 8-byte
+// load, the pixels the scalar form reads. Weights outside 0..16384 leave the
+// pixel to the scalar form; inside it every sum is exact in 32 bits and the
+// result lies in 0..255, so saturating or not gives the same bytes.
+template <int32_t Samples>
+inline bool BlendFourBytes(const unsigned char* s0, const unsigned char* s1, int32_t wx, int32_t wy,
+                           unsigned char* d) {
+  if (static_cast<uint32_t>(wx) > 16384u || static_cast<uint32_t>(wy) > 16384u) return false;
+  const __m128i top = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s0));
+  const __m128i bottom = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s1));
+#if ZT_ROTATE_TIER >= 3
+  const __m128i pairs = _mm_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1);
+  const __m128i a = _mm_shuffle_epi8(top, pairs), b = _mm_shuffle_epi8(bottom, pairs);
+#else
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i t16 = _mm_unpacklo_epi8(top, zero), b16 = _mm_unpacklo_epi8(bottom, zero);
+  const __m128i a = _mm_unpacklo_epi16(t16, _mm_srli_si128(t16, 8));
+  const __m128i b = _mm_unpacklo_epi16(b16, _mm_srli_si128(b16, 8));
+#endif
+  const __m128i wxs = _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(wx) << 16) | uint32_t(16384 - wx)));
+  const __m128i wys = _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(wy) << 16) | uint32_t(16384 - wy)));
+  const __m128i t = _mm_srai_epi32(_mm_madd_epi16(a, wxs), 8);
+  const __m128i u = _mm_srai_epi32(_mm_madd_epi16(b, wxs), 8);
+  const __m128i tu = _mm_packs_epi32(t, u);  // each at most 16320
+  const __m128i v = _mm_madd_epi16(_mm_unpacklo_epi16(tu, _mm_srli_si128(tu, 8)), wys);
+  const __m128i r = _mm_srai_epi32(_mm_add_epi32(v, _mm_set1_epi32(33)), 20);
+  const int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(r, r), r));
+  std::memcpy(d, &bytes, Samples);
+  return true;
+}
+
+
+// Up to four elements of one 16-bit or float pixel as four floats, from
+// exactly the pixel's bytes (lanes past the pixel are zero).
+template <int32_t E, int32_t Count>
+inline __m128 LoadElements(const unsigned char* p) {
+  if constexpr (E == 4) {
+    if constexpr (Count == 4) {
+      return _mm_loadu_ps(reinterpret_cast<const float*>(p));
+    } else {
+      const __m128 low = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+      float last;
+      std::memcpy(&last, p + 8, 4);
+      return _mm_movelh_ps(low, _mm_set_ss(last));
+    }
+  } else {
+    __m128i x;
+    if constexpr (Count == 4) {
+      x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    } else {
+      uint32_t first;
+      uint16_t rest;
+      std::memcpy(&first, p, 4);
+      std::memcpy(&rest, p + 4, 2);
+      x = _mm_insert_epi16(_mm_cvtsi32_si128(static_cast<int32_t>(first)), rest, 2);
+    }
+    return _mm_cvtepi32_ps(_mm_unpacklo_epi16(x, _mm_setzero_si128()));
+  }
+}
+
+// The Difference blend of a pixel's elements side by side, each lane the
+// scalar form's single-precision operations in its order; 16-bit results
+// keep the low 16 bits of the value rounded to even, as Store does.
+template <int32_t E, int32_t PixelBytes, int32_t Samples>
+inline void BlendElements(const unsigned char* s0, const unsigned char* s1, float gx, float gy, unsigned char* d) {
+  constexpr int32_t Loaded = PixelBytes / E >= 4 ? 4 : Samples;
+  const __m128 p00 = LoadElements<E, Loaded>(s0), p01 = LoadElements<E, Loaded>(s0 + PixelBytes);
+  const __m128 p10 = LoadElements<E, Loaded>(s1), p11 = LoadElements<E, Loaded>(s1 + PixelBytes);
+  const __m128 fx = _mm_set1_ps(gx), fy = _mm_set1_ps(gy);
+  const __m128 t = _mm_add_ps(p00, _mm_mul_ps(fx, _mm_sub_ps(p01, p00)));
+  const __m128 b = _mm_add_ps(p10, _mm_mul_ps(fx, _mm_sub_ps(p11, p10)));
+  const __m128 v = _mm_add_ps(t, _mm_mul_ps(fy, _mm_sub_ps(b, t)));
+  if constexpr (E == 4) {
+    float out[4];
+    _mm_storeu_ps(out, v);
+    std::memcpy(d, out, Samples * 4);
+  } else {
+    const __m128i r = _mm_cvtps_epi32(v);
+    const __m128i low = _mm_srai_epi32(_mm_slli_epi32(r, 16), 16);
+    uint16_t out[8];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packs_epi32(low, low));
+    std::memcpy(d, out, Samples * 2);
+  }
+}
+
 // Bytes a pixel (a plane's sample for planar layouts), samples blended a
 // pixel, planes. The bounded kernels skip positions outside xMin..xMax,
 // yMin..yMax, take xMax and yMax as the last column and row, and blend their
@@ -82,6 +173,9 @@ void RemapLinear(const void* src, int32_t srcStep, void* dst, const float* xs, c
       if constexpr (Mode == FixedPoint || Mode == FixedPointSaturated) {
         const int32_t wx = Bounded ? RoundEvenF(fx * 16384.0f) : Weight(fx);
         const int32_t wy = Bounded ? RoundEvenF(fy * 16384.0f) : Weight(fy);
+        if constexpr (PixelBytes == 4 && Planes == 1) {
+          if (BlendFourBytes<Samples>(s0, s1, wx, wy, d)) continue;
+        }
         for (int32_t c = 0; c < Samples; ++c) {
           const int32_t t = (s0[c] * (16384 - wx) + s0[c + PixelBytes] * wx) >> 8;
           const int32_t b = (s1[c] * (16384 - wx) + s1[c + PixelBytes] * wx) >> 8;
@@ -92,6 +186,10 @@ void RemapLinear(const void* src, int32_t srcStep, void* dst, const float* xs, c
             d[c] = static_cast<uint8_t>(v);
         }
       } else {
+        if constexpr (Mode == Difference && Planes == 1 && Samples >= 3) {
+          BlendElements<E, PixelBytes, Samples>(s0, s1, fx, fy, d);
+          continue;
+        }
         const float hx = 1.0f - fx, hy = 1.0f - fy;
         for (int32_t c = 0; c < Samples; ++c) {
           const float p00 = Load<E>(s0 + c * E), p01 = Load<E>(s0 + c * E + PixelBytes);

@@ -1,9 +1,10 @@
 // The rotate entries, the angle driver and the general-rotation driver of
 // one vector tier (ZT_ROTATE_TIER). Checks, statuses, mapping and spans are
 // those of the reference builds; the pixels are those of the tier's own
-// row-kernel table. Quadrangle mapping,
-// span building and the edge pass are one scalar implementation shared by
-// every tier.
+// row-kernel table, and the exact turns go through the tier's own builds of
+// the quarter- and half-turn copies (the reference copies' bytes).
+// Quadrangle mapping, span building and the edge pass are one scalar
+// implementation shared by every tier.
 #include <emmintrin.h>
 #if ZT_ROTATE_TIER >= 4
 #include <smmintrin.h>
@@ -20,6 +21,7 @@
 #include "primitives/rotate/rotate_layout.h"
 #include "primitives/rotate/rotate_quadrangle.h"
 #include "primitives/rotate/row_spans.h"
+#include "primitives/tiers/rotate/exact_turn_tiers.h"
 #include "primitives/tiers/rotate/rotate_tiers.h"
 
 namespace ZT_ROTATE_T(rotate_driver) {
@@ -127,9 +129,9 @@ PrimitiveStatus RotateExact(const void* src, ImageSize srcSize, int32_t srcStep,
   const int32_t rows = static_cast<int32_t>(Y1 - Y0 + 1), cols = static_cast<int32_t>(X1 - X0 + 1);
   const int32_t index = layout + RotateLayoutCount * type;
   if (A == 180)
-    RotateHalfTurnTable[index](srcStart, dstStart, rows, cols, srcStep, dstStep);
+    ZT_ROTATE_T(RotateHalfTurnTable)[index](srcStart, dstStart, rows, cols, srcStep, dstStep);
   else
-    RotateQuarterTurnTable[index](srcStart, dstStart, rows, cols, passedStep, dstStep, direction);
+    ZT_ROTATE_T(RotateQuarterTurnTable)[index](srcStart, dstStart, rows, cols, passedStep, dstStep, direction);
   return StatusOk;
 }
 

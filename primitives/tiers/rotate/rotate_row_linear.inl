@@ -6,6 +6,9 @@
 // give the same pixels; the reference kernels blend in double precision and
 // may differ from them in the last unit.
 #include <emmintrin.h>
+#if ZT_ROTATE_TIER >= 3
+#include <tmmintrin.h>
+#endif
 
 #include <cstddef>
 #include <cstring>
@@ -41,6 +44,106 @@ T Load(const unsigned char* p) {
 template <typename T>
 void Store(unsigned char* p, T v) {
   std::memcpy(p, &v, sizeof(T));
+}
+
+// One 8-bit pixel of three or four elements blended with the fixed-point
+// arithmetic of the scalar form, its elements side by side: pmaddwd forms
+// each row's p0 * (16384 - wx) + p1 * wx, then t * (16384 - wy) + b * wy.
+// Each source row's two pixels are read as exactly their bytes (6 or 8),
+// the pixels the scalar form reads. Weights outside 0..16384 (positions a
+// little outside the clamped cell) leave the pixel to the scalar form;
+// inside it every sum is exact in 32 bits and the result lies in 0..255.
+template <int32_t PixelBytes>
+inline __m128i LoadTwoPixels(const unsigned char* p) {
+  if constexpr (PixelBytes == 4) {
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+  } else {
+    uint32_t first;
+    uint16_t rest;
+    std::memcpy(&first, p, 4);
+    std::memcpy(&rest, p + 4, 2);
+    return _mm_insert_epi16(_mm_cvtsi32_si128(static_cast<int32_t>(first)), rest, 2);
+  }
+}
+
+template <int32_t PixelBytes>
+inline bool BlendPixelBytes(const unsigned char* s0, const unsigned char* s1, int32_t wx, int32_t wy, __m128i* out) {
+  if (static_cast<uint32_t>(wx) > 16384u || static_cast<uint32_t>(wy) > 16384u) return false;
+  const __m128i top = LoadTwoPixels<PixelBytes>(s0), bottom = LoadTwoPixels<PixelBytes>(s1);
+  // Element e of the left and of the right pixel as one 16-bit pair.
+#if ZT_ROTATE_TIER >= 3
+  constexpr char P = PixelBytes;
+  const __m128i pairs = _mm_setr_epi8(0, -1, P, -1, 1, -1, P + 1, -1, 2, -1, P + 2, -1, 3, -1, P + 3, -1);
+  const __m128i a = _mm_shuffle_epi8(top, pairs), b = _mm_shuffle_epi8(bottom, pairs);
+#else
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i a = _mm_unpacklo_epi8(_mm_unpacklo_epi8(top, _mm_srli_si128(top, PixelBytes)), zero);
+  const __m128i b = _mm_unpacklo_epi8(_mm_unpacklo_epi8(bottom, _mm_srli_si128(bottom, PixelBytes)), zero);
+#endif
+  const __m128i wxs = _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(wx) << 16) | uint32_t(16384 - wx)));
+  const __m128i wys = _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(wy) << 16) | uint32_t(16384 - wy)));
+  const __m128i t = _mm_srai_epi32(_mm_madd_epi16(a, wxs), 8);
+  const __m128i u = _mm_srai_epi32(_mm_madd_epi16(b, wxs), 8);
+  const __m128i tu = _mm_packs_epi32(t, u);  // each at most 16320
+  const __m128i v = _mm_madd_epi16(_mm_unpacklo_epi16(tu, _mm_srli_si128(tu, 8)), wys);
+  const __m128i r = _mm_srai_epi32(_mm_add_epi32(v, _mm_set1_epi32(524288)), 20);
+  *out = _mm_packus_epi16(_mm_packs_epi32(r, r), r);
+  return true;
+}
+
+// Up to four elements of one 16-bit or float pixel as four floats, from
+// exactly the pixel's bytes (lanes past the pixel are zero).
+template <typename T, int32_t Count>
+inline __m128 LoadElements(const unsigned char* p) {
+  if constexpr (std::is_floating_point_v<T>) {
+    if constexpr (Count == 4) {
+      return _mm_loadu_ps(reinterpret_cast<const float*>(p));
+    } else {
+      const __m128 low = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+      float last;
+      std::memcpy(&last, p + 8, 4);
+      return _mm_movelh_ps(low, _mm_set_ss(last));
+    }
+  } else {
+    __m128i x;
+    if constexpr (Count == 4) {
+      x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    } else {
+      uint32_t first;
+      uint16_t rest;
+      std::memcpy(&first, p, 4);
+      std::memcpy(&rest, p + 4, 2);
+      x = _mm_insert_epi16(_mm_cvtsi32_si128(static_cast<int32_t>(first)), rest, 2);
+    }
+    return _mm_cvtepi32_ps(_mm_unpacklo_epi16(x, _mm_setzero_si128()));
+  }
+}
+
+// The Difference blend of a pixel's elements side by side, each lane the
+// scalar form's single-precision operations in its order; 16-bit results
+// keep the low 16 bits of the value rounded to even, as the scalar cast does.
+template <typename T, int32_t Elements, int32_t PixelBytes>
+inline void BlendElements(const unsigned char* s0, const unsigned char* s1, float gx, float gy, unsigned char* d) {
+  constexpr int32_t Loaded = PixelBytes / int32_t(sizeof(T)) >= 4 ? 4 : Elements;
+  const __m128 p00 = LoadElements<T, Loaded>(s0), p01 = LoadElements<T, Loaded>(s0 + PixelBytes);
+  const __m128 p10 = LoadElements<T, Loaded>(s1), p11 = LoadElements<T, Loaded>(s1 + PixelBytes);
+  const __m128 fx = _mm_set1_ps(gx), fy = _mm_set1_ps(gy);
+  const __m128 t = _mm_add_ps(p00, _mm_mul_ps(fx, _mm_sub_ps(p01, p00)));
+  const __m128 b = _mm_add_ps(p10, _mm_mul_ps(fx, _mm_sub_ps(p11, p10)));
+  const __m128 v = _mm_add_ps(t, _mm_mul_ps(fy, _mm_sub_ps(b, t)));
+  if constexpr (std::is_floating_point_v<T>) {
+    float out[4];
+    _mm_storeu_ps(out, v);
+    std::memcpy(d, out, Elements * 4);
+  } else {
+    const __m128i r = _mm_cvtps_epi32(v);
+    // The low 16 bits of each lane, sign-extended so that the signed pack keeps them.
+    const __m128i low = _mm_srai_epi32(_mm_slli_epi32(r, 16), 16);
+    const __m128i words = _mm_packs_epi32(low, low);
+    uint16_t out[8];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), words);
+    std::memcpy(d, out, Elements * 2);
+  }
 }
 
 template <typename T, int32_t Layout>
@@ -84,6 +187,14 @@ void LinearRows(const void* src, void* dst, int32_t srcStep, int32_t dstStep, in
           unsigned char* d = row[p] + x * PixelBytes;
           if constexpr (Mode == FixedPoint) {
             const int32_t wx = RoundEven(fx * 16384.0), wy = RoundEven(fy * 16384.0);
+            if constexpr (!Planar && Channels >= 3) {
+              __m128i v;
+              if (BlendPixelBytes<int32_t(PixelBytes)>(s0, s1, wx, wy, &v)) {
+                const int32_t bytes = _mm_cvtsi128_si32(v);
+                std::memcpy(d, &bytes, Elements);
+                continue;
+              }
+            }
             for (int32_t e = 0; e < Elements; ++e) {
               const int32_t p00 = s0[e], p01 = s0[e + PixelBytes], p10 = s1[e], p11 = s1[e + PixelBytes];
               const int32_t t = (p00 * (16384 - wx) + p01 * wx) >> 8;
@@ -92,6 +203,10 @@ void LinearRows(const void* src, void* dst, int32_t srcStep, int32_t dstStep, in
             }
           } else {
             const float gx = static_cast<float>(fx), gy = static_cast<float>(fy);
+            if constexpr (Mode == Difference && !Planar) {
+              BlendElements<T, Elements, int32_t(PixelBytes)>(s0, s1, gx, gy, d);
+              continue;
+            }
             const float hx = 1.0f - gx, hy = 1.0f - gy;
             for (int32_t e = 0; e < Elements; ++e) {
               const float p00 = static_cast<float>(Load<T>(s0 + e * E));

@@ -270,9 +270,11 @@ TEST(PropsXml, AttributeQuotingAndText) {
   PropsSetString(node, u"b", u"say \"it's\"");
   PropsSetString(node, u"c", u"x<y&z");
   PropsSetString(node, u"d", u"\"q\"");
-  EXPECT_EQ(Xml(node), u"<n a=\"it's\" b=\"say 'it's'\" c='x<y&z' d='\"q\"'/>");
+  // Values are escaped: a value with both quote kinds keeps its double quotes.
+  EXPECT_EQ(Xml(node), u"<n a=\"it's\" b=\"say &quot;it's&quot;\" c='x&lt;y&amp;z' d='\"q\"'/>");
   XMLNodePtr back = Read(Xml(node).c_str());
   EXPECT_EQ(Get(back, u"a"), u"it's");
+  EXPECT_EQ(Get(back, u"b"), u"say \"it's\"");
   EXPECT_EQ(Get(back, u"c"), u"x<y&z");
   EXPECT_EQ(Get(back, u"d"), u"\"q\"");
 
@@ -400,6 +402,73 @@ TEST(PropsXml, WriterOutputIsWellFormedToXmllint) {
   EXPECT_EQ(XmllintStatus(kExampleXml), 0);
   // The oracle does reject what is not well-formed.
   EXPECT_NE(XmllintStatus(u"<a><b></a>"), 0);
+}
+
+// Every attribute value survives writing and reading, and the written text
+// is well-formed XML; the attribute list (name=value text, which knows no
+// references) still writes values raw.
+TEST(PropsXml, AttributeValuesRoundTrip) {
+  const struct {
+    const char16_t* value;
+    const char16_t* written;  // the tag as written
+  } kCases[] = {
+      {u"plain", u"<n v='plain'/>"},
+      {u"a&b", u"<n v='a&amp;b'/>"},
+      {u"x<y", u"<n v='x&lt;y'/>"},
+      {u"x>y", u"<n v='x&gt;y'/>"},
+      {u"-->", u"<n v='--&gt;'/>"},
+      {u"it's", u"<n v=\"it's\"/>"},
+      {u"say \"hi\"", u"<n v='say \"hi\"'/>"},
+      {u"say \"it's\"", u"<n v=\"say &quot;it's&quot;\"/>"},
+      {u"&amp; &lt; &#65; &nbsp;", u"<n v='&amp;amp; &amp;lt; &amp;#65; &amp;nbsp;'/>"},
+      {u"R&D <b/> 'q' \"d\" &", u"<n v=\"R&amp;D &lt;b/&gt; 'q' &quot;d&quot; &amp;\"/>"},
+      {u"\u00E9\u4E2D \U0001F600", u"<n v='\u00E9\u4E2D \U0001F600'/>"},
+      {u"", u"<n v=''/>"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(Utf16ToUtf8(c.value));
+    XMLNodePtr node = MakeNode(u"n");
+    PropsSetString(node, u"v", c.value);
+    const std::u16string xml = Xml(node);
+    EXPECT_EQ(xml, c.written);
+    EXPECT_EQ(XmllintStatus(xml), 0);
+    XMLNodePtr back = Read(xml.c_str());
+    EXPECT_EQ(Get(back, u"v"), c.value);
+    // Written again, the same text.
+    EXPECT_EQ(Xml(back), xml);
+  }
+  XMLNodePtr node = MakeNode(u"n");
+  PropsSetString(node, u"v", u"x<y&z");
+  BSTR list = nullptr;
+  ASSERT_EQ(NodeAttributesToText(node, &list, false), S_OK);
+  EXPECT_EQ(std::u16string(list), u" v='x<y&z'");
+  SysFreeString(list);
+}
+
+// Texts written before values were escaped read as they did: only complete
+// references are decoded, a bare "&" stays.
+TEST(PropsXml, UnescapedAttributeValuesReadAsBefore) {
+  const struct {
+    const char16_t* xml;
+    const char16_t* value;
+  } kCases[] = {
+      {u"<n v='x<y&z'/>", u"x<y&z"},
+      {u"<n v='R&D'/>", u"R&D"},
+      {u"<n v='a & b > c'/>", u"a & b > c"},
+      {u"<n v='&amp'/>", u"&amp"},
+      {u"<n v='&#;&#x;&#65'/>", u"&#;&#x;&#65"},
+      {u"<n v='&#0;&#xD800;&#x110000;'/>", u"&#0;&#xD800;&#x110000;"},
+      {u"<n v=\"it's\"/>", u"it's"},
+      {u"<n v=plain/>", u"plain"},
+      // Complete references, as other writers give them.
+      {u"<n v=\"&lt;&gt;&amp;&apos;&quot;&#65;&#x42;&#x1F600;&copy;\"/>", u"<>&'\"AB\U0001F600\u00A9"},
+      {u"<n v=a&amp;b/>", u"a&b"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(Utf16ToUtf8(c.xml));
+    XMLNodePtr back = Read(c.xml);
+    EXPECT_EQ(Get(back, u"v"), c.value);
+  }
 }
 
 TEST(PropsXml, CharactersBeyondTheBasicPlaneRoundTrip) {

@@ -25,6 +25,12 @@ inline const ResizeLayout kResizeLayouts[] = {
     {"C3of4", 3, 4, false}, {"P3", 3, 3, true}, {"P4", 4, 4, true},
 };
 
+// Every mode but the area average.
+inline const int32_t kResizeFilterModes[] = {InterpolationNearest,      InterpolationLinear,
+                                             InterpolationCubicLagrange, InterpolationCubicBSpline,
+                                             InterpolationCatmullRom,    InterpolationCubicB05C03,
+                                             InterpolationLanczos3};
+
 struct ResizeCase {
     int32_t sampleType = SampleTypeU8;
     ResizeLayout layout = kResizeLayouts[0];
@@ -82,6 +88,26 @@ struct ResizeImages {
     }
 };
 
+// Runs the driver of `kernels` on a case the checker has accepted into
+// `ctx`, with a work buffer of the size it asks for behind guard bytes.
+inline void RunCheckedCase(const ResizeWithShiftKernelSet& kernels, const ResizeCase& c,
+                           const ResizeWithShiftContext& ctx, ResizeImages& images)
+{
+    int32_t size = 0;
+    EXPECT_EQ(GetResizeWithShiftBufferSize_T0(c.srcRoi, c.dstRect, c.layout.channels, c.interpolation, &size),
+              StatusOk);
+    GuardedBuffer buffer(size, c.misalign);
+    const void* src = c.layout.planar ? static_cast<const void*>(images.srcPlanes.data()) : images.srcPlanes[0];
+    void* dst = c.layout.planar ? static_cast<void*>(images.dstPlanes.data()) : images.dstPlanes[0];
+    EXPECT_EQ(RunResizeWithShiftWith(kernels, src, c.srcSize.width, c.srcSize.height, images.src[0]->Step(), dst,
+                                     images.dst[0]->Step(), ctx.dstX0, ctx.dstY0, ctx.width, ctx.height,
+                                     ctx.invXFactor, ctx.invYFactor, ctx.xOrigin, ctx.yOrigin, ctx.areaScale,
+                                     ctx.mode, buffer.Data(), c.layout.pixelStride, c.layout.channels, c.sampleType,
+                                     c.layout.planar ? 1 : 0),
+              StatusOk);
+    EXPECT_TRUE(buffer.GuardIntact()) << c.Describe();
+}
+
 // Runs the driver on a checked case and compares every destination element
 // with the model: written elements within `tolerance` (integers: of the
 // saturated model value), every other element unchanged. Returns the
@@ -96,19 +122,7 @@ inline PrimitiveStatus RunAndCompare(const ResizeCase& c, std::mt19937& rng, dou
                                                       c.interpolation, &ctx, &ctx);
     if (status != StatusOk)
         return status;
-    int32_t size = 0;
-    EXPECT_EQ(GetResizeWithShiftBufferSize_T0(c.srcRoi, c.dstRect, c.layout.channels, c.interpolation, &size),
-              StatusOk);
-    GuardedBuffer buffer(size, c.misalign);
-    const void* src = c.layout.planar ? static_cast<const void*>(images.srcPlanes.data()) : images.srcPlanes[0];
-    void* dst = c.layout.planar ? static_cast<void*>(images.dstPlanes.data()) : images.dstPlanes[0];
-    EXPECT_EQ(RunResizeWithShiftWith(kernels, src, c.srcSize.width, c.srcSize.height, images.src[0]->Step(), dst,
-                                     images.dst[0]->Step(), ctx.dstX0, ctx.dstY0, ctx.width, ctx.height,
-                                     ctx.invXFactor, ctx.invYFactor, ctx.xOrigin, ctx.yOrigin, ctx.areaScale,
-                                     ctx.mode, buffer.Data(), c.layout.pixelStride, c.layout.channels, c.sampleType,
-                                     c.layout.planar ? 1 : 0),
-              StatusOk);
-    EXPECT_TRUE(buffer.GuardIntact()) << c.Describe();
+    RunCheckedCase(kernels, c, ctx, images);
 
     auto sample = [&](int32_t row, int32_t column, int32_t ch) { return images.Sample(c, row, column, ch); };
     const double lo = resize_reference::SampleMin(c.sampleType);

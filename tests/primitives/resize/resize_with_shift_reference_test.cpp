@@ -9,10 +9,6 @@
 
 namespace {
 
-const int32_t kModes[] = {InterpolationNearest,      InterpolationLinear,     InterpolationCubicLagrange,
-                          InterpolationCubicBSpline, InterpolationCatmullRom, InterpolationCubicB05C03,
-                          InterpolationLanczos3};
-
 ResizeCase RandomCase(std::mt19937& rng, int32_t sampleType, const ResizeLayout& layout, int32_t mode)
 {
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
@@ -55,7 +51,7 @@ TEST(ResizeWithShiftReference, EveryModeTypeAndLayoutAgreesWithTheModel)
     int ran = 0;
     for (int32_t type : {SampleTypeU8, SampleTypeU16, SampleTypeF32, SampleTypeS16})
         for (const ResizeLayout& layout : kResizeLayouts)
-            for (int32_t mode : kModes)
+            for (int32_t mode : kResizeFilterModes)
                 for (int i = 0; i < 20; ++i) {
                     ResizeCase c = RandomCase(rng, type, layout, mode);
                     double tolerance = type == SampleTypeF32 ? 2e-5 : 1.0;

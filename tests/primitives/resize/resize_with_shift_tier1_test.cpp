@@ -12,10 +12,6 @@
 
 namespace {
 
-const int32_t kModes[] = {InterpolationNearest,      InterpolationLinear,     InterpolationCubicLagrange,
-                          InterpolationCubicBSpline, InterpolationCatmullRom, InterpolationCubicB05C03,
-                          InterpolationLanczos3};
-
 // Sources up to 90 pixels wide: the vector row passes and their tails run.
 ResizeCase RandomWideCase(std::mt19937& rng, int32_t sampleType, const ResizeLayout& layout, int32_t mode)
 {
@@ -57,23 +53,8 @@ bool RunBothDrivers(const ResizeCase& c, std::mt19937& rng, double tolerance)
     if (CheckResizeWithShiftArgs(images.srcPlanes[0], c.srcSize, c.srcRoi, images.dstPlanes[0], c.dstRect, c.xFactor,
                                  c.yFactor, c.xShift, c.yShift, c.interpolation, &ctx, &ctx) != StatusOk)
         return false;
-    int32_t size = 0;
-    EXPECT_EQ(GetResizeWithShiftBufferSize_T0(c.srcRoi, c.dstRect, c.layout.channels, c.interpolation, &size),
-              StatusOk);
-    auto run = [&](const ResizeWithShiftKernelSet& kernels, ResizeImages& im) {
-        GuardedBuffer buffer(size, c.misalign);
-        const void* src = c.layout.planar ? static_cast<const void*>(im.srcPlanes.data()) : im.srcPlanes[0];
-        void* dst = c.layout.planar ? static_cast<void*>(im.dstPlanes.data()) : im.dstPlanes[0];
-        EXPECT_EQ(RunResizeWithShiftWith(kernels, src, c.srcSize.width, c.srcSize.height, im.src[0]->Step(), dst,
-                                         im.dst[0]->Step(), ctx.dstX0, ctx.dstY0, ctx.width, ctx.height,
-                                         ctx.invXFactor, ctx.invYFactor, ctx.xOrigin, ctx.yOrigin, ctx.areaScale,
-                                         ctx.mode, buffer.Data(), c.layout.pixelStride, c.layout.channels,
-                                         c.sampleType, c.layout.planar ? 1 : 0),
-                  StatusOk);
-        EXPECT_TRUE(buffer.GuardIntact()) << c.Describe();
-    };
-    run(ResizeWithShiftKernelsT0, images);
-    run(ResizeWithShiftKernels_T1, other);
+    RunCheckedCase(ResizeWithShiftKernelsT0, c, ctx, images);
+    RunCheckedCase(ResizeWithShiftKernels_T1, c, ctx, other);
     int failures = 0;
     for (size_t p = 0; p < images.dst.size() && failures < 5; ++p)
         for (int32_t row = 0; row < images.dst[p]->Rows() && failures < 5; ++row)
@@ -98,7 +79,7 @@ TEST(ResizeWithShiftTier1, EveryModeTypeAndLayoutAgreesWithTheModel)
     int ran = 0;
     for (int32_t type : {SampleTypeU8, SampleTypeU16, SampleTypeF32, SampleTypeS16})
         for (const ResizeLayout& layout : kResizeLayouts)
-            for (int32_t mode : kModes)
+            for (int32_t mode : kResizeFilterModes)
                 for (int i = 0; i < 6; ++i) {
                     ResizeCase c = RandomWideCase(rng, type, layout, mode);
                     const double tolerance = mode == InterpolationNearest ? 0 : type == SampleTypeF32 ? 2e-5 : 1.0;

@@ -1,0 +1,11 @@
+#pragma once
+// One field of an interlaced picture described as a progressive picture of
+// half the rows and twice the row step.
+#include <cstdint>
+
+#include "core/media/media_records.h"
+
+// field counts in time order (0 or 1). When picture is given and the field
+// starts on the second stored row, *picture moves forward by one row.
+// An odd row count loses its last row. Never fails.
+K_VID_PROPS FieldVideoProps(const K_VID_PROPS& props, int32_t field, uint8_t** picture);

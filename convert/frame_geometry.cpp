@@ -1,0 +1,414 @@
+// A frame's road through a frame processor: crop, turn or weave of the
+// source, then a clone when it already has the target format, else a new
+// frame converted on the caller's thread or one field per lane thread,
+// and the mirror last.
+#include "convert/frame_geometry.h"
+
+#include <climits>
+#include <cstring>
+#include <vector>
+
+#include "convert/conversion_matrix.h"
+#include "convert/conversion_status.h"
+#include "convert/frame_processor.h"
+#include "convert/frame_rotation.h"
+#include "core/media/video_format.h"
+#include "core/props/props_typed.h"
+#include "platform/com/bstr.h"
+#include "platform/threads/event.h"
+#include "platform/threads/wait.h"
+#include "primitives/image/image_operations.h"
+
+namespace {
+
+int32_t Abs(int32_t v) { return v < 0 ? -v : v; }
+
+eZTCC PassThroughFourCC(eZTCC f) {
+  if (f == eZTCC_HDYC) return eZTCC_UYVY;
+  if (f == eZTCC_RGB32) return eZTCC_ARGB32;
+  return f;
+}
+
+// Bytes from a picture's first stored row to the end of its last.
+int64_t PictureSpan(const K_VID_PROPS& completed) {
+  if (IsPlanarFourCC(completed.fccType)) return VideoImageBytes(&completed);
+  const int64_t rows = Abs(completed.nHeight);
+  int64_t last = RowBytesOfFourCC(completed.fccType, completed.nWidth);
+  if (completed.fccType != eZTCC_v210)
+    last = (static_cast<int64_t>(completed.nWidth) * BitsPerPixelOfFourCC(completed.fccType) + 7) / 8;
+  return (rows - 1) * Abs(completed.nRowBytes) + last;
+}
+
+// Moves each plane by one of its own rows: up (the last row kept) for
+// direction > 0, down (the first row kept) for direction < 0.
+void MovePlanesOneRow(uint8_t* picture, const K_VID_PROPS& props, int32_t direction) {
+  K_VID_PROPS p = props;
+  CompleteVideoProps(&p, false);
+  const ptrdiff_t r = Abs(p.nRowBytes);
+  const ptrdiff_t h = Abs(p.nHeight);
+  struct Plane {
+    ptrdiff_t offset, row, rows;
+  } planes[3] = {{0, r, h}, {0, 0, 0}, {0, 0, 0}};
+  if (p.fccType == eZTCC_NV12) {
+    planes[1] = {r * h, r, h / 2};
+  } else if (p.fccType == eZTCC_I420 || p.fccType == eZTCC_YV12) {
+    planes[1] = {r * h, r / 2, h / 2};
+    planes[2] = {r * h + (r / 2) * (h / 2), r / 2, h / 2};
+  }
+  for (const Plane& plane : planes) {
+    if (plane.rows < 2 || plane.row < 1) continue;
+    uint8_t* start = picture + plane.offset;
+    const size_t bytes = static_cast<size_t>(plane.row * (plane.rows - 1));
+    if (direction > 0)
+      std::memmove(start, start + plane.row, bytes);
+    else
+      std::memmove(start + plane.row, start, bytes);
+  }
+}
+
+const OLECHAR* const kMirrorChoices[] = {u"", u"horz", u"vert", u"both", nullptr};
+const OLECHAR* const kRotateChoices[] = {u"right", u"left", nullptr};
+
+HRESULT FrameVideo(IKFrameInternal* frame, K_AV_PROPS* props, uint8_t** picture, int32_t* bytes) {
+  int64_t address = 0;
+  int32_t size = 0;
+  const HRESULT hr = frame->FrameInfoGet(nullptr, props, nullptr, nullptr, &size, &address);
+  if (FAILED(hr)) return hr;
+  if (picture) *picture = reinterpret_cast<uint8_t*>(address);
+  if (bytes) *bytes = size;
+  return address ? S_OK : E_POINTER;
+}
+
+}  // namespace
+
+HRESULT CheckFramePicture(const K_VID_PROPS* props, int64_t bytes) {
+  HRESULT hr = CheckPictureProps(props);
+  if (FAILED(hr)) return hr;
+  K_VID_PROPS c = *props;
+  CompleteVideoProps(&c, false);
+  if (props->nRowBytes != 0) c.nRowBytes = props->nRowBytes;
+  return PictureSpan(c) <= bytes ? S_OK : E_INVALIDARG;
+}
+
+HRESULT ParseCropRect(const OLECHAR* text, int32_t margins[4]) {
+  if (!text || !*text || !margins) return E_INVALIDARG;
+  std::vector<int32_t> values;
+  for (const OLECHAR* p = text; *p;) {
+    const bool negative = *p == u'-' && p[1] >= u'0' && p[1] <= u'9';
+    if (!negative && !(*p >= u'0' && *p <= u'9')) {
+      ++p;
+      continue;
+    }
+    if (negative) ++p;
+    int64_t v = 0;
+    for (; *p >= u'0' && *p <= u'9'; ++p) {
+      v = v * 10 + (*p - u'0');
+      if (v > INT64_C(0x80000000)) v = INT64_C(0x80000000);
+    }
+    if (negative) v = -v;
+    if (v > INT32_MAX) v = INT32_MAX;
+    values.push_back(static_cast<int32_t>(v));
+  }
+  if (values.empty()) values.push_back(0);
+  const size_t n = values.size();
+  if (n == 1) {
+    margins[0] = margins[1] = margins[2] = margins[3] = values[0];
+  } else if (n == 2) {
+    margins[0] = margins[2] = values[0];
+    margins[1] = margins[3] = values[1];
+  } else if (n == 3) {
+    margins[0] = margins[2] = values[0];
+    margins[1] = values[1];
+    margins[3] = values[2];
+  } else {
+    for (int i = 0; i < 4; ++i) margins[i] = values[i];
+  }
+  return S_OK;
+}
+
+HRESULT WeaveFrameFields(const uint8_t* firstPicture, const K_VID_PROPS* firstProps, const uint8_t* secondPicture,
+                         const K_VID_PROPS* secondProps, uint8_t* targetPicture, const K_VID_PROPS* targetProps) {
+  if (!firstPicture || !firstProps || !secondPicture || !secondProps || !targetPicture || !targetProps)
+    return E_POINTER;
+  K_VID_PROPS fa = *firstProps, sb = *secondProps, tg = *targetProps;
+  int32_t shared[2] = {0, 0};
+  uint8_t* a = const_cast<uint8_t*>(firstPicture);
+  uint8_t* b = const_cast<uint8_t*>(secondPicture);
+  uint8_t* t = targetPicture;
+  PrepareImageRows(&a, &fa, shared);
+  PrepareImageRows(&b, &sb, shared);
+  PrepareImageRows(&t, &tg, shared);
+  if (fa.fccType != sb.fccType) return kNoConversionRouteHr;
+  const ConversionMatrixEntry* entry = GetConversionEntry(sb.fccType, tg.fccType);
+  if (!entry) return kNoConversionRouteHr;
+  int32_t order = targetProps->eInterlace == eKI_Field2First ? -1 : 1;
+  if (tg.nRowBytes < 0) order = -order;
+  ptrdiff_t aStep = fa.nRowBytes, bStep = sb.nRowBytes;
+  if (order == -1) {
+    std::swap(a, b);
+    std::swap(aStep, bStep);
+  }
+  const int32_t width = shared[0] * Abs(entry->k);
+  const int32_t rows = shared[1] / 2;
+  const ptrdiff_t tStep = tg.nRowBytes;
+  auto run = [&](const uint8_t* src, ptrdiff_t srcStep, uint8_t* dst) {
+    if (entry->k < 0)
+      entry->routineAlpha(src, static_cast<int32_t>(2 * srcStep), dst, static_cast<int32_t>(2 * tStep), width, rows,
+                          255);
+    else
+      entry->routine(src, static_cast<int32_t>(2 * srcStep), dst, static_cast<int32_t>(2 * tStep), width, rows);
+  };
+  run(a, aStep, t);
+  run(b + bStep, bStep, t + tStep);
+  return S_OK;
+}
+
+HRESULT MirrorFrameInPlace(uint8_t* picture, const K_VID_PROPS* props, int32_t mode) {
+  if (!picture || !props) return E_POINTER;
+  if (mode < 1 || mode > 3) return E_INVALIDARG;
+  const int32_t axis = mode == 1 ? 1 : (mode == 2 ? 0 : 2);
+  K_VID_PROPS c = *props;
+  CompleteVideoProps(&c, false);
+  const int32_t width = c.nWidth, height = Abs(c.nHeight), step = props->nRowBytes ? props->nRowBytes : c.nRowBytes;
+  const eZTCC fcc = c.fccType;
+  if (IsPlanarFourCC(fcc) || fcc == eZTCC_v210) return E_NOTIMPL;
+  if (fcc == eZTCC_RGB32 || fcc == eZTCC_ARGB32 || fcc == eZTCC_r210) {
+    MirrorImage32InPlace(picture, step, width, height, axis);
+  } else if (fcc == eZTCC_RGB24) {
+    MirrorImage24InPlace(picture, step, width, height, axis);
+  } else if (fcc == eZTCC_RGB8) {
+    // No in-place 8-bit mirror: through a copy.
+    std::vector<uint8_t> copy(static_cast<size_t>(Abs(step)) * height);
+    std::memcpy(copy.data(), picture, copy.size());
+    MirrorImage8(copy.data(), Abs(step), picture, Abs(step), width, height, axis);
+  } else if (fcc == eZTCC_RGB565 || fcc == eZTCC_RGB555) {
+    MirrorImage16InPlace(picture, step, width, height, axis);
+  } else {
+    MirrorImage16InPlace(picture, step, width, height, axis);
+    if (mode == 1 || mode == 3) {
+      // Y C Y C layouts keep their chroma in bytes 1 and 3, C Y C Y in 0 and 2.
+      static const int32_t yFirst[4] = {0, 3, 2, 1}, cFirst[4] = {2, 1, 0, 3};
+      const bool lumaFirst = fcc == eZTCC_YUY2 || fcc == eZTCC_YVYU;
+      ReorderChannels32InPlace(picture, step, width / 2, height, lumaFirst ? yFirst : cFirst);
+    }
+  }
+  if ((mode == 2 || mode == 3) && VideoFieldOrder(&c) != 0 && height > 1) {
+    const size_t rowBytes = static_cast<size_t>(Abs(step));
+    std::memmove(picture, picture + rowBytes, rowBytes * (height - 1));
+  }
+  return S_OK;
+}
+
+int32_t ChooseScalingQuality(int32_t requested, const K_VID_PROPS* sourceProps, const K_VID_PROPS* targetProps) {
+  if (requested > 0) return requested;
+  if (!sourceProps || !targetProps) return 8;
+  const int32_t sourceOrder = VideoFieldOrder(sourceProps), targetOrder = VideoFieldOrder(targetProps);
+  const int32_t hs = Abs(sourceProps->nHeight), ht = Abs(targetProps->nHeight);
+  if (sourceOrder != 0 && targetOrder != 0) {
+    if (hs > 1.8 * ht) return 18;
+    if (ht < hs) return 16;
+  } else if (sourceOrder != 0 && targetOrder == 0) {
+    if (1.7 * sourceProps->dblRate <= targetProps->dblRate) return 16;
+  }
+  return 8;
+}
+
+HRESULT FrameProcessor::ApplyCropRotate(IKFrameService* service, IKFrameInternal* source,
+                                        IKFrameInternal* secondSource, const K_VID_PROPS* targetProps,
+                                        IKFrameInternal** output, XMLParse::XMLNodeImpl* options) {
+  if (!service || !source || !targetProps || !output) return E_POINTER;
+  ComPtr<IKFrameInternal> frame(source), second(secondSource);
+  if (options) {
+    int32_t margins[4] = {0, 0, 0, 0};
+    BSTR text = nullptr;
+    XMLParse::PropsGetText(options, &text, u"crop");
+    ParseCropRect(text, margins);
+    SysFreeString(text);
+    if (margins[0] || margins[1] || margins[2] || margins[3]) {
+      K_AV_PROPS props{};
+      frame->AVPropsGet(&props);
+      const RECT rect{margins[0], margins[1], props.vidProps.nWidth - margins[2],
+                      Abs(props.vidProps.nHeight) - margins[3]};
+      ComPtr<IKFrameInternal> view;
+      if (SUCCEEDED(frame->Cut(-1, &rect, view.Put())) && view && view.Get() != frame.Get()) frame = view;
+      if (second) {
+        ComPtr<IKFrameInternal> secondView;
+        if (SUCCEEDED(second->Cut(-1, &rect, secondView.Put())) && secondView) second = secondView;
+      }
+    }
+    const int32_t rotate = XMLParse::PropsGetChoiceIndex(options, u"rotate", kRotateChoices);
+    if (rotate >= 0) {
+      ComPtr<IKFrameInternal> turned;
+      if (SUCCEEDED(RotateFrame90(service, frame.Get(), rotate == 1, turned.Put())) && turned) frame = turned;
+      if (second) {
+        ComPtr<IKFrameInternal> secondTurned;
+        if (SUCCEEDED(RotateFrame90(service, second.Get(), rotate == 1, secondTurned.Put())) && secondTurned)
+          second = secondTurned;
+      }
+    }
+  }
+  if (frame && second) {
+    K_TIME time{};
+    K_AV_PROPS a{}, b{};
+    uint8_t *first = nullptr, *secondPicture = nullptr;
+    int32_t firstBytes = 0, secondBytes = 0;
+    frame->TimeGet(&time);
+    if (SUCCEEDED(FrameVideo(frame.Get(), &a, &first, &firstBytes)) &&
+        SUCCEEDED(FrameVideo(second.Get(), &b, &secondPicture, &secondBytes)) &&
+        CompareVideoProps(&a.vidProps, &b.vidProps, 0) &&
+        SUCCEEDED(CheckFramePicture(&a.vidProps, firstBytes)) &&
+        SUCCEEDED(CheckFramePicture(&b.vidProps, secondBytes))) {
+      ComPtr<IKFrameInternal> woven;
+      const int64_t bytes = VideoImageBytes(&a.vidProps);
+      if (bytes < 1 || bytes > INT32_MAX) return E_INVALIDARG;
+      HRESULT hr = service->FrameCreate(static_cast<int32_t>(bytes), 0, 0, woven.Put());
+      if (FAILED(hr)) return hr;
+      if (!woven) return E_UNEXPECTED;
+      // The woven frame is interlaced as the target is.
+      K_AV_PROPS w = a;
+      w.vidProps.eInterlace = targetProps->eInterlace;
+      w.vidProps.nRowBytes = RowBytesOfProps(&w.vidProps);
+      woven->AVPropsSet(&w);
+      woven->TimeSet(&time);
+      uint8_t* wovenPicture = nullptr;
+      FrameVideo(woven.Get(), &a, &wovenPicture, nullptr);
+      if (wovenPicture) WeaveFrameFields(first, &a.vidProps, secondPicture, &b.vidProps, wovenPicture, &w.vidProps);
+      frame = woven;
+    }
+  }
+  *output = frame.Detach();
+  return S_OK;
+}
+
+HRESULT FrameProcessor::WaitLaneResults(DWORD timeoutMs, IKFrameInternal** output) {
+  CriticalSectionLock guard(m_lock);
+  if (!m_jobTarget) return HRESULT_FROM_WIN32(ERROR_EMPTY);
+  if (!m_laneDone[0] || !m_laneDone[1]) return E_UNEXPECTED;
+  const DWORD wait = WaitForMultipleObjects(2, m_laneDone, TRUE, timeoutMs);
+  if (wait == WAIT_TIMEOUT) return HRESULT_FROM_WIN32(ERROR_TIMEOUT);
+  m_jobSource.Reset();
+  if (wait >= 2) return E_UNEXPECTED;
+  if (FAILED(m_laneResult[0])) return m_laneResult[0];
+  if (FAILED(m_laneResult[1])) return m_laneResult[1];
+  if (output) {
+    m_jobTarget->AddRef();
+    *output = m_jobTarget.Get();
+  }
+  return S_OK;
+}
+
+HRESULT FrameProcessor::FrameGeometryProcess(IKFrameService* service, IKFrameInternal* source,
+                                             IKFrameInternal* secondSource, const K_VID_PROPS* targetProps,
+                                             int32_t field, IKFrameInternal** output,
+                                             XMLParse::XMLNodeImpl* options) {
+  if (!service || !source || !targetProps || !output) return E_POINTER;
+  return RunGuarded([&]() -> HRESULT {
+    HRESULT hr = CheckPictureProps(targetProps);
+    if (FAILED(hr)) return hr;
+    {
+      K_AV_PROPS sp{};
+      int32_t bytes = 0;
+      hr = FrameVideo(source, &sp, nullptr, &bytes);
+      if (FAILED(hr)) return hr;
+      hr = CheckFramePicture(&sp.vidProps, bytes);
+      if (FAILED(hr)) return hr;
+    }
+    ComPtr<IKFrameInternal> prepared;
+    hr = ApplyCropRotate(service, source, secondSource, targetProps, prepared.Put(), options);
+    if (FAILED(hr)) return hr;
+    if (!prepared) return E_UNEXPECTED;
+    K_TIME sourceTime{};
+    K_AV_PROPS sourceProps{};
+    int32_t preparedBytes = 0;
+    prepared->TimeGet(&sourceTime);
+    hr = FrameVideo(prepared.Get(), &sourceProps, nullptr, &preparedBytes);
+    if (FAILED(hr)) return hr;
+    hr = CheckFramePicture(&sourceProps.vidProps, preparedBytes);
+    if (FAILED(hr)) return hr;
+    const int32_t mirror = options ? XMLParse::PropsGetChoiceIndex(options, u"mirror", kMirrorChoices) : -1;
+    const bool oneField = field == 0 || field == 1;
+
+    ComPtr<IKFrameInternal> result;
+    {
+      CriticalSectionLock guard(m_lock);
+      m_jobSource = prepared;
+      K_VID_PROPS copy = sourceProps.vidProps;
+      copy.dblRate = targetProps->dblRate;
+      const int32_t requested = options ? XMLParse::PropsGetInt(options, u"scaling_quality", 4) : 4;
+      m_nQuality = ChooseScalingQuality(requested, &sourceProps.vidProps, targetProps);
+
+      if (PassThroughFourCC(copy.fccType) == PassThroughFourCC(targetProps->fccType))
+        copy.fccType = targetProps->fccType;
+      // Equal row steps too: a padded or cut source is converted, never shared under another stride.
+      K_VID_PROPS a = copy, b = *targetProps;
+      CompleteVideoProps(&a, false);
+      CompleteVideoProps(&b, false);
+      const bool passThrough = CompareVideoProps(&copy, targetProps, 0) && Abs(a.nRowBytes) == Abs(b.nRowBytes);
+      if (passThrough && !oneField) {
+        ComPtr<IUnknown> clone;
+        hr = service->FrameClone(prepared.Get(), clone.Put(), mirror > 0 ? eKFC_Full : eKFC_VideoRef_Audio,
+                                 static_cast<eZTCC>(0));
+        if (FAILED(hr)) return hr;
+        if (!clone) return E_UNEXPECTED;
+        hr = clone->QueryInterface(IID_IKFrameInternal, result.PutVoid());
+        if (FAILED(hr)) return hr;
+        K_AV_PROPS props{};
+        result->AVPropsGet(&props);
+        props.vidProps = *targetProps;
+        result->AVPropsSet(&props);
+      } else {
+        m_jobTarget.Reset();
+        const int64_t bytes = VideoImageBytes(targetProps);
+        if (bytes < 1 || bytes > INT32_MAX) return E_INVALIDARG;
+        hr = service->FrameCreate(static_cast<int32_t>(bytes), 0, 0, m_jobTarget.Put());
+        if (FAILED(hr)) return hr;
+        if (!m_jobTarget) return E_UNEXPECTED;
+        K_AV_PROPS props{};
+        props.vidProps = *targetProps;
+        props.ancData = sourceProps.ancData;
+        m_jobTarget->AVPropsSet(&props);
+        m_jobTarget->TimeSet(&sourceTime);
+
+        const int32_t sourceOrder = VideoFieldOrder(&sourceProps.vidProps);
+        const int32_t targetOrder = VideoFieldOrder(targetProps);
+        // An interlaced source into a target without field order: the first field only.
+        if (!oneField && targetOrder == 0 && sourceOrder != 0) field = 0;
+        if (field != 0 && field != 1 && sourceOrder != 0 && m_nQuality < 10) {
+          for (int32_t i = 0; i < 2; ++i) {
+            if (WorkerThreadState(&m_laneThreads[i]) == 0) {
+              hr = StartConvertThread(i);
+              if (FAILED(hr)) return hr;
+            }
+            if (!m_laneDone[i]) m_laneDone[i] = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+          }
+          // Without both done events nobody could wait for the lanes: none is woken.
+          if (!m_laneDone[0] || !m_laneDone[1]) return E_UNEXPECTED;
+          for (HANDLE done : m_laneDone)
+            if (done) ResetEvent(done);
+          WakeWorkerThread(&m_laneThreads[0], nullptr);
+          WakeWorkerThread(&m_laneThreads[1], nullptr);
+          hr = WaitLaneResults(INFINITE, nullptr);
+          if (FAILED(hr)) return hr;
+          if (sourceOrder != targetOrder && targetOrder != 0) {
+            int64_t address = 0;
+            m_jobTarget->VideoGetBytes(nullptr, &address);
+            if (address) MovePlanesOneRow(reinterpret_cast<uint8_t*>(address), *targetProps, targetOrder);
+          }
+        } else {
+          hr = FrameProcessorLaneWork(field, false, m_nQuality);
+          if (FAILED(hr)) return hr;
+        }
+        result = m_jobTarget;
+        m_jobSource.Reset();
+        m_jobTarget.Reset();
+      }
+    }
+    if (mirror > 0) {
+      int64_t address = 0;
+      result->VideoGetBytes(nullptr, &address);
+      if (address) MirrorFrameInPlace(reinterpret_cast<uint8_t*>(address), targetProps, mirror);
+    }
+    *output = result.Detach();
+    return S_OK;
+  });
+}

@@ -1,0 +1,14 @@
+#pragma once
+// A frame turned by a quarter turn into a new frame of the core module,
+// width and height and the aspect numbers exchanged, its audio kept.
+#include "core/media/core_module_interfaces.h"
+
+// left: counter-clockwise as the picture is shown. Interlaced pictures are
+// turned field by field, each result field from one source field.
+// E_NOTIMPL for planar, v210, r210 and RGB8 pictures (no frame made).
+HRESULT RotateFrame90(IKFrameService* service, IKFrameInternal* frame, bool left, IKFrameInternal** out);
+
+// The pixels of a turn: dst is W' = |src height| by H' = src width, as
+// shown, in the same pixel format. Both records describe their pictures.
+HRESULT RotateFramePixels(const uint8_t* srcVideo, uint8_t* dstVideo, const K_VID_PROPS* srcProps,
+                          const K_VID_PROPS* dstProps, bool left, bool interlaced);

@@ -1,0 +1,168 @@
+// The work of one lane of a frame processor and the two lane threads that
+// run it, one field each, for interlaced pictures.
+#include <cmath>
+#include <cstring>
+
+#include "convert/conversion_matrix.h"
+#include "convert/field_video_props.h"
+#include "convert/frame_geometry.h"
+#include "convert/frame_processor.h"
+#include "convert/scaling_quality.h"
+#include "core/media/video_format.h"
+#include "platform/com/apartment.h"
+#include "platform/threads/event.h"
+#include "platform/threads/wait.h"
+#include "primitives/image/image_operations.h"
+
+namespace {
+
+int32_t Abs(int32_t v) { return v < 0 ? -v : v; }
+
+// Rows of the standard format the record names (NTSC limited to the picture), else 0.
+int32_t StandardRows(const K_VID_PROPS& p) {
+  if (p.eVideoFormat == eKVF_Custom) return 0;
+  int32_t rows = Abs(VideoPropsFromFormat(p.eVideoFormat, p.fccType).nHeight);
+  if (IsNtscFormat(p.eVideoFormat) && rows > Abs(p.nHeight)) rows = Abs(p.nHeight);
+  return rows;
+}
+
+DWORD ConvertThreadProc(void* start) {
+  const FrameProcessor::LaneThreadStart* s = static_cast<const FrameProcessor::LaneThreadStart*>(start);
+  CoInitializeEx(nullptr, 0);
+  const DWORD result = s->owner->ConvertThreadLoop(&s->owner->m_laneThreads[s->lane], s->lane);
+  CoUninitialize();
+  return result;
+}
+
+}  // namespace
+
+HRESULT PrepareLanePictures(uint8_t** source, uint8_t** target, K_VID_PROPS* sourceProps, K_VID_PROPS* targetProps,
+                            bool writeTarget) {
+  if (!source || !target || !sourceProps || !targetProps) return E_POINTER;
+  K_VID_PROPS sp = *sourceProps, tp = *targetProps;
+  CompleteVideoProps(&sp, false);
+  CompleteVideoProps(&tp, false);
+  const int32_t targetWidth = tp.nWidth;
+  // Row steps as stored: negative for a bottom-up picture.
+  K_VID_PROPS sr = sp, tr = tp;
+  uint8_t* sRow = *source;
+  uint8_t* tRow = *target;
+  if (sRow) PrepareImageRows(&sRow, &sr, nullptr);
+  if (tRow) PrepareImageRows(&tRow, &tr, nullptr);
+  const ptrdiff_t sStep = sRow ? sr.nRowBytes : sp.nRowBytes;
+  const ptrdiff_t tStep = tRow ? tr.nRowBytes : tp.nRowBytes;
+
+  int32_t hS = StandardRows(sp), hD = StandardRows(tp);
+  if (IsNtscFormat(sp.eVideoFormat) && IsNtscFormat(tp.eVideoFormat)) hS = hD = hS < hD ? hS : hD;
+  if (sp.nHeight < 0) hS = -hS;
+  if (tp.nHeight < 0) hD = -hD;
+
+  if (hS != 0 && hS != sp.nHeight && Abs(hS) < Abs(sp.nHeight)) {
+    const int32_t d = Abs(sp.nHeight) - Abs(hS);
+    if (sStep > 0 && *source) *source += sStep * d;
+    sp.nHeight = hS;
+  }
+  if (hD != 0 && hD != tp.nHeight && Abs(hD) < Abs(tp.nHeight)) {
+    const int32_t d = Abs(tp.nHeight) - Abs(hD);
+    const ptrdiff_t step = tStep < 0 ? -tStep : tStep;
+    if (tStep > 0 && *target) {
+      if (writeTarget) FillBackground(tp.fccType, *target, static_cast<uint32_t>(step * d), 0);
+      *target += step * d;
+    } else if (*target && writeTarget) {
+      // The last d rows in memory are the top display rows.
+      FillBackground(tp.fccType, *target + step * Abs(hD), static_cast<uint32_t>(step * d), 0);
+    }
+    tp.nHeight = hD;
+  }
+  sp.nRowBytes = Abs(sp.nRowBytes);
+  tp.nRowBytes = Abs(tp.nRowBytes);
+
+  if (!(IsRgbFourCC(sp.fccType) && IsRgbFourCC(tp.fccType))) {
+    sp.nWidth &= ~1;
+    tp.nWidth &= ~1;
+    if ((targetWidth & 1) && *target && writeTarget) {
+      // The spare column is cleared; other pixel sizes keep theirs.
+      const int32_t rows = Abs(tp.nHeight);
+      uint8_t* column = *target;
+      // Rows in memory from the pointer: the same bytes whatever the row order.
+      const ptrdiff_t step = tp.nRowBytes;
+      const int32_t bits = BitsPerPixelOfFourCC(tp.fccType);
+      if (bits == 32) {
+        FillImage32(0, column + 4 * static_cast<ptrdiff_t>(tp.nWidth), static_cast<int32_t>(step), 1, rows);
+      } else if (tp.fccType == eZTCC_RGB24) {
+        for (int32_t r = 0; r < rows; ++r) std::memset(column + r * step + 3 * static_cast<ptrdiff_t>(tp.nWidth), 0, 3);
+      }
+    }
+  }
+  *sourceProps = sp;
+  *targetProps = tp;
+  return S_OK;
+}
+
+HRESULT FrameProcessor::FrameProcessorLaneWork(int32_t field, bool perField, int32_t quality) {
+  if (!m_jobSource || !m_jobTarget) return E_UNEXPECTED;
+  K_AV_PROPS S{}, T{};
+  int64_t sourceAddress = 0, targetAddress = 0;
+  m_jobSource->FrameInfoGet(nullptr, &S, nullptr, nullptr, nullptr, &sourceAddress);
+  m_jobTarget->FrameInfoGet(nullptr, &T, nullptr, nullptr, nullptr, &targetAddress);
+  uint8_t* source = reinterpret_cast<uint8_t*>(sourceAddress);
+  uint8_t* target = reinterpret_cast<uint8_t*>(targetAddress);
+  if (!source || !target) return E_POINTER;
+  K_VID_PROPS& s = S.vidProps;
+  K_VID_PROPS& t = T.vidProps;
+  const bool oneField = field == 0 || field == 1;
+  // Both lane threads prepare the same target: one of them paints what
+  // lies outside the fields.
+  PrepareLanePictures(&source, &target, &s, &t, !perField || field == 0);
+
+  eKScaleType scale = s.eScaleType != eKST_Default ? s.eScaleType : t.eScaleType;
+  if (scale == eKST_Default) {
+    const double pixelDifference = std::fabs(PixelAspectOfProps(&s) - PixelAspectOfProps(&t));
+    const bool sameScan = (VideoFieldOrder(&s) != 0) == (VideoFieldOrder(&t) != 0);
+    if ((perField || !oneField) && s.nWidth >= 1100 && t.nWidth >= 1280 && !CompareVideoProps(&s, &t, 1) &&
+        std::fabs(static_cast<double>(s.nWidth - t.nWidth)) / t.nWidth <= 0.1 && pixelDifference < 0.01 &&
+        sameScan) {
+      scale = eKST_NoScale;
+    } else if (PictureAspectOfProps(&t) <= PictureAspectOfProps(&s)) {
+      scale = eKST_LetterBox;
+    } else if (Abs(s.nHeight) <= Abs(t.nHeight) + 60) {
+      scale = eKST_Crop;
+    } else {
+      scale = eKST_LetterBox;
+    }
+  }
+  s.eScaleType = scale;
+  const int32_t sourceOrder = VideoFieldOrder(&s);
+
+  if (!perField && quality >= 10 && oneField) {
+    return Lane(field).workspace.ConvertPictureGuarded(source, nullptr, field == 0 ? target : nullptr,
+                                                       field == 1 ? target : nullptr, &s, &t, quality, -1);
+  }
+  if (oneField) {
+    s = FieldVideoProps(s, field, &source);
+    if (perField) {
+      const int32_t targetOrder = VideoFieldOrder(&t);
+      if (targetOrder != 0 && targetOrder != sourceOrder) field = 1 - field;
+      t = FieldVideoProps(t, field, &target);
+    }
+  }
+  const int32_t lane = field == 1 ? 1 : 0;
+  return Lane(lane).workspace.ConvertPictureGuarded(source, target, nullptr, nullptr, &s, &t, quality, -1);
+}
+
+HRESULT FrameProcessor::StartConvertThread(int32_t lane) {
+  if (lane < 0 || lane > 1) return E_INVALIDARG;
+  return StartWorkerThread(&m_laneThreads[lane], &m_laneStart[lane], ConvertThreadProc, 0);
+}
+
+DWORD FrameProcessor::ConvertThreadLoop(WorkerThread* record, int32_t lane) {
+  while (record->m_bRun.load()) {
+    WaitForSingleObject(record->m_hWake, INFINITE);
+    if (!record->m_bRun.load()) break;
+    m_laneResult[lane] = E_UNEXPECTED;
+    if (m_jobSource && m_jobTarget) m_laneResult[lane] = FrameProcessorLaneWork(lane, true, m_nQuality);
+    SetEvent(m_laneDone[lane]);
+  }
+  if (m_laneDone[lane]) SetEvent(m_laneDone[lane]);
+  return 0;
+}

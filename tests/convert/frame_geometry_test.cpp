@@ -1,0 +1,365 @@
+#include "convert/frame_geometry.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "convert/frame_processor.h"
+#include "convert/frame_rotation.h"
+#include "frame_geometry_support.h"
+
+namespace {
+
+using namespace convert_test;
+using XMLParse::XMLNodePtr;
+
+class FrameGeometry : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(service); }
+  ComPtr<IKFrameInternal> Run(IKFrameInternal* source, const K_VID_PROPS& target, XMLParse::XMLNodeImpl* options,
+                              int32_t field = 2, HRESULT expected = S_OK) {
+    ComPtr<IKFrameInternal> out;
+    EXPECT_EQ(processor.FrameGeometryProcess(service.Get(), source, nullptr, &target, field, out.Put(), options),
+              expected);
+    return out;
+  }
+  ComPtr<IKFrameService> service = LinkedCoreService();
+  LiveCountsCheck counts{service.Get()};
+  FrameProcessor processor;
+};
+
+K_VID_PROPS WithAspect(K_VID_PROPS p, int16_t x, int16_t y, eKScaleType scale = eKST_Default) {
+  p.nAspectX = x;
+  p.nAspectY = y;
+  p.eScaleType = scale;
+  return p;
+}
+
+std::array<int, 3> RgbAt(const K_VID_PROPS& p, const uint8_t* picture, int32_t x, int32_t r) {
+  const uint8_t* px = picture + DisplayRowOffset(p, r) + x * RgbBytes(p.fccType);
+  return {px[2], px[1], px[0]};
+}
+
+TEST_F(FrameGeometry, ColourBarsToSmallerRgbKeepBt601Colours) {
+  const K_VID_PROPS s = WithAspect(Props(eZTCC_UYVY, 1920, 1080), 16, 9);
+  ComPtr<IKFrameInternal> source =
+      MakeFrame(service.Get(), s, [&](uint8_t* pic) {
+        PaintRgb(s, pic, [](int x, int) { return BarColour(x / 240); });
+      });
+  const K_VID_PROPS t = WithAspect(Props(eZTCC_RGB32, 1280, -720), 16, 9);
+  ComPtr<IKFrameInternal> out = Run(source.Get(), t, nullptr);
+  ASSERT_TRUE(out);
+  const uint8_t* pic = FramePicture(out.Get());
+  for (int bar = 0; bar < 8; ++bar) {
+    const std::array<int, 3> c = BarColour(bar);
+    const std::array<double, 3> yuv = Bt601Yuv(c[0], c[1], c[2]);
+    const std::array<double, 3> bgr = Bt601Bgr(std::lround(yuv[0]), std::lround(yuv[1]), std::lround(yuv[2]));
+    const std::array<int, 3> got = RgbAt(t, pic, bar * 160 + 80, 360);
+    EXPECT_NEAR(got[0], bgr[2], 2) << bar;
+    EXPECT_NEAR(got[1], bgr[1], 2) << bar;
+    EXPECT_NEAR(got[2], bgr[0], 2) << bar;
+  }
+}
+
+TEST_F(FrameGeometry, LetterBoxKeepsFieldsApartAndBarsBlack) {
+  // Field-coded: even rows (first field) luma 60, odd rows 180.
+  const K_VID_PROPS s = WithAspect(Props(eZTCC_UYVY, 720, 576, eKI_Field1First), 4, 3);
+  ComPtr<IKFrameInternal> source =
+      MakeFrame(service.Get(), s, [&](uint8_t* pic) { PaintRows(s, pic, [](int r) { return r % 2 ? 180 : 60; }); });
+  const K_VID_PROPS t = WithAspect(Props(eZTCC_RGB32, 1920, -1080, eKI_Field1First), 16, 9, eKST_LetterBox);
+  ComPtr<IKFrameInternal> out = Run(source.Get(), t, nullptr);
+  ASSERT_TRUE(out);
+  const uint8_t* pic = FramePicture(out.Get());
+  const double grey60 = Bt601Bgr(60, 128, 128)[1], grey180 = Bt601Bgr(180, 128, 128)[1];
+  int wrong = 0;
+  for (int32_t r = 2; r < 1078; ++r) {
+    for (int32_t x : {0, 100, 239, 1680, 1800, 1919}) {
+      const std::array<int, 3> c = RgbAt(t, pic, x, r);
+      if (c[0] || c[1] || c[2]) ++wrong;
+    }
+    const double expect = r % 2 ? grey180 : grey60;
+    for (int32_t x : {240, 960, 1679})
+      if (std::abs(RgbAt(t, pic, x, r)[1] - expect) > 3) ++wrong;
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(FrameGeometry, FieldOrdersAndFirstFieldOnly) {
+  const K_VID_PROPS s = WithAspect(Props(eZTCC_UYVY, 1920, 1080, eKI_Field1First), 16, 9);
+  ComPtr<IKFrameInternal> source =
+      MakeFrame(service.Get(), s, [&](uint8_t* pic) { PaintRows(s, pic, [](int r) { return r % 2 ? 180 : 60; }); });
+  struct Case {
+    K_VID_PROPS target;
+    int evenLuma, oddLuma;
+  } cases[] = {
+      // Second field first: the first field in time lies on the odd rows.
+      {WithAspect(Props(eZTCC_UYVY, 720, 576, eKI_Field2First), 16, 9), 180, 60},
+      {WithAspect(Props(eZTCC_UYVY, 720, 576, eKI_Field1First), 16, 9), 60, 180},
+      // A progressive target takes the first field only.
+      {WithAspect(Props(eZTCC_UYVY, 1280, 720, eKI_Progressive), 16, 9), 60, 60},
+      {WithAspect(Props(eZTCC_UYVY, 1280, 720, eKI_Default), 16, 9), 60, 60},
+  };
+  for (const Case& c : cases) {
+    ComPtr<IKFrameInternal> out = Run(source.Get(), c.target, nullptr);
+    ASSERT_TRUE(out);
+    const uint8_t* pic = FramePicture(out.Get());
+    int wrong = 0;
+    const int32_t h = std::abs(c.target.nHeight);
+    for (int32_t r = 2; r < h - 2; ++r) {
+      const int y = YuvAt(eZTCC_UYVY, pic + DisplayRowOffset(c.target, r), c.target.nWidth / 2)[0];
+      if (std::abs(y - (r % 2 ? c.oddLuma : c.evenLuma)) > 2 && ++wrong < 4) ADD_FAILURE() << r << ": " << y;
+    }
+    EXPECT_EQ(wrong, 0) << c.target.nWidth << " " << c.target.eInterlace;
+  }
+}
+
+TEST_F(FrameGeometry, EqualFormatSharesThePicture) {
+  const K_VID_PROPS s = Props(eZTCC_HDYC, 1920, 1080, eKI_Field1First);
+  ComPtr<IKFrameInternal> source = MakeFrame(service.Get(), s, nullptr);
+  K_VID_PROPS t = s;
+  t.fccType = eZTCC_UYVY;
+  ComPtr<IKFrameInternal> out = Run(source.Get(), t, nullptr);
+  ASSERT_TRUE(out);
+  int64_t a = 0, b = 0;
+  source->VideoIdGet(&a);
+  out->VideoIdGet(&b);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(FrameProps(out.Get()).fccType, eZTCC_UYVY);
+  // Field 0 converts even an equal format.
+  ComPtr<IKFrameInternal> one = Run(source.Get(), t, nullptr, 0);
+  ASSERT_TRUE(one);
+  one->VideoIdGet(&b);
+  EXPECT_NE(a, b);
+}
+
+TEST_F(FrameGeometry, CropCutsAndConvertsUnsheared) {
+  const K_VID_PROPS s = Props(eZTCC_UYVY, 1920, 1080);
+  auto code = [](int x, int r) { return 16 + (x * 7 + r * 3) % 200; };
+  ComPtr<IKFrameInternal> source = MakeFrame(service.Get(), s, [&](uint8_t* pic) {
+    for (int32_t r = 0; r < 1080; ++r)
+      for (int32_t x = 0; x < 1920; ++x) SetYuvAt(eZTCC_UYVY, pic + r * s.nRowBytes, x, code(x, r), 128, 128);
+  });
+  XMLNodePtr options = props_test::MakeNode(u"line");
+  XMLParse::PropsSetString(options, u"crop", u"08,4");
+  const K_VID_PROPS t = Props(eZTCC_UYVY, 1904, 1072);
+  ComPtr<IKFrameInternal> out = Run(source.Get(), t, options);
+  ASSERT_TRUE(out);
+  source.Reset();  // the output must not need the source any more
+  const uint8_t* pic = FramePicture(out.Get());
+  int wrong = 0;
+  for (int32_t r = 0; r < 1072; r += 7)
+    for (int32_t x = 0; x < 1904; x += 5)
+      if (YuvAt(eZTCC_UYVY, pic + r * t.nRowBytes, x)[0] != code(x + 8, r + 4)) ++wrong;
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(FrameGeometry, NtscRowsAlignOnTheBottom) {
+  K_VID_PROPS tall = Props(eZTCC_UYVY, 720, 486, eKI_Field2First);
+  tall.eVideoFormat = eKVF_NTSC;
+  K_VID_PROPS shortRows = tall;
+  shortRows.nHeight = 480;
+  shortRows.eVideoFormat = eKVF_NTSC;
+  ComPtr<IKFrameInternal> source =
+      MakeFrame(service.Get(), tall, [&](uint8_t* pic) {
+        PaintRows(tall, pic, [](int r) { return r < 6 ? 235 : 90; });
+      });
+  ComPtr<IKFrameInternal> out = Run(source.Get(), shortRows, nullptr);
+  ASSERT_TRUE(out);
+  const uint8_t* pic = FramePicture(out.Get());
+  for (int32_t r = 0; r < 480; r += 3) EXPECT_EQ(YuvAt(eZTCC_UYVY, pic + r * shortRows.nRowBytes, 100)[0], 90) << r;
+
+  ComPtr<IKFrameInternal> small =
+      MakeFrame(service.Get(), shortRows, [&](uint8_t* pic) { PaintRows(shortRows, pic, [](int) { return 90; }); });
+  ComPtr<IKFrameInternal> grown = Run(small.Get(), tall, nullptr);
+  ASSERT_TRUE(grown);
+  pic = FramePicture(grown.Get());
+  for (int32_t r = 0; r < 486; r += 3) {
+    const std::array<int, 3> yuv = YuvAt(eZTCC_UYVY, pic + r * tall.nRowBytes, 100);
+    EXPECT_EQ(yuv[0], r < 6 ? 16 : 90) << r;
+    EXPECT_EQ(yuv[1], 128) << r;
+  }
+}
+
+TEST_F(FrameGeometry, SideBySideTargetGetsBothViews) {
+  const K_VID_PROPS s = Props(eZTCC_UYVY, 960, 540);
+  ComPtr<IKFrameInternal> source =
+      MakeFrame(service.Get(), s, [&](uint8_t* pic) { PaintRows(s, pic, [](int) { return 150; }); });
+  K_VID_PROPS t = Props(eZTCC_UYVY, 1920, 540);
+  t.e3DFormat = eK3D_SideBySide;
+  ComPtr<IKFrameInternal> out = Run(source.Get(), t, nullptr);
+  ASSERT_TRUE(out);
+  const uint8_t* pic = FramePicture(out.Get());
+  for (int32_t x : {10, 500, 959, 960, 1500, 1910})
+    EXPECT_EQ(YuvAt(eZTCC_UYVY, pic + 270 * t.nRowBytes, x)[0], 150) << x;
+}
+
+TEST_F(FrameGeometry, EqualSizeColourimetry) {
+  struct Case {
+    eZTCC from, to;
+    bool hd;
+  } cases[] = {{eZTCC_HDYC, eZTCC_RGB32, true}, {eZTCC_UYVY, eZTCC_RGB32, false}, {eZTCC_RGB32, eZTCC_HDYC, true},
+               {eZTCC_RGB32, eZTCC_UYVY, false}};
+  const std::array<int, 3> colour = {200, 60, 120};
+  for (const Case& c : cases) {
+    const K_VID_PROPS s = Props(c.from, 64, IsRgbFourCC(c.from) ? -16 : 16);
+    ComPtr<IKFrameInternal> source =
+        MakeFrame(service.Get(), s, [&](uint8_t* pic) { PaintRgb(s, pic, [&](int, int) { return colour; }); });
+    const K_VID_PROPS t = Props(c.to, 64, IsRgbFourCC(c.to) ? -16 : 16);
+    ComPtr<IKFrameInternal> out = Run(source.Get(), t, nullptr);
+    ASSERT_TRUE(out);
+    const uint8_t* pic = FramePicture(out.Get());
+    if (IsRgbFourCC(c.to)) {
+      const std::array<int, 3> got = RgbAt(t, pic, 10, 8);
+      for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], colour[i], 3) << FccName(c.from) << " " << i;
+    } else {
+      const std::array<double, 3> want = c.hd ? Bt709Yuv(colour[0], colour[1], colour[2])
+                                              : Bt601Yuv(colour[0], colour[1], colour[2]);
+      const std::array<int, 3> got = YuvAt(c.to, pic + 8 * t.nRowBytes, 10);
+      for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], want[i], 2) << FccName(c.to) << " " << i;
+    }
+  }
+}
+
+TEST_F(FrameGeometry, V210ToUyvyEqualAndScaled) {
+  const K_VID_PROPS s = Props(eZTCC_v210, 1920, 1080);
+  ComPtr<IKFrameInternal> source = MakeFrame(service.Get(), s, [&](uint8_t* pic) {
+    for (int32_t r = 0; r < 1080; ++r)
+      for (int32_t g = 0; g < 320; ++g) {
+        uint16_t samples[12];
+        for (int i = 0; i < 12; ++i) samples[i] = i % 2 ? 400 : 512;  // Y 400 (100), chroma 512 (128)
+        PackV210(samples, pic + r * s.nRowBytes + g * 16);
+      }
+  });
+  for (const K_VID_PROPS& t : {Props(eZTCC_UYVY, 1920, 1080), Props(eZTCC_UYVY, 1280, 720)}) {
+    ComPtr<IKFrameInternal> out = Run(source.Get(), t, nullptr);
+    ASSERT_TRUE(out) << t.nWidth;
+    const uint8_t* pic = FramePicture(out.Get());
+    const std::array<int, 3> yuv = YuvAt(eZTCC_UYVY, pic + (t.nHeight / 2) * t.nRowBytes, t.nWidth / 2);
+    EXPECT_NEAR(yuv[0], 100, 1) << t.nWidth;
+    EXPECT_NEAR(yuv[1], 128, 1) << t.nWidth;
+  }
+}
+
+TEST_F(FrameGeometry, BadRecordsAndArguments) {
+  const K_VID_PROPS s = Props(eZTCC_UYVY, 64, 16);
+  ComPtr<IKFrameInternal> source = MakeFrame(service.Get(), s, nullptr);
+  const K_VID_PROPS t = Props(eZTCC_RGB32, 32, 8);
+  ComPtr<IKFrameInternal> out;
+  EXPECT_EQ(processor.FrameGeometryProcess(nullptr, source.Get(), nullptr, &t, 2, out.Put(), nullptr), E_POINTER);
+  EXPECT_EQ(processor.FrameGeometryProcess(service.Get(), nullptr, nullptr, &t, 2, out.Put(), nullptr), E_POINTER);
+  EXPECT_EQ(processor.FrameGeometryProcess(service.Get(), source.Get(), nullptr, &t, 2, nullptr, nullptr), E_POINTER);
+  // A record that claims more rows than the frame's picture holds.
+  K_AV_PROPS big{};
+  source->AVPropsGet(&big);
+  big.vidProps.nHeight = 17;
+  source->AVPropsSet(&big);
+  EXPECT_EQ(processor.FrameGeometryProcess(service.Get(), source.Get(), nullptr, &t, 2, out.Put(), nullptr),
+            E_INVALIDARG);
+  big.vidProps.nHeight = 16;
+  big.vidProps.nRowBytes = 200;
+  source->AVPropsSet(&big);
+  EXPECT_EQ(processor.FrameGeometryProcess(service.Get(), source.Get(), nullptr, &t, 2, out.Put(), nullptr),
+            E_INVALIDARG);
+  EXPECT_FALSE(out);
+}
+
+TEST(ParseCropRect, Counts) {
+  struct Case {
+    const char16_t* text;
+    HRESULT hr;
+    int32_t m[4];
+  } cases[] = {
+      {u"10", S_OK, {10, 10, 10, 10}},       {u"10,20", S_OK, {10, 20, 10, 20}},
+      {u"10 20 30", S_OK, {10, 20, 10, 30}}, {u"1,2,3,4,5", S_OK, {1, 2, 3, 4}},
+      {u"08,04", S_OK, {8, 4, 8, 4}},        {u"abc", S_OK, {0, 0, 0, 0}},
+      {u"-5", S_OK, {-5, -5, -5, -5}},       {u"", E_INVALIDARG, {7, 7, 7, 7}},
+  };
+  for (const Case& c : cases) {
+    int32_t m[4] = {7, 7, 7, 7};
+    EXPECT_EQ(ParseCropRect(c.text, m), c.hr);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(m[i], c.m[i]);
+  }
+  int32_t m[4];
+  EXPECT_EQ(ParseCropRect(nullptr, m), E_INVALIDARG);
+}
+
+TEST(ChooseScalingQuality, AutomaticChoice) {
+  auto p = [](int32_t h, eKInterlace i, double rate) {
+    K_VID_PROPS v = Props(eZTCC_UYVY, 720, h, i);
+    v.dblRate = rate;
+    return v;
+  };
+  struct Case {
+    K_VID_PROPS s, t;
+    int32_t requested, want;
+  } cases[] = {
+      {p(1080, eKI_Field1First, 25), p(486, eKI_Field2First, 30), 0, 18},
+      {p(1080, eKI_Field1First, 25), p(720, eKI_Field1First, 25), 0, 16},
+      {p(576, eKI_Field1First, 25), p(1080, eKI_Field1First, 25), 0, 8},
+      {p(1080, eKI_Field1First, 25), p(1080, eKI_Progressive, 50), 0, 16},
+      {p(1080, eKI_Field1First, 25), p(1080, eKI_Progressive, 25), 0, 8},
+      {p(1080, eKI_Progressive, 25), p(720, eKI_Progressive, 25), 0, 8},
+      {p(1080, eKI_Field1First, 25), p(486, eKI_Field2First, 30), 3, 3},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ChooseScalingQuality(c.requested, &c.s, &c.t), c.want);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace convert_test;
+
+TEST(FrameGeometryPassThrough, CroppedViewOutlivesItsSource) {
+  ComPtr<IKFrameService> service = LinkedCoreService();
+  ASSERT_TRUE(service);
+  LiveCountsCheck counts(service.Get());
+  FrameProcessor processor;
+  const K_VID_PROPS s = Props(eZTCC_UYVY, 1920, 1080);
+  ComPtr<IKFrameInternal> source = MakeFrame(service.Get(), s, [&](uint8_t* pic) {
+    for (int32_t r = 0; r < 1080; ++r) std::memset(pic + r * s.nRowBytes, r & 0xFF, s.nRowBytes);
+  });
+  XMLParse::XMLNodePtr options = props_test::MakeNode(u"line");
+  XMLParse::PropsSetString(options, u"crop", u"8,4");
+  // The view's own size and row step: shared, not copied.
+  const K_VID_PROPS t = Props(eZTCC_UYVY, 1904, 1072, eKI_Progressive, 3840);
+  ComPtr<IKFrameInternal> out;
+  ASSERT_EQ(processor.FrameGeometryProcess(service.Get(), source.Get(), nullptr, &t, 2, out.Put(), options),
+            S_OK);
+  source.Reset();
+  const uint8_t* pic = FramePicture(out.Get());
+  for (int32_t r = 0; r < 1072; ++r) ASSERT_EQ(pic[r * 3840 + 100], (r + 4) & 0xFF) << r;
+  EXPECT_EQ(FrameProps(out.Get()).nRowBytes, 3840);
+  processor.Stop();
+  processor.m_jobSource.Reset();
+}
+
+TEST(FrameGeometryThreaded, ParallelProcessorsWithStops) {
+  ComPtr<IKFrameService> service = LinkedCoreService();
+  ASSERT_TRUE(service);
+  LiveCountsCheck counts(service.Get());
+  const K_VID_PROPS s = Props(eZTCC_UYVY, 720, 576, eKI_Field1First);
+  ComPtr<IKFrameInternal> source =
+      MakeFrame(service.Get(), s, [&](uint8_t* pic) { PaintRows(s, pic, [](int r) { return r % 2 ? 180 : 60; }); });
+  const K_VID_PROPS t = Props(eZTCC_UYVY, 352, 288, eKI_Field2First);
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 4; ++i) {
+    threads.emplace_back([&] {
+      FrameProcessor processor;
+      for (int n = 0; n < 12; ++n) {
+        ComPtr<IKFrameInternal> out;
+        if (processor.FrameGeometryProcess(service.Get(), source.Get(), nullptr, &t, 2, out.Put(), nullptr) != S_OK)
+          ++failures;
+        else if (YuvAt(eZTCC_UYVY, FramePicture(out.Get()) + 100 * t.nRowBytes, 100)[0] != 180)
+          ++failures;
+        if (n % 3 == 2) processor.Stop();
+      }
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(failures.load(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,75 @@
+// The vector tiers' exact quarter and half turns against the reference on
+// images large enough for their whole blocks (16 x 16 bytes, 8 x 8 16-bit,
+// 4 x 4 32-bit elements) beside the edges they move pixel by pixel: the same
+// bytes everywhere, padding and guards untouched.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "primitives/rotate/rotate_image.h"
+#include "primitives/tiers/rotate/rotate_tiers.h"
+#include "rotate_test_image.h"
+
+using rotate_test::AllLayoutCodes;
+using rotate_test::TestImage;
+using rotate_test::TypeName;
+
+namespace {
+
+using RunRotateFn = PrimitiveStatus (*)(const void*, ImageSize, int32_t, ImageRect, void*, int32_t, ImageRect,
+                                        int32_t, double, double, double, int32_t);
+constexpr RunRotateFn TierBuilds[] = {RunRotateImage_T1, RunRotateImage_T2, RunRotateImage_T3, RunRotateImage_T4,
+                                      RunRotateImage_T5};
+
+struct TurnCase {
+  int32_t srcW, srcH, pad;
+  ImageRect roi, rect;
+  int32_t dstW, dstH;
+  double angle, xShift, yShift;
+};
+
+// Regions with whole blocks and ragged edges (odd widths, widths one past
+// a strip), odd row paddings so that rows start at every alignment, and
+// rectangles that clip the turned region.
+const TurnCase Cases[] = {
+    {37, 53, 3, {0, 0, 37, 53}, {0, 0, 60, 60}, 60, 60, 90, 0, 36},
+    {37, 53, 1, {0, 0, 37, 53}, {0, 0, 60, 60}, 60, 60, -90, 52, 0},
+    {37, 53, 5, {0, 0, 37, 53}, {0, 0, 60, 60}, 60, 60, 180, 36, 52},
+    {64, 33, 0, {0, 0, 64, 33}, {0, 0, 70, 70}, 70, 70, 90, 1, 65},
+    {64, 33, 0, {0, 0, 64, 33}, {0, 0, 70, 70}, 70, 70, 270, 33, 2},
+    {64, 33, 7, {0, 0, 64, 33}, {0, 0, 70, 70}, 70, 70, 180, 65, 34},
+    {50, 49, 2, {3, 2, 40, 45}, {5, 4, 30, 33}, 48, 48, 90, -1, 44},
+    {50, 49, 2, {3, 2, 40, 45}, {5, 4, 30, 33}, 48, 48, 270, 47, -2},
+    {50, 49, 2, {3, 2, 40, 45}, {2, 5, 41, 33}, 48, 48, 180, 45, 50},
+};
+
+TEST(RotateExactTurnTiers, EveryTierCopiesTheReferenceBytes) {
+  std::mt19937 rng(38);
+  for (int32_t index = 0; index < RotateTableSize; ++index) {
+    const int32_t code = AllLayoutCodes(index);
+    for (const TurnCase& s : Cases) {
+      TestImage src(code, s.srcW, s.srcH, s.pad), dst(code, s.dstW, s.dstH, s.pad + 1);
+      src.FillRandomBytes(rng);
+      dst.FillRandomBytes(rng);
+      TestImage expected(dst);
+      ASSERT_EQ(RunRotateImage(src.Arg(), {s.srcW, s.srcH}, src.Step(), s.roi, expected.Arg(), expected.Step(),
+                               s.rect, code, s.angle, s.xShift, s.yShift, InterpolationNearest),
+                StatusOk);
+      for (int32_t tier = 1; tier <= 5; ++tier) {
+        TestImage got(dst);
+        const std::string where = std::string(TypeName(RotateTypeOf(code))) + " layout " +
+                                  std::to_string(RotateLayoutOf(code)) + ", angle " + std::to_string(s.angle) +
+                                  ", tier " + std::to_string(tier);
+        ASSERT_EQ(TierBuilds[tier - 1](src.Arg(), {s.srcW, s.srcH}, src.Step(), s.roi, got.Arg(), got.Step(), s.rect,
+                                       code, s.angle, s.xShift, s.yShift, InterpolationNearest),
+                  StatusOk)
+            << where;
+        EXPECT_TRUE(got.GuardsIntact()) << where;
+        EXPECT_TRUE(got.Snapshot() == expected.Snapshot()) << where;
+      }
+    }
+  }
+}
+
+}  // namespace
