@@ -178,7 +178,17 @@ TEST_F(NoSignalThreaded, DigitsGiveTheBitmapsPixels) {
   if (hr == E_NOTIMPL) GTEST_SKIP() << "the core module's ZTConvert is not there yet";
   ASSERT_EQ(hr, S_OK);
   ComPtr<IZTFrame> f = Take(g);
-  EXPECT_TRUE(f);
+  ASSERT_TRUE(f);
+  ZT_FRAME_INFO made{};
+  f->ZTAllGet(&made);
+  ASSERT_EQ(made.avProps.vidProps.fccType, eZTCC_RGB24);
+  ASSERT_EQ(made.avProps.vidProps.nWidth, kNoSignalBitmapWidth);
+  const BYTE* q = reinterpret_cast<const BYTE*>(static_cast<intptr_t>(made.lpVideo));
+  const int32_t row = made.avProps.vidProps.nHeight > 0 ? 3 : kNoSignalBitmapHeight - 1 - 3;
+  const BYTE* mx = q + row * static_cast<ptrdiff_t>(made.avProps.vidProps.nRowBytes) + 5 * 3;
+  EXPECT_EQ(mx[0], expected[0]);
+  EXPECT_EQ(mx[1], expected[1]);
+  EXPECT_EQ(mx[2], expected[2]);
 }
 
 }  // namespace
