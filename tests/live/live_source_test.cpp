@@ -148,6 +148,37 @@ TEST_F(LiveTest, InterfacesAndAggregation) {
   dev->QueryInterface(IID_IUnknown, b.PutVoid());
   EXPECT_EQ(a.Get(), b.Get());
 
+  // Aggregated: the inner unknown answers the map, identity and counts go to the outer.
+  struct Outer final : IUnknown {
+    HRESULT QueryInterface(REFIID riid, void** ppv) override {
+      if (riid == IID_IUnknown) {
+        *ppv = this;
+        ++count;
+        return S_OK;
+      }
+      return inner->QueryInterface(riid, ppv);
+    }
+    ULONG AddRef() override { return static_cast<ULONG>(++count); }
+    ULONG Release() override { return static_cast<ULONG>(--count); }
+    LONG count = 1;
+    IUnknown* inner = nullptr;
+  } outer;
+  ASSERT_EQ(CreateZTLive(&outer, IID_IUnknown, reinterpret_cast<void**>(&outer.inner)), S_OK);
+  EXPECT_EQ(CreateZTLive(&outer, IID_IZTProps, &p), CLASS_E_NOAGGREGATION);
+  {
+    ComPtr<IZTProps> inner;
+    ASSERT_EQ(outer.inner->QueryInterface(IID_IZTProps, inner.PutVoid()), S_OK);
+    EXPECT_EQ(outer.count, 2);
+    ComPtr<IUnknown> id;
+    inner->QueryInterface(IID_IUnknown, id.PutVoid());
+    EXPECT_EQ(id.Get(), static_cast<IUnknown*>(&outer));
+    ComPtr<IUnknown> m;
+    EXPECT_EQ(inner->QueryInterface(IID_IMarshal, m.PutVoid()), S_OK);
+    EXPECT_EQ(Get(inner.Get(), u"scaling_quality"), "auto");
+  }
+  EXPECT_EQ(outer.count, 1);
+  EXPECT_EQ(outer.inner->Release(), 0u);
+
   InjectFreeThreadedMarshalerFailure(E_OUTOFMEMORY);
   EXPECT_EQ(CreateZTLive(nullptr, IID_IZTProps, &p), E_OUTOFMEMORY);
   InjectFreeThreadedMarshalerFailure(S_OK);
