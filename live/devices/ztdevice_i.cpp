@@ -168,7 +168,11 @@ std::vector<int16_t> FrameAudio(bool ltc, const K_TIMECODE& tc, double fps, int6
   return out;
 }
 
-class PatternDevice final : public IZTDevice, public IKLiveDevice, public IZTProps, public IKAttributes {
+class PatternDevice final : public IZTDevice,
+                            public IKLiveDevice,
+                            public IZTProps,
+                            public IKAttributes,
+                            public IZTFormat {
  public:
   explicit PatternDevice(REFCLSID clsid) : m_clsid(clsid), m_devices(DevicesOf(clsid)) { ++g_objects; }
 
@@ -183,6 +187,8 @@ class PatternDevice final : public IZTDevice, public IKLiveDevice, public IZTPro
       *ppv = static_cast<IZTProps*>(this);
     } else if (riid == IID_IKAttributes) {
       *ppv = static_cast<IKAttributes*>(this);
+    } else if (riid == IID_IZTFormat || riid == IID_IKDeviceFormat) {
+      *ppv = static_cast<IZTFormat*>(this);
     } else {
       return E_NOINTERFACE;
     }
@@ -438,8 +444,70 @@ class PatternDevice final : public IZTDevice, public IKLiveDevice, public IZTPro
   HRESULT AttributesInfoGet(LPCOLESTR, LONG, BSTR*) override { return S_FALSE; }
   HRESULT AttributesSelectFromGet(LPCOLESTR, LPCOLESTR, LPCOLESTR, BSTR*) override { return E_NOTIMPL; }
 
+  // IZTFormat: the device's input formats (the other types are the host's business).
+  HRESULT FormatVideoGetCount(eKFormatType t, int32_t* n) override {
+    if (!n) return E_POINTER;
+    if (t != eKFT_Input) return E_INVALIDARG;
+    *n = static_cast<int32_t>(std::size(kFormats));
+    return S_OK;
+  }
+  HRESULT FormatVideoGetByIndex(eKFormatType t, int32_t i, K_VID_PROPS* p, BSTR* name) override {
+    if (t != eKFT_Input || i < 0 || i >= static_cast<int32_t>(std::size(kFormats))) return E_INVALIDARG;
+    if (p) *p = FormatProps(static_cast<size_t>(i));
+    if (name) *name = SysAllocString(kFormats[i].name);
+    return S_OK;
+  }
+  HRESULT FormatVideoSet(eKFormatType t, K_VID_PROPS* p) override {
+    if (t != eKFT_Input || !p) return E_INVALIDARG;
+    std::lock_guard<std::mutex> lock(m_lock);
+    for (size_t i = 0; i < std::size(kFormats); ++i) {
+      if (kFormats[i].width == p->nWidth && kFormats[i].height == p->nHeight &&
+          std::fabs(kFormats[i].rate - p->dblRate) < 0.01) {
+        if (m_format == i) return S_FALSE;
+        m_format = i;
+        return S_OK;
+      }
+    }
+    return E_INVALIDARG;
+  }
+  HRESULT FormatVideoGet(eKFormatType t, K_VID_PROPS* p, int32_t* i, BSTR* name) override {
+    if (t != eKFT_Input) return E_INVALIDARG;
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (p) *p = FormatProps(m_format);
+    if (i) *i = static_cast<int32_t>(m_format);
+    if (name) *name = SysAllocString(kFormats[m_format].name);
+    return S_OK;
+  }
+  HRESULT FormatAudioGetCount(eKFormatType, int32_t* n) override {
+    if (!n) return E_POINTER;
+    *n = 1;
+    return S_OK;
+  }
+  HRESULT FormatAudioGetByIndex(eKFormatType, int32_t i, K_AUD_PROPS* p, BSTR* name) override {
+    if (i != 0) return E_INVALIDARG;
+    if (p) *p = K_AUD_PROPS{2, kAudioRate, 16, 3};
+    if (name) *name = SysAllocString(u"48000 Hz, 2 Ch, 16-bit");
+    return S_OK;
+  }
+  HRESULT FormatAudioSet(eKFormatType, K_AUD_PROPS*) override { return S_FALSE; }
+  HRESULT FormatAudioGet(eKFormatType, K_AUD_PROPS* p, int32_t* i, BSTR* name) override {
+    if (i) *i = 0;
+    return FormatAudioGetByIndex(eKFT_Input, 0, p, name);
+  }
+
  private:
   ~PatternDevice() { --g_objects; }
+
+  static K_VID_PROPS FormatProps(size_t i) {
+    K_VID_PROPS v{};
+    v.fccType = eZTCC_UYVY;
+    v.nWidth = kFormats[i].width;
+    v.nHeight = kFormats[i].height;
+    v.nRowBytes = kFormats[i].width * 2;
+    v.eInterlace = kFormats[i].interlace;
+    v.dblRate = kFormats[i].rate;
+    return v;
+  }
 
   int64_t PeriodUnits() const {
     const double period = 10'000'000.0 / kFormats[m_format].rate;

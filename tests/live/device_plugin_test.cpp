@@ -163,6 +163,22 @@ TEST_F(PluginTest, LiveSourceOpensAndClosesThePlugin) {
   BSTR late = nullptr;
   EXPECT_EQ(attributes->AttributesGet(u"late_msec", &late), S_OK);
   EXPECT_EQ(Text(late), "7");
+  // Input-type format calls reach the device; the others stay the live source's own.
+  ComPtr<IZTFormat> formats;
+  ASSERT_EQ(dev->QueryInterface(IID_IZTFormat, formats.PutVoid()), S_OK);
+  int32_t count = 0;
+  EXPECT_EQ(formats->FormatVideoGetCount(eKFT_Input, &count), S_OK);
+  EXPECT_EQ(count, 4);
+  EXPECT_EQ(formats->FormatVideoGetCount(eKFT_Convert, &count), S_OK);
+  EXPECT_EQ(count, 88);
+  K_VID_PROPS hd{};
+  hd.nWidth = 1280;
+  hd.nHeight = 720;
+  hd.dblRate = 50;
+  EXPECT_EQ(formats->FormatVideoSet(eKFT_Input, &hd), S_OK);
+  BSTR formatName = nullptr;
+  EXPECT_EQ(formats->FormatVideoGet(eKFT_Input, nullptr, nullptr, &formatName), S_OK);
+  EXPECT_EQ(Text(formatName), "HD720-50p");
   // The last release with a device open closes it cleanly.
 }
 
