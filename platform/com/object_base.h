@@ -65,6 +65,10 @@ class ComObjectRoot {
 
   LONG RefCount() const { return InterlockedRead(&m_refCount); }
 
+  // The unknown that owns the object's identity: the outer unknown of an
+  // aggregate, else the object's own. Set before FinalConstruct runs.
+  IUnknown* GetControllingUnknown() const { return m_controllingUnknown; }
+
  protected:
   ~ComObjectRoot() = default;
   ULONG InternalAddRef() { return static_cast<ULONG>(InterlockedIncrement(&m_refCount)); }
@@ -74,12 +78,15 @@ class ComObjectRoot {
   // re-entrant AddRef/Release pair never reaches zero again.
   static constexpr LONG kDestroyingCount = static_cast<LONG>(0xC0000001u);
   volatile LONG m_refCount = 0;
+  IUnknown* m_controllingUnknown = nullptr;
 
  private:
   CriticalSection m_objectLock;
 
   template <class T>
   friend class ComObject;
+  template <class T>
+  friend class ComAggObject;
 };
 
 // The allocated object: adds IUnknown to T (which derives from ComObjectRoot
@@ -89,6 +96,7 @@ class ComObject final : public T {
  public:
   template <class... Args>
   explicit ComObject(Args&&... args) : T(static_cast<Args&&>(args)...) {
+    this->m_controllingUnknown = T::Interfaces::Identity(static_cast<T*>(this));
     ModuleLock();
   }
   ~ComObject() {
@@ -125,7 +133,13 @@ class ComObject final : public T {
     void* found = riid == IID_IUnknown ? T::Interfaces::Identity(static_cast<T*>(this))
                                        : T::Interfaces::Find(static_cast<T*>(this), riid);
     *ppv = found;
-    if (!found) return E_NOINTERFACE;
+    if (!found) {
+      // An object may answer more through what it aggregates (its QueryExtraInterface).
+      if constexpr (requires(T* t) { t->QueryExtraInterface(riid, ppv); }) {
+        return static_cast<T*>(this)->QueryExtraInterface(riid, ppv);
+      }
+      return E_NOINTERFACE;
+    }
     this->InternalAddRef();
     return S_OK;
   }
