@@ -74,10 +74,13 @@ TEST_F(NoSignalThreaded, FramesTimesAndTimecodes) {
     const double n = std::round(static_cast<double>(t.rtStartTime) / period);
     EXPECT_NEAR(static_cast<double>(t.rtStartTime), n * period, 1.0);
     EXPECT_GT(t.rtStartTime, last);
+    // Times count from 0 and timecodes from 1: frame n carries the timecode of count n + 1.
+    const int64_t count = static_cast<int64_t>(n) + 1;
+    EXPECT_EQ(t.tcFrame.nFrames, count % 30);
+    EXPECT_EQ(t.tcFrame.nSeconds, count / 30);
+    // The first frame taken is a break: the first of the stream, or one after skipped frames.
     if (i == 0) {
-      EXPECT_EQ(t.rtStartTime, 0);
       EXPECT_EQ(t.eFFlags & 0x31, 1);
-      EXPECT_EQ(t.tcFrame.nFrames, 1);  // timecodes count from 1
     }
     last = t.rtStartTime;
   }
