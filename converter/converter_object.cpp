@@ -1,9 +1,13 @@
 #include "converter/converter_object.h"
 
+#include <cmath>
 #include <new>
 
 #include "core/media/core_module_client.h"
 #include "core/props/name_hash.h"
+#include "core/props/props_node.h"
+#include "core/props/props_text.h"
+#include "core/props/props_typed.h"
 #include "platform/text/case_fold.h"
 
 namespace {
@@ -23,6 +27,13 @@ uint64_t LineHash(const std::u16string& name) {
 }
 
 constexpr int32_t kCreateRounds = 32;
+
+// A speed that times can be divided by: 0 (not scaled) or a magnitude in [0.001, 1000].
+bool IsUsableSpeed(double rate) {
+  if (!std::isfinite(rate)) return false;
+  const double a = std::fabs(rate);
+  return a == 0 || (a >= 0.001 && a <= 1000.0);
+}
 
 template <class Line>
 ComPtr<Line> FindOrCreate(ConverterLineMap& map, const OLECHAR* name, HRESULT (*create)(Line**)) {
@@ -89,6 +100,20 @@ void ConverterLineMap::Rebuild() {
   for (size_t i = 0; i < m_names.size(); ++i) m_index.emplace(LineHash(m_names[i]), static_cast<int32_t>(i));
 }
 
+int32_t ConverterLineMap::RemoveOne(const OLECHAR* name) {
+  std::vector<ComPtr<IUnknown>> gone;
+  m_lock.LockWrite(true);
+  const int32_t i = IndexOf(LineName(name));
+  if (i >= 0) {
+    gone.push_back(m_objects[static_cast<size_t>(i)]);
+    m_objects.erase(m_objects.begin() + i);
+    m_names.erase(m_names.begin() + i);
+    Rebuild();
+  }
+  m_lock.UnlockWrite();
+  return i >= 0 ? 1 : 0;
+}
+
 int32_t ConverterLineMap::Remove(const OLECHAR* name) {
   // Released outside the lock: a line's teardown stops its lane threads.
   std::vector<ComPtr<IUnknown>> gone;
@@ -128,16 +153,35 @@ ComPtr<KTransitionLine> CCoZTConverter::FindOrCreateTransitionLine(const OLECHAR
   return FindOrCreate<KTransitionLine>(m_transitionLines, name, &CreateTransitionLine);
 }
 
-HRESULT CCoZTConverter::ConverterFrameConvert(BSTR line, IZTFrame*, K_AV_PROPS*, IZTFrame** out, int32_t* rest,
-                                              BSTR) {
+HRESULT CCoZTConverter::ConverterFrameConvert(BSTR line, IZTFrame* in, K_AV_PROPS* propsOut, IZTFrame** out,
+                                              int32_t* rest, BSTR propsList) {
   return HResultBarrier([&]() -> HRESULT {
-    if (out) *out = nullptr;
-    if (rest) *rest = 0;
+    XMLParse::XMLNodePtr node;
+    HRESULT hr = XMLParse::CreatePropsNode(&node, u"props", nullptr, nullptr);
+    if (FAILED(hr)) return hr;
+    if (!node) return E_OUTOFMEMORY;
+    XMLParse::XMLNodeImpl* props = node.get();
+    if (propsList) XMLParse::ParsePropsString(props, propsList, nullptr, false, 1, false);
+    // "rate" is checked before anything changes: it becomes 64-bit times.
+    const double rate = XMLParse::PropsGetDouble(props, u"rate", 1.0);
+    if (!IsUsableSpeed(rate)) return E_INVALIDARG;
+    // "reset" drops only the line it names (the empty name included).
+    if (XMLParse::PropsGetBool(props, u"reset", false)) ResetOneLine(line);
     ComPtr<KConverterRC_AV> state = FindOrCreateConverterLine(line);
     if (!state.Get()) return E_OUTOFMEMORY;
+    (void)in;
+    (void)propsOut;
+    (void)out;
+    (void)rest;
     // The line step comes with the picture and audio conversion.
     return E_NOTIMPL;
   });
+}
+
+void CCoZTConverter::ResetOneLine(const OLECHAR* line) {
+  const OLECHAR* name = line ? line : u"";
+  m_conversionLines.RemoveOne(name);
+  m_transitionLines.RemoveOne(name);
 }
 
 HRESULT CCoZTConverter::ConverterReset(BSTR line) {

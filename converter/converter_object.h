@@ -61,6 +61,8 @@ class ConverterLineMap {
   bool Add(const OLECHAR* name, IUnknown* object);
   // Null or empty name: every line (the old count); else 1 or 0.
   int32_t Remove(const OLECHAR* name);
+  // The named line only (null: the line ""); 1 or 0.
+  int32_t RemoveOne(const OLECHAR* name);
   int32_t Count();
 
   CRWSynchroLiteRW m_lock;
@@ -93,6 +95,8 @@ class CCoZTConverter : public ComObjectRoot, public IZTConverter, public IZTTran
   // The line's conversion state (created on first use) with a reference, or null.
   ComPtr<KConverterRC_AV> FindOrCreateConverterLine(const OLECHAR* name);
   ComPtr<KTransitionLine> FindOrCreateTransitionLine(const OLECHAR* name);
+  // Both states of one line, the empty name included (the "reset" key).
+  void ResetOneLine(const OLECHAR* line);
   ConverterLineMap& ConversionLines() { return m_conversionLines; }
   ConverterLineMap& TransitionLines() { return m_transitionLines; }
 

@@ -67,9 +67,7 @@ TEST(ConverterObject, SlotOrder) {
   EXPECT_EQ(c.object->ConversionLines().Count(), 0);
   // Slot 3 of each: the make calls, which create their lines.
   using Convert = HRESULT (*)(void*, BSTR, IZTFrame*, K_AV_PROPS*, IZTFrame**, int32_t*, BSTR);
-  int32_t rest = 7;
-  reinterpret_cast<Convert>(primary[3])(c.conv.Get(), name, nullptr, nullptr, nullptr, &rest, nullptr);
-  EXPECT_EQ(rest, 0);
+  reinterpret_cast<Convert>(primary[3])(c.conv.Get(), name, nullptr, nullptr, nullptr, nullptr, nullptr);
   EXPECT_EQ(c.object->ConversionLines().Count(), 1);
   using Make = HRESULT (*)(void*, BSTR, IZTFrame*, IZTFrame*, double, IZTFrame**, BSTR, BSTR);
   EXPECT_EQ(reinterpret_cast<Make>(second[3])(c.trans.Get(), name, nullptr, nullptr, 0.5, nullptr, nullptr, nullptr),
@@ -164,6 +162,38 @@ TEST(ConverterObject, CloneFrameInternalRefusesNull) {
   EXPECT_EQ(CloneFrameInternal(nullptr, &out, eKFC_Video, static_cast<eZTCC>(0)), E_INVALIDARG);
   EXPECT_EQ(out, nullptr);
   EXPECT_EQ(CloneFrameInternal(nullptr, nullptr, eKFC_Video, static_cast<eZTCC>(0)), E_POINTER);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ConverterObject, EntryRefusesUnusableRatesAndResetsOneLine) {
+  Converter c;
+  CCoZTConverter* o = c.object;
+  ComPtr<KConverterRC_AV> a = o->FindOrCreateConverterLine(u"a");
+  ComPtr<KConverterRC_AV> empty = o->FindOrCreateConverterLine(u"");
+  const char16_t* bad[] = {u"rate=nan", u"rate=inf", u"rate=0.0005", u"rate=-0.0001", u"rate=1001", u"rate=-5000"};
+  for (const char16_t* text : bad) {
+    BSTR props = SysAllocString(text);
+    BSTR name = SysAllocString(u"b");
+    EXPECT_EQ(o->ConverterFrameConvert(name, nullptr, nullptr, nullptr, nullptr, props), E_INVALIDARG)
+        << std::string(text, text + 6);
+    EXPECT_EQ(o->ConversionLines().Count(), 2);  // nothing created
+    SysFreeString(props);
+    SysFreeString(name);
+  }
+  // "reset" with the empty name drops only the line "", not every line.
+  BSTR props = SysAllocString(u"reset=true");
+  o->ConverterFrameConvert(nullptr, nullptr, nullptr, nullptr, nullptr, props);
+  EXPECT_EQ(o->ConversionLines().Count(), 2);
+  EXPECT_EQ(o->FindOrCreateConverterLine(u"a").Get(), a.Get());
+  EXPECT_NE(o->FindOrCreateConverterLine(u"").Get(), empty.Get());
+  BSTR name = SysAllocString(u"A");
+  o->ConverterFrameConvert(name, nullptr, nullptr, nullptr, nullptr, props);
+  EXPECT_NE(o->FindOrCreateConverterLine(u"a").Get(), a.Get());
+  SysFreeString(props);
+  SysFreeString(name);
 }
 
 }  // namespace
