@@ -101,6 +101,15 @@ double SnapFrameDuration(int64_t* duration, bool* snapped) {
   return static_cast<double>(*duration);
 }
 
+int64_t SnappedFrameDuration(double rate, int64_t defaultDuration) {
+  if (!(rate > 0) || !std::isfinite(rate)) return defaultDuration;
+  const double d = 1e7 / rate;
+  if (!(d < 9.2e18)) return defaultDuration;
+  int64_t n = RoundToInt64(d);
+  SnapFrameDuration(&n, nullptr);
+  return n;
+}
+
 double FrameDurationFromRate(double rate, double defaultDuration) {
   const double d = rate > 0 ? 1e7 / rate : defaultDuration;
   int64_t n = RoundToInt64(d);

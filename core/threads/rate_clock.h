@@ -39,6 +39,10 @@ double FrameDurationFromRate(double rate, double defaultDuration);
 // Replaces a duration near a broadcast one by it (the exact value is
 // returned, the integer rounded); otherwise returns it unchanged.
 double SnapFrameDuration(int64_t* duration, bool* snapped);
+// round(10^7 / rate) moved onto the broadcast duration it lies near;
+// defaultDuration for a rate that is not a positive finite number or whose
+// duration does not fit 64 bits.
+int64_t SnappedFrameDuration(double rate, int64_t defaultDuration);
 
 // The frame's due time on the clock; advances the pacing state. props and
 // time may be null (no rate: 25 fps; no time stamp: the nominal rate).

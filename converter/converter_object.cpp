@@ -1,0 +1,237 @@
+#include "converter/converter_object.h"
+
+#include <cmath>
+#include <new>
+
+#include "core/media/core_module_client.h"
+#include "core/props/name_hash.h"
+#include "core/props/props_node.h"
+#include "core/props/props_text.h"
+#include "core/props/props_typed.h"
+#include "platform/text/case_fold.h"
+
+namespace {
+
+std::u16string LineName(const OLECHAR* name) { return name ? std::u16string(name) : std::u16string(); }
+
+// Simple case folding of every code unit outside the surrogates, so that the
+// hash of two names that compare equal without case is equal.
+uint64_t LineHash(const std::u16string& name) {
+  std::u16string folded(name);
+  for (char16_t& c : folded)
+    if (c < 0xD800 || c > 0xDFFF) {
+      const char32_t f = FoldCase(c);
+      if (f <= 0xFFFF) c = static_cast<char16_t>(f);
+    }
+  return HashName64(folded.c_str(), false);
+}
+
+constexpr int32_t kCreateRounds = 32;
+
+// A speed that times can be divided by: 0 (not scaled) or a magnitude in [0.001, 1000].
+bool IsUsableSpeed(double rate) {
+  if (!std::isfinite(rate)) return false;
+  const double a = std::fabs(rate);
+  return a == 0 || (a >= 0.001 && a <= 1000.0);
+}
+
+template <class Line>
+ComPtr<Line> FindOrCreate(ConverterLineMap& map, const OLECHAR* name, HRESULT (*create)(Line**)) {
+  for (int32_t round = 0; round < kCreateRounds; ++round) {
+    if (ComPtr<IUnknown> found = map.Find(name); found.Get()) return ComPtr<Line>(static_cast<Line*>(found.Get()));
+    map.m_lock.LockWrite(true);
+    Line* raw = nullptr;
+    bool added = false;
+    if (SUCCEEDED(create(&raw)) && raw) added = map.Add(name, static_cast<IUnknown*>(raw));
+    map.m_lock.UnlockWrite();
+    ComPtr<Line> line = ComPtr<Line>::Attach(raw);
+    if (added) return line;
+  }
+  return ComPtr<Line>();
+}
+
+HRESULT CreateTransitionLine(KTransitionLine** out) {
+  if (!out) return E_POINTER;
+  *out = new (std::nothrow) KTransitionLine();
+  if (!*out) return E_OUTOFMEMORY;
+  (*out)->AddRef();
+  return S_OK;
+}
+
+}  // namespace
+
+ConverterLineMap::ConverterLineMap() : m_lock(1024, false) {}
+ConverterLineMap::~ConverterLineMap() { Remove(nullptr); }
+
+int32_t ConverterLineMap::IndexOf(const std::u16string& name) const {
+  auto [it, end] = m_index.equal_range(LineHash(name));
+  for (; it != end; ++it)
+    if (EqualNoCase(std::u16string_view(name), std::u16string_view(m_names[static_cast<size_t>(it->second)])))
+      return it->second;
+  return -1;
+}
+
+ComPtr<IUnknown> ConverterLineMap::Find(const OLECHAR* name) {
+  const std::u16string key = LineName(name);
+  m_lock.LockRead(true);
+  const int32_t i = IndexOf(key);
+  ComPtr<IUnknown> found = i >= 0 ? m_objects[static_cast<size_t>(i)] : ComPtr<IUnknown>();
+  m_lock.UnlockRead();
+  return found;
+}
+
+bool ConverterLineMap::Add(const OLECHAR* name, IUnknown* object) {
+  const std::u16string key = LineName(name);
+  if (!object || IndexOf(key) >= 0) return false;
+  try {
+    m_names.push_back(key);
+    m_objects.emplace_back(object);
+    m_index.emplace(LineHash(key), static_cast<int32_t>(m_names.size() - 1));
+  } catch (const std::bad_alloc&) {
+    if (m_objects.size() > m_index.size()) m_objects.pop_back();
+    if (m_names.size() > m_objects.size()) m_names.pop_back();
+    return false;
+  }
+  return true;
+}
+
+void ConverterLineMap::Rebuild() {
+  m_index.clear();
+  for (size_t i = 0; i < m_names.size(); ++i) m_index.emplace(LineHash(m_names[i]), static_cast<int32_t>(i));
+}
+
+int32_t ConverterLineMap::RemoveOne(const OLECHAR* name) {
+  std::vector<ComPtr<IUnknown>> gone;
+  m_lock.LockWrite(true);
+  const int32_t i = IndexOf(LineName(name));
+  if (i >= 0) {
+    gone.push_back(m_objects[static_cast<size_t>(i)]);
+    m_objects.erase(m_objects.begin() + i);
+    m_names.erase(m_names.begin() + i);
+    Rebuild();
+  }
+  m_lock.UnlockWrite();
+  return i >= 0 ? 1 : 0;
+}
+
+int32_t ConverterLineMap::Remove(const OLECHAR* name) {
+  // Released outside the lock: a line's teardown stops its lane threads.
+  std::vector<ComPtr<IUnknown>> gone;
+  int32_t removed = 0;
+  m_lock.LockWrite(true);
+  if (!name || !name[0]) {
+    removed = static_cast<int32_t>(m_objects.size());
+    gone.swap(m_objects);
+    m_names.clear();
+    m_index.clear();
+  } else {
+    const int32_t i = IndexOf(LineName(name));
+    if (i >= 0) {
+      gone.push_back(m_objects[static_cast<size_t>(i)]);
+      m_objects.erase(m_objects.begin() + i);
+      m_names.erase(m_names.begin() + i);
+      Rebuild();
+      removed = 1;
+    }
+  }
+  m_lock.UnlockWrite();
+  return removed;
+}
+
+int32_t ConverterLineMap::Count() {
+  m_lock.LockRead(true);
+  const int32_t n = static_cast<int32_t>(m_objects.size());
+  m_lock.UnlockRead();
+  return n;
+}
+
+ComPtr<KConverterRC_AV> CCoZTConverter::FindOrCreateConverterLine(const OLECHAR* name) {
+  return FindOrCreate<KConverterRC_AV>(m_conversionLines, name, &CreateConverterLine);
+}
+
+ComPtr<KTransitionLine> CCoZTConverter::FindOrCreateTransitionLine(const OLECHAR* name) {
+  return FindOrCreate<KTransitionLine>(m_transitionLines, name, &CreateTransitionLine);
+}
+
+HRESULT CCoZTConverter::ConverterFrameConvert(BSTR line, IZTFrame* in, K_AV_PROPS* propsOut, IZTFrame** out,
+                                              int32_t* rest, BSTR propsList) {
+  return HResultBarrier([&]() -> HRESULT {
+    XMLParse::XMLNodePtr node;
+    HRESULT hr = XMLParse::CreatePropsNode(&node, u"props", nullptr, nullptr);
+    if (FAILED(hr)) return hr;
+    if (!node) return E_OUTOFMEMORY;
+    XMLParse::XMLNodeImpl* props = node.get();
+    if (propsList) XMLParse::ParsePropsString(props, propsList, nullptr, false, 1, false);
+    // "rate" is checked before anything changes: it becomes 64-bit times.
+    const double rate = XMLParse::PropsGetDouble(props, u"rate", 1.0);
+    if (!IsUsableSpeed(rate)) return E_INVALIDARG;
+    // "reset" drops only the line it names (the empty name included).
+    if (XMLParse::PropsGetBool(props, u"reset", false)) ResetOneLine(line);
+    ComPtr<KConverterRC_AV> state = FindOrCreateConverterLine(line);
+    if (!state.Get()) return E_OUTOFMEMORY;
+    (void)in;
+    (void)propsOut;
+    (void)out;
+    (void)rest;
+    // The line step comes with the picture and audio conversion.
+    return E_NOTIMPL;
+  });
+}
+
+void CCoZTConverter::ResetOneLine(const OLECHAR* line) {
+  const OLECHAR* name = line ? line : u"";
+  m_conversionLines.RemoveOne(name);
+  m_transitionLines.RemoveOne(name);
+}
+
+HRESULT CCoZTConverter::ConverterReset(BSTR line) {
+  m_conversionLines.Remove(line);
+  m_transitionLines.Remove(line);
+  return S_OK;
+}
+
+HRESULT CCoZTConverter::TransitionMake(BSTR line, IZTFrame*, IZTFrame*, double, IZTFrame** out, BSTR, BSTR) {
+  return HResultBarrier([&]() -> HRESULT {
+    if (out) *out = nullptr;
+    if (!FindOrCreateTransitionLine(line).Get()) return E_OUTOFMEMORY;
+    return E_NOTIMPL;
+  });
+}
+
+HRESULT CCoZTConverter::TransitionReset(BSTR line) {
+  m_transitionLines.Remove(line);
+  return S_OK;
+}
+
+HRESULT CreateConverterObject(IUnknown** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  ComObject<CCoZTConverter>* p = nullptr;
+  const HRESULT hr = ComObject<CCoZTConverter>::CreateInstance(&p);
+  if (FAILED(hr)) return hr;
+  *out = static_cast<IZTConverter*>(p);
+  return S_OK;
+}
+
+HRESULT CloneFrameInternal(IUnknown* frame, IKFrameInternal** out, eKFrameClone kind, eZTCC fcc) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (!frame) return E_INVALIDARG;
+  IKFrameService* service = GetCoreServiceObject();
+  if (!service) return E_UNEXPECTED;
+  ComPtr<IZTFactory> factory;
+  ComPtr<IZTFrame> zt;
+  if (SUCCEEDED(service->QueryInterface(IID_IZTFactory, factory.PutVoid())) &&
+      SUCCEEDED(frame->QueryInterface(IID_IZTFrame, zt.PutVoid()))) {
+    ComPtr<IZTFrame> clone;
+    if (SUCCEEDED(factory->ZTFrameClone(zt.Get(), clone.Put(), kind, fcc)) && clone.Get() &&
+        SUCCEEDED(clone->QueryInterface(IID_IKFrameInternal, reinterpret_cast<void**>(out))))
+      return S_OK;
+  }
+  ComPtr<IKFrameObject> object;
+  if (FAILED(frame->QueryInterface(IID_IKFrameObject, object.PutVoid()))) return E_NOINTERFACE;
+  ComPtr<IUnknown> clone;
+  if (FAILED(service->FrameClone(object.Get(), clone.Put(), kind, fcc)) || !clone.Get()) return E_NOINTERFACE;
+  if (FAILED(clone->QueryInterface(IID_IKFrameInternal, reinterpret_cast<void**>(out)))) return E_NOINTERFACE;
+  return S_OK;
+}

@@ -1,0 +1,112 @@
+#pragma once
+// The frame converter object: per named line a conversion state and a
+// transition state, created on first use and dropped by the resets. Names
+// that differ only in letter case name one line; a null name is "".
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "converter/converter_line.h"
+#include "core/media/core_module_interfaces.h"
+#include "core/threads/rw_lock.h"
+#include "platform/com/object_base.h"
+
+inline constexpr CLSID CLSID_ZTConverter = {0x0792B97B, 0xE4CB, 0x4140, {0xB8, 0x48, 0xEE, 0x96, 0xC6, 0x66, 0x08, 0x37}};
+inline constexpr IID IID_IZTConverter = {0xB22982B1, 0xE0D5, 0x4977, {0x84, 0x7D, 0x86, 0x8F, 0x5F, 0x0B, 0xB9, 0x0F}};
+inline constexpr IID IID_IZTTransition = {0xB22982B7, 0xE0D5, 0x4977, {0x84, 0x7D, 0x86, 0x8F, 0x5F, 0x0B, 0xB9, 0x0F}};
+
+struct IZTConverter : IUnknown {
+  // 3
+  virtual HRESULT ConverterFrameConvert(BSTR line, IZTFrame* in, K_AV_PROPS* propsOut, IZTFrame** out,
+                                        int32_t* rest, BSTR propsList) = 0;
+  // 4
+  virtual HRESULT ConverterReset(BSTR line) = 0;
+
+ protected:
+  ~IZTConverter() = default;
+};
+template <>
+struct InterfaceId<IZTConverter> {
+  static constexpr const IID& value = IID_IZTConverter;
+};
+
+struct IZTTransition : IUnknown {
+  // 3
+  virtual HRESULT TransitionMake(BSTR line, IZTFrame* from, IZTFrame* to, double pos, IZTFrame** out,
+                                 BSTR transition, BSTR propsList) = 0;
+  // 4
+  virtual HRESULT TransitionReset(BSTR line) = 0;
+
+ protected:
+  ~IZTTransition() = default;
+};
+template <>
+struct InterfaceId<IZTTransition> {
+  static constexpr const IID& value = IID_IZTTransition;
+};
+
+// Line name to line object under a reader/writer lock. The hash finds
+// candidates; a case-insensitive comparison of the names confirms.
+class ConverterLineMap {
+ public:
+  ConverterLineMap();
+  ~ConverterLineMap();
+  ConverterLineMap(const ConverterLineMap&) = delete;
+  ConverterLineMap& operator=(const ConverterLineMap&) = delete;
+
+  // The named object with a new reference, or null.
+  ComPtr<IUnknown> Find(const OLECHAR* name);
+  // false when the name is present or the map cannot grow.
+  bool Add(const OLECHAR* name, IUnknown* object);
+  // Null or empty name: every line (the old count); else 1 or 0.
+  int32_t Remove(const OLECHAR* name);
+  // The named line only (null: the line ""); 1 or 0.
+  int32_t RemoveOne(const OLECHAR* name);
+  int32_t Count();
+
+  CRWSynchroLiteRW m_lock;
+
+ private:
+  int32_t IndexOf(const std::u16string& name) const;
+  void Rebuild();
+
+  std::vector<std::u16string> m_names;
+  std::vector<ComPtr<IUnknown>> m_objects;
+  std::multimap<uint64_t, int32_t> m_index;
+};
+
+// Stands in for the transition state until transitions are built.
+class KTransitionLine : public AutoObjBase<KTransitionLine> {};
+
+class CCoZTConverter : public ComObjectRoot, public IZTConverter, public IZTTransition {
+ public:
+  using Interfaces = InterfaceMap<IZTConverter, IZTTransition>;
+
+  CCoZTConverter() = default;
+
+  HRESULT ConverterFrameConvert(BSTR line, IZTFrame* in, K_AV_PROPS* propsOut, IZTFrame** out, int32_t* rest,
+                                BSTR propsList) override;
+  HRESULT ConverterReset(BSTR line) override;
+  HRESULT TransitionMake(BSTR line, IZTFrame* from, IZTFrame* to, double pos, IZTFrame** out, BSTR transition,
+                         BSTR propsList) override;
+  HRESULT TransitionReset(BSTR line) override;
+
+  // The line's conversion state (created on first use) with a reference, or null.
+  ComPtr<KConverterRC_AV> FindOrCreateConverterLine(const OLECHAR* name);
+  ComPtr<KTransitionLine> FindOrCreateTransitionLine(const OLECHAR* name);
+  // Both states of one line, the empty name included (the "reset" key).
+  void ResetOneLine(const OLECHAR* line);
+  ConverterLineMap& ConversionLines() { return m_conversionLines; }
+  ConverterLineMap& TransitionLines() { return m_transitionLines; }
+
+ private:
+  ConverterLineMap m_conversionLines;
+  ConverterLineMap m_transitionLines;
+};
+
+// A new converter with a reference count of 0 as its IUnknown; E_POINTER for a null out.
+HRESULT CreateConverterObject(IUnknown** out);
+
+// A clone of a frame (any of its interfaces) as the core module's internal frame.
+HRESULT CloneFrameInternal(IUnknown* frame, IKFrameInternal** out, eKFrameClone kind, eZTCC fcc);

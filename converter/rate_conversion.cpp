@@ -1,0 +1,271 @@
+#include "converter/rate_conversion.h"
+
+#include <climits>
+#include <cmath>
+#include <limits>
+
+#include "core/threads/rate_clock.h"
+
+namespace {
+
+constexpr int64_t kNoTimeValue = std::numeric_limits<int64_t>::min();
+constexpr int64_t kNear = 10000;  // 1 ms
+
+int64_t Add(int64_t a, int64_t b) {
+  int64_t r;
+  if (__builtin_add_overflow(a, b, &r)) return b > 0 ? INT64_MAX : INT64_MIN + 1;
+  return r;
+}
+int64_t Sub(int64_t a, int64_t b) {
+  int64_t r;
+  if (__builtin_sub_overflow(a, b, &r)) return b < 0 ? INT64_MAX : INT64_MIN + 1;
+  return r;
+}
+int64_t Abs64(int64_t v) { return v < 0 ? (v == INT64_MIN ? INT64_MAX : -v) : v; }
+
+int32_t ToInt32(double v) {
+  if (!(v == v)) return INT32_MIN;
+  if (v >= 2147483647.0) return INT32_MAX;
+  if (v <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(v);
+}
+
+void SetBreak(K_TIME* t) {
+  t->eFFlags = static_cast<eKFrameFlags>((t->eFFlags & ~0x31) | 1);
+}
+
+int32_t FieldCount(const K_VID_PROPS& v) {
+  return (v.eInterlace == eKI_Default || v.eInterlace == eKI_Progressive) ? 1 : 2;
+}
+
+K_TIME Slot(const K_TIME& like, double pos, double step) {
+  K_TIME s = like;
+  s.rtStartTime = RoundTime(pos);
+  s.rtEndTime = RoundTime(pos + step);
+  return s;
+}
+
+K_TIME Shifted(const K_TIME& t) {
+  K_TIME s = t;
+  const int64_t len = Sub(t.rtEndTime, t.rtStartTime);
+  s.rtStartTime = t.rtEndTime;
+  s.rtEndTime = Add(t.rtEndTime, len);
+  return s;
+}
+
+void Append(EntryQueue& q, int32_t kind, const K_TIME& s, const K_TIME& o) {
+  q.push_back(MakeFieldTimeEntry(kind, s, o));
+}
+
+// Appends m + 1 entries (capped) from cur on, advancing pos slot by slot.
+void AppendRepeats(EntryQueue& q, const K_TIME& n, int32_t inF, K_TIME cur, double* pos, double step,
+                   int64_t distance) {
+  int32_t m = ToInt32(std::round(static_cast<double>(distance) / step));
+  const int32_t cap = MaxRepeatRun(step);
+  if (m > cap) m = cap;
+  if (m < 0) m = 0;
+  for (int32_t i = 0; i <= m; ++i) {
+    const int32_t kind = inF > 1 ? (i >= (m + 1) / 2 ? kEntrySecondField : kEntryFirstField) : kEntryWhole;
+    Append(q, kind, n, cur);
+    *pos += step;
+    cur = Slot(cur, *pos, step);
+  }
+}
+
+}  // namespace
+
+int64_t RoundTime(double v) {
+  if (!(v == v)) return 0;
+  const double r = std::round(v);
+  if (r >= 9.2233720368547758e18) return INT64_MAX;
+  if (r <= -9.2233720368547758e18) return INT64_MIN + 1;
+  return static_cast<int64_t>(r);
+}
+
+bool IsUsableRate(double rate) { return std::isfinite(rate) && rate >= 0.01 && rate <= 1000.0; }
+
+int32_t MaxRepeatRun(double step) {
+  const double slots = std::ceil(1e7 / step);
+  return slots < 1 ? 1 : (slots > 100000 ? 100000 : static_cast<int32_t>(slots));
+}
+
+bool IsVideoPropsLooseValid(const K_VID_PROPS& v) {
+  if (v.eVideoFormat != eKVF_Custom && v.eVideoFormat != eKVF_Disabled) return true;
+  return v.nWidth > 0 && v.nHeight != 0 && v.nRowBytes != 0 && v.fccType != 0;
+}
+
+ConverterQueueEntry MakeFieldTimeEntry(int32_t kind, const K_TIME& source, const K_TIME& output) {
+  ConverterQueueEntry e;
+  e.nKind = kind;
+  e.tmSource = source;
+  e.tmOutput = output;
+  const int64_t half = Sub(source.rtEndTime, source.rtStartTime) / 2;
+  if (kind == kEntryFirstField) e.tmSource.rtEndTime = Add(source.rtStartTime, half);
+  if (kind == kEntrySecondField) e.tmSource.rtStartTime = Add(source.rtStartTime, half);
+  return e;
+}
+
+int64_t OverlapDuration(K_TIME a, int32_t fa, K_TIME b, int32_t fb) {
+  auto narrow = [](K_TIME& t, int32_t f) {
+    const int64_t half = Sub(t.rtEndTime, t.rtStartTime) / 2;
+    if (f == 0) t.rtEndTime = Add(t.rtStartTime, half);
+    if (f == 1) t.rtStartTime = Add(t.rtStartTime, half);
+  };
+  narrow(a, fa);
+  narrow(b, fb);
+  const int64_t end = a.rtEndTime < b.rtEndTime ? a.rtEndTime : b.rtEndTime;
+  const int64_t start = a.rtStartTime > b.rtStartTime ? a.rtStartTime : b.rtStartTime;
+  return Sub(end, start);
+}
+
+K_TIME SnapToOutputGrid(const FrameProcessorLane& lane, const K_TIME& x, double s) {
+  const int32_t k = ToInt32(std::trunc(static_cast<double>(Sub(x.rtStartTime, lane.rtPhase)) / s + 0.333));
+  K_TIME r = x;
+  r.rtStartTime = Add(RoundTime(k * s), lane.rtPhase);
+  r.rtEndTime = Add(RoundTime((static_cast<double>(k) + 1) * s), lane.rtPhase);
+  return r;
+}
+
+K_TIME NormalizeSourceTime(FrameProcessorLane& lane, const K_TIME& t, const K_VID_PROPS& in, double speed,
+                           int64_t fallback) {
+  K_TIME n = t;
+  if (!(t.eFFlags & eKFF_Break) && lane.rtLastEnd != kNoTimeValue && lane.rtBase != kNoTimeValue) {
+    n.rtStartTime = lane.rtLastEnd;
+    n.rtEndTime = Sub(t.rtEndTime, lane.rtBase);
+  } else {
+    lane.rtBase = t.rtStartTime;
+    lane.dblPos = 0.0;
+    n.rtStartTime = 0;
+    n.rtEndTime = Sub(t.rtEndTime, lane.rtBase);
+    if (!(t.eFFlags & eKFF_Break)) SetBreak(&n);
+  }
+  if (n.rtEndTime <= Add(n.rtStartTime, 20000)) {
+    // A rate that gives no usable duration takes the caller's fallback.
+    int64_t d;
+    if (in.dblRate == 1.0) d = 333667;
+    else if (IsUsableRate(in.dblRate)) d = RoundTime(1e7 / in.dblRate);
+    else d = fallback;
+    n.rtEndTime = Add(n.rtStartTime, d);
+  }
+  lane.rtLastEnd = n.rtEndTime;
+  if (speed != 0 && speed != 1.0) {
+    const double a = std::fabs(speed);
+    n.rtStartTime = RoundTime(static_cast<double>(n.rtStartTime) / a);
+    n.rtEndTime = RoundTime(static_cast<double>(n.rtEndTime) / a);
+  }
+  return n;
+}
+
+bool RetimeOntoGrid(FrameProcessorLane& lane, const K_TIME& n, int32_t inF, double* pos, double step,
+                    int32_t outF, EntryQueue& queue) {
+  if (*pos + step < static_cast<double>(n.rtStartTime)) {
+    lane.ResetTiming();
+    return false;
+  }
+  K_TIME cur = Slot(n, *pos, step);
+  cur.eFFlags = static_cast<eKFrameFlags>(n.eFFlags & ~1);
+  if ((n.eFFlags & eKFF_Pause) == eKFF_Pause) cur.eFFlags = static_cast<eKFrameFlags>(cur.eFFlags | eKFF_Pause);
+  const K_TIME next = Shifted(cur);
+  const K_TIME nNext = Shifted(n);
+  const K_TIME a = SnapToOutputGrid(lane, n, step);
+  const K_TIME b = SnapToOutputGrid(lane, nNext, step);
+  const int32_t k0 = (inF > 1 && outF <= 1) ? kEntryFirstField : kEntryWhole;
+
+  if (Abs64(Sub(a.rtStartTime, cur.rtStartTime)) < kNear) {
+    if (!queue.empty()) {
+      K_TIME prev = cur;
+      prev.rtStartTime = RoundTime(*pos - step);
+      prev.rtEndTime = RoundTime(*pos);
+      Append(queue, kEntrySecondFieldNext, n, prev);
+    }
+    if (Abs64(Sub(b.rtStartTime, next.rtStartTime)) <= kNear) {
+      Append(queue, k0, n, cur);
+      *pos += step;
+    } else if (Add(b.rtStartTime, kNear) < next.rtStartTime) {
+      Append(queue, kEntryWhole, n, cur);
+      *pos += step;
+    } else {
+      AppendRepeats(queue, n, inF, cur, pos, step, Sub(b.rtStartTime, next.rtStartTime));
+    }
+  } else if (Add(a.rtStartTime, kNear) >= cur.rtStartTime) {
+    // The input starts after the current slot: nothing yet.
+  } else {
+    if (!queue.empty()) {
+      const K_TIME h = SnapToOutputGrid(lane, n, step / 2.0);
+      if (Add(h.rtStartTime, kNear) > Sub(queue.front().tmOutput.rtStartTime, lane.rtBase))
+        Append(queue, inF > 1 ? kEntryLateField : kEntrySecondFieldNext, n, a);
+    }
+    if (Abs64(Sub(b.rtStartTime, next.rtStartTime)) <= kNear) {
+      Append(queue, k0, n, cur);
+      *pos += step;
+    } else if (b.rtStartTime > Add(next.rtStartTime, kNear)) {
+      AppendRepeats(queue, n, inF, cur, pos, step, Sub(b.rtStartTime, next.rtStartTime));
+    } else if (queue.empty() && OverlapDuration(n, -1, cur, -1) > kNear) {
+      Append(queue, k0, n, cur);
+      *pos += step;
+    }
+  }
+  if ((n.eFFlags & 0x31) == 1 && !queue.empty()) SetBreak(&queue.front().tmOutput);
+  if (*pos + step < static_cast<double>(Add(nNext.rtStartTime, kNear))) return false;
+  return !queue.empty();
+}
+
+HRESULT FrameRateConvertLocked(FrameProcessorLane& lane, const K_TIME& t, const K_VID_PROPS& in,
+                               const K_VID_PROPS& out, EntryQueue& queue, double speed) {
+  if (!std::isfinite(speed)) return E_INVALIDARG;
+  if (out.dblRate != 0 && !IsUsableRate(out.dblRate)) return E_INVALIDARG;
+  if ((lane.dblLastOutRate != 0 && lane.dblLastOutRate != out.dblRate) || speed != lane.dblLastSpeed ||
+      (t.eFFlags & eKFF_Break)) {
+    // The lane's held entries: no step fills that queue, so nothing to release.
+    lane.ResetTiming();
+    queue.clear();
+    lane.dblLastOutRate = out.dblRate;
+    lane.dblLastSpeed = speed;
+  }
+  // A first input without the break flag still records the rate, so a later
+  // change of the target rate is seen.
+  if (lane.dblLastOutRate == 0) lane.dblLastOutRate = out.dblRate;
+  const int64_t nominal = SnappedFrameDuration(IsUsableRate(in.dblRate) ? in.dblRate : 0.0, 0);
+  const int64_t duration = Sub(t.rtEndTime, t.rtStartTime);
+  const int64_t fallback = out.dblRate > 0 ? RoundTime(1e7 / out.dblRate) : 333667;
+  const bool inUsable = IsUsableRate(in.dblRate);
+  if (!IsVideoPropsLooseValid(out) || out.dblRate == 0 ||
+      (inUsable && std::fabs(out.dblRate - in.dblRate) <= 0.001 && Abs64(Sub(nominal, duration)) <= kNear &&
+       std::fabs(speed) == 1.0 && !(t.eFFlags & eKFF_Live))) {
+    K_TIME n = NormalizeSourceTime(lane, t, in, speed, fallback);
+    n.rtStartTime = Add(n.rtStartTime, lane.rtBase);
+    n.rtEndTime = Add(n.rtEndTime, lane.rtBase);
+    lane.dblPos = static_cast<double>(n.rtEndTime);
+    lane.bPassThrough = true;
+    Append(queue, kEntryWhole, n, n);
+    return S_OK;
+  }
+  const K_TIME n = NormalizeSourceTime(lane, t, in, speed, fallback);
+  const int32_t inF = FieldCount(in), outF = FieldCount(out);
+  const double step = 1e7 / out.dblRate;
+  if (lane.bPassThrough) {
+    lane.dblPos = static_cast<double>(n.rtStartTime);
+    const int64_t r = RoundTime(step);
+    lane.rtPhase = r > 0 ? n.rtStartTime % r : 0;
+  }
+  const size_t before = queue.size();
+  const bool ok = RetimeOntoGrid(lane, n, inF, &lane.dblPos, step, outF, queue);
+  // A reset inside may have emptied the queue below its former size.
+  for (size_t i = before < queue.size() ? before : queue.size(); i < queue.size(); ++i) {
+    queue[i].tmOutput.rtStartTime = Add(queue[i].tmOutput.rtStartTime, lane.rtBase);
+    queue[i].tmOutput.rtEndTime = Add(queue[i].tmOutput.rtEndTime, lane.rtBase);
+  }
+  lane.bPassThrough = false;
+  return ok ? S_OK : S_FALSE;
+}
+
+HRESULT FrameRateConvertStep(FrameProcessor& processor, const K_TIME& t, const K_VID_PROPS& in,
+                             const K_VID_PROPS& out, EntryQueue& queue, double speed) {
+  CriticalSectionLock lock(processor.Lock());
+  return FrameRateConvertLocked(processor.Lane(0), t, in, out, queue, speed);
+}
+
+void ResetRateTiming(FrameProcessor& processor) {
+  CriticalSectionLock lock(processor.Lock());
+  processor.Lane(0).ResetTiming();
+}

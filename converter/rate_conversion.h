@@ -1,0 +1,41 @@
+#pragma once
+// Re-timing of a line's input frames onto the grid of the output rate: each
+// input gives the output entries it fills (none: dropped; several:
+// repeated), by times alone. The state lives in the first lane of the
+// line's frame processor and is guarded by the processor's lock.
+#include <cstdint>
+#include <deque>
+
+#include "converter/converter_line.h"
+
+using EntryQueue = std::deque<ConverterQueueEntry>;
+
+// S_OK: entries may be taken from queue; S_FALSE: nothing yet;
+// E_INVALIDARG for a speed that is not finite or an output rate that is
+// neither 0 nor within [0.01, 1000] (nothing changed).
+HRESULT FrameRateConvertStep(FrameProcessor& processor, const K_TIME& t, const K_VID_PROPS& in,
+                             const K_VID_PROPS& out, EntryQueue& queue, double speed);
+void ResetRateTiming(FrameProcessor& processor);
+
+// The steps, on a lane whose processor lock the caller holds.
+HRESULT FrameRateConvertLocked(FrameProcessorLane& lane, const K_TIME& t, const K_VID_PROPS& in,
+                               const K_VID_PROPS& out, EntryQueue& queue, double speed);
+// fallback: the duration of an input whose span is too short to use when
+// its own rate gives none.
+K_TIME NormalizeSourceTime(FrameProcessorLane& lane, const K_TIME& t, const K_VID_PROPS& in, double speed,
+                           int64_t fallback);
+bool RetimeOntoGrid(FrameProcessorLane& lane, const K_TIME& n, int32_t inFields, double* pos, double step,
+                    int32_t outFields, EntryQueue& queue);
+K_TIME SnapToOutputGrid(const FrameProcessorLane& lane, const K_TIME& x, double step);
+int64_t OverlapDuration(K_TIME a, int32_t fieldA, K_TIME b, int32_t fieldB);
+ConverterQueueEntry MakeFieldTimeEntry(int32_t kind, const K_TIME& source, const K_TIME& output);
+
+// Loose validity of a video format: a named format, or a picture with
+// width, height, row step and pixel format.
+bool IsVideoPropsLooseValid(const K_VID_PROPS& v);
+// A rate a double-to-time conversion can use: finite, within [0.01, 1000].
+bool IsUsableRate(double rate);
+// Round half away from zero, saturated to 64 bits.
+int64_t RoundTime(double v);
+// The longest run of repeats of one input: one second of output slots.
+int32_t MaxRepeatRun(double step);

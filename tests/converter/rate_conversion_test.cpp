@@ -1,0 +1,400 @@
+// Frame-rate conversion by times alone, against a brute-force model of the
+// output grid.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "converter/converter_line.h"
+#include "converter/rate_conversion.h"
+#include "core/threads/rate_clock.h"
+
+namespace {
+
+K_VID_PROPS Video(double rate, eKInterlace interlace = eKI_Progressive) {
+  K_VID_PROPS v{};
+  v.eVideoFormat = eKVF_Custom;
+  v.fccType = static_cast<eZTCC>(0x32595559);  // any pixel format
+  v.nWidth = 64;
+  v.nHeight = 32;
+  v.nRowBytes = 128;
+  v.eInterlace = interlace;
+  v.dblRate = rate;
+  return v;
+}
+
+K_TIME Time(int64_t start, int64_t end, int32_t flags = 0) {
+  K_TIME t{};
+  t.rtStartTime = start;
+  t.rtEndTime = end;
+  t.eFFlags = static_cast<eKFrameFlags>(flags);
+  return t;
+}
+
+struct Output {
+  int32_t input;
+  int32_t input2;  // the second field's input (-1: the same)
+  int32_t kind;
+  K_TIME time;
+};
+
+// A line's rate queue moved to ready outputs as the line step binds them:
+// a lone second-field marker waits for the next input, which completes it.
+class LineDriver {
+ public:
+  LineDriver() { CreateConverterLine(m_line.Put()); }
+
+  // The step's result and the entries it appended (before binding).
+  HRESULT Feed(const K_TIME& t, const K_VID_PROPS& in, const K_VID_PROPS& out, double speed = 1.0) {
+    const HRESULT hr = FrameRateConvertStep(m_line->processor, t, in, out, m_line->rateQueue, speed);
+    lastAppended.assign(m_line->rateQueue.begin(), m_line->rateQueue.end());
+    if (hr == S_OK) {
+      while (!m_line->rateQueue.empty()) {
+        ConverterQueueEntry& e = m_line->rateQueue.front();
+        // The bound input travels in the props' width (index + 1) here.
+        if (m_line->rateQueue.size() == 1 && e.nKind == kEntrySecondFieldNext) {
+          if (!e.vidProps.nWidth) e.vidProps.nWidth = m_index + 1;
+          break;
+        }
+        if (!m_ready.empty() && m_ready.back().kind == kEntrySecondFieldNext) {
+          m_ready.back().kind = kEntryWhole;
+          m_ready.back().input2 = m_index;
+        } else {
+          const int32_t bound = e.vidProps.nWidth ? e.vidProps.nWidth - 1 : m_index;
+          m_ready.push_back({bound, -1, e.nKind, e.tmOutput});
+        }
+        m_line->rateQueue.pop_front();
+      }
+      for (const Output& o : m_ready) outputs.push_back(o);
+      m_ready.clear();
+    }
+    ++m_index;
+    return hr;
+  }
+
+  ComPtr<KConverterRC_AV> m_line;
+  std::vector<Output> outputs;
+  std::vector<ConverterQueueEntry> lastAppended;
+
+ private:
+  std::vector<Output> m_ready;
+  int32_t m_index = 0;
+};
+
+struct Input {
+  int64_t start, end;
+};
+
+std::vector<Input> Inputs(double rate, int32_t count, int64_t base, int64_t jitter, uint32_t seed) {
+  std::mt19937 gen(seed);
+  std::uniform_int_distribution<int64_t> j(-jitter, jitter);
+  std::vector<Input> v;
+  const double d = 1e7 / rate;
+  for (int32_t i = 0; i < count; ++i) {
+    const int64_t s = base + std::llround(i * d) + (jitter ? j(gen) : 0);
+    v.push_back({s, s + std::llround(d)});
+  }
+  return v;
+}
+
+// The grid: slot k is [round(kS), round((k+1)S)) after the base; inputs made
+// contiguous from 0; input j belongs to slot trunc(s_j / S + 0.333).
+std::vector<int32_t> ModelSlots(const std::vector<Input>& in, double outRate) {
+  const double S = 1e7 / outRate;
+  const int64_t base = in[0].start;
+  std::vector<int64_t> s(in.size()), e(in.size());
+  for (size_t j = 0; j < in.size(); ++j) {
+    e[j] = in[j].end - base;
+    s[j] = j == 0 ? 0 : e[j - 1];
+  }
+  auto belongs = [&](size_t j) { return static_cast<int64_t>(std::trunc(s[j] / S + 0.333)); };
+  std::vector<int32_t> shown{0};
+  for (int64_t k = 1;; ++k) {
+    size_t c = static_cast<size_t>(shown.back()) + 1;
+    if (c + 2 >= in.size()) break;
+    if (belongs(c) > k) {
+      shown.push_back(shown.back());
+      continue;
+    }
+    const int64_t slotStart = std::llround(k * S);
+    while (c + 2 < in.size() && belongs(c) < k && e[c] <= slotStart + 10000) ++c;
+    if (c + 2 >= in.size()) break;
+    shown.push_back(static_cast<int32_t>(c));
+  }
+  return shown;
+}
+
+void ExpectGrid(double inRate, double outRate, int32_t count, int64_t jitter, uint32_t seed, int32_t flags = 0) {
+  SCOPED_TRACE(testing::Message() << inRate << " -> " << outRate << " jitter " << jitter << " seed " << seed);
+  const std::vector<Input> in = Inputs(inRate, count, 123456789, jitter, seed);
+  const int64_t base = in[0].start;
+  LineDriver d;
+  for (const Input& i : in) d.Feed(Time(i.start, i.end, flags), Video(inRate), Video(outRate));
+  const std::vector<int32_t> model = ModelSlots(in, outRate);
+  ASSERT_GE(d.outputs.size(), model.size());
+  const double S = 1e7 / outRate;
+  for (size_t k = 0; k < model.size(); ++k) {
+    ASSERT_EQ(d.outputs[k].input, model[k]) << "slot " << k;
+    EXPECT_EQ(d.outputs[k].kind, kEntryWhole);
+    EXPECT_EQ(d.outputs[k].time.rtStartTime, base + std::llround(k * S)) << "slot " << k;
+    EXPECT_EQ(d.outputs[k].time.rtEndTime, base + std::llround((k + 1) * S)) << "slot " << k;
+    EXPECT_EQ((d.outputs[k].time.eFFlags & 0x31) == 1, k == 0) << "slot " << k;
+  }
+}
+
+std::vector<int32_t> Repeated(const std::vector<Output>& o) {
+  std::vector<int32_t> r;
+  for (size_t k = 1; k < o.size(); ++k)
+    if (o[k].input == o[k - 1].input) r.push_back(o[k].input);
+  return r;
+}
+
+TEST(FrameRateGrid, TwentyFiveToThirtyRepeatsEveryFifthInput) {
+  ExpectGrid(25, 30, 200, 0, 0);
+  LineDriver d;
+  for (const Input& i : Inputs(25, 40, 0, 0, 0)) d.Feed(Time(i.start, i.end), Video(25), Video(30));
+  const std::vector<int32_t> r = Repeated(d.outputs);
+  ASSERT_GE(r.size(), 6u);
+  for (size_t i = 0; i < r.size(); ++i) EXPECT_EQ(r[i], 3 + 5 * static_cast<int32_t>(i));
+}
+
+TEST(FrameRateGrid, ThirtyToTwentyFiveDropsEverySixthInput) {
+  ExpectGrid(30, 25, 240, 0, 0);
+  LineDriver d;
+  for (const Input& i : Inputs(30, 60, 0, 0, 0)) d.Feed(Time(i.start, i.end), Video(30), Video(25));
+  std::vector<int32_t> dropped;
+  for (size_t k = 1; k < d.outputs.size(); ++k)
+    for (int32_t j = d.outputs[k - 1].input + 1; j < d.outputs[k].input; ++j) dropped.push_back(j);
+  ASSERT_GE(dropped.size(), 6u);
+  for (size_t i = 0; i < dropped.size(); ++i) EXPECT_EQ(dropped[i], 5 + 6 * static_cast<int32_t>(i));
+}
+
+TEST(FrameRateGrid, FiftyToNtscSixtyRepeatsOneInFive) {
+  ExpectGrid(50, 60000.0 / 1001, 2000, 0, 0);
+  LineDriver d;
+  for (const Input& i : Inputs(50, 1000, 0, 0, 0)) d.Feed(Time(i.start, i.end), Video(50), Video(60000.0 / 1001));
+  const std::vector<int32_t> r = Repeated(d.outputs);
+  // 59.94 slots per 50 inputs a second: 9.94 repeats, one per five inputs,
+  // six inputs apart about once in 166 inputs.
+  ASSERT_GT(r.size(), 150u);
+  int32_t six = 0;
+  for (size_t i = 1; i < r.size(); ++i) {
+    const int32_t gap = r[i] - r[i - 1];
+    EXPECT_TRUE(gap == 5 || gap == 6) << gap;
+    six += gap == 6;
+  }
+  EXPECT_GE(six, 1000 / 166 - 2);
+  EXPECT_LE(six, 1000 / 166 + 2);
+}
+
+TEST(FrameRateGrid, TableOfRatePairs) {
+  const struct {
+    double in, out;
+  } pairs[] = {{25, 50}, {50, 25}, {25, 60}, {24, 25}, {25, 24}, {23.976, 29.97}, {29.97, 23.976},
+               {60, 50}, {50, 60}, {30000.0 / 1001, 25}, {25, 30000.0 / 1001}, {15, 60}, {60, 15}, {10, 7}};
+  for (const auto& p : pairs) ExpectGrid(p.in, p.out, 300, 0, 0);
+}
+
+TEST(FrameRateGrid, InputJitterUpToFiveMilliseconds) {
+  for (uint32_t seed = 1; seed <= 8; ++seed) {
+    ExpectGrid(25, 30, 300, 50000, seed);
+    ExpectGrid(30, 25, 300, 50000, seed);
+    ExpectGrid(25, 25, 300, 50000, seed, eKFF_Live);
+    ExpectGrid(50, 60000.0 / 1001, 300, 50000, seed);
+  }
+}
+
+TEST(FrameRateGrid, SameRatePassesThroughWithGapsClosed) {
+  LineDriver d;
+  // A 5 ms gap before every input from the fourth on.
+  for (int32_t j = 0; j < 10; ++j) {
+    const int64_t s = 1000000 + 400000 * j + (j >= 3 ? 50000 * (j - 2) : 0);
+    EXPECT_EQ(d.Feed(Time(s, s + 400000), Video(25), Video(25)), S_OK);
+  }
+  ASSERT_EQ(d.outputs.size(), 10u);
+  for (int32_t j = 0; j < 10; ++j) {
+    EXPECT_EQ(d.outputs[j].input, j);
+    EXPECT_EQ(d.outputs[j].time.rtStartTime, 1000000 + 400000 * j + (j >= 4 ? 50000 * (j - 3) : 0));
+    EXPECT_EQ(d.outputs[j].time.rtEndTime, 1000000 + 400000 * (j + 1) + (j >= 3 ? 50000 * (j - 2) : 0));
+  }
+  // Marked live, the same inputs go on the grid.
+  ExpectGrid(25, 25, 100, 0, 0, eKFF_Live);
+  LineDriver live;
+  for (int32_t j = 0; j < 5; ++j) live.Feed(Time(400000 * j, 400000 * (j + 1), eKFF_Live), Video(25), Video(25));
+  ASSERT_EQ(live.outputs.size(), 5u);
+  for (int32_t j = 0; j < 5; ++j) {
+    EXPECT_EQ(live.outputs[j].time.rtStartTime, 400000 * j);
+    EXPECT_EQ(live.outputs[j].kind, kEntryWhole);
+  }
+  LineDriver field;
+  for (int32_t j = 0; j < 5; ++j)
+    field.Feed(Time(400000 * j, 400000 * (j + 1), eKFF_Live), Video(25, eKI_Field1First), Video(25));
+  ASSERT_EQ(field.outputs.size(), 5u);
+  for (const Output& o : field.outputs) EXPECT_EQ(o.kind, kEntryFirstField);
+}
+
+// Entries each input gives, and their kinds.
+struct Step {
+  HRESULT hr;
+  std::vector<int32_t> kinds;
+  std::vector<K_TIME> out;
+};
+
+std::vector<Step> Steps(LineDriver& d, double inRate, double outRate, int32_t count, eKInterlace il = eKI_Progressive,
+                        double speed = 1.0) {
+  std::vector<Step> steps;
+  const int64_t dur = std::llround(1e7 / inRate);
+  for (int32_t j = 0; j < count; ++j) {
+    const size_t before = d.outputs.size();
+    Step s;
+    s.hr = d.Feed(Time(dur * j, dur * (j + 1)), Video(inRate, il), Video(outRate), speed);
+    for (size_t k = before; k < d.outputs.size(); ++k) {
+      s.kinds.push_back(d.outputs[k].kind);
+      s.out.push_back(d.outputs[k].time);
+    }
+    steps.push_back(s);
+  }
+  return steps;
+}
+
+TEST(FrameRateSteps, EntriesPerInput) {
+  {
+    LineDriver d;
+    const auto s = Steps(d, 25, 50, 4);
+    for (const Step& x : s) EXPECT_EQ(x.kinds, (std::vector<int32_t>{2, 2}));
+    EXPECT_EQ(s[0].out[0].rtStartTime, 0);
+    EXPECT_EQ(s[0].out[0].rtEndTime, 200000);
+    EXPECT_EQ(s[0].out[1].rtStartTime, 200000);
+    EXPECT_EQ(s[0].out[1].rtEndTime, 400000);
+  }
+  {
+    LineDriver d;
+    for (const Step& x : Steps(d, 25, 50, 4, eKI_Field1First)) EXPECT_EQ(x.kinds, (std::vector<int32_t>{0, 1}));
+  }
+  {
+    LineDriver d;
+    const auto s = Steps(d, 50, 25, 8);
+    for (size_t j = 0; j < s.size(); ++j) {
+      EXPECT_EQ(s[j].hr, j % 2 ? S_FALSE : S_OK) << j;
+      EXPECT_EQ(s[j].kinds.size(), j % 2 ? 0u : 1u) << j;
+    }
+  }
+  {
+    LineDriver d;
+    const auto s = Steps(d, 25, 60, 15);
+    for (size_t j = 0; j < s.size(); ++j) {
+      const size_t want[] = {2, 3, 2, 2, 3};
+      EXPECT_EQ(s[j].kinds.size(), want[j % 5]) << j;
+    }
+  }
+  {
+    // Speed 2: no pass-through; halved times drop every second input.
+    LineDriver d;
+    const auto s = Steps(d, 25, 25, 8, eKI_Progressive, 2.0);
+    for (size_t j = 0; j < s.size(); ++j) EXPECT_EQ(s[j].kinds.size(), j % 2 ? 0u : 1u) << j;
+  }
+}
+
+TEST(FrameRateSteps, ResetsAndShortInputs) {
+  LineDriver d;
+  d.Feed(Time(0, 400000), Video(25), Video(30));
+  d.Feed(Time(400000, 800000), Video(25), Video(30));
+  FrameProcessorLane& lane = d.m_line->processor.Lane(0);
+  EXPECT_EQ(lane.rtBase, 0);
+  // Target rate changed: a new stream from this input.
+  d.outputs.clear();
+  d.Feed(Time(800000, 1200000), Video(25), Video(50));
+  EXPECT_EQ(lane.rtBase, 800000);
+  EXPECT_EQ(lane.dblLastOutRate, 50.0);
+  ASSERT_FALSE(d.outputs.empty());
+  EXPECT_EQ(d.outputs[0].time.rtStartTime, 800000);
+  EXPECT_EQ(d.outputs[0].time.eFFlags & 0x31, 1);
+
+  // Short spans end one input duration after their start.
+  FrameProcessor p;
+  EntryQueue q;
+  K_TIME n = NormalizeSourceTime(p.Lane(0), Time(5000, 15000), Video(25), 1.0, 1);
+  EXPECT_EQ(n.rtStartTime, 0);
+  EXPECT_EQ(n.rtEndTime, 400000);
+  EXPECT_EQ(n.eFFlags & 0x31, 1);
+  n = NormalizeSourceTime(p.Lane(0), Time(400000, 400000 + 20000), Video(1.0), 1.0, 1);
+  EXPECT_EQ(n.rtStartTime, 400000);
+  EXPECT_EQ(n.rtEndTime, 400000 + 333667);
+  // A rate that gives no duration takes the fallback instead of converting
+  // an infinity.
+  for (double bad : std::initializer_list<double>{0.0, -25.0, NAN, INFINITY, 1e-9}) {
+    FrameProcessor p2;
+    n = NormalizeSourceTime(p2.Lane(0), Time(0, 0), Video(bad), 1.0, 333333);
+    EXPECT_EQ(n.rtEndTime, 333333) << bad;
+  }
+}
+
+TEST(FrameRateSteps, InputFarAheadResetsTheState) {
+  LineDriver d;
+  d.Feed(Time(0, 400000, eKFF_Live), Video(25), Video(25));
+  d.Feed(Time(400000, 800000, eKFF_Live), Video(25), Video(25));
+  // Normalized times are contiguous, so only a speed change or the grid
+  // position can fall behind; put the position back to force it.
+  FrameProcessorLane& lane = d.m_line->processor.Lane(0);
+  lane.dblPos = -1e6;
+  EXPECT_EQ(d.Feed(Time(800000, 1200000, eKFF_Live), Video(25), Video(25)), S_FALSE);
+  EXPECT_TRUE(d.lastAppended.empty());
+  EXPECT_EQ(lane.rtBase, INT64_MIN);
+}
+
+TEST(FrameRateSteps, RepeatRunIsCappedAtOneSecond) {
+  // One input reporting an hour at 25 fps does not ask for 90,001 outputs.
+  FrameProcessor p;
+  EntryQueue q;
+  p.Lane(0).SetWorkQueues(std::make_unique<ConverterLaneQueues>(&q));
+  K_TIME t = Time(0, 36000LL * 10000000, eKFF_Live);
+  // The run ends before the next input is due: nothing to take yet, and
+  // the next input, far beyond the position, starts afresh.
+  EXPECT_EQ(FrameRateConvertStep(p, t, Video(25), Video(25), q, 1.0), S_FALSE);
+  EXPECT_LE(q.size(), static_cast<size_t>(MaxRepeatRun(400000.0)) + 1);
+  EXPECT_GE(q.size(), 25u);
+}
+
+TEST(FrameRateSteps, UnusableRatesAreRefusedWithTheStateUnchanged) {
+  FrameProcessor p;
+  EntryQueue q;
+  for (double bad : std::initializer_list<double>{NAN, INFINITY, 0.001, 5000.0, -25.0}) {
+    EXPECT_EQ(FrameRateConvertStep(p, Time(0, 400000), Video(25), Video(bad), q, 1.0), E_INVALIDARG) << bad;
+    EXPECT_EQ(p.Lane(0).rtBase, INT64_MIN);
+  }
+  EXPECT_EQ(FrameRateConvertStep(p, Time(0, 400000), Video(25), Video(30), q, NAN), E_INVALIDARG);
+  EXPECT_TRUE(q.empty());
+}
+
+TEST(FrameRateHelpers, GridOverlapAndFieldEntries) {
+  FrameProcessorLane lane;
+  lane.rtPhase = 0;
+  // Two thirds of a slot or more in: the next slot.
+  const double s = 400000;
+  EXPECT_EQ(SnapToOutputGrid(lane, Time(266000, 0), s).rtStartTime, 0);
+  EXPECT_EQ(SnapToOutputGrid(lane, Time(266800, 0), s).rtStartTime, 400000);
+  EXPECT_EQ(SnapToOutputGrid(lane, Time(266800, 0), s).rtEndTime, 800000);
+  lane.rtPhase = 1000;
+  EXPECT_EQ(SnapToOutputGrid(lane, Time(401000, 0), s).rtStartTime, 401000);
+  EXPECT_EQ(OverlapDuration(Time(0, 400000), -1, Time(300000, 700000), -1), 100000);
+  EXPECT_EQ(OverlapDuration(Time(0, 400000), 0, Time(300000, 700000), -1), -100000);
+  EXPECT_EQ(OverlapDuration(Time(0, 400000), 1, Time(300000, 700000), 0), 100000);
+  const ConverterQueueEntry e0 = MakeFieldTimeEntry(0, Time(0, 400001), Time(5, 6));
+  EXPECT_EQ(e0.tmSource.rtEndTime, 200000);
+  const ConverterQueueEntry e1 = MakeFieldTimeEntry(1, Time(0, 400001), Time(5, 6));
+  EXPECT_EQ(e1.tmSource.rtStartTime, 200000);
+  EXPECT_EQ(e1.tmOutput.rtStartTime, 5);
+  EXPECT_FALSE(e1.pFrame.Get());
+}
+
+TEST(SnappedFrameDuration, RatesToStandardDurations) {
+  EXPECT_EQ(SnappedFrameDuration(25, 0), 400000);
+  EXPECT_EQ(SnappedFrameDuration(30000.0 / 1001, 0), 333667);
+  EXPECT_EQ(SnappedFrameDuration(29.97, 0), 333667);
+  EXPECT_EQ(SnappedFrameDuration(60000.0 / 1001, 0), 166833);
+  for (double bad : std::initializer_list<double>{0.0, -1.0, NAN, INFINITY, 1e-300}) EXPECT_EQ(SnappedFrameDuration(bad, 7), 7) << bad;
+}
+
+}  // namespace
