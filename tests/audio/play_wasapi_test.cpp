@@ -173,6 +173,14 @@ TEST_F(PlayWASAPI, DropWhenFullAndNoWait) {
   // fills until a frame is dropped, counted once.
   StallClock(u"{a}", true);
   ComPtr<IZTFrame> f = Short();
+  // First the playback thread moves what fits into the stalled endpoint, so
+  // the line's count below does not depend on how soon that thread ran.
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(play->StartAudioOutput(nullptr, f.Get(), 0, root), S_OK);
+  ASSERT_TRUE(WaitUntil([&] {
+    int64_t inLine = -1;
+    play->GetLineFormat(nullptr, &inLine);
+    return inLine == 0;
+  }));
   HRESULT hr = S_OK;
   int calls = 0;
   for (; calls < 200 && hr == S_OK; ++calls) hr = play->StartAudioOutput(nullptr, f.Get(), 0, root);
