@@ -41,14 +41,6 @@ struct VectorCoefficients {
 // the 4-byte kernels subtract the positive ones (the floors differ).
 constexpr VectorCoefficients kQ13 = {9535, 16523, -3211, -6660, 13074, false, 8, 4};
 constexpr VectorCoefficients kQ13GreenSubtracted = {9535, 16523, 3211, 6660, 13074, true, 8, 4};
-// 12-bit set of the aligned 3-byte kernel: its coefficients are the integer
-// parts of 4769.812768, 8263.082272, 1605.157152, 3330.416928 and
-// 6537.826592, and it adds no rounding before the shift.
-constexpr VectorCoefficients kQ12Aligned = {static_cast<int16_t>(4769.812768), static_cast<int16_t>(8263.082272),
-                                            static_cast<int16_t>(1605.157152), static_cast<int16_t>(3330.416928),
-                                            static_cast<int16_t>(6537.826592), true,
-                                            0, 3};
-
 __m128i Load4Bytes(const uint8_t* p) {
   int32_t word;
   std::memcpy(&word, p, 4);
@@ -286,14 +278,6 @@ void Planar422ToRgb24(const uint8_t* const* planes, const int32_t* steps, uint8_
 
 bool Aligned16(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 15) == 0; }
 
-// The aligned path of the tier 3 to 5 RGB24 conversion: every plane, the
-// output and all four steps on 16 bytes.
-[[maybe_unused]] bool AlignedPlanar420(const uint8_t* const* planes, const int32_t* steps, const uint8_t* dst,
-                                       int32_t dstStep) {
-  return Aligned16(planes[0]) && Aligned16(planes[1]) && Aligned16(planes[2]) && Aligned16(dst) &&
-         ((steps[0] | steps[1] | steps[2] | dstStep) & 15) == 0;
-}
-
 }  // namespace
 }  // namespace ZT_PIXEL_T(pixel_yuv_to_rgb)
 
@@ -303,11 +287,8 @@ PrimitiveStatus ZT_PIXEL_T(ConvertPlanar420ToRgb24)(const uint8_t* const* planes
   if (!planes || !steps || !dst) return StatusNullPointer;
   if (width < 1 || height < 1) return StatusBadSize;
   if (!planes[0] || !planes[1] || !planes[2]) return StatusNullPointer;
-#if ZT_PIXEL_TIER >= 3
-  if (AlignedPlanar420(planes, steps, dst, dstStep)) {
-    return Planar420ToRgb<3>(planes, steps, dst, dstStep, width, height, 0, kQ12Aligned);
-  }
-#endif
+  // Aligned pictures take the same 13-bit set as the rest: a picture's colours
+  // never depend on where its buffers sit or which processor runs.
   return Planar420ToRgb<3>(planes, steps, dst, dstStep, width, height, 0, kQ13);
 }
 

@@ -137,7 +137,7 @@ struct Output {
   }
 };
 
-// Tiers 3 to 5 take the 12-bit set exactly when everything is on 16 bytes; tiers 1 and 2 never.
+// Every tier takes the 13-bit set, pictures on 16 bytes too: colours never depend on alignment.
 TEST(YuvToRgbTiers, Planar420ToRgb24AlignedPath) {
   std::mt19937 rng(17);
   for (int32_t tier = 1; tier < 6; ++tier) {
@@ -146,18 +146,18 @@ TEST(YuvToRgbTiers, Planar420ToRgb24AlignedPath) {
         const int32_t height = 4;
         Planes420 in(width + offset, height, offset, rng);
         Output got(width * 3, height), want(width * 3, height);
-        const auto model = tier >= 3 ? tier_check::ModelPlanar420ToRgb24WithAlignedPath : tier_check::ModelPlanar420ToRgb24;
+        const auto model = tier_check::ModelPlanar420ToRgb24;
         ASSERT_EQ(ConvertPlanar420ToRgb24Table.slots[tier](in.planes, in.steps, got.origin, got.step, width, height), StatusOk);
         ASSERT_EQ(model(in.planes, in.steps, want.origin, want.step, width, height), StatusOk);
         EXPECT_EQ(got.bytes, want.bytes) << tier << " " << width << " " << offset;
       }
     }
-    // White: 254 on the aligned path of tiers 3 to 5, 255 elsewhere.
+    // White is 255 aligned or not (the coarser 12-bit set gave 254).
     for (int32_t offset : {0, 1}) {
       Planes420 white(32 + offset, 2, offset, rng, 235);
       Output out(96, 2);
       ASSERT_EQ(ConvertPlanar420ToRgb24Table.slots[tier](white.planes, white.steps, out.origin, out.step, 32, 2), StatusOk);
-      const int expected = tier >= 3 && offset == 0 ? 254 : 255;
+      const int expected = 255;
       for (int32_t i = 0; i < 96; ++i) EXPECT_EQ(out.origin[i], expected) << tier << " " << offset << " " << i;
     }
   }

@@ -25,8 +25,7 @@ constinit const PrimitiveDispatchTable<ConvertToPlanarFn> kRgb32ToPlanar420Model
     MakeDispatchTable("model", ModelRgb32ToPlanar420);
 
 constinit const PrimitiveDispatchTable<ConvertFromPlanarFn> kPlanar420ToRgb24Model = MakeDispatchTable(
-    "model", ModelPlanar420ToRgb24, ModelPlanar420ToRgb24, ModelPlanar420ToRgb24,
-    ModelPlanar420ToRgb24WithAlignedPath, ModelPlanar420ToRgb24WithAlignedPath, ModelPlanar420ToRgb24WithAlignedPath);
+    "model", ModelPlanar420ToRgb24);
 constinit const PrimitiveDispatchTable<ConvertFromPlanarAlphaFn> kPlanar420ToRgb32Model =
     MakeDispatchTable("model", ModelPlanar420ToRgb32);
 

@@ -54,8 +54,6 @@ PrimitiveStatus Packed(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_
   return StatusOk;
 }
 
-bool Aligned16(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 15) == 0; }
-
 }  // namespace
 
 void YuvToRgbPixel(YuvToRgbArithmetic a, int32_t y, int32_t u, int32_t v, uint8_t* bgr) {
@@ -105,14 +103,6 @@ void YuvToRgbPixel(YuvToRgbArithmetic a, int32_t y, int32_t u, int32_t v, uint8_
 PrimitiveStatus ModelPlanar420ToRgb24(const uint8_t* const* planes, const int32_t* steps, uint8_t* dst,
                                       int32_t dstStep, int32_t width, int32_t height) {
   return Planar420(planes, steps, dst, dstStep, width, height, 3, 0, YuvToRgbArithmetic::Q13);
-}
-
-PrimitiveStatus ModelPlanar420ToRgb24WithAlignedPath(const uint8_t* const* planes, const int32_t* steps,
-                                                     uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
-  const bool aligned = planes && steps && dst && Aligned16(planes[0]) && Aligned16(planes[1]) &&
-                       Aligned16(planes[2]) && Aligned16(dst) && ((steps[0] | steps[1] | steps[2] | dstStep) & 15) == 0;
-  return Planar420(planes, steps, dst, dstStep, width, height, 3, 0,
-                   aligned ? YuvToRgbArithmetic::Q12Aligned : YuvToRgbArithmetic::Q13);
 }
 
 PrimitiveStatus ModelPlanar420ToRgb32(const uint8_t* const* planes, const int32_t* steps, uint8_t* dst,

@@ -17,9 +17,6 @@ void YuvToRgbPixel(YuvToRgbArithmetic a, int32_t y, int32_t u, int32_t v, uint8_
 // The general kernels (13-bit sets).
 PrimitiveStatus ModelPlanar420ToRgb24(const uint8_t* const* planes, const int32_t* steps, uint8_t* dst,
                                       int32_t dstStep, int32_t width, int32_t height);
-// Tiers 3 to 5: the 12-bit set when every plane, the output and every step are on 16 bytes.
-PrimitiveStatus ModelPlanar420ToRgb24WithAlignedPath(const uint8_t* const* planes, const int32_t* steps,
-                                                     uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
 PrimitiveStatus ModelPlanar420ToRgb32(const uint8_t* const* planes, const int32_t* steps, uint8_t* dst,
                                       int32_t dstStep, int32_t width, int32_t height, uint8_t alpha);
 
