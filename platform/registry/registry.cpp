@@ -232,3 +232,84 @@ LSTATUS RegCloseKey(HKEY hKey) {
   delete hKey;
   return ERROR_SUCCESS;
 }
+
+LSTATUS RegEnumKeyExW(HKEY hKey, DWORD index, WCHAR* name, LPDWORD cchName, LPDWORD, WCHAR* keyClass,
+                      LPDWORD cchClass, FILETIME* lastWriteTime) {
+  if (!name || !cchName || (keyClass && !cchClass)) return ERROR_INVALID_PARAMETER;
+  return Guarded([&]() -> LSTATUS {
+    RegistryRoot root;
+    std::vector<std::u16string> path;
+    REGSAM sam;
+    if (!Resolve(hKey, &root, &path, &sam)) return ERROR_INVALID_HANDLE;
+    if (!(sam & KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
+    LSTATUS r = ERROR_NO_MORE_ITEMS;
+    RegistryRead(root, [&](const RegistryKey& tree) {
+      const RegistryKey* key = Walk(tree, path);
+      if (!key || index >= key->subkeys.size()) return;
+      const std::u16string& n = key->subkeys[index]->name;
+      if (n.size() >= *cchName) {
+        r = ERROR_MORE_DATA;
+        return;
+      }
+      std::memcpy(name, n.data(), n.size() * sizeof(WCHAR));
+      name[n.size()] = 0;
+      *cchName = static_cast<DWORD>(n.size());
+      if (keyClass && *cchClass) keyClass[0] = 0;
+      if (cchClass) *cchClass = 0;
+      if (lastWriteTime) *lastWriteTime = FILETIME{0, 0};
+      r = ERROR_SUCCESS;
+    });
+    return r;
+  });
+}
+
+namespace {
+
+// Removes the key at path (not the root) from the tree, or only its contents.
+DWORD DeleteKeyAt(RegistryKey& tree, const std::vector<std::u16string>& path, bool wholeTree, bool contentsOnly,
+                  bool* changed) {
+  if (contentsOnly) {
+    RegistryKey* key = const_cast<RegistryKey*>(Walk(tree, path));
+    if (!key) return ERROR_FILE_NOT_FOUND;
+    *changed = !key->values.empty() || !key->subkeys.empty();
+    key->values.clear();
+    key->subkeys.clear();
+    return ERROR_SUCCESS;
+  }
+  if (path.empty()) return ERROR_ACCESS_DENIED;
+  std::vector<std::u16string> parentPath(path.begin(), path.end() - 1);
+  RegistryKey* parent = const_cast<RegistryKey*>(Walk(tree, parentPath));
+  if (!parent) return ERROR_FILE_NOT_FOUND;
+  for (auto it = parent->subkeys.begin(); it != parent->subkeys.end(); ++it) {
+    if (!RegistryNamesEqual((*it)->name, path.back())) continue;
+    if (!wholeTree && !(*it)->subkeys.empty()) return ERROR_ACCESS_DENIED;
+    parent->subkeys.erase(it);
+    *changed = true;
+    return ERROR_SUCCESS;
+  }
+  return ERROR_FILE_NOT_FOUND;
+}
+
+LSTATUS DeleteKey(HKEY hKey, const WCHAR* subKey, bool wholeTree, bool contentsOnly) {
+  return Guarded([&]() -> LSTATUS {
+    RegistryRoot root;
+    std::vector<std::u16string> path;
+    if (!ResolveSubkey(hKey, subKey, &root, &path)) return ERROR_INVALID_HANDLE;
+    if (!KeyExists(root, path)) return ERROR_FILE_NOT_FOUND;
+    return static_cast<LSTATUS>(RegistryWrite(root, [&](RegistryKey& tree, bool* changed) -> DWORD {
+      return DeleteKeyAt(tree, path, wholeTree, contentsOnly, changed);
+    }));
+  });
+}
+
+}  // namespace
+
+LSTATUS RegDeleteKeyW(HKEY hKey, const WCHAR* subKey) {
+  if (!subKey) return ERROR_INVALID_PARAMETER;
+  return DeleteKey(hKey, subKey, false, false);
+}
+
+LSTATUS RegDeleteTreeW(HKEY hKey, const WCHAR* subKey) {
+  // A subKey naming no key below hKey (null, empty) clears hKey and keeps it.
+  return Guarded([&]() -> LSTATUS { return DeleteKey(hKey, subKey, true, SplitRegistryPath(subKey).empty()); });
+}

@@ -3,6 +3,7 @@
 // hive_store.h. Results are the Win32 error codes (ERROR_*).
 #include <cstdint>
 
+#include "platform/base/file_time.h"
 #include "platform/base/hresult.h"
 
 struct HKEY__;
@@ -59,4 +60,15 @@ LSTATUS RegSetValueExW(HKEY hKey, const WCHAR* valueName, DWORD reserved, DWORD 
 LSTATUS RegEnumValueW(HKEY hKey, DWORD index, WCHAR* valueName, LPDWORD cchName, LPDWORD reserved, LPDWORD type,
                       LPBYTE data, LPDWORD cbData);
 LSTATUS RegDeleteValueW(HKEY hKey, const WCHAR* valueName);
+// Subkeys in creation order. *cchName as for RegEnumValueW; the class is
+// always empty and the write time is not kept (a given time reads as 0).
+LSTATUS RegEnumKeyExW(HKEY hKey, DWORD index, WCHAR* name, LPDWORD cchName, LPDWORD reserved, WCHAR* keyClass,
+                      LPDWORD cchClass, FILETIME* lastWriteTime);
+// Deletes a key that has no subkeys (ERROR_ACCESS_DENIED when it has some,
+// ERROR_FILE_NOT_FOUND when it is missing). A null subKey is refused; an
+// empty one names hKey itself, which may not be a root.
+LSTATUS RegDeleteKeyW(HKEY hKey, const WCHAR* subKey);
+// Deletes subKey with everything below it; with a null subKey, deletes the
+// values and subkeys of hKey and keeps the key itself.
+LSTATUS RegDeleteTreeW(HKEY hKey, const WCHAR* subKey);
 LSTATUS RegCloseKey(HKEY hKey);
