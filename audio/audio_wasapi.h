@@ -2,6 +2,8 @@
 // What WASAPI playback and capture share: the device map of their endpoint
 // names, and the opening's Initialize with its retries.
 #include "audio/device_list.h"
+#include "core/media/media_records.h"
+#include "platform/audio/wave_format.h"
 
 class KAudioWASAPI {
  public:
@@ -15,6 +17,14 @@ class KAudioWASAPI {
   static HRESULT InitializeAudioClient(IAudioClient* client, AUDCLNT_SHAREMODE mode, DWORD flags,
                                        REFERENCE_TIME duration, REFERENCE_TIME periodicity,
                                        const WAVEFORMATEX* format);
+
+  // The stream format for an endpoint: its mix format with the requested
+  // rate, depth and channels (where given) over it, as the endpoint accepts
+  // it in that mode; a closest match it offers replaces the request. The
+  // record goes to Initialize; *format (when given) is the same format as
+  // the audio line's record.
+  static HRESULT NegotiateStreamFormat(IAudioClient* client, const K_AUD_PROPS* requested, AUDCLNT_SHAREMODE mode,
+                                       WAVEFORMATEXTENSIBLE* record, K_AUD_PROPS* format);
 
   AudioDeviceMap m_devices;
 };

@@ -8,7 +8,6 @@
 // The device lock serialises Start, Open and Close; the capture thread
 // never takes it, so a stop can wait for the thread without limit.
 #include <atomic>
-#include <cstring>
 
 #include "audio/audio_format.h"
 #include "audio/audio_wasapi.h"
@@ -135,33 +134,11 @@ class KCaptureWASAPI : public KAudioWASAPI {
   }
 
   HRESULT Negotiate(IAudioClient* client, const K_AUD_PROPS* r, XMLParse::CoXMLNode* owner) {
-    WAVEFORMATEX* mix = nullptr;
-    HRESULT hr = client->GetMixFormat(&mix);
-    if (FAILED(hr)) return hr;
-    K_AUD_PROPS format = AudioPropsFromWaveFormat(mix);
-    CoTaskMemFree(mix);
-    if (r) {
-      if (r->nSamplesPerSec > 0) format.nSamplesPerSec = r->nSamplesPerSec;
-      if (r->nBitsPerSample != 0) format.nBitsPerSample = r->nBitsPerSample;
-      if (r->nChannels > 0) format.nChannels = r->nChannels;
-    }
-    WAVEFORMATEXTENSIBLE record = WaveFormatExtensibleFromAudioProps(&format, 0xFFFFFFFFu);
     const bool exclusive = owner && XMLParse::PropsGetBool(owner, u"audio.exclusive_mode", false);
     const AUDCLNT_SHAREMODE mode = exclusive ? AUDCLNT_SHAREMODE_EXCLUSIVE : AUDCLNT_SHAREMODE_SHARED;
-    WAVEFORMATEX* closest = nullptr;
-    hr = client->IsFormatSupported(mode, &record.Format, &closest);
-    if (FAILED(hr)) {
-      CoTaskMemFree(closest);
-      return hr;
-    }
-    if (closest) {
-      // At most the 40 bytes of an extensible record are kept.
-      size_t n = sizeof(WAVEFORMATEX) + closest->cbSize;
-      if (n > sizeof(record)) n = sizeof(record);
-      std::memset(&record, 0, sizeof(record));
-      std::memcpy(&record, closest, n);
-      CoTaskMemFree(closest);
-    }
+    WAVEFORMATEXTENSIBLE record;
+    HRESULT hr = NegotiateStreamFormat(client, r, mode, &record, nullptr);
+    if (FAILED(hr)) return hr;
     REFERENCE_TIME defaultPeriod = 0, minimumPeriod = 0;
     hr = client->GetDevicePeriod(&defaultPeriod, &minimumPeriod);
     if (FAILED(hr)) return hr;

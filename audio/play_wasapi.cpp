@@ -1,7 +1,6 @@
 #include "audio/play_wasapi.h"
 
 #include <cmath>
-#include <cstring>
 #include <new>
 #include <string>
 
@@ -176,34 +175,13 @@ HRESULT KPlayWASAPI::OpenAudioEndpointOutput(const OLECHAR* name, const K_AUD_PR
   if (FAILED(hr)) return hr;
   if (!client) return E_UNEXPECTED;
 
-  WAVEFORMATEX* mix = nullptr;
-  hr = client->GetMixFormat(&mix);
-  if (FAILED(hr)) return hr;
-  K_AUD_PROPS format = AudioPropsFromWaveFormat(mix);
-  CoTaskMemFree(mix);
-  if (r) {
-    if (r->nSamplesPerSec > 0) format.nSamplesPerSec = r->nSamplesPerSec;
-    if (r->nBitsPerSample != 0) format.nBitsPerSample = r->nBitsPerSample;
-    if (r->nChannels > 0) format.nChannels = r->nChannels;
-  }
-  WAVEFORMATEXTENSIBLE record = WaveFormatExtensibleFromAudioProps(&format, 0xFFFFFFFFu);
   XMLParse::CoXMLNode* settings = owner ? owner : m_owner.get();
   const bool exclusive = settings && XMLParse::PropsGetBool(settings, u"audio.exclusive_mode", false);
   const AUDCLNT_SHAREMODE mode = exclusive ? AUDCLNT_SHAREMODE_EXCLUSIVE : AUDCLNT_SHAREMODE_SHARED;
-  WAVEFORMATEX* closest = nullptr;
-  hr = client->IsFormatSupported(mode, &record.Format, &closest);
-  if (FAILED(hr)) {
-    CoTaskMemFree(closest);
-    return hr;
-  }
-  if (closest) {
-    size_t n = sizeof(WAVEFORMATEX) + closest->cbSize;
-    if (n > sizeof(record)) n = sizeof(record);
-    std::memset(&record, 0, sizeof(record));
-    std::memcpy(&record, closest, n);
-    CoTaskMemFree(closest);
-    format = AudioPropsFromWaveFormat(&record.Format);
-  }
+  WAVEFORMATEXTENSIBLE record;
+  K_AUD_PROPS format;
+  hr = NegotiateStreamFormat(client.Get(), r, mode, &record, &format);
+  if (FAILED(hr)) return hr;
   REFERENCE_TIME defaultPeriod = 0, minimumPeriod = 0;
   hr = client->GetDevicePeriod(&defaultPeriod, &minimumPeriod);
   if (FAILED(hr)) return hr;

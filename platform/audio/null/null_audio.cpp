@@ -756,25 +756,6 @@ class AudioClient : public NullObject<IAudioClient> {
   std::shared_ptr<Stream> m_s;
 };
 
-class PropertyStore : public NullObject<IPropertyStore> {
- public:
-  explicit PropertyStore(std::u16string name) : m_name(std::move(name)) {}
-  HRESULT GetValue(REFPROPERTYKEY key, PROPVARIANT* value) override {
-    if (!value) return E_POINTER;
-    PropVariantInit(value);
-    if (!(key == PKEY_Device_FriendlyName)) return S_OK;
-    auto* text = static_cast<LPWSTR>(CoTaskMemAlloc((m_name.size() + 1) * sizeof(WCHAR)));
-    if (!text) return E_OUTOFMEMORY;
-    std::memcpy(text, m_name.c_str(), (m_name.size() + 1) * sizeof(WCHAR));
-    value->vt = VT_LPWSTR;
-    value->pwszVal = text;
-    return S_OK;
-  }
-
- private:
-  std::u16string m_name;
-};
-
 class Device : public NullObject<IMMDevice> {
  public:
   explicit Device(std::shared_ptr<Endpoint> e) : m_e(std::move(e)) {}
