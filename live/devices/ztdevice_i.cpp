@@ -10,11 +10,15 @@
 // (ERROR_EMPTY), reader_add_pending=1 (ReaderAdd answers ERROR_EMPTY once),
 // late_msec=D (frames D ms after their due time), audio=ltc|tone|none (48 kHz
 // stereo 16-bit: the frame's own timecode as LTC, or a 1 kHz tone),
-// ltc_start=HH:MM:SS:FF (the timecode of frame 0). "waits" reads back the
-// waits the device was given (PropsGet).
+// ltc_start=HH:MM:SS:FF (the timecode of frame 0), change_after=N with
+// change_to=NAME (frames from N on in that format, at the device's pace; by
+// default the next format of the list), queue_only=1 (the object answers
+// IKLiveDeviceQueue instead of IKLiveDevice; a reader of id 0 is added on its
+// first read). "waits" reads back the waits the device was given (PropsGet).
 #include <ltc.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <chrono>
@@ -170,6 +174,7 @@ std::vector<int16_t> FrameAudio(bool ltc, const K_TIMECODE& tc, double fps, int6
 
 class PatternDevice final : public IZTDevice,
                             public IKLiveDevice,
+                            public IKLiveDeviceQueue,
                             public IZTProps,
                             public IKAttributes,
                             public IZTFormat {
@@ -181,8 +186,10 @@ class PatternDevice final : public IZTDevice,
     *ppv = nullptr;
     if (riid == IID_IUnknown || riid == IID_IZTDevice) {
       *ppv = static_cast<IZTDevice*>(this);
-    } else if (riid == IID_IKLiveDevice) {
+    } else if (riid == IID_IKLiveDevice && !m_queueOnly) {
       *ppv = static_cast<IKLiveDevice*>(this);
+    } else if (riid == IID_IKLiveDeviceQueue && m_queueOnly) {
+      *ppv = static_cast<IKLiveDeviceQueue*>(this);
     } else if ((riid == IID_IZTProps || riid == IID_IKDeviceProps) && m_clsid == kClassProps) {
       *ppv = static_cast<IZTProps*>(this);
     } else if (riid == IID_IKAttributes) {
@@ -317,7 +324,10 @@ class PatternDevice final : public IZTDevice,
     t.rtEndTime = (n + 1) * PeriodUnits();
     t.eFFlags = static_cast<eKFrameFlags>(n == 0 ? 1 : 0);
     K_VID_PROPS v{};
-    const FormatEntry& f = kFormats[m_format];
+    size_t format = m_format;
+    if (m_changeAfter > 0 && n >= m_changeAfter)
+      format = m_changeTo < std::size(kFormats) ? m_changeTo : (m_format + 1) % std::size(kFormats);
+    const FormatEntry& f = kFormats[format];
     v.fccType = eZTCC_UYVY;
     v.nWidth = f.width;
     v.nHeight = f.height;
@@ -339,6 +349,25 @@ class PatternDevice final : public IZTDevice,
     *frame = object;
     return S_OK;
   }
+  // IKLiveDeviceQueue: hosts of this form never call ReaderAdd, so an
+  // unknown id of 0 becomes a new reader.
+  HRESULT LiveDeviceQueueReserved() override { return E_NOTIMPL; }
+  HRESULT QueueFrameGet(int64_t* reader, int64_t wait, IUnknown** frame, int32_t remove) override {
+    if (!reader || !frame) return E_POINTER;
+    {
+      std::lock_guard<std::mutex> lock(m_lock);
+      if (*reader == 0 && remove == 0) AddReaderLocked(reader);
+    }
+    if (remove != 0) {
+      *frame = nullptr;
+      std::lock_guard<std::mutex> lock(m_lock);
+      m_readers.erase(*reader);
+      *reader = 0;
+      return S_OK;
+    }
+    return ReaderFrameGet(reader, frame, wait, nullptr);
+  }
+
   HRESULT ReaderAdd(int64_t* reader) override {
     if (!reader) return E_POINTER;
     std::lock_guard<std::mutex> lock(m_lock);
@@ -346,9 +375,12 @@ class PatternDevice final : public IZTDevice,
       m_addPending = false;
       return kEmpty;
     }
+    AddReaderLocked(reader);
+    return S_OK;
+  }
+  void AddReaderLocked(int64_t* reader) {
     *reader = ++m_lastReader;
     m_readers[*reader] = m_open ? ElapsedUnits() / PeriodUnits() : 0;
-    return S_OK;
   }
   HRESULT ReaderRemove(int64_t reader) override {
     std::lock_guard<std::mutex> lock(m_lock);
@@ -539,6 +571,13 @@ class PatternDevice final : public IZTDevice,
         m_ltcStart = ParseTimecode(value);
       } else if (name == u"late_msec") {
         m_lateMsec = ToInt(value);
+      } else if (name == u"change_after") {
+        m_changeAfter = ToInt(value);
+      } else if (name == u"change_to") {
+        for (size_t i = 0; i < std::size(kFormats); ++i)
+          if (value == kFormats[i].name) m_changeTo = i;
+      } else if (name == u"queue_only") {
+        m_queueOnly = ToInt(value) != 0;
       }
     }
   }
@@ -556,7 +595,9 @@ class PatternDevice final : public IZTDevice,
   std::map<int64_t, int64_t> m_readers;  // reader -> next frame number
   std::vector<int64_t> m_waits;
   std::map<std::u16string, std::u16string> m_props;
-  int64_t m_stopAfter = 0, m_resumeAfterMsec = 0, m_loseAfter = 0, m_lateMsec = 0;
+  int64_t m_stopAfter = 0, m_resumeAfterMsec = 0, m_loseAfter = 0, m_lateMsec = 0, m_changeAfter = 0;
+  size_t m_changeTo = SIZE_MAX;  // past the list: the format after the device's own
+  std::atomic<bool> m_queueOnly{false};
   bool m_forgetOnce = false, m_empty = false, m_addPending = false;
   int m_audio = 0;  // 0 none, 1 LTC, 2 tone
   K_TIMECODE m_ltcStart{};

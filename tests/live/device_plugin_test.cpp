@@ -335,3 +335,54 @@ TEST_F(PluginTest, LtcAudioDecodesToTheFramesTimecodes) {
 }
 
 }  // namespace
+
+namespace {
+
+int32_t FrameWidth(IUnknown* frame) {
+  IKFrameObject* object = nullptr;
+  if (frame->QueryInterface(IID_IKFrameObject, reinterpret_cast<void**>(&object)) != S_OK) return -1;
+  K_AV_PROPS props{};
+  object->AVPropsGet(&props);
+  object->Release();
+  return props.vidProps.nWidth;
+}
+
+// The queue-only form and a mid-stream format change, read directly.
+TEST_F(PluginTest, QueueOnlyDeviceAndFormatChange) {
+  IZTDevice* control = nullptr;
+  ASSERT_EQ(LoadPluginObject(1, u"ZTDevice_I.dll", kPatterns, IID_IZTDevice, reinterpret_cast<void**>(&control),
+                             nullptr),
+            S_OK);
+  BSTR params = B(u"queue_only=1 change_after=3 change_to=HD720-50p format=PAL");
+  ASSERT_EQ(control->DeviceSet(eZTDT_Video, 0, params), S_OK);
+  SysFreeString(params);
+  ASSERT_EQ(control->DeviceOpen(nullptr, nullptr), S_OK);
+  IKLiveDevice* live = nullptr;
+  EXPECT_EQ(control->QueryInterface(IID_IKLiveDevice, reinterpret_cast<void**>(&live)), E_NOINTERFACE);
+  IKLiveDeviceQueue* queue = nullptr;
+  ASSERT_EQ(control->QueryInterface(IID_IKLiveDeviceQueue, reinterpret_cast<void**>(&queue)), S_OK);
+
+  EXPECT_EQ(queue->QueueFrameGet(nullptr, 10'000'000, nullptr, 0), E_POINTER);
+  int64_t reader = 0;
+  std::vector<int32_t> widths;
+  for (int i = 0; i < 5; ++i) {
+    IUnknown* frame = nullptr;
+    ASSERT_EQ(queue->QueueFrameGet(&reader, 10'000'000, &frame, 0), S_OK);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_NE(reader, 0);  // the first read registered the reader
+    widths.push_back(FrameWidth(frame));
+    frame->Release();
+  }
+  EXPECT_EQ(widths, (std::vector<int32_t>{720, 720, 720, 1280, 1280}));
+
+  // Removing ends with no frame and forgets the reader.
+  IUnknown* frame = reinterpret_cast<IUnknown*>(1);
+  EXPECT_EQ(queue->QueueFrameGet(&reader, 0, &frame, -1), S_OK);
+  EXPECT_EQ(frame, nullptr);
+  EXPECT_EQ(reader, 0);
+  queue->Release();
+  control->DeviceClose();
+  control->Release();
+}
+
+}  // namespace
