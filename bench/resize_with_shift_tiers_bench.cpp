@@ -1,7 +1,9 @@
 // Resize with shift per real tier, all three pixel sizes and every mode, from
-// 1920 x 1080 to 1280 x 720, beside libyuv's ARGBScale, RGBScale and
-// ScalePlane (nearest, bilinear and box; limited to SSE2..SSE4.1 and
-// unrestricted) and libswscale's bicubic and Lanczos scalers.
+// 1920 x 1080 to 1280 x 720, and tier 5 (what automatic detection picks on
+// processors with AVX) also to 960 x 540, beside libyuv's ARGBScale,
+// RGBScale and ScalePlane (nearest, bilinear and box; limited to
+// SSE2..SSE4.1 and unrestricted) and libswscale's bicubic and Lanczos
+// scalers.
 #include <benchmark/benchmark.h>
 #include <libyuv.h>
 #include <libyuv/scale_rgb.h>
@@ -22,6 +24,14 @@ extern "C" {
 namespace {
 
 constexpr int32_t kSrcW = 1920, kSrcH = 1080, kDstW = 1280, kDstH = 720;
+
+struct DstSize {
+    int32_t width, height;
+    const char* suffix;  // empty for 1280 x 720, the names the earlier runs used
+    int32_t firstTier;
+};
+
+const DstSize kDstSizes[] = {{kDstW, kDstH, "", 0}, {960, 540, "_540", 5}};
 
 PseudoRandomPictures& P()
 {
@@ -64,66 +74,75 @@ const Mode kModes[] = {
     {"area", InterpolationAreaAverage, Theirs::Libyuv, libyuv::kFilterBox, 0},
 };
 
-void LibyuvScale(const PixelSize& s, libyuv::FilterMode filter)
+void LibyuvScale(const PixelSize& s, const DstSize& d, libyuv::FilterMode filter)
 {
     uint8_t* dst = P().dst.data();
     const uint8_t* src = P().src.data();
     if (s.bytes == 1)
-        libyuv::ScalePlane(src, kSrcW, kSrcW, kSrcH, dst, kDstW, kDstW, kDstH, filter);
+        libyuv::ScalePlane(src, kSrcW, kSrcW, kSrcH, dst, d.width, d.width, d.height, filter);
     else if (s.bytes == 4)
-        libyuv::ARGBScale(src, kSrcW * 4, kSrcW, kSrcH, dst, kDstW * 4, kDstW, kDstH, filter);
+        libyuv::ARGBScale(src, kSrcW * 4, kSrcW, kSrcH, dst, d.width * 4, d.width, d.height, filter);
     else
-        libyuv::RGBScale(src, kSrcW * 3, kSrcW, kSrcH, dst, kDstW * 3, kDstW, kDstH, filter);
+        libyuv::RGBScale(src, kSrcW * 3, kSrcW, kSrcH, dst, d.width * 3, d.width, d.height, filter);
 }
 
-std::string RegisterSwscale(const PixelSize& s, const Mode& m)
+std::string RegisterSwscale(const PixelSize& s, const DstSize& d, const Mode& m)
 {
     return RegisterSwscaleRun(std::string("libswscale/RWS_") + (m.swsFlags == SWS_LANCZOS ? "lanczos" : "bicubic") +
-                                  "_" + s.name,
-                              {kSrcW, kSrcH, kDstW, kDstH, s.format, s.bytes, m.swsFlags, P});
+                                  "_" + s.name + d.suffix,
+                              {kSrcW, kSrcH, d.width, d.height, s.format, s.bytes, m.swsFlags, P});
 }
 
-const bool kRegistered = [] {
+void RegisterSize(const PixelSize& s, const DstSize& d)
+{
     const ImageRect roi{0, 0, kSrcW, kSrcH};
-    const ImageRect rect{0, 0, kDstW, kDstH};
-    for (const PixelSize& s : kSizes) {
-        LibyuvRunNames yuv[3];
-        std::string sws[2];
-        const std::string yuvName = std::string(s.bytes == 1 ? "ScalePlane" : s.bytes == 4 ? "ARGBScale" : "RGBScale");
-        const libyuv::FilterMode filters[3] = {libyuv::kFilterNone, libyuv::kFilterBilinear, libyuv::kFilterBox};
-        const char* filterNames[3] = {"_none_rws", "_bilinear_rws", "_box_rws"};
-        for (int f = 0; f < 3; ++f) {
-            const libyuv::FilterMode filter = filters[f];
-            yuv[f] = RegisterLibyuvRuns(yuvName + filterNames[f], [s, filter] { LibyuvScale(s, filter); });
-        }
-        sws[0] = RegisterSwscale(s, kModes[2]);
-        sws[1] = RegisterSwscale(s, kModes[6]);
-        for (const Mode& m : kModes)
-            for (int32_t tier = 0; tier < kProcessorTierCount; ++tier) {
-                const PrimitiveDispatchTable<ResizeWithShiftFn>& table = *s.table;
-                if (!table.IsRealSlot(tier) || (tier > 0 && table.slots[tier] == table.slots[tier - 1]))
-                    continue;
-                const std::string name = std::string("Ours/RWS") + s.name + "_" + m.name + "/T" + std::to_string(tier);
-                benchmark::RegisterBenchmark(name.c_str(), [s, m, tier, roi, rect, &table](benchmark::State& state) {
+    const ImageRect rect{0, 0, d.width, d.height};
+    LibyuvRunNames yuv[3];
+    std::string sws[2];
+    const std::string yuvName = std::string(s.bytes == 1 ? "ScalePlane" : s.bytes == 4 ? "ARGBScale" : "RGBScale");
+    const libyuv::FilterMode filters[3] = {libyuv::kFilterNone, libyuv::kFilterBilinear, libyuv::kFilterBox};
+    const char* filterNames[3] = {"_none_rws", "_bilinear_rws", "_box_rws"};
+    for (int f = 0; f < 3; ++f) {
+        const libyuv::FilterMode filter = filters[f];
+        yuv[f] = RegisterLibyuvRuns(yuvName + filterNames[f] + d.suffix, [s, d, filter] { LibyuvScale(s, d, filter); });
+    }
+    sws[0] = RegisterSwscale(s, d, kModes[2]);
+    sws[1] = RegisterSwscale(s, d, kModes[6]);
+    const double xFactor = double(d.width) / kSrcW, yFactor = double(d.height) / kSrcH;
+    for (const Mode& m : kModes)
+        for (int32_t tier = d.firstTier; tier < kProcessorTierCount; ++tier) {
+            const PrimitiveDispatchTable<ResizeWithShiftFn>& table = *s.table;
+            if (!table.IsRealSlot(tier) || (tier > d.firstTier && table.slots[tier] == table.slots[tier - 1]))
+                continue;
+            const std::string name =
+                std::string("Ours/RWS") + s.name + "_" + m.name + d.suffix + "/T" + std::to_string(tier);
+            benchmark::RegisterBenchmark(
+                name.c_str(), [s, d, m, tier, roi, rect, xFactor, yFactor, &table](benchmark::State& state) {
                     int32_t size = 0;
                     GetResizeWithShiftBufferSize_T0(roi, rect, s.bytes, m.interpolation, &size);
                     std::vector<uint8_t> buffer(static_cast<size_t>(size));
                     for (auto _ : state) {
                         table.slots[tier](P().src.data(), {kSrcW, kSrcH}, kSrcW * s.bytes, roi, P().dst.data(),
-                                          kDstW * s.bytes, rect, double(kDstW) / kSrcW, double(kDstH) / kSrcH, 0.0,
-                                          0.0, m.interpolation, buffer.data());
+                                          d.width * s.bytes, rect, xFactor, yFactor, 0.0, 0.0, m.interpolation,
+                                          buffer.data());
                         benchmark::DoNotOptimize(P().dst.data());
                     }
-                    state.SetItemsProcessed(state.iterations() * kDstW * kDstH);
-                })->Unit(benchmark::kMillisecond);
-                if (m.theirs == Theirs::Libyuv)
-                    CompareWithLibyuv(name, yuv[m.filter == libyuv::kFilterNone ? 0
-                                                 : m.filter == libyuv::kFilterBilinear ? 1
-                                                                                       : 2]);
-                else if (m.theirs == Theirs::Swscale)
-                    RegisterComparison(name, sws[m.swsFlags == SWS_LANCZOS ? 1 : 0]);
-            }
-    }
+                    state.SetItemsProcessed(state.iterations() * d.width * d.height);
+                })
+                ->Unit(benchmark::kMillisecond);
+            if (m.theirs == Theirs::Libyuv)
+                CompareWithLibyuv(name, yuv[m.filter == libyuv::kFilterNone       ? 0
+                                            : m.filter == libyuv::kFilterBilinear ? 1
+                                                                                  : 2]);
+            else if (m.theirs == Theirs::Swscale)
+                RegisterComparison(name, sws[m.swsFlags == SWS_LANCZOS ? 1 : 0]);
+        }
+}
+
+const bool kRegistered = [] {
+    for (const DstSize& d : kDstSizes)
+        for (const PixelSize& s : kSizes)
+            RegisterSize(s, d);
     return true;
 }();
 

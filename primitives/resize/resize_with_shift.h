@@ -33,6 +33,12 @@ ResizeWithShiftFn ResizeWithShift8_T2;
 ResizeWithShiftFn ResizeWithShift32_T3;
 ResizeWithShiftFn ResizeWithShift24_T3;
 ResizeWithShiftFn ResizeWithShift8_T3;
+ResizeWithShiftFn ResizeWithShift32_T4;
+ResizeWithShiftFn ResizeWithShift24_T4;
+ResizeWithShiftFn ResizeWithShift8_T4;
+ResizeWithShiftFn ResizeWithShift32_T5;
+ResizeWithShiftFn ResizeWithShift24_T5;
+ResizeWithShiftFn ResizeWithShift8_T5;
 
 // The dispatched entries.
 PrimitiveStatus ResizeWithShift32(const uint8_t* src, ImageSize srcSize, int32_t srcStep, ImageRect srcRoi,

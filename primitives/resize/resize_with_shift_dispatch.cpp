@@ -1,16 +1,15 @@
 #include "primitives/resize/resize_with_shift.h"
 #include "primitives/tiers/resize/supersample_tiers.h"
 
-// Tiers without a build of their own hold the tier-0 variants.
 constinit const PrimitiveDispatchTable<ResizeWithShiftFn> ResizeWithShift32Table =
     MakeDispatchTable("ResizeWithShift32", ResizeWithShift32_T0, ResizeWithShift32_T1, ResizeWithShift32_T2,
-                      ResizeWithShift32_T3);
+                      ResizeWithShift32_T3, ResizeWithShift32_T4, ResizeWithShift32_T5);
 constinit const PrimitiveDispatchTable<ResizeWithShiftFn> ResizeWithShift24Table =
     MakeDispatchTable("ResizeWithShift24", ResizeWithShift24_T0, ResizeWithShift24_T1, ResizeWithShift24_T2,
-                      ResizeWithShift24_T3);
+                      ResizeWithShift24_T3, ResizeWithShift24_T4, ResizeWithShift24_T5);
 constinit const PrimitiveDispatchTable<ResizeWithShiftFn> ResizeWithShift8Table =
     MakeDispatchTable("ResizeWithShift8", ResizeWithShift8_T0, ResizeWithShift8_T1, ResizeWithShift8_T2,
-                      ResizeWithShift8_T3);
+                      ResizeWithShift8_T3, ResizeWithShift8_T4, ResizeWithShift8_T5);
 constinit const PrimitiveDispatchTable<GetResizeWithShiftBufferSizeFn> GetResizeWithShiftBufferSizeTable =
     MakeDispatchTable("GetResizeWithShiftBufferSize", GetResizeWithShiftBufferSize_T0, GetResizeWithShiftBufferSize_T1,
                       GetResizeWithShiftBufferSize_T2, GetResizeWithShiftBufferSize_T3, GetResizeWithShiftBufferSize_T4,

@@ -34,21 +34,27 @@ void BorderCubic(const void* src, void* dst, int32_t srcStep, int32_t dstStep, i
 
 } // namespace
 
-#define ZT_RWS_BORDER_CUBIC_MEMBERS(suffix, type)                                                                \
-    ZT_DECLARE_BORDER_CUBIC_PACKED(ZT_RWS_T(ResizeBorderCubicPacked##suffix))                                    \
-    {                                                                                                            \
-        BorderCubic<type>(src, dst, srcStep, dstStep, srcW, srcH, width, height, rowOffsets, columnOffsets,      \
-                          rowWeights, columnWeights, topOuterRows, bottomOuterRows, leftOuterCols,               \
+// A tier source may name the float members apart (one build serving two
+// tiers); the default is the tier's own name.
+#ifndef ZT_RWS_F32_BORDER_NAME
+#define ZT_RWS_F32_BORDER_NAME ZT_RWS_T
+#endif
+
+#define ZT_RWS_BORDER_CUBIC_MEMBERS(suffix, type, NAME)                                                            \
+    ZT_DECLARE_BORDER_CUBIC_PACKED(NAME(ResizeBorderCubicPacked##suffix))                                          \
+    {                                                                                                              \
+        BorderCubic<type>(src, dst, srcStep, dstStep, srcW, srcH, width, height, rowOffsets, columnOffsets,        \
+                          rowWeights, columnWeights, topOuterRows, bottomOuterRows, leftOuterCols,                 \
                           rightOuterCols, topRows, bottomRows, leftCols, rightCols, pixelStride, channels, false); \
-    }                                                                                                            \
-    ZT_DECLARE_BORDER_CUBIC_PLANE(ZT_RWS_T(ResizeBorderCubicPlane##suffix))                                      \
-    {                                                                                                            \
-        BorderCubic<type>(src, dst, srcStep, dstStep, srcW, srcH, width, height, rowOffsets, columnOffsets,      \
-                          rowWeights, columnWeights, topOuterRows, bottomOuterRows, leftOuterCols,               \
-                          rightOuterCols, topRows, bottomRows, leftCols, rightCols, 1, 1, true);                 \
+    }                                                                                                              \
+    ZT_DECLARE_BORDER_CUBIC_PLANE(NAME(ResizeBorderCubicPlane##suffix))                                            \
+    {                                                                                                              \
+        BorderCubic<type>(src, dst, srcStep, dstStep, srcW, srcH, width, height, rowOffsets, columnOffsets,        \
+                          rowWeights, columnWeights, topOuterRows, bottomOuterRows, leftOuterCols,                 \
+                          rightOuterCols, topRows, bottomRows, leftCols, rightCols, 1, 1, true);                   \
     }
 
-ZT_RWS_BORDER_CUBIC_MEMBERS(U8, uint8_t)
-ZT_RWS_BORDER_CUBIC_MEMBERS(U16, uint16_t)
-ZT_RWS_BORDER_CUBIC_MEMBERS(S16, int16_t)
-ZT_RWS_BORDER_CUBIC_MEMBERS(F32, float)
+ZT_RWS_BORDER_CUBIC_MEMBERS(U8, uint8_t, ZT_RWS_T)
+ZT_RWS_BORDER_CUBIC_MEMBERS(U16, uint16_t, ZT_RWS_T)
+ZT_RWS_BORDER_CUBIC_MEMBERS(S16, int16_t, ZT_RWS_T)
+ZT_RWS_BORDER_CUBIC_MEMBERS(F32, float, ZT_RWS_F32_BORDER_NAME)

@@ -43,25 +43,31 @@ void BorderLanczos3(const void* src, void* dst, int32_t srcStep, int32_t dstStep
 
 } // namespace
 
-#define ZT_RWS_BORDER_LANCZOS3_MEMBERS(suffix, type)                                                             \
-    ZT_DECLARE_BORDER_LANCZOS3_PACKED(ZT_RWS_T(ResizeBorderLanczos3Packed##suffix))                              \
-    {                                                                                                            \
-        const int32_t counts[12] = {topOuterRows, bottomOuterRows, leftOuterCols, rightOuterCols,                \
-                                    topMidRows,   bottomMidRows,   leftMidCols,   rightMidCols,                  \
-                                    topRows,      bottomRows,      leftCols,      rightCols};                    \
-        BorderLanczos3<type>(src, dst, srcStep, dstStep, srcW, srcH, width, height, rowOffsets, columnOffsets,   \
-                             columnWeights, rowWeights, counts, pixelStride, channels, false);                   \
-    }                                                                                                            \
-    ZT_DECLARE_BORDER_LANCZOS3_PLANE(ZT_RWS_T(ResizeBorderLanczos3Plane##suffix))                                \
-    {                                                                                                            \
-        const int32_t counts[12] = {topOuterRows, bottomOuterRows, leftOuterCols, rightOuterCols,                \
-                                    topMidRows,   bottomMidRows,   leftMidCols,   rightMidCols,                  \
-                                    topRows,      bottomRows,      leftCols,      rightCols};                    \
-        BorderLanczos3<type>(src, dst, srcStep, dstStep, srcW, srcH, width, height, rowOffsets, columnOffsets,   \
-                             columnWeights, rowWeights, counts, 1, 1, true);                                     \
+// A tier source may name the float members apart (one build serving two
+// tiers); the default is the tier's own name.
+#ifndef ZT_RWS_F32_BORDER_NAME
+#define ZT_RWS_F32_BORDER_NAME ZT_RWS_T
+#endif
+
+#define ZT_RWS_BORDER_LANCZOS3_MEMBERS(suffix, type, NAME)                                                     \
+    ZT_DECLARE_BORDER_LANCZOS3_PACKED(NAME(ResizeBorderLanczos3Packed##suffix))                                \
+    {                                                                                                          \
+        const int32_t counts[12] = {topOuterRows, bottomOuterRows, leftOuterCols, rightOuterCols,              \
+                                    topMidRows,   bottomMidRows,   leftMidCols,   rightMidCols,                \
+                                    topRows,      bottomRows,      leftCols,      rightCols};                  \
+        BorderLanczos3<type>(src, dst, srcStep, dstStep, srcW, srcH, width, height, rowOffsets, columnOffsets, \
+                             columnWeights, rowWeights, counts, pixelStride, channels, false);                 \
+    }                                                                                                          \
+    ZT_DECLARE_BORDER_LANCZOS3_PLANE(NAME(ResizeBorderLanczos3Plane##suffix))                                  \
+    {                                                                                                          \
+        const int32_t counts[12] = {topOuterRows, bottomOuterRows, leftOuterCols, rightOuterCols,              \
+                                    topMidRows,   bottomMidRows,   leftMidCols,   rightMidCols,                \
+                                    topRows,      bottomRows,      leftCols,      rightCols};                  \
+        BorderLanczos3<type>(src, dst, srcStep, dstStep, srcW, srcH, width, height, rowOffsets, columnOffsets, \
+                             columnWeights, rowWeights, counts, 1, 1, true);                                   \
     }
 
-ZT_RWS_BORDER_LANCZOS3_MEMBERS(U8, uint8_t)
-ZT_RWS_BORDER_LANCZOS3_MEMBERS(U16, uint16_t)
-ZT_RWS_BORDER_LANCZOS3_MEMBERS(S16, int16_t)
-ZT_RWS_BORDER_LANCZOS3_MEMBERS(F32, float)
+ZT_RWS_BORDER_LANCZOS3_MEMBERS(U8, uint8_t, ZT_RWS_T)
+ZT_RWS_BORDER_LANCZOS3_MEMBERS(U16, uint16_t, ZT_RWS_T)
+ZT_RWS_BORDER_LANCZOS3_MEMBERS(S16, int16_t, ZT_RWS_T)
+ZT_RWS_BORDER_LANCZOS3_MEMBERS(F32, float, ZT_RWS_F32_BORDER_NAME)

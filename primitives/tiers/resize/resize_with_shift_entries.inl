@@ -19,6 +19,11 @@
 #ifndef ZT_RWS_LINEAR_Q14
 #define ZT_RWS_LINEAR_Q14(name) name
 #endif
+// It may also name the float cubic and Lanczos-3 border members apart (one
+// build serving two tiers).
+#ifndef ZT_RWS_F32_BORDER_NAME
+#define ZT_RWS_F32_BORDER_NAME ZT_RWS_T
+#endif
 
 constinit const ResizeWithShiftKernelSet ZT_RWS_T(ResizeWithShiftKernels) = {
     &ZT_RWS_INTERIOR_TABLE,
@@ -26,14 +31,14 @@ constinit const ResizeWithShiftKernelSet ZT_RWS_T(ResizeWithShiftKernels) = {
      ZT_RWS_T(ResizeBorderLinearPackedF32), ZT_RWS_LINEAR_Q14(ResizeBorderLinearPackedS16)},
     {ZT_RWS_LINEAR_Q14(ResizeBorderLinearPlaneU8), ZT_RWS_LINEAR_Q14(ResizeBorderLinearPlaneU16),
      ZT_RWS_T(ResizeBorderLinearPlaneF32), ZT_RWS_LINEAR_Q14(ResizeBorderLinearPlaneS16)},
-    {ZT_RWS_T(ResizeBorderCubicPackedU8), ZT_RWS_T(ResizeBorderCubicPackedU16), ZT_RWS_T(ResizeBorderCubicPackedF32),
-     ZT_RWS_T(ResizeBorderCubicPackedS16)},
-    {ZT_RWS_T(ResizeBorderCubicPlaneU8), ZT_RWS_T(ResizeBorderCubicPlaneU16), ZT_RWS_T(ResizeBorderCubicPlaneF32),
-     ZT_RWS_T(ResizeBorderCubicPlaneS16)},
+    {ZT_RWS_T(ResizeBorderCubicPackedU8), ZT_RWS_T(ResizeBorderCubicPackedU16),
+     ZT_RWS_F32_BORDER_NAME(ResizeBorderCubicPackedF32), ZT_RWS_T(ResizeBorderCubicPackedS16)},
+    {ZT_RWS_T(ResizeBorderCubicPlaneU8), ZT_RWS_T(ResizeBorderCubicPlaneU16),
+     ZT_RWS_F32_BORDER_NAME(ResizeBorderCubicPlaneF32), ZT_RWS_T(ResizeBorderCubicPlaneS16)},
     {ZT_RWS_T(ResizeBorderLanczos3PackedU8), ZT_RWS_T(ResizeBorderLanczos3PackedU16),
-     ZT_RWS_T(ResizeBorderLanczos3PackedF32), ZT_RWS_T(ResizeBorderLanczos3PackedS16)},
+     ZT_RWS_F32_BORDER_NAME(ResizeBorderLanczos3PackedF32), ZT_RWS_T(ResizeBorderLanczos3PackedS16)},
     {ZT_RWS_T(ResizeBorderLanczos3PlaneU8), ZT_RWS_T(ResizeBorderLanczos3PlaneU16),
-     ZT_RWS_T(ResizeBorderLanczos3PlaneF32), ZT_RWS_T(ResizeBorderLanczos3PlaneS16)},
+     ZT_RWS_F32_BORDER_NAME(ResizeBorderLanczos3PlaneF32), ZT_RWS_T(ResizeBorderLanczos3PlaneS16)},
     {ZT_RWS_T(MakeLagrangeCubicWeights), ZT_RWS_T(MakeBSplineCubicWeights), ZT_RWS_T(MakeCatmullRomWeights),
      ZT_RWS_T(MakeCubicB05C03Weights)},
     ZT_RWS_T(MakeLanczos3Weights),
