@@ -4,6 +4,8 @@
 #include <new>
 
 #include "core/media/core_module_client.h"
+#include "platform/com/aggregation.h"
+#include "platform/com/free_threaded_marshaler.h"
 #include "core/props/name_hash.h"
 #include "core/props/props_node.h"
 #include "core/props/props_text.h"
@@ -27,6 +29,7 @@ uint64_t LineHash(const std::u16string& name) {
 }
 
 constexpr int32_t kCreateRounds = 32;
+
 
 // A speed that times can be divided by: 0 (not scaled) or a magnitude in [0.001, 1000].
 bool IsUsableSpeed(double rate) {
@@ -200,6 +203,33 @@ HRESULT CCoZTConverter::TransitionMake(BSTR line, IZTFrame*, IZTFrame*, double, 
 
 HRESULT CCoZTConverter::TransitionReset(BSTR line) {
   m_transitionLines.Remove(line);
+  return S_OK;
+}
+
+HRESULT CCoZTConverter::FinalConstruct() {
+  return CoCreateFreeThreadedMarshaler(GetControllingUnknown(), &m_marshaler);
+}
+
+void CCoZTConverter::FinalRelease() {
+  if (IUnknown* m = m_marshaler) {
+    m_marshaler = nullptr;
+    m->Release();
+  }
+}
+
+HRESULT CCoZTConverter::QueryExtraInterface(REFIID riid, void** ppv) {
+  if (riid == IID_IMarshal && m_marshaler) return m_marshaler->QueryInterface(riid, ppv);
+  *ppv = nullptr;
+  return E_NOINTERFACE;
+}
+
+HRESULT CreateAggregatedConverterObject(IUnknown* outer, IUnknown** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  ComAggObject<CCoZTConverter>* p = nullptr;
+  const HRESULT hr = ComAggObject<CCoZTConverter>::CreateInstance(outer, &p);
+  if (FAILED(hr)) return hr;
+  *out = p;
   return S_OK;
 }
 
