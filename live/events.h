@@ -40,7 +40,7 @@ struct QueuedEvent {
   void Clear();
 };
 
-class CProxyIKEvents_VB : public IConnectionPoint {
+class CProxyIKEvents_VB final : public IConnectionPoint {
  public:
   CProxyIKEvents_VB() = default;
   CProxyIKEvents_VB(const CProxyIKEvents_VB&) = delete;
