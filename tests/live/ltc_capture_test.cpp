@@ -10,6 +10,8 @@
 #include <thread>
 
 #include "platform/audio/null/null_audio.h"
+#include "platform/core_module/frame_test_support.h"
+#include "support/props_test_nodes.h"
 
 namespace {
 
@@ -232,6 +234,84 @@ TEST_F(LtcCaptureThreaded, DecodesEncodedLtcAtTheWaitersRate) {
     EXPECT_EQ(ltc->DecoderSamplesPerFrame(), -1);
     EXPECT_EQ(ltc->WaitLtcTimecode(c.fps, &tc, 0, nullptr), S_FALSE);
   }
+}
+
+// The frame production's LTC step over a property root.
+class StampLtcThreaded : public FrameTestBase {
+ protected:
+  void SetUp() override {
+    Reset();
+    UseManualClock(true);
+    EndpointConfig c;
+    c.flow = eCapture;
+    c.id = u"{ltc}";
+    c.name = u"LTC In";
+    c.mixFormat = PcmFormat(2, 48000, 16);
+    c.minimumPeriod = c.defaultPeriod = 100000;
+    c.source.kind = SourceKind::Buffer;
+    c.source.buffer = EncodeLtc(25.0, 200);
+    AddEndpoint(c);
+    XMLParse::PropsSetBool(root, u"ltc.enabled", true);
+  }
+  void TearDown() override {
+    slot.Close();
+    Reset();
+  }
+  K_TIMECODE TimecodeOf(IZTFrame* frame) {
+    K_TIME t{};
+    EXPECT_EQ(frame->ZTTimeGet(&t), S_OK);
+    return t.tcFrame;
+  }
+  XMLParse::XMLNodePtr root = props_test::MakeNode(u"props");
+  LtcCaptureSlot slot;
+};
+
+TEST_F(StampLtcThreaded, AMissingEndpointSwitchesLtcOff) {
+  XMLParse::PropsSetString(root, u"ltc.audio_device", u"Nowhere");
+  ComPtr<IZTFrame> frame = Make(VideoOf(eZTCC_UYVY, 16, 16));
+  StampLtcTimecode(slot, root, frame.Get(), 25.0, 400000);
+  EXPECT_EQ(TimecodeOf(frame.Get()).eTCFlags, 0);
+  EXPECT_FALSE(XMLParse::PropsGetBool(root, u"ltc.enabled", true));
+  EXPECT_EQ(slot.Get(), nullptr);
+}
+
+TEST_F(StampLtcThreaded, FramesGetTheDecodedTimecodeUntilLtcIsSwitchedOff) {
+  XMLParse::PropsSetString(root, u"ltc.audio_device", u"LTC In");
+  XMLParse::PropsSetBool(root, u"ltc.sync", true);
+  std::atomic<bool> run{true};
+  std::thread clock([&] {
+    while (run) {
+      AdvanceClock(100000);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  std::vector<K_TIMECODE> stamped;
+  for (int i = 0; i < 12; ++i) {
+    ComPtr<IZTFrame> frame = Make(VideoOf(eZTCC_UYVY, 16, 16));
+    StampLtcTimecode(slot, root, frame.Get(), 25.0, 400000);
+    stamped.push_back(TimecodeOf(frame.Get()));
+  }
+  // A frame without a rate (audio only) is never stamped.
+  K_VID_PROPS still = VideoOf(eZTCC_UYVY, 16, 16);
+  still.dblRate = 0;
+  ComPtr<IZTFrame> audioOnly = Make(still);
+  StampLtcTimecode(slot, root, audioOnly.Get(), 0.0, 0);
+  run = false;
+  clock.join();
+  EXPECT_EQ(TimecodeOf(audioOnly.Get()).eTCFlags, 0);
+  // The first frame names the rate; later ones carry the LTC's timecodes.
+  int withTimecode = 0;
+  for (const K_TIMECODE& tc : stamped)
+    if (tc.eTCFlags == 0x1020 && tc.nHours == 10) ++withTimecode;
+  EXPECT_GE(withTimecode, 10);
+  KCaptureLTC* held = slot.Get();
+  ASSERT_NE(held, nullptr);
+  held->Release();
+  XMLParse::PropsSetBool(root, u"ltc.enabled", false);
+  ComPtr<IZTFrame> frame = Make(VideoOf(eZTCC_UYVY, 16, 16));
+  StampLtcTimecode(slot, root, frame.Get(), 25.0, 400000);
+  EXPECT_EQ(slot.Get(), nullptr);
+  EXPECT_EQ(TimecodeOf(frame.Get()).eTCFlags, 0);
 }
 
 }  // namespace
