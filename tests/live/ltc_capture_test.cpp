@@ -11,7 +11,10 @@
 
 #include "platform/audio/null/null_audio.h"
 #include "platform/core_module/frame_test_support.h"
+#include "fake_devices.h"
+#include "live/live_source.h"
 #include "support/props_test_nodes.h"
+#include "support/temp_registry.h"
 
 namespace {
 
@@ -312,6 +315,31 @@ TEST_F(StampLtcThreaded, FramesGetTheDecodedTimecodeUntilLtcIsSwitchedOff) {
   StampLtcTimecode(slot, root, frame.Get(), 25.0, 400000);
   EXPECT_EQ(slot.Get(), nullptr);
   EXPECT_EQ(TimecodeOf(frame.Get()).eTCFlags, 0);
+}
+
+TEST_F(StampLtcThreaded, DeviceCloseDropsTheLiveSourcesCapture) {
+  TempRegistry registry;
+  FakeDeviceRegistrations regs;
+  ComPtr<IZTDevice> device;
+  ASSERT_EQ(CreateZTLive(nullptr, IID_IZTDevice, device.PutVoid()), S_OK);
+  auto* live = static_cast<CCoZTLive*>(device.Get());
+  XMLParse::XMLNodePtr liveRoot = live->PropsRoot();
+  XMLParse::PropsSetBool(liveRoot, u"ltc.enabled", true);
+  XMLParse::PropsSetString(liveRoot, u"ltc.audio_device", u"LTC In");
+  ComPtr<IZTFrame> frame = Make(VideoOf(eZTCC_UYVY, 16, 16));
+  StampLtcTimecode(live->LtcCapture(), liveRoot, frame.Get(), 25.0, 0);
+  KCaptureLTC* held = live->LtcCapture().Get();
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(device->DeviceClose(), S_OK);
+  EXPECT_EQ(live->LtcCapture().Get(), nullptr);
+  // Closed: the capture no longer runs, and a wait ends at once.
+  {
+    CriticalSectionLock lock(held->DeviceLock());
+    EXPECT_FALSE(held->IsOpen());
+  }
+  K_TIMECODE tc{};
+  EXPECT_EQ(held->WaitLtcTimecode(25.0, &tc, 0, nullptr), S_FALSE);
+  held->Release();
 }
 
 }  // namespace
