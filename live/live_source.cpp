@@ -117,6 +117,7 @@ HRESULT CCoZTLive::FinalConstruct() {
   hr = KAudioInserter::Create(&m_inserter);
   if (FAILED(hr)) return hr;
   XMLNodePtr root = PropsRoot();
+  m_events.SetEventsOwner(GetControllingUnknown(), root.get());
   LoadPropsFromRegistry(root, HKEY_CURRENT_USER, u"Software\\Vantrell\\Zentrim\\ZTLive", true, false);
   DiscoverDevicePlugins();
   return S_OK;
@@ -545,6 +546,7 @@ HRESULT CCoZTLive::DeviceOpen(BSTR _bsDeviceConfig, BSTR _bsPropsList) {
 HRESULT CCoZTLive::DeviceClose() {
   CloseDeviceObject();
   if (m_inserter) m_inserter->Stop(false);
+  m_ltc.Close();
   return S_OK;
 }
 

@@ -7,6 +7,8 @@
 
 #include "audio/audio_inserter.h"
 #include "live/device_interfaces.h"
+#include "live/events.h"
+#include "live/ltc_capture.h"
 #include "live/live_formats.h"
 #include "live/no_signal.h"
 #include "live/props_impl.h"
@@ -80,9 +82,16 @@ class CCoZTLive : public ComObjectRoot,
   std::vector<std::pair<std::u16string, DeviceRecord>> m_devices;
   KAudioInserter* m_inserter = nullptr;
   NoSignalGenerator m_noSignal;
+  LtcCaptureSlot m_ltc;
+  // Last: its window goes before anything else of the object.
+  CProxyIKEvents_VB m_events;
 
  public:
   NoSignalGenerator& NoSignal() { return m_noSignal; }
+  // The LTC capture of the frame production (StampLtcTimecode).
+  LtcCaptureSlot& LtcCapture() { return m_ltc; }
+  // The events connection point; QueryInterface does not answer it.
+  CProxyIKEvents_VB& Events() { return m_events; }
 };
 
 // Creates a live source for a class factory (plain or aggregated).
