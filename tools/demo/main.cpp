@@ -14,5 +14,6 @@ int main() {
   ShowTonePlayed();
   ShowFrames();
   ShowFrameConversion();
+  ShowPreview();
   return 0;
 }
