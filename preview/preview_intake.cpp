@@ -22,15 +22,6 @@ bool HasAllFlags(eKFrameFlags flags, eKFrameFlags bits) { return (flags & bits) 
 // (text by default): absent is false.
 bool KeyIsTrue(CoXMLNode* root, const OLECHAR* key) { return PropsGetBool(root, key, false); }
 
-// Until the render window's own intake lands: queue the frame as it is.
-HRESULT PreviewRenderFrame(D3DPreviewEx2& window, CoXMLNode* stat, IKFrameInternal* frame, int32_t drop) {
-  PropsStepInt64(stat, u"video_received", 1);
-  if (!window.Enabled()) return S_FALSE;
-  window.EnsureRenderThread();
-  if (!window.WaitForQueueSpace(drop == 0)) return S_FALSE;
-  return window.PushFrame(frame);
-}
-
 }  // namespace
 
 HRESULT CCoZTPreview::ReceiverFramePut(IZTFrame* _pFrame, int64_t _rtMaxWait, BSTR) {
@@ -122,7 +113,7 @@ HRESULT CCoZTPreview::PreviewFramePut(int64_t maxWait, IUnknown* frame) {
 
   // Video.
   if (video != 0 && videoBytes > 4 && IsVideoPropsValid(&props.vidProps)) {
-    PreviewRenderFrame(m_render, stat, working.Get(), !audioMaster && maxWait != 0 ? -1 : 0);
+    m_render.PreviewRenderFrame(working.Get(), !audioMaster && maxWait != 0 ? -1 : 0);
   }
 
   // Pacing.

@@ -20,6 +20,9 @@
 #include "platform/window/window_image.h"
 #include "preview/ztpreview.h"
 #include "tools/demo/demo_sections.h"
+#include "tools/demo/png_writer.h"
+
+#include <png.h>
 
 namespace {
 
@@ -50,6 +53,21 @@ std::u16string Text(IZTProps* props, const char16_t* name) {
 }
 
 std::string Narrow(const std::u16string& s) { return std::string(s.begin(), s.end()); }
+
+// The file decoded again by libpng equals the picture (X bytes aside).
+bool PngHoldsImage(const char* path, const WindowImage& image) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&png, path)) return false;
+  png.format = PNG_FORMAT_BGRA;
+  std::vector<uint32_t> decoded(size_t(png.width) * png.height);
+  const bool read = png_image_finish_read(&png, nullptr, decoded.data(), 0, nullptr) != 0;
+  png_image_free(&png);
+  if (!read || int32_t(png.width) != image.width || int32_t(png.height) != image.height) return false;
+  for (size_t i = 0; i < decoded.size(); ++i)
+    if ((decoded[i] & 0xFFFFFF) != (image.pixels[i] & 0xFFFFFF)) return false;
+  return true;
+}
 
 }  // namespace
 
@@ -132,9 +150,15 @@ void ShowPreview() {
     got = d3d9_test::LastPresented(window, &shown);
     image = shown.image;
   }
-  if (got)
-    std::printf("  last picture %d x %d read from the %s\n", image.width, image.height,
-                std::strcmp(WindowBackendName(), "x11") == 0 ? "window" : "memory presenter");
-  else
+  if (!got || image.width <= 0 || image.height <= 0) {
     std::printf("  no picture was shown\n");
+    return;
+  }
+  const char* path = ZT_DEMO_OUTPUT_DIR "/preview-last.png";
+  const HRESULT written = WritePngFile(path, reinterpret_cast<const uint8_t*>(image.pixels.data()), image.width,
+                                       image.height, ptrdiff_t(image.width) * 4, false);
+  std::printf("  last picture %d x %d, read from the %s, written to %s (0x%08X); decoded again it %s\n",
+              image.width, image.height,
+              std::strcmp(WindowBackendName(), "x11") == 0 ? "window" : "memory presenter", path, unsigned(written),
+              SUCCEEDED(written) && PngHoldsImage(path, image) ? "equals the picture" : "DIFFERS from the picture");
 }
