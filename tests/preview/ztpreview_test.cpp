@@ -313,6 +313,83 @@ TEST_F(Preview, ColourBarsThroughTheReceiverAreLetterBoxedInTheHost) {
   null_window::DestroyForeignWindow(host);
 }
 
+// A black picture of the core module.
+ComPtr<IZTFrame> PlainFrame(int32_t width, int32_t height, eKInterlace interlace, int32_t flags = 0) {
+  K_AV_PROPS props{};
+  props.vidProps.fccType = eZTCC_UYVY;
+  props.vidProps.nWidth = width;
+  props.vidProps.nHeight = height;
+  props.vidProps.nRowBytes = width * 2;
+  props.vidProps.eInterlace = interlace;
+  props.vidProps.dblRate = 25.0;
+  std::vector<uint8_t> pixels(size_t(width) * 2 * height, 0x80);
+  ComPtr<IZTFrame> frame;
+  EXPECT_EQ(CoreFactory()->ZTFrameCreateFromMem(&props, reinterpret_cast<intptr_t>(pixels.data()), 0, 0, frame.Put(),
+                                                nullptr),
+            S_OK);
+  if (frame && flags) {
+    K_TIME t{};
+    frame->ZTTimeGet(&t);
+    t.eFFlags = eKFrameFlags(flags);
+    frame->ZTTimeSet(&t);
+  }
+  return frame;
+}
+
+TEST_F(Preview, DisplayRulesSeenThroughTheReceiver) {
+  struct Case {
+    const char* what;
+    int hostWidth, hostHeight;
+    int32_t width, height;
+    eKInterlace interlace;
+    const char16_t* key;
+    const char16_t* value;
+    bool minimise;
+    int frames;
+    int64_t skipped;
+    const char16_t* downscale;  // a part of the "downscale" text, null: none
+  } const cases[] = {
+      {"every third field shown", 128, 96, 64, 36, eKI_Progressive, u"preview.skip_fields", u"2", false, 9, 6, nullptr},
+      {"minimised host", 128, 96, 64, 36, eKI_Progressive, u"preview.skip_fields", u"0", true, 4, 4, nullptr},
+      {"vertical view in a small host", 480, 270, 1920, 1080, eKI_Field1First, u"preview.downscale", u"1", false, 2, 0,
+       u"1920(15360)x270"},
+      {"host taller than the picture", 128, 96, 64, 36, eKI_Progressive, u"preview.downscale", u"3", false, 2, 0,
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const HWND host = null_window::CreateForeignWindow(nullptr, {0, 0, c.hostWidth, c.hostHeight});
+    CCoZTPreview* object = nullptr;
+    ComPtr<IKPreview> preview = Create(&object);
+    ComPtr<IZTProps> props = PropsOf(preview.Get());
+    ComPtr<IZTReceiver> receiver = QueryAs<IZTReceiver>(preview.Get());
+    Set(props.Get(), u"rate_control", u"false");
+    Set(props.Get(), c.key, c.value);
+    preview->PreviewWindowSet(nullptr, reinterpret_cast<intptr_t>(host));
+    int64_t extra = 0;
+    if (c.minimise) {
+      // Shown once inside the host, then the host goes.
+      receiver->ReceiverFramePut(PlainFrame(c.width, c.height, c.interlace).Get(), 10'000'000, nullptr);
+      ASSERT_TRUE(Eventually([&] { return Stat64(object->Stats(), u"video_rendered") >= 1; }));
+      ASSERT_TRUE(null_window::InjectMinimise(host, true));
+      extra = 1;
+    }
+    for (int i = 0; i < c.frames; ++i)
+      EXPECT_EQ(receiver->ReceiverFramePut(PlainFrame(c.width, c.height, c.interlace).Get(), 10'000'000, nullptr),
+                0x00040258);
+    EXPECT_EQ(Stat64(object->Stats(), u"video_received"), c.frames + extra);
+    EXPECT_EQ(Stat64(object->Stats(), u"video_skip"), c.skipped);
+    const std::u16string text = Get(props.Get(), u"stat::downscale");
+    if (c.downscale) {
+      EXPECT_NE(text.find(c.downscale), std::u16string::npos) << Narrow(text);
+    } else {
+      EXPECT_EQ(text, u"<none>");
+    }
+    preview.Reset();
+    null_window::DestroyForeignWindow(host);
+  }
+}
+
 TEST_F(Preview, ClockChoiceGivesResultAndAudioMaster) {
   struct Case {
     const char* what;
