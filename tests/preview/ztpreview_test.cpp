@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "audio/device_list.h"
 #include "platform/audio/direct_sound_testing.h"
@@ -43,6 +44,9 @@ TEST(PreviewObjectTable, PropertyMethodsThenOwnOperationsInTheirSlots) {
   // The object's overriders stay in those entries.
   EXPECT_EQ(SlotOf(&CCoZTPreview::ObjectOpen), 16);
   EXPECT_EQ(SlotOf(&CCoZTPreview::ObjectNoOpOk), 25);
+  // No destructor slot: the table ends at 25.
+  static_assert(!std::has_virtual_destructor_v<CCoZTPreview>);
+  static_assert(!std::has_virtual_destructor_v<KPreviewObjectTable>);
   // The host interfaces.
   EXPECT_EQ(SlotOf(&IKPreview::PreviewEnable), 3);
   EXPECT_EQ(SlotOf(&IKPreview::PreviewIsEnabled), 10);
@@ -216,6 +220,9 @@ TEST_F(Preview, InterfacesAndOwnOperations) {
   EXPECT_EQ(table->ObjectUnnamed22(1, 2), E_NOTIMPL);
   EXPECT_EQ(table->ObjectNoOpOk(1, 2, 3), S_OK);
   EXPECT_EQ(table->ObjectFramePut(0, 0, nullptr), E_INVALIDARG);
+  // Something that is no frame: the core module's refusal.
+  EXPECT_EQ(table->ObjectFramePut(0, 0, identity.Get()), E_NOINTERFACE);
+  EXPECT_EQ(object->PreviewFramePut(0, identity.Get()), E_NOINTERFACE);
   EXPECT_FALSE(object->IsRunning());
 
   // Through the IZTProps table as a component holding it calls it.
@@ -488,6 +495,51 @@ TEST_F(Preview, WasapiOpenFailureSwitchesToDirectSoundButATimeOutDoesNot) {
     EXPECT_TRUE(object->WasapiOutput()->IsOpen());
     preview.Reset();
     null_audio::UseManualClock(false);
+  }
+}
+
+TEST_F(Preview, DirectSoundBufferLengthFromHostText) {
+  // A length of 0 or below (host text) takes the output's default of 100 ms.
+  struct Case {
+    const char16_t* msec;
+    int64_t duration;
+  } const cases[] = {{u"100", 1'000'000}, {u"-5", 1'000'000}, {u"0", 1'000'000}, {u"50", 500'000}};
+  for (const Case& c : cases) {
+    CCoZTPreview* object = nullptr;
+    ComPtr<IKPreview> preview = Create(&object);
+    ComPtr<IZTProps> props = PropsOf(preview.Get());
+    ComPtr<IZTReceiver> receiver = QueryAs<IZTReceiver>(preview.Get());
+    Set(props.Get(), u"rate_control", u"false");
+    Set(props.Get(), u"audio.direct_sound", u"true");
+    Set(props.Get(), u"audio.buffer_size_msec", c.msec);
+    EXPECT_EQ(receiver->ReceiverFramePut(MakeFrame(false, 1920).Get(), 0, nullptr), S_OK);
+    EXPECT_EQ(object->SoundOutput().BufferDuration(), c.duration) << Narrow(c.msec);
+  }
+}
+
+TEST_F(Preview, RateControlHoldsVideoOnlyCallersToTheFrameTimes) {
+  for (const bool paced : {true, false}) {
+    ComPtr<IKPreview> preview = Create();
+    ComPtr<IZTProps> props = PropsOf(preview.Get());
+    ComPtr<IZTReceiver> receiver = QueryAs<IZTReceiver>(preview.Get());
+    Set(props.Get(), u"rate_control", paced ? u"true" : u"false");
+    preview->PreviewEnable(nullptr, 0, 0);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 8; ++i) {
+      ComPtr<IZTFrame> frame = MakeFrame(true, 0);
+      K_TIME t{};
+      t.rtStartTime = int64_t(i) * 400'000;
+      t.rtEndTime = t.rtStartTime + 400'000;
+      frame->ZTTimeSet(&t);
+      EXPECT_EQ(receiver->ReceiverFramePut(frame.Get(), 0, nullptr), 0x00040258);
+    }
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    // Seven intervals of 40 ms at least; unpaced the calls return at once (a generous bound).
+    if (paced) {
+      EXPECT_GE(ms, 250.0);
+    } else {
+      EXPECT_LT(ms, 250.0);
+    }
   }
 }
 
