@@ -635,6 +635,32 @@ TEST_F(Preview, WindowVolumeAndCursorControl) {
   EXPECT_EQ(preview->PreviewSetCursor(nullptr, eKCT_ARROW), S_OK);
 }
 
+TEST_F(Preview, ATopLevelWindowOfItsOwnTakesThePictureSize) {
+  CCoZTPreview* object = nullptr;
+  ComPtr<IKPreview> preview = Create(&object);
+  ComPtr<IZTReceiver> receiver = QueryAs<IZTReceiver>(preview.Get());
+  ComPtr<IZTProps> props = PropsOf(preview.Get());
+  Set(props.Get(), u"rate_control", u"false");
+  ASSERT_EQ(preview->PreviewWindowSet(nullptr, 0), S_OK);
+  EXPECT_EQ(receiver->ReceiverFramePut(MakeFrame(true, 0).Get(), 0, nullptr), 0x00040258);
+  ASSERT_TRUE(Eventually([&] { return Stat64(object->Stats(), u"video_rendered") >= 1; }));
+  const HWND window = object->RenderWindow().Window();
+  ASSERT_NE(window, nullptr);
+  RECT r{};
+  ASSERT_TRUE(GetWindowRect(window, &r));
+  // Opened before any picture: the standard size.
+  EXPECT_EQ(r.left, 64);
+  EXPECT_EQ(r.top, 64);
+  EXPECT_EQ(r.right - r.left, 720);
+  EXPECT_EQ(r.bottom - r.top, 549);
+  ASSERT_EQ(preview->PreviewWindowSet(nullptr, 0), S_OK);
+  ASSERT_TRUE(GetWindowRect(window, &r));
+  EXPECT_EQ(r.left, 64);
+  EXPECT_EQ(r.top, 64);
+  EXPECT_EQ(r.right - r.left, kW);
+  EXPECT_EQ(r.bottom - r.top, kH);
+}
+
 TEST_F(Preview, PropertyHookAppliesKeysAfterTheyAreSet) {
   CCoZTPreview* object = nullptr;
   ComPtr<IKPreview> preview = Create(&object);
