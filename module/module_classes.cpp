@@ -4,6 +4,7 @@
 
 #include "live/live_source.h"
 #include "module/module_ids.h"
+#include "preview/ztpreview.h"
 #include "platform/base/hr_exception.h"
 #include "platform/com/object_base.h"
 #include "platform/com/prog_id.h"
@@ -12,8 +13,7 @@
 namespace {
 
 const ModuleClassEntry g_classes[kModuleClassCount] = {
-    // The preview object is not built yet.
-    {&CLSID_ZTPreview, u"Zentrim.ZTPreview.1", u"Zentrim.ZTPreview", nullptr},
+    {&CLSID_ZTPreview, u"Zentrim.ZTPreview.1", u"Zentrim.ZTPreview", &CreateZTPreview},
     {&CLSID_ZTLive, u"Zentrim.ZTLive.1", u"Zentrim.ZTLive", &CreateZTLive},
 };
 

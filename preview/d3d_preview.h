@@ -45,6 +45,10 @@ class RenderQueue {
   HANDLE m_hSpace = nullptr;
 };
 
+// The window is minimised, or one of its ancestors is minimised or
+// invisible; its own visibility is not tested. False for no window.
+bool IsWindowHidden(HWND window);
+
 class D3DPreviewEx2 : public KWindowBase<D3DPreviewEx2>, public AutoObjBase<D3DPreviewEx2, IUnknown> {
  public:
   // settings: the preview's root property node (may be null); its "stat"
@@ -63,6 +67,15 @@ class D3DPreviewEx2 : public KWindowBase<D3DPreviewEx2>, public AutoObjBase<D3DP
   // the queue emptied, producers released, the processor's lanes stopped,
   // the frame counter cleared.
   void StopPreviewRendering(bool closeWindow);
+
+  // The render window's intake of one video frame, on the caller's thread
+  // under the preview's frame lock: counts it, downscales for a small host
+  // window, reduces it to one field when asked, skips or drops it, converts
+  // it to a format the window uploads and queues it. drop below 0: the
+  // settings decide; 0: never wait for queue space; above 0: wait.
+  // S_OK queued, S_FALSE skipped or dropped, E_UNEXPECTED without a "stat"
+  // node, E_OUTOFMEMORY with the queue full.
+  HRESULT PreviewRenderFrame(IKFrameInternal* frame, int32_t drop);
 
   // The producer's side of the queue. Starts the render thread when it is
   // not running (false when it cannot start).
@@ -93,6 +106,8 @@ class D3DPreviewEx2 : public KWindowBase<D3DPreviewEx2>, public AutoObjBase<D3DP
   std::atomic<uint32_t>& FrameCounter() { return m_nFrameCounter; }
   std::atomic<bool>& DropFrames() { return m_bDropFrames; }
   IDirect3DSurface9* RenderTarget() const { return nullptr; }
+  // The format of the picture last uploaded (zeroed when none).
+  K_VID_PROPS PictureFormat() { return PictureFormatOf(&m_texture.surface); }
 
  private:
   static DWORD PreviewRenderLoop(void* owner);

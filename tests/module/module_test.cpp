@@ -14,6 +14,7 @@
 #include "live/device_interfaces.h"
 #include "live/props_interfaces.h"
 #include "module/module_ids.h"
+#include "preview/preview_interfaces.h"
 #include "platform/com/free_threaded_marshaler.h"
 #include "platform/com/prog_id.h"
 #include "platform/com/registry_classes.h"
@@ -195,10 +196,14 @@ TEST_F(ModuleTest, RegistrationWritesTheClassAndLibraryKeys) {
       {lib, nullptr, u"ZENTRIMLib"},
       {lib + u"\\FLAGS", nullptr, u"0"},
       {lib + u"\\0\\win64", nullptr, server},
-      // The preview is not built: not registered.
-      {u"Zentrim.ZTPreview.1", nullptr, u"<missing>"},
-      {u"Zentrim.ZTPreview", nullptr, u"<missing>"},
-      {std::u16string(u"CLSID\\") + kPreviewClsid, nullptr, u"<missing>"},
+      {u"Zentrim.ZTPreview.1\\CLSID", nullptr, kPreviewClsid},
+      {u"Zentrim.ZTPreview\\CLSID", nullptr, kPreviewClsid},
+      {u"Zentrim.ZTPreview\\CurVer", nullptr, u"Zentrim.ZTPreview.1"},
+      {std::u16string(u"CLSID\\") + kPreviewClsid + u"\\ProgID", nullptr, u"Zentrim.ZTPreview.1"},
+      {std::u16string(u"CLSID\\") + kPreviewClsid + u"\\VersionIndependentProgID", nullptr, u"Zentrim.ZTPreview"},
+      {std::u16string(u"CLSID\\") + kPreviewClsid + u"\\InprocServer32", nullptr, server},
+      {std::u16string(u"CLSID\\") + kPreviewClsid + u"\\InprocServer32", u"ThreadingModel", u"Free"},
+      {std::u16string(u"CLSID\\") + kPreviewClsid + u"\\TypeLib", nullptr, kLibid},
   };
   for (const Case& c : cases) EXPECT_EQ(ClassesText(c.path, c.name), c.text) << Utf16ToUtf8(c.path);
 
@@ -254,8 +259,6 @@ TEST(ModuleRegistry, UnregisteringFromAFreshRegistryLeavesNothingBehind) {
 TEST_F(ModuleTest, ClassObjectsAndCreation) {
   ASSERT_EQ(M().registerServer(), S_OK);
   void* p = reinterpret_cast<void*>(uintptr_t{1});
-  EXPECT_EQ(M().getClassObject(CLSID_ZTPreview, IID_IClassFactory, &p), CLASS_E_CLASSNOTAVAILABLE);
-  EXPECT_EQ(p, nullptr);
   EXPECT_EQ(M().getClassObject(kUnknownClass, IID_IClassFactory, &p), CLASS_E_CLASSNOTAVAILABLE);
   EXPECT_EQ(M().getClassObject(kLive, IID_IClassFactory, nullptr), E_POINTER);
   EXPECT_EQ(M().getClassObject(kLive, IID_IZTProps, &p), E_NOINTERFACE);
@@ -285,12 +288,22 @@ TEST_F(ModuleTest, ClassObjectsAndCreation) {
       EXPECT_EQ(live->QueryInterface(*iid, face.PutVoid()), S_OK);
     }
   }
-  // The preview is neither registered nor handed out.
-  ComPtr<IUnknown> none;
-  EXPECT_EQ(CoCreateInstance(CLSID_ZTPreview, nullptr, CLSCTX_ALL, IID_IUnknown, none.PutVoid()),
-            REGDB_E_CLASSNOTREG);
-  CLSID clsid;
-  EXPECT_EQ(CLSIDFromProgID(u"Zentrim.ZTPreview.1", &clsid), CO_E_CLASSSTRING);
+  // The preview's class object is another one; the preview answers its own interfaces.
+  {
+    ComPtr<IClassFactory> live, preview;
+    ASSERT_EQ(M().getClassObject(kLive, IID_IClassFactory, live.PutVoid()), S_OK);
+    ASSERT_EQ(M().getClassObject(CLSID_ZTPreview, IID_IClassFactory, preview.PutVoid()), S_OK);
+    EXPECT_NE(live.Get(), preview.Get());
+    CLSID clsid = GUID_NULL;
+    ASSERT_EQ(CLSIDFromProgID(u"Zentrim.ZTPreview.1", &clsid), S_OK);
+    EXPECT_EQ(clsid, CLSID_ZTPreview);
+    ComPtr<IZTProps> props;
+    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IZTProps, props.PutVoid()), S_OK);
+    for (const IID* iid : {&IID_IKPreview, &IID_IZTReceiver, &IID_IKDeviceProps, &IID_IMarshal}) {
+      ComPtr<IUnknown> face;
+      EXPECT_EQ(props->QueryInterface(*iid, face.PutVoid()), S_OK);
+    }
+  }
 
   // Aggregated: only IUnknown may be asked for; the object answers through the outer.
   Outer outer;

@@ -1,0 +1,20 @@
+#pragma once
+// The type library ZENTRIMLib 1.2 as a host includes it: the creatable
+// classes, the preview's interfaces (IKPreview, IZTReceiver), the property
+// interface of both objects (IZTProps), the live source's interfaces, the
+// core module's frame interfaces and the records and enums they pass.
+// Header-only: a host links nothing of the module and reaches it through
+// CoCreateInstance (or DllGetClassObject) alone.
+#include "core/media/core_module_interfaces.h"
+#include "core/media/media_records.h"
+#include "live/device_interfaces.h"
+#include "live/props_interfaces.h"
+#include "module/module_ids.h"
+#include "preview/preview_interfaces.h"
+
+// ZTLive's class identifier is declared beside the live source
+// (live/live_source.h); hosts reach it by its ProgID.
+inline constexpr const OLECHAR* kZTPreviewProgId = u"Zentrim.ZTPreview.1";
+inline constexpr const OLECHAR* kZTPreviewVersionIndependentProgId = u"Zentrim.ZTPreview";
+inline constexpr const OLECHAR* kZTLiveProgId = u"Zentrim.ZTLive.1";
+inline constexpr const OLECHAR* kZTLiveVersionIndependentProgId = u"Zentrim.ZTLive";

@@ -1,0 +1,246 @@
+// The render window's intake: the rules by which a frame enters the render
+// queue (downscale for a small host, field reduction, skip and drop,
+// display format, conversion).
+#include <cstdlib>
+#include <limits>
+#include <new>
+
+#include "core/media/core_module_client.h"
+#include "core/media/video_format.h"
+#include "core/props/props_path.h"
+#include "core/props/props_typed.h"
+#include "preview/d3d_preview.h"
+#include "primitives/audio/signal_group.h"
+#include "platform/window/window.h"
+
+using namespace XMLParse;
+
+namespace {
+
+// Deeper window trees than this are taken for a loop in the tree.
+constexpr int kMostAncestors = 1024;
+
+// Pixels per 32-bit unit of the formats the horizontal step decimates: 1
+// for 4-byte RGB, 2 for 8-bit packed 4:2:2; 0 for every other format,
+// whose units are not whole pixels (1-, 2- and 3-byte RGB, v210, planes).
+int32_t PixelsPerUnit(eZTCC fcc) {
+  switch (fcc) {
+    case eZTCC_RGB32:
+    case eZTCC_ARGB32:
+    case eZTCC_r210:
+      return 1;
+    case eZTCC_UYVY:
+    case eZTCC_YUY2:
+    case eZTCC_YVYU:
+    case eZTCC_HDYC:
+      return 2;
+    default:
+      return 0;
+  }
+}
+
+// Rows of one buffer that a view may step over: packed pictures only, as
+// the chroma of a planar picture lies in planes after the luma.
+bool IsPackedFourCC(eZTCC fcc) { return IsSupportedFourCC(fcc) && !IsPlanarFourCC(fcc); }
+
+bool IsInterlaced(const K_AV_PROPS& props) { return VideoFieldOrder(&props.vidProps) != 0; }
+
+bool HasFlags(const K_TIME& time, int32_t flags) { return (static_cast<int32_t>(time.eFFlags) & flags) == flags; }
+
+// The display shows every fy-th row of the same buffer.
+bool ViewEveryRow(K_AV_PROPS* props, int32_t fy) {
+  const int64_t step = static_cast<int64_t>(props->vidProps.nRowBytes) * fy;
+  if (step > std::numeric_limits<int32_t>::max() || step < std::numeric_limits<int32_t>::min()) return false;
+  props->vidProps.nHeight /= fy;
+  props->vidProps.nRowBytes = static_cast<int32_t>(step);
+  props->vidProps.eInterlace = eKI_Progressive;
+  props->vidProps.eVideoFormat = eKVF_Custom;
+  return true;
+}
+
+// A new frame holding every fx-th pixel (pair of pixels for 4:2:2) of each
+// row of the source, exactly the target's width; null when the format has
+// no whole-pixel units, the source is shorter than its format says, or no
+// frame can be made.
+ComPtr<IKFrameInternal> DecimateColumns(IKFrameInternal* source, K_AV_PROPS* props, const K_TIME& time,
+                                        int32_t fx) {
+  const K_VID_PROPS& src = props->vidProps;
+  const int32_t perUnit = PixelsPerUnit(src.fccType);
+  if (perUnit == 0 || src.nWidth <= 0) return {};
+  K_VID_PROPS target = src;
+  target.eVideoFormat = eKVF_Custom;
+  target.nWidth = src.nWidth / fx;
+  if (target.nWidth <= 0) return {};
+  target.nRowBytes = (RowBytesOfProps(&target) + 7) & ~7;
+  const int32_t units = (target.nWidth + perUnit - 1) / perUnit;
+  const int32_t sourceUnits = (src.nWidth + perUnit - 1) / perUnit;
+  // Units 0, fx, 2 fx, ... up to the target's last.
+  const int64_t span = static_cast<int64_t>(units - 1) * fx + 1;
+  if (span > sourceUnits) return {};
+  const int64_t rows = std::abs(static_cast<int64_t>(src.nHeight));
+  const int64_t imageBytes = VideoImageBytes(&target);
+  if (rows == 0 || imageBytes <= 0 || imageBytes > std::numeric_limits<int32_t>::max()) return {};
+
+  int32_t sourceBytes = 0;
+  int64_t sourceAddress = 0;
+  if (FAILED(source->VideoGetBytes(&sourceBytes, &sourceAddress)) || !sourceAddress) return {};
+  const int64_t sourceStep = src.nRowBytes;
+  // The last row the loop reads ends inside the source's buffer.
+  const int64_t lastRow = (rows - 1) * sourceStep;
+  if (sourceStep < span * 4 || lastRow + span * 4 > sourceBytes) return {};
+
+  IKFrameService* service = GetCoreServiceObject();
+  if (!service) return {};
+  ComPtr<IKFrameInternal> made;
+  if (FAILED(service->FrameCreate(static_cast<int32_t>(imageBytes), 0, 0, made.Put())) || !made) return {};
+  int32_t targetBytes = 0;
+  int64_t targetAddress = 0;
+  if (FAILED(made->VideoGetBytes(&targetBytes, &targetAddress)) || !targetAddress || targetBytes < imageBytes)
+    return {};
+
+  const auto* from = reinterpret_cast<const uint8_t*>(static_cast<intptr_t>(sourceAddress));
+  auto* to = reinterpret_cast<uint8_t*>(static_cast<intptr_t>(targetAddress));
+  for (int64_t y = 0; y < rows; ++y) {
+    int32_t written = 0, phase = 0;
+    const auto* row = reinterpret_cast<const uint32_t*>(from + y * sourceStep);
+    auto* out = reinterpret_cast<uint32_t*>(to + y * static_cast<int64_t>(target.nRowBytes));
+    if (DecimateSamples32(row, static_cast<int32_t>(span), out, &written, fx, &phase) != StatusOk) return {};
+  }
+  props->vidProps = target;
+  props->audProps = K_AUD_PROPS{};
+  if (FAILED(made->AVPropsSet(props)) || FAILED(made->TimeSet(&time))) return {};
+  return made;
+}
+
+// The format the window uploads: ARGB32 and YUY2 as they are, other RGB
+// as RGB32, everything else as UYVY.
+K_VID_PROPS DisplayFormat(const K_VID_PROPS& props) {
+  K_VID_PROPS display = props;
+  const eZTCC fcc = props.fccType;
+  if (fcc == eZTCC_ARGB32 || fcc == eZTCC_YUY2)
+    display.fccType = fcc;
+  else if (IsRgbFourCC(fcc))
+    display.fccType = eZTCC_RGB32;
+  else
+    display.fccType = eZTCC_UYVY;
+  display.nRowBytes = RowBytesOfFourCC(display.fccType, display.nWidth);
+  return display;
+}
+
+}  // namespace
+
+bool IsWindowHidden(HWND window) {
+  if (!window) return false;
+  if (IsIconic(window)) return true;
+  HWND ancestor = GetParent(window);
+  for (int depth = 0; ancestor && depth < kMostAncestors; ++depth) {
+    if (IsIconic(ancestor) || !(GetWindowLongW(ancestor, GWL_STYLE) & WS_VISIBLE)) return true;
+    ancestor = GetParent(ancestor);
+  }
+  return false;
+}
+
+HRESULT D3DPreviewEx2::PreviewRenderFrame(IKFrameInternal* frame, int32_t drop) {
+  if (!frame) return E_POINTER;
+  try {
+    ComPtr<IKFrameInternal> work(frame);
+    K_AV_PROPS props{};
+    K_TIME time{};
+    if (FAILED(frame->AVPropsGet(&props)) || FAILED(frame->TimeGet(&time))) return E_INVALIDARG;
+
+    if (!m_stats && m_settings) m_stats = FindChildByPath(m_settings, u"stat", true);
+    if (!m_stats) return E_UNEXPECTED;
+    CoXMLNode* settings = m_settings;
+    CoXMLNode* stats = m_stats;
+    PropsStepInt64(stats, u"video_received", 1);
+
+    // Downscale for a host window much smaller than the picture.
+    const HWND host = m_hWndHost.load();
+    RECT r{};
+    if (host && !GetWindowRect(host, &r)) r = RECT{};
+    const int64_t hostWidth = static_cast<int64_t>(r.right) - r.left;
+    const int64_t hostHeight = static_cast<int64_t>(r.bottom) - r.top;
+    const int32_t downscale = PropsGetInt(settings, u"preview.downscale", 0);
+    if (downscale > 0 && hostHeight > 0) {
+      int64_t fy = std::abs(static_cast<int64_t>(props.vidProps.nHeight)) / hostHeight;
+      int64_t fx = hostWidth > 0 ? std::abs(static_cast<int64_t>(props.vidProps.nWidth)) / hostWidth : 0;
+      if (IsInterlaced(props) && fy > 1) fy &= ~int64_t{1};
+      if (!IsRgbFourCC(props.vidProps.fccType) && fx > 1) fx = 2;
+      if (fy > 1 && (downscale & 1) && IsPackedFourCC(props.vidProps.fccType) &&
+          ViewEveryRow(&props, static_cast<int32_t>(fy))) {
+        work->AVPropsSet(&props);
+        OLECHAR text[kVideoPropsDescriptionChars];
+        PropsSetString(stats, u"downscale", DescribeVideoProps(&props.vidProps, text));
+      }
+      if (fx > 1 && (downscale & 2)) {
+        K_AV_PROPS narrowed = props;
+        if (ComPtr<IKFrameInternal> made = DecimateColumns(work.Get(), &narrowed, time, static_cast<int32_t>(fx))) {
+          work = made;
+          props = narrowed;
+        }
+      }
+    }
+
+    // Fields: one field of the frame as handed in.
+    int32_t skipFields = PropsGetInt(settings, u"preview.skip_fields", 0);
+    const bool deinterlace = PropsGetBool(settings, u"deinterlace", true);
+    bool split = false;
+    if (skipFields > 0 && IsInterlaced(props) && deinterlace) {
+      split = true;
+      skipFields /= 2;
+    }
+    if ((HasFlags(time, eKFF_Dup) || HasFlags(time, eKFF_Pause)) && IsInterlaced(props)) split = true;
+    if (split) {
+      ComPtr<IKFrameInternal> field;
+      if (SUCCEEDED(frame->Cut(2, nullptr, field.Put())) && field) {
+        K_AV_PROPS fieldProps{};
+        if (SUCCEEDED(field->AVPropsGet(&fieldProps))) {
+          work = field;
+          props = fieldProps;
+        }
+      }
+    }
+
+    bool dropFrames = props.bLocked != 0 || PropsGetBool(settings, u"preview.drop_frames", false);
+    if (drop >= 0) dropFrames = drop == 0;
+    m_bDropFrames.store(dropFrames);
+    PropsSetBool(stats, u"video_master", !dropFrames);
+
+    const uint32_t counter = m_nFrameCounter.load();
+    const bool skipped = !m_bEnabled.load() || (host && hostHeight <= 0) || IsWindowHidden(m_hWnd.load()) ||
+                         (skipFields > 0 && counter % (static_cast<uint32_t>(skipFields) + 1) != 0 &&
+                          !HasFlags(time, eKFF_Break));
+    if (skipped) {
+      PropsStepInt(stats, u"video_skip", 1);
+      m_nFrameCounter.fetch_add(1);
+      return S_FALSE;
+    }
+    m_nFrameCounter.fetch_add(1);
+    SetThreadExecutionState(ES_DISPLAY_REQUIRED);
+    // Without a render thread nobody makes room in the queue.
+    if (!EnsureRenderThread() || !WaitForQueueSpace(dropFrames)) {
+      PropsStepInt(stats, u"video_drop", 1);
+      return S_FALSE;
+    }
+
+    if (!deinterlace) props.vidProps.eInterlace = eKI_Progressive;
+    const K_VID_PROPS display = DisplayFormat(props.vidProps);
+    if (props.vidProps.fccType == eZTCC_HDYC) props.vidProps.fccType = eZTCC_UYVY;
+    work->AVPropsSet(&props);
+
+    ComPtr<IKFrameInternal> queued;
+    if (CompareVideoProps(&display, &props.vidProps, 0)) {
+      queued = work;
+    } else {
+      const HRESULT hr = m_processor.FrameGeometryProcess(GetCoreServiceObject(), work.Get(), nullptr, &display, 2,
+                                                          queued.Put(), nullptr);
+      if (FAILED(hr)) return hr;
+      if (!queued) return S_FALSE;
+    }
+    return PushFrame(queued.Get());
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  } catch (...) {
+    return E_FAIL;
+  }
+}

@@ -1,0 +1,285 @@
+// A host of ZTMedia.so: it links only the platform layer, keeps its own
+// registry with ZTCore.so registered, loads the module, registers it and
+// creates ZTPreview through CoCreateInstance by CLSID and by both ProgIDs,
+// alone and aggregated, pushes frames of the core module into it and reads
+// the statistics back through IZTProps.
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "module/zentrim_lib.h"
+#include "platform/com/class_table.h"
+#include "platform/com/free_threaded_marshaler.h"
+#include "platform/com/object_base.h"
+#include "platform/com/prog_id.h"
+#include "platform/loader/loader.h"
+#include "platform/registry/registry.h"
+#include "platform/text/utf_convert.h"
+#include "support/temp_registry.h"
+
+namespace {
+
+// Headless and deterministic: the module's window and sound back-ends are the null ones.
+const bool kNullBackends = [] {
+  ::setenv("ZT_WINDOW_BACKEND", "null", 1);
+  ::setenv("ZT_AUDIO_BACKEND", "null", 1);
+  return true;
+}();
+
+// Written out here: published identifiers a host copies from the type library.
+constexpr CLSID kPreview = {0xF74E5945, 0xB73D, 0x403A, {0xA3, 0x5C, 0x0F, 0x0B, 0x25, 0xD8, 0x1A, 0x6B}};
+const char16_t kPreviewClsidText[] = u"{F74E5945-B73D-403A-A35C-0F0B25D81A6B}";
+const char16_t kLibidText[] = u"{2C14FA7B-094F-457B-9287-EA6077C255ED}";
+
+using EntryGetClassObject = HRESULT (*)(REFCLSID, REFIID, void**);
+using EntryNoArgs = HRESULT (*)();
+
+struct Module {
+  HMODULE handle = nullptr;
+  EntryGetClassObject getClassObject = nullptr;
+  EntryNoArgs canUnloadNow = nullptr, registerServer = nullptr, unregisterServer = nullptr;
+};
+
+Module Load(const char* file) {
+  Module m;
+  m.handle = LoadLibraryW(Utf8ToUtf16(std::string(ZT_MODULE_DIR "/") + file).c_str());
+  if (!m.handle) return m;
+  m.getClassObject = reinterpret_cast<EntryGetClassObject>(GetProcAddress(m.handle, "DllGetClassObject"));
+  m.canUnloadNow = reinterpret_cast<EntryNoArgs>(GetProcAddress(m.handle, "DllCanUnloadNow"));
+  m.registerServer = reinterpret_cast<EntryNoArgs>(GetProcAddress(m.handle, "DllRegisterServer"));
+  m.unregisterServer = reinterpret_cast<EntryNoArgs>(GetProcAddress(m.handle, "DllUnregisterServer"));
+  return m;
+}
+
+int ThreadCount() {
+  int n = 0;
+  if (DIR* d = ::opendir("/proc/self/task")) {
+    while (dirent* e = ::readdir(d))
+      if (e->d_name[0] != '.') ++n;
+    ::closedir(d);
+  }
+  return n;
+}
+
+std::u16string ClassesText(const std::u16string& path, const char16_t* name = nullptr) {
+  HKEY k = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, (u"Software\\Classes\\" + path).c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS)
+    return u"<missing>";
+  WCHAR text[1024] = {};
+  DWORD cb = sizeof(text) - 2, type = 0;
+  const LSTATUS r = RegQueryValueExW(k, name, nullptr, &type, reinterpret_cast<BYTE*>(text), &cb);
+  RegCloseKey(k);
+  return r == ERROR_SUCCESS && type == REG_SZ ? std::u16string(text) : u"<no text>";
+}
+
+std::u16string PropText(IZTProps* props, const char16_t* name) {
+  BSTR n = SysAllocString(name), v = nullptr;
+  const HRESULT hr = props->PropsGet(n, &v);
+  SysFreeString(n);
+  std::u16string out = hr == S_OK && v ? std::u16string(v) : u"<none>";
+  SysFreeString(v);
+  return out;
+}
+
+void SetProp(IZTProps* props, const char16_t* name, const char16_t* value) {
+  BSTR n = SysAllocString(name), v = SysAllocString(value);
+  EXPECT_EQ(props->PropsSet(n, v), S_OK);
+  SysFreeString(n);
+  SysFreeString(v);
+}
+
+struct Outer final : IUnknown {
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (riid == IID_IUnknown) {
+      *ppv = this;
+      ++count;
+      return S_OK;
+    }
+    return inner->QueryInterface(riid, ppv);
+  }
+  ULONG AddRef() override { return ULONG(++count); }
+  ULONG Release() override { return ULONG(--count); }
+  LONG count = 1;
+  IUnknown* inner = nullptr;
+};
+
+// One registry and one loading for the whole program, as a host has.
+class PreviewHost : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    s_registry = new TempRegistry();
+    s_threadsBefore = ThreadCount();
+    s_core = Load("ZTCore.so");
+    s_media = Load("ZTMedia.so");
+    s_threadsAfter = ThreadCount();
+  }
+  static void TearDownTestSuite() {
+    delete s_registry;
+    s_registry = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(s_core.registerServer && s_media.getClassObject && s_media.canUnloadNow &&
+                s_media.registerServer && s_media.unregisterServer);
+    ASSERT_EQ(s_core.registerServer(), S_OK);
+    ASSERT_EQ(s_media.registerServer(), S_OK);
+  }
+
+  static ComPtr<IZTFrame> Frame(int32_t audioSamples) {
+    ComPtr<IZTFactory> factory;
+    EXPECT_EQ(CoCreateInstance(CLSID_ZTFactory, nullptr, CLSCTX_ALL, IID_IZTFactory, factory.PutVoid()), S_OK);
+    if (!factory) return {};
+    K_AV_PROPS props{};
+    props.vidProps.fccType = eZTCC_UYVY;
+    props.vidProps.nWidth = 64;
+    props.vidProps.nHeight = 36;
+    props.vidProps.nRowBytes = 128;
+    props.vidProps.dblRate = 25.0;
+    if (audioSamples) props.audProps = K_AUD_PROPS{2, 48000, 16, 0};
+    std::vector<int16_t> audio(size_t(audioSamples) * 2, 100);
+    ComPtr<IZTFrame> frame;
+    EXPECT_EQ(factory->ZTFrameCreateFromMem(&props, 0, audioSamples, reinterpret_cast<intptr_t>(audio.data()),
+                                            frame.Put(), nullptr),
+              S_OK);
+    return frame;
+  }
+
+  static TempRegistry* s_registry;
+  static Module s_core, s_media;
+  static int s_threadsBefore, s_threadsAfter;
+};
+
+TempRegistry* PreviewHost::s_registry = nullptr;
+Module PreviewHost::s_core, PreviewHost::s_media;
+int PreviewHost::s_threadsBefore = 0, PreviewHost::s_threadsAfter = 0;
+
+TEST_F(PreviewHost, LoadingStartsNoThreadAndTheModuleMayUnload) {
+  EXPECT_EQ(s_threadsAfter, s_threadsBefore);
+  EXPECT_EQ(s_media.canUnloadNow(), S_OK);
+}
+
+TEST_F(PreviewHost, RegistrationNamesThePreview) {
+  const std::u16string clsidKey = std::u16string(u"CLSID\\") + kPreviewClsidText;
+  struct Case {
+    std::u16string path;
+    const char16_t* name;
+    std::u16string text;
+  } const cases[] = {
+      {u"Zentrim.ZTPreview.1\\CLSID", nullptr, kPreviewClsidText},
+      {u"Zentrim.ZTPreview\\CLSID", nullptr, kPreviewClsidText},
+      {u"Zentrim.ZTPreview\\CurVer", nullptr, u"Zentrim.ZTPreview.1"},
+      {clsidKey + u"\\ProgID", nullptr, u"Zentrim.ZTPreview.1"},
+      {clsidKey + u"\\VersionIndependentProgID", nullptr, u"Zentrim.ZTPreview"},
+      {clsidKey + u"\\InprocServer32", u"ThreadingModel", u"Free"},
+      {clsidKey + u"\\TypeLib", nullptr, kLibidText},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ClassesText(c.path, c.name), c.text) << Utf16ToUtf8(c.path);
+  EXPECT_NE(ClassesText(clsidKey + u"\\InprocServer32").find(u"ZTMedia.so"), std::u16string::npos);
+}
+
+TEST_F(PreviewHost, CreatedByClsidAndProgIdsAnswersItsInterfacesAndTakesFrames) {
+  for (const char16_t* progId : {static_cast<const char16_t*>(nullptr), kZTPreviewProgId,
+                                 kZTPreviewVersionIndependentProgId}) {
+    CLSID clsid = kPreview;
+    if (progId) {
+      ASSERT_EQ(CLSIDFromProgID(progId, &clsid), S_OK);
+    }
+    EXPECT_EQ(clsid, CLSID_ZTPreview);
+    ComPtr<IKPreview> preview;
+    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IKPreview, preview.PutVoid()), S_OK);
+    for (const IID* iid : {&IID_IKPreview, &IID_IZTReceiver, &IID_IZTProps, &IID_IKDeviceProps, &IID_IMarshal}) {
+      ComPtr<IUnknown> face;
+      EXPECT_EQ(preview->QueryInterface(*iid, face.PutVoid()), S_OK);
+    }
+    ComPtr<IUnknown> none;
+    EXPECT_EQ(preview->QueryInterface(IID_IZTDevice, none.PutVoid()), E_NOINTERFACE);
+    EXPECT_EQ(s_media.canUnloadNow(), S_FALSE);
+
+    ComPtr<IZTProps> props;
+    ASSERT_EQ(preview->QueryInterface(IID_IZTProps, props.PutVoid()), S_OK);
+    SetProp(props.Get(), u"rate_control", u"false");
+    ComPtr<IZTReceiver> receiver;
+    ASSERT_EQ(preview->QueryInterface(IID_IZTReceiver, receiver.PutVoid()), S_OK);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(receiver->ReceiverFramePut(Frame(0).Get(), 0, nullptr), 0x00040258);
+    EXPECT_EQ(PropText(props.Get(), u"stat::video_received"), u"3");
+    EXPECT_EQ(PropText(props.Get(), u"stat::audio_master"), u"false");
+    EXPECT_EQ(receiver->ReceiverFramePut(Frame(1920).Get(), 10'000'000, nullptr), S_OK);
+    EXPECT_EQ(PropText(props.Get(), u"stat::audio_master"), u"true");
+  }
+  EXPECT_EQ(s_media.canUnloadNow(), S_OK);
+}
+
+TEST_F(PreviewHost, AggregatedItAnswersThroughTheOuter) {
+  Outer outer;
+  void* p = reinterpret_cast<void*>(uintptr_t{1});
+  EXPECT_EQ(CoCreateInstance(kPreview, &outer, CLSCTX_ALL, IID_IKPreview, &p), CLASS_E_NOAGGREGATION);
+  EXPECT_EQ(p, nullptr);
+  ASSERT_EQ(CoCreateInstance(kPreview, &outer, CLSCTX_ALL, IID_IUnknown, reinterpret_cast<void**>(&outer.inner)),
+            S_OK);
+  {
+    ComPtr<IZTReceiver> receiver;
+    ASSERT_EQ(outer.inner->QueryInterface(IID_IZTReceiver, receiver.PutVoid()), S_OK);
+    ComPtr<IUnknown> identity;
+    receiver->QueryInterface(IID_IUnknown, identity.PutVoid());
+    EXPECT_EQ(identity.Get(), static_cast<IUnknown*>(&outer));
+    for (const IID* iid : {&IID_IKPreview, &IID_IZTProps, &IID_IKDeviceProps, &IID_IMarshal}) {
+      ComPtr<IUnknown> face;
+      EXPECT_EQ(receiver->QueryInterface(*iid, face.PutVoid()), S_OK);
+    }
+    EXPECT_EQ(receiver->ReceiverFramePut(Frame(0).Get(), 0, nullptr), 0x00040258);
+    ComPtr<IZTProps> props;
+    ASSERT_EQ(receiver->QueryInterface(IID_IZTProps, props.PutVoid()), S_OK);
+    EXPECT_EQ(PropText(props.Get(), u"stat::video_received"), u"1");
+  }
+  EXPECT_EQ(outer.count, 1);
+  EXPECT_EQ(s_media.canUnloadNow(), S_FALSE);
+  EXPECT_EQ(outer.inner->Release(), 0u);
+  EXPECT_EQ(s_media.canUnloadNow(), S_OK);
+}
+
+TEST_F(PreviewHost, CanUnloadNowWhilePreviewsAndLocksLive) {
+  struct Held {
+    const char* what;
+    bool lockServer;
+    bool aggregated;
+  } const held[] = {{"preview alone", false, false}, {"aggregated", false, true}, {"LockServer", true, false}};
+  for (const Held& h : held) {
+    EXPECT_EQ(s_media.canUnloadNow(), S_OK) << h.what;
+    ComPtr<IClassFactory> factory;
+    ASSERT_EQ(s_media.getClassObject(kPreview, IID_IClassFactory, factory.PutVoid()), S_OK);
+    ComPtr<IUnknown> object;
+    Outer outer;
+    if (h.lockServer)
+      ASSERT_EQ(factory->LockServer(TRUE), S_OK);
+    else if (h.aggregated)
+      ASSERT_EQ(factory->CreateInstance(&outer, IID_IUnknown, reinterpret_cast<void**>(&outer.inner)), S_OK);
+    else
+      ASSERT_EQ(factory->CreateInstance(nullptr, IID_IKPreview, object.PutVoid()), S_OK);
+    factory.Reset();
+    EXPECT_EQ(s_media.canUnloadNow(), S_FALSE) << h.what;
+    if (h.lockServer) {
+      ASSERT_EQ(s_media.getClassObject(kPreview, IID_IClassFactory, factory.PutVoid()), S_OK);
+      factory->LockServer(FALSE);
+      factory.Reset();
+    } else if (h.aggregated) {
+      outer.inner->Release();
+    } else {
+      object.Reset();
+    }
+    EXPECT_EQ(s_media.canUnloadNow(), S_OK) << h.what;
+  }
+}
+
+TEST_F(PreviewHost, UnregisteringRemovesThePreviewAndSucceedsTwice) {
+  ASSERT_EQ(s_media.unregisterServer(), S_OK);
+  EXPECT_EQ(ClassesText(u"Zentrim.ZTPreview.1\\CLSID"), u"<missing>");
+  EXPECT_EQ(ClassesText(std::u16string(u"CLSID\\") + kPreviewClsidText + u"\\InprocServer32"), u"<missing>");
+  ComPtr<IUnknown> none;
+  EXPECT_EQ(CoCreateInstance(kPreview, nullptr, CLSCTX_ALL, IID_IUnknown, none.PutVoid()), REGDB_E_CLASSNOTREG);
+  EXPECT_EQ(s_media.unregisterServer(), S_OK);
+  // The core module's own registration is another module's: untouched.
+  EXPECT_NE(ClassesText(u"CLSID\\{4F365177-473F-4AD5-A5C2-428FE0C8E03E}\\InprocServer32"), u"<missing>");
+}
+
+}  // namespace
