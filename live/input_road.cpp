@@ -3,6 +3,7 @@
 // the device, the no-signal generator or the external audio alone.
 #include "audio/audio_format.h"
 #include "core/props/props_typed.h"
+#include "live/external_audio.h"
 #include "live/live_source.h"
 #include "live/video_format_props.h"
 #include "platform/com/apartment.h"
@@ -246,7 +247,26 @@ HRESULT CCoZTLive::ProduceInputFrame(int64_t maxWait, IZTFrame** out, BSTR hints
   int32_t samples = 0;
   frame->ZTAVPropsGet(&props, &samples);
   const int64_t duration = SnappedFrameDuration(props.vidProps.dblRate, 0);
-  (void)duration;
+  StampLtcTimecode(m_ltc, root.get(), frame.Get(), props.vidProps.dblRate, duration);
+  if (m_inserter) {
+    bool capturing;
+    {
+      CriticalSectionLock lock(m_inserter->DeviceLock());
+      capturing = m_inserter->IsOpen();
+    }
+    if (capturing) {
+      if (PropsGetBool(root, u"ext_audio.enabled", false)) {
+        // Half a frame for every frame: an audio-only frame (no duration)
+        // waits at most a second per try, paced by the capture itself.
+        BSTR channels = nullptr;
+        PropsGetText(root, &channels, u"ext_audio.insert_to_channels");
+        InsertExternalAudio(m_inserter, frame.Get(), channels, duration / 2);
+        SysFreeString(channels);
+      } else {
+        ResetExtAudioBuffer(m_inserter);
+      }
+    }
+  }
   *out = frame.Detach();
   return S_OK;
 }

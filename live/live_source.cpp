@@ -131,6 +131,7 @@ HRESULT CCoZTLive::FinalConstruct() {
   hr = KAudioInserter::Create(&m_inserter);
   if (FAILED(hr)) return hr;
   XMLNodePtr root = PropsRoot();
+  m_events.SetEventsOwner(GetControllingUnknown(), root.get());
   LoadPropsFromRegistry(root, HKEY_CURRENT_USER, u"Software\\Vantrell\\Zentrim\\ZTLive", true, false);
   DiscoverDevicePlugins();
   return S_OK;
@@ -563,6 +564,7 @@ HRESULT CCoZTLive::DeviceClose() {
   StopInputThread();
   SetEvent(m_frameEvent);
   if (m_inserter) m_inserter->Stop(false);
+  m_ltc.Close();
   CriticalSectionLock lock(m_queueLock);
   m_inputQueue.FrameQueueTidy();
   return S_OK;

@@ -9,7 +9,9 @@
 #include "converter/converter_object.h"
 #include "live/device_interfaces.h"
 #include "live/device_reading.h"
+#include "live/events.h"
 #include "live/input_queue.h"
+#include "live/ltc_capture.h"
 #include "live/live_formats.h"
 #include "live/no_signal.h"
 #include "live/props_impl.h"
@@ -149,9 +151,16 @@ class CCoZTLive : public ComObjectRoot,
   CriticalSection m_sourceLock;
   ComPtr<IZTConverter> m_converter;
   ComPtr<IZTFrame> m_lastFrame;
+  LtcCaptureSlot m_ltc;
+  // Last: its window goes before anything else of the object.
+  CProxyIKEvents_VB m_events;
 
  public:
   NoSignalGenerator& NoSignal() { return m_noSignal; }
+  // The LTC capture of the frame production (StampLtcTimecode).
+  LtcCaptureSlot& LtcCapture() { return m_ltc; }
+  // The events connection point; QueryInterface does not answer it.
+  CProxyIKEvents_VB& Events() { return m_events; }
 };
 
 // Creates a live source for a class factory (plain or aggregated).
