@@ -9,3 +9,4 @@ void ShowToneResampled();           // tone_demo.cpp
 void ShowSettingsSavedAndLoaded();  // settings_demo.cpp
 void ShowFrameConversion();         // convert_demo.cpp
 void ShowTonePlayed();              // playback_demo.cpp
+void ShowRateConversion();          // rate_conversion_demo.cpp

@@ -14,5 +14,6 @@ int main() {
   ShowTonePlayed();
   ShowFrames();
   ShowFrameConversion();
+  ShowRateConversion();
   return 0;
 }
