@@ -46,14 +46,18 @@ HRESULT ConvertAsync(KConverterRC_AV& line, const K_AV_PROPS& target, ConverterQ
     hr = line.processor.ApplyCropRotate(service, entry.pFrame.Get(), entry.pFrame2.Get(), &target.vidProps,
                                         prepared.Put(), props);
     ComPtr<IZTFrame> preparedZt;
-    if (SUCCEEDED(hr) && prepared && SUCCEEDED(prepared->QueryInterface(IID_IZTFrame, preparedZt.PutVoid()))) {
+    if (SUCCEEDED(hr) && !(prepared && SUCCEEDED(prepared->QueryInterface(IID_IZTFrame, preparedZt.PutVoid()))))
+      hr = E_NOINTERFACE;
+    if (SUCCEEDED(hr)) {
       const int32_t requested = props ? XMLParse::PropsGetInt(props, u"scaling_quality", 4) : 4;
       const int32_t q = ChooseScalingQuality(requested, &entry.vidProps, &target.vidProps);
       const int32_t word = static_cast<int32_t>((static_cast<uint32_t>(q) & 0xFFFFu) |
                                                 (static_cast<uint32_t>(entry.nKind) << 16));
       BSTR call = SysAllocString(u"_async_call_");
       IZTFrame* source = preparedZt.Get();
-      madeZt->ZTConvert(nullptr, &source, word, call, lineName);
+      // A module that completes the picture later answers at once; one that
+      // has already failed to make it leaves a frame that must not go out.
+      hr = madeZt->ZTConvert(nullptr, &source, word, call, lineName);
       SysFreeString(call);
     }
     *more = true;

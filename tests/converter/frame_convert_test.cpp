@@ -219,6 +219,80 @@ TEST(ConverterFrameConvert, NoConversionSharesTheSourcePicture) {
   EXPECT_EQ(c.Convert(nullptr, nullptr, &target).hr, HRESULT_FROM_WIN32(ERROR_EMPTY));
 }
 
+TEST(ConverterFrameConvert, EdgesOfTheQueuedForm) {
+  const K_VID_PROPS in = Yuy2(16, 8, 25);
+  {
+    // A "rotate" other than right and left is no rotation: the picture is still shared.
+    Converter c;
+    const K_AV_PROPS target = Target(Yuy2(16, 8, 50));
+    ComPtr<IZTFrame> f = VideoFrame(in, Time(0, 400000, eKFF_Break), 7);
+    Converter::Result r = c.Convert(u"e", f.Get(), &target, u"rotate=up");
+    ASSERT_EQ(r.hr, S_OK);
+    EXPECT_EQ(Picture(r.out.Get()), Picture(f.Get()));
+  }
+  {
+    // An output frame given with a null rest pointer is an ordinary out value.
+    Converter c;
+    K_AV_PROPS target = Target(Yuy2(16, 8, 50));
+    ComPtr<IZTFrame> f = VideoFrame(in, Time(0, 400000, eKFF_Break), 7);
+    ComPtr<IZTFrame> mine = VideoFrame(in, Time(0, 0), 0);
+    IZTFrame* out = mine.Get();
+    Bstr line(u"e");
+    ASSERT_EQ(c.conv->ConverterFrameConvert(line, f.Get(), &target, &out, nullptr, nullptr), S_OK);
+    EXPECT_NE(out, mine.Get());
+    ComPtr<IZTFrame> got = ComPtr<IZTFrame>::Attach(out);
+    EXPECT_EQ(FrameProps(got.Get()).vidProps.dblRate, 50.0);
+  }
+  {
+    // "rate" 0: times are not scaled, but even an equal rate is re-timed onto the grid.
+    Converter c;
+    const K_AV_PROPS target = Target(Yuy2(16, 8, 25), K_AUD_PROPS{2, 48000, 16, 0});
+    std::vector<int64_t> starts;
+    for (int32_t j = 0; j < 4; ++j) {
+      ComPtr<IZTFrame> f = VideoFrame(in, Time(j * 450000, j * 450000 + 400000), 1);
+      Converter::Result r = c.Convert(u"z", f.Get(), &target, u"rate=0");
+      if (r.hr == S_OK) starts.push_back(FrameTime(r.out.Get()).rtStartTime);
+    }
+    ASSERT_GE(starts.size(), 2u);
+    for (size_t k = 0; k < starts.size(); ++k) EXPECT_EQ(starts[k], static_cast<int64_t>(k) * 400000);
+  }
+  {
+    // Channels -1 with a picture to convert: the line audio is emptied and forgets its format.
+    Converter c;
+    const K_AUD_PROPS stereo = {2, 48000, 16, 0};
+    ComPtr<IZTFrame> f = VideoFrame(in, Time(0, 400000, eKFF_Break), 7);
+    SetAudio(f.Get(), stereo, std::vector<int16_t>(3840, 9));
+    const K_AV_PROPS keep = Target(Yuy2(32, 16, 25), stereo);
+    ASSERT_EQ(c.Convert(u"m", f.Get(), &keep).hr, S_OK);
+    const K_AV_PROPS mute = Target(Yuy2(32, 16, 25), K_AUD_PROPS{-1, 0, 0, 0});
+    ComPtr<IZTFrame> g = VideoFrame(in, Time(400000, 800000), 7);
+    SetAudio(g.Get(), stereo, std::vector<int16_t>(3840, 9));
+    Converter::Result r = c.Convert(u"m", g.Get(), &mute);
+    ASSERT_EQ(r.hr, S_OK);
+    EXPECT_TRUE(Audio16(r.out.Get()).empty());
+    ComPtr<KConverterRC_AV> line = c.object->FindOrCreateConverterLine(u"m");
+    EXPECT_EQ(line->lineAudio.Format().nChannels, 0);
+  }
+  {
+    // "async" with the same picture again: its outputs repeat the first
+    // output's picture with the new times.
+    Converter c;
+    const K_AV_PROPS target = Target(Yuy2(32, 16, 50));
+    ComPtr<IZTFrame> f = VideoFrame(in, Time(0, 400000, eKFF_Break), 7);
+    Converter::Result first = c.Convert(u"a", f.Get(), &target, u"async=true");
+    ASSERT_EQ(first.hr, S_OK);
+    ASSERT_EQ(c.Convert(u"a", nullptr, &target, u"async=true").hr, S_OK);
+    ComPtr<IZTFrame> again;
+    ASSERT_EQ(f->ZTClone(again.Put(), eKFC_VideoRef, eZTCC_Default), S_OK);
+    const K_TIME t = Time(400000, 800000);
+    again->ZTTimeSet(&t);
+    Converter::Result second = c.Convert(u"a", again.Get(), &target, u"async=true");
+    ASSERT_EQ(second.hr, S_OK);
+    EXPECT_EQ(Picture(second.out.Get()), Picture(first.out.Get()));
+    EXPECT_EQ(FrameTime(second.out.Get()).rtStartTime, 400000);
+  }
+}
+
 TEST(ConverterFrameConvert, ConvertedPictureHasTheTargetFormat) {
   Converter c;
   const K_AV_PROPS target = Target(Yuy2(32, 16, 25));
@@ -447,6 +521,14 @@ TEST(ConverterFrameConvert, BadInputLeavesTheLineUsable) {
   QueryAs<IKFrameInternal>(small.Get())->AVPropsSet(&lie);
   const K_AV_PROPS bigger = Target(Yuy2(32, 32, 25));
   EXPECT_TRUE(FAILED(c.Convert(u"b", small.Get(), &bigger).hr));
+  // A target the picture conversion cannot make fails, also on the
+  // asynchronous road, where the frame would otherwise go out unwritten.
+  K_AV_PROPS unmakeable = target;
+  unmakeable.vidProps.fccType = eZTCC_RGB8;
+  for (const char16_t* p : {static_cast<const char16_t*>(nullptr), u"async=true"}) {
+    ComPtr<IZTFrame> h = VideoFrame(Yuy2(16, 8, 25), Time(400000, 800000), 1);
+    EXPECT_TRUE(FAILED(c.Convert(u"b", h.Get(), &unmakeable, p).hr));
+  }
   ComPtr<IZTFrame> g = VideoFrame(Yuy2(16, 8, 25), Time(800000, 1200000), 1);
   EXPECT_EQ(c.Convert(u"b", g.Get(), &target).hr, S_OK);
   // "src_rect" beyond the picture is clipped; a rectangle left empty cuts nothing.
