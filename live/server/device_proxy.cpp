@@ -113,6 +113,7 @@ uint64_t NewSession() {
 
 // Sends the hello; false when the peer is no server of this protocol.
 bool Hello(int socket, uint64_t session) {
+  sharing::SizeBuffersForFrames(socket);
   Request hello;
   hello.call = Call::Hello;
   hello.session = session;

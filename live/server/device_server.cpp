@@ -38,8 +38,10 @@ std::u16string Take(BSTR b) {
   return s;
 }
 
-// The frame's props, time, audio and picture, read through IKFrameObject.
-HRESULT ReadFrame(IUnknown* frame, sharing::FrameData* data) {
+// The frame's props, time and audio, read through IKFrameObject; the
+// picture is sent from the frame's memory (held by *object meanwhile).
+HRESULT ReadFrame(IUnknown* frame, sharing::FrameData* data, IKFrameObject** held, const uint8_t** picture,
+                  uint32_t* pictureBytes) {
   IKFrameObject* object = nullptr;
   if (FAILED(frame->QueryInterface(IID_IKFrameObject, reinterpret_cast<void**>(&object))) || !object)
     return E_NOINTERFACE;
@@ -55,7 +57,10 @@ HRESULT ReadFrame(IUnknown* frame, sharing::FrameData* data) {
     const auto* a = reinterpret_cast<const uint8_t*>(static_cast<intptr_t>(audio));
     const auto* v = reinterpret_cast<const uint8_t*>(static_cast<intptr_t>(video));
     data->audio.assign(a, a + audioBytes);
-    data->video.assign(v, v + videoBytes);
+    *picture = v;
+    *pictureBytes = static_cast<uint32_t>(videoBytes);
+    *held = object;
+    return hr;
   }
   object->Release();
   return hr;
@@ -158,6 +163,7 @@ void DeviceServer::SessionClosed(uint64_t session) {
 }
 
 void DeviceServer::Serve(int socket) {
+  sharing::SizeBuffersForFrames(socket);
   std::vector<uint8_t> body;
   Request request;
   if (!sharing::ReadMessage(socket, sharing::kMaxRequestBytes, &body) ||
@@ -178,6 +184,9 @@ void DeviceServer::Serve(int socket) {
          sharing::DecodeRequest(body.data(), body.size(), &request) && request.call != Call::Hello) {
     Reply reply;
     reply.call = request.call;
+    IKFrameObject* held = nullptr;
+    const uint8_t* picture = nullptr;
+    uint32_t pictureBytes = 0;
     try {
       switch (request.call) {
         case Call::ReaderAdd: {
@@ -209,7 +218,7 @@ void DeviceServer::Serve(int socket) {
           }
           if (frame) {
             sharing::FrameData data;
-            const HRESULT read = ReadFrame(frame, &data);
+            const HRESULT read = ReadFrame(frame, &data, &held, &picture, &pictureBytes);
             frame->Release();
             if (FAILED(read))
               reply.hr = read;
@@ -262,11 +271,21 @@ void DeviceServer::Serve(int socket) {
           }
       }
     } catch (const std::bad_alloc&) {
+      if (held) held->Release();
+      held = nullptr;
       reply = Reply{};
       reply.call = request.call;
       reply.hr = E_OUTOFMEMORY;
     }
-    if (!sharing::WriteMessage(socket, sharing::EncodeReply(reply))) break;
+    bool sent;
+    if (held) {
+      sent = sharing::WriteMessage(socket, sharing::EncodeReplyHead(reply, pictureBytes)) &&
+             sharing::WriteBytes(socket, picture, pictureBytes);
+      held->Release();
+    } else {
+      sent = sharing::WriteMessage(socket, sharing::EncodeReply(reply));
+    }
+    if (!sent) break;
   }
   ::close(socket);
   SessionClosed(session);

@@ -32,8 +32,8 @@ class Writer {
     m_bytes.resize(at + text->size() * 2);
     if (!text->empty()) std::memcpy(m_bytes.data() + at, text->data(), text->size() * 2);
   }
-  std::vector<uint8_t> Finish() {
-    const auto length = static_cast<uint32_t>(m_bytes.size() - 4);
+  std::vector<uint8_t> Finish(uint32_t extra = 0) {
+    const auto length = static_cast<uint32_t>(m_bytes.size() - 4 + extra);
     std::memcpy(m_bytes.data(), &length, 4);
     return std::move(m_bytes);
   }
@@ -166,7 +166,8 @@ bool DecodeRequest(const uint8_t* body, size_t size, Request* r) {
   return ok && in.AtEnd();
 }
 
-std::vector<uint8_t> EncodeReply(const Reply& r) {
+namespace {
+std::vector<uint8_t> EncodeReplyWith(const Reply& r, const uint32_t* pictureBytes) {
   Writer w;
   w.Put(static_cast<uint32_t>(r.call));
   w.Put(r.hr);
@@ -183,7 +184,10 @@ std::vector<uint8_t> EncodeReply(const Reply& r) {
         w.Put(r.frame->props);
         w.Put(r.frame->time);
         w.PutBytes(r.frame->audio);
-        w.PutBytes(r.frame->video);
+        if (pictureBytes)
+          w.Put(*pictureBytes);
+        else
+          w.PutBytes(r.frame->video);
       }
       break;
     case Call::DeviceGetCount: w.Put(r.value); break;
@@ -194,7 +198,14 @@ std::vector<uint8_t> EncodeReply(const Reply& r) {
       break;
     default: break;
   }
-  return w.Finish();
+  return w.Finish(pictureBytes && r.frame ? *pictureBytes : 0);
+}
+}  // namespace
+
+std::vector<uint8_t> EncodeReply(const Reply& r) { return EncodeReplyWith(r, nullptr); }
+
+std::vector<uint8_t> EncodeReplyHead(const Reply& r, uint32_t pictureBytes) {
+  return EncodeReplyWith(r, &pictureBytes);
 }
 
 bool DecodeReply(const uint8_t* body, size_t size, Reply* r) {
@@ -233,14 +244,24 @@ bool DecodeReply(const uint8_t* body, size_t size, Reply* r) {
 }
 
 bool WriteMessage(int socket, const std::vector<uint8_t>& message) {
+  return WriteBytes(socket, message.data(), message.size());
+}
+
+bool WriteBytes(int socket, const uint8_t* data, size_t size) {
   size_t done = 0;
-  while (done < message.size()) {
-    const ssize_t n = ::send(socket, message.data() + done, message.size() - done, MSG_NOSIGNAL);
+  while (done < size) {
+    const ssize_t n = ::send(socket, data + done, size - done, MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     done += static_cast<size_t>(n);
   }
   return true;
+}
+
+void SizeBuffersForFrames(int socket) {
+  const int bytes = 4 * 1024 * 1024;
+  ::setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
+  ::setsockopt(socket, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
 }
 
 namespace {

@@ -68,6 +68,10 @@ struct Reply {
 // A whole message: 32-bit length, then the body.
 std::vector<uint8_t> EncodeRequest(const Request& request);
 std::vector<uint8_t> EncodeReply(const Reply& reply);
+// A frame reply whose picture follows from the frame's own memory
+// (WriteBytes after the head): the frame's video stays empty here and the
+// length counts pictureBytes.
+std::vector<uint8_t> EncodeReplyHead(const Reply& reply, uint32_t pictureBytes);
 // The body (without the length) decoded; false for anything malformed.
 bool DecodeRequest(const uint8_t* body, size_t size, Request* request);
 bool DecodeReply(const uint8_t* body, size_t size, Reply* reply);
@@ -75,6 +79,10 @@ bool DecodeReply(const uint8_t* body, size_t size, Reply* reply);
 // Socket I/O of whole messages, retrying short transfers and EINTR and never
 // raising SIGPIPE. ReadMessage refuses a length above maxBytes.
 bool WriteMessage(int socket, const std::vector<uint8_t>& message);
+bool WriteBytes(int socket, const uint8_t* data, size_t size);
+// Socket buffers for whole pictures (best effort, within the system's caps),
+// so a frame crosses in few wake-ups.
+void SizeBuffersForFrames(int socket);
 bool ReadMessage(int socket, uint32_t maxBytes, std::vector<uint8_t>* body);
 
 }  // namespace sharing

@@ -148,6 +148,13 @@ TEST(SharingProtocol, RepliesCarryFramesThatHoldTheirPicture) {
   m = EncodeReply(good);
   for (size_t cut = 0; cut < m.size() - 4; cut += 7) EXPECT_FALSE(DecodeReply(m.data() + 4, cut, &back)) << cut;
 
+  // A head with the picture sent after it is the same message.
+  Reply head = FrameReply(8, 4, 0);
+  const std::vector<uint8_t> picture(64, 0x80);
+  std::vector<uint8_t> joined = EncodeReplyHead(head, static_cast<uint32_t>(picture.size()));
+  joined.insert(joined.end(), picture.begin(), picture.end());
+  EXPECT_EQ(joined, EncodeReply(good));
+
   Reply named;
   named.call = Call::DeviceGetByIndex;
   named.hr = static_cast<HRESULT>(0x80070585u);
