@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <optional>
 #include <string>
 
 #include "live/device_interfaces.h"
@@ -86,16 +85,22 @@ int main(int argc, char** argv) {
   SetEvent(ready);
 
   using Clock = std::chrono::steady_clock;
-  std::optional<Clock::time_point> alone;
+  bool alone = false;
+  Clock::time_point aloneSince{};
   if (registered) {
     for (;;) {
       if (WaitForSingleObject(stop, 50) == WAIT_OBJECT_0) break;
-      if (server->LiveClients() > 0) {
-        alone.reset();
+      // A client is an attached process that runs, or a proxy still connected
+      // (its process may be one this server cannot watch).
+      if (server->LiveClients() > 0 || server->OpenSessions() > 0) {
+        alone = false;
         continue;
       }
-      if (!alone) alone = Clock::now();
-      if (Clock::now() - *alone >= std::chrono::milliseconds(kServerGraceMs)) break;
+      if (!alone) {
+        alone = true;
+        aloneSince = Clock::now();
+      }
+      if (Clock::now() - aloneSince >= std::chrono::milliseconds(kServerGraceMs)) break;
     }
     // No new connections from here; the open ones end with the process.
     table->Revoke(cookie);
