@@ -5,6 +5,8 @@
 #include "core/props/props_text.h"
 #include "core/props/props_typed.h"
 #include "core/text/string_list.h"
+#include "core/media/core_module_client.h"
+#include "live/device_sharing.h"
 #include "live/plugin_loader.h"
 #include "platform/com/class_table.h"
 #include "platform/com/var_bstr_cmp.h"
@@ -333,23 +335,40 @@ HRESULT CCoZTLive::OpenSharedDevice(const CLSID& clsid, const OLECHAR* name, boo
   if (!running) return E_POINTER;
   *running = false;
   if (clsid == CLSID{}) return E_INVALIDARG;
+  HostManifestActivation manifest;
   CloseDeviceObject();
   if (name) {
-    // No device-sharing server exists yet: the lookup finds nothing, and
-    // starting the server fails like a missing executable.
-    HRESULT hr;
-    if (sharing) {
-      hr = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-    } else if (record && record->hasModule && !record->modulePath.empty()) {
-      hr = LoadPluginObject(1, record->modulePath.c_str(), clsid, IID_IKLiveDevice,
-                            reinterpret_cast<void**>(&m_holder.device), nullptr);
-    } else {
-      hr = CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IKLiveDevice, reinterpret_cast<void**>(&m_holder.device));
+    const std::u16string item = DeviceItemName(name);
+    IUnknown* found = nullptr;
+    if (SUCCEEDED(FindRunningObject(item.c_str(), &found)) && found) {
+      if (FAILED(found->QueryInterface(IID_IKLiveDevice, reinterpret_cast<void**>(&m_holder.device))))
+        m_holder.device = nullptr;
+      found->Release();
+      // Already running only when the found object is the one used: a fresh
+      // device must still get the host's property string.
+      if (m_holder.device) {
+        m_holder.device->ProcessAttach(GetCurrentProcessId());
+        *running = true;
+      }
     }
-    if (FAILED(hr)) {
-      if (m_holder.device) m_holder.device->Release();
-      m_holder.device = nullptr;
-      return hr;
+    if (!m_holder.device) {
+      const bool module = record && record->hasModule && !record->modulePath.empty();
+      HRESULT hr;
+      if (sharing) {
+        hr = LaunchDeviceServer(clsid, &m_holder.device, nullptr, item.c_str(),
+                                module ? record->modulePath.c_str() : nullptr);
+      } else if (module) {
+        hr = LoadPluginObject(1, record->modulePath.c_str(), clsid, IID_IKLiveDevice,
+                              reinterpret_cast<void**>(&m_holder.device), nullptr);
+      } else {
+        hr = CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IKLiveDevice,
+                              reinterpret_cast<void**>(&m_holder.device));
+      }
+      if (FAILED(hr)) {
+        if (m_holder.device) m_holder.device->Release();
+        m_holder.device = nullptr;
+        return hr;
+      }
     }
   }
   if (!m_holder.device) {
@@ -370,7 +389,7 @@ void CCoZTLive::CloseDeviceObject() {
   m_reading.Stop();
   if (IKLiveDevice* d = m_holder.device) {
     if (m_holder.readerId != 0) d->ReaderRemove(m_holder.readerId);
-    d->ProcessDetach(static_cast<DWORD>(getpid()));
+    d->ProcessDetach(GetCurrentProcessId());
     m_holder.device = nullptr;
     d->Release();
   }

@@ -1,6 +1,7 @@
 #include "platform/threads/event.h"
 
 #include "platform/base/last_error.h"
+#include "platform/sync/named_event.h"
 #include "platform/threads/kernel_object.h"
 
 namespace {
@@ -27,6 +28,10 @@ class Event : public kernel::Object {
 BOOL SetState(HANDLE handle, bool signalled) {
   std::lock_guard<std::mutex> guard(kernel::Lock());
   Event* event = kernel::FindAs<Event>(handle);
+  if (!event && SetNamedEventState(handle, signalled)) {
+    kernel::NotifyAll();
+    return TRUE;
+  }
   if (!event) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
@@ -39,10 +44,7 @@ BOOL SetState(HANDLE handle, bool signalled) {
 }  // namespace
 
 HANDLE CreateEventW(SECURITY_ATTRIBUTES*, BOOL manualReset, BOOL initialState, LPCWSTR name) {
-  if (name && name[0]) {
-    SetLastError(ERROR_NOT_SUPPORTED);
-    return nullptr;
-  }
+  if (name && name[0]) return CreateNamedEventObject(manualReset != FALSE, initialState != FALSE, name);
   return kernel::Register(new Event(manualReset != FALSE, initialState != FALSE));
 }
 

@@ -5,7 +5,8 @@
 
 struct SECURITY_ATTRIBUTES;
 
-// Names are not supported: a named event fails with ERROR_NOT_SUPPORTED.
+// A name makes a manual-reset event shared with the processes of this user
+// (platform/sync/named_event.h); named auto-reset events are not supported.
 HANDLE CreateEventW(SECURITY_ATTRIBUTES* security, BOOL manualReset, BOOL initialState, LPCWSTR name);
 BOOL SetEvent(HANDLE event);
 BOOL ResetEvent(HANDLE event);

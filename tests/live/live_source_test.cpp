@@ -344,7 +344,9 @@ TEST_F(LiveTest, DeviceChoiceOpenAndClose) {
   EXPECT_EQ(cls2.detached, 3);
 }
 
-TEST_F(LiveTest, SharingRouteFailsUntilTheServerExists) {
+// The test binary has no KServer beside it: the sharing route fails as a
+// missing executable does, and no object is made in this process.
+TEST_F(LiveTest, SharingRouteFailsWithoutTheServerExecutable) {
   ComPtr<IZTProps> live = Create();
   ComPtr<IZTDevice> dev;
   live->QueryInterface(IID_IZTDevice, dev.PutVoid());

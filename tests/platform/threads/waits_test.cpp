@@ -56,7 +56,9 @@ TEST(Wait, BadHandlesFail) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
   EXPECT_FALSE(SetEvent(nullptr));
   EXPECT_EQ(WaitForMultipleObjects(0, nullptr, FALSE, 0), WAIT_FAILED);
-  EXPECT_EQ(CreateEventW(nullptr, TRUE, FALSE, u"named"), nullptr);
+  // Names make shared manual-reset events only.
+  EXPECT_EQ(CreateEventW(nullptr, FALSE, FALSE, u"named"), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
 }
 
 TEST(Wait, AnyReturnsLowestSignalledIndex) {

@@ -1,0 +1,161 @@
+// Frames of 1080p UYVY through the device-sharing road: a device that hands
+// out one ready picture at once, served by the KServer's connection loop in
+// this process over the running object table's socket, read through device
+// proxies by one or two readers at a time. Frames and bytes per second are
+// the transport's own (the device costs nothing).
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/media/core_module_interfaces.h"
+#include "live/device_sharing.h"
+#include "live/server/device_proxy.h"
+#include "live/server/device_server.h"
+#include "platform/com/running_object_table.h"
+#include "platform/sync/shared_names.h"
+
+namespace {
+
+constexpr int32_t kWidth = 1920, kHeight = 1080;
+
+class StillFrame final : public IKFrameObject {
+ public:
+  explicit StillFrame(const std::vector<uint8_t>* pixels) : m_pixels(pixels) {
+    m_props.vidProps.fccType = eZTCC_UYVY;
+    m_props.vidProps.nWidth = kWidth;
+    m_props.vidProps.nHeight = kHeight;
+    m_props.vidProps.nRowBytes = kWidth * 2;
+    m_props.vidProps.dblRate = 60.0;
+  }
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (riid == IID_IUnknown || riid == IID_IKFrameObject) {
+      *ppv = static_cast<IKFrameObject*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return static_cast<ULONG>(++m_refs); }
+  ULONG Release() override {
+    const LONG n = --m_refs;
+    if (n == 0) delete this;
+    return static_cast<ULONG>(n);
+  }
+  HRESULT AVPropsGet(K_AV_PROPS* props) override {
+    *props = m_props;
+    return S_OK;
+  }
+  HRESULT AVPropsSet(const K_AV_PROPS*) override { return E_NOTIMPL; }
+  HRESULT TimeGet(K_TIME* time) override {
+    *time = K_TIME{};
+    return S_OK;
+  }
+  HRESULT TimeSet(const K_TIME*) override { return E_NOTIMPL; }
+  HRESULT AudioRefGet(int32_t* bytes, int64_t* address) override {
+    *bytes = 0;
+    *address = 0;
+    return S_OK;
+  }
+  HRESULT VideoGetBytes(int32_t* bytes, int64_t* address) override {
+    *bytes = static_cast<int32_t>(m_pixels->size());
+    *address = static_cast<int64_t>(reinterpret_cast<intptr_t>(m_pixels->data()));
+    return S_OK;
+  }
+  HRESULT DataItemGet(int32_t, uint32_t*, int32_t*, int64_t*) override { return E_INVALIDARG; }
+  HRESULT DataGet(uint32_t, BYTE*, int32_t, int32_t*) override { return S_FALSE; }
+  HRESULT DataSet(uint32_t, const BYTE*, int32_t) override { return E_NOTIMPL; }
+  HRESULT Clone(eKFrameClone, eZTCC, IKFrameInternal**) override { return E_NOTIMPL; }
+  HRESULT Cut(int32_t, const RECT*, IKFrameInternal**) override { return E_NOTIMPL; }
+
+ private:
+  ~StillFrame() = default;
+  std::atomic<LONG> m_refs{1};
+  K_AV_PROPS m_props{};
+  const std::vector<uint8_t>* m_pixels;
+};
+
+class StillDevice final : public IKLiveDevice {
+ public:
+  StillDevice() : m_pixels(static_cast<size_t>(kWidth) * kHeight * 2, 0x80) {}
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (riid == IID_IUnknown || riid == IID_IKLiveDevice) {
+      *ppv = static_cast<IKLiveDevice*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return 2; }
+  ULONG Release() override { return 1; }
+  HRESULT LiveDeviceReserved() override { return E_NOTIMPL; }
+  HRESULT ReaderFrameGet(int64_t*, IUnknown** frame, int64_t, BSTR) override {
+    *frame = new StillFrame(&m_pixels);
+    return S_OK;
+  }
+  HRESULT ReaderAdd(int64_t* reader) override {
+    *reader = ++m_last;
+    return S_OK;
+  }
+  HRESULT ReaderRemove(int64_t) override { return S_OK; }
+  HRESULT ProcessAttach(DWORD) override { return S_OK; }
+  HRESULT ProcessDetach(DWORD) override { return S_OK; }
+
+ private:
+  std::vector<uint8_t> m_pixels;
+  std::atomic<int64_t> m_last{0};
+};
+
+void BM_SharedDeviceFrames1080Uyvy(benchmark::State& state) {
+  const int readers = static_cast<int>(state.range(0));
+  ::setenv(kSharingNamespaceVariable, ("bench-" + std::to_string(::getpid())).c_str(), 1);
+  InstallDeviceSharingMarshal();
+  static StillDevice device;
+  auto* server = new DeviceServer(&device, 0);
+  IRunningObjectTable* table = nullptr;
+  GetRunningObjectTable(0, &table);
+  IMoniker* name = nullptr;
+  CreateItemMoniker(u"!", u"KDevice_I:Bench", &name);
+  DWORD cookie = 0;
+  if (FAILED(table->Register(0, server, name, &cookie))) {
+    state.SkipWithError("the table refused the registration");
+    return;
+  }
+  std::vector<IKLiveDevice*> proxies(static_cast<size_t>(readers), nullptr);
+  for (IKLiveDevice*& p : proxies) {
+    IUnknown* found = nullptr;
+    FindRunningObject(u"KDevice_I:Bench", &found);
+    found->QueryInterface(IID_IKLiveDevice, reinterpret_cast<void**>(&p));
+    found->Release();
+  }
+  std::atomic<bool> failed{false};
+  auto pull = [&](IKLiveDevice* p) {
+    int64_t reader = 1;
+    IUnknown* frame = nullptr;
+    if (FAILED(p->ReaderFrameGet(&reader, &frame, 10'000'000, nullptr)) || !frame) failed = true;
+    if (frame) frame->Release();
+  };
+  for (auto _ : state) {
+    std::vector<std::thread> others;
+    for (int i = 1; i < readers; ++i) others.emplace_back(pull, proxies[static_cast<size_t>(i)]);
+    pull(proxies[0]);
+    for (std::thread& t : others) t.join();
+  }
+  if (failed) state.SkipWithError("a frame did not come");
+  const int64_t frames = state.iterations() * readers;
+  state.SetItemsProcessed(frames);
+  state.SetBytesProcessed(frames * kWidth * kHeight * 2);
+  for (IKLiveDevice* p : proxies) p->Release();
+  table->Revoke(cookie);
+  name->Release();
+  server->Release();
+}
+BENCHMARK(BM_SharedDeviceFrames1080Uyvy)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace

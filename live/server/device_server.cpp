@@ -1,0 +1,302 @@
+#include "live/server/device_server.h"
+
+#include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <new>
+#include <vector>
+
+#include "core/media/core_module_interfaces.h"
+#include "live/server/sharing_protocol.h"
+
+namespace {
+
+using sharing::Call;
+using sharing::Reply;
+using sharing::Request;
+
+int PidFdOpen(DWORD pid) { return static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0)); }
+
+bool Ended(int pidfd) {
+  pollfd p{pidfd, POLLIN, 0};
+  return ::poll(&p, 1, 0) > 0;
+}
+
+// A BSTR for the call, freed after it.
+struct CallText {
+  BSTR b = nullptr;
+  explicit CallText(const std::optional<std::u16string>& t) {
+    if (t) b = SysAllocStringLen(t->data(), static_cast<UINT>(t->size()));
+  }
+  ~CallText() { SysFreeString(b); }
+};
+
+std::u16string Take(BSTR b) {
+  std::u16string s = b ? std::u16string(b, SysStringLen(b)) : std::u16string();
+  SysFreeString(b);
+  return s;
+}
+
+// The frame's props, time and audio, read through IKFrameObject; the
+// picture is sent from the frame's memory (held by *object meanwhile).
+HRESULT ReadFrame(IUnknown* frame, sharing::FrameData* data, IKFrameObject** held, const uint8_t** picture,
+                  uint32_t* pictureBytes) {
+  IKFrameObject* object = nullptr;
+  if (FAILED(frame->QueryInterface(IID_IKFrameObject, reinterpret_cast<void**>(&object))) || !object)
+    return E_NOINTERFACE;
+  int32_t audioBytes = 0, videoBytes = 0;
+  int64_t audio = 0, video = 0;
+  HRESULT hr = object->AVPropsGet(&data->props);
+  if (SUCCEEDED(hr)) hr = object->TimeGet(&data->time);
+  if (SUCCEEDED(hr)) hr = object->AudioRefGet(&audioBytes, &audio);
+  if (SUCCEEDED(hr)) hr = object->VideoGetBytes(&videoBytes, &video);
+  if (SUCCEEDED(hr) && (audioBytes < 0 || videoBytes < 0 || (audioBytes && !audio) || (videoBytes && !video)))
+    hr = E_UNEXPECTED;
+  if (SUCCEEDED(hr)) {
+    const auto* a = reinterpret_cast<const uint8_t*>(static_cast<intptr_t>(audio));
+    const auto* v = reinterpret_cast<const uint8_t*>(static_cast<intptr_t>(video));
+    data->audio.assign(a, a + audioBytes);
+    *picture = v;
+    *pictureBytes = static_cast<uint32_t>(videoBytes);
+    *held = object;
+    return hr;
+  }
+  object->Release();
+  return hr;
+}
+
+}  // namespace
+
+DeviceServer::DeviceServer(IKLiveDevice* device, DWORD clientPid) : m_device(device) {
+  m_device->AddRef();
+  m_device->QueryInterface(IID_IZTDevice, reinterpret_cast<void**>(&m_ztDevice));
+  if (clientPid) Attach(clientPid);
+}
+
+DeviceServer::~DeviceServer() {
+  for (auto& [pid, a] : m_attached)
+    if (a.pidfd >= 0) ::close(a.pidfd);
+  if (m_ztDevice) m_ztDevice->Release();
+  m_device->Release();
+}
+
+HRESULT DeviceServer::QueryInterface(REFIID riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  if (riid == IID_IUnknown || riid == IID_IKDeviceServer) {
+    *ppv = static_cast<IUnknown*>(this);
+    AddRef();
+    return S_OK;
+  }
+  *ppv = nullptr;
+  return E_NOINTERFACE;
+}
+ULONG DeviceServer::AddRef() { return static_cast<ULONG>(++m_refs); }
+ULONG DeviceServer::Release() {
+  const LONG n = --m_refs;
+  if (n == 0) delete this;
+  return static_cast<ULONG>(n);
+}
+
+void DeviceServer::Attach(DWORD pid) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  Attachment& a = m_attached[pid];
+  if (a.pidfd < 0) a.pidfd = PidFdOpen(pid);
+  if (a.pidfd < 0) {
+    // Already gone (or never ours to watch): no attachment.
+    m_attached.erase(pid);
+    return;
+  }
+  ++a.count;
+}
+
+void DeviceServer::Detach(DWORD pid) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  auto it = m_attached.find(pid);
+  if (it == m_attached.end()) return;
+  if (--it->second.count <= 0) {
+    ::close(it->second.pidfd);
+    m_attached.erase(it);
+  }
+}
+
+size_t DeviceServer::LiveClients() {
+  std::vector<DWORD> ended;
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    for (auto it = m_attached.begin(); it != m_attached.end();) {
+      if (Ended(it->second.pidfd)) {
+        ended.push_back(it->first);
+        ::close(it->second.pidfd);
+        it = m_attached.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  // The device hears of a process that ended as of one that detached.
+  for (DWORD pid : ended) m_device->ProcessDetach(pid);
+  std::lock_guard<std::mutex> guard(m_lock);
+  return m_attached.size();
+}
+
+size_t DeviceServer::OpenSessions() {
+  std::lock_guard<std::mutex> guard(m_lock);
+  return m_sessions.size();
+}
+
+void DeviceServer::SessionOpened(uint64_t session) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  ++m_sessions[session].connections;
+}
+
+void DeviceServer::SessionClosed(uint64_t session) {
+  std::set<int64_t> readers;
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    auto it = m_sessions.find(session);
+    if (it == m_sessions.end() || --it->second.connections > 0) return;
+    readers = std::move(it->second.readers);
+    m_sessions.erase(it);
+  }
+  for (int64_t id : readers) m_device->ReaderRemove(id);
+}
+
+void DeviceServer::Serve(int socket) {
+  sharing::SizeBuffersForFrames(socket);
+  std::vector<uint8_t> body;
+  Request request;
+  if (!sharing::ReadMessage(socket, sharing::kMaxRequestBytes, &body) ||
+      !sharing::DecodeRequest(body.data(), body.size(), &request) || request.call != Call::Hello) {
+    ::close(socket);
+    return;
+  }
+  Reply hello;
+  hello.call = Call::Hello;
+  hello.hr = request.version == sharing::kVersion ? S_OK : E_NOTIMPL;
+  if (!sharing::WriteMessage(socket, sharing::EncodeReply(hello)) || FAILED(hello.hr)) {
+    ::close(socket);
+    return;
+  }
+  const uint64_t session = request.session;
+  SessionOpened(session);
+  while (sharing::ReadMessage(socket, sharing::kMaxRequestBytes, &body) &&
+         sharing::DecodeRequest(body.data(), body.size(), &request) && request.call != Call::Hello) {
+    Reply reply;
+    reply.call = request.call;
+    IKFrameObject* held = nullptr;
+    const uint8_t* picture = nullptr;
+    uint32_t pictureBytes = 0;
+    try {
+      switch (request.call) {
+        case Call::ReaderAdd: {
+          int64_t id = 0;
+          reply.hr = m_device->ReaderAdd(&id);
+          reply.id = id;
+          if (SUCCEEDED(reply.hr)) {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_sessions[session].readers.insert(id);
+          }
+          break;
+        }
+        case Call::ReaderRemove: {
+          reply.hr = m_device->ReaderRemove(request.id);
+          std::lock_guard<std::mutex> guard(m_lock);
+          m_sessions[session].readers.erase(request.id);
+          break;
+        }
+        case Call::ReaderFrameGet: {
+          int64_t id = request.id;
+          IUnknown* frame = nullptr;
+          CallText command(request.text1);
+          reply.hr = m_device->ReaderFrameGet(&id, &frame, request.wait, command.b);
+          reply.id = id;
+          if (id != request.id) {
+            // Forgotten or removed by the device.
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_sessions[session].readers.erase(request.id);
+          }
+          if (frame) {
+            sharing::FrameData data;
+            const HRESULT read = ReadFrame(frame, &data, &held, &picture, &pictureBytes);
+            frame->Release();
+            if (FAILED(read))
+              reply.hr = read;
+            else
+              reply.frame = std::move(data);
+          }
+          break;
+        }
+        case Call::ProcessAttach:
+          Attach(request.pid);
+          reply.hr = m_device->ProcessAttach(request.pid);
+          break;
+        case Call::ProcessDetach:
+          Detach(request.pid);
+          reply.hr = m_device->ProcessDetach(request.pid);
+          break;
+        default:
+          if (!m_ztDevice) {
+            reply.hr = E_NOINTERFACE;
+            break;
+          }
+          switch (request.call) {
+            case Call::DeviceGetCount:
+              reply.hr = m_ztDevice->DeviceGetCount(static_cast<eZTDeviceType>(request.type), &reply.value);
+              break;
+            case Call::DeviceGetByIndex: {
+              BSTR name = nullptr;
+              reply.hr = m_ztDevice->DeviceGetByIndex(static_cast<eZTDeviceType>(request.type), request.index,
+                                                      &name, &reply.value);
+              if (name) reply.name = Take(name);
+              break;
+            }
+            case Call::DeviceSet: {
+              CallText param(request.text1);
+              reply.hr = m_ztDevice->DeviceSet(static_cast<eZTDeviceType>(request.type), request.index, param.b);
+              break;
+            }
+            case Call::DeviceGet: {
+              BSTR name = nullptr;
+              reply.hr = m_ztDevice->DeviceGet(static_cast<eZTDeviceType>(request.type), &reply.value, &name);
+              if (name) reply.name = Take(name);
+              break;
+            }
+            case Call::DeviceOpen: {
+              CallText config(request.text1), props(request.text2);
+              reply.hr = m_ztDevice->DeviceOpen(config.b, props.b);
+              break;
+            }
+            default: reply.hr = E_NOTIMPL; break;
+          }
+      }
+    } catch (const std::bad_alloc&) {
+      if (held) held->Release();
+      held = nullptr;
+      reply = Reply{};
+      reply.call = request.call;
+      reply.hr = E_OUTOFMEMORY;
+    }
+    bool sent;
+    if (held) {
+      sent = sharing::WriteMessage(socket, sharing::EncodeReplyHead(reply, pictureBytes)) &&
+             sharing::WriteBytes(socket, picture, pictureBytes);
+      held->Release();
+    } else {
+      sent = sharing::WriteMessage(socket, sharing::EncodeReply(reply));
+    }
+    if (!sent) break;
+  }
+  ::close(socket);
+  SessionClosed(session);
+}
+
+void ServeDeviceConnection(IUnknown* object, int socket) {
+  IUnknown* self = nullptr;
+  if (!object || FAILED(object->QueryInterface(IID_IKDeviceServer, reinterpret_cast<void**>(&self))) || !self) {
+    ::close(socket);
+    return;
+  }
+  static_cast<DeviceServer*>(self)->Serve(socket);
+  self->Release();
+}

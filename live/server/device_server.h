@@ -1,0 +1,58 @@
+#pragma once
+// The KServer's side of a shared device: it serves each connection on its
+// own thread, keeps the readers of every proxy session (a session whose
+// connections have all closed is a client that died: its readers go), and
+// counts the attached client processes, an attachment ending with
+// ProcessDetach or with the end of its process.
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "live/device_interfaces.h"
+
+class DeviceServer final : public IUnknown {
+ public:
+  // Holds a reference to the device; clientPid (0: none) counts as attached.
+  DeviceServer(IKLiveDevice* device, DWORD clientPid);
+
+  HRESULT QueryInterface(REFIID riid, void** ppv) override;
+  ULONG AddRef() override;
+  ULONG Release() override;
+
+  // Serves one connection until it closes or sends what does not decode; owns the socket.
+  void Serve(int socket);
+  // Attached processes still running (ended ones are dropped on the way).
+  size_t LiveClients();
+  // Sessions with a connection open.
+  size_t OpenSessions();
+
+ private:
+  ~DeviceServer();
+  void Attach(DWORD pid);
+  void Detach(DWORD pid);
+  void SessionOpened(uint64_t session);
+  void SessionClosed(uint64_t session);
+
+  struct Attachment {
+    int count = 0;
+    int pidfd = -1;
+  };
+  struct Session {
+    int connections = 0;
+    std::set<int64_t> readers;
+  };
+  std::atomic<LONG> m_refs{1};
+  IKLiveDevice* m_device;
+  IZTDevice* m_ztDevice = nullptr;
+  std::mutex m_lock;
+  std::map<DWORD, Attachment> m_attached;
+  std::map<uint64_t, Session> m_sessions;
+};
+
+// The marshal's serve entry: object is a registered DeviceServer.
+void ServeDeviceConnection(IUnknown* object, int socket);
+
+inline constexpr IID IID_IKDeviceServer = {
+    0x7C0E5E21, 0x2B47, 0x4C53, {0x9A, 0x41, 0x6E, 0x0B, 0x5D, 0x2A, 0x11, 0x04}};

@@ -1,0 +1,254 @@
+#include "platform/com/running_object_table.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <new>
+#include <thread>
+
+#include "platform/base/last_error.h"
+#include "platform/sync/shared_names.h"
+
+namespace {
+
+std::atomic<const RunningObjectMarshal*> g_marshal{nullptr};
+
+class ItemMoniker final : public IMoniker {
+ public:
+  explicit ItemMoniker(std::u16string text) : m_text(std::move(text)) {}
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (!ppv) return E_POINTER;
+    if (riid == IID_IUnknown || riid == IID_IMoniker) {
+      *ppv = static_cast<IMoniker*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return static_cast<ULONG>(++m_refs); }
+  ULONG Release() override {
+    const LONG n = --m_refs;
+    if (n == 0) delete this;
+    return static_cast<ULONG>(n);
+  }
+  HRESULT GetDisplayText(BSTR* text) override {
+    if (!text) return E_POINTER;
+    *text = SysAllocStringLen(m_text.data(), static_cast<UINT>(m_text.size()));
+    return *text ? S_OK : E_OUTOFMEMORY;
+  }
+
+ private:
+  ~ItemMoniker() = default;
+  std::atomic<LONG> m_refs{1};
+  std::u16string m_text;
+};
+
+HRESULT TextOf(IMoniker* moniker, std::u16string* text) {
+  if (!moniker) return E_INVALIDARG;
+  BSTR b = nullptr;
+  const HRESULT hr = moniker->GetDisplayText(&b);
+  if (FAILED(hr)) return hr;
+  *text = b ? std::u16string(b, SysStringLen(b)) : std::u16string();
+  SysFreeString(b);
+  return S_OK;
+}
+
+sockaddr_un AddressOf(const std::string& address, socklen_t* length) {
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  const size_t n = std::min(address.size(), sizeof a.sun_path - 1);
+  std::memcpy(a.sun_path + 1, address.data(), n);  // sun_path[0] = 0: the abstract namespace
+  *length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + n);
+  return a;
+}
+
+bool PeerIsThisUser(int fd) {
+  ucred cred{};
+  socklen_t len = sizeof cred;
+  return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == ::geteuid();
+}
+
+struct Registration {
+  IUnknown* object = nullptr;
+  int listener = -1;
+  int wake = -1;
+  std::thread acceptor;
+};
+
+void Serve(IUnknown* object, int fd) {
+  const RunningObjectMarshal* marshal = g_marshal.load();
+  if (marshal && marshal->serve)
+    marshal->serve(object, fd);
+  else
+    ::close(fd);
+  object->Release();
+}
+
+void Accept(Registration* r) {
+  for (;;) {
+    pollfd fds[2] = {{r->listener, POLLIN, 0}, {r->wake, POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (fds[1].revents) return;
+    if (!(fds[0].revents & POLLIN)) continue;
+    const int fd = ::accept4(r->listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) continue;
+    if (!PeerIsThisUser(fd)) {
+      ::close(fd);
+      continue;
+    }
+    r->object->AddRef();
+    std::thread(Serve, r->object, fd).detach();
+  }
+}
+
+class Table final : public IRunningObjectTable {
+ public:
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (!ppv) return E_POINTER;
+    if (riid == IID_IUnknown || riid == IID_IRunningObjectTable) {
+      *ppv = static_cast<IRunningObjectTable*>(this);
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  // One table per process, never destroyed.
+  ULONG AddRef() override { return 2; }
+  ULONG Release() override { return 1; }
+
+  HRESULT Register(DWORD, IUnknown* object, IMoniker* name, DWORD* cookie) override {
+    if (!object || !cookie) return E_INVALIDARG;
+    *cookie = 0;
+    std::u16string text;
+    HRESULT hr = TextOf(name, &text);
+    if (FAILED(hr)) return hr;
+    socklen_t length = 0;
+    const sockaddr_un address = AddressOf(RunningObjectAddress(text), &length);
+    auto* r = new (std::nothrow) Registration;
+    if (!r) return E_OUTOFMEMORY;
+    r->listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    r->wake = ::eventfd(0, EFD_CLOEXEC);
+    if (r->listener < 0 || r->wake < 0 ||
+        ::bind(r->listener, reinterpret_cast<const sockaddr*>(&address), length) != 0 ||
+        ::listen(r->listener, 64) != 0) {
+      hr = errno == EADDRINUSE ? HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS) : E_FAIL;
+      if (r->listener >= 0) ::close(r->listener);
+      if (r->wake >= 0) ::close(r->wake);
+      delete r;
+      return hr;
+    }
+    object->AddRef();
+    r->object = object;
+    r->acceptor = std::thread(Accept, r);
+    std::lock_guard<std::mutex> guard(m_lock);
+    *cookie = ++m_lastCookie;
+    m_registrations[*cookie] = r;
+    return S_OK;
+  }
+
+  HRESULT Revoke(DWORD cookie) override {
+    Registration* r = nullptr;
+    {
+      std::lock_guard<std::mutex> guard(m_lock);
+      auto it = m_registrations.find(cookie);
+      if (it == m_registrations.end()) return E_INVALIDARG;
+      r = it->second;
+      m_registrations.erase(it);
+    }
+    const uint64_t one = 1;
+    (void)!::write(r->wake, &one, sizeof one);
+    r->acceptor.join();
+    ::close(r->listener);
+    ::close(r->wake);
+    r->object->Release();
+    delete r;
+    return S_OK;
+  }
+
+  HRESULT GetObject(IMoniker* name, IUnknown** object) override {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    std::u16string text;
+    HRESULT hr = TextOf(name, &text);
+    if (FAILED(hr)) return hr;
+    const std::string address = RunningObjectAddress(text);
+    const int fd = ConnectRunningObject(address);
+    if (fd < 0) return GetLastError() == ERROR_ACCESS_DENIED ? E_ACCESSDENIED : MK_E_UNAVAILABLE;
+    const RunningObjectMarshal* marshal = g_marshal.load();
+    if (!marshal || !marshal->proxy) {
+      ::close(fd);
+      return E_NOINTERFACE;
+    }
+    return marshal->proxy(address, fd, object);
+  }
+
+ private:
+  std::mutex m_lock;
+  DWORD m_lastCookie = 0;
+  std::map<DWORD, Registration*> m_registrations;
+};
+
+}  // namespace
+
+HRESULT CreateItemMoniker(LPCOLESTR delimiter, LPCOLESTR item, IMoniker** moniker) {
+  if (!moniker) return E_POINTER;
+  *moniker = nullptr;
+  if (!item) return E_INVALIDARG;
+  try {
+    std::u16string text = delimiter ? delimiter : u"";
+    text += item;
+    *moniker = new ItemMoniker(std::move(text));
+    return S_OK;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT GetRunningObjectTable(DWORD, IRunningObjectTable** table) {
+  if (!table) return E_POINTER;
+  static Table* shared = new Table;
+  *table = shared;
+  return S_OK;
+}
+
+void SetRunningObjectMarshal(const RunningObjectMarshal* marshal) { g_marshal.store(marshal); }
+
+std::string RunningObjectAddress(const std::u16string& displayText) { return SharedObjectName(displayText); }
+
+int ConnectRunningObject(const std::string& address) {
+  socklen_t length = 0;
+  const sockaddr_un a = AddressOf(address, &length);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return -1;
+  }
+  int r;
+  do {
+    r = ::connect(fd, reinterpret_cast<const sockaddr*>(&a), length);
+  } while (r != 0 && errno == EINTR);
+  if (r != 0) {
+    ::close(fd);
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return -1;
+  }
+  // An abstract name is anyone's to take: only a listener of this user is trusted.
+  if (!PeerIsThisUser(fd)) {
+    ::close(fd);
+    SetLastError(ERROR_ACCESS_DENIED);
+    return -1;
+  }
+  return fd;
+}

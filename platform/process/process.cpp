@@ -1,0 +1,218 @@
+#include "platform/process/process.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+#include <thread>
+
+#include "platform/base/last_error.h"
+#include "platform/text/utf_convert.h"
+#include "platform/threads/kernel_object.h"
+#include "platform/threads/thread.h"
+
+extern char** environ;
+
+namespace {
+
+// A child of this process. Its watcher waits for the end without reaping
+// (so the pid cannot be reused while it may still be signalled), marks the
+// object finished under the object lock, then reaps.
+class Process : public kernel::Object {
+ public:
+  explicit Process(pid_t pid) : pid(pid) {}
+  bool IsSignalled(kernel::Clock::time_point) override { return finished; }
+
+  pid_t pid;
+  bool finished = false;
+  bool terminated = false;
+  DWORD terminateCode = 0;
+  DWORD exitCode = STILL_ACTIVE;
+};
+
+// The thread handle of a child: signalled with it.
+class ProcessThread : public kernel::Object {
+ public:
+  explicit ProcessThread(Process* process) : process(process) { kernel::AddRef(process); }
+  ~ProcessThread() override { kernel::Release(process); }
+  bool IsSignalled(kernel::Clock::time_point) override { return process->finished; }
+  Process* process;
+};
+
+struct TestLog {
+  std::mutex lock;
+  std::vector<std::u16string> arguments;
+  std::u16string commandLine;
+  int nextFault = 0;
+};
+TestLog& Log() {
+  static TestLog* log = new TestLog;
+  return *log;
+}
+
+void Watch(Process* process) {
+  siginfo_t info{};
+  int r;
+  do {
+    r = ::waitid(P_PID, static_cast<id_t>(process->pid), &info, WEXITED | WNOWAIT);
+  } while (r != 0 && errno == EINTR);
+  {
+    std::lock_guard<std::mutex> guard(kernel::Lock());
+    if (process->terminated) {
+      process->exitCode = process->terminateCode;
+    } else if (r == 0 && info.si_code == CLD_EXITED) {
+      process->exitCode = static_cast<DWORD>(info.si_status);
+    } else if (r == 0) {
+      process->exitCode = 128u + static_cast<DWORD>(info.si_status);
+    } else {
+      process->exitCode = 0xFFFFFFFFu;
+    }
+    process->finished = true;
+    kernel::NotifyAll();
+  }
+  int status = 0;
+  while (::waitpid(process->pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  std::lock_guard<std::mutex> guard(kernel::Lock());
+  kernel::Release(process);
+}
+
+bool EndsWithExe(const std::u16string& s) {
+  if (s.size() < 4) return false;
+  const std::u16string tail = s.substr(s.size() - 4);
+  return (tail[0] == u'.') && (tail[1] == u'e' || tail[1] == u'E') && (tail[2] == u'x' || tail[2] == u'X') &&
+         (tail[3] == u'e' || tail[3] == u'E');
+}
+
+Process* FindProcess(HANDLE handle) {
+  if (auto* p = kernel::FindAs<Process>(handle)) return p;
+  if (auto* t = kernel::FindAs<ProcessThread>(handle)) return t->process;
+  return nullptr;
+}
+
+}  // namespace
+
+DWORD Win32ErrorFromErrno(int error) {
+  switch (error) {
+    case 0: return ERROR_SUCCESS;
+    case ENOENT: return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM: return ERROR_ACCESS_DENIED;
+    case ENOEXEC: return ERROR_BAD_EXE_FORMAT;
+    case ENOMEM:
+    case EAGAIN: return ERROR_NOT_ENOUGH_MEMORY;
+    case EBADF: return ERROR_INVALID_HANDLE;
+    default: return ERROR_INVALID_PARAMETER;
+  }
+}
+
+BOOL CreateProcessW(const std::vector<std::u16string>& arguments, LPCWSTR commandLine, DWORD,
+                    const STARTUPINFOW*, PROCESS_INFORMATION* information) {
+  if (arguments.empty() || arguments[0].empty() || !information) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *information = PROCESS_INFORMATION{};
+  std::vector<std::string> argv;
+  argv.reserve(arguments.size());
+  for (const std::u16string& a : arguments) argv.push_back(Utf16ToUtf8(a));
+  if (EndsWithExe(arguments[0])) argv[0].resize(argv[0].size() - 4);
+  int fault = 0;
+  {
+    TestLog& log = Log();
+    std::lock_guard<std::mutex> guard(log.lock);
+    log.arguments = arguments;
+    log.commandLine = commandLine ? commandLine : u"";
+    fault = log.nextFault;
+    log.nextFault = 0;
+  }
+  if (fault) {
+    SetLastError(Win32ErrorFromErrno(fault));
+    return FALSE;
+  }
+  std::vector<char*> pointers;
+  for (std::string& a : argv) pointers.push_back(a.data());
+  pointers.push_back(nullptr);
+  pid_t pid = -1;
+  const int error = ::posix_spawn(&pid, argv[0].c_str(), nullptr, nullptr, pointers.data(), environ);
+  if (error) {
+    SetLastError(Win32ErrorFromErrno(error));
+    return FALSE;
+  }
+  auto* process = new Process(pid);
+  process->refs = 2;  // the handle's and the watcher's
+  auto* thread = new ProcessThread(process);
+  information->hProcess = kernel::Register(process);
+  information->hThread = kernel::Register(thread);
+  information->dwProcessId = static_cast<DWORD>(pid);
+  information->dwThreadId = static_cast<DWORD>(pid);
+  std::thread(Watch, process).detach();
+  return TRUE;
+}
+
+BOOL GetExitCodeProcess(HANDLE handle, DWORD* exitCode) {
+  if (!exitCode) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::lock_guard<std::mutex> guard(kernel::Lock());
+  Process* process = FindProcess(handle);
+  if (!process) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  *exitCode = process->exitCode;
+  return TRUE;
+}
+
+BOOL TerminateProcess(HANDLE handle, DWORD exitCode) {
+  std::lock_guard<std::mutex> guard(kernel::Lock());
+  Process* process = FindProcess(handle);
+  if (!process) {
+    // Not a child of ours: never signalled.
+    SetLastError(kernel::Find(handle) ? ERROR_ACCESS_DENIED : ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (process->finished) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  // Not yet reaped (the watcher marks it finished first), so the pid is still ours.
+  if (!process->terminated) {
+    process->terminated = true;
+    process->terminateCode = exitCode;
+    ::kill(process->pid, SIGKILL);
+  }
+  return TRUE;
+}
+
+DWORD GetProcessId(HANDLE handle) {
+  std::lock_guard<std::mutex> guard(kernel::Lock());
+  Process* process = FindProcess(handle);
+  if (!process) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  return static_cast<DWORD>(process->pid);
+}
+
+DWORD GetCurrentProcessId() { return static_cast<DWORD>(::getpid()); }
+
+std::vector<std::u16string> LastProcessArgumentsForTests() {
+  std::lock_guard<std::mutex> guard(Log().lock);
+  return Log().arguments;
+}
+
+std::u16string LastProcessCommandLineForTests() {
+  std::lock_guard<std::mutex> guard(Log().lock);
+  return Log().commandLine;
+}
+
+void FailNextProcessStartForTests(int error) {
+  std::lock_guard<std::mutex> guard(Log().lock);
+  Log().nextFault = error;
+}

@@ -1,0 +1,55 @@
+#pragma once
+// Processes: children start from an argument vector (never a shell string),
+// their handles are waitable with the other objects and signalled at exit,
+// and a child is reaped when it ends even after its handle was closed, so a
+// long-lived host collects no zombies. Only children started here can be
+// terminated.
+#include <string>
+#include <vector>
+
+#include "platform/threads/thread.h"
+#include "platform/threads/wait.h"
+
+inline constexpr DWORD ERROR_BROKEN_PIPE = 109;
+inline constexpr DWORD ERROR_BAD_EXE_FORMAT = 193;
+inline constexpr DWORD ERROR_PROCESS_ABORTED = 1067;
+
+struct STARTUPINFOW {
+  DWORD cb;
+};
+
+struct PROCESS_INFORMATION {
+  HANDLE hProcess;
+  HANDLE hThread;
+  DWORD dwProcessId;
+  DWORD dwThreadId;
+};
+
+// Starts arguments[0] with the arguments as they stand. A name ending in
+// ".exe" runs the executable without that extension in the same folder.
+// commandLine is the Win32 form of the same start, kept only for the log
+// (LastProcessCommandLineForTests). The child's thread handle is a waitable
+// alias of its process handle. FALSE with the last error mapped from errno
+// (ENOENT 2, EACCES 5, ENOEXEC 193).
+BOOL CreateProcessW(const std::vector<std::u16string>& arguments, LPCWSTR commandLine, DWORD creationFlags,
+                    const STARTUPINFOW* startup, PROCESS_INFORMATION* information);
+
+// STILL_ACTIVE while the process runs, then its exit status (the code given
+// to TerminateProcess, or 128 + the signal number for another signal).
+BOOL GetExitCodeProcess(HANDLE process, DWORD* exitCode);
+
+// Kills a child this process started and that still runs (SIGKILL).
+// ERROR_ACCESS_DENIED for any other handle's process.
+BOOL TerminateProcess(HANDLE process, DWORD exitCode);
+
+DWORD GetProcessId(HANDLE process);
+DWORD GetCurrentProcessId();
+
+// The Win32 code for an errno value of a process or file call.
+DWORD Win32ErrorFromErrno(int error);
+
+// Test hooks: the last argument vector and command-line text started, and a
+// fault injected into the next start (errno value; 0 clears).
+std::vector<std::u16string> LastProcessArgumentsForTests();
+std::u16string LastProcessCommandLineForTests();
+void FailNextProcessStartForTests(int error);

@@ -1,0 +1,478 @@
+// Device sharing end to end: live sources in this process and in child
+// processes (this test binary again) open the test-pattern device through
+// one KServer process and read its frames through the proxy; the server
+// ends with its clients. The failure group puts stand-in servers in a
+// module folder of its own.
+#include "live/device_sharing.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "core/media/core_module_interfaces.h"
+#include "live/devices/test_pattern_frame.h"
+#include "live/live_source.h"
+#include "live/plugin_loader.h"
+#include "live/props_interfaces.h"
+#include "live/server/device_proxy.h"
+#include "live/server/server_names.h"
+#include "live/server/sharing_protocol.h"
+#include "platform/com/running_object_table.h"
+#include "platform/sync/named_event.h"
+#include "platform/sync/shared_names.h"
+#include "platform/text/utf_convert.h"
+#include "platform/threads/event.h"
+#include "support/temp_registry.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr CLSID kPatterns = {0x604BE365, 0xB73E, 0x4FCF, {0x88, 0xEA, 0x45, 0xFE, 0x1A, 0x2A, 0x0A, 0x0F}};
+constexpr int64_t kFrameWait = 30'000'000;  // 3 s in 100-ns units: generous under the sanitizers
+constexpr int kFrames = 200;
+
+void UseModuleFolder(const std::string& folder) {
+  ClearPluginCachesForTests();
+  SetModuleFileNameForTests(Utf8ToUtf16(folder + "/ZTMedia.so").c_str());
+}
+
+// Live sources opened on one device, through the live source's IZTDevice.
+struct Client {
+  ComPtr<IZTDevice> live;
+  ComPtr<IKLiveDevice> device;
+  int64_t reader = 0;
+
+  HRESULT Open(const char16_t* deviceName, const char16_t* params, bool sharing = true) {
+    HRESULT hr = CreateZTLive(nullptr, IID_IZTDevice, live.PutVoid());
+    if (FAILED(hr)) return hr;
+    if (!sharing) {
+      ComPtr<IZTProps> props;
+      live->QueryInterface(IID_IZTProps, props.PutVoid());
+      BSTR n = SysAllocString(u"device_sharing"), v = SysAllocString(u"false");
+      hr = props->PropsSet(n, v);
+      SysFreeString(n);
+      SysFreeString(v);
+      if (FAILED(hr)) return hr;
+    }
+    auto* source = static_cast<CCoZTLive*>(live.Get());
+    int32_t index = -1;
+    for (size_t i = 0; i < source->DeviceCount(); ++i)
+      if (source->DeviceNameAt(i) == deviceName) index = static_cast<int32_t>(i);
+    if (index < 0) return E_INVALIDARG;
+    BSTR p = params ? SysAllocString(params) : nullptr;
+    hr = live->DeviceSet(eZTDT_Video, index, p);
+    SysFreeString(p);
+    if (FAILED(hr)) return hr;
+    hr = source->QueryDeviceInterface(IID_IKLiveDevice, device.PutVoid());
+    if (FAILED(hr)) return hr;
+    return device->ReaderAdd(&reader);
+  }
+  HRESULT Start() { return live->DeviceOpen(nullptr, nullptr); }
+  // The block-code counters of n frames, with the picture size of the last.
+  HRESULT Pull(int n, std::vector<uint32_t>* counters, int32_t* width = nullptr, int32_t* height = nullptr) {
+    for (int i = 0; i < n; ++i) {
+      IUnknown* frame = nullptr;
+      const HRESULT hr = device->ReaderFrameGet(&reader, &frame, kFrameWait, nullptr);
+      if (FAILED(hr)) return hr;
+      if (!frame) return E_UNEXPECTED;
+      IKFrameObject* object = nullptr;
+      if (FAILED(frame->QueryInterface(IID_IKFrameObject, reinterpret_cast<void**>(&object)))) {
+        frame->Release();
+        return E_NOINTERFACE;
+      }
+      K_AV_PROPS props{};
+      int32_t bytes = 0;
+      int64_t address = 0;
+      object->AVPropsGet(&props);
+      object->VideoGetBytes(&bytes, &address);
+      counters->push_back(ReadBlockCode(reinterpret_cast<const BYTE*>(static_cast<intptr_t>(address)),
+                                        props.vidProps.nWidth, props.vidProps.nRowBytes));
+      if (width) *width = props.vidProps.nWidth;
+      if (height) *height = props.vidProps.nHeight;
+      object->Release();
+      frame->Release();
+    }
+    return S_OK;
+  }
+  void Close() {
+    if (device && reader) device->ReaderRemove(reader);
+    device.Reset();
+    live.Reset();
+  }
+};
+
+bool Consecutive(const std::vector<uint32_t>& c) {
+  for (size_t i = 1; i < c.size(); ++i)
+    if (c[i] != c[i - 1] + 1) return false;
+  return !c.empty();
+}
+
+// Running (not yet ended) children of this process with that command name.
+std::vector<pid_t> Children(const std::string& comm) {
+  std::vector<pid_t> out;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "stat");
+    std::string line;
+    std::getline(in, line);
+    const size_t open = line.find('('), close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    char state = 0;
+    int ppid = 0;
+    if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) != 2) continue;
+    if (ppid == ::getpid() && state != 'Z' && line.substr(open + 1, close - open - 1) == comm)
+      out.push_back(std::stoi(name));
+  }
+  return out;
+}
+
+bool WaitForNoChildren(const std::string& comm, std::chrono::milliseconds limit) {
+  const auto until = Clock::now() + limit;
+  while (!Children(comm).empty()) {
+    if (Clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  return true;
+}
+
+bool NameConnects(const char16_t* item) {
+  IUnknown* found = nullptr;
+  const HRESULT hr = FindRunningObject(item, &found);
+  if (found) found->Release();
+  return SUCCEEDED(hr);
+}
+
+class SharingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static int n = 0;
+    m_namespace = "sharing-test-" + std::to_string(::getpid()) + "-" + std::to_string(++n);
+    ::setenv(kSharingNamespaceVariable, m_namespace.c_str(), 1);
+    UseModuleFolder(ZT_MODULE_DIR);
+  }
+  void TearDown() override {
+    SetModuleFileNameForTests(nullptr);
+    ClearPluginCachesForTests();
+    // No test leaves a server behind.
+    EXPECT_TRUE(WaitForNoChildren("KServer", std::chrono::milliseconds(kServerGraceMs + 8000)));
+    ::unsetenv(kSharingNamespaceVariable);
+    ::unsetenv("ZT_DEVICE_I_NAMES");
+  }
+  std::string m_namespace;
+  TempRegistry registry;
+};
+
+// Suites named *Threaded run again under ThreadSanitizer.
+using SharingThreaded = SharingTest;
+
+// A second client: opens the shared device asking for another format, then
+// reads frames (argument: the count; 0 reads until killed).
+ZT_CHILD_BODY(SharingClient) {
+  UseModuleFolder(ZT_MODULE_DIR);
+  Client c;
+  if (FAILED(c.Open(u"ZT Pattern 1", u"format=HD1080-25p"))) return false;
+  const int n = std::stoi(action);
+  std::vector<uint32_t> counters;
+  int32_t width = 0, height = 0;
+  if (n == 0) {
+    for (;;) {
+      counters.clear();
+      if (FAILED(c.Pull(25, &counters))) return false;
+    }
+  }
+  const HRESULT hr = c.Pull(n, &counters, &width, &height);
+  c.Close();
+  // The first client's format shows here too: this one's property string was not passed.
+  return SUCCEEDED(hr) && Consecutive(counters) && width == 720 && height == 486;
+}
+
+TEST_F(SharingTest, ItemNamesReplaceEverySpace) {
+  EXPECT_EQ(DeviceItemName(u"ZT Pattern  1 "), u"KDevice_I:ZT_Pattern__1_");
+  EXPECT_EQ(DeviceItemName(u"My \"Cam\""), u"KDevice_I:My_\"Cam\"");
+  EXPECT_EQ(DeviceItemName(nullptr), u"KDevice_I:");
+}
+
+TEST_F(SharingThreaded, TwoProcessesShareOneServer) {
+  Client first;
+  ASSERT_EQ(first.Open(u"ZT Pattern 1", u"format=NTSC"), S_OK);
+  ASSERT_EQ(first.Start(), S_OK);
+  ASSERT_EQ(Children("KServer").size(), 1u);
+  EXPECT_TRUE(NameConnects(u"KDevice_I:ZT_Pattern_1"));
+  // Only the capture interfaces cross: the live source keeps its own properties and formats.
+  ComPtr<IUnknown> other;
+  EXPECT_EQ(first.device->QueryInterface(IID_IZTProps, other.PutVoid()), E_NOINTERFACE);
+  EXPECT_EQ(first.device->QueryInterface(IID_IZTFormat, other.PutVoid()), E_NOINTERFACE);
+
+  const pid_t child = StartChild("SharingClient", std::to_string(kFrames));
+  ASSERT_GT(child, 0);
+  std::vector<uint32_t> counters;
+  int32_t width = 0, height = 0;
+  EXPECT_EQ(first.Pull(kFrames, &counters, &width, &height), S_OK);
+  EXPECT_TRUE(Consecutive(counters));
+  EXPECT_EQ(width, 720);
+  EXPECT_EQ(height, 486);
+  EXPECT_TRUE(WaitChild(child));
+  EXPECT_EQ(Children("KServer").size(), 1u);  // the second client found the first's server
+
+  first.Close();
+  const auto closed = Clock::now();
+  EXPECT_TRUE(WaitForNoChildren("KServer", std::chrono::milliseconds(kServerGraceMs + 5000)));
+  EXPECT_GE(Clock::now() - closed, std::chrono::milliseconds(kServerGraceMs / 2));
+  EXPECT_FALSE(NameConnects(u"KDevice_I:ZT_Pattern_1"));
+}
+
+TEST_F(SharingThreaded, AKilledClientLeavesTheOthersStreamWhole) {
+  Client first;
+  ASSERT_EQ(first.Open(u"ZT Pattern 1", u"format=NTSC"), S_OK);
+  ASSERT_EQ(first.Start(), S_OK);
+  const pid_t child = StartChild("SharingClient", "0");
+  ASSERT_GT(child, 0);
+  std::vector<uint32_t> counters;
+  EXPECT_EQ(first.Pull(45, &counters), S_OK);
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(first.Pull(60, &counters), S_OK);
+  EXPECT_TRUE(Consecutive(counters));
+  EXPECT_EQ(Children("KServer").size(), 1u);
+  first.Close();
+  EXPECT_TRUE(WaitForNoChildren("KServer", std::chrono::milliseconds(kServerGraceMs + 5000)));
+  EXPECT_FALSE(NameConnects(u"KDevice_I:ZT_Pattern_1"));
+}
+
+TEST_F(SharingThreaded, TwoLiveSourcesInOneProcessShareTheServer) {
+  Client a, b;
+  ASSERT_EQ(a.Open(u"ZT Pattern 1", u"format=NTSC"), S_OK);
+  ASSERT_EQ(a.Start(), S_OK);
+  ASSERT_EQ(b.Open(u"ZT Pattern 1", u"format=PAL"), S_OK);
+  EXPECT_EQ(Children("KServer").size(), 1u);
+  std::vector<uint32_t> ca, cb;
+  int32_t width = 0, height = 0;
+  std::thread other([&] { EXPECT_EQ(b.Pull(60, &cb, &width, &height), S_OK); });
+  EXPECT_EQ(a.Pull(60, &ca), S_OK);
+  other.join();
+  EXPECT_TRUE(Consecutive(ca));
+  EXPECT_TRUE(Consecutive(cb));
+  EXPECT_EQ(height, 486);
+  // One source going leaves the other's server.
+  a.Close();
+  std::this_thread::sleep_for(std::chrono::milliseconds(kServerGraceMs + 500));
+  cb.clear();
+  EXPECT_EQ(b.Pull(10, &cb), S_OK);
+  EXPECT_TRUE(Consecutive(cb));
+  b.Close();
+  EXPECT_TRUE(WaitForNoChildren("KServer", std::chrono::milliseconds(kServerGraceMs + 5000)));
+}
+
+TEST_F(SharingThreaded, NamesWithSpacesAndQuotesArriveWhole) {
+  // A module folder whose path has spaces, holding the plug-in and the server.
+  char pattern[] = "/tmp/zt sharing XXXXXX";
+  const std::string dir = ::mkdtemp(pattern);
+  fs::create_symlink(std::string(ZT_MODULE_DIR) + "/ZTDevice_I.so", dir + "/ZTDevice_I.so");
+  fs::create_symlink(std::string(ZT_MODULE_DIR) + "/KServer", dir + "/KServer");
+  UseModuleFolder(dir);
+  ::setenv("ZT_DEVICE_I_NAMES", "My \"Cam\" 1|Other", 1);
+  Client c;
+  ASSERT_EQ(c.Open(u"My \"Cam\" 1", nullptr), S_OK);
+  const std::vector<std::u16string> args = LastProcessArgumentsForTests();
+  ASSERT_EQ(args.size(), 5u);
+  EXPECT_EQ(args[3], u"KDevice_I:My_\"Cam\"_1");
+  EXPECT_EQ(Utf16ToUtf8(args[4]), dir + "/ZTDevice_I.dll");
+  EXPECT_NE(LastProcessCommandLineForTests().find(u"\"KDevice_I:My_\"Cam\"_1\""), std::u16string::npos);
+  EXPECT_TRUE(NameConnects(u"KDevice_I:My_\"Cam\"_1"));
+  c.Close();
+  EXPECT_TRUE(WaitForNoChildren("KServer", std::chrono::milliseconds(kServerGraceMs + 5000)));
+  fs::remove_all(dir);
+}
+
+TEST_F(SharingThreaded, MalformedMessagesCloseTheirConnectionOnly) {
+  Client c;
+  ASSERT_EQ(c.Open(u"ZT Pattern 1", nullptr), S_OK);
+  ASSERT_EQ(c.Start(), S_OK);
+  const std::string address = RunningObjectAddress(u"!KDevice_I:ZT_Pattern_1");
+  const std::vector<std::vector<uint8_t>> bad = {
+      {4, 0, 0, 0, 0x41, 0x42, 0x43, 0x44},  // no hello
+      {0xFF, 0xFF, 0xFF, 0x7F},              // a length far above the bound
+  };
+  for (const std::vector<uint8_t>& message : bad) {
+    const int s = ConnectRunningObject(address);
+    ASSERT_GE(s, 0);
+    ASSERT_TRUE(sharing::WriteMessage(s, message));
+    char byte = 0;
+    EXPECT_EQ(::recv(s, &byte, 1, 0), 0);  // closed by the server
+    ::close(s);
+  }
+  std::vector<uint32_t> counters;
+  EXPECT_EQ(c.Pull(5, &counters), S_OK);
+  EXPECT_TRUE(Consecutive(counters));
+  c.Close();
+}
+
+TEST_F(SharingThreaded, TheStopEventEndsTheServerAndItsProxiesSeeABrokenPipe) {
+  Client c;
+  ASSERT_EQ(c.Open(u"ZT Pattern 1", nullptr), S_OK);
+  const std::vector<pid_t> servers = Children("KServer");
+  ASSERT_EQ(servers.size(), 1u);
+  const std::u16string stopName = StopEventName(static_cast<DWORD>(servers[0]));
+  HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, stopName.c_str());
+  ASSERT_NE(stop, nullptr);
+  SetEvent(stop);
+  CloseHandle(stop);
+  // Well before the grace time would end it, with a client still attached.
+  EXPECT_TRUE(WaitForNoChildren("KServer", std::chrono::milliseconds(3000)));
+  std::vector<uint32_t> counters;
+  EXPECT_EQ(c.Pull(1, &counters), HRESULT_FROM_WIN32(ERROR_BROKEN_PIPE));
+  EXPECT_EQ(c.device->ReaderAdd(&c.reader), HRESULT_FROM_WIN32(ERROR_BROKEN_PIPE));
+  // The server took its names with it.
+  EXPECT_FALSE(RemoveNamedEvent(stopName.c_str()));
+  c.Close();
+}
+
+// A registered object that is no device (another marshal's) is not used: the
+// device is made here, and it gets the host's property string.
+TEST_F(SharingThreaded, AFoundObjectWithoutTheCaptureInterfaceIsNotAlreadyRunning) {
+  struct Plain final : IUnknown {
+    HRESULT QueryInterface(REFIID riid, void** ppv) override {
+      *ppv = riid == IID_IUnknown ? this : nullptr;
+      return *ppv ? S_OK : E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }
+  };
+  static Plain plain;
+  static const RunningObjectMarshal plainMarshal = {
+      [](IUnknown*, int socket) {
+        char byte;
+        ::recv(socket, &byte, 1, 0);
+        ::close(socket);
+      },
+      [](const std::string&, int socket, IUnknown** object) {
+        ::close(socket);
+        *object = &plain;
+        return S_OK;
+      }};
+  IUnknown* none = nullptr;
+  FindRunningObject(u"KDevice_I:nothing", &none);  // the sharing marshal is installed once, here
+  SetRunningObjectMarshal(&plainMarshal);
+  IRunningObjectTable* table = nullptr;
+  GetRunningObjectTable(0, &table);
+  IMoniker* name = nullptr;
+  CreateItemMoniker(u"!", u"KDevice_I:ZT_Pattern_1", &name);
+  DWORD cookie = 0;
+  ASSERT_EQ(table->Register(0, &plain, name, &cookie), S_OK);
+  Client c;
+  const HRESULT opened = c.Open(u"ZT Pattern 1", u"format=NTSC", false);
+  table->Revoke(cookie);
+  name->Release();
+  InstallDeviceSharingMarshal();
+  ASSERT_EQ(opened, S_OK);
+  EXPECT_TRUE(Children("KServer").empty());
+  ASSERT_EQ(c.Start(), S_OK);
+  std::vector<uint32_t> counters;
+  int32_t height = 0;
+  EXPECT_EQ(c.Pull(2, &counters, nullptr, &height), S_OK);
+  EXPECT_EQ(height, 486);
+  c.Close();
+}
+
+// The stand-in that signals its ready event and registers nothing; it ends
+// when asked to.
+ZT_CHILD_BODY(StandinReadyOnly) {
+  std::ifstream in("/proc/self/cmdline");
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> args;
+  for (size_t start = 0; start < all.size();) {
+    const size_t end = all.find('\0', start);
+    args.push_back(all.substr(start, end - start));
+    start = end == std::string::npos ? all.size() : end + 1;
+  }
+  CLSID clsid{};
+  if (args.size() < 2 || CLSIDFromString(Utf8ToUtf16(args[1]).c_str(), &clsid) != S_OK) return false;
+  const DWORD self = static_cast<DWORD>(::getpid());
+  const std::u16string readyName = ReadyEventName(clsid, self), stopName = StopEventName(self);
+  HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, stopName.c_str());
+  HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, readyName.c_str());
+  SetEvent(ready);
+  const bool stopped = WaitForSingleObject(stop, 20000) == WAIT_OBJECT_0;
+  CloseHandle(ready);
+  CloseHandle(stop);
+  RemoveNamedEvent(readyName.c_str());
+  RemoveNamedEvent(stopName.c_str());
+  return stopped;
+}
+
+class SharingFailures : public SharingTest {
+ protected:
+  void SetUp() override {
+    SharingTest::SetUp();
+    char pattern[] = "/tmp/zt_standin_XXXXXX";
+    m_dir = ::mkdtemp(pattern);
+    UseModuleFolder(m_dir);
+  }
+  void TearDown() override {
+    SharingTest::TearDown();
+    fs::remove_all(m_dir);
+  }
+  void Standin(const std::string& script) {
+    const std::string path = m_dir + "/KServer";
+    std::ofstream(path) << "#!/bin/sh\n" << script << "\n";
+    fs::permissions(path, fs::perms::owner_all);
+  }
+  HRESULT Launch(Clock::duration* took) {
+    IKLiveDevice* device = nullptr;
+    const auto start = Clock::now();
+    const std::u16string module = Utf8ToUtf16(std::string(ZT_MODULE_DIR) + "/ZTDevice_I.so");
+    const HRESULT hr = LaunchDeviceServer(kPatterns, &device, nullptr, u"KDevice_I:Standin", module.c_str());
+    *took = Clock::now() - start;
+    if (device) device->Release();
+    return hr;
+  }
+  std::string m_dir;
+};
+
+TEST_F(SharingFailures, MissingServerExecutable) {
+  Clock::duration took{};
+  EXPECT_EQ(Launch(&took), static_cast<HRESULT>(0x80070002u));
+}
+
+TEST_F(SharingFailures, ServerThatEndsAtOnce) {
+  Standin("exit 0");
+  Clock::duration took{};
+  EXPECT_EQ(Launch(&took), static_cast<HRESULT>(0x8007042Bu));
+  EXPECT_LT(took, std::chrono::milliseconds(kServerReadyTimeoutMs));
+}
+
+TEST_F(SharingFailures, SlowServerThatNeverSignals) {
+  Standin("exec sleep 60");
+  Clock::duration took{};
+  EXPECT_EQ(Launch(&took), static_cast<HRESULT>(0x800705B4u));
+  // The ready wait, then the stop wait, then the stand-in is terminated.
+  EXPECT_GE(took, std::chrono::milliseconds(kServerReadyTimeoutMs + kServerStopTimeoutMs - 200));
+  EXPECT_LT(took, std::chrono::milliseconds(kServerReadyTimeoutMs + kServerStopTimeoutMs + 5000));
+  EXPECT_TRUE(WaitForNoChildren("sleep", std::chrono::milliseconds(5000)));
+}
+
+TEST_F(SharingFailures, SlowServerThatRegistersNothing) {
+  const std::string exe = fs::read_symlink("/proc/self/exe").string();
+  Standin(std::string(kChildActionVariable) + "=StandinReadyOnly: exec '" + exe + "' \"$@\" >/dev/null");
+  Clock::duration took{};
+  EXPECT_EQ(Launch(&took), MK_E_UNAVAILABLE);
+  // 30 lookups 20 ms apart, then a stop the stand-in obeys.
+  EXPECT_GE(took, std::chrono::milliseconds(kServerLookups * kServerLookupPauseMs));
+  EXPECT_LT(took, std::chrono::milliseconds(kServerReadyTimeoutMs + kServerStopTimeoutMs));
+  EXPECT_TRUE(WaitForNoChildren(fs::path(exe).filename().string().substr(0, 15), std::chrono::milliseconds(5000)));
+}
+
+}  // namespace

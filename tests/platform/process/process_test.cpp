@@ -1,0 +1,151 @@
+// Child processes: argument vectors, waits, exit codes, errno mapping,
+// termination of our own children and reaping after the handle is closed.
+#include "platform/process/process.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "platform/base/last_error.h"
+#include "platform/text/utf_convert.h"
+#include "platform/threads/event.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempFolder {
+ public:
+  TempFolder() {
+    char pattern[] = "/tmp/zt_process_XXXXXX";
+    m_path = ::mkdtemp(pattern);
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    fs::remove_all(m_path, ec);
+  }
+  std::string File(const std::string& name, const std::string& text, fs::perms perms) const {
+    const std::string path = m_path + "/" + name;
+    std::ofstream(path) << text;
+    fs::permissions(path, perms);
+    return path;
+  }
+  const std::string& Path() const { return m_path; }
+
+ private:
+  std::string m_path;
+};
+
+DWORD RunToEnd(const std::vector<std::u16string>& args) {
+  PROCESS_INFORMATION p{};
+  if (!CreateProcessW(args, nullptr, 0, nullptr, &p)) return 0xDEADu;
+  EXPECT_EQ(WaitForSingleObject(p.hProcess, 10000), WAIT_OBJECT_0);
+  DWORD code = 0;
+  EXPECT_TRUE(GetExitCodeProcess(p.hProcess, &code));
+  CloseHandle(p.hThread);
+  CloseHandle(p.hProcess);
+  return code;
+}
+
+bool Exists(pid_t pid) { return fs::exists("/proc/" + std::to_string(pid)); }
+
+TEST(Process, ArgumentsArriveWholeAndTheExitCodeComesBack) {
+  TempFolder dir;
+  const std::string out = dir.Path() + "/out";
+  // An argument with spaces and a double quote is one argument; the
+  // command-line text is only logged.
+  const std::u16string tricky = u"KDevice_I:My \"Cam\" 1";
+  const std::vector<std::u16string> args = {u"/bin/sh", u"-c", u"printf %s \"$1\" > \"$2\"; exit 7", u"sh", tricky,
+                                            Utf8ToUtf16(out)};
+  EXPECT_EQ(RunToEnd(args), 7u);
+  std::ifstream in(out);
+  std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(got, Utf16ToUtf8(tricky));
+  EXPECT_EQ(LastProcessArgumentsForTests(), args);
+}
+
+TEST(Process, StartFailuresMapErrno) {
+  TempFolder dir;
+  const std::string plain = dir.File("plain", "#!/bin/sh\n", fs::perms::owner_read | fs::perms::owner_write);
+  const std::string junk = dir.File("junk", std::string("\x7f" "ELFjunk", 8), fs::perms::owner_all);
+  struct Case {
+    std::string path;
+    DWORD error;
+  } cases[] = {{dir.Path() + "/missing", ERROR_FILE_NOT_FOUND},
+               {plain, ERROR_ACCESS_DENIED},
+               {junk, ERROR_BAD_EXE_FORMAT}};
+  for (const Case& c : cases) {
+    PROCESS_INFORMATION p{};
+    SetLastError(0);
+    EXPECT_FALSE(CreateProcessW({Utf8ToUtf16(c.path)}, nullptr, 0, nullptr, &p)) << c.path;
+    EXPECT_EQ(GetLastError(), c.error) << c.path;
+    EXPECT_EQ(p.hProcess, nullptr);
+  }
+  PROCESS_INFORMATION p{};
+  EXPECT_FALSE(CreateProcessW({}, nullptr, 0, nullptr, &p));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  // The fault hook fails the next start only.
+  FailNextProcessStartForTests(ENOENT);
+  EXPECT_FALSE(CreateProcessW({u"/bin/true"}, u"\"/bin/true\"", 0, nullptr, &p));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(LastProcessCommandLineForTests(), u"\"/bin/true\"");
+  EXPECT_EQ(RunToEnd({u"/bin/true"}), 0u);
+}
+
+TEST(Process, ExeNamesRunTheExecutableWithoutExtension) {
+  TempFolder dir;
+  dir.File("Tool", "#!/bin/sh\nexit 5\n", fs::perms::owner_all);
+  EXPECT_EQ(RunToEnd({Utf8ToUtf16(dir.Path() + "/Tool.exe")}), 5u);
+}
+
+TEST(Process, WaitsTogetherWithEventsAndTerminatesOnlyOurChildren) {
+  PROCESS_INFORMATION p{};
+  ASSERT_TRUE(CreateProcessW({u"/bin/sleep", u"30"}, nullptr, 0, nullptr, &p));
+  EXPECT_EQ(GetProcessId(p.hProcess), p.dwProcessId);
+  HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE both[2] = {event, p.hProcess};
+  EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, 50), WAIT_TIMEOUT);
+  DWORD code = 0;
+  EXPECT_TRUE(GetExitCodeProcess(p.hProcess, &code));
+  EXPECT_EQ(code, STILL_ACTIVE);
+  EXPECT_TRUE(TerminateProcess(p.hProcess, 0xFFFFFFFFu));
+  EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, 10000), WAIT_OBJECT_0 + 1);
+  EXPECT_EQ(WaitForSingleObject(p.hThread, 0), WAIT_OBJECT_0);
+  EXPECT_TRUE(GetExitCodeProcess(p.hProcess, &code));
+  EXPECT_EQ(code, 0xFFFFFFFFu);
+  // An ended child, and objects that are no process, are never signalled.
+  EXPECT_FALSE(TerminateProcess(p.hProcess, 1));
+  EXPECT_FALSE(TerminateProcess(event, 1));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  CloseHandle(event);
+  CloseHandle(p.hThread);
+  CloseHandle(p.hProcess);
+  EXPECT_EQ(GetCurrentProcessId(), static_cast<DWORD>(::getpid()));
+}
+
+TEST(Process, AChildWhoseHandleWasClosedIsStillReaped) {
+  PROCESS_INFORMATION p{};
+  ASSERT_TRUE(CreateProcessW({u"/bin/sleep", u"0.2"}, nullptr, 0, nullptr, &p));
+  const auto pid = static_cast<pid_t>(p.dwProcessId);
+  CloseHandle(p.hThread);
+  CloseHandle(p.hProcess);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (Exists(pid) && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(Exists(pid)) << "a zombie stays in /proc until it is reaped";
+}
+
+TEST(Process, ErrnoTable) {
+  struct Case {
+    int error;
+    DWORD code;
+  } cases[] = {{ENOENT, 2}, {EACCES, 5}, {EPERM, 5}, {ENOEXEC, 193}, {ENOTDIR, 3}, {ENOMEM, 8}, {0, 0}};
+  for (const Case& c : cases) EXPECT_EQ(Win32ErrorFromErrno(c.error), c.code) << c.error;
+}
+
+}  // namespace
