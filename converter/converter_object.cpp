@@ -190,12 +190,10 @@ HRESULT CCoZTConverter::ConverterReset(BSTR line) {
   return S_OK;
 }
 
-HRESULT CCoZTConverter::TransitionMake(BSTR line, IZTFrame*, IZTFrame*, double, IZTFrame** out, BSTR, BSTR) {
-  return HResultBarrier([&]() -> HRESULT {
-    if (out) *out = nullptr;
-    if (!FindOrCreateTransitionLine(line).Get()) return E_OUTOFMEMORY;
-    return E_NOTIMPL;
-  });
+HRESULT CCoZTConverter::TransitionMake(BSTR line, IZTFrame* from, IZTFrame* to, double pos, IZTFrame** out,
+                                       BSTR transition, BSTR propsList) {
+  return HResultBarrier(
+      [&]() -> HRESULT { return TransitionMakeOnConverter(this, line, from, to, pos, out, transition, propsList); });
 }
 
 HRESULT CCoZTConverter::TransitionReset(BSTR line) {

@@ -22,11 +22,8 @@ enum : VARTYPE {
   VT_UNKNOWN = 13,
 };
 
-// Only its identity matters here: IDispatch's own methods belong to its callers.
-struct IDispatch : IUnknown {
- protected:
-  ~IDispatch() = default;
-};
+// Declared with its methods in dispatch.h; a VARIANT only carries the pointer.
+struct IDispatch;
 inline constexpr IID IID_IDispatch = {0x00020400, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 template <>
 struct InterfaceId<IDispatch> {

@@ -129,9 +129,13 @@ HRESULT HandOut(ComPtr<CoreFrame> frame, I** out) {
   return S_OK;
 }
 
-class CoreService : public ComObjectRoot, public IZTFactory, public IKFrameService, public IKCoreModuleTest {
+class CoreService : public ComObjectRoot,
+                    public IZTFactory,
+                    public IKFrameService,
+                    public IKCoreModuleTest,
+                    public IKCoreAsyncCallers {
  public:
-  using Interfaces = InterfaceMap<IZTFactory, IKFrameService, IKCoreModuleTest>;
+  using Interfaces = InterfaceMap<IZTFactory, IKFrameService, IKCoreModuleTest, IKCoreAsyncCallers>;
 
   // IZTFactory
   HRESULT ZTFrameMakeLocal(IUnknown* frame, IZTFrame** local, int32_t bAlwaysClone) override {
@@ -216,6 +220,11 @@ class CoreService : public ComObjectRoot, public IZTFactory, public IKFrameServi
   HRESULT FailAllocations(int32_t n) override {
     FailNextAllocations(n);
     return S_OK;
+  }
+
+  // IKCoreAsyncCallers
+  HRESULT AsyncCallerSwap(IUnknown* caller, IUnknown** previous) override {
+    return SwapAsyncCaller(caller, previous);
   }
 };
 
