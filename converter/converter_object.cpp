@@ -38,18 +38,18 @@ class AsyncNaming {
  public:
   AsyncNaming(IZTConverter* self, bool async) {
     IKFrameService* service = async ? GetCoreServiceObject() : nullptr;
-    if (service && SUCCEEDED(service->QueryInterface(IID_IKAsyncConverterHost, m_host.PutVoid())) && m_host)
-      m_host->AsyncConverterSet(self, &m_previous);
+    if (service && SUCCEEDED(service->QueryInterface(IID_IKCoreAsyncCallers, m_callers.PutVoid())) && m_callers)
+      m_callers->AsyncCallerSwap(self, m_previous.Put());
   }
   ~AsyncNaming() {
-    if (m_host) m_host->AsyncConverterSet(m_previous, nullptr);
+    if (m_callers) m_callers->AsyncCallerSwap(m_previous.Get(), nullptr);
   }
   AsyncNaming(const AsyncNaming&) = delete;
   AsyncNaming& operator=(const AsyncNaming&) = delete;
 
  private:
-  ComPtr<IKAsyncConverterHost> m_host;
-  IZTConverter* m_previous = nullptr;
+  ComPtr<IKCoreAsyncCallers> m_callers;
+  ComPtr<IUnknown> m_previous;
 };
 
 // A speed that times can be divided by: 0 (not scaled) or a magnitude in [0.001, 1000].
@@ -210,12 +210,10 @@ HRESULT CCoZTConverter::ConverterReset(BSTR line) {
   return S_OK;
 }
 
-HRESULT CCoZTConverter::TransitionMake(BSTR line, IZTFrame*, IZTFrame*, double, IZTFrame** out, BSTR, BSTR) {
-  return HResultBarrier([&]() -> HRESULT {
-    if (out) *out = nullptr;
-    if (!FindOrCreateTransitionLine(line).Get()) return E_OUTOFMEMORY;
-    return E_NOTIMPL;
-  });
+HRESULT CCoZTConverter::TransitionMake(BSTR line, IZTFrame* from, IZTFrame* to, double pos, IZTFrame** out,
+                                       BSTR transition, BSTR propsList) {
+  return HResultBarrier(
+      [&]() -> HRESULT { return TransitionMakeOnConverter(this, line, from, to, pos, out, transition, propsList); });
 }
 
 HRESULT CCoZTConverter::TransitionReset(BSTR line) {

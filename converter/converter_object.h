@@ -9,6 +9,7 @@
 
 #include "converter/converter_interfaces.h"
 #include "converter/converter_line.h"
+#include "converter/transition_line.h"
 #include "core/media/core_module_interfaces.h"
 #include "core/threads/rw_lock.h"
 #include "platform/com/object_base.h"
@@ -43,8 +44,8 @@ class ConverterLineMap {
   std::multimap<uint64_t, int32_t> m_index;
 };
 
-// Stands in for the transition state until transitions are built.
-class KTransitionLine : public AutoObjBase<KTransitionLine> {};
+// A line's transition state.
+using KTransitionLine = KTransition;
 
 class CCoZTConverter : public ComObjectRoot, public IZTConverter, public IZTTransition {
  public:

@@ -35,23 +35,6 @@ HRESULT MakeReaderFrameLocal(IUnknown** held, bool bAlwaysClone) {
   return S_OK;
 }
 
-HRESULT CreatePlainFrame(int32_t videoBytes, IZTFrame** out) {
-  if (!out) return E_POINTER;
-  *out = nullptr;
-  if (IZTFactory* factory = GetCoreFactory()) return factory->ZTFrameCreatePlain(videoBytes, out);
-  IKFrameService* service = GetCoreServiceObject();
-  if (!service) return E_UNEXPECTED;
-  IKFrameInternal* object = nullptr;
-  HRESULT hr = service->FramePlainCreate(videoBytes, 0, &object);
-  if (FAILED(hr) || !object) {
-    if (object) object->Release();
-    return FAILED(hr) ? hr : E_UNEXPECTED;
-  }
-  hr = FrameOfObject(object, out);
-  object->Release();
-  return hr;
-}
-
 HRESULT PullReaderFrame(IUnknown* device, int64_t* readerId, IZTFrame** out, int64_t maxWait, BSTR text) {
   if (!out || !readerId) return E_POINTER;
   *out = nullptr;

@@ -49,6 +49,3 @@ class KDeviceReading {
 HRESULT PullReaderFrame(IUnknown* device, int64_t* readerId, IZTFrame** out, int64_t maxWait, BSTR text);
 // Replaces the held object by its local frame: S_OK; S_FALSE when none came.
 HRESULT MakeReaderFrameLocal(IUnknown** held, bool bAlwaysClone);
-// A frame with a video buffer of that many bytes (0: none): the core
-// factory, else the frame service; E_UNEXPECTED without either.
-HRESULT CreatePlainFrame(int32_t videoBytes, IZTFrame** out);

@@ -2,6 +2,7 @@
 // its queue and input thread, and the production of one input frame from
 // the device, the no-signal generator or the external audio alone.
 #include "audio/audio_format.h"
+#include "core/media/core_module_client.h"
 #include "core/props/props_typed.h"
 #include "live/external_audio.h"
 #include "live/live_source.h"

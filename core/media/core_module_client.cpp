@@ -162,3 +162,20 @@ HRESULT MakeHeldObjectLocal(IUnknown** held, bool bAlwaysClone) {
   *held = local;
   return S_OK;
 }
+
+HRESULT CreatePlainFrame(int32_t videoBytes, IZTFrame** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (IZTFactory* factory = GetCoreFactory()) return factory->ZTFrameCreatePlain(videoBytes, out);
+  IKFrameService* service = GetCoreServiceObject();
+  if (!service) return E_UNEXPECTED;
+  IKFrameInternal* object = nullptr;
+  HRESULT hr = service->FramePlainCreate(videoBytes, 0, &object);
+  if (FAILED(hr) || !object) {
+    if (object) object->Release();
+    return FAILED(hr) ? hr : E_UNEXPECTED;
+  }
+  hr = object->QueryInterface(IID_IZTFrame, reinterpret_cast<void**>(out));
+  object->Release();
+  return hr;
+}

@@ -54,3 +54,7 @@ HRESULT MakeObjectLocal(IUnknown* object, IKFrameObject** local, bool bAlwaysClo
 // S_OK; S_FALSE when there is none (the held object stays); a failure is
 // returned unchanged and the held object stays.
 HRESULT MakeHeldObjectLocal(IUnknown** held, bool bAlwaysClone);
+
+// An empty frame with room for videoBytes of picture, from the factory or
+// else the frame service (E_UNEXPECTED without either).
+HRESULT CreatePlainFrame(int32_t videoBytes, IZTFrame** out);

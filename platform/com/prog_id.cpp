@@ -1,13 +1,42 @@
 #include "platform/com/prog_id.h"
 
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/base/hr_exception.h"
 #include "platform/com/task_memory.h"
 #include "platform/registry/registry.h"
+#include "platform/text/case_fold.h"
 
 namespace {
+
+struct InProcessProgId {
+  std::u16string name;
+  CLSID clsid;
+};
+
+struct InProcessProgIds {
+  std::mutex lock;
+  std::vector<InProcessProgId> entries;
+};
+
+InProcessProgIds& ProgIds() {
+  static InProcessProgIds* table = new InProcessProgIds;
+  return *table;
+}
+
+bool FindInProcessProgID(std::u16string_view name, CLSID* clsid) {
+  InProcessProgIds& table = ProgIds();
+  std::lock_guard<std::mutex> guard(table.lock);
+  for (const InProcessProgId& e : table.entries)
+    if (EqualNoCase(std::u16string_view(e.name), name)) {
+      *clsid = e.clsid;
+      return true;
+    }
+  return false;
+}
 
 // The default text value of Software\Classes\<path>, HKCU's before HKLM's; false when neither has one.
 bool ReadClassesText(const std::u16string& path, std::u16string* text) {
@@ -46,6 +75,11 @@ HRESULT CLSIDFromProgID(LPCOLESTR progId, CLSID* clsid) {
   if (!progId || !progId[0]) return E_INVALIDARG;
   return HResultBarrier([&]() -> HRESULT {
     const std::u16string name(progId);
+    CLSID linked;
+    if (FindInProcessProgID(name, &linked)) {
+      *clsid = linked;
+      return S_OK;
+    }
     // A ProgID is one key name: a separator would reach another key.
     if (name.find(u'\\') != std::u16string::npos) return CO_E_CLASSSTRING;
     std::u16string text;
@@ -71,4 +105,31 @@ HRESULT ProgIDFromCLSID(REFCLSID clsid, LPOLESTR* progId) {
     *progId = out;
     return S_OK;
   });
+}
+
+HRESULT RegisterInProcessProgID(LPCOLESTR progId, REFCLSID clsid) {
+  if (!progId || !progId[0]) return E_INVALIDARG;
+  return HResultBarrier([&]() -> HRESULT {
+    InProcessProgIds& table = ProgIds();
+    std::lock_guard<std::mutex> guard(table.lock);
+    for (InProcessProgId& e : table.entries)
+      if (EqualNoCase(std::u16string_view(e.name), std::u16string_view(progId))) {
+        e.clsid = clsid;
+        return S_OK;
+      }
+    table.entries.push_back(InProcessProgId{std::u16string(progId), clsid});
+    return S_OK;
+  });
+}
+
+HRESULT RevokeInProcessProgID(LPCOLESTR progId) {
+  if (!progId || !progId[0]) return S_FALSE;
+  InProcessProgIds& table = ProgIds();
+  std::lock_guard<std::mutex> guard(table.lock);
+  for (auto it = table.entries.begin(); it != table.entries.end(); ++it)
+    if (EqualNoCase(std::u16string_view(it->name), std::u16string_view(progId))) {
+      table.entries.erase(it);
+      return S_OK;
+    }
+  return S_FALSE;
 }

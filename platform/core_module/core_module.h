@@ -23,29 +23,42 @@ struct InterfaceId<IKCoreModuleTest> {
   static constexpr const IID& value = IID_IKCoreModuleTest;
 };
 
-// The service object's interface through which a converter names itself to
-// this module for the length of a call: a frame's asynchronous ZTConvert
-// ("_async_call_") on that thread runs at once and calls back the
-// given-frame form of that converter.
-inline constexpr IID IID_IKAsyncConverterHost = {
+// Asynchronous work of a frame calls back, at once and on the calling
+// thread, whoever asked for it: a caller names itself to the service object
+// of the module copy that made the frames for the length of its call.
+inline constexpr IID IID_IKCoreAsyncCallers = {
     0x7A3C91E3, 0x5B0D, 0x4F61, {0x9E, 0x47, 0x2C, 0x1D, 0x88, 0x53, 0xA0, 0x16}};
 
-struct IKAsyncConverterHost : IUnknown {
-  // converter (null: none) becomes the calling thread's; the one it replaces
-  // goes to previous when given (no references are taken).
-  virtual HRESULT AsyncConverterSet(IZTConverter* converter, IZTConverter** previous) = 0;
+struct IKCoreAsyncCallers : IUnknown {
+  // The calling thread's caller becomes caller (null: none); previous (when
+  // given) receives the one before, with its reference.
+  virtual HRESULT AsyncCallerSwap(IUnknown* caller, IUnknown** previous) = 0;
 
  protected:
-  ~IKAsyncConverterHost() = default;
+  ~IKCoreAsyncCallers() = default;
 };
 template <>
-struct InterfaceId<IKAsyncConverterHost> {
-  static constexpr const IID& value = IID_IKAsyncConverterHost;
+struct InterfaceId<IKCoreAsyncCallers> {
+  static constexpr const IID& value = IID_IKCoreAsyncCallers;
 };
 
-// The calling thread's converter of this module copy, or null.
-IZTConverter* ThreadAsyncConverter();
-IZTConverter* SetThreadAsyncConverter(IZTConverter* converter);
+// What the caller of an asynchronous ZTTransition answers. The frame O the
+// call was made on calls it with (line, from, the frame the in-out pointer
+// holds, position, a pointer holding O, transition, "_async_call_").
+inline constexpr IID IID_IKAsyncTransitionCaller = {
+    0x7A3C91E4, 0x5B0D, 0x4F61, {0x9E, 0x47, 0x2C, 0x1D, 0x88, 0x53, 0xA0, 0x16}};
+
+struct IKAsyncTransitionCaller : IUnknown {
+  virtual HRESULT AsyncTransitionMake(BSTR line, IZTFrame* from, IZTFrame* to, double position, IZTFrame** output,
+                                      BSTR transition, BSTR props) = 0;
+
+ protected:
+  ~IKAsyncTransitionCaller() = default;
+};
+template <>
+struct InterfaceId<IKAsyncTransitionCaller> {
+  static constexpr const IID& value = IID_IKAsyncTransitionCaller;
+};
 
 // The class object of CLSID_ZTFactory or CLSID_KFrameService (one service
 // class answering IZTFactory, IKFrameService and IKCoreModuleTest);

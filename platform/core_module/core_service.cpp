@@ -133,9 +133,9 @@ class CoreService : public ComObjectRoot,
                     public IZTFactory,
                     public IKFrameService,
                     public IKCoreModuleTest,
-                    public IKAsyncConverterHost {
+                    public IKCoreAsyncCallers {
  public:
-  using Interfaces = InterfaceMap<IZTFactory, IKFrameService, IKCoreModuleTest, IKAsyncConverterHost>;
+  using Interfaces = InterfaceMap<IZTFactory, IKFrameService, IKCoreModuleTest, IKCoreAsyncCallers>;
 
   // IZTFactory
   HRESULT ZTFrameMakeLocal(IUnknown* frame, IZTFrame** local, int32_t bAlwaysClone) override {
@@ -222,11 +222,9 @@ class CoreService : public ComObjectRoot,
     return S_OK;
   }
 
-  // IKAsyncConverterHost
-  HRESULT AsyncConverterSet(IZTConverter* converter, IZTConverter** previous) override {
-    IZTConverter* before = SetThreadAsyncConverter(converter);
-    if (previous) *previous = before;
-    return S_OK;
+  // IKCoreAsyncCallers
+  HRESULT AsyncCallerSwap(IUnknown* caller, IUnknown** previous) override {
+    return SwapAsyncCaller(caller, previous);
   }
 };
 

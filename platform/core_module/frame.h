@@ -117,7 +117,10 @@ class CoreFrame : public ComObjectRoot, public IZTFrame, public IKFrameInternal,
   // Synchronous only: the frame converted into the format through a frame
   // processor of its own (whole frame, no options).
   HRESULT ZTConvert(const K_AV_PROPS* target, IZTFrame** converted, int32_t rest, BSTR props, BSTR line) override;
-  HRESULT ZTTransition(IZTFrame*, IZTFrame**, double, BSTR, BSTR, BSTR) override { return E_NOTIMPL; }
+  // The asynchronous form only ("_async_call_" in props): the calling
+  // thread's caller (IKCoreAsyncCallers) is called back at once.
+  HRESULT ZTTransition(IZTFrame* from, IZTFrame** result, double position, BSTR transition, BSTR props,
+                       BSTR line) override;
   HRESULT ZTDataSet(BSTR id, int32_t bytes, int64_t address) override;
   HRESULT ZTWaitAsync() override { return S_OK; }
   HRESULT ZTPrint(BSTR text, double size, const ZT_RECT* rect, eZTTextFlags flags, BSTR extra) override;
@@ -161,6 +164,11 @@ class CoreFrame : public ComObjectRoot, public IZTFrame, public IKFrameInternal,
   int32_t m_cbVideo = 0;
   int64_t m_videoId = 0;
 };
+
+// The calling thread's caller of asynchronous work (see IKCoreAsyncCallers).
+HRESULT SwapAsyncCaller(IUnknown* caller, IUnknown** previous);
+// That caller, without a reference (null: none).
+IUnknown* CurrentAsyncCaller();
 
 // The picture a video description gives over a buffer.
 PictureLayout LayoutOfProps(const K_VID_PROPS& video, uint8_t* base, int64_t size);

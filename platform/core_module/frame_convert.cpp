@@ -18,8 +18,10 @@ HRESULT CoreFrame::ZTConvert(const K_AV_PROPS* target, IZTFrame** converted, int
     // through the converter's given-frame form with the packed word.
     IZTFrame* source = *converted;
     if (!source) return E_POINTER;
-    IZTConverter* converter = ThreadAsyncConverter();
-    if (!converter) return E_UNEXPECTED;
+    IUnknown* caller = CurrentAsyncCaller();
+    if (!caller) return E_UNEXPECTED;
+    ComPtr<IZTConverter> converter;
+    if (FAILED(caller->QueryInterface(IID_IZTConverter, converter.PutVoid()))) return E_NOINTERFACE;
     IZTFrame* self = this;
     int32_t word = rest;
     return HResultBarrier(

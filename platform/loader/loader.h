@@ -14,7 +14,6 @@ using FARPROC = void (*)();
 
 inline constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
 inline constexpr DWORD ERROR_PROC_NOT_FOUND = 127;
-inline constexpr DWORD ERROR_BAD_EXE_FORMAT = 193;
 
 // The module (one reference more when loaded already), or null with the
 // last error ERROR_MOD_NOT_FOUND (no such file), ERROR_BAD_EXE_FORMAT (a

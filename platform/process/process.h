@@ -11,7 +11,6 @@
 #include "platform/threads/wait.h"
 
 inline constexpr DWORD ERROR_BROKEN_PIPE = 109;
-inline constexpr DWORD ERROR_BAD_EXE_FORMAT = 193;
 inline constexpr DWORD ERROR_PROCESS_ABORTED = 1067;
 
 struct STARTUPINFOW {

@@ -257,6 +257,10 @@ BOOL EnumDisplayMonitors(HDC dc, const RECT* clip, MONITORENUMPROC callback, LPA
 HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags);
 BOOL GetMonitorInfoW(HMONITOR monitor, MONITORINFO* info);
 
+// The desktop: one fixed handle, never a window this process made, that
+// callers pass on as the window of the whole screen.
+HWND GetDesktopWindow();
+
 // Keeping the display awake is the desktop's business here: the call only
 // records the flags and returns the previous ones.
 DWORD SetThreadExecutionState(DWORD flags);

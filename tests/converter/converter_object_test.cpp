@@ -71,7 +71,7 @@ TEST(ConverterObject, SlotOrder) {
   EXPECT_EQ(c.object->ConversionLines().Count(), 1);
   using Make = HRESULT (*)(void*, BSTR, IZTFrame*, IZTFrame*, double, IZTFrame**, BSTR, BSTR);
   EXPECT_EQ(reinterpret_cast<Make>(second[3])(c.trans.Get(), name, nullptr, nullptr, 0.5, nullptr, nullptr, nullptr),
-            E_NOTIMPL);
+            E_POINTER);
   EXPECT_EQ(c.object->TransitionLines().Count(), 1);
   SysFreeString(name);
 }

@@ -61,9 +61,11 @@ TEST_F(FrameConvert, RefusalsWriteNothing) {
 // A converter that records the given-frame calls it is called back with.
 class RecordingConverter final : public IZTConverter {
  public:
-  HRESULT QueryInterface(REFIID, void** ppv) override {
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
     *ppv = nullptr;
-    return E_NOINTERFACE;
+    if (riid != IID_IUnknown && riid != IID_IZTConverter) return E_NOINTERFACE;
+    *ppv = static_cast<IZTConverter*>(this);
+    return S_OK;
   }
   ULONG AddRef() override { return 2; }
   ULONG Release() override { return 1; }
@@ -98,11 +100,11 @@ TEST_F(FrameConvert, AsynchronousFormCallsBackTheNamedConverter) {
   IZTFrame* in = source.Get();
   // No converter named on this thread.
   EXPECT_EQ(target->ZTConvert(nullptr, &in, 0x00020004, async, line), E_UNEXPECTED);
-  ComPtr<IKAsyncConverterHost> host;
-  ASSERT_EQ(service->QueryInterface(IID_IKAsyncConverterHost, host.PutVoid()), S_OK);
+  ComPtr<IKCoreAsyncCallers> callers;
+  ASSERT_EQ(service->QueryInterface(IID_IKCoreAsyncCallers, callers.PutVoid()), S_OK);
   RecordingConverter rec;
-  IZTConverter* previous = reinterpret_cast<IZTConverter*>(1);
-  ASSERT_EQ(host->AsyncConverterSet(&rec, &previous), S_OK);
+  IUnknown* previous = reinterpret_cast<IUnknown*>(1);
+  ASSERT_EQ(callers->AsyncCallerSwap(&rec, &previous), S_OK);
   EXPECT_EQ(previous, nullptr);
   rec.result = static_cast<HRESULT>(0x80070428);
   EXPECT_EQ(target->ZTConvert(nullptr, &in, 0x00020004, async, line), rec.result);
@@ -120,8 +122,8 @@ TEST_F(FrameConvert, AsynchronousFormCallsBackTheNamedConverter) {
   std::thread([&] { other = target->ZTConvert(nullptr, &in, 4, async, line); }).join();
   EXPECT_EQ(other, E_UNEXPECTED);
   EXPECT_EQ(rec.calls, 1);
-  ASSERT_EQ(host->AsyncConverterSet(nullptr, &previous), S_OK);
-  EXPECT_EQ(previous, &rec);
+  ASSERT_EQ(callers->AsyncCallerSwap(nullptr, &previous), S_OK);
+  EXPECT_EQ(previous, static_cast<IUnknown*>(&rec));
   EXPECT_EQ(target->ZTConvert(nullptr, &in, 4, async, line), E_UNEXPECTED);
 }
 

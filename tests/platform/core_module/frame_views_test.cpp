@@ -280,7 +280,8 @@ TEST_F(Frames, ServiceFramesAndDataItems) {
   EXPECT_EQ(z->ZTDataSet(nvsg, 0, -1), S_OK);
   EXPECT_EQ(z->ZTDataSet(bad, 0, -1), E_INVALIDARG);
   EXPECT_EQ(z->ZTWaitAsync(), S_OK);
-  EXPECT_EQ(z->ZTTransition(nullptr, nullptr, 0.0, nullptr, nullptr, nullptr), E_NOTIMPL);
+  IZTFrame* none = nullptr;
+  EXPECT_EQ(z->ZTTransition(nullptr, &none, 0.0, nullptr, nullptr, nullptr), E_NOTIMPL);
   EXPECT_EQ(z->ZTFrameSlot3(), E_NOTIMPL);
 }
 

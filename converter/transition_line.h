@@ -1,0 +1,66 @@
+#pragma once
+// A transition line: what one named line keeps from frame to frame of a
+// transition (the mode its string chose, the fade picture in the second
+// frame's format, the image-transform state, the processor that fits the
+// first frame to the second), and the making of one transition frame: a
+// cross-fade, a fade through a picture or an image transform, with the
+// audio cross-faded beside it.
+#include "convert/frame_processor.h"
+#include "converter/transition_dx.h"
+#include "core/media/core_module_interfaces.h"
+#include "core/memory/auto_obj_base.h"
+#include "core/props/props_node.h"
+#include "platform/sync/critical_section.h"
+
+class CCoZTConverter;
+
+class KTransition : public AutoObjBase<KTransition, IUnknown> {
+ public:
+  KTransition() = default;
+  ~KTransition() override;
+
+  // The body of TransitionMake for one line; owner is called back by the
+  // core module when the video is made asynchronously.
+  HRESULT MakeTransition(IZTFrame* first, IZTFrame* second, double position, IZTFrame** output, BSTR transition,
+                         XMLParse::XMLNodeImpl* props, BSTR line, IUnknown* owner);
+  // The callback half of the asynchronous mode.
+  HRESULT TransitionAsyncCall(IZTFrame* first, IZTFrame* second, double position, IZTFrame* output,
+                              BSTR transition);
+  void ResetState();
+
+  bool SetupFadeTransition(BSTR transition, const K_AV_PROPS* secondProps);
+  HRESULT ConvertFrameForTransition(IKFrameService* service, IZTFrame* a, IZTFrame* b, const K_AV_PROPS* target,
+                                    IZTFrame** out);
+
+  // Read back by tests.
+  bool DxMode() const { return m_bDxMode; }
+  bool HasFadePicture() const { return m_pFadePicture.Get() != nullptr; }
+  TransitionDxState& DxState() { return m_dx; }
+
+ private:
+  HRESULT VideoMix(IZTFrame* fitted, IZTFrame* first, IZTFrame* second, const K_AV_PROPS& fittedProps,
+                   const K_AV_PROPS& secondProps, double p, bool toNewFrame, XMLParse::XMLNodeImpl* props,
+                   BSTR transition, BSTR line, IUnknown* owner, ComPtr<IZTFrame>* output);
+
+  CriticalSection m_callLock;
+  FrameProcessor m_processor;
+  TransitionDxState m_dx;
+  ComPtr<IZTFrame> m_pFadePicture;
+  ComPtr<IZTFrame> m_pFadeConverted;
+  BSTR m_bsTransition = nullptr;
+  bool m_bDxMode = false;
+};
+
+// TransitionMake of the converter object.
+HRESULT TransitionMakeOnConverter(CCoZTConverter* converter, BSTR line, IZTFrame* from, IZTFrame* to, double pos,
+                                  IZTFrame** out, BSTR transition, BSTR propsList);
+
+
+// Picture files of picture fades; tests and the fuzz target put a double in
+// its place (null: the core module's loader again).
+using TransitionPictureLoader = HRESULT (*)(const OLECHAR* fileName, IZTFrame** out, const OLECHAR* propsText);
+void SetTransitionPictureLoader(TransitionPictureLoader loader);
+HRESULT LoadTransitionPicture(const OLECHAR* fileName, IZTFrame** out, const OLECHAR* propsText);
+
+// The gain in dB of a linear gain: clamped to [0, 1] (NaN as 0), 0 as -infinity.
+double CrossFadeGainDb(double linear);

@@ -1,0 +1,290 @@
+// Transitions through image transforms: the strings' grammar and parameter
+// types as the recording transform receives them, the priming of each
+// force-update mode, malformed strings, the built-in transforms on real
+// frames, new surfaces for new sizes, bottom-up frames, no DirectDraw, and
+// the asynchronous hand-off.
+#include "converter/transition_string.h"
+#include "platform/ddraw/ddraw_testing.h"
+#include "platform/loader/loader.h"
+#include "transition_test_support.h"
+
+namespace {
+
+struct TransitionDx : TransitionTestBase {
+  void SetUp() override {
+    TransitionTestBase::SetUp();
+    a = Solid(eZTCC_RGB32, 8, 4, 0xFF000000u);
+    b = Solid(eZTCC_RGB32, 8, 4, 0xFFFFFFFFu);
+  }
+  ComPtr<IZTFrame> a, b;
+};
+
+std::u16string RecorderClassText() {
+  OLECHAR text[kGuidTextLength + 1];
+  StringFromGUID2(CLSID_RecordingTransform, text, kGuidTextLength + 1);
+  return text;
+}
+
+using Items = std::vector<std::pair<std::u16string, std::u16string>>;
+
+TEST_F(TransitionDx, StringsReachTheTransformAsTheGrammarSays) {
+  RecorderRegistration recorder;
+  const std::u16string clsidString = u"clsid=" + RecorderClassText() + u" a=1";
+  struct Case {
+    std::u16string transition;
+    Items bag;   // name, "type:text", in the recorder's reading order
+    Items puts;  // in the string's order, all as text
+  } cases[] = {
+      {u"Barn(orientation=vertical motion=out)",
+       {{u"orientation", u"BSTR:vertical"}, {u"motion", u"BSTR:out"}},
+       {{u"orientation", u"BSTR:vertical"}, {u"motion", u"BSTR:out"}}},
+      {u"dxname=Wheel spokes=6",
+       {{u"dxname", u"BSTR:Wheel"}, {u"spokes", u"I4:6"}},
+       {{u"dxname", u"BSTR:Wheel"}, {u"spokes", u"BSTR:6"}}},
+      {clsidString,
+       {{u"clsid", u"BSTR:" + RecorderClassText()}, {u"a", u"I4:1"}},
+       {{u"clsid", u"BSTR:" + RecorderClassText()}, {u"a", u"BSTR:1"}}},
+      {u"ZtTest.Recorder(x=0.5)", {{u"x", u"R8:0.5"}}, {{u"x", u"BSTR:0.5"}}},
+      {u"ZtTest.Recorder(a=0x1F b=10 c=010 d=0.25 e=-1 f=1e3)",
+       {{u"a", u"I4:31"}, {u"b", u"I4:10"}, {u"c", u"I4:8"}, {u"d", u"R8:0.25"}, {u"e", u"BSTR:-1"},
+        {u"f", u"BSTR:1e3"}},
+       {{u"a", u"BSTR:0x1F"}, {u"b", u"BSTR:10"}, {u"c", u"BSTR:010"}, {u"d", u"BSTR:0.25"}, {u"e", u"BSTR:-1"},
+        {u"f", u"BSTR:1e3"}}},
+      {u"ZtTest.Recorder", {}, {}},
+  };
+  for (const Case& k : cases) {
+    TransitionConverter c;
+    Recorded().Clear();
+    ComPtr<IZTFrame> out;
+    ASSERT_EQ(c.Make(u"dx", a.Get(), b.Get(), 0.5, out.Put(), k.transition.c_str()), S_OK)
+        << std::string(k.transition.begin(), k.transition.end());
+    std::lock_guard<std::mutex> g(Recorded().lock);
+    EXPECT_EQ(Recorded().created, 1);
+    EXPECT_EQ(Recorded().setups, 1);
+    EXPECT_EQ(Recorded().bag, k.bag) << std::string(k.transition.begin(), k.transition.end());
+    EXPECT_EQ(Recorded().puts, k.puts) << std::string(k.transition.begin(), k.transition.end());
+    // The recorder's output is the second frame, copied back through the surfaces.
+    EXPECT_EQ(Bytes(out.Get()), Bytes(b.Get()));
+  }
+}
+
+TEST_F(TransitionDx, EachModePrimesItsOwnWay) {
+  RecorderRegistration recorder;
+  struct Case {
+    const char16_t* transition;
+    std::vector<double> positions;
+    std::vector<float> executed;
+  } cases[] = {
+      // Mode 2: 1.0 and 0.0 before every execution.
+      {u"Barn(orientation=vertical motion=out)", {0.25, 0.5}, {1, 0, 0.25f, 1, 0, 0.5f}},
+      // Mode 1: only before a repeated position.
+      {u"Pixelate(p=1)", {0.25, 0.25, 0.5}, {0.25f, 1, 0, 0.25f, 0.5f}},
+      // Mode 0 (Wheel), and a position outside 0..1 driven at its end... of the open range.
+      {u"dxname=Wheel spokes=6", {0.5, 0.5}, {0.5f, 0.5f}},
+      // force_update=0 switches the priming off even for Barn; force_update=2 on for any name.
+      {u"Barn(force_update=0)", {0.5, 0.6}, {0.5f, 0.6f}},
+      {u"ZtTest.Recorder(force_update=2)", {0.5}, {1, 0, 0.5f}},
+  };
+  for (const Case& k : cases) {
+    TransitionConverter c;
+    Recorded().Clear();
+    for (double p : k.positions) {
+      ComPtr<IZTFrame> out;
+      ASSERT_EQ(c.Make(u"m", a.Get(), b.Get(), p, out.Put(), k.transition), S_OK);
+    }
+    std::lock_guard<std::mutex> g(Recorded().lock);
+    EXPECT_EQ(Recorded().executed, k.executed) << std::string(k.transition, k.transition + 8);
+  }
+  // The force-update names, without regard to case.
+  EXPECT_EQ(ForceUpdateModeOfName(u"ZIGZAG"), 2);
+  EXPECT_EQ(ForceUpdateModeOfName(u"randombars"), 1);
+  EXPECT_EQ(ForceUpdateModeOfName(u"wheel"), 0);
+}
+
+TEST_F(TransitionDx, MalformedStringsFailCleanlyAndTheLineGoesOn) {
+  RecorderRegistration recorder;
+  const std::u16string unregistered = u"{01234567-89AB-CDEF-0123-456789ABCDEF}";
+  struct Case {
+    std::u16string transition;
+    HRESULT expected;
+  } cases[] = {
+      {u"(x=1)", E_INVALIDARG},                         // empty name
+      {u"dxname=", E_INVALIDARG},                       // no value
+      {u"a=1 b=2", E_INVALIDARG},                       // neither "dxname" nor "clsid"
+      {u"Barn(orientation='vertical", S_OK},            // unbalanced quote inside the parameters
+      {u"'Barn(x=1)", E_INVALIDARG},                    // the parenthesis quoted: a list without a name
+      {u"Barn(orientation=vertical", S_OK},             // no closing parenthesis: the rest
+      {u"Barn)x(", E_INVALIDARG},                       // name "Barn)x"
+      {u"NoSuchTransition", E_INVALIDARG},
+      {u"ZtTest.Recorder (x=0.5)", E_INVALIDARG},       // the blank stays in the ProgID
+      {u"{0123-not-a-guid}", E_INVALIDARG},
+      {unregistered, REGDB_E_CLASSNOTREG},              // well formed, no such class
+      {u"clsid=" + unregistered, REGDB_E_CLASSNOTREG},
+  };
+  TransitionConverter c;
+  const std::vector<uint8_t> before = Bytes(b.Get());
+  for (const Case& k : cases) {
+    IZTFrame* out = nullptr;
+    EXPECT_EQ(c.Make(u"bad", a.Get(), b.Get(), 0.5, &out, k.transition.c_str()), k.expected)
+        << std::string(k.transition.begin(), k.transition.end());
+    if (SUCCEEDED(k.expected)) {
+      ASSERT_NE(out, nullptr);
+      out->Release();
+    } else {
+      EXPECT_EQ(out, nullptr);
+    }
+    EXPECT_EQ(Bytes(b.Get()), before);
+    // The next good string on that line, and another line, succeed.
+    ComPtr<IZTFrame> good;
+    EXPECT_EQ(c.Make(u"bad", a.Get(), b.Get(), 0.5, good.Put(), u"ZtTest.Recorder"), S_OK);
+    EXPECT_EQ(c.Make(u"other", a.Get(), b.Get(), 0.5, good.Put(), u"dxname=Wheel"), S_OK);
+  }
+  // Null frames and the callback marker without a frame behind it.
+  ComPtr<IZTFrame> out;
+  EXPECT_EQ(c.Make(u"bad", nullptr, b.Get(), 0.5, out.Put(), u"fade"), E_POINTER);
+  EXPECT_EQ(c.Make(u"bad", a.Get(), nullptr, 0.5, nullptr, u"fade"), E_POINTER);
+  EXPECT_EQ(c.Make(u"bad", a.Get(), b.Get(), 0.5, out.Put(), u"fade", u"_ASYNC_CALL_"), S_OK);
+}
+
+TEST_F(TransitionDx, ParameterTexts) {
+  struct Case {
+    const char16_t* text;
+    bool hex, digits, number;
+  } cases[] = {
+      {u"0x1F", true, false, false}, {u"0xx", true, false, false}, {u"10", false, true, true},
+      {u"0.25", false, false, true}, {u"-1", false, false, false}, {u"1e3", false, false, false},
+      {u"", false, false, false},    {u"0X1F", false, false, false},
+  };
+  for (const Case& k : cases) {
+    EXPECT_EQ(IsHexNumberText(k.text), k.hex);
+    EXPECT_EQ(IsAllDigits(k.text), k.digits);
+    EXPECT_EQ(IsNumberText(k.text), k.number);
+  }
+  EXPECT_FALSE(IsHexNumberText(nullptr) || IsAllDigits(nullptr) || IsNumberText(nullptr));
+  const DxTransitionParams p = SplitDxTransitionString(u"N'(a)'(k='v w)' z=1) tail");
+  EXPECT_EQ(p.name, u"N'(a)'");
+  EXPECT_EQ(p.items, (Items{{u"k", u"v w)"}, {u"z", u"1"}}));
+}
+
+TEST_F(TransitionDx, BuiltInTransformsOnFrames) {
+  TransitionConverter c;
+  struct Case {
+    const char16_t* transition;
+    eZTCC fcc;
+  } cases[] = {{u"Barn", eZTCC_RGB32}, {u"Slide", eZTCC_RGB32}, {u"Wheel", eZTCC_UYVY}, {u"Pixelate", eZTCC_UYVY}};
+  for (const Case& k : cases) {
+    ComPtr<IZTFrame> x = Solid(k.fcc, 32, 16, 0xFF000000u), y = Solid(k.fcc, 32, 16, 0xFFFFFFFFu);
+    const std::vector<uint8_t> black = Bytes(x.Get()), white = Bytes(y.Get());
+    for (double p : {0.001, 0.999}) {
+      ComPtr<IZTFrame> out;
+      ASSERT_EQ(c.Make(u"b", x.Get(), y.Get(), p, out.Put(), k.transition), S_OK);
+      EXPECT_EQ(PropsOf(out.Get()).vidProps.fccType, k.fcc);
+      // Nearly the first at the start and nearly the second at the end.
+      const std::vector<uint8_t> px = Bytes(out.Get());
+      size_t white_bytes = 0, differing = 0;
+      for (size_t i = 0; i < px.size(); ++i) {
+        if (black[i] == white[i]) continue;  // 4:2:2 chroma
+        ++differing;
+        white_bytes += px[i] == white[i];
+      }
+      if (p < 0.5) {
+        EXPECT_LT(white_bytes, differing / 10) << std::string(k.transition, k.transition + 4);
+      } else {
+        EXPECT_GT(white_bytes, differing * 9 / 10) << std::string(k.transition, k.transition + 4);
+      }
+    }
+    // Barn at 0.5: the middle half of the columns shows the second frame.
+    if (k.transition[0] == u'B') {
+      ComPtr<IZTFrame> out;
+      ASSERT_EQ(c.Make(u"b", x.Get(), y.Get(), 0.5, out.Put(), k.transition), S_OK);
+      const std::vector<uint8_t> px = Bytes(out.Get());
+      for (int32_t col = 0; col < 32; ++col) EXPECT_EQ(px[col * 4], col >= 8 && col < 24 ? 255 : 0) << col;
+    }
+  }
+  for (const auto& s : ddraw_test::Snapshot().surfaces) EXPECT_TRUE(s.guardsIntact);
+}
+
+TEST_F(TransitionDx, NewSizesGetNewSurfacesAndBottomUpFramesTheirHeight) {
+  RecorderRegistration recorder;
+  TransitionConverter c;
+  ddraw_test::ResetCounters();
+  ComPtr<IZTFrame> out;
+  ASSERT_EQ(c.Make(u"s", a.Get(), b.Get(), 0.25, out.Put(), u"ZtTest.Recorder"), S_OK);
+  ASSERT_EQ(c.Make(u"s", a.Get(), b.Get(), 0.5, out.Put(), u"ZtTest.Recorder"), S_OK);
+  EXPECT_EQ(ddraw_test::Snapshot().surfacesCreated, 3);
+  EXPECT_EQ(Recorded().created, 1);
+  // A bottom-up frame (positive height) of another size: three new surfaces of its height, a new transform.
+  K_VID_PROPS up = VideoOf(eZTCC_RGB32, 6, 3);
+  up.nHeight = 3;
+  std::vector<uint32_t> pixels(18, 0xFF000000u);
+  for (int x = 0; x < 6; ++x) pixels[x] = 0xFFFFFFFFu;  // the bottom row, stored first
+  ComPtr<IZTFrame> b2 = Make(up, nullptr, K_AUD_PROPS{}, 0, nullptr, pixels.data());
+  ComPtr<IZTFrame> a2 = Make(up);
+  ASSERT_EQ(c.Make(u"s", a2.Get(), b2.Get(), 0.75, out.Put(), u"ZtTest.Recorder"), S_OK);
+  const ddraw_test::Record r = ddraw_test::Snapshot();
+  EXPECT_EQ(r.surfacesCreated, 6);
+  EXPECT_EQ(Recorded().created, 2);
+  int at_height = 0;
+  for (const auto& s : r.surfaces) at_height += s.height == 3 && s.width == 6;
+  EXPECT_EQ(at_height, 3);
+  EXPECT_EQ(r.locks, r.unlocks);
+  // The picture comes back in its own orientation.
+  EXPECT_EQ(PropsOf(out.Get()).vidProps.nHeight, 3);
+  EXPECT_EQ(Bytes(out.Get()), Bytes(b2.Get()));
+}
+
+TEST_F(TransitionDx, WithoutDirectDrawEveryTransformFails) {
+  for (bool hideModule : {true, false}) {
+    TransitionConverter c;
+    if (hideModule) {
+      LoaderHideModule(u"DDRAW.DLL", true);
+    } else {
+      LoaderHideEntry("DirectDrawCreate", true);
+    }
+    ComPtr<IZTFrame> out;
+    for (const char16_t* t : {u"Barn", u"dxname=Wheel", u"Pixelate(maxsquare=4)"})
+      EXPECT_EQ(c.Make(u"nd", a.Get(), b.Get(), 0.5, out.Put(), t), E_ABORT);
+    EXPECT_EQ(c.Make(u"nd", a.Get(), b.Get(), 0.5, out.Put(), u"fade"), S_OK);
+    LoaderHideModule(u"DDRAW.DLL", false);
+    LoaderHideEntry("DirectDrawCreate", false);
+    EXPECT_EQ(c.Make(u"nd", a.Get(), b.Get(), 0.5, out.Put(), u"Barn"), S_OK);
+  }
+  // Faults of DirectDraw's calls reach the caller unchanged; the next frame tries again.
+  TransitionConverter c;
+  ddraw_test::Faults f;
+  f.failCooperativeLevel = 1;
+  ddraw_test::SetFaults(f);
+  ComPtr<IZTFrame> out;
+  EXPECT_EQ(c.Make(u"f", a.Get(), b.Get(), 0.5, out.Put(), u"Slide"), DDERR_GENERIC);
+  f = {};
+  f.failCreateSurface = 1;
+  ddraw_test::SetFaults(f);
+  EXPECT_EQ(c.Make(u"f", a.Get(), b.Get(), 0.5, out.Put(), u"Slide"), DDERR_OUTOFMEMORY);
+  f = {};
+  f.failLock = 1;
+  ddraw_test::SetFaults(f);
+  EXPECT_EQ(c.Make(u"f", a.Get(), b.Get(), 0.5, out.Put(), u"Slide"), DDERR_SURFACEBUSY);
+  ddraw_test::SetFaults({});
+  EXPECT_EQ(c.Make(u"f", a.Get(), b.Get(), 0.5, out.Put(), u"Slide"), S_OK);
+}
+
+TEST_F(TransitionDx, AsynchronousVideoComesBackThroughTheConverter) {
+  TransitionConverter c;
+  ComPtr<IZTFrame> sync, async;
+  ASSERT_EQ(c.Make(u"as", a.Get(), b.Get(), 0.5, sync.Put(), u"Barn"), S_OK);
+  ASSERT_EQ(c.Make(u"as", a.Get(), b.Get(), 0.5, async.Put(), u"Barn", u"async=true"), S_OK);
+  EXPECT_EQ(Bytes(async.Get()), Bytes(sync.Get()));
+  // In place too, and with an empty line name the work is done at once.
+  ComPtr<IZTFrame> target = Solid(eZTCC_RGB32, 8, 4, 0xFFFFFFFFu);
+  ASSERT_EQ(c.Make(u"as", a.Get(), target.Get(), 0.5, nullptr, u"Barn", u"async=true"), S_OK);
+  EXPECT_EQ(Bytes(target.Get()), Bytes(sync.Get()));
+  ComPtr<IZTFrame> unnamed;
+  ASSERT_EQ(c.Make(u"", a.Get(), b.Get(), 0.5, unnamed.Put(), u"Barn", u"async=true"), S_OK);
+  EXPECT_EQ(Bytes(unnamed.Get()), Bytes(sync.Get()));
+  // The frame's asynchronous form answers only the marker, and only for a caller that asked.
+  IZTFrame* holder = b.Get();
+  EXPECT_EQ(a->ZTTransition(a.Get(), &holder, 0.5, nullptr, nullptr, nullptr), E_NOTIMPL);
+  EXPECT_EQ(a->ZTTransition(a.Get(), &holder, 0.5, nullptr, BstrText(u"_async_call_"), nullptr), E_UNEXPECTED);
+}
+
+}  // namespace

@@ -1,0 +1,213 @@
+// Transitions by fade: the plain cross-fade in RGB and 4:2:2, the end
+// positions, "video" and "audio" off, in-place mode, first frames of
+// another size or format, fades through a picture, and the audio gains.
+#include <cmath>
+
+#include "transition_test_support.h"
+
+namespace {
+
+struct TransitionFade : TransitionTestBase {};
+
+constexpr uint32_t kBlack = 0xFF000000u, kWhite = 0xFFFFFFFFu, kRed = 0xFF0000FFu;
+
+TEST_F(TransitionFade, CrossFadeIsTheMeanOfBothFrames) {
+  TransitionConverter c;
+  struct Case {
+    eZTCC fcc;
+    double pos;
+    int lumaLow, lumaHigh;  // accepted values of every luma (RGB: every colour byte)
+  } cases[] = {
+      {eZTCC_RGB32, 0.5, 127, 128},
+      {eZTCC_RGB32, 0.25, 63, 65},  // three quarters black
+      {eZTCC_UYVY, 0.5, 125, 126},
+      {eZTCC_UYVY, 0.25, 70, 72},  // 16 + 219 / 4
+  };
+  for (const Case& k : cases) {
+    ComPtr<IZTFrame> a = Solid(k.fcc, 8, 4, kBlack), b = Solid(k.fcc, 8, 4, kWhite);
+    ComPtr<IZTFrame> out;
+    ASSERT_EQ(c.Make(u"line", a.Get(), b.Get(), k.pos, out.Put(), u"fade"), S_OK);
+    const std::vector<uint8_t> px = Bytes(out.Get());
+    ASSERT_EQ(px.size(), Bytes(b.Get()).size());
+    for (size_t i = 0; i < px.size(); ++i) {
+      if (k.fcc == eZTCC_UYVY && i % 2 == 0) {
+        EXPECT_EQ(px[i], 128) << "chroma at " << i;
+      } else if (k.fcc == eZTCC_RGB32 && i % 4 == 3) {
+        continue;  // alpha
+      } else {
+        EXPECT_GE(px[i], k.lumaLow) << i << " at " << k.pos;
+        EXPECT_LE(px[i], k.lumaHigh) << i << " at " << k.pos;
+      }
+    }
+    // The caller's frames are untouched.
+    EXPECT_EQ(Bytes(a.Get()), Bytes(Solid(k.fcc, 8, 4, kBlack).Get()));
+  }
+  // "FADE", the empty string and null are the same fade.
+  ComPtr<IZTFrame> a = Solid(eZTCC_RGB32, 4, 2, kBlack), b = Solid(eZTCC_RGB32, 4, 2, kWhite);
+  for (const char16_t* t : {u"FADE", u"", static_cast<const char16_t*>(nullptr)}) {
+    ComPtr<IZTFrame> out;
+    ASSERT_EQ(c.Make(u"line", a.Get(), b.Get(), 0.5, out.Put(), t), S_OK);
+    EXPECT_NEAR(Bytes(out.Get())[0], 127.5, 0.5);
+  }
+}
+
+TEST_F(TransitionFade, EndPositionsCopyAFrameWithItsAudioAndTheSecondsTime) {
+  TransitionConverter c;
+  ComPtr<IZTFrame> a = Solid(eZTCC_RGB32, 16, 8, kBlack, 100, 1000, 10), b = Solid(eZTCC_RGB32, 8, 4, kWhite, 100, -2000, 20);
+  for (double pos : {0.0, -1.0, std::nan("")}) {
+    ComPtr<IZTFrame> out;
+    ASSERT_EQ(c.Make(u"l", a.Get(), b.Get(), pos, out.Put(), u"fade"), S_OK) << pos;
+    // The first frame fitted to the second's size, its audio, the second's time.
+    EXPECT_EQ(PropsOf(out.Get()).vidProps.nWidth, 8);
+    EXPECT_EQ(Bytes(out.Get()), Bytes(Solid(eZTCC_RGB32, 8, 4, kBlack).Get()));
+    EXPECT_EQ(AudioSamples(out.Get()), Samples(100, 1000));
+    EXPECT_EQ(StartOf(out.Get()), 20);
+    EXPECT_EQ(c.object->TransitionLines().Count(), 0) << "the line's state is dropped";
+  }
+  for (double pos : {1.0, 7.0}) {
+    ComPtr<IZTFrame> out;
+    ASSERT_EQ(c.Make(u"l", a.Get(), b.Get(), pos, out.Put(), u"fade"), S_OK);
+    EXPECT_EQ(Bytes(out.Get()), Bytes(b.Get()));
+    EXPECT_EQ(AudioSamples(out.Get()), Samples(100, -2000));
+    EXPECT_EQ(StartOf(out.Get()), 20);
+  }
+  // "video" false at 0.5: the second's picture, the audio still mixed.
+  ComPtr<IZTFrame> out;
+  ASSERT_EQ(c.Make(u"l", a.Get(), b.Get(), 0.5, out.Put(), u"fade", u"video=false"), S_OK);
+  EXPECT_EQ(Bytes(out.Get()), Bytes(b.Get()));
+  EXPECT_EQ(AudioSamples(out.Get()), Samples(100, -500));
+  // "audio" false: a cloned output carries no audio.
+  ASSERT_EQ(c.Make(u"l", a.Get(), b.Get(), 0.5, out.Put(), u"fade", u"audio=false"), S_OK);
+  EXPECT_TRUE(AudioSamples(out.Get()).empty());
+  ASSERT_EQ(c.Make(u"l", a.Get(), b.Get(), 0.0, out.Put(), u"fade", u"audio=false"), S_OK);
+  EXPECT_TRUE(AudioSamples(out.Get()).empty());
+}
+
+TEST_F(TransitionFade, InPlaceModeWritesTheSecondFrame) {
+  TransitionConverter c;
+  ComPtr<IZTFrame> a = Solid(eZTCC_RGB32, 8, 4, kBlack, 50, 300, 1), b = Solid(eZTCC_RGB32, 8, 4, kWhite, 50, -300, 2);
+  const std::vector<uint8_t> white = Bytes(b.Get());
+  ASSERT_EQ(c.Make(u"p", a.Get(), b.Get(), 1.0, nullptr, u"fade"), S_OK);
+  EXPECT_EQ(Bytes(b.Get()), white);
+  EXPECT_EQ(AudioSamples(b.Get()), Samples(50, -300));
+  ASSERT_EQ(c.Make(u"p", a.Get(), b.Get(), 0.5, nullptr, u"fade"), S_OK);
+  EXPECT_NEAR(Bytes(b.Get())[0], 127.5, 0.5);
+  EXPECT_EQ(AudioSamples(b.Get()), Samples(50, 0));
+  ASSERT_EQ(c.Make(u"p", a.Get(), b.Get(), 0.0, nullptr, u"fade"), S_OK);
+  EXPECT_EQ(Bytes(b.Get()), Bytes(a.Get()));
+  EXPECT_EQ(AudioSamples(b.Get()), Samples(50, 300));
+}
+
+TEST_F(TransitionFade, FirstFramesOfAnotherSizeOrFormatAreFitted) {
+  TransitionConverter c;
+  ComPtr<IZTFrame> big = Solid(eZTCC_RGB32, 32, 16, kBlack), yuv = Solid(eZTCC_UYVY, 8, 4, kBlack),
+                   b = Solid(eZTCC_RGB32, 8, 4, kWhite);
+  for (IZTFrame* a : {big.Get(), yuv.Get()}) {
+    ComPtr<IZTFrame> out;
+    ASSERT_EQ(c.Make(u"fit", a, b.Get(), 0.5, out.Put(), u"fade"), S_OK);
+    EXPECT_EQ(PropsOf(out.Get()).vidProps.fccType, eZTCC_RGB32);
+    const std::vector<uint8_t> px = Bytes(out.Get());
+    ASSERT_EQ(px.size(), 8u * 4 * 4);
+    for (size_t i = 0; i < px.size(); ++i) {
+      if (i % 4 != 3) {
+        EXPECT_NEAR(px[i], 127.5, 2.0) << i;
+      }
+    }
+  }
+}
+
+// The picture loader's double: names asked for, and a red 4x2 picture for names ending in ".png".
+struct PictureLoads {
+  static std::vector<std::u16string>& Names() {
+    static std::vector<std::u16string> names;
+    return names;
+  }
+  static HRESULT Load(const OLECHAR* name, IZTFrame** out, const OLECHAR*) {
+    Names().emplace_back(name);
+    *out = nullptr;
+    const std::u16string n(name);
+    if (n.size() < 4 || n.substr(n.size() - 4) != u".png") return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    K_AV_PROPS props{};
+    props.vidProps = VideoOf(eZTCC_RGB32, 4, 2);
+    return GetCoreFactory()->ZTFrameCreateFromMem(&props, 0, 0, 0, out, BstrText(u"solid_color=0xFF0000FF"));
+  }
+};
+
+TEST_F(TransitionFade, FadeThroughAPicture) {
+  SetTransitionPictureLoader(&PictureLoads::Load);
+  TransitionConverter c;
+  ComPtr<IZTFrame> a = Solid(eZTCC_RGB32, 8, 4, kBlack), b = Solid(eZTCC_RGB32, 8, 4, kWhite);
+  const std::vector<uint8_t> red = Bytes(Solid(eZTCC_RGB32, 8, 4, kRed).Get());
+  struct Case {
+    const char16_t* transition;
+    const char16_t* asked;
+  } names[] = {
+      {u"fade(pic.png)", u"pic.png"},
+      {u"Fade('my pic.png')", u"my pic.png"},
+      {u"fade(\"q.png\")", u"q.png"},
+      {u"fade(a(1).png)", u"a(1).png"},
+      {u"fade(open.png", u"open.png"},
+      {u"fade(x.png) tail)", u"x.png) tail"},
+  };
+  for (const Case& k : names) {
+    PictureLoads::Names().clear();
+    ComPtr<IZTFrame> out;
+    // The picture alone at 0.5, converted to the frames' size first.
+    ASSERT_EQ(c.Make(u"pf", a.Get(), b.Get(), 0.5, out.Put(), k.transition), S_OK);
+    ASSERT_EQ(PictureLoads::Names().size(), 1u) << std::string(k.transition, k.transition + 5);
+    EXPECT_EQ(PictureLoads::Names()[0], k.asked);
+  }
+  // The same string again loads nothing again; the picture shows alone at 0.5, half at 0.25.
+  PictureLoads::Names().clear();
+  ComPtr<IZTFrame> out;
+  ASSERT_EQ(c.Make(u"pf", a.Get(), b.Get(), 0.5, out.Put(), u"fade(pic.png)"), S_OK);
+  EXPECT_EQ(Bytes(out.Get()), red);
+  ASSERT_EQ(c.Make(u"pf", a.Get(), b.Get(), 0.25, out.Put(), u"fade(pic.png)"), S_OK);
+  EXPECT_EQ(PictureLoads::Names().size(), 1u);
+  std::vector<uint8_t> px = Bytes(out.Get());
+  ASSERT_EQ(px.size(), red.size());
+  for (size_t i = 0; i < px.size(); ++i) {
+    if (i % 4 == 3) continue;
+    EXPECT_NEAR(px[i], red[i] / 2.0, 1.0) << "black under half the picture at " << i;
+  }
+  // In place below the middle: the fitted first frame under the picture.
+  ComPtr<IZTFrame> small = Solid(eZTCC_RGB32, 16, 8, kBlack), target = Solid(eZTCC_RGB32, 8, 4, kWhite);
+  ASSERT_EQ(c.Make(u"pf", small.Get(), target.Get(), 0.25, nullptr, u"fade(pic.png)"), S_OK);
+  EXPECT_EQ(Bytes(target.Get()), px);
+  // A picture that does not load gives the plain fade.
+  ASSERT_EQ(c.Make(u"pf", a.Get(), b.Get(), 0.5, out.Put(), u"fade(missing.bmp)"), S_OK);
+  EXPECT_NEAR(Bytes(out.Get())[0], 127.5, 0.5);
+  // A blank before the parenthesis names a transform.
+  EXPECT_EQ(c.Make(u"pf", a.Get(), b.Get(), 0.5, out.Put(), u"fade (pic.png)"), E_INVALIDARG);
+  SetTransitionPictureLoader(nullptr);
+}
+
+TEST_F(TransitionFade, AudioGainsStayFinite) {
+  EXPECT_EQ(CrossFadeGainDb(1.0), 0.0);
+  EXPECT_NEAR(CrossFadeGainDb(0.5), -6.0206, 1e-3);
+  for (double silent : {0.0, -0.4, std::nan("")}) EXPECT_EQ(CrossFadeGainDb(silent), -INFINITY);
+  EXPECT_EQ(CrossFadeGainDb(3.0), 0.0);
+  TransitionConverter c;
+  ComPtr<IZTFrame> a = Solid(eZTCC_RGB32, 4, 2, kBlack, 1000, 10000), b = Solid(eZTCC_RGB32, 4, 2, kWhite, 1000, -6000);
+  struct Case {
+    const char16_t* props;
+    int16_t first, last;  // expected first and last samples (within 2)
+  } cases[] = {
+      {u"", 2000, 2000},
+      {u"audio_pos=1", -6000, -6000},  // the first frame silent
+      {u"audio_pos=0", 10000, 10000},
+      {u"audio_pos=0.5 step=0.2", 2000, -1200},
+      {u"audio_pos=0.9 step=0.5", -4400, -6000},  // a + s past 1: the end gain is silence
+      {u"audio_pos=-3", 10000, 10000},
+  };
+  for (const Case& k : cases) {
+    ComPtr<IZTFrame> out;
+    ASSERT_EQ(c.Make(u"au", a.Get(), b.Get(), 0.5, out.Put(), u"fade", k.props), S_OK);
+    const std::vector<int16_t> s = AudioSamples(out.Get());
+    ASSERT_EQ(s.size(), 2000u);
+    EXPECT_NEAR(s.front(), k.first, 2) << std::string(k.props, k.props + std::char_traits<char16_t>::length(k.props));
+    EXPECT_NEAR(s.back(), k.last, 20);
+  }
+}
+
+}  // namespace
