@@ -194,6 +194,38 @@ TEST(ConverterFrameConvert, AudioRampComesOutWhole) {
   }
 }
 
+// Captions travel on with the outputs, one input's worth per output: none
+// lost across dropped inputs, none doubled on repeated ones.
+TEST(ConverterFrameConvert, CaptionsCarryAcrossDropsAndRepeats) {
+  for (const auto& rates : {std::pair<double, double>{50, 25}, {25, 50}, {25, 30}}) {
+    SCOPED_TRACE(testing::Message() << rates.first << " -> " << rates.second);
+    Converter c;
+    const K_AV_PROPS target = Target(Yuy2(16, 8, rates.second), K_AUD_PROPS{2, 48000, 16, 0});
+    const int64_t dur = std::llround(1e7 / rates.first);
+    std::vector<uint32_t> got;
+    int32_t outputs = 0;
+    auto take = [&](const Converter::Result& r) {
+      if (r.hr != S_OK) return;
+      ++outputs;
+      BYTE item[4] = {};
+      int32_t bytes = 0;
+      if (QueryAs<IKFrameInternal>(r.out.Get())->DataGet(kFourCC_C608, item, 4, &bytes) == S_OK && bytes == 4)
+        got.push_back(static_cast<uint32_t>(item[0] | item[1] << 8 | item[2] << 16 | item[3] << 24));
+    };
+    for (int32_t j = 0; j < 12; ++j) {
+      ComPtr<IZTFrame> f = VideoFrame(Yuy2(16, 8, rates.first), Time(j * dur, (j + 1) * dur), 1);
+      const BYTE caption[4] = {0x94, 0x2C, static_cast<BYTE>(j), 0x80};
+      QueryAs<IKFrameInternal>(f.Get())->DataSet(kFourCC_C608, caption, 4);
+      Converter::Result r = c.Convert(u"cc", f.Get(), &target);
+      take(r);
+      while (r.rest > 0) take(r = c.Convert(u"cc", nullptr, &target));
+    }
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.size(), std::min<size_t>(12, static_cast<size_t>(outputs)));
+    for (size_t k = 0; k < got.size(); ++k) EXPECT_EQ(got[k], 0x80002C94u | static_cast<uint32_t>(k) << 16) << k;
+  }
+}
+
 TEST(ConverterFrameConvert, NoConversionSharesTheSourcePicture) {
   Converter c;
   const K_AV_PROPS target = Target(Yuy2(16, 8, 50));

@@ -1,0 +1,87 @@
+// One 25 fps input through a converter line to 30 fps, drained: 1080p UYVY
+// with stereo audio kept in its format (the picture shared or copied) and
+// converted to 720p RGB32 (a picture conversion per input).
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "converter/converter_object.h"
+#include "core/media/core_module_client.h"
+#include "core/media/video_format.h"
+#include "platform/com/bstr.h"
+#include "platform/com/class_table.h"
+#include "platform/core_module/core_module.h"
+
+namespace {
+
+// The linked-in core module serves the converter's own service object.
+IKFrameService* Service() {
+  static IKFrameService* service = [] {
+    for (const CLSID* c : {&CLSID_ZTFactory, &CLSID_KFrameService}) {
+      ComPtr<IUnknown> factory;
+      if (SUCCEEDED(CoreModuleGetClassObject(*c, IID_IClassFactory, factory.PutVoid()))) {
+        DWORD cookie = 0;
+        CoRegisterClassObject(*c, factory.Get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);
+      }
+    }
+    return GetCoreServiceObject();
+  }();
+  return service;
+}
+
+void BM_ConverterLine25To30(benchmark::State& state) {
+  const bool convert = state.range(0) != 0;
+  IKFrameService* service = Service();
+  IUnknown* raw = nullptr;
+  ComPtr<IZTConverter> converter;
+  if (!service || FAILED(CreateConverterObject(&raw)) ||
+      FAILED(raw->QueryInterface(IID_IZTConverter, converter.PutVoid()))) {
+    state.SkipWithError("no converter");
+    return;
+  }
+  const K_AUD_PROPS stereo = {2, 48000, 16, 0};
+  K_AV_PROPS in{};
+  in.vidProps = VideoPropsFromFormat(eKVF_HD1080_25p, eZTCC_UYVY);
+  in.audProps = stereo;
+  K_AV_PROPS target{};
+  target.vidProps = convert ? VideoPropsFromFormat(eKVF_HD720_50p, eZTCC_ARGB32) : in.vidProps;
+  // A named format would bring its own rate back: the target is described in full.
+  target.vidProps.eVideoFormat = eKVF_Custom;
+  target.vidProps.dblRate = 30.0;
+  target.audProps = stereo;
+  std::vector<int16_t> audio(1920 * 2, 1000);
+  BSTR line = SysAllocString(u"bench");
+  int64_t j = 0, outputs = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ComPtr<IKFrameInternal> frame;
+    service->FrameCreateFromProps(&in, 0, 0, frame.Put(), nullptr);
+    K_TIME t{};
+    t.rtStartTime = j * 400000;
+    t.rtEndTime = (j + 1) * 400000;
+    ++j;
+    frame->TimeSet(&t);
+    ComPtr<IZTFrame> zt;
+    frame->QueryInterface(IID_IZTFrame, zt.PutVoid());
+    zt->ZTAudioSet(&stereo, static_cast<int32_t>(audio.size() * 2), reinterpret_cast<int64_t>(audio.data()));
+    state.ResumeTiming();
+    int32_t rest = 0;
+    IZTFrame* out = nullptr;
+    K_AV_PROPS wanted = target;
+    HRESULT hr = converter->ConverterFrameConvert(line, zt.Get(), &wanted, &out, &rest, nullptr);
+    while (SUCCEEDED(hr)) {
+      if (hr == S_OK && out) {
+        ++outputs;
+        out->Release();
+        out = nullptr;
+      }
+      if (rest <= 0) break;
+      hr = converter->ConverterFrameConvert(line, nullptr, &wanted, &out, &rest, nullptr);
+    }
+  }
+  state.counters["outputs_per_input"] = static_cast<double>(outputs) / static_cast<double>(j ? j : 1);
+  SysFreeString(line);
+}
+BENCHMARK(BM_ConverterLine25To30)->Arg(0)->Arg(1)->ArgNames({"convert"})->Unit(benchmark::kMicrosecond);
+
+}  // namespace
