@@ -14,7 +14,10 @@ using namespace XMLParse;
 namespace {
 
 constexpr HRESULT kTimeout = HRESULT_FROM_WIN32(ERROR_TIMEOUT);
-constexpr int64_t kNoTime = INT64_MIN;
+// No time, as near as the pacing clock can be set: its setter negates the
+// value, which the no-time value itself (INT64_MIN) does not survive. Any
+// reading this far away re-anchors the clock at the next paced frame.
+constexpr int64_t kPacingNoTime = INT64_MIN + 1;
 
 bool HasAllFlags(eKFrameFlags flags, eKFrameFlags bits) { return (flags & bits) == bits; }
 
@@ -122,7 +125,7 @@ HRESULT CCoZTPreview::PreviewFramePut(int64_t maxWait, IUnknown* frame) {
     if (time.eFFlags & eKFF_Last) paced.eFFlags = static_cast<eKFrameFlags>((paced.eFFlags & ~0x31) | 1);
     PaceFrame(&m_pacing, &props.vidProps, &paced, nullptr, 0);
   } else {
-    m_pacing.SetTime(kNoTime);
+    m_pacing.SetTime(kPacingNoTime);
   }
 
   PropsSetBool(stat, u"audio_master", audioMaster);
