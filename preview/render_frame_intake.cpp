@@ -10,6 +10,7 @@
 #include "core/props/props_path.h"
 #include "core/props/props_typed.h"
 #include "preview/d3d_preview.h"
+#include "preview/render_frame_intake.h"
 #include "primitives/audio/signal_group.h"
 #include "platform/window/window.h"
 
@@ -58,12 +59,11 @@ bool ViewEveryRow(K_AV_PROPS* props, int32_t fy) {
   return true;
 }
 
-// A new frame holding every fx-th pixel (pair of pixels for 4:2:2) of each
-// row of the source, exactly the target's width; null when the format has
-// no whole-pixel units, the source is shorter than its format says, or no
-// frame can be made.
-ComPtr<IKFrameInternal> DecimateColumns(IKFrameInternal* source, K_AV_PROPS* props, const K_TIME& time,
-                                        int32_t fx) {
+}  // namespace
+
+ComPtr<IKFrameInternal> DecimatePictureColumns(IKFrameInternal* source, K_AV_PROPS* props, const K_TIME& time,
+                                               int32_t fx) {
+  if (!source || !props || fx < 1) return {};
   const K_VID_PROPS& src = props->vidProps;
   const int32_t perUnit = PixelsPerUnit(src.fccType);
   if (perUnit == 0 || src.nWidth <= 0) return {};
@@ -111,6 +111,8 @@ ComPtr<IKFrameInternal> DecimateColumns(IKFrameInternal* source, K_AV_PROPS* pro
   if (FAILED(made->AVPropsSet(props)) || FAILED(made->TimeSet(&time))) return {};
   return made;
 }
+
+namespace {
 
 // The format the window uploads: ARGB32 and YUY2 as they are, other RGB
 // as RGB32, everything else as UYVY.
@@ -174,7 +176,7 @@ HRESULT D3DPreviewEx2::PreviewRenderFrame(IKFrameInternal* frame, int32_t drop) 
       }
       if (fx > 1 && (downscale & 2)) {
         K_AV_PROPS narrowed = props;
-        if (ComPtr<IKFrameInternal> made = DecimateColumns(work.Get(), &narrowed, time, static_cast<int32_t>(fx))) {
+        if (ComPtr<IKFrameInternal> made = DecimatePictureColumns(work.Get(), &narrowed, time, static_cast<int32_t>(fx))) {
           work = made;
           props = narrowed;
         }

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <cmath>
 #include <future>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "platform/d3d9/d3d9_testing.h"
 #include "platform/window/window_testing.h"
 #include "preview/d3d_preview.h"
+#include "preview/render_frame_intake.h"
 #include "support/core_module_fixture.h"
 #include "support/props_test_nodes.h"
 
@@ -266,6 +269,78 @@ TEST_F(RenderFrameTest, DownscaleFollowsTheHostWindow) {
     }
     EXPECT_EQ(Stat(u"video_received"), 1);
   }
+}
+
+const uint8_t* Bytes(IKFrameInternal* frame, int32_t* size) {
+  int64_t address = 0;
+  EXPECT_EQ(frame->VideoGetBytes(size, &address), S_OK);
+  return reinterpret_cast<const uint8_t*>(static_cast<intptr_t>(address));
+}
+
+// Against a brute-force copy of every fx-th 32-bit unit: exactly the
+// target's units in each row, nothing in the rows' padding or past the
+// picture (the core module's buffers end in zeroed guard bytes).
+TEST_F(RenderFrameTest, DecimationCopiesExactlyTheTargetWidth) {
+  struct Case {
+    eZTCC fcc;
+    int32_t width, height, fx;
+  } cases[] = {{eZTCC_RGB32, 1001, 7, 5},  {eZTCC_RGB32, 1000, 3, 3}, {eZTCC_ARGB32, 17, 4, 2},
+               {eZTCC_r210, 130, 3, 3},    {eZTCC_UYVY, 1002, 5, 2},  {eZTCC_YUY2, 30, 2, 2},
+               {eZTCC_YVYU, 14, 3, 2},     {eZTCC_HDYC, 6, 1, 2},     {eZTCC_RGB32, 9, 2, 9}};
+  std::mt19937 rng(3);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.fcc << " " << c.width << " / " << c.fx);
+    const K_AV_PROPS source = Props(c.fcc, c.width, c.height);
+    std::vector<uint8_t> pixels(static_cast<size_t>(VideoImageBytes(&source.vidProps)));
+    for (uint8_t& b : pixels) b = static_cast<uint8_t>(rng() | 1);
+    auto frame = MakeFrame(source, &pixels);
+    K_AV_PROPS props = source;
+    props.audProps.nChannels = 2;
+    K_TIME time{};
+    time.rtStartTime = 1234;
+    ComPtr<IKFrameInternal> made = DecimatePictureColumns(frame.Get(), &props, time, c.fx);
+    ASSERT_TRUE(made);
+    const int32_t width = c.width / c.fx;
+    const int32_t units = c.fcc == eZTCC_RGB32 || c.fcc == eZTCC_ARGB32 || c.fcc == eZTCC_r210 ? width : (width + 1) / 2;
+    EXPECT_EQ(props.vidProps.nWidth, width);
+    EXPECT_EQ(props.vidProps.nRowBytes, (RowBytesOfFourCC(c.fcc, width) + 7) & ~7);
+    EXPECT_EQ(props.vidProps.eVideoFormat, eKVF_Custom);
+    EXPECT_EQ(props.audProps.nChannels, 0);
+    K_AV_PROPS carried{};
+    K_TIME carriedTime{};
+    made->AVPropsGet(&carried);
+    made->TimeGet(&carriedTime);
+    EXPECT_EQ(carried.vidProps.nWidth, width);
+    EXPECT_EQ(carriedTime.rtStartTime, 1234);
+
+    int32_t size = 0;
+    const uint8_t* out = Bytes(made.Get(), &size);
+    ASSERT_EQ(size, VideoImageBytes(&props.vidProps));
+    const size_t inRow = static_cast<size_t>(source.vidProps.nRowBytes), outRow = props.vidProps.nRowBytes;
+    for (int32_t y = 0; y < c.height; ++y) {
+      for (int32_t u = 0; u < units; ++u)
+        ASSERT_EQ(std::memcmp(out + y * outRow + u * 4, &pixels[y * inRow + static_cast<size_t>(u) * c.fx * 4], 4), 0)
+            << "row " << y << " unit " << u;
+      for (size_t b = static_cast<size_t>(units) * 4; b < outRow; ++b) ASSERT_EQ(out[y * outRow + b], 0) << "row " << y;
+    }
+    for (int b = 0; b < 32; ++b) ASSERT_EQ(out[size + b], 0) << "past the picture";
+  }
+
+  // Formats whose units are not whole pixels, and a source shorter than its format.
+  for (eZTCC fcc : {eZTCC_RGB24, eZTCC_RGB8, eZTCC_v210, eZTCC_I420, eZTCC_NV12}) {
+    SCOPED_TRACE(fcc);
+    K_AV_PROPS props = Props(fcc, 64, 4);
+    auto frame = MakeFrame(props);
+    if (!frame) continue;
+    EXPECT_FALSE(DecimatePictureColumns(frame.Get(), &props, K_TIME{}, 2));
+    EXPECT_EQ(props.vidProps.nWidth, 64) << "props untouched";
+  }
+  K_AV_PROPS small = Props(eZTCC_RGB32, 64, 4);
+  auto frame = MakeFrame(small);
+  K_AV_PROPS tall = small;
+  tall.vidProps.nHeight = 400;
+  EXPECT_FALSE(DecimatePictureColumns(frame.Get(), &tall, K_TIME{}, 2));
+  EXPECT_FALSE(DecimatePictureColumns(nullptr, &small, K_TIME{}, 2));
 }
 
 // Every fifth column of a 1001-wide picture is red and the others are not:
