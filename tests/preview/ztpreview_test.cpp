@@ -316,6 +316,17 @@ TEST_F(Preview, ColourBarsThroughTheReceiverAreLetterBoxedInTheHost) {
     EXPECT_TRUE(Near(at(x, 70), RgbOf(kBars[7 - bar]), 8)) << "lower bar " << bar << " " << std::hex << at(x, 70);
   }
   EXPECT_EQ(Stat64(object->Stats(), u"video_received"), 1);
+
+  // Cropped to the left half: bars 0 to 3 fill the picture's width.
+  ComPtr<IZTProps> props = PropsOf(preview.Get());
+  Set(props.Get(), u"preview.crop", u"0,0,32,0");
+  EXPECT_EQ(receiver->ReceiverFramePut(MakeFrame(true, 0).Get(), 0, nullptr), 0x00040258);
+  ASSERT_TRUE(Eventually([&] { return d3d9_test::PresentCount(object->RenderWindow().Window()) >= 2; }));
+  ASSERT_TRUE(d3d9_test::LastPresented(object->RenderWindow().Window(), &shown));
+  for (int bar = 0; bar < 4; ++bar) {
+    const int x = 16 + 32 * bar;
+    EXPECT_TRUE(Near(at(x, 30), RgbOf(kBars[bar]), 8)) << "cropped bar " << bar << " " << std::hex << at(x, 30);
+  }
   preview.Reset();
   null_window::DestroyForeignWindow(host);
 }
