@@ -14,13 +14,12 @@ using namespace XMLParse;
 namespace {
 
 constexpr HRESULT kTimeout = HRESULT_FROM_WIN32(ERROR_TIMEOUT);
-constexpr int64_t kNoTime = INT64_MIN;
+// No time, as near as the pacing clock can be set: its setter negates the
+// value, which the no-time value itself (INT64_MIN) does not survive. Any
+// reading this far away re-anchors the clock at the next paced frame.
+constexpr int64_t kPacingNoTime = INT64_MIN + 1;
 
 bool HasAllFlags(eKFrameFlags flags, eKFrameFlags bits) { return (flags & bits) == bits; }
-
-// A key read as a boolean the way the intake reads "preview.drop_frames"
-// (text by default): absent is false.
-bool KeyIsTrue(CoXMLNode* root, const OLECHAR* key) { return PropsGetBool(root, key, false); }
 
 }  // namespace
 
@@ -28,12 +27,10 @@ HRESULT CCoZTPreview::ReceiverFramePut(IZTFrame* _pFrame, int64_t _rtMaxWait, BS
   if (!_pFrame) return E_INVALIDARG;
   return HResultBarrier([&]() -> HRESULT {
     _pFrame->ZTWaitAsync();
-    IKFrameInternal* local = nullptr;
-    const HRESULT hr = MakeFrameLocalExt(_pFrame, &local, true);
+    ComPtr<IKFrameInternal> local;
+    const HRESULT hr = MakeFrameLocalExt(_pFrame, local.Put(), true);
     if (FAILED(hr)) return hr;
-    const HRESULT put = PreviewFramePut(_rtMaxWait, local);
-    if (local) local->Release();
-    return put;
+    return PreviewFramePut(_rtMaxWait, local.Get());
   });
 }
 
@@ -87,7 +84,7 @@ HRESULT CCoZTPreview::PreviewFramePut(int64_t maxWait, IUnknown* frame) {
 
   // Audio.
   if (IsAudioPropsValid(&props.audProps, true) && audioBytes > 1 && m_bAudioEnabled.load()) {
-    audioMaster = !KeyIsTrue(root, u"preview.drop_frames") && props.bLocked == 0;
+    audioMaster = !PropsGetBool(root, u"preview.drop_frames", false) && props.bLocked == 0;
     // Host text: a length of 0 or below takes the output's default.
     const int32_t ms = PropsGetInt(root, u"audio.buffer_size_msec", 0);
     m_sound.SetBufferLength(ms > 0 ? static_cast<uint32_t>(ms) : 0u);
@@ -122,7 +119,7 @@ HRESULT CCoZTPreview::PreviewFramePut(int64_t maxWait, IUnknown* frame) {
     if (time.eFFlags & eKFF_Last) paced.eFFlags = static_cast<eKFrameFlags>((paced.eFFlags & ~0x31) | 1);
     PaceFrame(&m_pacing, &props.vidProps, &paced, nullptr, 0);
   } else {
-    m_pacing.SetTime(kNoTime);
+    m_pacing.SetTime(kPacingNoTime);
   }
 
   PropsSetBool(stat, u"audio_master", audioMaster);

@@ -15,19 +15,22 @@ HRESULT CCoZTPreview::PreviewEnable(BSTR, int32_t _bEnableAudio, int32_t _bEnabl
   m_bVideoEnabled.store(video);
   m_bAudioEnabled.store(audio);
   // While closed the flags are only recorded: opening applies them.
-  if (m_bRunning.load()) {
+  if (!m_bRunning.load()) return S_OK;
+  return HResultBarrier([&] {
     m_render.PreviewShowVideo(audio, video);
     m_sound.SetEnabled(audio);
-  }
-  return S_OK;
+    return S_OK;
+  });
 }
 
 HRESULT CCoZTPreview::PreviewWindowSet(BSTR _bsChannelID, int64_t _hWndParent) {
   RWLockGuard guard(&m_objectLock, true);
   // Only the low 32 bits are a handle; sign-extended as the 32-bit form passes it.
   const int64_t host = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(_hWndParent)));
-  m_render.PreviewAttachWindow(_bsChannelID, host, 0);
-  return S_OK;
+  return HResultBarrier([&] {
+    m_render.PreviewAttachWindow(_bsChannelID, host, 0);
+    return S_OK;
+  });
 }
 
 HRESULT CCoZTPreview::PreviewWindowSetVB6(BSTR _bsChannelID, int32_t _hWndParent) {
@@ -36,11 +39,13 @@ HRESULT CCoZTPreview::PreviewWindowSetVB6(BSTR _bsChannelID, int32_t _hWndParent
 
 HRESULT CCoZTPreview::PreviewFullScreen(BSTR _bsChannelID, int32_t _bFullScreen, int32_t _nDisplay) {
   CoXMLNode* root = m_root;
-  // Stored directly: the property hook does not run.
-  PropsSetBool(root, u"full_screen", _bFullScreen != 0);
-  PropsSetInt(root, u"full_screen_monitor", _nDisplay);
-  m_render.FindDisplayMonitor(_bsChannelID, _bFullScreen != 0, _nDisplay);
-  return S_OK;
+  return HResultBarrier([&] {
+    // Stored directly: the property hook does not run.
+    PropsSetBool(root, u"full_screen", _bFullScreen != 0);
+    PropsSetInt(root, u"full_screen_monitor", _nDisplay);
+    m_render.FindDisplayMonitor(_bsChannelID, _bFullScreen != 0, _nDisplay);
+    return S_OK;
+  });
 }
 
 HRESULT CCoZTPreview::PreviewIsFullScreen(BSTR, int32_t* _pbFullScreen, int32_t* _pnDisplay) {
@@ -73,8 +78,10 @@ HRESULT CCoZTPreview::PreviewAudioVolumeGet(BSTR, int32_t _nChannel, double* _pd
 }
 
 HRESULT CCoZTPreview::PreviewSetCursor(BSTR _bsChannelID, eKCursorType _eCursor) {
-  m_render.SetCursor(_bsChannelID, _eCursor);
-  return S_OK;
+  return HResultBarrier([&] {
+    m_render.SetCursor(_bsChannelID, _eCursor);
+    return S_OK;
+  });
 }
 
 HRESULT CCoZTPreview::PreviewIsEnabled(BSTR, int32_t* _pbEnabledAudio, int32_t* _pbEnabledVideo) {

@@ -114,7 +114,7 @@ HRESULT CCoZTPreview::QueryExtraInterface(REFIID riid, void** ppv) {
 
 HRESULT CCoZTPreview::ObjectOpen(int32_t) {
   RWLockGuard guard(&m_objectLock, true);
-  return PreviewOpen();
+  return HResultBarrier([&] { return PreviewOpen(); });
 }
 
 HRESULT CCoZTPreview::ObjectSurfaceGet(int64_t* surface) {
@@ -125,8 +125,10 @@ HRESULT CCoZTPreview::ObjectSurfaceGet(int64_t* surface) {
 
 HRESULT CCoZTPreview::ObjectClose() {
   RWLockGuard guard(&m_objectLock, true);
-  PreviewStop();
-  return S_OK;
+  return HResultBarrier([&] {
+    PreviewStop();
+    return S_OK;
+  });
 }
 
 HRESULT CCoZTPreview::ObjectNotImpl(int32_t, int32_t) {
@@ -137,12 +139,10 @@ HRESULT CCoZTPreview::ObjectNotImpl(int32_t, int32_t) {
 HRESULT CCoZTPreview::ObjectFramePut(int32_t, int32_t, IUnknown* frame) {
   if (!frame) return E_INVALIDARG;
   return HResultBarrier([&]() -> HRESULT {
-    IKFrameInternal* local = nullptr;
-    const HRESULT hr = MakeFrameLocalExt(frame, &local, true);
+    ComPtr<IKFrameInternal> local;
+    const HRESULT hr = MakeFrameLocalExt(frame, local.Put(), true);
     if (FAILED(hr)) return hr;
-    const HRESULT put = PreviewFramePut(10'000'000, local);
-    if (local) local->Release();
-    return put;
+    return PreviewFramePut(10'000'000, local.Get());
   });
 }
 

@@ -186,6 +186,10 @@ TEST_F(Preview, SavedSettingsOverTheDefaultsAndWrittenBack) {
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(d3d9_test::PresentCount(nullptr), 0u);
   EXPECT_FALSE(object->RenderWindow().Enabled());
+  // Enabled by the host: the next frame is shown.
+  ASSERT_EQ(preview->PreviewEnable(nullptr, 1, 1), S_OK);
+  EXPECT_EQ(receiver->ReceiverFramePut(MakeFrame(true, 0).Get(), 0, nullptr), 0x00040258);
+  EXPECT_TRUE(Eventually([] { return d3d9_test::PresentCount(nullptr) >= 1; }));
   preview.Reset();
   null_window::DestroyForeignWindow(host);
 }
@@ -241,6 +245,42 @@ TEST_F(Preview, InterfacesAndOwnOperations) {
   EXPECT_EQ(table->ObjectFramePut(0, 0, frame.Get()), 0x00040258);
   EXPECT_TRUE(object->IsRunning());
   EXPECT_EQ(Stat64(object->Stats(), u"video_received"), 1);
+}
+
+// An outer object that aggregates what it is given.
+struct Outer final : IUnknown {
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (riid == IID_IUnknown) {
+      *ppv = this;
+      ++count;
+      return S_OK;
+    }
+    return inner->QueryInterface(riid, ppv);
+  }
+  ULONG AddRef() override { return ULONG(++count); }
+  ULONG Release() override { return ULONG(--count); }
+  LONG count = 1;
+  IUnknown* inner = nullptr;
+};
+
+TEST_F(Preview, AggregatedItsControllingUnknownIsTheOuter) {
+  Outer outer;
+  void* p = nullptr;
+  EXPECT_EQ(CreateZTPreview(&outer, IID_IZTProps, &p), CLASS_E_NOAGGREGATION);
+  ASSERT_EQ(CreateZTPreview(&outer, IID_IUnknown, reinterpret_cast<void**>(&outer.inner)), S_OK);
+  {
+    ComPtr<IZTProps> props;
+    ASSERT_EQ(outer.inner->QueryInterface(IID_IZTProps, props.PutVoid()), S_OK);
+    auto* table = static_cast<KPreviewObjectTable*>(static_cast<IKDeviceProps*>(props.Get()));
+    EXPECT_EQ(table->GetControllingUnknown(), static_cast<IUnknown*>(&outer));
+    ComPtr<IUnknown> marshal, identity;
+    ASSERT_EQ(props->QueryInterface(IID_IMarshal, marshal.PutVoid()), S_OK);
+    marshal->QueryInterface(IID_IUnknown, identity.PutVoid());
+    EXPECT_EQ(identity.Get(), static_cast<IUnknown*>(&outer));
+    EXPECT_EQ(Get(props.Get(), u"rate_control"), u"true");
+  }
+  EXPECT_EQ(outer.count, 1);
+  EXPECT_EQ(outer.inner->Release(), 0u);
 }
 
 TEST_F(Preview, EnableFlagsAreRecordedWhileClosedAndAppliedByOpening) {
@@ -316,6 +356,17 @@ TEST_F(Preview, ColourBarsThroughTheReceiverAreLetterBoxedInTheHost) {
     EXPECT_TRUE(Near(at(x, 70), RgbOf(kBars[7 - bar]), 8)) << "lower bar " << bar << " " << std::hex << at(x, 70);
   }
   EXPECT_EQ(Stat64(object->Stats(), u"video_received"), 1);
+
+  // Cropped to the left half: bars 0 to 3 fill the picture's width.
+  ComPtr<IZTProps> props = PropsOf(preview.Get());
+  Set(props.Get(), u"preview.crop", u"0,0,32,0");
+  EXPECT_EQ(receiver->ReceiverFramePut(MakeFrame(true, 0).Get(), 0, nullptr), 0x00040258);
+  ASSERT_TRUE(Eventually([&] { return d3d9_test::PresentCount(object->RenderWindow().Window()) >= 2; }));
+  ASSERT_TRUE(d3d9_test::LastPresented(object->RenderWindow().Window(), &shown));
+  for (int bar = 0; bar < 4; ++bar) {
+    const int x = 16 + 32 * bar;
+    EXPECT_TRUE(Near(at(x, 30), RgbOf(kBars[bar]), 8)) << "cropped bar " << bar << " " << std::hex << at(x, 30);
+  }
   preview.Reset();
   null_window::DestroyForeignWindow(host);
 }
