@@ -107,7 +107,8 @@ struct SumRow {
         const float* p = sums + (pixel < span ? pixel : span - 1) * e;
         if (lanes == 4)
             return _mm_loadu_ps(p);
-        return _mm_movelh_ps(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p))), _mm_load_ss(p + 2));
+        const __m128 low = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+        return _mm_movelh_ps(low, _mm_load_ss(p + 2));
     }
     // One channel's pixels `first` .. `first` + 3 as four lanes.
     __m128 Four(int64_t first) const
@@ -197,6 +198,91 @@ void StorePixel(uint8_t* out, int64_t pixel, int32_t e, int32_t lanes, __m128 su
         StoreResult<T>(out, static_cast<ptrdiff_t>(pixel * e + c), v[c], areaScale);
 }
 
+// Integer block sums of `width` blocks of `kx` pixels written over the sum
+// row, block k to pixel k once every entry it reads is read; pixels past the
+// row repeat its last one.
+void BlockSumsInPlace(uint32_t* sums, int32_t span, int32_t e, int32_t used, int32_t kx, int32_t width)
+{
+    int32_t k = 0;
+    if (e == 1) {
+        // Pairs four blocks a step: even and odd columns of eight sums.
+        if (kx == 2)
+            for (; k + 4 <= width && 2 * (k + 4) <= span; k += 4) {
+                const __m128 a = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + 2 * k)));
+                const __m128 b =
+                    _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + 2 * k + 4)));
+                const __m128i even = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+                const __m128i odd = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + k), _mm_add_epi32(even, odd));
+            }
+        for (; k < width; ++k) {
+            const int64_t first = static_cast<int64_t>(k) * kx;
+            uint32_t block = 0;
+            if (first + kx <= span) {
+                for (int32_t i = 0; i < kx; ++i)
+                    block += sums[first + i];
+            } else {
+                for (int32_t i = 0; i < kx; ++i)
+                    block += sums[first + i < span ? first + i : span - 1];
+            }
+            sums[k] = block;
+        }
+        return;
+    }
+    for (; k < width; ++k) {
+        const int64_t first = static_cast<int64_t>(k) * kx;
+        if (e == 4 && first + kx <= span) {
+            __m128i acc = _mm_setzero_si128();
+            for (int32_t i = 0; i < kx; ++i)
+                acc = _mm_add_epi32(acc, _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + (first + i) * 4)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + static_cast<int64_t>(k) * 4), acc);
+            continue;
+        }
+        uint32_t block[4] = {};
+        for (int32_t i = 0; i < kx; ++i) {
+            const int64_t p = first + i < span ? first + i : span - 1;
+            for (int32_t c = 0; c < used; ++c)
+                block[c] += sums[p * e + c];
+        }
+        for (int32_t c = 0; c < used; ++c)
+            sums[static_cast<int64_t>(k) * e + c] = block[c];
+    }
+}
+
+// Four sums below 2^31 scaled, rounded half up and truncated as AreaStore
+// does, in 32-bit lanes.
+__m128i ScaleFour(__m128i sums, __m128d scale)
+{
+    const __m128d half = _mm_set1_pd(0.5);
+    const __m128d low = _mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(sums), scale), half);
+    const __m128d high = _mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(_mm_srli_si128(sums, 8)), scale), half);
+    return _mm_unpacklo_epi64(_mm_cvttpd_epi32(low), _mm_cvttpd_epi32(high));
+}
+
+// 8-bit results of block sums: saturating packs give AreaStore's clamp.
+void StoreBytes(uint8_t* out, const uint32_t* sums, int32_t width, int32_t e, int32_t used, double areaScale)
+{
+    if (e != used) {
+        for (int32_t k = 0; k < width; ++k)
+            for (int32_t c = 0; c < used; ++c) {
+                const ptrdiff_t i = static_cast<ptrdiff_t>(k) * e + c;
+                AreaStore<uint8_t>(out, i, static_cast<double>(sums[i]) * areaScale);
+            }
+        return;
+    }
+    const __m128d scale = _mm_set1_pd(areaScale);
+    const int32_t n = width * e;
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m128i a = ScaleFour(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + i)), scale);
+        const __m128i b = ScaleFour(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + i + 4)), scale);
+        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_setzero_si128());
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), bytes);
+    }
+    for (; i < n; ++i)
+        AreaStore<uint8_t>(out, i, static_cast<double>(sums[i]) * areaScale);
+}
+
 // One kernel: `layout` 1, 4 or 3 (three samples of `pixelStride`).
 template <typename T>
 PrimitiveStatus Downscale(const void* origin, void* dst, int32_t srcStep, int32_t dstStep, int32_t srcSpan,
@@ -224,6 +310,9 @@ PrimitiveStatus Downscale(const void* origin, void* dst, int32_t srcStep, int32_
     float* fsum = static_cast<float*>(accumulator);
     const int32_t entries = static_cast<int32_t>(slots);
     const SumRow row{fsum, srcSpan, e, used};
+
+    // 8-bit blocks whose sums stay below 2^31 convert in signed 32-bit lanes.
+    const bool fastBytes = std::is_same_v<T, uint8_t> && static_cast<double>(kx) * ky * 255.0 < 2147483648.0;
 
     const uint8_t* src = static_cast<const uint8_t*>(origin);
     auto rowAt = [&](int64_t r) {
@@ -283,6 +372,11 @@ PrimitiveStatus Downscale(const void* origin, void* dst, int32_t srcStep, int32_
             carried = tail;
         }
 
+        if (integerSums && fastBytes) {
+            BlockSumsInPlace(isum, srcSpan, e, used, kx, width);
+            StoreBytes(out, isum, width, e, used, areaScale);
+            continue;
+        }
         if (integerSums) {
             // Exact 64-bit block sums: a block of 16-bit sums passes 2^32
             // from about 256 by 256 pixels on.
