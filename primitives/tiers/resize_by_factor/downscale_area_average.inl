@@ -192,6 +192,20 @@ void StoreResult(uint8_t* out, ptrdiff_t element, float sum, double areaScale)
 template <typename T>
 void StorePixel(uint8_t* out, int64_t pixel, int32_t e, int32_t lanes, __m128 sums, double areaScale)
 {
+    if constexpr (std::is_same_v<T, uint8_t>) {
+        // Sums of 8-bit samples: scaled in double, half added, truncated and
+        // saturated by the packs, as AreaStore gives them.
+        if (lanes == 4 || lanes == e) {
+            const __m128d scale = _mm_set1_pd(areaScale), half = _mm_set1_pd(0.5);
+            const __m128d low = _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(sums), scale), half);
+            const __m128d high = _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(sums, sums)), scale), half);
+            const __m128i words = _mm_unpacklo_epi64(_mm_cvttpd_epi32(low), _mm_cvttpd_epi32(high));
+            const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(words, words), words);
+            const int32_t four = _mm_cvtsi128_si32(bytes);
+            std::memcpy(out + pixel * e, &four, static_cast<size_t>(lanes));
+            return;
+        }
+    }
     alignas(16) float v[4];
     _mm_store_ps(v, sums);
     for (int32_t c = 0; c < lanes; ++c)

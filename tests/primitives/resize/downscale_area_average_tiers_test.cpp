@@ -334,6 +334,23 @@ TEST(AreaAverageDownscaleTiers, FullScaleStaysFullScale)
             for (int32_t i = 0; i < 4 * w; ++i)
                 ASSERT_EQ(dst[static_cast<size_t>(i)], 255) << "tier " << t << " factor " << factor << " at " << i;
         }
+    // 16-bit blocks: 300 x 300 samples sum past 2^32 on the integer path;
+    // a column of 70000 rows is past what 32-bit column sums hold and takes
+    // the float path, whose sum rounds near 2^32.
+    const struct {
+        int32_t w, h;
+        double xFactor, yFactor;
+    } tall[] = {{300, 300, 1.0 / 300, 1.0 / 300}, {1, 70000, 1.0, 1.0 / 70000}};
+    for (const auto& c : tall)
+        for (int t = 1; t < 6; ++t) {
+            std::vector<uint16_t> src(static_cast<size_t>(c.w) * c.h, 65535);
+            uint16_t out[2] = {0, 0x1234};
+            ASSERT_EQ(RunResizeByFactorAreaAverageWith(*kTiers[t], src.data(), c.w, c.h, 2 * c.w, 0, 0, c.w, c.h, out,
+                                                       2, 1, 1, c.xFactor, c.yFactor, 1, 1, SampleTypeU16, 0),
+                      StatusOk);
+            EXPECT_EQ(out[0], 65535) << "tier " << t << ", " << c.w << " x " << c.h;
+            EXPECT_EQ(out[1], 0x1234);
+        }
 }
 
 // The kernels' own early returns: an unknown path, an empty sum row and no
