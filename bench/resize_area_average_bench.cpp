@@ -1,6 +1,6 @@
 // Area-average downscaling of a 1920 x 1080 RGB32 picture to 1280 x 720 and
-// 960 x 540: super-sampling and resize by factor per real tier, beside
-// libyuv's box-filter scaler doing the same job.
+// 960 x 540: super-sampling per real tier, beside libyuv's box-filter scaler
+// doing the same job (resize by factor: resize_by_factor_tiers_bench.cpp).
 #include <benchmark/benchmark.h>
 #include <libyuv.h>
 
@@ -9,7 +9,6 @@
 
 #include "bench/library_comparison.h"
 #include "bench/pseudo_random_bytes.h"
-#include "primitives/resize/resize_by_factor.h"
 #include "primitives/resize/super_sample.h"
 
 namespace {
@@ -39,20 +38,6 @@ const bool kRegistered = [] {
                     for (auto _ : state) {
                         ResizeSuperSample32Table.slots[tier](P().src.data(), kSrcW * 4, kSrcW, kSrcH, P().dst.data(),
                                                              dw * 4, dw, dh, work.data());
-                        benchmark::DoNotOptimize(P().dst.data());
-                    }
-                    state.SetItemsProcessed(state.iterations() * dw * dh);
-                })->Unit(benchmark::kMillisecond);
-                RegisterComparison(name, theirs);
-            }
-            if (ResizeByFactor32Table.IsRealSlot(tier)) {
-                const std::string name = "Ours/ResizeByFactor32_area" + suffix + "/T" + std::to_string(tier);
-                benchmark::RegisterBenchmark(name.c_str(), [tier, dw, dh](benchmark::State& state) {
-                    for (auto _ : state) {
-                        ResizeByFactor32Table.slots[tier](P().src.data(), {kSrcW, kSrcH}, kSrcW * 4,
-                                                          {0, 0, kSrcW, kSrcH}, P().dst.data(), dw * 4, {dw, dh},
-                                                          double(dw) / kSrcW, double(dh) / kSrcH,
-                                                          InterpolationAreaAverage);
                         benchmark::DoNotOptimize(P().dst.data());
                     }
                     state.SetItemsProcessed(state.iterations() * dw * dh);

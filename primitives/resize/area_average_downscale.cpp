@@ -199,11 +199,29 @@ ZT_DOWNSCALE_MEMBERS(U8, uint8_t)
 ZT_DOWNSCALE_MEMBERS(U16, uint16_t)
 ZT_DOWNSCALE_MEMBERS(F32, float)
 
+constinit const DownscaleAreaAverageKernels DownscaleAreaAverageKernelsT0 = {
+    {DownscaleAreaAverageU8Ch1, DownscaleAreaAverageU16Ch1, DownscaleAreaAverageF32Ch1},
+    {DownscaleAreaAverageU8Ch4, DownscaleAreaAverageU16Ch4, DownscaleAreaAverageF32Ch4},
+    {DownscaleAreaAverageU8Ch3, DownscaleAreaAverageU16Ch3, DownscaleAreaAverageF32Ch3},
+};
+
 PrimitiveStatus RunResizeByFactorAreaAverage(const void* src, int32_t srcW, int32_t srcH, int32_t srcStep,
                                              int32_t roiX, int32_t roiY, int32_t roiW, int32_t roiH, void* dst,
                                              int32_t dstStep, int32_t dstW, int32_t dstH, double xFactor,
                                              double yFactor, int32_t pixelStride, int32_t channels,
                                              int32_t sampleType, int32_t planar)
+{
+    return RunResizeByFactorAreaAverageWith(DownscaleAreaAverageKernelsT0, src, srcW, srcH, srcStep, roiX, roiY,
+                                            roiW, roiH, dst, dstStep, dstW, dstH, xFactor, yFactor, pixelStride,
+                                            channels, sampleType, planar);
+}
+
+PrimitiveStatus RunResizeByFactorAreaAverageWith(const DownscaleAreaAverageKernels& kernels, const void* src,
+                                                 int32_t srcW, int32_t srcH, int32_t srcStep, int32_t roiX,
+                                                 int32_t roiY, int32_t roiW, int32_t roiH, void* dst, int32_t dstStep,
+                                                 int32_t dstW, int32_t dstH, double xFactor, double yFactor,
+                                                 int32_t pixelStride, int32_t channels, int32_t sampleType,
+                                                 int32_t planar)
 {
     PrimitiveStatus checked =
         CheckResizeByFactorArgs(src, srcW, srcH, roiX, roiY, roiW, roiH, dst, dstW, dstH, xFactor, yFactor);
@@ -240,33 +258,25 @@ PrimitiveStatus RunResizeByFactorAreaAverage(const void* src, int32_t srcW, int3
     const int32_t b = SampleTypeBytes(sampleType);
     const ptrdiff_t rowOffset = static_cast<ptrdiff_t>(roiY) * srcStep;
     if (planar) {
-        static const DownscaleAreaAverageFn planeKernels[3] = {DownscaleAreaAverageU8Ch1, DownscaleAreaAverageU16Ch1,
-                                                               DownscaleAreaAverageF32Ch1};
         const int planes = channels == 4 ? 4 : 3;
         PrimitiveStatus result = StatusOk;
         for (int p = 0; p < planes; ++p) {
             const uint8_t* plane = static_cast<const uint8_t* const*>(src)[p] + rowOffset +
                                    static_cast<ptrdiff_t>(roiX) * b;
-            if (planeKernels[sampleType](plane, static_cast<void* const*>(dst)[p], srcStep, dstStep, srcSpan, NW,
-                                         NH, invXFactor, invYFactor, areaScale, ratioKind, RH) == StatusNoMemory)
+            if (kernels.ch1[sampleType](plane, static_cast<void* const*>(dst)[p], srcStep, dstStep, srcSpan, NW,
+                                        NH, invXFactor, invYFactor, areaScale, ratioKind, RH) == StatusNoMemory)
                 result = StatusNoMemory;
         }
         return result;
     }
     const uint8_t* origin =
         static_cast<const uint8_t*>(src) + rowOffset + static_cast<ptrdiff_t>(roiX) * pixelStride * b;
-    static const DownscaleAreaAverageFn ch1[3] = {DownscaleAreaAverageU8Ch1, DownscaleAreaAverageU16Ch1,
-                                                  DownscaleAreaAverageF32Ch1};
-    static const DownscaleAreaAverageFn ch4[3] = {DownscaleAreaAverageU8Ch4, DownscaleAreaAverageU16Ch4,
-                                                  DownscaleAreaAverageF32Ch4};
-    static const DownscaleAreaAverageCh3Fn ch3[3] = {DownscaleAreaAverageU8Ch3, DownscaleAreaAverageU16Ch3,
-                                                     DownscaleAreaAverageF32Ch3};
     if (channels == 1)
-        return ch1[sampleType](origin, dst, srcStep, dstStep, srcSpan, NW, NH, invXFactor, invYFactor, areaScale,
-                               ratioKind, RH);
+        return kernels.ch1[sampleType](origin, dst, srcStep, dstStep, srcSpan, NW, NH, invXFactor, invYFactor,
+                                       areaScale, ratioKind, RH);
     if (channels == 4)
-        return ch4[sampleType](origin, dst, srcStep, dstStep, srcSpan, NW, NH, invXFactor, invYFactor, areaScale,
-                               ratioKind, RH);
-    return ch3[sampleType](origin, dst, srcStep, dstStep, srcSpan, NW, NH, invXFactor, invYFactor, areaScale,
-                           pixelStride, ratioKind, RH);
+        return kernels.ch4[sampleType](origin, dst, srcStep, dstStep, srcSpan, NW, NH, invXFactor, invYFactor,
+                                       areaScale, ratioKind, RH);
+    return kernels.ch3[sampleType](origin, dst, srcStep, dstStep, srcSpan, NW, NH, invXFactor, invYFactor, areaScale,
+                                   pixelStride, ratioKind, RH);
 }

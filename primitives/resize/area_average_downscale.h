@@ -6,8 +6,10 @@
 
 #include "primitives/dispatch/primitive_status.h"
 
+struct DownscaleAreaAverageKernels;
+
 // Arguments as RunResizeByFactor without the shifts and the mode; factors
-// up to 1.0. Steps in bytes.
+// up to 1.0. Steps in bytes. Tier 0's kernels.
 PrimitiveStatus RunResizeByFactorAreaAverage(const void* src, int32_t srcW, int32_t srcH, int32_t srcStep,
                                              int32_t roiX, int32_t roiY, int32_t roiW, int32_t roiH, void* dst,
                                              int32_t dstStep, int32_t dstW, int32_t dstH, double xFactor,
@@ -52,3 +54,21 @@ ZT_DECLARE_DOWNSCALE_AREA_CH3(DownscaleAreaAverageU16Ch3);
 ZT_DECLARE_DOWNSCALE_AREA(DownscaleAreaAverageF32Ch1);
 ZT_DECLARE_DOWNSCALE_AREA(DownscaleAreaAverageF32Ch4);
 ZT_DECLARE_DOWNSCALE_AREA_CH3(DownscaleAreaAverageF32Ch3);
+
+// The nine kernels one processor tier hands the area-average driver, by
+// sample type (U8, U16, F32); the driver itself is one body for every tier.
+struct DownscaleAreaAverageKernels {
+    DownscaleAreaAverageFn ch1[3];
+    DownscaleAreaAverageFn ch4[3];
+    DownscaleAreaAverageCh3Fn ch3[3];
+};
+
+extern const DownscaleAreaAverageKernels DownscaleAreaAverageKernelsT0;
+
+// The driver over a tier's kernels.
+PrimitiveStatus RunResizeByFactorAreaAverageWith(const DownscaleAreaAverageKernels& kernels, const void* src,
+                                                 int32_t srcW, int32_t srcH, int32_t srcStep, int32_t roiX,
+                                                 int32_t roiY, int32_t roiW, int32_t roiH, void* dst, int32_t dstStep,
+                                                 int32_t dstW, int32_t dstH, double xFactor, double yFactor,
+                                                 int32_t pixelStride, int32_t channels, int32_t sampleType,
+                                                 int32_t planar);

@@ -8,6 +8,7 @@
 #include "primitives/dispatch/primitive_memory.h"
 #include "primitives/resize/area_average_downscale.h"
 #include "primitives/resize/kernels/resize_kernel_table.h"
+#include "primitives/resize/resize_by_factor_entry.h"
 #include "primitives/resize/kernels/resize_weights.h"
 
 namespace {
@@ -134,6 +135,18 @@ PrimitiveStatus RunResizeByFactor(const void* src, int32_t srcW, int32_t srcH, i
                                   double yShift, int32_t pixelStride, int32_t channels, int32_t sampleType,
                                   int32_t planar, int32_t interpolation)
 {
+    return RunResizeByFactorWith(ResizeKernelTableT0, MakeLanczos3Weights, src, srcW, srcH, srcStep, roiX, roiY,
+                                 roiW, roiH, dst, dstStep, dstW, dstH, xFactor, yFactor, xShift, yShift, pixelStride,
+                                 channels, sampleType, planar, interpolation);
+}
+
+PrimitiveStatus RunResizeByFactorWith(const ResizeKernelTable& table, ResizeLanczos3WeightsFn makeLanczos3Weights,
+                                      const void* src, int32_t srcW, int32_t srcH, int32_t srcStep, int32_t roiX,
+                                      int32_t roiY, int32_t roiW, int32_t roiH, void* dst, int32_t dstStep,
+                                      int32_t dstW, int32_t dstH, double xFactor, double yFactor, double xShift,
+                                      double yShift, int32_t pixelStride, int32_t channels, int32_t sampleType,
+                                      int32_t planar, int32_t interpolation)
+{
     PrimitiveStatus checked =
         CheckResizeByFactorArgs(src, srcW, srcH, roiX, roiY, roiW, roiH, dst, dstW, dstH, xFactor, yFactor);
     if (checked != StatusOk)
@@ -234,8 +247,8 @@ PrimitiveStatus RunResizeByFactor(const void* src, int32_t srcW, int32_t srcH, i
             float* rl = work.Keep(AllocFloatVector(6 * NH));
             if (work.Failed())
                 return StatusNoMemory;
-            MakeLanczos3Weights(cf, NW, cl);
-            MakeLanczos3Weights(rf, NH, rl);
+            makeLanczos3Weights(cf, NW, cl);
+            makeLanczos3Weights(rf, NH, rl);
             rowWeights = rl;
             columnWeights = cl;
         }
@@ -258,7 +271,6 @@ PrimitiveStatus RunResizeByFactor(const void* src, int32_t srcW, int32_t srcH, i
     }
 
     const int planes = planar ? (channels == 4 ? 4 : 3) : 1;
-    const ResizeKernelTable& table = ResizeKernelTableT0;
     for (int p = 0; p < planes; ++p) {
         const uint8_t* base = planar ? static_cast<const uint8_t* const*>(src)[p] : static_cast<const uint8_t*>(src);
         void* out = planar ? static_cast<void* const*>(dst)[p] : dst;
@@ -308,43 +320,46 @@ PrimitiveStatus RunResizeByFactor(const void* src, int32_t srcW, int32_t srcH, i
     return StatusOk;
 }
 
-namespace {
+constinit const ResizeByFactorKernelSet ResizeByFactorKernelsT0 = {&ResizeKernelTableT0, MakeLanczos3Weights,
+                                                                  &DownscaleAreaAverageKernelsT0};
 
-PrimitiveStatus ResizeByFactorEntry(const uint8_t* src, ImageSize srcSize, int32_t srcStep, ImageRect srcRoi,
-                                    uint8_t* dst, int32_t dstStep, ImageSize dstSize, double xFactor,
-                                    double yFactor, int32_t interpolation, int32_t P)
+PrimitiveStatus RunResizeByFactorEntry(const ResizeByFactorKernelSet& kernels, int32_t bytesPerPixel,
+                                       const uint8_t* src, ImageSize srcSize, int32_t srcStep, ImageRect srcRoi,
+                                       uint8_t* dst, int32_t dstStep, ImageSize dstSize, double xFactor,
+                                       double yFactor, int32_t interpolation)
 {
+    const int32_t P = bytesPerPixel;
     if (interpolation == InterpolationAreaAverage && xFactor <= 1.0 && yFactor <= 1.0)
-        return RunResizeByFactorAreaAverage(src, srcSize.width, srcSize.height, srcStep, srcRoi.x, srcRoi.y,
-                                            srcRoi.width, srcRoi.height, dst, dstStep, dstSize.width,
-                                            dstSize.height, xFactor, yFactor, P, P, SampleTypeU8, 0);
-    return RunResizeByFactor(src, srcSize.width, srcSize.height, srcStep, srcRoi.x, srcRoi.y, srcRoi.width,
-                             srcRoi.height, dst, dstStep, dstSize.width, dstSize.height, xFactor, yFactor, 0.0, 0.0,
-                             P, P, SampleTypeU8, 0, interpolation);
+        return RunResizeByFactorAreaAverageWith(*kernels.area, src, srcSize.width, srcSize.height, srcStep,
+                                                srcRoi.x, srcRoi.y, srcRoi.width, srcRoi.height, dst, dstStep,
+                                                dstSize.width, dstSize.height, xFactor, yFactor, P, P, SampleTypeU8,
+                                                0);
+    return RunResizeByFactorWith(*kernels.interior, kernels.lanczos3Weights, src, srcSize.width, srcSize.height,
+                                 srcStep, srcRoi.x, srcRoi.y, srcRoi.width, srcRoi.height, dst, dstStep,
+                                 dstSize.width, dstSize.height, xFactor, yFactor, 0.0, 0.0, P, P, SampleTypeU8, 0,
+                                 interpolation);
 }
-
-} // namespace
 
 PrimitiveStatus ResizeByFactor32_T0(const uint8_t* src, ImageSize srcSize, int32_t srcStep, ImageRect srcRoi,
                                     uint8_t* dst, int32_t dstStep, ImageSize dstSize, double xFactor, double yFactor,
                                     int32_t interpolation)
 {
-    return ResizeByFactorEntry(src, srcSize, srcStep, srcRoi, dst, dstStep, dstSize, xFactor, yFactor,
-                               interpolation, 4);
+    return RunResizeByFactorEntry(ResizeByFactorKernelsT0, 4, src, srcSize, srcStep, srcRoi, dst, dstStep, dstSize,
+                                  xFactor, yFactor, interpolation);
 }
 
 PrimitiveStatus ResizeByFactor24_T0(const uint8_t* src, ImageSize srcSize, int32_t srcStep, ImageRect srcRoi,
                                     uint8_t* dst, int32_t dstStep, ImageSize dstSize, double xFactor, double yFactor,
                                     int32_t interpolation)
 {
-    return ResizeByFactorEntry(src, srcSize, srcStep, srcRoi, dst, dstStep, dstSize, xFactor, yFactor,
-                               interpolation, 3);
+    return RunResizeByFactorEntry(ResizeByFactorKernelsT0, 3, src, srcSize, srcStep, srcRoi, dst, dstStep, dstSize,
+                                  xFactor, yFactor, interpolation);
 }
 
 PrimitiveStatus ResizeByFactor8_T0(const uint8_t* src, ImageSize srcSize, int32_t srcStep, ImageRect srcRoi,
                                    uint8_t* dst, int32_t dstStep, ImageSize dstSize, double xFactor, double yFactor,
                                    int32_t interpolation)
 {
-    return ResizeByFactorEntry(src, srcSize, srcStep, srcRoi, dst, dstStep, dstSize, xFactor, yFactor,
-                               interpolation, 1);
+    return RunResizeByFactorEntry(ResizeByFactorKernelsT0, 1, src, srcSize, srcStep, srcRoi, dst, dstStep, dstSize,
+                                  xFactor, yFactor, interpolation);
 }

@@ -19,6 +19,23 @@ ResizeByFactorFn ResizeByFactor32_T0;
 ResizeByFactorFn ResizeByFactor24_T0;
 ResizeByFactorFn ResizeByFactor8_T0;
 
+// Tier variants (primitives/tiers/resize_by_factor/).
+ResizeByFactorFn ResizeByFactor32_T1;
+ResizeByFactorFn ResizeByFactor24_T1;
+ResizeByFactorFn ResizeByFactor8_T1;
+ResizeByFactorFn ResizeByFactor32_T2;
+ResizeByFactorFn ResizeByFactor24_T2;
+ResizeByFactorFn ResizeByFactor8_T2;
+ResizeByFactorFn ResizeByFactor32_T3;
+ResizeByFactorFn ResizeByFactor24_T3;
+ResizeByFactorFn ResizeByFactor8_T3;
+ResizeByFactorFn ResizeByFactor32_T4;
+ResizeByFactorFn ResizeByFactor24_T4;
+ResizeByFactorFn ResizeByFactor8_T4;
+ResizeByFactorFn ResizeByFactor32_T5;
+ResizeByFactorFn ResizeByFactor24_T5;
+ResizeByFactorFn ResizeByFactor8_T5;
+
 // The dispatched entries.
 PrimitiveStatus ResizeByFactor32(const uint8_t* src, ImageSize srcSize, int32_t srcStep, ImageRect srcRoi,
                                  uint8_t* dst, int32_t dstStep, ImageSize dstSize, double xFactor, double yFactor,
@@ -48,6 +65,18 @@ PrimitiveStatus RunResizeByFactor(const void* src, int32_t srcW, int32_t srcH, i
                                   int32_t dstW, int32_t dstH, double xFactor, double yFactor, double xShift,
                                   double yShift, int32_t pixelStride, int32_t channels, int32_t sampleType,
                                   int32_t planar, int32_t interpolation);
+
+struct ResizeKernelTable;
+using ResizeLanczos3WeightsFn = void (*)(const float* fractions, int32_t count, float* weights);
+
+// The same driver over a tier's interior kernels and Lanczos-3 weight
+// generator; its tables are the same in every tier.
+PrimitiveStatus RunResizeByFactorWith(const ResizeKernelTable& table, ResizeLanczos3WeightsFn makeLanczos3Weights,
+                                      const void* src, int32_t srcW, int32_t srcH, int32_t srcStep, int32_t roiX,
+                                      int32_t roiY, int32_t roiW, int32_t roiH, void* dst, int32_t dstStep,
+                                      int32_t dstW, int32_t dstH, double xFactor, double yFactor, double xShift,
+                                      double yShift, int32_t pixelStride, int32_t channels, int32_t sampleType,
+                                      int32_t planar, int32_t interpolation);
 
 // Result size along one axis: the smaller of the destination size and the
 // integer part of regionSize * factor + 1e-7, at least 1 when the scaled

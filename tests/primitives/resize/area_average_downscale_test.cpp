@@ -39,7 +39,8 @@ ResizeCase AsResizeCase(const DownscaleCase& d)
 // Runs the driver and compares every result with the box mean over the
 // region (rows and columns past it repeat its edge); everything else of the
 // destination keeps its bytes.
-void CheckAgainstBoxMean(const DownscaleCase& d, std::mt19937& rng, bool uniform = false)
+void CheckAgainstBoxMean(const DownscaleCase& d, std::mt19937& rng, bool uniform = false,
+                         const DownscaleAreaAverageKernels& kernels = DownscaleAreaAverageKernelsT0)
 {
     const ResizeCase c = AsResizeCase(d);
     SCOPED_TRACE(c.Describe());
@@ -55,11 +56,11 @@ void CheckAgainstBoxMean(const DownscaleCase& d, std::mt19937& rng, bool uniform
         *images.before[p] = *images.dst[p];
     const void* src = c.layout.planar ? static_cast<const void*>(images.srcPlanes.data()) : images.srcPlanes[0];
     void* dst = c.layout.planar ? static_cast<void*>(images.dstPlanes.data()) : images.dstPlanes[0];
-    ASSERT_EQ(RunResizeByFactorAreaAverage(src, c.srcSize.width, c.srcSize.height, images.src[0]->Step(),
-                                           c.srcRoi.x, c.srcRoi.y, c.srcRoi.width, c.srcRoi.height, dst,
-                                           images.dst[0]->Step(), c.dstSize.width, c.dstSize.height, c.xFactor,
-                                           c.yFactor, c.layout.pixelStride, c.layout.channels, c.sampleType,
-                                           c.layout.planar ? 1 : 0),
+    ASSERT_EQ(RunResizeByFactorAreaAverageWith(kernels, src, c.srcSize.width, c.srcSize.height,
+                                               images.src[0]->Step(), c.srcRoi.x, c.srcRoi.y, c.srcRoi.width,
+                                               c.srcRoi.height, dst, images.dst[0]->Step(), c.dstSize.width,
+                                               c.dstSize.height, c.xFactor, c.yFactor, c.layout.pixelStride,
+                                               c.layout.channels, c.sampleType, c.layout.planar ? 1 : 0),
               StatusOk);
     const int32_t RW = std::min(c.srcRoi.width, c.srcSize.width - c.srcRoi.x);
     const int32_t RH = std::min(c.srcRoi.height, c.srcSize.height - c.srcRoi.y);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "primitives/resize/resize_by_factor.h"
+#include "primitives/resize/resize_types.h"
 #include "primitives/resize/resize_with_shift.h"
 #include "primitives/resize/super_sample.h"
 #include "primitives/tier_check/row_builders.h"
@@ -83,6 +84,7 @@ struct ByFactorSetup {
     const char* what;
     int32_t interpolation;
     double xFactor, yFactor;
+    int32_t tolerance;  // cubic, Lanczos-3 and fractional area sums round in single precision in tiers 1 to 5
 };
 
 TierCheckRow ByFactorRow(const std::string& name, const PrimitiveDispatchTable<ResizeByFactorFn>& table, int32_t n,
@@ -99,10 +101,8 @@ TierCheckRow ByFactorRow(const std::string& name, const PrimitiveDispatchTable<R
                                                            dst.Origin(), dst.Step(), {dstW, dstH}, s.xFactor,
                                                            s.yFactor, s.interpolation));
                      }};
-    row.tolerance = s.interpolation == InterpolationNearest || s.interpolation == InterpolationLinear ||
-                            s.interpolation == InterpolationAreaAverage
-                        ? 0
-                        : 1;
+    row.tolerance = s.tolerance;
+    row.cases = WideResizeCases();
     return row;
 }
 
@@ -172,10 +172,25 @@ TierCheckRow ResizeWithShiftSizeRow()
 
 std::vector<TierCheckRow> AreaRows()
 {
+    static const int32_t blend = static_cast<int32_t>(EdgeBlendFlag);
     static const ByFactorSetup setups[] = {
-        {"nearest", InterpolationNearest, 1.7, 0.6},   {"linear", InterpolationLinear, 0.45, 2.3},
-        {"lagrange", InterpolationCubicLagrange, 2.0, 1.3}, {"lanczos3", InterpolationLanczos3, 0.7, 1.9},
-        {"area", InterpolationAreaAverage, 0.4, 0.5},
+        {"nearest", InterpolationNearest, 1.7, 0.6, 0},
+        {"nearest_raised", InterpolationNearest, 0.01, 0.04, 0},
+        {"linear", InterpolationLinear, 0.45, 2.3, 0},
+        {"lagrange", InterpolationCubicLagrange, 2.0, 1.3, 1},
+        {"lanczos3", InterpolationLanczos3, 0.7, 1.9, 1},
+        {"area", InterpolationAreaAverage, 0.4, 0.5, 1},
+        // The four paths of the area average: whole blocks, fractional rows,
+        // fractional columns, both fractional; sizes raised to one pixel.
+        {"area_whole", InterpolationAreaAverage, 0.5, 0.25, 0},
+        {"area_rows", InterpolationAreaAverage, 1.0 / 3, 0.4, 1},
+        {"area_columns", InterpolationAreaAverage, 0.3, 0.5, 1},
+        {"area_fractional", InterpolationAreaAverage, 0.11, 0.37, 1},
+        {"area_raised", InterpolationAreaAverage, 0.012, 0.09, 1},
+        {"area_raised_whole", InterpolationAreaAverage, 1.0 / 128, 1.0 / 16, 0},
+        // Enlarging or flagged calls go to the general driver, which refuses mode 8.
+        {"area_enlarging", InterpolationAreaAverage, 0.5, 1.5, 0},
+        {"area_flagged", InterpolationAreaAverage | blend, 0.5, 0.5, 0},
     };
     std::vector<TierCheckRow> rows;
     rows.push_back(SuperSampleRow("ResizeSuperSample32", ResizeSuperSample32Table, 4));

@@ -1,0 +1,30 @@
+#pragma once
+// Resize by factor in tiers 1 to 5: each tier's nine area-average downscale
+// kernels, and the kernel set of its entries for the two drivers. Inside a tier source
+// (ZT_RBF_TIER 1 to 5), ZT_RBF_T(name) is the build of the tier being
+// compiled. Tier 5 runs the tier-4 build under its own names.
+#include "primitives/resize/area_average_downscale.h"
+#include "primitives/resize/resize_by_factor_entry.h"
+
+#define ZT_RBF_T_PASTE2(name, tier) name##_T##tier
+#define ZT_RBF_T_PASTE(name, tier) ZT_RBF_T_PASTE2(name, tier)
+#define ZT_RBF_T(name) ZT_RBF_T_PASTE(name, ZT_RBF_TIER)
+
+#define ZT_RBF_TIER_DECLS(suffix)                                                 \
+    ZT_DECLARE_DOWNSCALE_AREA(DownscaleAreaAverageU8Ch1##suffix);                 \
+    ZT_DECLARE_DOWNSCALE_AREA(DownscaleAreaAverageU8Ch4##suffix);                 \
+    ZT_DECLARE_DOWNSCALE_AREA_CH3(DownscaleAreaAverageU8Ch3##suffix);             \
+    ZT_DECLARE_DOWNSCALE_AREA(DownscaleAreaAverageU16Ch1##suffix);                \
+    ZT_DECLARE_DOWNSCALE_AREA(DownscaleAreaAverageU16Ch4##suffix);                \
+    ZT_DECLARE_DOWNSCALE_AREA_CH3(DownscaleAreaAverageU16Ch3##suffix);            \
+    ZT_DECLARE_DOWNSCALE_AREA(DownscaleAreaAverageF32Ch1##suffix);                \
+    ZT_DECLARE_DOWNSCALE_AREA(DownscaleAreaAverageF32Ch4##suffix);                \
+    ZT_DECLARE_DOWNSCALE_AREA_CH3(DownscaleAreaAverageF32Ch3##suffix);            \
+    extern const DownscaleAreaAverageKernels DownscaleAreaAverageKernels##suffix; \
+    extern const ResizeByFactorKernelSet ResizeByFactorKernels##suffix;
+
+ZT_RBF_TIER_DECLS(_T1)
+ZT_RBF_TIER_DECLS(_T2)
+ZT_RBF_TIER_DECLS(_T3)
+ZT_RBF_TIER_DECLS(_T4)
+ZT_RBF_TIER_DECLS(_T5)
