@@ -136,11 +136,13 @@ class EventsPoint : public ::testing::Test {
 };
 
 TEST_F(EventsPoint, AdviseRefusalsAndCookies) {
+  // The sinks outlive the point, which releases them when it goes.
+  RecordingSink plain(false), failing(false, E_FAIL);
+  RecordingSink sinks[6];
   CProxyIKEvents_VB point;
   point.SetEventsOwner(nullptr, root);
   UseWindow(false);
   DWORD cookie = 99;
-  RecordingSink plain(false), failing(false, E_FAIL);
   EXPECT_EQ(point.Advise(nullptr, &cookie), E_POINTER);
   EXPECT_EQ(cookie, 0u);
   EXPECT_EQ(point.Advise(&plain, nullptr), E_POINTER);
@@ -150,7 +152,6 @@ TEST_F(EventsPoint, AdviseRefusalsAndCookies) {
   EXPECT_EQ(point.Advise(&failing, &cookie), E_FAIL);
   EXPECT_EQ(point.Unadvise(0), CONNECT_E_NOCONNECTION);
 
-  RecordingSink sinks[6];
   for (DWORD i = 0; i < 5; ++i) {
     ASSERT_EQ(point.Advise(&sinks[i], &cookie), S_OK);
     EXPECT_EQ(cookie, i + 1);
@@ -192,12 +193,12 @@ TEST_F(EventsPoint, AdviseRefusalsAndCookies) {
 }
 
 TEST_F(EventsPoint, FireCallsEverySinkWithArgumentsReversed) {
+  RecordingSink a, b;
   CProxyIKEvents_VB point;
   point.SetEventsOwner(nullptr, root);
   UseWindow(false);
   // No sink: S_OK.
   EXPECT_EQ(point.FireOnFrame(nullptr, nullptr), S_OK);
-  RecordingSink a, b;
   DWORD cookie = 0;
   ASSERT_EQ(point.Advise(&a, &cookie), S_OK);
   ASSERT_EQ(point.Advise(&b, &cookie), S_OK);
@@ -275,9 +276,9 @@ TEST(EventsLiveSource, QueuedFrameRecordReachesEverySinkThreaded) {
 }
 
 TEST_F(EventsPoint, ASinkMayUnadviseFromItsOwnCallThreaded) {
+  RecordingSink a, b;
   CProxyIKEvents_VB point;
   point.SetEventsOwner(nullptr, root);
-  RecordingSink a, b;
   DWORD ca = 0, cb = 0;
   ASSERT_EQ(point.Advise(&a, &ca), S_OK);
   ASSERT_EQ(point.Advise(&b, &cb), S_OK);
