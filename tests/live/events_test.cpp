@@ -135,6 +135,9 @@ class EventsPoint : public ::testing::Test {
   void UseWindow(bool on) { XMLParse::PropsSetBool(root, u"events.use_window", on); }
 };
 
+// Delivery runs on the window's thread while producers run on others.
+class EventsPointThreaded : public EventsPoint {};
+
 TEST_F(EventsPoint, AdviseRefusalsAndCookies) {
   // The sinks outlive the point, which releases them when it goes.
   RecordingSink plain(false), failing(false, E_FAIL);
@@ -230,7 +233,7 @@ TEST_F(EventsPoint, FireCallsEverySinkWithArgumentsReversed) {
 // A record of kind 0 queued on the live source reaches each sink as
 // OnFrame (name, frame), member 2, on the window's thread; records of other
 // kinds reach none; every done event is signalled.
-TEST(EventsLiveSource, QueuedFrameRecordReachesEverySinkThreaded) {
+TEST(EventsLiveSourceThreaded, QueuedFrameRecordReachesEverySink) {
   TempRegistry registry;
   FakeDeviceRegistrations regs;
   ComPtr<IZTDevice> device;
@@ -275,7 +278,7 @@ TEST(EventsLiveSource, QueuedFrameRecordReachesEverySinkThreaded) {
   EXPECT_EQ(b.Refs(), 1u);
 }
 
-TEST_F(EventsPoint, ASinkMayUnadviseFromItsOwnCallThreaded) {
+TEST_F(EventsPointThreaded, ASinkMayUnadviseFromItsOwnCall) {
   RecordingSink a, b;
   CProxyIKEvents_VB point;
   point.SetEventsOwner(nullptr, root);
@@ -295,7 +298,7 @@ TEST_F(EventsPoint, ASinkMayUnadviseFromItsOwnCallThreaded) {
 // Records still queued when the object goes have their done events
 // signalled, so a producer waiting on one does not wait for ever; an object
 // that goes on another thread leaves its window to be closed by its own.
-TEST_F(EventsPoint, TeardownSignalsQueuedRecordsThreaded) {
+TEST_F(EventsPointThreaded, TeardownSignalsQueuedRecords) {
   auto* point = new CProxyIKEvents_VB;
   point->SetEventsOwner(nullptr, root);
   RecordingSink a;
