@@ -206,10 +206,9 @@ bool KTransition::SetupFadeTransition(BSTR transition, const K_AV_PROPS* secondP
   return changed;
 }
 
-HRESULT KTransition::VideoMix(IZTFrame* fitted, IZTFrame* first, IZTFrame* second, const K_AV_PROPS& fittedProps,
+HRESULT KTransition::VideoMix(IZTFrame* fitted, IZTFrame* second, const K_AV_PROPS& fittedProps,
                               const K_AV_PROPS& secondProps, double p, bool toNewFrame, XMLParse::XMLNodeImpl* props,
                               BSTR transition, BSTR line, IUnknown* owner, ComPtr<IZTFrame>* output) {
-  (void)first;
   if (m_bDxMode) {
     K_AV_PROPS outProps{};
     outProps.vidProps = secondProps.vidProps;
@@ -281,7 +280,7 @@ HRESULT KTransition::MakeTransition(IZTFrame* first, IZTFrame* second, double po
       if (p <= 0.0) Overlay(second, fitted.Get(), 1.0);
     }
   } else {
-    const HRESULT hr = VideoMix(fitted.Get(), first, second, fittedProps, secondProps, p, toNewFrame, props,
+    const HRESULT hr = VideoMix(fitted.Get(), second, fittedProps, secondProps, p, toNewFrame, props,
                                 transition, line, owner, &out);
     if (FAILED(hr)) return hr;
   }

@@ -38,7 +38,7 @@ class KTransition : public AutoObjBase<KTransition, IUnknown> {
   TransitionDxState& DxState() { return m_dx; }
 
  private:
-  HRESULT VideoMix(IZTFrame* fitted, IZTFrame* first, IZTFrame* second, const K_AV_PROPS& fittedProps,
+  HRESULT VideoMix(IZTFrame* fitted, IZTFrame* second, const K_AV_PROPS& fittedProps,
                    const K_AV_PROPS& secondProps, double p, bool toNewFrame, XMLParse::XMLNodeImpl* props,
                    BSTR transition, BSTR line, IUnknown* owner, ComPtr<IZTFrame>* output);
 

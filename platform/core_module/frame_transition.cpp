@@ -30,9 +30,9 @@ HRESULT SwapAsyncCaller(IUnknown* caller, IUnknown** previous) {
 
 HRESULT CoreFrame::ZTTransition(IZTFrame* from, IZTFrame** result, double position, BSTR transition, BSTR props,
                                 BSTR line) {
-  if (!result) return E_POINTER;
   // The synchronous form is the converter's, not this module's.
   if (!props || std::u16string_view(props).find(u"_async_call_") == std::u16string_view::npos) return E_NOTIMPL;
+  if (!result) return E_POINTER;
   if (!t_asyncCaller) return E_UNEXPECTED;
   ComPtr<IKAsyncTransitionCaller> caller;
   if (FAILED(t_asyncCaller->QueryInterface(IID_IKAsyncTransitionCaller, caller.PutVoid()))) return E_NOINTERFACE;

@@ -91,6 +91,7 @@ class Surface : public ComObjectRoot, public IDirectDrawSurface {
   HRESULT Unlock(void*) override {
     std::lock_guard<std::mutex> guard(StateLock());
     if (!m_locked) return DDERR_NOTLOCKED;
+    if (Consume(g_faults.failUnlock)) return DDERR_GENERIC;
     m_locked = false;
     ++g_counts.unlocks;
     return DD_OK;

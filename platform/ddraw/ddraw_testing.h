@@ -35,6 +35,7 @@ struct Faults {
   int failCooperativeLevel = 0;  // DDERR_GENERIC
   int failCreateSurface = 0;     // DDERR_OUTOFMEMORY
   int failLock = 0;              // DDERR_SURFACEBUSY
+  int failUnlock = 0;            // DDERR_GENERIC, the surface left locked
 };
 void SetFaults(const Faults& faults);
 Faults GetFaults();

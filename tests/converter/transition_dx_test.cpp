@@ -139,6 +139,14 @@ TEST_F(TransitionDx, MalformedStringsFailCleanlyAndTheLineGoesOn) {
     EXPECT_EQ(c.Make(u"bad", a.Get(), b.Get(), 0.5, good.Put(), u"ZtTest.Recorder"), S_OK);
     EXPECT_EQ(c.Make(u"other", a.Get(), b.Get(), 0.5, good.Put(), u"dxname=Wheel"), S_OK);
   }
+  // A frame whose format claims more picture than it has is refused, not over-read.
+  ComPtr<IZTFrame> liar = Solid(eZTCC_RGB32, 8, 4, 0xFF000000u);
+  K_AV_PROPS big = PropsOf(liar.Get());
+  big.vidProps = VideoOf(eZTCC_RGB32, 64, 64);
+  liar->ZTAVPropsSet(&big, nullptr);
+  ComPtr<IZTFrame> refused;
+  EXPECT_EQ(c.Make(u"bad", liar.Get(), Solid(eZTCC_RGB32, 64, 64, 0u).Get(), 0.5, refused.Put(), u"Slide"),
+            E_INVALIDARG);
   // Null frames and the callback marker without a frame behind it.
   ComPtr<IZTFrame> out;
   EXPECT_EQ(c.Make(u"bad", nullptr, b.Get(), 0.5, out.Put(), u"fade"), E_POINTER);

@@ -1,7 +1,14 @@
 // Transitions by fade: the plain cross-fade in RGB and 4:2:2, the end
 // positions, "video" and "audio" off, in-place mode, first frames of
 // another size or format, fades through a picture, and the audio gains.
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/core_module/picture_files.h"
+#include "platform/text/utf_convert.h"
 
 #include "transition_test_support.h"
 
@@ -180,6 +187,37 @@ TEST_F(TransitionFade, FadeThroughAPicture) {
   // A blank before the parenthesis names a transform.
   EXPECT_EQ(c.Make(u"pf", a.Get(), b.Get(), 0.5, out.Put(), u"fade (pic.png)"), E_INVALIDARG);
   SetTransitionPictureLoader(nullptr);
+}
+
+TEST_F(TransitionFade, PictureFilesThroughTheCoreModule) {
+  SetTransitionPictureLoader(nullptr);
+  const char* dir = std::getenv("TMPDIR");
+  std::string path = std::string(dir && dir[0] ? dir : "/tmp") + "/zt-fade-XXXXXX";
+  const int fd = mkstemp(path.data());
+  ASSERT_GE(fd, 0);
+  // A 4x2 24-bit picture, blue, written without the loader's own code.
+  std::vector<uint8_t> pixels;
+  for (int i = 0; i < 8; ++i) pixels.insert(pixels.end(), {255, 0, 0});
+  const std::vector<uint8_t> file = picture_files::Bmp(4, 2, 24, false, pixels);
+  ASSERT_EQ(write(fd, file.data(), file.size()), static_cast<ssize_t>(file.size()));
+  close(fd);
+  TransitionConverter c;
+  ComPtr<IZTFrame> a = Solid(eZTCC_RGB32, 8, 4, kBlack), b = Solid(eZTCC_RGB32, 8, 4, kWhite);
+  ComPtr<IZTFrame> out;
+  const std::u16string quoted = u"fade('" + Utf8ToUtf16(path.c_str()) + u"')";
+  ASSERT_EQ(c.Make(u"file", a.Get(), b.Get(), 0.5, out.Put(), quoted.c_str()), S_OK);
+  const std::vector<uint8_t> px = Bytes(out.Get());
+  ASSERT_EQ(px.size(), 8u * 4 * 4);
+  for (size_t i = 0; i < px.size(); i += 4) {
+    EXPECT_EQ(px[i], 255) << i;
+    EXPECT_EQ(px[i + 1], 0) << i;
+    EXPECT_EQ(px[i + 2], 0) << i;
+  }
+  std::remove(path.c_str());
+  // What is not a regular file loads nothing: the plain fade.
+  const std::u16string folder = u"fade(" + Utf8ToUtf16(dir && dir[0] ? dir : "/tmp") + u")";
+  ASSERT_EQ(c.Make(u"file", a.Get(), b.Get(), 0.5, out.Put(), folder.c_str()), S_OK);
+  EXPECT_NEAR(Bytes(out.Get())[0], 127.5, 0.5);
 }
 
 TEST_F(TransitionFade, AudioGainsStayFinite) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and libFuzzer and runs one of them from
 # its seed corpus for a bounded time: run.sh [seconds, default 60] [target:
-# props (default), picture, live_props or sharing]. New inputs go to a scratch corpus, so the
+# props (default), picture, live_props, sharing or transition]. New inputs go to a scratch corpus, so the
 # seeds in the tree stay as they are.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -12,6 +12,7 @@ case "$target" in
   picture) max_len=65536 ;;
   live_props) max_len=8192 ;;
   sharing) max_len=4096 ;;
+  transition) max_len=4096 ;;
   *) echo "unknown fuzz target: $target" >&2; exit 2 ;;
 esac
 build=${FUZZ_BUILD:-$here/../../build-fuzz}

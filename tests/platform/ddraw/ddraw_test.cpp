@@ -155,8 +155,13 @@ TEST(DirectDraw, InjectedFaults) {
   locked.dwSize = sizeof(locked);
   EXPECT_EQ(s->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr), DDERR_SURFACEBUSY);
   EXPECT_EQ(s->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr), DD_OK);
+  f = {};
+  f.failUnlock = 1;
+  ddraw_test::SetFaults(f);
+  EXPECT_EQ(s->Unlock(nullptr), DDERR_GENERIC);
+  EXPECT_TRUE(ddraw_test::Snapshot().surfaces.back().locked);
   EXPECT_EQ(s->Unlock(nullptr), DD_OK);
-  EXPECT_EQ(ddraw_test::GetFaults().failLock, 0);
+  EXPECT_EQ(ddraw_test::GetFaults().failUnlock, 0);
 }
 
 TEST(DirectDraw, LoaderEntryAndItsHooks) {
