@@ -62,7 +62,8 @@ void CubicByFactorRows(const void* src, void* dst, int32_t srcStep, int32_t dstS
 {
     const T* s = static_cast<const T*>(src);
     T* d = static_cast<T*>(dst);
-    const auto [pixelStep, outChannels] = MakeWorkRowLayout(plane, pixelStride, channels);
+    const WorkRowLayout layout = MakeWorkRowLayout(plane, pixelStride, channels);
+    const int32_t pixelStep = layout.pixelStep, outChannels = layout.outChannels;
     auto filter = [&](int32_t offset, float* out) {
         LagrangeHorizontalPass<T>(s + offset, width, pixelStep, outChannels, columnOffsets, columnFractions, out);
     };

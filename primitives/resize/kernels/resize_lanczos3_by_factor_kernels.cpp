@@ -55,7 +55,8 @@ void Lanczos3ByFactorRows(const void* src, void* dst, int32_t srcStep, int32_t d
 {
     const T* s = static_cast<const T*>(src);
     T* d = static_cast<T*>(dst);
-    const auto [pixelStep, outChannels] = MakeWorkRowLayout(plane, pixelStride, channels);
+    const WorkRowLayout layout = MakeWorkRowLayout(plane, pixelStride, channels);
+    const int32_t pixelStep = layout.pixelStep, outChannels = layout.outChannels;
     const int32_t rowFloats = width * outChannels;
     const int32_t S = srcStep;
     auto filter = [&](int32_t row, float* out) {

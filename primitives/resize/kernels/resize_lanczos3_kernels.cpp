@@ -47,7 +47,8 @@ void Lanczos3Rows(const void* src, void* dst, int32_t srcStep, int32_t dstStep, 
 {
     const T* s = static_cast<const T*>(src);
     T* d = static_cast<T*>(dst);
-    const auto [pixelStep, outChannels] = MakeWorkRowLayout(plane, pixelStride, channels);
+    const WorkRowLayout layout = MakeWorkRowLayout(plane, pixelStride, channels);
+    const int32_t pixelStep = layout.pixelStep, outChannels = layout.outChannels;
     auto filter = [&](int32_t offset, float* out) {
         Lanczos3HorizontalPass<T>(s + offset, width, pixelStep, outChannels, columnOffsets, columnWeights, out);
     };

@@ -126,7 +126,8 @@ void LinearRows(const void* src, void* dst, int32_t srcStep, int32_t dstStep, in
     Work* a = static_cast<Work*>(rowBufferA);
     Work* b = static_cast<Work*>(rowBufferB);
 
-    const auto [pixelStep, outChannels] = MakeWorkRowLayout(plane, pixelStride, channels);
+    const WorkRowLayout layout = MakeWorkRowLayout(plane, pixelStride, channels);
+    const int32_t pixelStep = layout.pixelStep, outChannels = layout.outChannels;
     auto filter = [&](int32_t offset, Work* out) {
         LinearHorizontalPass<K>(s + offset, width, pixelStep, outChannels, columnOffsets, cw, out);
     };
