@@ -10,3 +10,4 @@ void ShowSettingsSavedAndLoaded();  // settings_demo.cpp
 void ShowFrameConversion();         // convert_demo.cpp
 void ShowTonePlayed();              // playback_demo.cpp
 void ShowRateConversion();          // rate_conversion_demo.cpp
+void ShowLiveSource();             // live_source_demo.cpp

@@ -15,5 +15,6 @@ int main() {
   ShowFrames();
   ShowFrameConversion();
   ShowRateConversion();
+  ShowLiveSource();
   return 0;
 }
