@@ -444,6 +444,54 @@ TEST_F(FrameRoadTest, ConvertedToTheRequestedFormat) {
   }
 }
 
+// Hinted geometry with a conversion is applied once, by whoever applies it:
+// the converter (crop and rotate on both roads, mirror on the synchronous
+// one) or, for the asynchronous mirror, the post-processing.
+TEST_F(FrameRoadTest, HintedGeometryOnceThroughTheConverter) {
+  Open(u"format=HD1080-25p");
+  K_AV_PROPS wanted{};
+  wanted.vidProps.fccType = eZTCC_RGB32;
+  wanted.vidProps.nWidth = 1280;
+  wanted.vidProps.nHeight = 720;
+  ComPtr<IZTFrame> frame;
+  const HRESULT probe = source->SourceFrameConvertedGet(&wanted, 20'000'000, frame.Put(), nullptr);
+  if (probe == E_NOTIMPL) GTEST_SKIP() << "the converter does not convert frames yet";
+  ASSERT_EQ(probe, S_OK);
+  // Bar 0 is white, bar 7 black: which end of a row is white says whether it was mirrored.
+  auto whiteOnTheLeft = [](const Picture& p) {
+    const int y = p.height * 3 / 4;
+    auto blue = [&](int x) {
+      return p.bytes[static_cast<size_t>(y) * static_cast<size_t>(p.rowBytes) + static_cast<size_t>(x) * 4];
+    };
+    return blue(p.width / 32) > 150 && blue(p.width - 1 - p.width / 32) < 40;
+  };
+  struct Case {
+    const char16_t* hints;
+    int32_t width, height;
+    bool mirrored;
+  } cases[] = {
+      {u"", 1280, 720, false},
+      {u"mirror=horz", 1280, 720, true},
+      {u"crop=10", 1280, 720, false},
+      {u"rotate=left", 1280, 720, false},
+      {u"async_id=a1", 1280, 720, false},
+      {u"async_id=a2 mirror=horz", 1280, 720, true},
+      {u"async_id=a3 crop=10 rotate=right", 1280, 720, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf16ToUtf8(c.hints));
+    Text hints(c.hints);
+    ASSERT_EQ(source->SourceFrameConvertedGet(&wanted, 20'000'000, frame.Put(), hints), S_OK);
+    const Picture p = PictureOf(frame.Get());
+    EXPECT_EQ(p.fcc, eZTCC_RGB32);
+    EXPECT_EQ(p.width, c.width);
+    EXPECT_EQ(p.height, c.height);
+    if (c.width == 1280 && c.hints[0] != u'\0' && std::u16string(c.hints).find(u"rotate") != std::u16string::npos)
+      continue;  // a turned picture has its bars across
+    EXPECT_EQ(whiteOnTheLeft(p), !c.mirrored);
+  }
+}
+
 TEST_F(FrameRoadTest, GainOnDeliveredFrames) {
   Open(u"format=PAL audio=tone");
   auto peak = [](IZTFrame* f, int channel) {
