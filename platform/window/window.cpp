@@ -13,6 +13,7 @@
 #include "platform/base/last_error.h"
 #include "platform/text/case_fold.h"
 #include "platform/threads/thread.h"
+#include "platform/threads/thread_queue_registry.h"
 #include "platform/window/window_backend.h"
 #include "platform/window/window_testing.h"
 
@@ -331,6 +332,9 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR title, LONG style
   }
   const RECT rect{x, y, x + std::max(width, 0), y + std::max(height, 0)};
   record->thread = GetCurrentThreadId();
+  // A thread that makes a window has a message queue from then on: posts
+  // from other threads must not fail before its first message call.
+  thread_queues::Create(record->thread);
   record->style = style & ~WS_VISIBLE;
   record->exStyle = exStyle;
   record->messageOnly = messageOnly;

@@ -135,12 +135,17 @@ class EventsPoint : public ::testing::Test {
   void UseWindow(bool on) { XMLParse::PropsSetBool(root, u"events.use_window", on); }
 };
 
+// Delivery runs on the window's thread while producers run on others.
+class EventsPointThreaded : public EventsPoint {};
+
 TEST_F(EventsPoint, AdviseRefusalsAndCookies) {
+  // The sinks outlive the point, which releases them when it goes.
+  RecordingSink plain(false), failing(false, E_FAIL);
+  RecordingSink sinks[6];
   CProxyIKEvents_VB point;
   point.SetEventsOwner(nullptr, root);
   UseWindow(false);
   DWORD cookie = 99;
-  RecordingSink plain(false), failing(false, E_FAIL);
   EXPECT_EQ(point.Advise(nullptr, &cookie), E_POINTER);
   EXPECT_EQ(cookie, 0u);
   EXPECT_EQ(point.Advise(&plain, nullptr), E_POINTER);
@@ -150,7 +155,6 @@ TEST_F(EventsPoint, AdviseRefusalsAndCookies) {
   EXPECT_EQ(point.Advise(&failing, &cookie), E_FAIL);
   EXPECT_EQ(point.Unadvise(0), CONNECT_E_NOCONNECTION);
 
-  RecordingSink sinks[6];
   for (DWORD i = 0; i < 5; ++i) {
     ASSERT_EQ(point.Advise(&sinks[i], &cookie), S_OK);
     EXPECT_EQ(cookie, i + 1);
@@ -192,12 +196,12 @@ TEST_F(EventsPoint, AdviseRefusalsAndCookies) {
 }
 
 TEST_F(EventsPoint, FireCallsEverySinkWithArgumentsReversed) {
+  RecordingSink a, b;
   CProxyIKEvents_VB point;
   point.SetEventsOwner(nullptr, root);
   UseWindow(false);
   // No sink: S_OK.
   EXPECT_EQ(point.FireOnFrame(nullptr, nullptr), S_OK);
-  RecordingSink a, b;
   DWORD cookie = 0;
   ASSERT_EQ(point.Advise(&a, &cookie), S_OK);
   ASSERT_EQ(point.Advise(&b, &cookie), S_OK);
@@ -229,7 +233,7 @@ TEST_F(EventsPoint, FireCallsEverySinkWithArgumentsReversed) {
 // A record of kind 0 queued on the live source reaches each sink as
 // OnFrame (name, frame), member 2, on the window's thread; records of other
 // kinds reach none; every done event is signalled.
-TEST(EventsLiveSource, QueuedFrameRecordReachesEverySinkThreaded) {
+TEST(EventsLiveSourceThreaded, QueuedFrameRecordReachesEverySink) {
   TempRegistry registry;
   FakeDeviceRegistrations regs;
   ComPtr<IZTDevice> device;
@@ -274,10 +278,10 @@ TEST(EventsLiveSource, QueuedFrameRecordReachesEverySinkThreaded) {
   EXPECT_EQ(b.Refs(), 1u);
 }
 
-TEST_F(EventsPoint, ASinkMayUnadviseFromItsOwnCallThreaded) {
+TEST_F(EventsPointThreaded, ASinkMayUnadviseFromItsOwnCall) {
+  RecordingSink a, b;
   CProxyIKEvents_VB point;
   point.SetEventsOwner(nullptr, root);
-  RecordingSink a, b;
   DWORD ca = 0, cb = 0;
   ASSERT_EQ(point.Advise(&a, &ca), S_OK);
   ASSERT_EQ(point.Advise(&b, &cb), S_OK);
@@ -294,7 +298,7 @@ TEST_F(EventsPoint, ASinkMayUnadviseFromItsOwnCallThreaded) {
 // Records still queued when the object goes have their done events
 // signalled, so a producer waiting on one does not wait for ever; an object
 // that goes on another thread leaves its window to be closed by its own.
-TEST_F(EventsPoint, TeardownSignalsQueuedRecordsThreaded) {
+TEST_F(EventsPointThreaded, TeardownSignalsQueuedRecords) {
   auto* point = new CProxyIKEvents_VB;
   point->SetEventsOwner(nullptr, root);
   RecordingSink a;

@@ -359,6 +359,31 @@ TEST(NullWindowsThreaded, MessagesReachTheOwningThreadAndOnlyItMayDestroy) {
   EXPECT_FALSE(IsWindow(w));
 }
 
+// A thread of its own (not made by CreateThread) that makes a window can be
+// posted to before it first asks for a message.
+TEST(NullWindowsThreaded, MakingAWindowGivesTheThreadItsQueue) {
+  ASSERT_TRUE(ResetWindowBackend("null", nullptr));
+  RegisterRecorder();
+  TakeLog();
+  std::promise<HWND> made;
+  std::promise<void> posted;
+  std::thread owner([&] {
+    HWND w = MakeWindow(HWND_MESSAGE, {64, 64, 256, 256});
+    made.set_value(w);
+    posted.get_future().wait();
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    DestroyWindow(w);
+  });
+  const HWND w = made.get_future().get();
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(PostMessageW(w, 0x1423, 3, 4));
+  posted.set_value();
+  owner.join();
+  const auto log = TakeLog();
+  EXPECT_EQ(Messages(log, w), (std::vector<UINT>{WM_CREATE, 0x1423, WM_DESTROY, WM_NCDESTROY}));
+}
+
 TEST(NullWindowsThreaded, AHostDestroyedWithItsChildrenEndsThemOnTheirOwnThread) {
   ASSERT_TRUE(ResetWindowBackend("null", nullptr));
   RegisterRecorder();
