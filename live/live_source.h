@@ -90,6 +90,7 @@ class CCoZTLive : public ComObjectRoot,
   size_t QueuedFrames();
   bool InputThreadRunning() { return WorkerThreadState(&m_inputThread) == 1; }
   bool HasConverter();
+  ComPtr<IZTConverter> ConverterForTests() { return SourceConverter(); }
 
   // The open device object asked for one interface (read side of the device lock).
   HRESULT QueryDeviceInterface(REFIID riid, void** ppv);

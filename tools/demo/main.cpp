@@ -15,6 +15,7 @@ int main() {
   ShowFrames();
   ShowFrameConversion();
   ShowRateConversion();
+  ShowLiveSource();
   ShowPreview();
   return 0;
 }
