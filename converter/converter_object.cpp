@@ -3,7 +3,11 @@
 #include <cmath>
 #include <new>
 
+#include "converter/frame_convert_entry.h"
 #include "core/media/core_module_client.h"
+#include "platform/com/aggregation.h"
+#include "platform/com/free_threaded_marshaler.h"
+#include "platform/core_module/core_module.h"
 #include "core/props/name_hash.h"
 #include "core/props/props_node.h"
 #include "core/props/props_text.h"
@@ -27,6 +31,26 @@ uint64_t LineHash(const std::u16string& name) {
 }
 
 constexpr int32_t kCreateRounds = 32;
+
+// The converter names itself to the core module for the length of a call,
+// so that the module's asynchronous picture work can call it back.
+class AsyncNaming {
+ public:
+  AsyncNaming(IZTConverter* self, bool async) {
+    IKFrameService* service = async ? GetCoreServiceObject() : nullptr;
+    if (service && SUCCEEDED(service->QueryInterface(IID_IKAsyncConverterHost, m_host.PutVoid())) && m_host)
+      m_host->AsyncConverterSet(self, &m_previous);
+  }
+  ~AsyncNaming() {
+    if (m_host) m_host->AsyncConverterSet(m_previous, nullptr);
+  }
+  AsyncNaming(const AsyncNaming&) = delete;
+  AsyncNaming& operator=(const AsyncNaming&) = delete;
+
+ private:
+  ComPtr<IKAsyncConverterHost> m_host;
+  IZTConverter* m_previous = nullptr;
+};
 
 // A speed that times can be divided by: 0 (not scaled) or a magnitude in [0.001, 1000].
 bool IsUsableSpeed(double rate) {
@@ -169,12 +193,8 @@ HRESULT CCoZTConverter::ConverterFrameConvert(BSTR line, IZTFrame* in, K_AV_PROP
     if (XMLParse::PropsGetBool(props, u"reset", false)) ResetOneLine(line);
     ComPtr<KConverterRC_AV> state = FindOrCreateConverterLine(line);
     if (!state.Get()) return E_OUTOFMEMORY;
-    (void)in;
-    (void)propsOut;
-    (void)out;
-    (void)rest;
-    // The line step comes with the picture and audio conversion.
-    return E_NOTIMPL;
+    AsyncNaming naming(this, XMLParse::PropsGetBool(props, u"async", false));
+    return ConverterLineConvert(*state.Get(), in, propsOut, out, rest, rate, props, line);
   });
 }
 
@@ -200,6 +220,33 @@ HRESULT CCoZTConverter::TransitionMake(BSTR line, IZTFrame*, IZTFrame*, double, 
 
 HRESULT CCoZTConverter::TransitionReset(BSTR line) {
   m_transitionLines.Remove(line);
+  return S_OK;
+}
+
+HRESULT CCoZTConverter::FinalConstruct() {
+  return CoCreateFreeThreadedMarshaler(GetControllingUnknown(), &m_marshaler);
+}
+
+void CCoZTConverter::FinalRelease() {
+  if (IUnknown* m = m_marshaler) {
+    m_marshaler = nullptr;
+    m->Release();
+  }
+}
+
+HRESULT CCoZTConverter::QueryExtraInterface(REFIID riid, void** ppv) {
+  if (riid == IID_IMarshal && m_marshaler) return m_marshaler->QueryInterface(riid, ppv);
+  *ppv = nullptr;
+  return E_NOINTERFACE;
+}
+
+HRESULT CreateAggregatedConverterObject(IUnknown* outer, IUnknown** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  ComAggObject<CCoZTConverter>* p = nullptr;
+  const HRESULT hr = ComAggObject<CCoZTConverter>::CreateInstance(outer, &p);
+  if (FAILED(hr)) return hr;
+  *out = p;
   return S_OK;
 }
 

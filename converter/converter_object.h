@@ -7,44 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "converter/converter_interfaces.h"
 #include "converter/converter_line.h"
 #include "core/media/core_module_interfaces.h"
 #include "core/threads/rw_lock.h"
 #include "platform/com/object_base.h"
-
-inline constexpr CLSID CLSID_ZTConverter = {0x0792B97B, 0xE4CB, 0x4140, {0xB8, 0x48, 0xEE, 0x96, 0xC6, 0x66, 0x08, 0x37}};
-inline constexpr IID IID_IZTConverter = {0xB22982B1, 0xE0D5, 0x4977, {0x84, 0x7D, 0x86, 0x8F, 0x5F, 0x0B, 0xB9, 0x0F}};
-inline constexpr IID IID_IZTTransition = {0xB22982B7, 0xE0D5, 0x4977, {0x84, 0x7D, 0x86, 0x8F, 0x5F, 0x0B, 0xB9, 0x0F}};
-
-struct IZTConverter : IUnknown {
-  // 3
-  virtual HRESULT ConverterFrameConvert(BSTR line, IZTFrame* in, K_AV_PROPS* propsOut, IZTFrame** out,
-                                        int32_t* rest, BSTR propsList) = 0;
-  // 4
-  virtual HRESULT ConverterReset(BSTR line) = 0;
-
- protected:
-  ~IZTConverter() = default;
-};
-template <>
-struct InterfaceId<IZTConverter> {
-  static constexpr const IID& value = IID_IZTConverter;
-};
-
-struct IZTTransition : IUnknown {
-  // 3
-  virtual HRESULT TransitionMake(BSTR line, IZTFrame* from, IZTFrame* to, double pos, IZTFrame** out,
-                                 BSTR transition, BSTR propsList) = 0;
-  // 4
-  virtual HRESULT TransitionReset(BSTR line) = 0;
-
- protected:
-  ~IZTTransition() = default;
-};
-template <>
-struct InterfaceId<IZTTransition> {
-  static constexpr const IID& value = IID_IZTTransition;
-};
 
 // Line name to line object under a reader/writer lock. The hash finds
 // candidates; a case-insensitive comparison of the names confirms.
@@ -85,6 +52,13 @@ class CCoZTConverter : public ComObjectRoot, public IZTConverter, public IZTTran
 
   CCoZTConverter() = default;
 
+  // The free-threaded marshaler over the controlling unknown (the outer
+  // object's when aggregated); dropped first on destruction.
+  HRESULT FinalConstruct();
+  void FinalRelease();
+  // IMarshal, answered by the marshaler.
+  HRESULT QueryExtraInterface(REFIID riid, void** ppv);
+
   HRESULT ConverterFrameConvert(BSTR line, IZTFrame* in, K_AV_PROPS* propsOut, IZTFrame** out, int32_t* rest,
                                 BSTR propsList) override;
   HRESULT ConverterReset(BSTR line) override;
@@ -103,10 +77,14 @@ class CCoZTConverter : public ComObjectRoot, public IZTConverter, public IZTTran
  private:
   ConverterLineMap m_conversionLines;
   ConverterLineMap m_transitionLines;
+  IUnknown* m_marshaler = nullptr;
 };
 
 // A new converter with a reference count of 0 as its IUnknown; E_POINTER for a null out.
 HRESULT CreateConverterObject(IUnknown** out);
+// A converter aggregated into outer: *out is its non-delegating inner
+// unknown with a count of 0. E_POINTER for a null out, E_INVALIDARG without outer.
+HRESULT CreateAggregatedConverterObject(IUnknown* outer, IUnknown** out);
 
 // A clone of a frame (any of its interfaces) as the core module's internal frame.
 HRESULT CloneFrameInternal(IUnknown* frame, IKFrameInternal** out, eKFrameClone kind, eZTCC fcc);

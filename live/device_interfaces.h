@@ -6,6 +6,7 @@
 // Methods are declared in slot order.
 #include "core/media/media_records.h"
 #include "platform/com/bstr.h"
+#include "platform/com/connection_point.h"
 #include "platform/com/unknown.h"
 
 struct IZTDevice : IUnknown {
@@ -77,8 +78,6 @@ inline constexpr IID IID_IKLiveDevice = {
     0xCD799A77, 0x3FD4, 0x4237, {0x92, 0xD4, 0xD1, 0x87, 0xB5, 0x88, 0xD9, 0x99}};
 inline constexpr IID IID_IKLiveDeviceQueue = {
     0xCD799F77, 0x3FD4, 0x4237, {0x92, 0xD4, 0xD1, 0x87, 0xB5, 0x88, 0xD9, 0x99}};
-inline constexpr IID IID_IConnectionPointContainer = {
-    0xB196B284, 0xBAB4, 0x101A, {0xB6, 0x9C, 0x00, 0xAA, 0x00, 0x34, 0x1D, 0x07}};
 
 template <>
 struct InterfaceId<IZTDevice> {

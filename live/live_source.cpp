@@ -15,6 +15,8 @@
 #include "platform/text/case_fold.h"
 #include "platform/text/integer_parse.h"
 #include "platform/text/wide_string.h"
+#include "platform/threads/event.h"
+#include "platform/threads/waitable_timer.h"
 
 using namespace XMLParse;
 
@@ -107,9 +109,21 @@ CCoZTLive::CCoZTLive() {
   PropsSetString(root, u"no_signal.picture", u"");
   PropsSetInt(root, u"no_signal.max_wait_msec", 160);
   PropsSetBool(root, u"direct_show.show_vendor_devices", false);
+  m_frameEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  m_waitTimer = CreateWaitableTimerW(nullptr, TRUE, nullptr);
+  if (!m_frameEvent || !m_waitTimer) {
+    if (m_frameEvent) CloseHandle(m_frameEvent);
+    if (m_waitTimer) CloseHandle(m_waitTimer);
+    ThrowHr(E_OUTOFMEMORY);
+  }
 }
 
 CCoZTLive::~CCoZTLive() {
+  StopInputThread();
+  m_reading.Stop();
+  CloseHandle(m_waitTimer);
+  CloseHandle(m_frameEvent);
+  SysFreeString(m_hints);
   if (m_holder.device) m_holder.device->Release();
 }
 
@@ -119,6 +133,7 @@ HRESULT CCoZTLive::FinalConstruct() {
   hr = KAudioInserter::Create(&m_inserter);
   if (FAILED(hr)) return hr;
   XMLNodePtr root = PropsRoot();
+  m_events.SetEventsOwner(GetControllingUnknown(), root.get());
   LoadPropsFromRegistry(root, HKEY_CURRENT_USER, u"Software\\Vantrell\\Zentrim\\ZTLive", true, false);
   DiscoverDevicePlugins();
   return S_OK;
@@ -371,7 +386,7 @@ HRESULT CCoZTLive::OpenSharedDevice(const CLSID& clsid, const OLECHAR* name, boo
 
 void CCoZTLive::CloseDeviceObject() {
   RWLockGuard guard(&m_deviceLock, true);
-  m_noSignal.Stop();
+  m_reading.Stop();
   if (IKLiveDevice* d = m_holder.device) {
     if (m_holder.readerId != 0) d->ReaderRemove(m_holder.readerId);
     d->ProcessDetach(GetCurrentProcessId());
@@ -562,8 +577,15 @@ HRESULT CCoZTLive::DeviceOpen(BSTR _bsDeviceConfig, BSTR _bsPropsList) {
 }
 
 HRESULT CCoZTLive::DeviceClose() {
+  m_inputThread.m_bRun.store(0);
+  SetEvent(m_frameEvent);
   CloseDeviceObject();
+  StopInputThread();
+  SetEvent(m_frameEvent);
   if (m_inserter) m_inserter->Stop(false);
+  m_ltc.Close();
+  CriticalSectionLock lock(m_queueLock);
+  m_inputQueue.FrameQueueTidy();
   return S_OK;
 }
 

@@ -6,10 +6,16 @@
 #include <vector>
 
 #include "audio/audio_inserter.h"
+#include "converter/converter_object.h"
 #include "live/device_interfaces.h"
+#include "live/device_reading.h"
+#include "live/events.h"
+#include "live/input_queue.h"
+#include "live/ltc_capture.h"
 #include "live/live_formats.h"
 #include "live/no_signal.h"
 #include "live/props_impl.h"
+#include "live/source_interfaces.h"
 #include "platform/com/aggregation.h"
 #include "platform/com/free_threaded_marshaler.h"
 
@@ -27,9 +33,12 @@ struct DeviceRecord {
 class CCoZTLive : public ComObjectRoot,
                   public IKPropsImpl<CCoZTLive>,
                   public IKFormatImpl<CCoZTLive>,
-                  public IZTDevice {
+                  public IZTDevice,
+                  public IZTSource,
+                  public IZTSourceVB6 {
  public:
-  using Interfaces = InterfaceMap<IKDeviceProps, IKDeviceFormat, IZTProps, IZTFormat, IZTDevice>;
+  using Interfaces =
+      InterfaceMap<IKDeviceProps, IKDeviceFormat, IZTProps, IZTFormat, IZTSource, IZTDevice, IZTSourceVB6>;
 
   CCoZTLive();
   ~CCoZTLive();
@@ -45,6 +54,42 @@ class CCoZTLive : public ComObjectRoot,
   HRESULT DeviceOpen(BSTR _bsDeviceConfig, BSTR _bsPropsList) override;
   HRESULT DeviceClose() override;
   HRESULT DeviceGetInternal(eZTDeviceType _eDevType, IUnknown** _ppObject) override;
+
+  // IZTSource
+  HRESULT SourceAVPropsGet(K_AV_PROPS* _pAVProps) override;
+  HRESULT SourceFrameGet(int64_t _rtMaxWait, IZTFrame** _ppFrame, BSTR _bsHints) override;
+  HRESULT SourceFrameConvertedGet(K_AV_PROPS* _pAVPropsOut, int64_t _rtMaxWait, IZTFrame** _ppFrame,
+                                  BSTR _bsHints) override;
+  HRESULT SourceFrameGetByTime(double _dblTimeSec, int64_t _rtMaxWait, IZTFrame** _ppFrame, BSTR _bsHints) override;
+  HRESULT SourceFrameGetByNumber(int32_t _nFrameNo, int64_t _rtMaxWait, IZTFrame** _ppFrame, BSTR _bsHints) override;
+  HRESULT SourceFrameConvertedGetByTime(K_AV_PROPS* _pAVPropsOut, double _dblTimeSec, int64_t _rtMaxWait,
+                                        IZTFrame** _ppFrame, BSTR _bsHints) override;
+  HRESULT SourceFrameConvertedGetByNumber(K_AV_PROPS* _pAVPropsOut, int32_t _nFrameNo, int64_t _rtMaxWait,
+                                          IZTFrame** _ppFrame, BSTR _bsHints) override;
+  // IZTSourceVB6
+  HRESULT SourceFrameConvertedGetByTimeVB6(K_AV_PROPS* _pAVPropsOut, double _dblTimeSec, int32_t _nMaxWaitMsec,
+                                           IZTFrame** _ppFrame, BSTR _bsHints) override;
+
+  // The internal converter (outer: aggregated, else plain).
+  HRESULT CreateSourceConverter(IZTConverter** out, IUnknown* outer);
+
+  // The frame road, from the getters down to the device.
+  HRESULT GetSourceFrame(double t, int32_t n, const K_AV_PROPS* requested, int64_t maxWait, IZTFrame** out,
+                         BSTR hints);
+  HRESULT TakeInputFrame(double t, int32_t n, int64_t maxWait, IZTFrame** out, BSTR hints);
+  HRESULT PopInputFrame(int64_t maxWait, IZTFrame** out, BSTR hints, bool threaded);
+  HRESULT ProduceInputFrame(int64_t maxWait, IZTFrame** out, BSTR hints);
+  HRESULT ConvertSourceFrame(K_AV_PROPS* requested, IZTFrame* frame, IZTFrame** out, XMLParse::XMLNodeImpl* hints);
+  // converted: the frame came from the converter, with "async_id" when async.
+  HRESULT ApplyAudioChannelsAndGain(IZTFrame* frame, IZTFrame** out, XMLParse::XMLNodeImpl* hints,
+                                    bool converted = false, bool async = false);
+  HRESULT PostProcessOutputFrame(IZTFrame* frame, IZTFrame** out, XMLParse::XMLNodeImpl* hints,
+                                 int32_t operations = 7);
+
+  // For tests: frames queued and whether the input thread runs.
+  size_t QueuedFrames();
+  bool InputThreadRunning() { return WorkerThreadState(&m_inputThread) == 1; }
+  bool HasConverter();
 
   // The open device object asked for one interface (read side of the device lock).
   HRESULT QueryDeviceInterface(REFIID riid, void** ppv);
@@ -80,9 +125,42 @@ class CCoZTLive : public ComObjectRoot,
   std::vector<std::pair<std::u16string, DeviceRecord>> m_devices;
   KAudioInserter* m_inserter = nullptr;
   NoSignalGenerator m_noSignal;
+  KDeviceReading m_reading{&m_noSignal};
+
+  // The input thread and its queue (queue lock: the queue and the hints).
+  static DWORD InputThreadProc(void* owner);
+  void InputThreadLoop();
+  void StopInputThread();
+  WorkerThread m_inputThread;
+  CriticalSection m_inputThreadLock;  // serialises starts and stops of the input thread
+  CriticalSection m_queueLock;
+  BSTR m_hints = nullptr;
+  InputFrameQueue m_inputQueue;
+  HANDLE m_frameEvent = nullptr;  // manual reset: signalled while a frame is queued
+  HANDLE m_waitTimer = nullptr;   // manual reset
+
+  // One production at a time (inside the read side of the device lock):
+  // productions share the reader, the pending flag and the counters.
+  CriticalSection m_productionLock;
+  int64_t m_audioOnlyFrames = 0;
+
+  // The source part's two shared references, exchanged under a small lock.
+  ComPtr<IZTConverter> SourceConverter();
+  ComPtr<IZTFrame> LastFrame();
+  void SetLastFrame(IZTFrame* frame);
+  CriticalSection m_sourceLock;
+  ComPtr<IZTConverter> m_converter;
+  ComPtr<IZTFrame> m_lastFrame;
+  LtcCaptureSlot m_ltc;
+  // Last: its window goes before anything else of the object.
+  CProxyIKEvents_VB m_events;
 
  public:
   NoSignalGenerator& NoSignal() { return m_noSignal; }
+  // The LTC capture of the frame production (StampLtcTimecode).
+  LtcCaptureSlot& LtcCapture() { return m_ltc; }
+  // The events connection point; QueryInterface does not answer it.
+  CProxyIKEvents_VB& Events() { return m_events; }
 };
 
 // Creates a live source for a class factory (plain or aggregated).

@@ -3,18 +3,6 @@
 // IPropertyBag and reports problems with them to an IErrorLog.
 #include "platform/com/variant.h"
 
-struct EXCEPINFO {
-  WORD wCode;
-  WORD wReserved;
-  BSTR bstrSource;
-  BSTR bstrDescription;
-  BSTR bstrHelpFile;
-  DWORD dwHelpContext;
-  void* pvReserved;
-  HRESULT (*pfnDeferredFillIn)(EXCEPINFO*);
-  SCODE scode;
-};
-
 struct IErrorLog : IUnknown {
   virtual HRESULT AddError(LPCOLESTR propName, EXCEPINFO* excepInfo) = 0;
 

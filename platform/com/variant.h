@@ -22,8 +22,32 @@ enum : VARTYPE {
   VT_UNKNOWN = 13,
 };
 
-// Only its identity matters here: IDispatch's own methods belong to its callers.
+struct VARIANT;
+struct DISPPARAMS;
+struct EXCEPINFO;
+struct ITypeInfo;
+using DISPID = LONG;
+using LCID = DWORD;
+
+inline constexpr WORD DISPATCH_METHOD = 0x1;
+inline constexpr WORD DISPATCH_PROPERTYGET = 0x2;
+inline constexpr WORD DISPATCH_PROPERTYPUT = 0x4;
+inline constexpr DISPID DISPID_PROPERTYPUT = -3;
+
+inline constexpr HRESULT DISP_E_UNKNOWNINTERFACE = MakeHr(0x80020001u);
+inline constexpr HRESULT DISP_E_MEMBERNOTFOUND = MakeHr(0x80020003u);
+inline constexpr HRESULT DISP_E_UNKNOWNNAME = MakeHr(0x80020006u);
+inline constexpr HRESULT DISP_E_BADPARAMCOUNT = MakeHr(0x8002000Eu);
+
+// Late-bound calls, in slot order. Sinks of event interfaces answer Invoke.
 struct IDispatch : IUnknown {
+  virtual HRESULT GetTypeInfoCount(UINT* count) = 0;
+  virtual HRESULT GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) = 0;
+  virtual HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID locale, DISPID* ids) = 0;
+  // The arguments of params stand in reverse order (the last one first).
+  virtual HRESULT Invoke(DISPID member, REFIID riid, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
+                         EXCEPINFO* exception, UINT* argumentError) = 0;
+
  protected:
   ~IDispatch() = default;
 };
@@ -51,6 +75,26 @@ struct VARIANT {
   };
 };
 static_assert(sizeof(VARIANT) == 24);
+
+struct DISPPARAMS {
+  VARIANT* rgvarg;
+  DISPID* rgdispidNamedArgs;
+  UINT cArgs;
+  UINT cNamedArgs;
+};
+static_assert(sizeof(DISPPARAMS) == 24);
+
+struct EXCEPINFO {
+  WORD wCode;
+  WORD wReserved;
+  BSTR bstrSource;
+  BSTR bstrDescription;
+  BSTR bstrHelpFile;
+  DWORD dwHelpContext;
+  void* pvReserved;
+  HRESULT (*pfnDeferredFillIn)(EXCEPINFO*);
+  SCODE scode;
+};
 
 void VariantInit(VARIANT* v);
 // Frees what the VARIANT owns (its BSTR, its interface reference) and makes it VT_EMPTY.

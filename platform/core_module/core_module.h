@@ -2,6 +2,7 @@
 // The toolkit's core module stand-in: frames, the frame factory and the
 // frame service. Linked in as a library (tests) or loaded as ZTCore.so
 // through the class resolver; both give the same classes.
+#include "converter/converter_interfaces.h"
 #include "core/media/core_module_interfaces.h"
 
 // The test interface of the service object: live counts and injected
@@ -21,6 +22,30 @@ template <>
 struct InterfaceId<IKCoreModuleTest> {
   static constexpr const IID& value = IID_IKCoreModuleTest;
 };
+
+// The service object's interface through which a converter names itself to
+// this module for the length of a call: a frame's asynchronous ZTConvert
+// ("_async_call_") on that thread runs at once and calls back the
+// given-frame form of that converter.
+inline constexpr IID IID_IKAsyncConverterHost = {
+    0x7A3C91E3, 0x5B0D, 0x4F61, {0x9E, 0x47, 0x2C, 0x1D, 0x88, 0x53, 0xA0, 0x16}};
+
+struct IKAsyncConverterHost : IUnknown {
+  // converter (null: none) becomes the calling thread's; the one it replaces
+  // goes to previous when given (no references are taken).
+  virtual HRESULT AsyncConverterSet(IZTConverter* converter, IZTConverter** previous) = 0;
+
+ protected:
+  ~IKAsyncConverterHost() = default;
+};
+template <>
+struct InterfaceId<IKAsyncConverterHost> {
+  static constexpr const IID& value = IID_IKAsyncConverterHost;
+};
+
+// The calling thread's converter of this module copy, or null.
+IZTConverter* ThreadAsyncConverter();
+IZTConverter* SetThreadAsyncConverter(IZTConverter* converter);
 
 // The class object of CLSID_ZTFactory or CLSID_KFrameService (one service
 // class answering IZTFactory, IKFrameService and IKCoreModuleTest);

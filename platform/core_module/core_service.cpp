@@ -129,9 +129,13 @@ HRESULT HandOut(ComPtr<CoreFrame> frame, I** out) {
   return S_OK;
 }
 
-class CoreService : public ComObjectRoot, public IZTFactory, public IKFrameService, public IKCoreModuleTest {
+class CoreService : public ComObjectRoot,
+                    public IZTFactory,
+                    public IKFrameService,
+                    public IKCoreModuleTest,
+                    public IKAsyncConverterHost {
  public:
-  using Interfaces = InterfaceMap<IZTFactory, IKFrameService, IKCoreModuleTest>;
+  using Interfaces = InterfaceMap<IZTFactory, IKFrameService, IKCoreModuleTest, IKAsyncConverterHost>;
 
   // IZTFactory
   HRESULT ZTFrameMakeLocal(IUnknown* frame, IZTFrame** local, int32_t bAlwaysClone) override {
@@ -215,6 +219,13 @@ class CoreService : public ComObjectRoot, public IZTFactory, public IKFrameServi
   }
   HRESULT FailAllocations(int32_t n) override {
     FailNextAllocations(n);
+    return S_OK;
+  }
+
+  // IKAsyncConverterHost
+  HRESULT AsyncConverterSet(IZTConverter* converter, IZTConverter** previous) override {
+    IZTConverter* before = SetThreadAsyncConverter(converter);
+    if (previous) *previous = before;
     return S_OK;
   }
 };

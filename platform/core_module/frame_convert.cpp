@@ -1,4 +1,5 @@
-// A frame converted into another video format on the caller's thread.
+// A frame converted into another video format on the caller's thread, and
+// the asynchronous form a converter asks for, which this module runs at once.
 #include <string_view>
 
 #include "convert/frame_processor.h"
@@ -6,16 +7,26 @@
 #include "platform/com/class_table.h"
 #include "platform/core_module/core_module.h"
 #include "platform/core_module/frame.h"
+#include "platform/text/case_fold.h"
 
 namespace zt_core_module {
 
-HRESULT CoreFrame::ZTConvert(const K_AV_PROPS* target, IZTFrame** converted, int32_t /*rest*/, BSTR props,
-                             BSTR /*line*/) {
+HRESULT CoreFrame::ZTConvert(const K_AV_PROPS* target, IZTFrame** converted, int32_t rest, BSTR props, BSTR line) {
   if (!converted) return E_POINTER;
+  if (props && EqualNoCase(std::u16string_view(props), std::u16string_view(u"_async_call_"))) {
+    // The source comes in *converted; this frame is the output, written
+    // through the converter's given-frame form with the packed word.
+    IZTFrame* source = *converted;
+    if (!source) return E_POINTER;
+    IZTConverter* converter = ThreadAsyncConverter();
+    if (!converter) return E_UNEXPECTED;
+    IZTFrame* self = this;
+    int32_t word = rest;
+    return HResultBarrier(
+        [&] { return converter->ConverterFrameConvert(line, source, nullptr, &self, &word, nullptr); });
+  }
   *converted = nullptr;
   if (!target) return E_POINTER;
-  // The asynchronous form is the converter's, not this module's.
-  if (props && std::u16string_view(props).find(u"_async_call_") != std::u16string_view::npos) return E_NOTIMPL;
   return HResultBarrier([&, this]() -> HRESULT {
     ComPtr<IClassFactory> factory;
     ComPtr<IKFrameService> service;

@@ -13,11 +13,16 @@ class Event : public kernel::Object {
   void Consume() override {
     if (!m_manualReset) m_signalled = false;
   }
-  void Set(bool signalled) { m_signalled = signalled; }
+  void Set(bool signalled) {
+    if (signalled && m_manualReset && !m_signalled) ++m_releases;
+    m_signalled = signalled;
+  }
+  uint64_t ReleaseCount() const override { return m_releases; }
 
  private:
   bool m_manualReset;
   bool m_signalled;
+  uint64_t m_releases = 0;
 };
 
 BOOL SetState(HANDLE handle, bool signalled) {

@@ -84,6 +84,9 @@ DWORD WaitObjects(DWORD count, const HANDLE* handles, bool waitAll, DWORD timeou
     }
   } releaser{objects};
 
+  std::vector<uint64_t> releases;
+  releases.reserve(count);
+  for (Object* object : objects) releases.push_back(object->ReleaseCount());
   std::optional<Clock::time_point> deadline;
   if (timeoutMs != INFINITE) deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
@@ -101,6 +104,7 @@ DWORD WaitObjects(DWORD count, const HANDLE* handles, bool waitAll, DWORD timeou
           objects[i]->Consume();
           return WAIT_OBJECT_0 + i;
         }
+        if (objects[i]->ReleaseCount() != releases[i]) return WAIT_OBJECT_0 + i;
       }
     }
     if (extraReady && extraReady()) return WAIT_OBJECT_0 + count;

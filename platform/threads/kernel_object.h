@@ -24,6 +24,10 @@ class Object {
   virtual void Consume() {}
   // The moment the object signals by itself (an armed timer), if any.
   virtual std::optional<Clock::time_point> NextDue() const { return std::nullopt; }
+  // Counts the signals that release every thread waiting at that moment (a
+  // manual-reset event being set): such a waiter is released even when the
+  // object is reset again before it runs.
+  virtual uint64_t ReleaseCount() const { return 0; }
 
   int refs = 1;
 };

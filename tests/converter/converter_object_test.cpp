@@ -31,7 +31,7 @@ TEST(ConverterObject, CreationAndInterfaces) {
     IUnknown* raw = nullptr;
     ASSERT_EQ(CreateConverterObject(&raw), S_OK);
     EXPECT_EQ(raw->AddRef(), 1u);  // created at 0
-    EXPECT_EQ(ModuleLockCount(), locks + 1);
+    EXPECT_EQ(ModuleLockCount(), locks + 2);  // the object and its marshaler
     ComPtr<IUnknown> u = ComPtr<IUnknown>::Attach(raw);
     ComPtr<IZTConverter> c;
     ComPtr<IZTTransition> t;

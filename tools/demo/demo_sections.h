@@ -9,3 +9,5 @@ void ShowToneResampled();           // tone_demo.cpp
 void ShowSettingsSavedAndLoaded();  // settings_demo.cpp
 void ShowFrameConversion();         // convert_demo.cpp
 void ShowTonePlayed();              // playback_demo.cpp
+void ShowRateConversion();          // rate_conversion_demo.cpp
+void ShowLiveSource();             // live_source_demo.cpp

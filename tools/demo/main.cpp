@@ -14,5 +14,7 @@ int main() {
   ShowTonePlayed();
   ShowFrames();
   ShowFrameConversion();
+  ShowRateConversion();
+  ShowLiveSource();
   return 0;
 }

@@ -941,6 +941,27 @@ EndpointFaults GetFaults(const std::u16string& id) {
   return e ? e->faults : EndpointFaults{};
 }
 
+void PushCaptureSamples(const std::u16string& id, const std::vector<float>& values) {
+  World& w = W();
+  Lock g(w.m);
+  auto e = FindEndpoint(w, id);
+  if (!e) return;
+  CaptureSource& src = e->cfg.source;
+  if (src.kind != SourceKind::Buffer) {
+    src.kind = SourceKind::Buffer;
+    src.buffer.clear();
+  }
+  // What the running streams have already recorded stays as it was.
+  int64_t now = 0;
+  for (auto& weak : w.streams)
+    if (auto s = weak.lock(); s && s->ep == e && s->started && !s->loopback) {
+      UpdateFrames(w, *s);
+      now = std::max(now, s->deviceFrames);
+    }
+  if (int64_t(src.buffer.size()) < now) src.buffer.resize(size_t(now), 0.0f);
+  src.buffer.insert(src.buffer.end(), values.begin(), values.end());
+}
+
 void StallClock(const std::u16string& id, bool stalled) {
   World& w = W();
   Lock g(w.m);

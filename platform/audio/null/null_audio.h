@@ -93,6 +93,11 @@ REFERENCE_TIME ClockNow();
 
 void SetFaults(const std::u16string& id, const EndpointFaults& faults);
 EndpointFaults GetFaults(const std::u16string& id);
+// Appends frames (one value each, full scale 1.0) to a capture endpoint's
+// buffer source (another source becomes an empty buffer first). They are
+// heard from now on: a running stream that has passed the buffer's end
+// hears them next, as if a cable had just been plugged in.
+void PushCaptureSamples(const std::u16string& id, const std::vector<float>& values);
 // A stalled endpoint's clock stands still: nothing is consumed or captured.
 void StallClock(const std::u16string& id, bool stalled);
 // At clock time `at` (now when at is at or before now) the endpoint is lost:

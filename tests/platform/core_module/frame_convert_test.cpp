@@ -1,6 +1,9 @@
 // ZTConvert's synchronous form: a picture frame into a standard format.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+
 #include "frame_test_support.h"
 
 namespace {
@@ -48,10 +51,78 @@ TEST_F(FrameConvert, RefusalsWriteNothing) {
   ComPtr<IZTFrame> out;
   EXPECT_EQ(frame->ZTConvert(nullptr, out.Put(), 0, nullptr, nullptr), E_POINTER);
   BstrText async(u"_async_call_");
-  EXPECT_EQ(frame->ZTConvert(&target, out.Put(), 0, async, nullptr), E_NOTIMPL);
+  // The asynchronous form takes its source in the out pointer.
+  EXPECT_EQ(frame->ZTConvert(&target, out.Put(), 0, async, nullptr), E_POINTER);
   target.vidProps.nWidth = 0;
   EXPECT_EQ(frame->ZTConvert(&target, out.Put(), 0, nullptr, nullptr), E_INVALIDARG);
   EXPECT_FALSE(out);
+}
+
+// A converter that records the given-frame calls it is called back with.
+class RecordingConverter final : public IZTConverter {
+ public:
+  HRESULT QueryInterface(REFIID, void** ppv) override {
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return 2; }
+  ULONG Release() override { return 1; }
+  HRESULT ConverterFrameConvert(BSTR line, IZTFrame* in, K_AV_PROPS* props, IZTFrame** out, int32_t* rest,
+                                BSTR list) override {
+    ++calls;
+    seenLine = line ? std::u16string(line) : u"(null)";
+    seenIn = in;
+    seenProps = props;
+    seenOut = out ? *out : nullptr;
+    seenWord = rest ? *rest : -1;
+    seenList = list;
+    return result;
+  }
+  HRESULT ConverterReset(BSTR) override { return S_OK; }
+  int calls = 0;
+  std::u16string seenLine;
+  IZTFrame* seenIn = nullptr;
+  K_AV_PROPS* seenProps = reinterpret_cast<K_AV_PROPS*>(1);
+  IZTFrame* seenOut = nullptr;
+  int32_t seenWord = 0;
+  BSTR seenList = reinterpret_cast<BSTR>(1);
+  HRESULT result = S_OK;
+};
+
+TEST_F(FrameConvert, AsynchronousFormCallsBackTheNamedConverter) {
+  ComPtr<IZTFrame> source = Make(VideoOf(eZTCC_UYVY, 64, 16));
+  ComPtr<IZTFrame> target = Make(VideoOf(eZTCC_UYVY, 32, 8));
+  ASSERT_TRUE(source && target);
+  BstrText async(u"_ASYNC_CALL_");
+  BstrText line(u"line 1");
+  IZTFrame* in = source.Get();
+  // No converter named on this thread.
+  EXPECT_EQ(target->ZTConvert(nullptr, &in, 0x00020004, async, line), E_UNEXPECTED);
+  ComPtr<IKAsyncConverterHost> host;
+  ASSERT_EQ(service->QueryInterface(IID_IKAsyncConverterHost, host.PutVoid()), S_OK);
+  RecordingConverter rec;
+  IZTConverter* previous = reinterpret_cast<IZTConverter*>(1);
+  ASSERT_EQ(host->AsyncConverterSet(&rec, &previous), S_OK);
+  EXPECT_EQ(previous, nullptr);
+  rec.result = static_cast<HRESULT>(0x80070428);
+  EXPECT_EQ(target->ZTConvert(nullptr, &in, 0x00020004, async, line), rec.result);
+  EXPECT_EQ(rec.calls, 1);
+  EXPECT_EQ(rec.seenLine, u"line 1");
+  EXPECT_EQ(rec.seenIn, source.Get());
+  EXPECT_EQ(rec.seenProps, nullptr);
+  EXPECT_EQ(rec.seenOut, target.Get());
+  EXPECT_EQ(rec.seenWord, 0x00020004);
+  EXPECT_EQ(rec.seenList, nullptr);
+  EXPECT_EQ(in, source.Get());  // the source is never written over
+  EXPECT_EQ(target->ZTWaitAsync(), S_OK);
+  // Another thread has no converter of its own.
+  HRESULT other = S_OK;
+  std::thread([&] { other = target->ZTConvert(nullptr, &in, 4, async, line); }).join();
+  EXPECT_EQ(other, E_UNEXPECTED);
+  EXPECT_EQ(rec.calls, 1);
+  ASSERT_EQ(host->AsyncConverterSet(nullptr, &previous), S_OK);
+  EXPECT_EQ(previous, &rec);
+  EXPECT_EQ(target->ZTConvert(nullptr, &in, 4, async, line), E_UNEXPECTED);
 }
 
 }  // namespace

@@ -189,6 +189,28 @@ TEST(Thread, HandleClosedWhileRunningIsSafe) {
 }
 
 // Many waiters on one auto-reset event: every SetEvent lets exactly one through.
+TEST(WaitThreaded, ManualResetEventReleasesEveryWaiterEvenWhenResetAtOnce) {
+  HANDLE e = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE other = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::atomic<int> released{0};
+  std::vector<std::thread> waiters;
+  for (int i = 0; i < 3; ++i) {
+    waiters.emplace_back([&, i] {
+      const HANDLE handles[2] = {i == 0 ? other : e, e};
+      if (WaitForMultipleObjects(2, handles, FALSE, 5000) != WAIT_TIMEOUT) ++released;
+    });
+  }
+  std::this_thread::sleep_for(Ms(100));
+  SetEvent(e);
+  ResetEvent(e);
+  for (auto& t : waiters) t.join();
+  EXPECT_EQ(released.load(), 3);
+  // A wait that starts after the reset does not see the earlier set.
+  EXPECT_EQ(WaitForSingleObject(e, 20), WAIT_TIMEOUT);
+  CloseHandle(other);
+  CloseHandle(e);
+}
+
 TEST(WaitThreaded, AutoResetEventReleasesOneWaiterPerSet) {
   HANDLE e = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);

@@ -1,0 +1,106 @@
+#include "converter/frame_convert_entry.h"
+
+#include <cmath>
+#include <cstdint>
+#include <new>
+
+#include "converter/line_step.h"
+#include "convert/frame_geometry.h"
+#include "core/media/video_format.h"
+
+namespace {
+
+int64_t Negate(int64_t v) { return v == INT64_MIN ? INT64_MAX : -v; }
+
+// The picture a frame reports lies inside the bytes it holds.
+HRESULT CheckGivenPicture(const ZT_FRAME_INFO& info) {
+  if (!info.lpVideo) return E_INVALIDARG;
+  return SUCCEEDED(CheckFramePicture(&info.avProps.vidProps, info.cbVideo)) ? S_OK : E_INVALIDARG;
+}
+
+}  // namespace
+
+HRESULT ConvertIntoGivenFrame(FrameProcessor& processor, const uint8_t* source, uint8_t* target,
+                              const K_VID_PROPS& sourceProps, const K_VID_PROPS& targetProps, int32_t q, int32_t f) {
+  if (f == 0 || f == 1) {
+    CriticalSectionLock lock(processor.FieldLock(f));
+    return processor.Lane(f).workspace.ConvertPictureGuarded(source, nullptr, f == 0 ? target : nullptr,
+                                                            f == 1 ? target : nullptr, &sourceProps, &targetProps, q,
+                                                            -1);
+  }
+  CriticalSectionLock lock(processor.FieldLock(0));
+  try {
+    bool fieldAware = false;
+    if (q >= 10) {
+      fieldAware = true;
+      q -= 10;
+    }
+    const int32_t m = q < 1 ? 1 : (q == 3 ? 2 : (q <= 8 ? q : 16));
+    ConversionWorkspace& w = processor.Lane(0).workspace;
+    const bool interlacedDown = std::abs(static_cast<int64_t>(sourceProps.nHeight)) >
+                                    std::abs(static_cast<int64_t>(targetProps.nHeight)) &&
+                                m >= 5 && VideoFieldOrder(&sourceProps) != 0 && VideoFieldOrder(&targetProps) != 0;
+    if (fieldAware || interlacedDown)
+      return w.ConvertPictureEx(source, target, nullptr, nullptr, &sourceProps, &targetProps, m < 5 ? 4 : m);
+    return w.ConvertByFactor(source, target, nullptr, nullptr, &sourceProps, &targetProps, m);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  } catch (...) {
+    return kExceptionInService;
+  }
+}
+
+HRESULT ConvertReversible(KConverterRC_AV& line, IKFrameInternal* in, const K_AV_PROPS* target,
+                          IKFrameInternal** out, int32_t* rest, double rate, XMLParse::XMLNodeImpl* props,
+                          BSTR lineName) {
+  // Reversed time is read as mirrored; the caller's frame keeps its own time.
+  K_TIME mirrored{};
+  const K_TIME* inTime = nullptr;
+  if (rate < 0 && in && SUCCEEDED(in->TimeGet(&mirrored))) {
+    const int64_t start = mirrored.rtStartTime;
+    mirrored.rtStartTime = Negate(mirrored.rtEndTime);
+    mirrored.rtEndTime = Negate(start);
+    inTime = &mirrored;
+  }
+  const HRESULT hr = ConvertLineFrame(line, in, inTime, target, out, rest, std::fabs(rate), props, lineName);
+  if (FAILED(hr)) return hr;
+  if (out && *out) {
+    K_TIME t{};
+    if (SUCCEEDED((*out)->TimeGet(&t)) && (t.rtEndTime < 0 || (t.rtEndTime == 0 && t.rtStartTime < 0))) {
+      const int64_t start = t.rtStartTime;
+      t.rtStartTime = Negate(t.rtEndTime);
+      t.rtEndTime = Negate(start);
+      if (t.rtStartTime < 0) t.rtStartTime = 0;
+      if (t.rtEndTime < t.rtStartTime + 1) t.rtEndTime = t.rtStartTime + 1;
+      (*out)->TimeSet(&t);
+    }
+  }
+  return hr;
+}
+
+HRESULT ConverterLineConvert(KConverterRC_AV& line, IZTFrame* in, const K_AV_PROPS* target, IZTFrame** out,
+                             int32_t* rest, double rate, XMLParse::XMLNodeImpl* props, BSTR lineName) {
+  if (out && *out && rest) {
+    // Given-frame form: only the caller's output picture is written.
+    if (!in) return E_POINTER;
+    ZT_FRAME_INFO source{}, dest{};
+    HRESULT hr = in->ZTAllGet(&source);
+    if (FAILED(hr)) return hr;
+    hr = (*out)->ZTAllGet(&dest);
+    if (FAILED(hr)) return hr;
+    if (FAILED(CheckGivenPicture(source)) || FAILED(CheckGivenPicture(dest))) return E_INVALIDARG;
+    const uint32_t word = static_cast<uint32_t>(*rest);
+    const int32_t quality = static_cast<int32_t>(word & 0xFFFFu);
+    const int32_t field = static_cast<int32_t>(word >> 16);
+    return ConvertIntoGivenFrame(line.processor, reinterpret_cast<const uint8_t*>(source.lpVideo),
+                                 reinterpret_cast<uint8_t*>(dest.lpVideo), source.avProps.vidProps,
+                                 dest.avProps.vidProps, quality, field);
+  }
+  ComPtr<IKFrameInternal> input;
+  if (in) in->QueryInterface(IID_IKFrameInternal, input.PutVoid());
+  ComPtr<IKFrameInternal> output;
+  const HRESULT hr = ConvertReversible(line, input.Get(), target, output.Put(), rest, rate, props, lineName);
+  if (FAILED(hr)) return hr;
+  if (output) return output->QueryInterface(IID_IZTFrame, reinterpret_cast<void**>(out));
+  return hr;
+}

@@ -1,0 +1,153 @@
+#include "converter/line_output.h"
+
+#include <climits>
+
+#include "converter/converter_object.h"
+#include "converter/line_audio.h"
+#include "converter/rate_conversion.h"
+#include "convert/frame_geometry.h"
+#include "core/media/core_module_client.h"
+#include "core/media/video_format.h"
+#include "core/props/props_typed.h"
+#include "platform/com/bstr.h"
+
+namespace {
+
+const OLECHAR* const kRotateChoices[] = {u"right", u"left", nullptr};
+
+bool HasText(XMLParse::XMLNodeImpl* props, const OLECHAR* name) {
+  if (!props) return false;
+  BSTR text = nullptr;
+  XMLParse::PropsGetText(props, &text, name);
+  const bool has = text && text[0];
+  SysFreeString(text);
+  return has;
+}
+
+// The core module writes the picture of a new frame of the target's size
+// later (for this system's stand-in: at once, through the converter that
+// names itself for the call).
+HRESULT ConvertAsync(KConverterRC_AV& line, const K_AV_PROPS& target, ConverterQueueEntry& entry,
+                     XMLParse::XMLNodeImpl* props, BSTR lineName, ComPtr<IKFrameInternal>* picture, bool* more) {
+  const int64_t size = VideoImageBytes(&target.vidProps);
+  IKFrameService* service = GetCoreServiceObject();
+  if (!service) return E_UNEXPECTED;
+  if (size < 1 || size > INT32_MAX) return E_INVALIDARG;
+  ComPtr<IKFrameInternal> made;
+  HRESULT hr = service->FrameCreate(static_cast<int32_t>(size), 0, 0, made.Put());
+  if (FAILED(hr)) return hr;
+  if (!made) return E_UNEXPECTED;
+  ComPtr<IZTFrame> madeZt;
+  if (SUCCEEDED(made->QueryInterface(IID_IZTFrame, madeZt.PutVoid()))) {
+    K_AV_PROPS p{};
+    p.vidProps = target.vidProps;
+    made->AVPropsSet(&p);
+    ComPtr<IKFrameInternal> prepared;
+    hr = line.processor.ApplyCropRotate(service, entry.pFrame.Get(), entry.pFrame2.Get(), &target.vidProps,
+                                        prepared.Put(), props);
+    ComPtr<IZTFrame> preparedZt;
+    if (SUCCEEDED(hr) && !(prepared && SUCCEEDED(prepared->QueryInterface(IID_IZTFrame, preparedZt.PutVoid()))))
+      hr = E_NOINTERFACE;
+    if (SUCCEEDED(hr)) {
+      const int32_t requested = props ? XMLParse::PropsGetInt(props, u"scaling_quality", 4) : 4;
+      const int32_t q = ChooseScalingQuality(requested, &entry.vidProps, &target.vidProps);
+      const int32_t word = static_cast<int32_t>((static_cast<uint32_t>(q) & 0xFFFFu) |
+                                                (static_cast<uint32_t>(entry.nKind) << 16));
+      BSTR call = SysAllocString(u"_async_call_");
+      IZTFrame* source = preparedZt.Get();
+      // A module that completes the picture later answers at once; one that
+      // has already failed to make it leaves a frame that must not go out.
+      hr = madeZt->ZTConvert(nullptr, &source, word, call, lineName);
+      SysFreeString(call);
+    }
+    *more = true;
+  }
+  if (SUCCEEDED(hr)) *picture = made;
+  return hr;
+}
+
+}  // namespace
+
+HRESULT EmitLineOutput(KConverterRC_AV& line, IKFrameInternal* picture, IKFrameInternal** out, bool more) {
+  if (!out) return E_POINTER;
+  ComPtr<IKFrameInternal> f;
+  HRESULT hr = S_OK;
+  if (picture) {
+    if (more) f = ComPtr<IKFrameInternal>(picture);
+    else hr = CloneFrameInternal(picture, f.Put(), eKFC_Video, static_cast<eZTCC>(0));
+  } else {
+    if (!line.lastOutput.pFrame) return E_UNEXPECTED;
+    hr = CloneFrameInternal(line.lastOutput.pFrame.Get(), f.Put(), more ? eKFC_VideoRef : eKFC_Video,
+                            static_cast<eZTCC>(0));
+  }
+  if (FAILED(hr)) return hr;
+  if (!f) return E_UNEXPECTED;
+  K_AV_PROPS p{};
+  f->AVPropsGet(&p);
+  p.vidProps = line.lastOutput.vidProps;
+  f->AVPropsSet(&p);
+  f->TimeSet(&line.lastOutput.tmOutput);
+  ConvertLineAudio(line, f.Get(), false);
+  line.sideData.Apply(f.Get(), true);
+  static_assert(sizeof(K_TIME) == 48);
+  f->DataSet(kFourCC_SRMT, reinterpret_cast<const BYTE*>(&line.lastOutput.tmSource), sizeof(K_TIME));
+  *out = f.Detach();
+  return S_OK;
+}
+
+HRESULT ConvertLineGeometry(KConverterRC_AV& line, const K_TIME& outTime, const K_AV_PROPS& target,
+                            ConverterQueueEntry* entry, XMLParse::XMLNodeImpl* props, IKFrameInternal** out,
+                            BSTR lineName, bool more) {
+  if (!out) return E_POINTER;
+  if (!entry || !entry->pFrame) {
+    if (entry) line.lastOutput.tmSource = entry->tmSource;
+    line.lastOutput.tmOutput = outTime;
+    return EmitLineOutput(line, nullptr, out, more);
+  }
+  if (!IsVideoPropsLooseValid(entry->vidProps) || !IsVideoPropsLooseValid(target.vidProps))
+    return EmitLineOutput(line, nullptr, out, more);
+  K_VID_PROPS o = target.vidProps;
+  o.dblRate = entry->vidProps.dblRate;
+  if (entry->vidProps.eInterlace == eKI_Progressive) {
+    o.eInterlace = eKI_Progressive;
+    o.eVideoFormat = entry->vidProps.eVideoFormat;
+  }
+  const bool geometry = HasText(props, u"crop") || HasText(props, u"mirror") ||
+                        (props && XMLParse::PropsGetChoiceIndex(props, u"rotate", kRotateChoices) >= 0);
+  ComPtr<IKFrameInternal> picture;
+  if (!entry->pFrame2 && entry->nKind == kEntryWhole && CompareVideoProps(&entry->vidProps, &o, 0) && !geometry) {
+    // The source's picture is shared; its own props stay as they are: the
+    // target's go on a reference clone.
+    HRESULT hr = CloneFrameInternal(entry->pFrame.Get(), picture.Put(), eKFC_VideoRef, static_cast<eZTCC>(0));
+    if (FAILED(hr)) return hr;
+    if (!picture) return E_UNEXPECTED;
+    K_AV_PROPS p{};
+    picture->AVPropsGet(&p);
+    p.vidProps = target.vidProps;
+    picture->AVPropsSet(&p);
+    const int32_t rowBytes = entry->vidProps.nRowBytes;
+    line.lastOutput = *entry;
+    line.lastOutput.pFrame = picture;
+    line.lastOutput.vidProps = target.vidProps;
+    line.lastOutput.vidProps.nRowBytes = rowBytes;
+    line.lastOutput.tmOutput = outTime;
+    return EmitLineOutput(line, nullptr, out, more);
+  }
+  HRESULT hr;
+  if (!(props && XMLParse::PropsGetBool(props, u"async", false))) {
+    IKFrameService* service = GetCoreServiceObject();
+    if (!service) return E_UNEXPECTED;
+    hr = line.processor.FrameGeometryProcess(service, entry->pFrame.Get(), entry->pFrame2.Get(), &target.vidProps,
+                                             entry->nKind, picture.Put(), props);
+  } else {
+    hr = ConvertAsync(line, target, *entry, props, lineName, &picture, &more);
+  }
+  if (FAILED(hr)) return hr;
+  if (!picture) return E_UNEXPECTED;
+  entry->pFrame = picture;
+  entry->pFrame2.Reset();
+  line.lastOutput = *entry;
+  line.lastOutput.vidProps = target.vidProps;
+  line.lastOutput.tmOutput = outTime;
+  return EmitLineOutput(line, picture.Get(), out, more);
+}

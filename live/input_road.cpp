@@ -1,0 +1,272 @@
+// The input side of the live source's frame road: the frame request with
+// its queue and input thread, and the production of one input frame from
+// the device, the no-signal generator or the external audio alone.
+#include "audio/audio_format.h"
+#include "core/props/props_typed.h"
+#include "live/external_audio.h"
+#include "live/live_source.h"
+#include "live/video_format_props.h"
+#include "platform/com/apartment.h"
+#include "platform/sync/sleep.h"
+#include "platform/threads/event.h"
+#include "platform/threads/waitable_timer.h"
+#include "platform/window/window.h"
+
+using namespace XMLParse;
+
+namespace {
+
+constexpr HRESULT kEmpty = HRESULT_FROM_WIN32(ERROR_EMPTY);
+constexpr HRESULT kTimeout = HRESULT_FROM_WIN32(ERROR_TIMEOUT);
+constexpr HRESULT kNotFound = HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
+constexpr int64_t kAudioOnlyDuration = 200'000;  // 20 ms
+
+BSTR CopyBstr(BSTR text) { return text ? SysAllocStringLen(text, SysStringLen(text)) : nullptr; }
+
+}  // namespace
+
+size_t CCoZTLive::QueuedFrames() {
+  CriticalSectionLock lock(m_queueLock);
+  return m_inputQueue.Size();
+}
+
+void CCoZTLive::StopInputThread() {
+  CriticalSectionLock lock(m_inputThreadLock);
+  StopThread(&m_inputThread, INFINITE, false, false);
+}
+
+HRESULT CCoZTLive::TakeInputFrame(double, int32_t, int64_t maxWait, IZTFrame** out, BSTR hints) {
+  if (!out) return E_POINTER;
+  SetThreadExecutionState(ES_SYSTEM_REQUIRED);
+  SetThreadExecutionState(ES_DISPLAY_REQUIRED);
+  XMLNodePtr root = PropsRoot();
+  ComPtr<IZTFrame> frame;
+  HRESULT hr;
+  {
+    RWLockGuard guard(&m_deviceLock, false);
+    if (!m_holder.device) return kEmpty;
+  }
+  const int32_t buffers = PropsGetInt(root, u"input.buffers", 0);
+  if (buffers <= 0 && WorkerThreadState(&m_inputThread) != 0) {
+    // "input.buffers" went back to 0: the thread stops (outside the device
+    // lock, which it takes for each frame) and what it queued is handed
+    // out before the device is read directly, so no frame is lost unread.
+    StopInputThread();
+  }
+  {
+    RWLockGuard guard(&m_deviceLock, false);
+    if (!m_holder.device) return kEmpty;
+    bool fromQueue = false;
+    if (buffers <= 0) {
+      CriticalSectionLock lock(m_queueLock);
+      if (IZTFrame* front = m_inputQueue.Front()) {
+        frame = front;
+        m_inputQueue.FrameQueuePopFront();
+        if (m_inputQueue.Size() == 0) ResetEvent(m_frameEvent);
+        fromQueue = true;
+      }
+    }
+    hr = fromQueue ? S_OK : PopInputFrame(maxWait, frame.Put(), hints, buffers > 0);
+  }
+  if (FAILED(hr)) return hr;
+  if (frame) {
+    K_VID_PROPS override{};
+    ApplyVideoFormatProps(root.get(), &override);
+    K_AV_PROPS props{};
+    frame->ZTAVPropsGet(&props, nullptr);
+    if (ApplyVideoOverride(&props.vidProps, &override) > 0) frame->ZTAVPropsSet(&props, nullptr);
+    frame->ZTAudioGain(nullptr, 0.0, 0.0);
+    hr = frame->QueryInterface(IID_IZTFrame, reinterpret_cast<void**>(out));
+  }
+  return hr;
+}
+
+HRESULT CCoZTLive::PopInputFrame(int64_t maxWait, IZTFrame** out, BSTR hints, bool threaded) {
+  if (!out) return E_POINTER;
+  if (!threaded) return ProduceInputFrame(maxWait, out, hints);
+  {
+    CriticalSectionLock lock(m_inputThreadLock);
+    if (WorkerThreadState(&m_inputThread) == 0) {
+      ResetEvent(m_frameEvent);
+      StartWorkerThread(&m_inputThread, this, &CCoZTLive::InputThreadProc, 0);
+      WakeWorkerThread(&m_inputThread, nullptr);
+    }
+  }
+  size_t queued;
+  {
+    CriticalSectionLock lock(m_queueLock);
+    BSTR copy = CopyBstr(hints);
+    if (hints && !copy) return E_OUTOFMEMORY;
+    SysFreeString(m_hints);
+    m_hints = copy;
+    queued = m_inputQueue.Size();
+  }
+  if (queued < 1) {
+    DWORD waited;
+    if (maxWait > 0) {
+      const LONGLONG due = -maxWait;
+      SetWaitableTimer(m_waitTimer, &due, 0, nullptr, nullptr, FALSE);
+      const HANDLE handles[2] = {m_frameEvent, m_waitTimer};
+      const int64_t ms = maxWait / 10'000 + 20;
+      waited = WaitForMultipleObjects(2, handles, FALSE, static_cast<DWORD>(ms < 0x7FFFFFFF ? ms : 0x7FFFFFFF));
+    } else {
+      waited = WaitForSingleObject(m_frameEvent, 1000);
+    }
+    if (waited != WAIT_OBJECT_0) return kTimeout;
+  }
+  CriticalSectionLock lock(m_queueLock);
+  IZTFrame* front = m_inputQueue.Front();
+  if (!front) {
+    ResetEvent(m_frameEvent);
+    return kEmpty;
+  }
+  front->QueryInterface(IID_IZTFrame, reinterpret_cast<void**>(out));
+  m_inputQueue.FrameQueuePopFront();
+  if (m_inputQueue.Size() == 0) ResetEvent(m_frameEvent);
+  return S_OK;
+}
+
+DWORD CCoZTLive::InputThreadProc(void* owner) {
+  CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  static_cast<CCoZTLive*>(owner)->InputThreadLoop();
+  CoUninitialize();
+  return 0;
+}
+
+void CCoZTLive::InputThreadLoop() {
+  XMLNodePtr root = PropsRoot();
+  while (m_inputThread.m_bRun.load()) {
+    WaitForSingleObject(m_inputThread.m_hWake, INFINITE);
+    if (!m_inputThread.m_bRun.load()) break;
+    BSTR hints;
+    {
+      CriticalSectionLock lock(m_queueLock);
+      hints = CopyBstr(m_hints);
+    }
+    IZTFrame* frame = nullptr;
+    HRESULT hr;
+    {
+      RWLockGuard guard(&m_deviceLock, false);
+      hr = HResultBarrier([&] { return ProduceInputFrame(-1, &frame, hints); });
+    }
+    SysFreeString(hints);
+    if (FAILED(hr) || !frame) {
+      if (frame) frame->Release();
+      Sleep(20);
+      WakeWorkerThread(&m_inputThread, nullptr);
+      continue;
+    }
+    {
+      CriticalSectionLock lock(m_queueLock);
+      m_inputQueue.FrameQueuePushBack(frame);
+      const int64_t buffers = PropsGetInt(root, u"input.buffers", 0);
+      if (static_cast<int64_t>(m_inputQueue.Size()) > buffers + 1) {
+        m_inputQueue.FrameQueuePopFront();
+        if (IZTFrame* oldest = m_inputQueue.Front()) {
+          K_TIME time{};
+          oldest->ZTTimeGet(&time);
+          time.eFFlags = static_cast<eKFrameFlags>((time.eFFlags & ~0x31) | eKFF_Break);
+          oldest->ZTTimeSet(&time);
+        }
+      }
+      SetEvent(m_frameEvent);
+    }
+    frame->Release();
+    WakeWorkerThread(&m_inputThread, nullptr);
+  }
+}
+
+HRESULT CCoZTLive::ProduceInputFrame(int64_t maxWait, IZTFrame** out, BSTR hints) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  CriticalSectionLock production(m_productionLock);
+  XMLNodePtr root = PropsRoot();
+  HRESULT hr = kEmpty;
+  ComPtr<IZTFrame> frame;
+  IKLiveDevice* device = m_holder.device;
+  if (device && !m_holder.readerPending) {
+    const std::u16string caption = u" " + m_holder.name + u" \n No video signal ";
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      int32_t state = 0;
+      if (PropsGetBool(root, u"no_signal.enabled", false)) {
+        const int64_t wait = static_cast<int64_t>(PropsGetInt(root, u"no_signal.max_wait_msec", 0)) * 10'000;
+        BSTR picture = nullptr;
+        PropsGetText(root, &picture, u"no_signal.picture");
+        hr = m_reading.GetDeviceFrame(device, &m_holder.readerId, frame.Put(), wait, nullptr, &state,
+                                      caption.c_str(), picture);
+        SysFreeString(picture);
+      } else {
+        hr = PullReaderFrame(device, &m_holder.readerId, frame.Put(), maxWait, hints);
+      }
+      if (hr == kNotFound) {
+        m_holder.readerId = 0;
+        continue;
+      }
+      if (state > 0 && frame) {
+        BSTR id = SysAllocString(u"NVSG");
+        frame->ZTDataSet(id, 0, -1);
+        SysFreeString(id);
+      }
+      m_audioOnlyFrames = 0;
+      break;
+    }
+  }
+  if (hr == kEmpty && PropsGetBool(root, u"ext_audio.enabled", false)) {
+    // Frames of external audio alone only while that audio is captured:
+    // they are paced by it; without it the request fails and the input
+    // thread backs off instead of spinning.
+    bool capturing = false;
+    if (m_inserter) {
+      CriticalSectionLock lock(m_inserter->DeviceLock());
+      capturing = m_inserter->IsOpen();
+    }
+    if (capturing) {
+      hr = CreatePlainFrame(0, frame.Put());
+      if (frame) {
+        const int64_t c = m_audioOnlyFrames++;
+        K_TIME time{};
+        time.rtStartTime = c * kAudioOnlyDuration;
+        time.rtEndTime = (c + 1) * kAudioOnlyDuration;
+        time.eFFlags = c == 0 ? eKFF_Live_Break : eKFF_Live;
+        frame->ZTTimeSet(&time);
+      }
+    }
+    m_holder.readerPending = true;
+  }
+  if (FAILED(hr)) return hr;
+  if (!frame) return E_UNEXPECTED;
+
+  IUnknown* held = frame.Detach();
+  MakeReaderFrameLocal(&held, false);
+  IZTFrame* local = nullptr;
+  hr = held->QueryInterface(IID_IZTFrame, reinterpret_cast<void**>(&local));
+  held->Release();
+  if (FAILED(hr) || !local) return FAILED(hr) ? hr : E_NOINTERFACE;
+  frame = ComPtr<IZTFrame>::Attach(local);
+  K_AV_PROPS props{};
+  int32_t samples = 0;
+  frame->ZTAVPropsGet(&props, &samples);
+  const int64_t duration = SnappedFrameDuration(props.vidProps.dblRate, 0);
+  StampLtcTimecode(m_ltc, root.get(), frame.Get(), props.vidProps.dblRate, duration);
+  if (m_inserter) {
+    bool capturing;
+    {
+      CriticalSectionLock lock(m_inserter->DeviceLock());
+      capturing = m_inserter->IsOpen();
+    }
+    if (capturing) {
+      if (PropsGetBool(root, u"ext_audio.enabled", false)) {
+        // Half a frame for every frame: an audio-only frame (no duration)
+        // waits at most a second per try, paced by the capture itself.
+        BSTR channels = nullptr;
+        PropsGetText(root, &channels, u"ext_audio.insert_to_channels");
+        InsertExternalAudio(m_inserter, frame.Get(), channels, duration / 2);
+        SysFreeString(channels);
+      } else {
+        ResetExtAudioBuffer(m_inserter);
+      }
+    }
+  }
+  *out = frame.Detach();
+  return S_OK;
+}

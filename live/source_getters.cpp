@@ -1,0 +1,304 @@
+// The live source's frame getters (IZTSource, IZTSourceVB6) and the output
+// side of the frame road: conversion to the requested format through the
+// internal converter, then the output settings (geometry, channels, gain).
+#include "audio/audio_format.h"
+#include "core/media/core_module_client.h"
+#include "core/media/video_format.h"
+#include "core/props/node_attr_exists.h"
+#include "core/props/props_copy.h"
+#include "core/props/props_text.h"
+#include "core/props/props_typed.h"
+#include "core/props/props_xml.h"
+#include "live/live_source.h"
+#include "live/output_conversion.h"
+#include "platform/text/format_text.h"
+
+using namespace XMLParse;
+
+namespace {
+
+constexpr HRESULT kEmpty = HRESULT_FROM_WIN32(ERROR_EMPTY);
+
+// The converter's property text: the hints as name=value pairs, the rate
+// sign and, with a line name, the asynchronous road.
+HRESULT ConverterText(XMLNodeImpl* hints, bool async, BSTR* out) {
+  *out = nullptr;
+  BSTR list = nullptr;
+  const HRESULT hr = NodeAttributesToText(hints, &list, false);
+  if (FAILED(hr)) return hr;
+  std::u16string text = list ? std::u16string(list) : std::u16string();
+  SysFreeString(list);
+  text += PropsGetBool(hints, u"reverse", false) ? u" rate='-1.0'" : u" rate='1.0'";
+  if (async) text += u" async=true";
+  *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+  return *out ? S_OK : E_OUTOFMEMORY;
+}
+
+// The hints text of "async_id"; *present says whether the hint exists.
+BSTR AsyncId(XMLNodeImpl* hints, bool* present) {
+  BSTR id = nullptr;
+  *present = false;
+  PropsGetText(hints, &id, u"async_id", nullptr, present);
+  return id;
+}
+
+}  // namespace
+
+ComPtr<IZTConverter> CCoZTLive::SourceConverter() {
+  CriticalSectionLock lock(m_sourceLock);
+  return m_converter;
+}
+
+bool CCoZTLive::HasConverter() { return static_cast<bool>(SourceConverter()); }
+
+ComPtr<IZTFrame> CCoZTLive::LastFrame() {
+  CriticalSectionLock lock(m_sourceLock);
+  return m_lastFrame;
+}
+
+void CCoZTLive::SetLastFrame(IZTFrame* frame) {
+  ComPtr<IZTFrame> keep(frame);
+  CriticalSectionLock lock(m_sourceLock);
+  std::swap(keep, m_lastFrame);  // the old one goes after the lock
+}
+
+HRESULT CCoZTLive::CreateSourceConverter(IZTConverter** out, IUnknown* outer) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  return HResultBarrier(
+      [&] { return CreateComInstance<CCoZTConverter>(outer, IID_IZTConverter, reinterpret_cast<void**>(out)); });
+}
+
+HRESULT CCoZTLive::SourceAVPropsGet(K_AV_PROPS* _pAVProps) {
+  if (!_pAVProps) return E_POINTER;
+  return HResultBarrier([&]() -> HRESULT {
+    K_AV_PROPS props{};
+    Formats().ComputeOutputAVProps(&props);
+    if (AVPropsValidity(&props, true) != 0) {
+      *_pAVProps = props;
+      return S_OK;
+    }
+    IZTFrame* frame = nullptr;
+    static_cast<IZTSource*>(this)->SourceFrameGet(0, &frame, nullptr);
+    if (!frame) return kEmpty;
+    frame->ZTAVPropsGet(_pAVProps, nullptr);
+    frame->Release();
+    return S_OK;
+  });
+}
+
+HRESULT CCoZTLive::SourceFrameGet(int64_t _rtMaxWait, IZTFrame** _ppFrame, BSTR _bsHints) {
+  return SourceFrameConvertedGetByNumber(nullptr, -1, _rtMaxWait, _ppFrame, _bsHints);
+}
+
+HRESULT CCoZTLive::SourceFrameConvertedGet(K_AV_PROPS* _pAVPropsOut, int64_t _rtMaxWait, IZTFrame** _ppFrame,
+                                           BSTR _bsHints) {
+  return SourceFrameConvertedGetByNumber(_pAVPropsOut, -1, _rtMaxWait, _ppFrame, _bsHints);
+}
+
+HRESULT CCoZTLive::SourceFrameGetByTime(double _dblTimeSec, int64_t _rtMaxWait, IZTFrame** _ppFrame,
+                                        BSTR _bsHints) {
+  return SourceFrameConvertedGetByTime(nullptr, _dblTimeSec, _rtMaxWait, _ppFrame, _bsHints);
+}
+
+HRESULT CCoZTLive::SourceFrameGetByNumber(int32_t _nFrameNo, int64_t _rtMaxWait, IZTFrame** _ppFrame,
+                                          BSTR _bsHints) {
+  return SourceFrameConvertedGetByNumber(nullptr, _nFrameNo, _rtMaxWait, _ppFrame, _bsHints);
+}
+
+HRESULT CCoZTLive::SourceFrameConvertedGetByTime(K_AV_PROPS* _pAVPropsOut, double _dblTimeSec, int64_t _rtMaxWait,
+                                                 IZTFrame** _ppFrame, BSTR _bsHints) {
+  return HResultBarrier([&] { return GetSourceFrame(_dblTimeSec, -1, _pAVPropsOut, _rtMaxWait, _ppFrame, _bsHints); });
+}
+
+HRESULT CCoZTLive::SourceFrameConvertedGetByNumber(K_AV_PROPS* _pAVPropsOut, int32_t _nFrameNo, int64_t _rtMaxWait,
+                                                   IZTFrame** _ppFrame, BSTR _bsHints) {
+  return HResultBarrier([&] { return GetSourceFrame(-1.0, _nFrameNo, _pAVPropsOut, _rtMaxWait, _ppFrame, _bsHints); });
+}
+
+HRESULT CCoZTLive::SourceFrameConvertedGetByTimeVB6(K_AV_PROPS* _pAVPropsOut, double _dblTimeSec,
+                                                    int32_t _nMaxWaitMsec, IZTFrame** _ppFrame, BSTR _bsHints) {
+  // Milliseconds become 100-ns units; a negative wait keeps its meaning as it is.
+  const int64_t wait = _nMaxWaitMsec >= 0 ? static_cast<int64_t>(_nMaxWaitMsec) * 10'000 : _nMaxWaitMsec;
+  return static_cast<IZTSource*>(this)->SourceFrameConvertedGetByTime(_pAVPropsOut, _dblTimeSec, wait, _ppFrame,
+                                                                      _bsHints);
+}
+
+HRESULT CCoZTLive::GetSourceFrame(double t, int32_t n, const K_AV_PROPS* requested, int64_t maxWait, IZTFrame** out,
+                                  BSTR hints) {
+  if (!out) return E_POINTER;
+  XMLNodePtr node;
+  HRESULT hr = CreatePropsNode(&node, u"props", nullptr, nullptr);
+  if (FAILED(hr)) return hr;
+  if (!node) return E_OUTOFMEMORY;
+  if (hints) ParsePropsString(node, hints, nullptr, false, 1, false);
+
+  K_AV_PROPS r = requested ? *requested : K_AV_PROPS{};
+  if (IsVideoPropsValid(&r.vidProps)) CompleteVideoProps(&r.vidProps, true);
+
+  bool hasAsync = false;
+  BSTR asyncId = AsyncId(node, &hasAsync);
+  struct FreeId {
+    BSTR s;
+    ~FreeId() { SysFreeString(s); }
+  } freeId{asyncId};
+
+  if (ComPtr<IZTConverter> converter = SourceConverter()) {
+    if (AVPropsValidity(&r, true) != 0 || VideoPropsRequested(&r.vidProps)) {
+      BSTR text = nullptr;
+      hr = ConverterText(node, hasAsync, &text);
+      if (FAILED(hr)) return hr;
+      ComPtr<IZTFrame> held;
+      converter->ConverterFrameConvert(asyncId, nullptr, &r, held.Put(), nullptr, text);
+      SysFreeString(text);
+      if (held) return ApplyAudioChannelsAndGain(held.Get(), out, node, true, hasAsync);
+    } else {
+      // Only this getter's own line starts afresh: an empty name would
+      // reset every line of the converter, those of other streams too.
+      BSTR reset = SysAllocString(u"reset=true");
+      ComPtr<IZTFrame> none;
+      converter->ConverterFrameConvert(asyncId, nullptr, nullptr, none.Put(), nullptr, reset);
+      SysFreeString(reset);
+    }
+  }
+
+  const bool repeatLast = PropsGetBool(node, u"repeat_last", false);
+  const bool noWait = PropsGetBool(node, u"convert.no_wait", false);
+  while (true) {
+    ComPtr<IZTFrame> frame;
+    ComPtr<IZTFrame> last = repeatLast ? LastFrame() : ComPtr<IZTFrame>();
+    const bool repeated = static_cast<bool>(last);
+    if (repeated) {
+      CloneFrame(last.Get(), frame.Put(), eKFC_VideoRef, static_cast<eZTCC>(0));
+    } else {
+      hr = TakeInputFrame(t, n, maxWait, frame.Put(), hints);
+      if (FAILED(hr)) return hr;
+      SetLastFrame(frame.Get());
+    }
+    if (!IsVideoPropsValid(&r.vidProps) && VideoPropsRequested(&r.vidProps) && frame) {
+      K_AV_PROPS fp{};
+      frame->ZTAVPropsGet(&fp, nullptr);
+      r.vidProps = CompleteOutputVideoProps(&r.vidProps, &fp.vidProps);
+    }
+    hr = ConvertSourceFrame(&r, frame.Get(), out, node);
+    if (hr == kConverterKeptFrame) {
+      // A kept repeat would be followed by the same repeat for ever.
+      if (noWait || repeated) return S_FALSE;
+      continue;
+    }
+    return hr;
+  }
+}
+
+HRESULT CCoZTLive::ConvertSourceFrame(K_AV_PROPS* requested, IZTFrame* frame, IZTFrame** out, XMLNodeImpl* hints) {
+  if (!frame) return E_NOINTERFACE;
+  ComPtr<IZTFrame> local;
+  HRESULT hr = MakeFrameLocal(frame, local.Put(), false);
+  if (FAILED(hr)) return hr;
+  if (!local) return E_NOINTERFACE;
+  K_AV_PROPS fp{};
+  local->ZTAVPropsGet(&fp, nullptr);
+  K_AV_PROPS o = AVPropsValidity(requested, true) != 0 ? *requested : K_AV_PROPS{};
+  const bool videoNeeded = IsVideoPropsValid(&o.vidProps) && !CompareVideoProps(&o.vidProps, &fp.vidProps, 0);
+  const bool audioNeeded = IsAudioPropsValid(&o.audProps, true) &&
+                           (o.audProps.nChannels != fp.audProps.nChannels ||
+                            o.audProps.nBitsPerSample != fp.audProps.nBitsPerSample ||
+                            o.audProps.nSamplesPerSec != fp.audProps.nSamplesPerSec);
+  bool converted = false;
+  bool hasAsync = false;
+  if (videoNeeded || audioNeeded) {
+    ComPtr<IZTConverter> converter = SourceConverter();
+    if (!converter) {
+      IZTConverter* created = nullptr;
+      if (SUCCEEDED(CreateSourceConverter(&created, nullptr)) && created) {
+        CriticalSectionLock lock(m_sourceLock);
+        if (!m_converter) m_converter = ComPtr<IZTConverter>::Attach(created);
+        else created->Release();  // another caller was first
+        converter = m_converter;
+      }
+    }
+    if (converter) {
+      XMLNodePtr root = PropsRoot();
+      static constexpr const OLECHAR* kQuality[] = {u"scaling_quality", nullptr};
+      CopyNodeAttributes(root, hints, eCopyMode_AddMissing, kQuality);
+      BSTR asyncId = AsyncId(hints, &hasAsync);
+      BSTR text = nullptr;
+      hr = ConverterText(hints, hasAsync, &text);
+      if (FAILED(hr)) {
+        SysFreeString(asyncId);
+        return hr;
+      }
+      ComPtr<IZTFrame> c;
+      hr = converter->ConverterFrameConvert(asyncId, local.Get(), &o, c.Put(), nullptr, text);
+      SysFreeString(text);
+      SysFreeString(asyncId);
+      if (FAILED(hr)) return hr;
+      if (!c) return kConverterKeptFrame;
+      local = c;
+      converted = true;
+    }
+  }
+  return ApplyAudioChannelsAndGain(local.Get(), out, hints, converted, hasAsync);
+}
+
+HRESULT CCoZTLive::ApplyAudioChannelsAndGain(IZTFrame* frame, IZTFrame** out, XMLNodeImpl* hints, bool converted,
+                                             bool async) {
+  if (!frame) return E_POINTER;
+  if (!out) return E_POINTER;
+  ComPtr<IZTFrame> f(frame);
+  if (converted && async) {
+    // The core module may still be writing the converter's picture.
+    f->ZTWaitAsync();
+  }
+  const int32_t operations = 7 & ~(converted ? GeometryDoneByConverter(hints, async) : 0);
+  ComPtr<IZTFrame> g;
+  HRESULT hr = PostProcessOutputFrame(f.Get(), g.Put(), hints, operations);
+  if (FAILED(hr)) return hr;
+  if (g) f = g;
+
+  XMLNodePtr root = PropsRoot();
+  BSTR channels = nullptr;
+  PropsGetText(root, &channels, u"audio_channels");
+  if (hints && NodeAttrExists(hints, u"audio_channels")) {
+    SysFreeString(channels);
+    channels = nullptr;
+    PropsGetText(hints, &channels, u"audio_channels");
+  }
+  if (channels && *channels) f->ZTAVPropsSet(nullptr, channels);
+  SysFreeString(channels);
+
+  BSTR gains = nullptr;
+  PropsGetText(root, &gains, u"audio_gain");
+  if (hints && NodeAttrExists(hints, u"audio_gain")) {
+    SysFreeString(gains);
+    gains = nullptr;
+    PropsGetText(hints, &gains, u"audio_gain");
+  }
+  std::vector<double> list;
+  if (gains && *gains && SUCCEEDED(ParseNumberList(gains, list))) {
+    if (list.size() == 1) {
+      f->ZTAudioGain(nullptr, list[0], list[0]);
+    } else {
+      for (size_t i = 0; i < list.size(); ++i) {
+        const std::u16string number = FormatTextString(u"%d", static_cast<int32_t>(i));
+        BSTR channel = SysAllocString(number.c_str());
+        f->ZTAudioGain(channel, list[i], list[i]);
+        SysFreeString(channel);
+      }
+    }
+  }
+  SysFreeString(gains);
+  return f->QueryInterface(IID_IZTFrame, reinterpret_cast<void**>(out));
+}
+
+HRESULT CCoZTLive::PostProcessOutputFrame(IZTFrame* frame, IZTFrame** out, XMLNodeImpl* hints, int32_t operations) {
+  if (!frame) return E_INVALIDARG;
+  if (!out) return E_POINTER;
+  ComPtr<IKFrameObject> object;
+  if (FAILED(frame->QueryInterface(IID_IKFrameObject, object.PutVoid())) || !object) return E_NOINTERFACE;
+  XMLNodePtr root = PropsRoot();
+  ComPtr<IKFrameObject> g;
+  ApplyCropMirrorRotate(GetCoreServiceObject(), object.Get(), g.Put(), hints, root, operations);
+  if (g) object = g;
+  return object->QueryInterface(IID_IZTFrame, reinterpret_cast<void**>(out));
+}

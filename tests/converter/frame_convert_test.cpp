@@ -1,0 +1,590 @@
+// ConverterFrameConvert end to end: rate conversion against the grid model,
+// the line audio, the no-conversion road, the given-frame form, reversed
+// time and bad input.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <thread>
+#include <vector>
+
+#include "converter/frame_convert_entry.h"
+#include "converter/line_step.h"
+#include "convert/conversion_workspace.h"
+#include "converter_frames.h"
+#include "grid_model.h"
+
+namespace {
+
+using namespace converter_test;
+using grid_model::Input;
+using grid_model::Inputs;
+using grid_model::ModelSlots;
+
+struct Shown {
+  int32_t input;
+  K_TIME time;
+};
+
+// Every input fed, then drained while the rest count is above 0; 'SRMT'
+// names each output's input.
+std::vector<Shown> RunLine(Converter& c, const std::vector<Input>& in, double inRate, double outRate, int32_t flags,
+                           const char16_t* props = nullptr) {
+  std::map<int64_t, int32_t> byStart;
+  std::vector<Shown> shown;
+  // An audio format the inputs lack: even an equal rate goes through the line.
+  const K_AV_PROPS target = Target(Yuy2(16, 8, outRate), K_AUD_PROPS{2, 48000, 16, 0});
+  auto collect = [&](const Converter::Result& r) {
+    if (r.hr != S_OK) return;
+    K_TIME source{};
+    EXPECT_TRUE(SourceTime(r.out.Get(), &source));
+    auto it = byStart.find(source.rtStartTime);
+    shown.push_back({it == byStart.end() ? -1 : it->second, FrameTime(r.out.Get())});
+  };
+  for (size_t j = 0; j < in.size(); ++j) {
+    byStart[in[j].start] = static_cast<int32_t>(j);
+    ComPtr<IZTFrame> f = VideoFrame(Yuy2(16, 8, inRate), Time(in[j].start, in[j].end, flags), 1);
+    Converter::Result r = c.Convert(u"grid", f.Get(), &target, props);
+    EXPECT_TRUE(r.hr == S_OK || r.hr == S_FALSE) << std::hex << r.hr;
+    collect(r);
+    for (int32_t guard = 0; r.rest > 0 && guard < 100; ++guard) {
+      r = c.Convert(u"grid", nullptr, &target, props);
+      EXPECT_EQ(r.hr, S_OK);
+      collect(r);
+    }
+  }
+  return shown;
+}
+
+void ExpectGrid(double inRate, double outRate, int32_t count, int64_t jitter, uint32_t seed, int32_t flags = 0) {
+  SCOPED_TRACE(testing::Message() << inRate << " -> " << outRate << " jitter " << jitter << " seed " << seed);
+  const std::vector<Input> in = Inputs(inRate, count, 123456789, jitter, seed);
+  Converter c;
+  const std::vector<Shown> shown = RunLine(c, in, inRate, outRate, flags);
+  const std::vector<int32_t> model = ModelSlots(in, outRate);
+  ASSERT_GE(shown.size(), model.size());
+  const double S = 1e7 / outRate;
+  const int64_t base = in[0].start;
+  for (size_t k = 0; k < model.size(); ++k) {
+    ASSERT_EQ(shown[k].input, model[k]) << "slot " << k;
+    EXPECT_EQ(shown[k].time.rtStartTime, base + std::llround(k * S)) << "slot " << k;
+    EXPECT_EQ(shown[k].time.rtEndTime, base + std::llround((k + 1) * S)) << "slot " << k;
+    EXPECT_EQ((shown[k].time.eFFlags & 0x31) == 1, k == 0) << "slot " << k;
+  }
+}
+
+std::vector<int32_t> Repeated(const std::vector<Shown>& o) {
+  std::vector<int32_t> r;
+  for (size_t k = 1; k < o.size(); ++k)
+    if (o[k].input == o[k - 1].input) r.push_back(o[k].input);
+  return r;
+}
+
+TEST(ConverterFrameConvert, RateConversionFollowsTheGrid) {
+  ExpectGrid(25, 30, 120, 0, 0);
+  ExpectGrid(30, 25, 120, 0, 0);
+  ExpectGrid(50, 60000.0 / 1001, 400, 0, 0);
+  const struct {
+    double in, out;
+  } pairs[] = {{25, 50}, {50, 25}, {25, 60}, {24, 25}, {23.976, 29.97}, {60, 50}, {15, 60}, {10, 7}};
+  for (const auto& p : pairs) ExpectGrid(p.in, p.out, 100, 0, 0);
+  for (uint32_t seed = 1; seed <= 3; ++seed) {
+    ExpectGrid(25, 30, 100, 50000, seed);
+    ExpectGrid(30, 25, 100, 50000, seed);
+  }
+}
+
+TEST(ConverterFrameConvert, RepeatsAndDropsByName) {
+  {
+    Converter c;
+    const std::vector<Shown> s = RunLine(c, Inputs(25, 30, 0, 0, 0), 25, 30, 0);
+    const std::vector<int32_t> r = Repeated(s);
+    ASSERT_GE(r.size(), 4u);
+    for (size_t i = 0; i < r.size(); ++i) EXPECT_EQ(r[i], 3 + 5 * static_cast<int32_t>(i));
+  }
+  {
+    Converter c;
+    const std::vector<Shown> s = RunLine(c, Inputs(30, 40, 0, 0, 0), 30, 25, 0);
+    std::vector<int32_t> dropped;
+    for (size_t k = 1; k < s.size(); ++k)
+      for (int32_t j = s[k - 1].input + 1; j < s[k].input; ++j) dropped.push_back(j);
+    ASSERT_GE(dropped.size(), 5u);
+    for (size_t i = 0; i < dropped.size(); ++i) EXPECT_EQ(dropped[i], 5 + 6 * static_cast<int32_t>(i));
+  }
+}
+
+TEST(ConverterFrameConvert, SameRatePassesThroughUnlessLive) {
+  // 25 -> 25 with a 5 ms gap after every input: each output starts where
+  // the one before ended.
+  std::vector<Input> in;
+  for (int64_t j = 0; j < 10; ++j) in.push_back({1000000 + j * 450000, 1000000 + j * 450000 + 400000});
+  Converter c;
+  const std::vector<Shown> s = RunLine(c, in, 25, 25, 0);
+  ASSERT_EQ(s.size(), in.size());
+  for (size_t k = 0; k < s.size(); ++k) {
+    EXPECT_EQ(s[k].input, static_cast<int32_t>(k));
+    EXPECT_EQ(s[k].time.rtStartTime, k ? in[k - 1].end : in[0].start);
+    EXPECT_EQ(s[k].time.rtEndTime, in[k].end);
+  }
+  // Marked live, the inputs go on the grid.
+  ExpectGrid(25, 25, 60, 0, 0, eKFF_Live);
+  ExpectGrid(25, 25, 60, 50000, 1, eKFF_Live);
+}
+
+TEST(ConverterFrameConvert, TwentyFiveToSixtyGivesTwoThreeTwoTwoThree) {
+  Converter c;
+  const K_AV_PROPS target = Target(Yuy2(16, 8, 60));
+  const size_t want[] = {2, 3, 2, 2, 3};
+  for (int32_t j = 0; j < 10; ++j) {
+    ComPtr<IZTFrame> f = VideoFrame(Yuy2(16, 8, 25), Time(j * 400000, (j + 1) * 400000), 1);
+    Converter::Result r = c.Convert(u"", f.Get(), &target);
+    size_t n = r.hr == S_OK ? 1 : 0;
+    while (r.rest > 0) {
+      r = c.Convert(u"", nullptr, &target);
+      n += r.hr == S_OK;
+    }
+    EXPECT_EQ(n, want[j % 5]) << j;
+  }
+}
+
+// A ramp that is never 0 comes out whole: nothing lost, repeated or reordered.
+TEST(ConverterFrameConvert, AudioRampComesOutWhole) {
+  const K_AUD_PROPS stereo = {2, 48000, 16, 0};
+  for (const auto& rates : {std::pair<double, double>{25, 30}, {30, 25}, {25, 50}}) {
+    SCOPED_TRACE(testing::Message() << rates.first << " -> " << rates.second);
+    Converter c;
+    const K_AV_PROPS target = Target(Yuy2(16, 8, rates.second), stereo);
+    const int64_t dur = std::llround(1e7 / rates.first);
+    const int32_t perFrame = static_cast<int32_t>(48000 / rates.first);
+    std::vector<int16_t> fed, got;
+    int32_t leadingZeros = -1;
+    int16_t next = 1;
+    for (int32_t j = 0; j < 40; ++j) {
+      ComPtr<IZTFrame> f = VideoFrame(Yuy2(16, 8, rates.first), Time(j * dur, (j + 1) * dur), 1);
+      std::vector<int16_t> a(static_cast<size_t>(perFrame) * 2);
+      for (int16_t& s : a) {
+        s = next;
+        next = static_cast<int16_t>(next == 30000 ? 1 : next + 1);
+      }
+      SetAudio(f.Get(), stereo, a);
+      fed.insert(fed.end(), a.begin(), a.end());
+      Converter::Result r = c.Convert(u"a", f.Get(), &target);
+      for (int32_t guard = 0; guard < 10; ++guard) {
+        if (r.hr == S_OK) {
+          const std::vector<int16_t> o = Audio16(r.out.Get());
+          if (leadingZeros < 0) {
+            leadingZeros = 0;
+            while (leadingZeros < static_cast<int32_t>(o.size()) && o[static_cast<size_t>(leadingZeros)] == 0)
+              ++leadingZeros;
+          }
+          for (int16_t s : o)
+            if (s) got.push_back(s);
+        }
+        if (r.rest <= 0) break;
+        r = c.Convert(u"a", nullptr, &target);
+      }
+    }
+    ComPtr<KConverterRC_AV> line = c.object->FindOrCreateConverterLine(u"a");
+    const size_t held = static_cast<size_t>(line->lineAudio.GetSampleCount()) * 2;
+    ASSERT_EQ(got.size() + held, fed.size());
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), fed.begin()));
+    // Leading silence only where the output frame is longer than the input's.
+    const int64_t d = std::llround(1e7 / rates.second) - dur;
+    if (d <= 0) EXPECT_EQ(leadingZeros, 0);
+    else EXPECT_GT(leadingZeros, 0);
+  }
+}
+
+TEST(ConverterFrameConvert, NoConversionSharesTheSourcePicture) {
+  Converter c;
+  const K_AV_PROPS target = Target(Yuy2(16, 8, 50));
+  const K_TIME t = Time(4000000, 4400000, eKFF_Break);
+  ComPtr<IZTFrame> f = VideoFrame(Yuy2(16, 8, 25), t, 7);
+  const K_AV_PROPS before = FrameProps(f.Get());
+  Converter::Result first = c.Convert(nullptr, f.Get(), &target);
+  ASSERT_EQ(first.hr, S_OK);
+  EXPECT_EQ(first.rest, 1);
+  EXPECT_EQ(Picture(first.out.Get()), Picture(f.Get()));  // more entries follow: shared
+  EXPECT_EQ(FrameProps(first.out.Get()).vidProps.dblRate, 50.0);
+  Converter::Result second = c.Convert(nullptr, nullptr, &target);
+  ASSERT_EQ(second.hr, S_OK);
+  EXPECT_EQ(second.rest, 0);
+  EXPECT_NE(Picture(second.out.Get()), Picture(f.Get()));  // the last one: a copy
+  EXPECT_EQ(Picture(second.out.Get())[0], 7);
+  EXPECT_EQ(FrameTime(second.out.Get()).rtStartTime, 4200000);
+  // The caller's frame is as it was.
+  const K_AV_PROPS after = FrameProps(f.Get());
+  EXPECT_EQ(std::memcmp(&after.vidProps, &before.vidProps, sizeof(K_VID_PROPS)), 0);
+  EXPECT_EQ(FrameTime(f.Get()).rtStartTime, t.rtStartTime);
+  EXPECT_EQ(FrameTime(f.Get()).rtEndTime, t.rtEndTime);
+  EXPECT_EQ(c.Convert(nullptr, nullptr, &target).hr, HRESULT_FROM_WIN32(ERROR_EMPTY));
+}
+
+TEST(ConverterFrameConvert, EdgesOfTheQueuedForm) {
+  const K_VID_PROPS in = Yuy2(16, 8, 25);
+  {
+    // A "rotate" other than right and left is no rotation: the picture is still shared.
+    Converter c;
+    const K_AV_PROPS target = Target(Yuy2(16, 8, 50));
+    ComPtr<IZTFrame> f = VideoFrame(in, Time(0, 400000, eKFF_Break), 7);
+    Converter::Result r = c.Convert(u"e", f.Get(), &target, u"rotate=up");
+    ASSERT_EQ(r.hr, S_OK);
+    EXPECT_EQ(Picture(r.out.Get()), Picture(f.Get()));
+  }
+  {
+    // An output frame given with a null rest pointer is an ordinary out value.
+    Converter c;
+    K_AV_PROPS target = Target(Yuy2(16, 8, 50));
+    ComPtr<IZTFrame> f = VideoFrame(in, Time(0, 400000, eKFF_Break), 7);
+    ComPtr<IZTFrame> mine = VideoFrame(in, Time(0, 0), 0);
+    IZTFrame* out = mine.Get();
+    Bstr line(u"e");
+    ASSERT_EQ(c.conv->ConverterFrameConvert(line, f.Get(), &target, &out, nullptr, nullptr), S_OK);
+    EXPECT_NE(out, mine.Get());
+    ComPtr<IZTFrame> got = ComPtr<IZTFrame>::Attach(out);
+    EXPECT_EQ(FrameProps(got.Get()).vidProps.dblRate, 50.0);
+  }
+  {
+    // "rate" 0: times are not scaled, but even an equal rate is re-timed onto the grid.
+    Converter c;
+    const K_AV_PROPS target = Target(Yuy2(16, 8, 25), K_AUD_PROPS{2, 48000, 16, 0});
+    std::vector<int64_t> starts;
+    for (int32_t j = 0; j < 4; ++j) {
+      ComPtr<IZTFrame> f = VideoFrame(in, Time(j * 450000, j * 450000 + 400000), 1);
+      Converter::Result r = c.Convert(u"z", f.Get(), &target, u"rate=0");
+      if (r.hr == S_OK) starts.push_back(FrameTime(r.out.Get()).rtStartTime);
+    }
+    ASSERT_GE(starts.size(), 2u);
+    for (size_t k = 0; k < starts.size(); ++k) EXPECT_EQ(starts[k], static_cast<int64_t>(k) * 400000);
+  }
+  {
+    // Channels -1 with a picture to convert: the line audio is emptied and forgets its format.
+    Converter c;
+    const K_AUD_PROPS stereo = {2, 48000, 16, 0};
+    ComPtr<IZTFrame> f = VideoFrame(in, Time(0, 400000, eKFF_Break), 7);
+    SetAudio(f.Get(), stereo, std::vector<int16_t>(3840, 9));
+    const K_AV_PROPS keep = Target(Yuy2(32, 16, 25), stereo);
+    ASSERT_EQ(c.Convert(u"m", f.Get(), &keep).hr, S_OK);
+    const K_AV_PROPS mute = Target(Yuy2(32, 16, 25), K_AUD_PROPS{-1, 0, 0, 0});
+    ComPtr<IZTFrame> g = VideoFrame(in, Time(400000, 800000), 7);
+    SetAudio(g.Get(), stereo, std::vector<int16_t>(3840, 9));
+    Converter::Result r = c.Convert(u"m", g.Get(), &mute);
+    ASSERT_EQ(r.hr, S_OK);
+    EXPECT_TRUE(Audio16(r.out.Get()).empty());
+    ComPtr<KConverterRC_AV> line = c.object->FindOrCreateConverterLine(u"m");
+    EXPECT_EQ(line->lineAudio.Format().nChannels, 0);
+  }
+  {
+    // "async" with the same picture again: its outputs repeat the first
+    // output's picture with the new times.
+    Converter c;
+    const K_AV_PROPS target = Target(Yuy2(32, 16, 50));
+    ComPtr<IZTFrame> f = VideoFrame(in, Time(0, 400000, eKFF_Break), 7);
+    Converter::Result first = c.Convert(u"a", f.Get(), &target, u"async=true");
+    ASSERT_EQ(first.hr, S_OK);
+    ASSERT_EQ(c.Convert(u"a", nullptr, &target, u"async=true").hr, S_OK);
+    ComPtr<IZTFrame> again;
+    ASSERT_EQ(f->ZTClone(again.Put(), eKFC_VideoRef, eZTCC_Default), S_OK);
+    const K_TIME t = Time(400000, 800000);
+    again->ZTTimeSet(&t);
+    Converter::Result second = c.Convert(u"a", again.Get(), &target, u"async=true");
+    ASSERT_EQ(second.hr, S_OK);
+    EXPECT_EQ(Picture(second.out.Get()), Picture(first.out.Get()));
+    EXPECT_EQ(FrameTime(second.out.Get()).rtStartTime, 400000);
+  }
+}
+
+TEST(ConverterFrameConvert, ConvertedPictureHasTheTargetFormat) {
+  Converter c;
+  const K_AV_PROPS target = Target(Yuy2(32, 16, 25));
+  ComPtr<IZTFrame> f = VideoFrame(Yuy2(16, 8, 25), Time(0, 400000, eKFF_Break), 0x80);
+  for (const char16_t* props : {static_cast<const char16_t*>(nullptr), u"async=true"}) {
+    Converter::Result r = c.Convert(u"x", f.Get(), &target, props);
+    ASSERT_EQ(r.hr, S_OK);
+    const K_AV_PROPS p = FrameProps(r.out.Get());
+    EXPECT_EQ(p.vidProps.nWidth, 32);
+    EXPECT_EQ(p.vidProps.nHeight, 16);
+    int32_t bytes = 0;
+    const uint8_t* pic = Picture(r.out.Get(), &bytes);
+    ASSERT_GE(bytes, 32 * 2 * 16);
+    EXPECT_EQ(pic[0], 0x80);  // flat grey stays grey
+    EXPECT_EQ(pic[32 * 2 * 16 - 1], 0x80);
+    K_TIME src{};
+    EXPECT_TRUE(SourceTime(r.out.Get(), &src));
+  }
+}
+
+// Both words of the given-frame form, checked against the conversions they name.
+TEST(ConverterFrameConvert, GivenFrameWords) {
+  Converter c;
+  const K_VID_PROPS sp = Yuy2(16, 8, 25, eKI_Field1First);
+  const K_VID_PROPS tp = Yuy2(32, 16, 25, eKI_Field1First);
+  ComPtr<IZTFrame> src = VideoFrame(sp, Time(0, 400000), 0);
+  int32_t sb = 0;
+  uint8_t* s = Picture(src.Get(), &sb);
+  for (int32_t i = 0; i < sb; ++i) s[i] = static_cast<uint8_t>(16 + (i * 7) % 200);
+  const int32_t row = tp.nRowBytes;
+  Bstr line(u"g");
+  {
+    // 0x00010004: quality 4, the second field only: the picture the field
+    // target of the conversion receives (made from the second field), which
+    // differs from the first field's.
+    ComPtr<IZTFrame> dst = VideoFrame(tp, Time(0, 0), 0xAB);
+    IZTFrame* out = dst.Get();
+    int32_t word = 0x00010004;
+    ASSERT_EQ(c.conv->ConverterFrameConvert(line, src.Get(), nullptr, &out, &word, nullptr), S_OK);
+    EXPECT_EQ(out, dst.Get());
+    EXPECT_EQ(word, 0x00010004);  // not written
+    std::vector<uint8_t> second(static_cast<size_t>(row) * 16), first(second.size());
+    ConversionWorkspace w;
+    ASSERT_EQ(w.ConvertPictureGuarded(s, nullptr, nullptr, second.data(), &sp, &tp, 4, -1), S_OK);
+    ASSERT_EQ(w.ConvertPictureGuarded(s, nullptr, first.data(), nullptr, &sp, &tp, 4, -1), S_OK);
+    EXPECT_EQ(std::memcmp(Picture(dst.Get()), second.data(), second.size()), 0);
+    EXPECT_NE(std::memcmp(Picture(dst.Get()), first.data(), first.size()), 0);
+  }
+  {
+    // 0x00020010: quality 16 is field-aware 6: the placed conversion with method 6.
+    ComPtr<IZTFrame> dst = VideoFrame(tp, Time(0, 0), 0);
+    IZTFrame* out = dst.Get();
+    int32_t word = 0x00020010;
+    ASSERT_EQ(c.conv->ConverterFrameConvert(line, src.Get(), nullptr, &out, &word, nullptr), S_OK);
+    std::vector<uint8_t> direct(static_cast<size_t>(row) * 16);
+    ConversionWorkspace w;
+    ASSERT_EQ(w.ConvertPictureEx(s, direct.data(), nullptr, nullptr, &sp, &tp, 6), S_OK);
+    EXPECT_EQ(std::memcmp(Picture(dst.Get()), direct.data(), direct.size()), 0);
+  }
+  {
+    // No input; a target whose props need more bytes than it holds.
+    ComPtr<IZTFrame> dst = VideoFrame(Yuy2(8, 4, 25), Time(0, 0), 0x55);
+    IZTFrame* out = dst.Get();
+    int32_t word = 4;
+    EXPECT_EQ(c.conv->ConverterFrameConvert(line, nullptr, nullptr, &out, &word, nullptr), E_POINTER);
+    K_AV_PROPS big = FrameProps(dst.Get());
+    big.vidProps = tp;
+    QueryAs<IKFrameInternal>(dst.Get())->AVPropsSet(&big);
+    EXPECT_EQ(c.conv->ConverterFrameConvert(line, src.Get(), nullptr, &out, &word, nullptr), E_INVALIDARG);
+    int32_t bytes = 0;
+    const uint8_t* d = Picture(dst.Get(), &bytes);
+    for (int32_t i = 0; i < bytes; ++i) ASSERT_EQ(d[i], 0x55);
+  }
+}
+
+TEST(ConverterFrameConvert, ReversedRateMirrorsTimeBack) {
+  Converter c;
+  const K_AV_PROPS target = Target(Yuy2(16, 8, 25));
+  ComPtr<IZTFrame> f = VideoFrame(Yuy2(16, 8, 25), Time(0, 400000, eKFF_Break), 1);
+  Converter::Result r = c.Convert(u"r", f.Get(), &target, u"rate=-1.0");
+  ASSERT_EQ(r.hr, S_OK);
+  // The input read as -400000 to 0 comes back as 0 to 400000.
+  EXPECT_EQ(FrameTime(r.out.Get()).rtStartTime, 0);
+  EXPECT_EQ(FrameTime(r.out.Get()).rtEndTime, 400000);
+  // The caller's frame keeps its own time.
+  EXPECT_EQ(FrameTime(f.Get()).rtStartTime, 0);
+  EXPECT_EQ(FrameTime(f.Get()).rtEndTime, 400000);
+  // Through the no-conversion road the mirrored time comes straight back:
+  // an output ending at 0 starts at 0 and lasts at least 1.
+  const K_AV_PROPS same = Target(Yuy2(16, 8, 25));
+  const struct {
+    int64_t start, end, wantStart, wantEnd;
+  } cases[] = {{0, 1, 0, 1}, {400000, 800000, 400000, 800000}, {5, 3, 5, 6}};
+  for (const auto& k : cases) {
+    ComPtr<IZTFrame> g = VideoFrame(Yuy2(16, 8, 25), Time(k.start, k.end), 1);
+    Converter::Result m = c.Convert(u"m", g.Get(), &same, u"rate=-1");
+    ASSERT_EQ(m.hr, S_OK);
+    EXPECT_EQ(FrameTime(m.out.Get()).rtStartTime, k.wantStart) << k.start;
+    EXPECT_EQ(FrameTime(m.out.Get()).rtEndTime, k.wantEnd) << k.start;
+    EXPECT_EQ(FrameTime(g.Get()).rtStartTime, k.start);
+  }
+}
+
+TEST(ConverterFrameConvert, TargetsThatNeedNoConversion) {
+  Converter c;
+  const K_AUD_PROPS stereo = {2, 48000, 16, 0};
+  const K_VID_PROPS v = Yuy2(16, 8, 25);
+  ComPtr<IZTFrame> f = VideoFrame(v, Time(0, 400000, eKFF_Break), 3);
+  SetAudio(f.Get(), stereo, std::vector<int16_t>(3840, 9));
+  // Equal in video and audio: a reference clone; the line is not touched.
+  K_AV_PROPS same = Target(v, stereo);
+  Converter::Result r = c.Convert(u"n", f.Get(), &same);
+  ASSERT_EQ(r.hr, S_OK);
+  EXPECT_EQ(r.rest, 0);
+  EXPECT_EQ(Picture(r.out.Get()), Picture(f.Get()));
+  EXPECT_EQ(Audio16(r.out.Get()).size(), 3840u);
+  ComPtr<KConverterRC_AV> line = c.object->FindOrCreateConverterLine(u"n");
+  EXPECT_EQ(line->lineAudio.GetSampleCount(), 0);
+  EXPECT_EQ(line->lastOutProps.vidProps.dblRate, 0.0);
+  // Video disabled: the input without its picture.
+  K_AV_PROPS disabled = Target(K_VID_PROPS{}, stereo);
+  disabled.vidProps.eVideoFormat = eKVF_Disabled;
+  r = c.Convert(u"n", f.Get(), &disabled);
+  ASSERT_EQ(r.hr, S_OK);
+  EXPECT_EQ(Picture(r.out.Get()), nullptr);
+  EXPECT_EQ(Audio16(r.out.Get()).size(), 3840u);
+  // Channels -1: no audio.
+  K_AV_PROPS mute = Target(v, K_AUD_PROPS{-1, 0, 0, 0});
+  r = c.Convert(u"n", f.Get(), &mute);
+  ASSERT_EQ(r.hr, S_OK);
+  EXPECT_TRUE(Audio16(r.out.Get()).empty());
+  EXPECT_EQ(Picture(r.out.Get()), Picture(f.Get()));
+}
+
+TEST(ConverterFrameConvert, DrainCallsAndRateChanges) {
+  const K_VID_PROPS in = Yuy2(16, 8, 25);
+  for (const auto& k : {std::pair<double, HRESULT>{50.02, static_cast<HRESULT>(0x80040219)}, {50.005, S_OK}}) {
+    Converter c;
+    K_AV_PROPS target = Target(Yuy2(16, 8, 50));
+    ComPtr<IZTFrame> f = VideoFrame(in, Time(0, 400000, eKFF_Break), 1);
+    ASSERT_EQ(c.Convert(u"d", f.Get(), &target).rest, 1);
+    target.vidProps.dblRate = k.first;
+    Converter::Result r = c.Convert(u"d", nullptr, &target);
+    EXPECT_EQ(r.hr, k.second);
+    if (k.second == S_OK) {
+      EXPECT_EQ(FrameProps(r.out.Get()).vidProps.dblRate, 50.0);  // the last target's
+    }
+    target.vidProps.dblRate = 50;
+    EXPECT_EQ(c.Convert(u"d", nullptr, &target).hr, HRESULT_FROM_WIN32(ERROR_EMPTY));  // the entries are gone
+  }
+  // The same frame again while outputs wait is a drain call; another frame starts anew.
+  Converter c;
+  const K_AV_PROPS target = Target(Yuy2(16, 8, 75));
+  ComPtr<IZTFrame> f = VideoFrame(in, Time(0, 400000, eKFF_Break), 1);
+  ASSERT_EQ(c.Convert(u"s", f.Get(), &target).rest, 2);
+  EXPECT_EQ(c.Convert(u"s", f.Get(), &target).rest, 1);
+  ComPtr<IZTFrame> g = VideoFrame(in, Time(400000, 800000), 1);
+  EXPECT_EQ(c.Convert(u"s", g.Get(), &target).rest, 2);
+  // A new target rate is a break: the queues start again.
+  const K_AV_PROPS other = Target(Yuy2(16, 8, 50));
+  ComPtr<IZTFrame> h = VideoFrame(in, Time(800000, 1200000), 1);
+  Converter::Result r = c.Convert(u"s", h.Get(), &other);
+  ASSERT_EQ(r.hr, S_OK);
+  EXPECT_EQ(r.rest, 1);
+  EXPECT_EQ(FrameTime(r.out.Get()).eFFlags & 0x31, 1);
+}
+
+TEST(ConverterFrameConvert, ResetKeyStartsANewStream) {
+  Converter c;
+  const K_AV_PROPS target = Target(Yuy2(16, 8, 50));
+  for (int32_t j = 0; j < 3; ++j) {
+    ComPtr<IZTFrame> f = VideoFrame(Yuy2(16, 8, 25), Time(j * 400000, (j + 1) * 400000), 1);
+    Converter::Result r = c.Convert(u"z", f.Get(), &target, j == 2 ? u"reset=true" : nullptr);
+    ASSERT_EQ(r.hr, S_OK);
+    EXPECT_EQ((FrameTime(r.out.Get()).eFFlags & 0x31) == 1, j != 1) << j;
+  }
+}
+
+TEST(ConverterFrameConvert, AudioOnlyFramesWaitForAWholeFrame) {
+  Converter c;
+  const K_AUD_PROPS stereo = {2, 48000, 16, 0};
+  const K_AV_PROPS target = Target(VideoPropsFromFormat(eKVF_HD1080_25p, eZTCC_Default), stereo);
+  std::vector<HRESULT> results;
+  std::vector<K_TIME> times;
+  for (int32_t j = 0; j < 6; ++j) {
+    ComPtr<IKFrameInternal> plain;
+    ASSERT_EQ(Service()->FramePlainCreate(0, 0, plain.Put()), S_OK);
+    const K_TIME t = Time(1000 + j * 200000, 1000 + (j + 1) * 200000, j == 0 ? eKFF_Break : 0);
+    plain->TimeSet(&t);
+    ComPtr<IZTFrame> f = QueryAs<IZTFrame>(plain.Get());
+    SetAudio(f.Get(), stereo, std::vector<int16_t>(1920, 5));  // 20 ms
+    Converter::Result r = c.Convert(u"au", f.Get(), &target);
+    results.push_back(r.hr);
+    if (r.hr == S_OK) times.push_back(FrameTime(r.out.Get()));
+  }
+  EXPECT_EQ(results, (std::vector<HRESULT>{S_FALSE, S_OK, S_FALSE, S_OK, S_FALSE, S_OK}));
+  ASSERT_EQ(times.size(), 3u);
+  for (size_t k = 0; k < times.size(); ++k) {
+    EXPECT_EQ(times[k].rtStartTime, 1000 + static_cast<int64_t>(k) * 400000);
+    EXPECT_EQ(times[k].rtEndTime, 1000 + static_cast<int64_t>(k + 1) * 400000);
+  }
+}
+
+TEST(ConverterFrameConvert, BadInputLeavesTheLineUsable) {
+  Converter c;
+  const K_AV_PROPS target = Target(Yuy2(16, 8, 50));
+  ComPtr<IZTFrame> f = VideoFrame(Yuy2(16, 8, 25), Time(0, 400000, eKFF_Break), 1);
+  Bstr line(u"b");
+  int32_t rest = 0;
+  K_AV_PROPS t = target;
+  // A null out pointer: the call runs, its output is dropped.
+  EXPECT_EQ(c.conv->ConverterFrameConvert(line, f.Get(), &t, nullptr, &rest, nullptr), E_POINTER);
+  // Target rates no time can be made from: refused, nothing changed.
+  for (double rate : {0.001, 5000.0, std::numeric_limits<double>::infinity()}) {
+    K_AV_PROPS bad = target;
+    bad.vidProps.dblRate = rate;
+    ComPtr<IZTFrame> other = VideoFrame(Yuy2(16, 8, 25), Time(400000, 800000), 1);
+    EXPECT_EQ(c.Convert(u"b", other.Get(), &bad).hr, E_INVALIDARG) << rate;
+  }
+  EXPECT_EQ(c.Convert(u"b", nullptr, &target).hr, S_OK);  // the entry left by the first call
+  EXPECT_EQ(c.Convert(u"b", nullptr, nullptr).hr, HRESULT_FROM_WIN32(ERROR_EMPTY));
+  // A picture smaller than its props: the conversion refuses, the line goes on.
+  ComPtr<IZTFrame> small = VideoFrame(Yuy2(4, 2, 25), Time(400000, 800000), 1);
+  K_AV_PROPS lie = FrameProps(small.Get());
+  lie.vidProps = Yuy2(64, 64, 25);
+  QueryAs<IKFrameInternal>(small.Get())->AVPropsSet(&lie);
+  const K_AV_PROPS bigger = Target(Yuy2(32, 32, 25));
+  EXPECT_TRUE(FAILED(c.Convert(u"b", small.Get(), &bigger).hr));
+  // A target the picture conversion cannot make fails, also on the
+  // asynchronous road, where the frame would otherwise go out unwritten.
+  K_AV_PROPS unmakeable = target;
+  unmakeable.vidProps.fccType = eZTCC_RGB8;
+  for (const char16_t* p : {static_cast<const char16_t*>(nullptr), u"async=true"}) {
+    ComPtr<IZTFrame> h = VideoFrame(Yuy2(16, 8, 25), Time(400000, 800000), 1);
+    EXPECT_TRUE(FAILED(c.Convert(u"b", h.Get(), &unmakeable, p).hr));
+  }
+  ComPtr<IZTFrame> g = VideoFrame(Yuy2(16, 8, 25), Time(800000, 1200000), 1);
+  EXPECT_EQ(c.Convert(u"b", g.Get(), &target).hr, S_OK);
+  // "src_rect" beyond the picture is clipped; a rectangle left empty cuts nothing.
+  for (const char16_t* rect : {u"src_rect='8,4,100,100'", u"src_rect='-50,-50,10,10'", u"src_rect='40,40,5,5'"}) {
+    ComPtr<IZTFrame> h = VideoFrame(Yuy2(16, 8, 25), Time(0, 400000, eKFF_Break), 1);
+    EXPECT_EQ(c.Convert(u"rect", h.Get(), &target, rect).hr, S_OK);
+  }
+}
+
+TEST(ConverterLineStep, SourceRectAndDurations) {
+  const struct {
+    const char16_t* text;
+    RECT want;
+  } rects[] = {{u"10,20,-100,-50", {10, 20, 110, 70}},
+               {u"10 20 100", {0, 0, 0, 0}},
+               {u"", {0, 0, 0, 0}},
+               {u"1,2,3,4,5", {1, 2, 4, 6}},
+               {u"2000000000,0,2000000000,1", {2000000000, 0, INT32_MAX, 1}}};
+  for (const auto& k : rects) {
+    const RECT r = ParseSourceRect(k.text);
+    EXPECT_EQ(std::memcmp(&r, &k.want, sizeof(RECT)), 0);
+  }
+  EXPECT_EQ(ParseSourceRect(nullptr).right, 0);
+  K_VID_PROPS v = Yuy2(16, 8, 25);
+  EXPECT_EQ(OutputFrameDuration(&v), 400000);
+  v.eInterlace = eKI_Field1First;
+  EXPECT_EQ(OutputFrameDuration(&v), 200000);
+  EXPECT_EQ(OutputFrameDuration(nullptr), 0);
+  K_AV_PROPS a{};
+  EXPECT_EQ(AudioGridDuration(a, false, 200000.0), 200000.0);
+  a.vidProps = v;
+  EXPECT_EQ(AudioGridDuration(a, true, 1.0), 200000.0);
+}
+
+TEST(ConverterFrameConvertThreaded, ConcurrentLinesResetsAndTeardown) {
+  for (int32_t round = 0; round < 3; ++round) {
+    Converter c;
+    const K_AV_PROPS target = Target(Yuy2(32, 16, 50, eKI_Field1First));
+    std::vector<std::thread> threads;
+    for (int32_t i = 0; i < 4; ++i)
+      threads.emplace_back([&, i] {
+        for (int32_t j = 0; j < 10; ++j) {
+          if (i == 3) {
+            c.object->ConverterReset(nullptr);
+            continue;
+          }
+          ComPtr<IZTFrame> f =
+              VideoFrame(Yuy2(16, 8, 25, eKI_Field1First), Time(j * 400000, (j + 1) * 400000), 0x40);
+          // Two threads share one new line name (in differing case).
+          Converter::Result r = c.Convert(i == 2 ? u"own" : (i ? u"SHARED" : u"shared"), f.Get(), &target);
+          EXPECT_TRUE(SUCCEEDED(r.hr)) << std::hex << r.hr;
+          while (r.rest > 0) r = c.Convert(i == 2 ? u"own" : u"shared", nullptr, &target);
+        }
+      });
+    for (std::thread& t : threads) t.join();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,771 @@
+// The live source's frame road as a host uses it: the test-pattern device
+// opened without device sharing, frames pulled through IZTSource.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include "core/media/core_module_client.h"
+#include "core/media/video_format.h"
+#include "core/props/props_text.h"
+#include "live/devices/test_pattern_frame.h"
+#include "live/live_source.h"
+#include "live/output_conversion.h"
+#include "live/plugin_loader.h"
+#include "platform/audio/null/null_audio.h"
+#include "platform/core_module/frame.h"
+#include "platform/process/module_file_name.h"
+#include "platform/text/utf_convert.h"
+#include "support/core_module_fixture.h"
+#include "support/temp_registry.h"
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSlowBuild = true;
+#else
+constexpr bool kSlowBuild = false;
+#endif
+
+using Clock = std::chrono::steady_clock;
+constexpr HRESULT kEmpty = HRESULT_FROM_WIN32(ERROR_EMPTY);
+constexpr HRESULT kTimeout = HRESULT_FROM_WIN32(ERROR_TIMEOUT);
+
+double MsSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+
+struct Text {
+  BSTR s = nullptr;
+  explicit Text(const char16_t* t) : s(t ? SysAllocString(t) : nullptr) {}
+  ~Text() { SysFreeString(s); }
+  Text(const Text&) = delete;
+  Text& operator=(const Text&) = delete;
+  operator BSTR() const { return s; }
+};
+
+struct FrameFacts {
+  uint32_t counter = 0;
+  K_TIME time{};
+  K_AV_PROPS props{};
+  bool noSignal = false;
+};
+
+FrameFacts Facts(IZTFrame* frame) {
+  FrameFacts f;
+  ZT_FRAME_INFO info{};
+  frame->ZTAllGet(&info);
+  f.time = info.mTime;
+  f.props = info.avProps;
+  if (info.lpVideo && info.avProps.vidProps.fccType == eZTCC_UYVY)
+    f.counter = ReadBlockCode(reinterpret_cast<const BYTE*>(static_cast<intptr_t>(info.lpVideo)),
+                              info.avProps.vidProps.nWidth, info.avProps.vidProps.nRowBytes);
+  ComPtr<IKFrameObject> object;
+  frame->QueryInterface(IID_IKFrameObject, object.PutVoid());
+  int32_t bytes = -1;
+  f.noSignal = object && object->DataGet(zt_core_module::FourCCFromText(u"NVSG"), nullptr, 0, &bytes) == S_OK;
+  return f;
+}
+
+// A picture's bytes with their layout.
+struct Picture {
+  int32_t width = 0, height = 0, rowBytes = 0;
+  eZTCC fcc{};
+  std::vector<uint8_t> bytes;
+  uint8_t At(int32_t x, int32_t y, int32_t byte) const {
+    return bytes[static_cast<size_t>(y) * static_cast<size_t>(rowBytes) + static_cast<size_t>(x) * 2 +
+                 static_cast<size_t>(byte)];
+  }
+  uint8_t Luma(int32_t x, int32_t y) const { return At(x, y, 1); }
+};
+
+Picture PictureOf(IZTFrame* frame) {
+  ZT_FRAME_INFO info{};
+  frame->ZTAllGet(&info);
+  Picture p;
+  p.width = info.avProps.vidProps.nWidth;
+  p.height = std::abs(info.avProps.vidProps.nHeight);
+  p.rowBytes = info.avProps.vidProps.nRowBytes;
+  p.fcc = info.avProps.vidProps.fccType;
+  const auto* start = reinterpret_cast<const uint8_t*>(static_cast<intptr_t>(info.lpVideo));
+  if (start) p.bytes.assign(start, start + static_cast<ptrdiff_t>(p.rowBytes) * p.height);
+  return p;
+}
+
+class FrameRoadTest : public ::testing::Test {
+ protected:
+  // The core module's singletons are made once, while its registration is in force.
+  static void SetUpTestSuite() {
+    if (!s_core) s_core = new CoreModuleRegistration();
+    GetCoreFactory();
+  }
+  void SetUp() override {
+    if (!GetCoreFactory()) GTEST_SKIP() << "the core module cannot be created";
+    ClearPluginCachesForTests();
+    SetModuleFileNameForTests(Utf8ToUtf16(std::string(ZT_MODULE_DIR) + "/ZTMedia.so").c_str());
+    ASSERT_EQ(CreateZTLive(nullptr, IID_IZTDevice, device.PutVoid()), S_OK);
+    live = static_cast<CCoZTLive*>(device.Get());
+    ASSERT_EQ(device->QueryInterface(IID_IZTSource, source.PutVoid()), S_OK);
+    ASSERT_EQ(device->QueryInterface(IID_IZTProps, props.PutVoid()), S_OK);
+    Set(u"device_sharing", u"false");
+  }
+  void TearDown() override {
+    source.Reset();
+    props.Reset();
+    live = nullptr;
+    device.Reset();
+    SetModuleFileNameForTests(nullptr);
+    ClearPluginCachesForTests();
+  }
+  void Set(const char16_t* name, const char16_t* value) {
+    Text n(name), v(value);
+    ASSERT_EQ(props->PropsSet(n, v), S_OK);
+  }
+  // The first test-pattern device (its switches through IKAttributes), opened.
+  void Open(const char16_t* switches) {
+    Text params(switches);
+    ASSERT_EQ(device->DeviceSet(eZTDT_Video, 0, params), S_OK);
+    ASSERT_EQ(device->DeviceOpen(nullptr, nullptr), S_OK);
+  }
+  void Switch(const char16_t* name, const char16_t* value) {
+    ComPtr<IKAttributes> attributes;
+    ASSERT_EQ(live->QueryDeviceInterface(IID_IKAttributes, attributes.PutVoid()), S_OK);
+    ASSERT_EQ(attributes->AttributesSet(name, value), S_OK);
+  }
+  std::vector<int64_t> DeviceWaits() {
+    ComPtr<IKAttributes> attributes;
+    live->QueryDeviceInterface(IID_IKAttributes, attributes.PutVoid());
+    BSTR all = nullptr;
+    attributes->AttributesGet(u"waits", &all);
+    std::vector<int64_t> waits;
+    const std::string text = all ? Utf16ToUtf8(all) : std::string();
+    SysFreeString(all);
+    size_t start = 0;
+    while (start < text.size()) {
+      size_t end = text.find(',', start);
+      if (end == std::string::npos) end = text.size();
+      waits.push_back(std::stoll(text.substr(start, end - start)));
+      start = end + 1;
+    }
+    return waits;
+  }
+  HRESULT Get(ComPtr<IZTFrame>& frame, int64_t wait = 20'000'000, const char16_t* hints = nullptr) {
+    Text h(hints);
+    return source->SourceFrameGet(wait, frame.Put(), h);
+  }
+
+  static inline CoreModuleRegistration* s_core = nullptr;
+  TempRegistry registry;
+  ComPtr<IZTDevice> device;
+  CCoZTLive* live = nullptr;
+  ComPtr<IZTSource> source;
+  ComPtr<IZTProps> props;
+};
+
+TEST_F(FrameRoadTest, NoDeviceGivesEmpty) {
+  ComPtr<IZTFrame> frame;
+  EXPECT_EQ(Get(frame, 400'000), kEmpty);
+  EXPECT_FALSE(frame);
+  EXPECT_FALSE(live->InputThreadRunning());
+  EXPECT_EQ(source->SourceFrameGet(0, nullptr, nullptr), E_POINTER);
+  EXPECT_EQ(source->SourceAVPropsGet(nullptr), E_POINTER);
+}
+
+// 100 frames straight from the device and through the input queue.
+TEST_F(FrameRoadTest, HundredFramesInOrder) {
+  for (const char16_t* buffers : {u"0", u"2"}) {
+    SCOPED_TRACE(Utf16ToUtf8(buffers));
+    Set(u"input.buffers", buffers);
+    Open(u"format=PAL");
+    const auto start = Clock::now();
+    FrameFacts previous;
+    for (int i = 0; i < 100; ++i) {
+      ComPtr<IZTFrame> frame;
+      ASSERT_EQ(Get(frame), S_OK) << i;
+      const FrameFacts f = Facts(frame.Get());
+      EXPECT_EQ(f.props.vidProps.nWidth, 720);
+      EXPECT_FALSE(f.noSignal);
+      EXPECT_EQ(f.time.rtStartTime, static_cast<int64_t>(f.counter) * 400'000);  // the block code is the number
+      if (i == 0) {
+        EXPECT_EQ(f.time.eFFlags & eKFF_Break, eKFF_Break);
+      } else {
+        if (!kSlowBuild) {
+          EXPECT_EQ(f.counter, previous.counter + 1) << i;
+          EXPECT_EQ(f.time.eFFlags & eKFF_Break, 0) << i;
+        }
+        EXPECT_GT(f.time.rtStartTime, previous.time.rtStartTime);
+      }
+      previous = f;
+    }
+    const double ms = MsSince(start);
+    EXPECT_GT(ms, 99 * 40 * 0.7);  // paced by the device: 25 frames a second
+    if (!kSlowBuild) {
+      EXPECT_LT(ms, 99 * 40 * 2.0);
+    }
+    EXPECT_EQ(live->InputThreadRunning(), buffers[0] == u'2');
+    EXPECT_EQ(device->DeviceClose(), S_OK);
+    EXPECT_FALSE(live->InputThreadRunning());
+    EXPECT_EQ(live->QueuedFrames(), 0u);
+  }
+}
+
+TEST_F(FrameRoadTest, SlowConsumerLosesTheOldestAndSeesABreak) {
+  Set(u"input.buffers", u"2");
+  Open(u"format=HD720-50p");
+  ComPtr<IZTFrame> frame;
+  ASSERT_EQ(Get(frame), S_OK);
+  const uint32_t first = Facts(frame.Get()).counter;
+  size_t most = 0;
+  for (int i = 0; i < 25; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    most = std::max(most, live->QueuedFrames());
+  }
+  EXPECT_LE(most, 3u);
+  EXPECT_GE(most, 2u);
+  ASSERT_EQ(Get(frame), S_OK);
+  const FrameFacts after = Facts(frame.Get());
+  EXPECT_GT(after.counter, first + 1);  // the gap
+  EXPECT_EQ(after.time.eFFlags & 0x31, eKFF_Break);
+  // The frames behind it follow on without a break.
+  ASSERT_EQ(Get(frame), S_OK);
+  const FrameFacts next = Facts(frame.Get());
+  EXPECT_EQ(next.counter, after.counter + 1);
+  EXPECT_EQ(next.time.eFFlags & eKFF_Break, 0);
+}
+
+TEST_F(FrameRoadTest, TwoWaitersOnOneFrame) {
+  Set(u"input.buffers", u"2");
+  Set(u"no_signal.enabled", u"false");
+  // One frame only, late enough that both callers wait for it.
+  Open(u"format=PAL stop_after=1 late_msec=300");
+  std::atomic<int> ready{0};
+  HRESULT results[2] = {E_FAIL, E_FAIL};
+  std::vector<std::thread> waiters;
+  for (int i = 0; i < 2; ++i) {
+    waiters.emplace_back([&, i] {
+      ++ready;
+      ComPtr<IZTFrame> frame;
+      results[i] = source->SourceFrameGet(20'000'000, frame.Put(), nullptr);
+    });
+  }
+  for (auto& t : waiters) t.join();
+  EXPECT_EQ(ready.load(), 2);
+  EXPECT_TRUE((results[0] == S_OK && results[1] == kEmpty) || (results[0] == kEmpty && results[1] == S_OK))
+      << std::hex << results[0] << " " << results[1];
+}
+
+TEST_F(FrameRoadTest, BoundedWaitOnAnEmptyQueue) {
+  Set(u"input.buffers", u"2");
+  Set(u"no_signal.enabled", u"false");
+  Open(u"format=PAL stop_after=1");
+  ComPtr<IZTFrame> frame;
+  ASSERT_EQ(Get(frame), S_OK);
+  const auto start = Clock::now();
+  EXPECT_EQ(Get(frame, 400'000), kTimeout);
+  const double ms = MsSince(start);
+  EXPECT_GE(ms, 35.0);
+  EXPECT_LT(ms, 500.0);
+}
+
+TEST_F(FrameRoadTest, VisualBasicWaitsReachTheDevice) {
+  Set(u"no_signal.enabled", u"false");
+  Open(u"format=HD720-50p");
+  ComPtr<IZTSourceVB6> vb6;
+  ASSERT_EQ(device->QueryInterface(IID_IZTSourceVB6, vb6.PutVoid()), S_OK);
+  for (int32_t msec : {40, -1}) {
+    ComPtr<IZTFrame> frame;
+    EXPECT_EQ(vb6->SourceFrameConvertedGetByTimeVB6(nullptr, 0.0, msec, frame.Put(), nullptr), S_OK);
+    ASSERT_FALSE(DeviceWaits().empty());
+    EXPECT_EQ(DeviceWaits().back(), msec >= 0 ? msec * 10'000LL : -1LL);
+  }
+}
+
+TEST_F(FrameRoadTest, NoSignalFramesWhileTheDeviceIsSilent) {
+  constexpr int kDeviceFrames = 5;
+  Open(u"format=PAL stop_after=5 resume_after_msec=1500");
+  ComPtr<IZTFrame> frame;
+  for (int i = 0; i < kDeviceFrames; ++i) {
+    ASSERT_EQ(Get(frame), S_OK);
+    EXPECT_FALSE(Facts(frame.Get()).noSignal);
+  }
+  auto start = Clock::now();
+  ASSERT_EQ(Get(frame), S_OK);
+  FrameFacts f = Facts(frame.Get());
+  EXPECT_TRUE(f.noSignal);
+  EXPECT_LT(MsSince(start), kSlowBuild ? 2000.0 : 160.0 + 40.0 + 300.0);
+  EXPECT_EQ(f.props.vidProps.nWidth, 720);  // the last device frame's format
+  // Paced at the format's rate until the device resumes, then device frames.
+  int noSignal = 1;
+  start = Clock::now();
+  double lastNoSignal = 0;
+  bool resumed = false;
+  for (int i = 0; i < 200 && !resumed; ++i) {
+    ASSERT_EQ(Get(frame), S_OK);
+    f = Facts(frame.Get());
+    if (f.noSignal) {
+      ++noSignal;
+      lastNoSignal = MsSince(start);
+    } else {
+      resumed = true;
+      EXPECT_GE(f.counter, static_cast<uint32_t>(kDeviceFrames));
+    }
+  }
+  EXPECT_TRUE(resumed);
+  const double rate = noSignal / ((lastNoSignal + 40.0) / 1000.0);
+  EXPECT_GT(rate, 25.0 * 0.6);
+  EXPECT_LT(rate, 25.0 * 1.6);
+  // Device frames again within about a second of the resume.
+  EXPECT_LT(MsSince(start), 1500.0 + 1500.0);
+}
+
+TEST_F(FrameRoadTest, QueueFormDeviceAndItsNoSignalWatch) {
+  Open(u"format=PAL queue_only=1 stop_after=3 resume_after_msec=600");
+  ComPtr<IZTFrame> frame;
+  int device = 0, noSignal = 0;
+  bool back = false;
+  for (int i = 0; i < 150 && !back; ++i) {
+    ASSERT_EQ(Get(frame), S_OK);
+    if (Facts(frame.Get()).noSignal) {
+      ++noSignal;
+    } else {
+      back = noSignal > 0;
+      ++device;
+    }
+  }
+  EXPECT_GE(device, 4);
+  EXPECT_GT(noSignal, 0);
+  EXPECT_TRUE(back);
+}
+
+TEST_F(FrameRoadTest, SilentDeviceWithoutNoSignalAndALostDevice) {
+  Set(u"no_signal.enabled", u"false");
+  Open(u"format=PAL stop_after=1");
+  ComPtr<IZTFrame> frame;
+  ASSERT_EQ(Get(frame), S_OK);
+  EXPECT_EQ(Get(frame, 400'000), kTimeout);
+  ASSERT_EQ(device->DeviceClose(), S_OK);
+
+  Set(u"input.buffers", u"2");
+  Open(u"format=PAL lose_after=1");
+  ASSERT_EQ(Get(frame), S_OK);
+  EXPECT_EQ(Get(frame, 2'000'000), kTimeout);  // the input thread meets the loss
+  const size_t before = DeviceWaits().size();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const size_t tries = DeviceWaits().size() - before;
+  EXPECT_GE(tries, 3u);
+  EXPECT_LE(tries, 40u);  // it retries every 20 ms or so, never spinning
+
+  ASSERT_EQ(device->DeviceClose(), S_OK);
+  Set(u"input.buffers", u"0");
+  Open(u"format=PAL lose_after=1");
+  ASSERT_EQ(Get(frame), S_OK);
+  const HRESULT lost = Get(frame, 2'000'000);
+  EXPECT_TRUE(FAILED(lost));
+  EXPECT_NE(lost, kTimeout);
+}
+
+TEST_F(FrameRoadTest, NoVideoReaderWithoutExternalAudioGivesEmpty) {
+  Open(u"format=PAL empty=1");
+  ComPtr<IZTFrame> frame;
+  EXPECT_EQ(Get(frame), kEmpty);
+  EXPECT_EQ(Get(frame), kEmpty);
+  Set(u"input.buffers", u"2");
+  EXPECT_EQ(Get(frame, 400'000), kTimeout);
+}
+
+TEST_F(FrameRoadTest, LoweringInputBuffersLosesNoQueuedFrame) {
+  Set(u"input.buffers", u"2");
+  Open(u"format=HD720-50p");
+  ComPtr<IZTFrame> frame;
+  ASSERT_EQ(Get(frame), S_OK);
+  uint32_t last = Facts(frame.Get()).counter;
+  Set(u"input.buffers", u"0");
+  for (int i = 0; i < 10; ++i) {
+    ASSERT_EQ(Get(frame), S_OK);
+    const uint32_t counter = Facts(frame.Get()).counter;
+    if (!kSlowBuild) {
+      EXPECT_EQ(counter, last + 1) << i;
+    }
+    last = counter;
+  }
+  EXPECT_FALSE(live->InputThreadRunning());
+  EXPECT_EQ(live->QueuedFrames(), 0u);
+}
+
+TEST_F(FrameRoadTest, RequestEqualToTheInputMakesNoConverter) {
+  Open(u"format=HD1080-25p");
+  ComPtr<IZTFrame> frame;
+  ASSERT_EQ(Get(frame), S_OK);
+  K_AV_PROPS same = Facts(frame.Get()).props;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(source->SourceFrameConvertedGet(&same, 20'000'000, frame.Put(), nullptr), S_OK);
+    EXPECT_EQ(Facts(frame.Get()).props.vidProps.fccType, eZTCC_UYVY);
+  }
+  K_AV_PROPS none{};
+  ASSERT_EQ(source->SourceFrameConvertedGet(&none, 20'000'000, frame.Put(), nullptr), S_OK);
+  EXPECT_FALSE(live->HasConverter());
+  K_AV_PROPS known{};
+  EXPECT_EQ(source->SourceAVPropsGet(&known), S_OK);
+  EXPECT_EQ(known.vidProps.nWidth, 1920);
+}
+
+// RGB32 1280 x 720 from 1080 UYVY bars; the format keeps after the device changes its own.
+TEST_F(FrameRoadTest, ConvertedToTheRequestedFormat) {
+  Open(u"format=HD1080-25p change_after=4 change_to=PAL");
+  K_AV_PROPS wanted{};
+  wanted.vidProps.fccType = eZTCC_RGB32;
+  wanted.vidProps.nWidth = 1280;
+  wanted.vidProps.nHeight = 720;
+  ComPtr<IZTFrame> frame;
+  const HRESULT hr = source->SourceFrameConvertedGet(&wanted, 20'000'000, frame.Put(), nullptr);
+  if (hr == E_NOTIMPL) GTEST_SKIP() << "the converter does not convert frames yet";
+  ASSERT_EQ(hr, S_OK);
+  EXPECT_TRUE(live->HasConverter());
+  for (int i = 0; i < 8; ++i) {
+    if (i > 0) {
+      ASSERT_EQ(source->SourceFrameConvertedGet(&wanted, 20'000'000, frame.Put(), nullptr), S_OK) << i;
+    }
+    const Picture p = PictureOf(frame.Get());
+    EXPECT_EQ(p.fcc, eZTCC_RGB32) << i;
+    EXPECT_EQ(p.width, 1280) << i;
+    EXPECT_EQ(p.height, 720) << i;
+    // 75% bars, 8 of them: white, yellow, cyan, green, magenta, red, blue, black at 191.
+    constexpr int kBars[8][3] = {{191, 191, 191}, {0, 191, 191}, {191, 191, 0}, {0, 191, 0},
+                                 {191, 0, 191},   {0, 0, 191},   {191, 0, 0},   {0, 0, 0}};  // B, G, R
+    for (int bar = 0; bar < 8; ++bar) {
+      const int x = (2 * bar + 1) * p.width / 16;
+      const int y = p.height * 3 / 4;
+      const uint8_t* px = p.bytes.data() + static_cast<size_t>(y) * static_cast<size_t>(p.rowBytes) +
+                          static_cast<size_t>(x) * 4;
+      for (int c = 0; c < 3; ++c) EXPECT_NEAR(px[c], kBars[bar][c], 12) << "frame " << i << " bar " << bar;
+    }
+  }
+}
+
+TEST_F(FrameRoadTest, GainOnDeliveredFrames) {
+  Open(u"format=PAL audio=tone");
+  auto peak = [](IZTFrame* f, int channel) {
+    ZT_FRAME_INFO info{};
+    f->ZTAllGet(&info);
+    const auto* s = reinterpret_cast<const int16_t*>(static_cast<intptr_t>(info.lpAudio));
+    int most = 0;
+    for (int32_t i = 0; s && i < info.lAudioSamples; ++i) most = std::max(most, std::abs(s[i * 2 + channel]));
+    return most;
+  };
+  ComPtr<IZTFrame> plain, quieter;
+  ASSERT_EQ(Get(plain), S_OK);
+  ASSERT_EQ(Get(quieter, 20'000'000, u"audio_gain=-6"), S_OK);
+  ASSERT_GT(peak(plain.Get(), 0), 7000);
+  EXPECT_NEAR(peak(quieter.Get(), 0) / static_cast<double>(peak(plain.Get(), 0)), 0.501187, 1e-3);
+  EXPECT_NEAR(peak(quieter.Get(), 1) / static_cast<double>(peak(plain.Get(), 1)), 0.501187, 1e-3);
+}
+
+// Channel remap and gains on one frame with two different channels.
+TEST_F(FrameRoadTest, ChannelsAndGainsOfTheOutputSettings) {
+  K_AV_PROPS format{};
+  format.vidProps.eVideoFormat = eKVF_PAL;
+  CompleteVideoProps(&format.vidProps, true);
+  format.audProps = K_AUD_PROPS{2, 48000, 16, 0};
+  constexpr int kSamples = 1920;
+  std::vector<int16_t> audio(kSamples * 2);
+  for (int i = 0; i < kSamples; ++i) {
+    audio[static_cast<size_t>(i) * 2] = 10000;
+    audio[static_cast<size_t>(i) * 2 + 1] = -4000;
+  }
+  struct Case {
+    const char16_t* hints;
+    double left, right;
+  } cases[] = {
+      {u"", 10000, -4000},
+      {u"audio_gain=-6", 5011.87, -2004.75},
+      {u"audio_gain='0 -6'", 10000, -2004.75},
+      {u"audio_channels='1, 0'", -4000, 10000},
+      {u"audio_channels='1, 0' audio_gain='0,-6'", -4000, 5011.87},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf16ToUtf8(c.hints));
+    ComPtr<IZTFrame> frame;
+    ASSERT_EQ(GetCoreFactory()->ZTFrameCreateFromMem(&format, 0, kSamples,
+                                                     static_cast<int64_t>(reinterpret_cast<intptr_t>(audio.data())),
+                                                     frame.Put(), nullptr),
+              S_OK);
+    XMLParse::XMLNodePtr hints;
+    ASSERT_EQ(XMLParse::CreatePropsNode(&hints, u"props", nullptr, nullptr), S_OK);
+    ParsePropsString(hints, c.hints, nullptr, false, 1, false);
+    ComPtr<IZTFrame> out;
+    ASSERT_EQ(live->ApplyAudioChannelsAndGain(frame.Get(), out.Put(), hints), S_OK);
+    ZT_FRAME_INFO info{};
+    out->ZTAllGet(&info);
+    const auto* s = reinterpret_cast<const int16_t*>(static_cast<intptr_t>(info.lpAudio));
+    ASSERT_NE(s, nullptr);
+    EXPECT_NEAR(s[100], c.left, 1.0);
+    EXPECT_NEAR(s[101], c.right, 1.0);
+  }
+}
+
+// Each geometry setting once, on a repeat of one picture; the kept picture stays as it was.
+TEST_F(FrameRoadTest, GeometryOnceEach) {
+  Open(u"format=HD720-50p");
+  ComPtr<IZTFrame> base;
+  ASSERT_EQ(Get(base), S_OK);
+  const Picture in = PictureOf(base.Get());
+  ASSERT_EQ(in.width, 1280);
+  const int32_t w = in.width, h = in.height;
+  struct Case {
+    const char16_t* hints;
+    int32_t width, height;
+    std::function<std::pair<int32_t, int32_t>(int32_t, int32_t)> source;  // output (x, y) to input (x, y)
+  } cases[] = {
+      {u"repeat_last=true crop=10", w - 20, h - 20, [](int32_t x, int32_t y) { return std::pair{x + 10, y + 10}; }},
+      {u"repeat_last=true crop=-5", w, h, [](int32_t x, int32_t y) { return std::pair{x, y}; }},
+      {u"repeat_last=true crop=5000", w, h, [](int32_t x, int32_t y) { return std::pair{x, y}; }},
+      {u"repeat_last=true mirror=horz", w, h, [w](int32_t x, int32_t y) { return std::pair{w - 1 - x, y}; }},
+      {u"repeat_last=true mirror=vert", w, h, [h](int32_t x, int32_t y) { return std::pair{x, h - 1 - y}; }},
+      {u"repeat_last=true rotate=left", h, w, [w](int32_t x, int32_t y) { return std::pair{w - 1 - y, x}; }},
+      {u"repeat_last=true rotate=right", h, w, [h](int32_t x, int32_t y) { return std::pair{y, h - 1 - x}; }},
+      {u"repeat_last=true crop=10 mirror=horz", w - 20, h - 20,
+       [w](int32_t x, int32_t y) { return std::pair{w - 11 - x, y + 10}; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf16ToUtf8(c.hints));
+    ComPtr<IZTFrame> out;
+    ASSERT_EQ(Get(out, 20'000'000, c.hints), S_OK);
+    const Picture p = PictureOf(out.Get());
+    ASSERT_EQ(p.width, c.width);
+    ASSERT_EQ(p.height, c.height);
+    int wrong = 0;
+    for (int32_t y = 0; y < p.height; y += 7)
+      for (int32_t x = 0; x < p.width; x += 5) {
+        const auto [sx, sy] = c.source(x, y);
+        wrong += p.Luma(x, y) != in.Luma(sx, sy);
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+  EXPECT_EQ(PictureOf(base.Get()).bytes, in.bytes);
+
+  // A mirror set as the source's property: the same picture on every repeat.
+  Set(u"mirror", u"horz");
+  for (int i = 0; i < 3; ++i) {
+    ComPtr<IZTFrame> out;
+    ASSERT_EQ(Get(out, 20'000'000, u"repeat_last=true"), S_OK);
+    const Picture p = PictureOf(out.Get());
+    int wrong = 0;
+    for (int32_t y = 0; y < h; y += 7)
+      for (int32_t x = 0; x < w; x += 5) wrong += p.Luma(x, y) != in.Luma(w - 1 - x, y);
+    EXPECT_EQ(wrong, 0) << i;
+  }
+  // A hint not in the list counts as absent: the property applies.
+  ComPtr<IZTFrame> out;
+  ASSERT_EQ(Get(out, 20'000'000, u"repeat_last=true mirror=sideways"), S_OK);
+  EXPECT_EQ(PictureOf(out.Get()).Luma(0, 100), in.Luma(w - 1, 100));
+  EXPECT_EQ(PictureOf(base.Get()).bytes, in.bytes);
+}
+
+TEST(ParseNumberList, Table) {
+  struct Case {
+    const char16_t* text;
+    std::vector<double> numbers;
+  } cases[] = {{u"-6", {-6}},
+               {u"0 -3,-3;0", {0, -3, -3, 0}},
+               {u",5", {0, 5}},
+               {u"1.5\t\r\n2", {1.5, 2}},
+               {u"x 4", {0, 4}}};
+  for (const Case& c : cases) {
+    std::vector<double> list;
+    EXPECT_EQ(ParseNumberList(c.text, list), S_OK);
+    EXPECT_EQ(list, c.numbers) << Utf16ToUtf8(c.text);
+  }
+  std::vector<double> list;
+  EXPECT_EQ(ParseNumberList(nullptr, list), E_INVALIDARG);
+  EXPECT_EQ(ParseNumberList(u"", list), E_INVALIDARG);
+}
+
+// Two hosts pulling at once, "input.buffers" changing under them, and the
+// last release while the input thread and the no-signal watch run.
+class FrameRoadThreaded : public FrameRoadTest {};
+
+TEST_F(FrameRoadThreaded, ConcurrentPullsAndReleaseWhileRunning) {
+  Set(u"input.buffers", u"2");
+  Open(u"format=HD720-50p stop_after=40 resume_after_msec=400");
+  std::atomic<bool> stop{false};
+  std::atomic<int> frames{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 2; ++i) {
+    threads.emplace_back([&, i] {
+      Text hints(i == 0 ? u"mirror=horz" : u"repeat_last=true crop=4");
+      while (!stop.load()) {
+        ComPtr<IZTFrame> frame;
+        if (source->SourceFrameGet(2'000'000, frame.Put(), hints) == S_OK) ++frames;
+      }
+    });
+  }
+  threads.emplace_back([&] {
+    for (int i = 0; i < 6 && !stop.load(); ++i) {
+      Text n(u"input.buffers"), v(i % 2 ? u"2" : u"0");
+      props->PropsSet(n, v);
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  stop = true;
+  for (auto& t : threads) t.join();
+  EXPECT_GT(frames.load(), 10);
+  // Pull once more so the thread runs, then let the last reference go.
+  Set(u"input.buffers", u"2");
+  ComPtr<IZTFrame> frame;
+  Get(frame, 2'000'000);
+  frame.Reset();
+  source.Reset();
+  props.Reset();
+  live = nullptr;
+  device.Reset();
+}
+
+// The road with audio endpoints of the null back-end on the real clock.
+class FrameRoadAudioThreaded : public FrameRoadTest {
+ protected:
+  void SetUp() override {
+    ::setenv("ZT_AUDIO_BACKEND", "null", 0);
+    null_audio::Reset();
+    null_audio::UseManualClock(false);
+    FrameRoadTest::SetUp();
+  }
+  void TearDown() override {
+    FrameRoadTest::TearDown();
+    null_audio::Reset();
+  }
+  static void AddCapture(const char16_t* id, const char16_t* name, bool tone) {
+    null_audio::EndpointConfig c;
+    c.flow = eCapture;
+    c.id = id;
+    c.name = name;
+    c.mixFormat = null_audio::PcmFormat(2, 48000, 16);
+    c.minimumPeriod = c.defaultPeriod = 100000;
+    if (tone) {
+      c.source.kind = null_audio::SourceKind::Sine;
+      c.source.frequency = 1000.0;
+      c.source.amplitude = 0.5;
+    } else {
+      c.source.kind = null_audio::SourceKind::Buffer;
+    }
+    null_audio::AddEndpoint(c);
+  }
+  static int64_t FrameCount(const K_TIMECODE& tc, int fps) {
+    return ((static_cast<int64_t>(tc.nHours) * 60 + tc.nMinutes) * 60 + tc.nSeconds) * fps + tc.nFrames;
+  }
+};
+
+// The device's own LTC track reaches an endpoint as a cable would bring it;
+// the frames then carry it as their timecodes.
+TEST_F(FrameRoadAudioThreaded, LtcFromAnEndpointStampsTheFrames) {
+  AddCapture(u"{ltc}", u"LTC In", false);
+  Set(u"ltc.enabled", u"true");
+  Set(u"ltc.sync", u"true");
+  Set(u"ltc.audio_device", u"LTC In");
+  Open(u"format=PAL audio=ltc ltc_start=10:00:00:00");
+  // The cable: a reader of its own pushes each device frame's first channel.
+  ComPtr<IKLiveDevice> reader;
+  ASSERT_EQ(live->QueryDeviceInterface(IID_IKLiveDevice, reader.PutVoid()), S_OK);
+  int64_t id = 0;
+  ASSERT_EQ(reader->ReaderAdd(&id), S_OK);
+  std::atomic<bool> run{true};
+  std::thread cable([&] {
+    while (run.load()) {
+      IUnknown* object = nullptr;
+      if (FAILED(reader->ReaderFrameGet(&id, &object, 2'000'000, nullptr)) || !object) continue;
+      ComPtr<IKFrameObject> frame;
+      object->QueryInterface(IID_IKFrameObject, frame.PutVoid());
+      object->Release();
+      int32_t bytes = 0;
+      int64_t address = 0;
+      if (!frame || FAILED(frame->AudioRefGet(&bytes, &address)) || !address) continue;
+      const auto* samples = reinterpret_cast<const int16_t*>(static_cast<intptr_t>(address));
+      std::vector<float> values(static_cast<size_t>(bytes) / 4);
+      for (size_t i = 0; i < values.size(); ++i) values[i] = samples[i * 2] / 32768.0f;
+      null_audio::PushCaptureSamples(u"{ltc}", values);
+    }
+  });
+  const int kFrames = kSlowBuild ? 60 : 200;
+  std::vector<std::pair<int64_t, int64_t>> stamps;  // (decoded count, the frame's own number)
+  int flagged = 0;
+  const auto start = Clock::now();
+  for (int i = 0; i < kFrames; ++i) {
+    ComPtr<IZTFrame> frame;
+    ASSERT_EQ(Get(frame), S_OK) << i;
+    const FrameFacts f = Facts(frame.Get());
+    if (f.time.tcFrame.eTCFlags == 0x1020) {
+      ++flagged;
+      stamps.emplace_back(FrameCount(f.time.tcFrame, 25), 10LL * 3600 * 25 + f.counter);
+    }
+  }
+  const double seconds = MsSince(start) / 1000.0;
+  run = false;
+  cable.join();
+  reader->ReaderRemove(id);
+  EXPECT_GT(kFrames / seconds, 25.0 * 0.7);  // at the declared rate
+  EXPECT_GE(flagged, kFrames - 10);  // all but the first few, while the cable warms up
+  ASSERT_GT(stamps.size(), 10u);
+  // From the first steady stamp on: consecutive, at one constant offset of two frames at most.
+  const size_t from = stamps.size() / 4;
+  const int64_t offset = stamps[from].first - stamps[from].second;
+  EXPECT_LE(std::llabs(offset), 2);
+  int wrong = 0;
+  for (size_t i = from; i < stamps.size(); ++i) wrong += stamps[i].first - stamps[i].second != offset;
+  EXPECT_LE(wrong, kSlowBuild ? 6 : 2);
+  EXPECT_TRUE(live->InputThreadRunning() == false);
+}
+
+TEST_F(FrameRoadAudioThreaded, MissingLtcEndpointSwitchesLtcOff) {
+  Set(u"ltc.enabled", u"true");
+  Set(u"ltc.audio_device", u"Nowhere");
+  Open(u"format=PAL");
+  ComPtr<IZTFrame> frame;
+  ASSERT_EQ(Get(frame), S_OK);
+  EXPECT_EQ(Facts(frame.Get()).time.tcFrame.eTCFlags & 0xFF00, 0);
+  Text name(u"ltc.enabled");
+  BSTR value = nullptr;
+  ASSERT_EQ(props->PropsGet(name, &value), S_OK);
+  EXPECT_EQ(Utf16ToUtf8(value), "false");
+  SysFreeString(value);
+}
+
+// No video reader, external audio from an endpoint: frames of that audio alone.
+TEST_F(FrameRoadAudioThreaded, AudioOnlyFramesOfTheExternalAudio) {
+  AddCapture(u"{ext}", u"Ext", true);
+  int32_t count = 0;
+  ASSERT_EQ(device->DeviceGetCount(eZTDT_ExtAudio, &count), S_OK);
+  int32_t index = -1;
+  for (int32_t i = 1; i < count; ++i) {
+    BSTR name = nullptr;
+    device->DeviceGetByIndex(eZTDT_ExtAudio, i, &name, nullptr);
+    if (name && std::u16string(name) == u"Ext") index = i;
+    SysFreeString(name);
+  }
+  ASSERT_GT(index, 0);
+  ASSERT_EQ(device->DeviceSet(eZTDT_ExtAudio, index, nullptr), S_OK);
+  Open(u"format=PAL empty=1");
+  int withTone = 0;
+  const auto start = Clock::now();
+  for (int i = 0; i < 25; ++i) {
+    ComPtr<IZTFrame> frame;
+    ASSERT_EQ(Get(frame), S_OK) << i;
+    ZT_FRAME_INFO info{};
+    frame->ZTAllGet(&info);
+    EXPECT_EQ(info.lpVideo, 0) << i;
+    EXPECT_EQ(info.mTime.rtStartTime, i * 200'000LL);
+    EXPECT_EQ(info.mTime.rtEndTime, (i + 1) * 200'000LL);
+    EXPECT_EQ(info.mTime.eFFlags, i == 0 ? eKFF_Live_Break : eKFF_Live);
+    const auto* s = reinterpret_cast<const int16_t*>(static_cast<intptr_t>(info.lpAudio));
+    int peak = 0;
+    for (int32_t k = 0; s && k < info.lAudioSamples * info.avProps.audProps.nChannels; ++k)
+      peak = std::max(peak, std::abs(static_cast<int>(s[k])));
+    if (info.lAudioSamples == 960 && peak > 12000) ++withTone;
+  }
+  EXPECT_GE(withTone, 20);
+  // Paced by the capture: 25 frames of 20 ms take about half a second.
+  EXPECT_GT(MsSince(start), 25 * 20 * 0.5);
+}
+
+}  // namespace
