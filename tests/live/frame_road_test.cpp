@@ -436,12 +436,13 @@ TEST_F(FrameRoadTest, ConvertedToTheRequestedFormat) {
     // 75% bars, 8 of them: white, yellow, cyan, green, magenta, red, blue, black at 191.
     constexpr int kBars[8][3] = {{191, 191, 191}, {0, 191, 191}, {191, 191, 0}, {0, 191, 0},
                                  {191, 0, 191},   {0, 0, 191},   {191, 0, 0},   {0, 0, 0}};  // B, G, R
-    // Five rows per bar, so the moving marker can spoil one of them at most.
+    // Five columns per bar: the moving marker, a column band over every row
+    // below the block code, can spoil one of them at most.
     for (int bar = 0; bar < 8; ++bar) {
-      const int x = (2 * bar + 1) * p.width / 16;
+      const int y = p.height * 3 / 4;
       int near = 0;
-      for (int row = 0; row < 5; ++row) {
-        const int y = p.height * (3 + row) / 9;
+      for (int k = 0; k < 5; ++k) {
+        const int x = (2 * bar + 1) * p.width / 16 + (k - 2) * p.width / 64;
         const uint8_t* px = p.bytes.data() + static_cast<size_t>(y) * static_cast<size_t>(p.rowBytes) +
                             static_cast<size_t>(x) * 4;
         bool all = true;
