@@ -139,4 +139,19 @@ TEST(NamedEventThreaded, RemovedNamesAndOtherNamespacesAreOtherEvents) {
   EXPECT_FALSE(RemoveNamedEvent(nullptr));
 }
 
+// An object under our name that another user made is never used.
+TEST(NamedEventThreaded, AnotherUsersObjectIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make an object of another user";
+  Namespace ns;
+  const std::string object = NamedEventObjectName(u"KServer::squatted");
+  const int fd = ::shm_open(object.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::fchown(fd, 65534, 65534), 0);
+  ::close(fd);
+  SetLastError(0);
+  EXPECT_EQ(CreateEventW(nullptr, TRUE, FALSE, u"KServer::squatted"), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  ::shm_unlink(object.c_str());
+}
+
 }  // namespace
