@@ -425,6 +425,7 @@ TEST_F(FrameRoadTest, ConvertedToTheRequestedFormat) {
   if (hr == E_NOTIMPL) GTEST_SKIP() << "the converter does not convert frames yet";
   ASSERT_EQ(hr, S_OK);
   EXPECT_TRUE(live->HasConverter());
+  int barFrames = 0;
   for (int i = 0; i < 8; ++i) {
     if (i > 0) {
       ASSERT_EQ(source->SourceFrameConvertedGet(&wanted, 20'000'000, frame.Put(), nullptr), S_OK) << i;
@@ -436,6 +437,12 @@ TEST_F(FrameRoadTest, ConvertedToTheRequestedFormat) {
     // 75% bars, 8 of them: white, yellow, cyan, green, magenta, red, blue, black at 191.
     constexpr int kBars[8][3] = {{191, 191, 191}, {0, 191, 191}, {191, 191, 0}, {0, 191, 0},
                                  {191, 0, 191},   {0, 0, 191},   {191, 0, 0},   {0, 0, 0}};  // B, G, R
+    // The bars of the 16:9 frames (the device's first four); a 4:3 picture
+    // after the change may be placed with borders.
+    K_TIME time{};
+    frame->ZTTimeGet(&time);
+    if (time.rtStartTime / 400'000 >= 4) continue;
+    ++barFrames;
     // Five columns per bar: the moving marker, a column band over every row
     // below the block code, can spoil one of them at most.
     for (int bar = 0; bar < 8; ++bar) {
@@ -452,6 +459,7 @@ TEST_F(FrameRoadTest, ConvertedToTheRequestedFormat) {
       EXPECT_GE(near, 4) << "frame " << i << " bar " << bar;
     }
   }
+  EXPECT_GE(barFrames, 2);
 }
 
 // Hinted geometry with a conversion is applied once, by whoever applies it:
@@ -525,6 +533,35 @@ TEST_F(FrameRoadTest, GetterWithoutFormatResetsOnlyItsOwnLine) {
   ComPtr<IUnknown> other = object->ConversionLines().Find(u"other");
   EXPECT_TRUE(other);
   EXPECT_GE(object->ConversionLines().Count(), lines - 1);
+}
+
+// A repeat of a frame the converter kept ends the call: S_FALSE when the
+// converter keeps it again, never another repeat after it.
+TEST_F(FrameRoadTest, KeptRepeatEndsTheCall) {
+  Open(u"format=HD720-50p");
+  K_AV_PROPS wanted{};
+  wanted.vidProps.fccType = eZTCC_RGB32;
+  wanted.vidProps.nWidth = 640;
+  wanted.vidProps.nHeight = 360;
+  wanted.vidProps.dblRate = 25.0;
+  ComPtr<IZTFrame> frame;
+  HRESULT hr = source->SourceFrameConvertedGet(&wanted, 20'000'000, frame.Put(), nullptr);
+  if (hr == E_NOTIMPL) GTEST_SKIP() << "the converter does not convert frames yet";
+  ASSERT_TRUE(SUCCEEDED(hr));
+  // 50 to 25 frames a second: every second input is kept. The next one,
+  // with "convert.no_wait", is kept and becomes the last frame.
+  Text noWait(u"convert.no_wait=true");
+  bool keptOne = false;
+  for (int i = 0; i < 4 && !keptOne; ++i)
+    keptOne = source->SourceFrameConvertedGet(&wanted, 20'000'000, frame.Put(), noWait) == S_FALSE;
+  ASSERT_TRUE(keptOne);
+  Text repeat(u"repeat_last=true");
+  const auto start = Clock::now();
+  // This converter gives the repeat of a kept frame out again (S_OK); were
+  // it kept, the call would end with S_FALSE. Either way it ends.
+  hr = source->SourceFrameConvertedGet(&wanted, 20'000'000, frame.Put(), repeat);
+  EXPECT_TRUE(hr == S_OK || hr == S_FALSE) << std::hex << hr;
+  EXPECT_LT(MsSince(start), 5000.0);
 }
 
 TEST_F(FrameRoadTest, GainOnDeliveredFrames) {
