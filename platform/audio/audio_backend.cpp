@@ -10,6 +10,7 @@
 #include "platform/audio/alsa/alsa_audio.h"
 #endif
 #include "platform/com/class_table.h"
+#include "platform/com/static_class_factory.h"
 
 namespace {
 
@@ -40,17 +41,8 @@ const AudioBackend& Choose(const char* wanted) {
 
 // The class object of the enumerator: hands out the chosen back-end's
 // enumerators. Static, so its count never reaches 0.
-class EnumeratorFactory : public IClassFactory {
+class EnumeratorFactory : public StaticClassObject {
  public:
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (riid != IID_IUnknown && riid != IID_IClassFactory) return E_NOINTERFACE;
-    *ppv = static_cast<IClassFactory*>(this);
-    return S_OK;
-  }
-  ULONG AddRef() override { return 2; }
-  ULONG Release() override { return 1; }
   HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
@@ -63,7 +55,6 @@ class EnumeratorFactory : public IClassFactory {
     e->Release();
     return hr;
   }
-  HRESULT LockServer(BOOL) override { return S_OK; }
 };
 
 }  // namespace

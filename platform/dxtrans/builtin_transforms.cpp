@@ -1,6 +1,7 @@
 // Barn, Wheel, Pixelate and Slide as classes of the transform factory.
 #include "platform/dxtrans/builtin_transforms.h"
 
+#include "platform/com/static_class_factory.h"
 #include "platform/dxtrans/software_transform.h"
 
 namespace dxtrans {
@@ -70,33 +71,6 @@ class SlideTransform : public SoftwareTransform {
   }
 };
 
-// A class object that lives as long as the program.
-template <class T>
-class StaticClassFactory : public IClassFactory {
- public:
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (riid != IID_IUnknown && riid != IID_IClassFactory) return E_NOINTERFACE;
-    *ppv = static_cast<IClassFactory*>(this);
-    return S_OK;
-  }
-  ULONG AddRef() override { return 2; }
-  ULONG Release() override { return 1; }
-  HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (outer) return CLASS_E_NOAGGREGATION;
-    ComObject<T>* made = nullptr;
-    HRESULT hr = ComObject<T>::CreateInstance(&made);
-    if (FAILED(hr)) return hr;
-    made->AddRef();
-    hr = made->QueryInterface(riid, ppv);
-    made->Release();
-    return hr;
-  }
-  HRESULT LockServer(BOOL) override { return S_OK; }
-};
 
 }  // namespace
 

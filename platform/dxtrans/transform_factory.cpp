@@ -6,6 +6,7 @@
 
 #include "platform/com/object_base.h"
 #include "platform/com/prog_id.h"
+#include "platform/com/static_class_factory.h"
 #include "platform/ddraw/ddraw.h"
 #include "platform/dxtrans/builtin_transforms.h"
 #include "platform/dxtrans/dxtrans.h"
@@ -118,31 +119,6 @@ class TransformFactory : public ComObjectRoot, public IDXTransformFactory {
   ComPtr<IDXSurfaceFactory> m_surfaces;
 };
 
-class TransformFactoryClass : public IClassFactory {
- public:
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (riid != IID_IUnknown && riid != IID_IClassFactory) return E_NOINTERFACE;
-    *ppv = static_cast<IClassFactory*>(this);
-    return S_OK;
-  }
-  ULONG AddRef() override { return 2; }
-  ULONG Release() override { return 1; }
-  HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (outer) return CLASS_E_NOAGGREGATION;
-    ComObject<TransformFactory>* made = nullptr;
-    HRESULT hr = ComObject<TransformFactory>::CreateInstance(&made);
-    if (FAILED(hr)) return hr;
-    made->AddRef();
-    hr = made->QueryInterface(riid, ppv);
-    made->Release();
-    return hr;
-  }
-  HRESULT LockServer(BOOL) override { return S_OK; }
-};
 
 }  // namespace
 
@@ -184,7 +160,7 @@ HRESULT RevokeImageTransform(DWORD cookie) {
 void RegisterImageTransforms() {
   static std::once_flag once;
   std::call_once(once, [] {
-    static TransformFactoryClass factory;
+    static StaticClassFactory<TransformFactory> factory;
     DWORD cookie = 0;
     CoRegisterClassObject(CLSID_DXTransformFactory, &factory, CLSCTX_ALL, REGCLS_MULTIPLEUSE, &cookie);
     for (const dxtrans::BuiltInTransform& t : dxtrans::BuiltInTransforms())
