@@ -210,6 +210,7 @@ TEST_F(PluginTest, FramesReadDirectly) {
   const auto start = std::chrono::steady_clock::now();
   constexpr int kFrames = 25;
   int64_t lastA = -1, lastB = -1;
+  int gaps = 0;
   for (int i = 0; i < kFrames; ++i) {
     for (int64_t* reader : {&a, &b}) {
       ASSERT_EQ(device->ReaderFrameGet(reader, &frame, 10'000'000, nullptr), S_OK);
@@ -229,14 +230,17 @@ TEST_F(PluginTest, FramesReadDirectly) {
       EXPECT_EQ(time.rtStartTime, static_cast<int64_t>(code) * 200'000LL);
       int64_t& last = reader == &a ? lastA : lastB;
       EXPECT_GT(static_cast<int64_t>(code), last);
-      // A reader that keeps up gets every frame; under a sanitizer drawing may be slower than the rate.
-      if (!kSlowBuild) {
-        EXPECT_EQ(code, static_cast<uint32_t>(i));
-      }
+      // A reader that keeps up gets every frame; one held off the processor
+      // for longer than the device's queue (8 frames) loses the oldest, and
+      // under a sanitizer drawing may be slower than the rate.
+      if (static_cast<int64_t>(code) != last + 1) ++gaps;
       last = code;
       object->Release();
       frame->Release();
     }
+  }
+  if (!kSlowBuild) {
+    EXPECT_LE(gaps, 2);
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_GT(seconds, (kFrames - 1) / 50.0 * 0.8);  // paced at 50 frames a second, generous margins
