@@ -14,10 +14,8 @@ using namespace XMLParse;
 namespace {
 
 constexpr HRESULT kTimeout = HRESULT_FROM_WIN32(ERROR_TIMEOUT);
-// No time, as near as the pacing clock can be set: its setter negates the
-// value, which the no-time value itself (INT64_MIN) does not survive. Any
-// reading this far away re-anchors the clock at the next paced frame.
-constexpr int64_t kPacingNoTime = INT64_MIN + 1;
+// No time: a reading this far away re-anchors the clock at the next paced frame.
+constexpr int64_t kPacingNoTime = INT64_MIN;
 
 bool HasAllFlags(eKFrameFlags flags, eKFrameFlags bits) { return (flags & bits) == bits; }
 

@@ -46,6 +46,11 @@ int64_t AddWrapped(int64_t a, int64_t b) {
   return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
 }
 
+// a - b modulo 2^64: negating INT64_MIN (a saturated reading) is undefined.
+int64_t SubWrapped(int64_t a, int64_t b) {
+  return static_cast<int64_t>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
+}
+
 struct SnapRow {
   int64_t from, below, snapped;
   double exact;
@@ -81,11 +86,11 @@ int64_t RateClock100nsToTicks(const RateClock* clock, int64_t t) {
 }
 
 int64_t RateClockNow(const RateClock* clock) {
-  return RateClockTicksTo100ns(clock, AddWrapped(Counter(), -clock->m_llOrigin));
+  return RateClockTicksTo100ns(clock, SubWrapped(Counter(), clock->m_llOrigin));
 }
 
 void RateClockSetTime(RateClock* clock, int64_t t) {
-  clock->m_llOrigin = AddWrapped(Counter(), -RateClock100nsToTicks(clock, t));
+  clock->m_llOrigin = SubWrapped(Counter(), RateClock100nsToTicks(clock, t));
 }
 
 double SnapFrameDuration(int64_t* duration, bool* snapped) {
@@ -191,10 +196,10 @@ DWORD PaceFrame(KRateTimer* timer, const K_VID_PROPS* props, const K_TIME* time,
   int64_t wait;
   {
     CriticalSectionLock lock(timer->m_cs);
-    wait = AddWrapped(RateClockNow(&timer->m_Clock), -paced.rtStartTime);
+    wait = SubWrapped(RateClockNow(&timer->m_Clock), paced.rtStartTime);
     if (wait > kUnitsPerSecond || wait < -kUnitsPerSecond) {
-      RateClockSetTime(&timer->m_Clock, AddWrapped(paced.rtStartTime, -lead));
-      wait = AddWrapped(paced.rtStartTime, -paced.rtEndTime);
+      RateClockSetTime(&timer->m_Clock, SubWrapped(paced.rtStartTime, lead));
+      wait = SubWrapped(paced.rtStartTime, paced.rtEndTime);
     }
   }
   if (wait >= 0) return kPaceDue;

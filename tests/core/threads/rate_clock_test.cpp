@@ -50,6 +50,13 @@ TEST(RateClock, SetTimeMakesTheClockReadIt) {
   const int64_t now = RateClockNow(&clock);
   EXPECT_GE(now, 2147483648LL);
   EXPECT_LT(now - 2147483648LL, 10'000'000);
+  // The extremes (a host's "no time" among them) wrap instead of negating
+  // INT64_MIN, which the sanitizer build would stop at; they read far away.
+  RateClockSetTime(&clock, INT64_MIN);
+  EXPECT_LT(RateClockNow(&clock), -(int64_t{1} << 50));
+  RateClockSetTime(&clock, INT64_MAX);
+  const int64_t wrapped = RateClockNow(&clock);  // at or just past the top: it may wrap
+  EXPECT_TRUE(wrapped > (int64_t{1} << 50) || wrapped < -(int64_t{1} << 50)) << wrapped;
 }
 
 TEST(FrameDuration, RatesSnapToBroadcastDurations) {
