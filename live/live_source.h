@@ -13,13 +13,12 @@
 #include "live/input_queue.h"
 #include "live/ltc_capture.h"
 #include "live/live_formats.h"
+#include "live/live_ids.h"
 #include "live/no_signal.h"
 #include "live/props_impl.h"
 #include "live/source_interfaces.h"
 #include "platform/com/aggregation.h"
 #include "platform/com/free_threaded_marshaler.h"
-
-inline constexpr CLSID CLSID_ZTLive = {0xC08A797F, 0x5CCF, 0x4251, {0xB2, 0x2F, 0x27, 0xAA, 0xA7, 0xEC, 0xAB, 0xF3}};
 
 // An entry of the device list.
 struct DeviceRecord {

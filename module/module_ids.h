@@ -10,4 +10,4 @@ inline constexpr WORD kZentrimLibMinor = 2;
 
 // {F74E5945-B73D-403A-A35C-0F0B25D81A6B}
 inline constexpr CLSID CLSID_ZTPreview = {0xF74E5945, 0xB73D, 0x403A, {0xA3, 0x5C, 0x0F, 0x0B, 0x25, 0xD8, 0x1A, 0x6B}};
-// ZTLive's CLSID is declared beside the live source (live/live_source.h).
+// ZTLive's CLSID is in live/live_ids.h.

@@ -8,12 +8,11 @@
 #include "core/media/core_module_interfaces.h"
 #include "core/media/media_records.h"
 #include "live/device_interfaces.h"
+#include "live/live_ids.h"
 #include "live/props_interfaces.h"
 #include "module/module_ids.h"
 #include "preview/preview_interfaces.h"
 
-// ZTLive's class identifier is declared beside the live source
-// (live/live_source.h); hosts reach it by its ProgID.
 inline constexpr const OLECHAR* kZTPreviewProgId = u"Zentrim.ZTPreview.1";
 inline constexpr const OLECHAR* kZTPreviewVersionIndependentProgId = u"Zentrim.ZTPreview";
 inline constexpr const OLECHAR* kZTLiveProgId = u"Zentrim.ZTLive.1";

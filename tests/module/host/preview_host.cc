@@ -176,6 +176,12 @@ TEST_F(PreviewHost, RegistrationNamesThePreview) {
   };
   for (const Case& c : cases) EXPECT_EQ(ClassesText(c.path, c.name), c.text) << Utf16ToUtf8(c.path);
   EXPECT_NE(ClassesText(clsidKey + u"\\InprocServer32").find(u"ZTMedia.so"), std::u16string::npos);
+  // The header's identifiers are the registered ones, the live source's too.
+  CLSID clsid{};
+  ASSERT_EQ(CLSIDFromProgID(kZTLiveProgId, &clsid), S_OK);
+  EXPECT_EQ(clsid, CLSID_ZTLive);
+  ASSERT_EQ(CLSIDFromProgID(kZTPreviewVersionIndependentProgId, &clsid), S_OK);
+  EXPECT_EQ(clsid, CLSID_ZTPreview);
 }
 
 TEST_F(PreviewHost, CreatedByClsidAndProgIdsAnswersItsInterfacesAndTakesFrames) {
