@@ -12,6 +12,7 @@
 
 #include "core/media/core_module_interfaces.h"
 #include "live/device_interfaces.h"
+#include "live/held_frame_object.h"
 #include "live/server/device_server.h"
 #include "live/server/sharing_protocol.h"
 #include "platform/com/running_object_table.h"
@@ -31,80 +32,6 @@ std::optional<std::u16string> TextOf(BSTR b) {
   if (!b) return std::nullopt;
   return std::u16string(b, SysStringLen(b));
 }
-
-// A frame that came over a connection: it answers IKFrameObject only and
-// is made local by the core module like a plug-in's frame.
-class RemoteFrame final : public IKFrameObject {
- public:
-  explicit RemoteFrame(sharing::FrameData data) : m_data(std::move(data)) {}
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IKFrameObject) {
-      *ppv = static_cast<IKFrameObject*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return static_cast<ULONG>(++m_refs); }
-  ULONG Release() override {
-    const LONG n = --m_refs;
-    if (n == 0) delete this;
-    return static_cast<ULONG>(n);
-  }
-  HRESULT AVPropsGet(K_AV_PROPS* props) override {
-    if (!props) return E_POINTER;
-    *props = m_data.props;
-    return S_OK;
-  }
-  HRESULT AVPropsSet(const K_AV_PROPS* props) override {
-    if (!props) return E_POINTER;
-    m_data.props = *props;
-    return S_OK;
-  }
-  HRESULT TimeGet(K_TIME* time) override {
-    if (!time) return E_POINTER;
-    *time = m_data.time;
-    return S_OK;
-  }
-  HRESULT TimeSet(const K_TIME* time) override {
-    if (!time) return E_POINTER;
-    m_data.time = *time;
-    return S_OK;
-  }
-  HRESULT AudioRefGet(int32_t* bytes, int64_t* address) override {
-    if (bytes) *bytes = static_cast<int32_t>(m_data.audio.size());
-    if (address)
-      *address = m_data.audio.empty() ? 0 : static_cast<int64_t>(reinterpret_cast<intptr_t>(m_data.audio.data()));
-    return S_OK;
-  }
-  HRESULT VideoGetBytes(int32_t* bytes, int64_t* address) override {
-    if (bytes) *bytes = static_cast<int32_t>(m_data.video.size());
-    if (address)
-      *address = m_data.video.empty() ? 0 : static_cast<int64_t>(reinterpret_cast<intptr_t>(m_data.video.data()));
-    return S_OK;
-  }
-  HRESULT DataItemGet(int32_t, uint32_t*, int32_t*, int64_t*) override { return E_INVALIDARG; }
-  HRESULT DataGet(uint32_t, BYTE*, int32_t, int32_t* bytes) override {
-    if (bytes) *bytes = 0;
-    return S_FALSE;
-  }
-  HRESULT DataSet(uint32_t, const BYTE*, int32_t) override { return E_NOTIMPL; }
-  HRESULT Clone(eKFrameClone, eZTCC, IKFrameInternal** clone) override {
-    if (clone) *clone = nullptr;
-    return E_NOTIMPL;
-  }
-  HRESULT Cut(int32_t, const RECT*, IKFrameInternal** view) override {
-    if (view) *view = nullptr;
-    return E_NOTIMPL;
-  }
-
- private:
-  ~RemoteFrame() = default;
-  std::atomic<LONG> m_refs{1};
-  sharing::FrameData m_data;
-};
 
 uint64_t NewSession() {
   std::random_device random;
@@ -168,9 +95,10 @@ class DeviceProxy final : public IKLiveDevice, public IZTDevice {
     if (!Exchange(r, &reply, static_cast<int>(bounded / 10'000) + kCallMarginMs)) return kBrokenPipe;
     *reader = reply.id;
     if (reply.frame) {
-      auto* object = new (std::nothrow) RemoteFrame(std::move(*reply.frame));
+      // A frame that came over a connection is made local like a plug-in's.
+      IKFrameObject* object = HeldFrameObject::Create(std::move(*reply.frame));
       if (!object) return E_OUTOFMEMORY;
-      *frame = static_cast<IKFrameObject*>(object);
+      *frame = object;
     }
     return reply.hr;
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/media/media_records.h"
+#include "live/held_frame_object.h"
 #include "platform/base/hresult.h"
 
 namespace sharing {
@@ -48,12 +49,7 @@ struct Request {
   std::optional<std::u16string> text1, text2;  // command; DeviceSet's param; DeviceOpen's config and props
 };
 
-struct FrameData {
-  K_AV_PROPS props{};
-  K_TIME time{};
-  std::vector<uint8_t> audio;
-  std::vector<uint8_t> video;
-};
+using FrameData = HeldFrameData;
 
 struct Reply {
   Call call = Call::Hello;

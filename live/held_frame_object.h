@@ -1,0 +1,90 @@
+#pragma once
+// A frame object over bytes it holds (props, times, audio and picture). It
+// answers IKFrameObject only, as a device plug-in's frames do; the live
+// source makes it local through the core module. Header-only, so the
+// test-pattern plug-in and the device-sharing proxy both build it.
+#include <atomic>
+#include <cstdint>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "core/media/core_module_interfaces.h"
+
+struct HeldFrameData {
+  K_AV_PROPS props{};
+  K_TIME time{};
+  std::vector<uint8_t> audio;
+  std::vector<uint8_t> video;
+};
+
+class HeldFrameObject final : public IKFrameObject {
+ public:
+  // A new object with one reference, or null when memory runs out.
+  static IKFrameObject* Create(HeldFrameData data) { return new (std::nothrow) HeldFrameObject(std::move(data)); }
+
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (!ppv) return E_POINTER;
+    if (riid == IID_IUnknown || riid == IID_IKFrameObject) {
+      *ppv = static_cast<IKFrameObject*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return static_cast<ULONG>(++m_refs); }
+  ULONG Release() override {
+    const LONG n = --m_refs;
+    if (n == 0) delete this;
+    return static_cast<ULONG>(n);
+  }
+  HRESULT AVPropsGet(K_AV_PROPS* props) override {
+    if (!props) return E_POINTER;
+    *props = m_data.props;
+    return S_OK;
+  }
+  HRESULT AVPropsSet(const K_AV_PROPS* props) override {
+    if (!props) return E_POINTER;
+    m_data.props = *props;
+    return S_OK;
+  }
+  HRESULT TimeGet(K_TIME* time) override {
+    if (!time) return E_POINTER;
+    *time = m_data.time;
+    return S_OK;
+  }
+  HRESULT TimeSet(const K_TIME* time) override {
+    if (!time) return E_POINTER;
+    m_data.time = *time;
+    return S_OK;
+  }
+  HRESULT AudioRefGet(int32_t* bytes, int64_t* address) override { return Bytes(m_data.audio, bytes, address); }
+  HRESULT VideoGetBytes(int32_t* bytes, int64_t* address) override { return Bytes(m_data.video, bytes, address); }
+  HRESULT DataItemGet(int32_t, uint32_t*, int32_t*, int64_t*) override { return E_INVALIDARG; }
+  HRESULT DataGet(uint32_t, BYTE*, int32_t, int32_t* bytes) override {
+    if (bytes) *bytes = 0;
+    return S_FALSE;
+  }
+  HRESULT DataSet(uint32_t, const BYTE*, int32_t) override { return E_NOTIMPL; }
+  HRESULT Clone(eKFrameClone, eZTCC, IKFrameInternal** clone) override {
+    if (clone) *clone = nullptr;
+    return E_NOTIMPL;
+  }
+  HRESULT Cut(int32_t, const RECT*, IKFrameInternal** view) override {
+    if (view) *view = nullptr;
+    return E_NOTIMPL;
+  }
+
+ private:
+  explicit HeldFrameObject(HeldFrameData data) : m_data(std::move(data)) {}
+  ~HeldFrameObject() = default;
+  static HRESULT Bytes(const std::vector<uint8_t>& v, int32_t* bytes, int64_t* address) {
+    if (bytes) *bytes = static_cast<int32_t>(v.size());
+    if (address) *address = v.empty() ? 0 : static_cast<int64_t>(reinterpret_cast<intptr_t>(v.data()));
+    return S_OK;
+  }
+
+  std::atomic<LONG> m_refs{1};
+  HeldFrameData m_data;
+};
