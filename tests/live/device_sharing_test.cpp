@@ -6,6 +6,7 @@
 #include "live/device_sharing.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <stdlib.h>
@@ -797,6 +798,63 @@ TEST_F(SharingThreaded, ShowPropsAndCloseCrossToTheServersDevice) {
   }
   first.Reset();
   a->Release();
+  EXPECT_EQ(table->Revoke(cookie), S_OK);
+  name->Release();
+  server->Release();
+  recorder->Release();
+}
+
+// --- Bounded waits on a new connection ---
+
+TEST_F(SharingThreaded, AHelloThatIsNeverAnsweredFailsTheLookupAfterTheBound) {
+  // A registration that accepts and then says nothing.
+  static const RunningObjectMarshal silent = {
+      [](IUnknown*, int socket) {
+        char byte;
+        while (::recv(socket, &byte, 1, 0) > 0) {
+        }
+        ::close(socket);
+      },
+      CreateDeviceProxy};
+  IUnknown* none = nullptr;
+  FindRunningObject(u"KDevice_I:nothing", &none);  // the sharing marshal is installed once, here
+  SetRunningObjectMarshal(&silent);
+  SetRunningObjectHandshakeMsForTests(200);
+  IRunningObjectTable* table = nullptr;
+  GetRunningObjectTable(0, &table);
+  IMoniker* name = nullptr;
+  CreateItemMoniker(u"!", u"KDevice_I:Silent", &name);
+  struct Plain final : IUnknown {
+    HRESULT QueryInterface(REFIID, void** ppv) override {
+      *ppv = nullptr;
+      return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }
+  };
+  static Plain plain;
+  DWORD cookie = 0;
+  ASSERT_EQ(table->Register(0, &plain, name, &cookie), S_OK);
+  IUnknown* found = nullptr;
+  EXPECT_EQ(FindRunningObject(u"KDevice_I:Silent", &found), HRESULT_FROM_WIN32(ERROR_BROKEN_PIPE));
+  EXPECT_EQ(found, nullptr);
+  table->Revoke(cookie);
+  name->Release();
+  InstallDeviceSharingMarshal();
+
+  // The server's side: a peer that connects and never says hello is let go.
+  auto* recorder = new RecordingDevice;
+  auto* server = new DeviceServer(recorder, 0);
+  ASSERT_EQ(CreateItemMoniker(u"!", u"KDevice_I:Mute", &name), S_OK);
+  ASSERT_EQ(table->Register(0, server, name, &cookie), S_OK);
+  const int s = ConnectRunningObject(RunningObjectAddress(u"!KDevice_I:Mute"));
+  ASSERT_GE(s, 0);
+  pollfd p{s, POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, 20000), 1);  // a hang guard: closed by the server after its bound
+  char byte = 0;
+  EXPECT_EQ(::recv(s, &byte, 1, 0), 0);
+  ::close(s);
+  SetRunningObjectHandshakeMsForTests(0);
   EXPECT_EQ(table->Revoke(cookie), S_OK);
   name->Release();
   server->Release();
