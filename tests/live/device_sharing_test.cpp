@@ -705,6 +705,7 @@ class RecordingDevice final : public IKLiveDevice, public IZTDevice {
       *ppv = nullptr;
       return E_NOINTERFACE;
     }
+    AddRef();
     return S_OK;
   }
   // Shared with the server's connection threads, which may end after the test.

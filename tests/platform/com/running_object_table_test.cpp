@@ -3,6 +3,7 @@
 // looking side wraps the socket in a small object.
 #include "platform/com/running_object_table.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -227,6 +228,10 @@ Fate FateOf(int fd) {
 }
 
 TEST_F(RotTest, OutOfDescriptorsTheAcceptLoopRefusesPeersAndDoesNotSpin) {
+  // Without a free descriptor the undefined-behaviour sanitizer cannot probe
+  // memory for its dynamic type checks and reports the object as invalid.
+  if (::dlsym(RTLD_DEFAULT, "__ubsan_handle_dynamic_type_cache_miss"))
+    GTEST_SKIP() << "type checks need descriptors the server here has none of";
   PipedChild server = StartPipedChild("RotLowLimitServer", "", false);
   ASSERT_GT(server.pid, 0);
   std::string line;
@@ -262,7 +267,7 @@ TEST_F(RotTest, OutOfDescriptorsTheAcceptLoopRefusesPeersAndDoesNotSpin) {
   bool served = false;
   for (int attempt = 0; attempt < 1000 && !served; ++attempt) {
     const int fd = ConnectRunningObject(address);
-    ASSERT_GE(fd, 0);
+    ASSERT_GE(fd, 0) << attempt << ": " << GetLastError();
     served = FateOf(fd) == Fate::Served;
     ::close(fd);
     if (!served) std::this_thread::sleep_for(std::chrono::milliseconds(10));

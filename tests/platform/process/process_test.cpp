@@ -163,6 +163,20 @@ std::pair<pid_t, pid_t> SessionAndGroup(pid_t pid) {
   return {session, group};
 }
 
+// Waits until the process blocks in its sleep, past the loader's own
+// passing descriptors (guard only against a hang).
+bool Asleep(pid_t pid) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < until) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+    std::string call;
+    in >> call;
+    if (call == "230" || call == "35") return true;  // clock_nanosleep, nanosleep
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
 TEST(Process, ChildrenInheritNoDescriptorAndDetachedOnesLeaveTheSession) {
   // Descriptors this process left inheritable (as other code may) stay here.
   int leaky[2] = {-1, -1};
@@ -176,9 +190,9 @@ TEST(Process, ChildrenInheritNoDescriptorAndDetachedOnesLeaveTheSession) {
   } cases[] = {{0, false}, {DETACHED_PROCESS, true}};
   for (const Case& c : cases) {
     PROCESS_INFORMATION p{};
-    // posix_spawn returns once the child has run exec, so what /proc shows is the child's own.
     ASSERT_TRUE(CreateProcessW({u"/bin/sleep", u"30"}, nullptr, c.flags, nullptr, &p));
     const auto pid = static_cast<pid_t>(p.dwProcessId);
+    ASSERT_TRUE(Asleep(pid));
     const std::map<int, std::string> fds = OpenDescriptors(pid);
     std::vector<int> numbers;
     for (const auto& [fd, target] : fds) {
