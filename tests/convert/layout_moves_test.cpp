@@ -333,4 +333,43 @@ TEST(LayoutMovesStereo, ViewsOfEveryLayoutOffsetTheirChromaWithTheirLuma) {
   }
 }
 
+
+// NTSC-family pictures of different heights align on their bottom rows. A
+// taller planar target gets black rows above the picture in every plane
+// (luma 16, chroma 128) and the picture below, its chroma with it; a
+// taller planar source loses its top rows with their chroma.
+TEST(LayoutMovesNtsc, PlanarTargetsAreBlackAboveThePicture) {
+  struct Case {
+    eZTCC from, to;
+  } cases[] = {{eZTCC_I420, eZTCC_I420}, {eZTCC_YV12, eZTCC_YV12}, {eZTCC_NV12, eZTCC_NV12}, {eZTCC_I420, eZTCC_NV12},
+               {eZTCC_UYVY, eZTCC_UYVY}};
+  for (const Case& c : cases) {
+    for (bool tallerTarget : {true, false}) {
+      SCOPED_TRACE(testing::Message() << FccName(c.from) << " to " << FccName(c.to)
+                                      << (tallerTarget ? ", 480 into 486" : ", 486 into 480"));
+      K_VID_PROPS s = Props(c.from, 720, tallerTarget ? 480 : 486, eKI_Field2First);
+      K_VID_PROPS t = Props(c.to, 720, tallerTarget ? 486 : 480, eKI_Field2First);
+      s.eVideoFormat = t.eVideoFormat = eKVF_NTSC;
+      GuardedBuffer in(Bytes(s)), out(Bytes(t));
+      Randomise(in.Data(), in.Size(), c.from + c.to);
+      ConversionWorkspace ws;
+      ASSERT_EQ(ws.ConvertPictureGuarded(in.Data(), out.Data(), nullptr, nullptr, &s, &t, 1, -1), S_OK);
+      const Shown source = Read(s, in.Data()), got = Read(t, out.Data());
+      const int32_t difference = 6;
+      const Shown want = Moved(source, 720, std::abs(t.nHeight), [&](int32_t x, int32_t y) {
+        return std::pair{x, tallerTarget ? std::max(y - difference, 0) : y + difference};
+      });
+      Shown expect = want;
+      if (tallerTarget) {
+        for (int32_t y = 0; y < difference; ++y)
+          for (int32_t x = 0; x < 720; ++x) expect.px[static_cast<size_t>(y) * 720 + x] = {16, 0, 0, 0};
+        for (int32_t cy = 0; cy < difference / expect.by; ++cy)
+          for (int32_t cx = 0; cx < expect.bw; ++cx) expect.blocks[static_cast<size_t>(cy) * expect.bw + cx] = {128, 128};
+      }
+      EXPECT_EQ(Difference(got, expect), "");
+      EXPECT_TRUE(in.GuardsIntact() && out.GuardsIntact());
+    }
+  }
+}
+
 }  // namespace
