@@ -88,7 +88,7 @@ HRESULT ConvertStaged(ConversionWorkspace& ws, PlanarStages& stages, const uint8
   if (sourcePlanes) {
     // The view's chroma planes are offset with its luma.
     source = StagePlanarPart(stages, source, sourceFull, viewX, viewY, &s, false);
-    if (!source) return E_NOTIMPL;
+    if (!source) return E_INVALIDARG;
   } else {
     source += offset;
   }
@@ -100,7 +100,7 @@ HRESULT ConvertStaged(ConversionWorkspace& ws, PlanarStages& stages, const uint8
     if (targetPlanes) {
       K_VID_PROPS part = t;
       p = StagePlanarPart(stages, p, targetFull, viewX, viewY, &part, true);
-      if (!p) return E_NOTIMPL;
+      if (!p) return E_INVALIDARG;
     } else {
       p += offset;
     }
