@@ -7,7 +7,6 @@
 #include <new>
 #include <vector>
 
-#include "convert/conversion_status.h"
 #include "convert/picture_planes.h"
 #include "convert/v210_routines.h"
 #include "core/media/core_module_client.h"
@@ -144,9 +143,9 @@ ComPtr<IKFrameInternal> DecimatePictureBytes(IKFrameInternal* source, K_VID_PROP
   if (fcc == eZTCC_v210) {
     // Every fx-th pair of pixels at the samples' 10 bits.
     if (fy != 1 || src.nWidth < 2) return {};
-    const int32_t rowBytes = V210RowBytes(src.nWidth);
-    if (std::abs(src.nRowBytes) < rowBytes) return {};
-    const uint8_t* in = PictureBytesOf(source, PackedSpan(src, rowBytes));
+    const int32_t sourceRow = V210RowBytes(src.nWidth);
+    if (std::abs(src.nRowBytes) < sourceRow) return {};
+    const uint8_t* in = PictureBytesOf(source, PackedSpan(src, sourceRow));
     if (!in || !(made = NewPictureFrame(target, &out))) return {};
     const int32_t pairs = (target.nWidth + 1) / 2, sourcePairs = (src.nWidth + 1) / 2;
     std::vector<uint16_t> row(static_cast<size_t>(4) * sourcePairs), kept(static_cast<size_t>(4) * pairs);
@@ -323,7 +322,8 @@ HRESULT D3DPreviewEx2::PreviewRenderFrame(IKFrameInternal* frame, int32_t drop) 
             work->AVPropsSet(&props);
             smaller = true;
           }
-        } else if (ComPtr<IKFrameInternal> made = DecimatePictureRows(work.Get(), &props, time, static_cast<int32_t>(fy))) {
+        } else if (ComPtr<IKFrameInternal> made =
+                       DecimatePictureRows(work.Get(), &props, time, static_cast<int32_t>(fy))) {
           work = made;
           smaller = true;
         }

@@ -158,7 +158,9 @@ std::string Difference(const Shown& got, const Shown& want) {
   return "";
 }
 
-size_t Bytes(const K_VID_PROPS& p) { return std::max<size_t>(static_cast<size_t>(VideoImageBytes(&p)), PictureBytes(p)); }
+size_t Bytes(const K_VID_PROPS& p) {
+  return std::max<size_t>(static_cast<size_t>(VideoImageBytes(&p)), PictureBytes(p));
+}
 
 void Randomise(uint8_t* data, size_t n, uint32_t seed) {
   std::mt19937 rng(seed);
@@ -188,8 +190,8 @@ class LayoutMoves : public ::testing::Test {
 TEST_F(LayoutMoves, QuarterTurnsMoveWholePixels) {
   for (const Layout& l : kLayouts) {
     const K_VID_PROPS s = Props(l.fcc, l.width, l.height);
-    ComPtr<IKFrameInternal> frame =
-        MakeFrame(service.Get(), s, [&](uint8_t* pic) { Randomise(pic, Bytes(s), l.fcc + l.width); });
+    const uint32_t seed = static_cast<uint32_t>(l.fcc) + static_cast<uint32_t>(l.width);
+    ComPtr<IKFrameInternal> frame = MakeFrame(service.Get(), s, [&](uint8_t* pic) { Randomise(pic, Bytes(s), seed); });
     const Shown src = Read(s, FramePicture(frame.Get()));
     const int32_t W = l.width, H = std::abs(l.height);
     for (bool left : {true, false}) {
@@ -297,7 +299,7 @@ TEST(LayoutMovesStereo, ViewsOfEveryLayoutOffsetTheirChromaWithTheirLuma) {
         {
           // Stereo source, one view out.
           GuardedBuffer in(Bytes(full)), out(Bytes(half));
-          Randomise(in.Data(), in.Size(), fcc + layout + view);
+          Randomise(in.Data(), in.Size(), static_cast<uint32_t>(fcc) + static_cast<uint32_t>(layout + view));
           ConversionWorkspace ws;
           ASSERT_EQ(ws.ConvertPictureGuarded(in.Data(), out.Data(), nullptr, nullptr, &full, &half, 1, view), S_OK);
           const Shown want = Moved(Read(full, in.Data()), vw, vh,
@@ -308,7 +310,7 @@ TEST(LayoutMovesStereo, ViewsOfEveryLayoutOffsetTheirChromaWithTheirLuma) {
         {
           // One view into a stereo target.
           GuardedBuffer in(Bytes(half)), out(Bytes(full));
-          Randomise(in.Data(), in.Size(), fcc + 7 * view);
+          Randomise(in.Data(), in.Size(), static_cast<uint32_t>(fcc) + static_cast<uint32_t>(7 * view));
           Randomise(out.Data(), out.Size(), 99);
           const Shown before = Read(full, out.Data()), pictureIn = Read(half, in.Data());
           ConversionWorkspace ws;
@@ -351,7 +353,7 @@ TEST(LayoutMovesNtsc, PlanarTargetsAreBlackAboveThePicture) {
       K_VID_PROPS t = Props(c.to, 720, tallerTarget ? 486 : 480, eKI_Field2First);
       s.eVideoFormat = t.eVideoFormat = eKVF_NTSC;
       GuardedBuffer in(Bytes(s)), out(Bytes(t));
-      Randomise(in.Data(), in.Size(), c.from + c.to);
+      Randomise(in.Data(), in.Size(), static_cast<uint32_t>(c.from) ^ static_cast<uint32_t>(c.to));
       ConversionWorkspace ws;
       ASSERT_EQ(ws.ConvertPictureGuarded(in.Data(), out.Data(), nullptr, nullptr, &s, &t, 1, -1), S_OK);
       const Shown source = Read(s, in.Data()), got = Read(t, out.Data());
@@ -364,7 +366,8 @@ TEST(LayoutMovesNtsc, PlanarTargetsAreBlackAboveThePicture) {
         for (int32_t y = 0; y < difference; ++y)
           for (int32_t x = 0; x < 720; ++x) expect.px[static_cast<size_t>(y) * 720 + x] = {16, 0, 0, 0};
         for (int32_t cy = 0; cy < difference / expect.by; ++cy)
-          for (int32_t cx = 0; cx < expect.bw; ++cx) expect.blocks[static_cast<size_t>(cy) * expect.bw + cx] = {128, 128};
+          for (int32_t cx = 0; cx < expect.bw; ++cx)
+            expect.blocks[static_cast<size_t>(cy) * expect.bw + cx] = {128, 128};
       }
       EXPECT_EQ(Difference(got, expect), "");
       EXPECT_TRUE(in.GuardsIntact() && out.GuardsIntact());

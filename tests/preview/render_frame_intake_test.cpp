@@ -433,7 +433,8 @@ TEST_F(RenderFrameTest, DecimationOfByteFormatsKeepsWholePixels) {
           ASSERT_EQ(out[y * outRow + x], pixels[y * c.fy * inRow + (x / 2) * 2 * c.fx + x % 2]) << x << "," << y;
       for (int32_t plane = 0; plane < (nv12 ? 1 : 2); ++plane) {
         const size_t inStep = nv12 ? inRow : inRow / 2, outStep = nv12 ? outRow : outRow / 2;
-        const size_t inStart = inLuma + plane * inStep * (s.nHeight / 2), outStart = outLuma + plane * outStep * (h / 2);
+        const size_t inStart = inLuma + plane * inStep * (s.nHeight / 2);
+        const size_t outStart = outLuma + plane * outStep * (h / 2);
         const int32_t e = nv12 ? 2 : 1;
         for (int32_t cy = 0; cy < h / 2; ++cy)
           for (int32_t cx = 0; cx < w / 2; ++cx)
