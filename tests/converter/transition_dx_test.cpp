@@ -281,10 +281,12 @@ TEST_F(TransitionDx, AsynchronousVideoComesBackThroughTheConverter) {
   ComPtr<IZTFrame> sync, async;
   ASSERT_EQ(c.Make(u"as", a.Get(), b.Get(), 0.5, sync.Put(), u"Barn"), S_OK);
   ASSERT_EQ(c.Make(u"as", a.Get(), b.Get(), 0.5, async.Put(), u"Barn", u"async=true"), S_OK);
+  EXPECT_EQ(async->ZTWaitAsync(), S_OK);
   EXPECT_EQ(Bytes(async.Get()), Bytes(sync.Get()));
   // In place too, and with an empty line name the work is done at once.
   ComPtr<IZTFrame> target = Solid(eZTCC_RGB32, 8, 4, 0xFFFFFFFFu);
   ASSERT_EQ(c.Make(u"as", a.Get(), target.Get(), 0.5, nullptr, u"Barn", u"async=true"), S_OK);
+  EXPECT_EQ(target->ZTWaitAsync(), S_OK);
   EXPECT_EQ(Bytes(target.Get()), Bytes(sync.Get()));
   ComPtr<IZTFrame> unnamed;
   ASSERT_EQ(c.Make(u"", a.Get(), b.Get(), 0.5, unnamed.Put(), u"Barn", u"async=true"), S_OK);
