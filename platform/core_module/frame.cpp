@@ -180,7 +180,7 @@ HRESULT CoreFrame::AudioRefGet(int32_t* bytes, int64_t* address) {
 HRESULT CoreFrame::AudioRefSet(int32_t bytes, int64_t address) {
   if (bytes < 0) return E_INVALIDARG;
   return HResultBarrier([&] {
-    std::vector<uint8_t> block = AudioBlockOf(bytes, address);
+    std::vector<uint8_t> block = AudioBlockOf(bytes, address, SilenceByte(PropsCopy().audProps.nBitsPerSample));
     std::lock_guard<std::mutex> guard(m_lock);
     m_audio = std::move(block);
     m_channelBlocks.clear();

@@ -206,9 +206,11 @@ bool HasPictureSamples(eZTCC fcc);
 // The layout has pixels and its rows, of rowSpan bytes each, fit the buffer.
 bool PictureFits(const PictureLayout& l, int64_t rowSpan);
 
-// A copy of the caller's audio block of `bytes` at `address` (zeros when the
-// address is 0, empty for no bytes); throws std::bad_alloc.
-std::vector<uint8_t> AudioBlockOf(int32_t bytes, int64_t address);
+// A copy of the caller's audio block of `bytes` at `address` (silence bytes
+// when the address is 0, empty for no bytes); throws std::bad_alloc.
+std::vector<uint8_t> AudioBlockOf(int32_t bytes, int64_t address, uint8_t silence = 0);
+// The byte of silence of a sample depth: 128 for unsigned 8-bit, else 0.
+inline uint8_t SilenceByte(int32_t bits) { return bits == 8 ? 128 : 0; }
 // Bytes of one packed sample (24-bit: 3); 0 for no depth.
 int32_t PackedSampleBytes(int32_t bits);
 // A new picture identifier.
