@@ -203,11 +203,21 @@ class X11Backend final : public WindowBackend {
       Wake();
       reader_.join();
     }
+    // A server that died since the last call is found before anything is
+    // sent: a sync with it could hang, a flush reaches Xlib's fatal path.
+    if (!lost_.load()) {
+      if (ctrl_) Alive(ctrl_);
+      if (evt_) Alive(evt_);
+    }
     // A lost server's errors are still ours while the connections close.
     if (ctrl_) {
-      FreeShared();
-      for (auto& [id, cursor] : cursors_) XFreeCursor(ctrl_, cursor);
-      if (gc_) XFreeGC(ctrl_, gc_);
+      FreeShared();  // with a lost server, only our side
+      if (!lost_.load()) {
+        for (auto& [id, cursor] : cursors_) XFreeCursor(ctrl_, cursor);
+        if (gc_) XFreeGC(ctrl_, gc_);
+      }
+      cursors_.clear();
+      gc_ = nullptr;
     }
     if (!lost_.load()) {
       if (ctrl_) XCloseDisplay(ctrl_);
