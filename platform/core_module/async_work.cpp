@@ -115,9 +115,9 @@ void PostAsyncWork(std::shared_ptr<AsyncWork> state, std::function<HRESULT()> wo
 
 bool OnAsyncWorker() { return t_onWorker; }
 
-HeldBstr::HeldBstr(const OLECHAR* text) {
+HeldBstr::HeldBstr(const OLECHAR* text, bool fromText) {
   if (!text) return;
-  m_s = SysAllocStringLen(text, SysStringLen(const_cast<BSTR>(text)));
+  m_s = fromText ? SysAllocString(text) : SysAllocStringLen(text, SysStringLen(const_cast<BSTR>(text)));
   if (!m_s) throw std::bad_alloc();
 }
 

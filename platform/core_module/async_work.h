@@ -41,8 +41,9 @@ bool OnAsyncWorker();
 // A BSTR copy owned by a queued item.
 class HeldBstr {
  public:
-  // Throws std::bad_alloc when text is not null and cannot be copied.
-  explicit HeldBstr(const OLECHAR* text);
+  // A copy of a BSTR (its length from its prefix; null stays null), or of
+  // zero-terminated text when fromText. Throws std::bad_alloc.
+  explicit HeldBstr(const OLECHAR* text, bool fromText = false);
   ~HeldBstr();
   HeldBstr(HeldBstr&& other) noexcept : m_s(other.m_s) { other.m_s = nullptr; }
   HeldBstr(const HeldBstr&) = delete;
