@@ -144,11 +144,12 @@ unsigned int CursorShapeOf(uintptr_t id) {
   }
 }
 
-void KeepLostConnection(Display* display) {
+// What a lost server's connection keeps (the connection itself, its GC).
+void KeepLostConnection(const void* kept) {
 #if defined(__SANITIZE_ADDRESS__)
-  if (display) __lsan_ignore_object(display);
+  if (kept) __lsan_ignore_object(kept);
 #else
-  (void)display;
+  (void)kept;
 #endif
 }
 
@@ -215,6 +216,9 @@ class X11Backend final : public WindowBackend {
       if (!lost_.load()) {
         for (auto& [id, cursor] : cursors_) XFreeCursor(ctrl_, cursor);
         if (gc_) XFreeGC(ctrl_, gc_);
+      } else {
+        // Freeing it would queue a request for the dead server.
+        KeepLostConnection(gc_);
       }
       cursors_.clear();
       gc_ = nullptr;
