@@ -61,10 +61,11 @@ ComPtr<IZTFrame> VideoClone(IZTFrame* frame) {
   return clone;
 }
 
-void Overlay(IZTFrame* target, IZTFrame* overlay, double alpha) {
-  if (!target || !overlay) return;
+// A picture the overlay could not blend is the caller's failure, not a frame left as it came.
+HRESULT Overlay(IZTFrame* target, IZTFrame* overlay, double alpha) {
+  if (!target || !overlay) return S_OK;
   OwnedBstr props(u"audio=false");
-  target->ZTOverlay(overlay, nullptr, 0, 0, alpha, props.Get(), nullptr);
+  return target->ZTOverlay(overlay, nullptr, 0, 0, alpha, props.Get(), nullptr);
 }
 
 double PictureAlpha(double p) { return p <= 0.5 ? 2.0 * p : 2.0 * (1.0 - p); }
@@ -93,7 +94,8 @@ class AsyncTransitionCaller : public ComObjectRoot, public IKAsyncTransitionCall
   }
 
  private:
-  IZTTransition* m_owner;  // alive for the call that made this object
+  // Held: the core module may call back after the hand-off has returned.
+  ComPtr<IZTTransition> m_owner;
 };
 
 // The asynchronous hand-off: the converter names itself to the core module for the call.
@@ -236,13 +238,14 @@ HRESULT KTransition::VideoMix(IZTFrame* fitted, IZTFrame* second, const K_AV_PRO
   if (m_pFadeConverted) {
     *output = toNewFrame ? VideoClone(p < 0.5 ? fitted : second) : ComPtr<IZTFrame>(second);
     // Below the middle the first frame shows under the picture, fitted as on every other road.
-    if (!toNewFrame && p < 0.5) Overlay(second, fitted, 1.0);
-    Overlay(output->Get(), m_pFadeConverted.Get(), PictureAlpha(p));
-    return S_OK;
+    if (!toNewFrame && p < 0.5) {
+      const HRESULT hr = Overlay(second, fitted, 1.0);
+      if (FAILED(hr)) return hr;
+    }
+    return Overlay(output->Get(), m_pFadeConverted.Get(), PictureAlpha(p));
   }
   *output = toNewFrame ? VideoClone(second) : ComPtr<IZTFrame>(second);
-  Overlay(output->Get(), fitted, 1.0 - p);
-  return S_OK;
+  return Overlay(output->Get(), fitted, 1.0 - p);
 }
 
 HRESULT KTransition::MakeTransition(IZTFrame* first, IZTFrame* second, double position, IZTFrame** output,
@@ -277,7 +280,8 @@ HRESULT KTransition::MakeTransition(IZTFrame* first, IZTFrame* second, double po
       out = VideoClone(p <= 0.0 ? fitted.Get() : second);
     } else {
       out = second;
-      if (p <= 0.0) Overlay(second, fitted.Get(), 1.0);
+      const HRESULT hr = p <= 0.0 ? Overlay(second, fitted.Get(), 1.0) : S_OK;
+      if (FAILED(hr)) return hr;
     }
   } else {
     const HRESULT hr = VideoMix(fitted.Get(), second, fittedProps, secondProps, p, toNewFrame, props,
@@ -322,12 +326,8 @@ HRESULT KTransition::TransitionAsyncCall(IZTFrame* first, IZTFrame* second, doub
     return m_dx.MakeVideoTransition(a, &firstProps.vidProps, b, &secondProps.vidProps, o, &secondProps.vidProps, p,
                                     transition);
   }
-  if (m_pFadeConverted) {
-    Overlay(output, m_pFadeConverted.Get(), PictureAlpha(p));
-  } else {
-    Overlay(output, first, 1.0 - p);
-  }
-  return S_OK;
+  if (m_pFadeConverted) return Overlay(output, m_pFadeConverted.Get(), PictureAlpha(p));
+  return Overlay(output, first, 1.0 - p);
 }
 
 HRESULT TransitionMakeOnConverter(CCoZTConverter* converter, BSTR line, IZTFrame* from, IZTFrame* to, double pos,

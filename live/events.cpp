@@ -348,9 +348,19 @@ LRESULT CProxyIKEvents_VB::EventsWindowProc(HWND hwnd, UINT message, WPARAM wPar
     case kEventsMessage: {
       if (!holder) return 0;
       std::shared_ptr<WindowLink> link = *holder;
-      // An object going away on another thread waits here for the delivery to end.
-      std::lock_guard<std::recursive_mutex> guard(link->lock);
-      if (link->proxy) link->proxy->DeliverQueuedEvents();
+      CProxyIKEvents_VB* proxy = nullptr;
+      {
+        // An object going away on another thread waits here for the delivery to end.
+        std::lock_guard<std::recursive_mutex> guard(link->lock);
+        proxy = link->proxy;
+        if (!proxy) return 0;
+        // A sink may release the object's last reference from its own call:
+        // the delivery holds one of its own until it is done.
+        proxy->AddRef();
+        proxy->DeliverQueuedEvents();
+      }
+      // May destroy the object, and with it this window; only locals are used after.
+      proxy->Release();
       return 0;
     }
     default:

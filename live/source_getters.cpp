@@ -247,8 +247,10 @@ HRESULT CCoZTLive::ApplyAudioChannelsAndGain(IZTFrame* frame, IZTFrame** out, XM
   if (!out) return E_POINTER;
   ComPtr<IZTFrame> f(frame);
   if (converted && async) {
-    // The core module may still be writing the converter's picture.
-    f->ZTWaitAsync();
+    // The core module may still be writing the converter's picture; a
+    // picture it could not make is the caller's failure, not a frame.
+    const HRESULT made = f->ZTWaitAsync();
+    if (FAILED(made)) return made;
   }
   const int32_t operations = 7 & ~(converted ? GeometryDoneByConverter(hints, async) : 0);
   ComPtr<IZTFrame> g;

@@ -74,7 +74,7 @@ ComPtr<CoreFrame> FrameOfFormat(const K_AV_PROPS& given, int64_t video, int32_t 
     const int64_t bytes = int64_t{audioSamples} * a.nChannels * width;
     if (bytes > kMaxPictureBytes) ThrowHr(E_INVALIDARG);
     CheckAllocation();
-    std::vector<uint8_t> block(static_cast<size_t>(bytes));
+    std::vector<uint8_t> block(static_cast<size_t>(bytes), SilenceByte(a.nBitsPerSample));
     if (audio) std::memcpy(block.data(), reinterpret_cast<const void*>(audio), block.size());
     frame->SetAudioRaw(a, std::move(block));
   }

@@ -60,6 +60,14 @@ CoreFrame* CoreFrame::From(IUnknown* object) {
 
 CoreFrame* CoreFrame::Self(const void* tag) { return tag == ModuleTag() ? this : nullptr; }
 
+HRESULT CoreFrame::WaitPicture() const { return m_picture ? m_picture->Work()->Wait() : S_OK; }
+
+HRESULT CoreFrame::PostPictureWork(std::function<HRESULT()> work) {
+  if (!m_picture) return work();
+  PostAsyncWork(m_picture->Work(), std::move(work));
+  return S_OK;
+}
+
 void CoreFrame::SetPicture(PicturePtr picture, uint8_t* video, int32_t bytes, int64_t id) {
   m_picture = std::move(picture);
   m_video = m_picture ? video : nullptr;
@@ -172,7 +180,7 @@ HRESULT CoreFrame::AudioRefGet(int32_t* bytes, int64_t* address) {
 HRESULT CoreFrame::AudioRefSet(int32_t bytes, int64_t address) {
   if (bytes < 0) return E_INVALIDARG;
   return HResultBarrier([&] {
-    std::vector<uint8_t> block = AudioBlockOf(bytes, address);
+    std::vector<uint8_t> block = AudioBlockOf(bytes, address, SilenceByte(PropsCopy().audProps.nBitsPerSample));
     std::lock_guard<std::mutex> guard(m_lock);
     m_audio = std::move(block);
     m_channelBlocks.clear();

@@ -12,6 +12,7 @@
 
 #include "core/media/core_module_interfaces.h"
 #include "platform/com/object_base.h"
+#include "platform/core_module/async_work.h"
 
 namespace zt_core_module {
 
@@ -24,10 +25,14 @@ class PictureBuffer {
   PictureBuffer& operator=(const PictureBuffer&) = delete;
   uint8_t* Data() const { return m_data; }
   size_t Size() const { return m_size; }
+  // Asynchronous writes still to come on these bytes. Kept apart so that
+  // the worker can report an item done after the item's frames are gone.
+  const std::shared_ptr<AsyncWork>& Work() const { return m_work; }
 
  private:
   uint8_t* m_data = nullptr;
   size_t m_size = 0;
+  std::shared_ptr<AsyncWork> m_work = std::make_shared<AsyncWork>();
 };
 using PicturePtr = std::shared_ptr<PictureBuffer>;
 
@@ -114,15 +119,18 @@ class CoreFrame : public ComObjectRoot, public IZTFrame, public IKFrameInternal,
   HRESULT ZTClone(IZTFrame** clone, eKFrameClone kind, eZTCC fcc) override;
   HRESULT ZTOverlay(IZTFrame* overlay, IZTFrame* mask, int32_t x, int32_t y, double alpha, BSTR props,
                     const ZT_RECT* target) override;
-  // Synchronous only: the frame converted into the format through a frame
-  // processor of its own (whole frame, no options).
+  // The frame converted into the format through a frame processor of its
+  // own (whole frame, no options); with "_async_call_" in props, this
+  // frame's picture written later, on the worker, by the calling thread's
+  // caller (IKCoreAsyncCallers).
   HRESULT ZTConvert(const K_AV_PROPS* target, IZTFrame** converted, int32_t rest, BSTR props, BSTR line) override;
   // The asynchronous form only ("_async_call_" in props): the calling
-  // thread's caller (IKCoreAsyncCallers) is called back at once.
+  // thread's caller is called back on the worker.
   HRESULT ZTTransition(IZTFrame* from, IZTFrame** result, double position, BSTR transition, BSTR props,
                        BSTR line) override;
   HRESULT ZTDataSet(BSTR id, int32_t bytes, int64_t address) override;
-  HRESULT ZTWaitAsync() override { return S_OK; }
+  // Until the asynchronous work on the picture has run; its last result.
+  HRESULT ZTWaitAsync() override { return WaitPicture(); }
   HRESULT ZTPrint(BSTR text, double size, const ZT_RECT* rect, eZTTextFlags flags, BSTR extra) override;
 
   // IKFrameObject / IKFrameInternal
@@ -145,6 +153,14 @@ class CoreFrame : public ComObjectRoot, public IZTFrame, public IKFrameInternal,
 
   // ICoreFrameSelf
   CoreFrame* Self(const void* tag) override;
+
+  // Waits for the asynchronous work on the picture (none: S_OK at once).
+  // Whatever reads or writes the pixels here waits first.
+  HRESULT WaitPicture() const;
+  // Queues work that writes this frame's picture (held for the work).
+  // Throws when it cannot be queued; without a picture the work runs at
+  // once and its result is returned.
+  HRESULT PostPictureWork(std::function<HRESULT()> work);
 
  private:
   // Audio helpers; the caller holds m_lock.
@@ -172,15 +188,29 @@ IUnknown* CurrentAsyncCaller();
 
 // The picture a video description gives over a buffer.
 PictureLayout LayoutOfProps(const K_VID_PROPS& video, uint8_t* base, int64_t size);
+// The planes of a 4:2:0 picture of luma row bytes r and h rows: offsets and row bytes.
+struct Planes420 {
+  int64_t y, u, v;
+  ptrdiff_t yRow, cRow;
+  int32_t cRows;
+};
+Planes420 PlanesOf(eZTCC fcc, ptrdiff_t r, int32_t h);
+// NV12, I420 or YV12 whose planes fit the buffer.
+bool DescribesPlanar420(const PictureLayout& l);
+
 // Bytes of a pixel of the formats whose bytes blend one by one (packed 8-bit
 // 4:2:2: 2, RGB24: 3, RGB32 and ARGB32: 4); 0 for the others.
 int32_t BlendBytesPerPixel(eZTCC fcc);
+// The formats blends and text are drawn in: the 8-bit ones above, v210, r210, NV12, I420 and YV12.
+bool HasPictureSamples(eZTCC fcc);
 // The layout has pixels and its rows, of rowSpan bytes each, fit the buffer.
 bool PictureFits(const PictureLayout& l, int64_t rowSpan);
 
-// A copy of the caller's audio block of `bytes` at `address` (zeros when the
-// address is 0, empty for no bytes); throws std::bad_alloc.
-std::vector<uint8_t> AudioBlockOf(int32_t bytes, int64_t address);
+// A copy of the caller's audio block of `bytes` at `address` (silence bytes
+// when the address is 0, empty for no bytes); throws std::bad_alloc.
+std::vector<uint8_t> AudioBlockOf(int32_t bytes, int64_t address, uint8_t silence = 0);
+// The byte of silence of a sample depth: 128 for unsigned 8-bit, else 0.
+inline uint8_t SilenceByte(int32_t bits) { return bits == 8 ? 128 : 0; }
 // Bytes of one packed sample (24-bit: 3); 0 for no depth.
 int32_t PackedSampleBytes(int32_t bits);
 // A new picture identifier.

@@ -1,5 +1,6 @@
-// Audio operations of the frame class: interleaved samples of 16, 24 or
-// 32-bit integers or 32-bit float (negative depth), per-channel blocks,
+// Audio operations of the frame class: interleaved samples of unsigned
+// 8-bit (silence at 128), 16, 24 or 32-bit integers or 32-bit float
+// (negative depth), per-channel blocks,
 // gain ramps, mixes, copies and channel remaps.
 #include <algorithm>
 #include <cmath>
@@ -15,11 +16,13 @@ namespace {
 
 constexpr int32_t kMaxChannels = 128;
 
-bool SupportedDepth(int32_t bits) { return bits == 16 || bits == 24 || bits == 32 || bits == -32; }
+bool SupportedDepth(int32_t bits) { return bits == 8 || bits == 16 || bits == 24 || bits == 32 || bits == -32; }
 
 // Full scale of a depth, so that mixes of different depths meet in [-1, 1).
 double FullScale(int32_t bits) {
   switch (bits) {
+    case 8:
+      return 128.0;
     case 16:
       return 32768.0;
     case 24:
@@ -33,6 +36,8 @@ double FullScale(int32_t bits) {
 
 double ReadSample(const uint8_t* p, int32_t bits) {
   switch (bits) {
+    case 8:
+      return p[0] - 128;
     case 16: {
       int16_t v;
       std::memcpy(&v, p, 2);
@@ -69,7 +74,9 @@ void WriteSample(uint8_t* p, int32_t bits, double v) {
   double r = std::isnan(v) ? 0.0 : (v >= 0 ? std::floor(v + 0.5) : std::ceil(v - 0.5));
   r = std::clamp(r, bottom, top);
   const int64_t i = static_cast<int64_t>(r);
-  if (bits == 16) {
+  if (bits == 8) {
+    p[0] = static_cast<uint8_t>(i + 128);
+  } else if (bits == 16) {
     const int16_t s = static_cast<int16_t>(i);
     std::memcpy(p, &s, 2);
   } else if (bits == 24) {
@@ -101,11 +108,11 @@ bool ChannelsOf(BSTR list, int32_t channels, std::vector<bool>* chosen) {
 
 }  // namespace
 
-std::vector<uint8_t> AudioBlockOf(int32_t bytes, int64_t address) {
+std::vector<uint8_t> AudioBlockOf(int32_t bytes, int64_t address, uint8_t silence) {
   std::vector<uint8_t> block;
   if (bytes > 0) {
     CheckAllocation();
-    block.resize(static_cast<size_t>(bytes));
+    block.resize(static_cast<size_t>(bytes), silence);
     if (address) std::memcpy(block.data(), reinterpret_cast<const void*>(address), block.size());
   }
   return block;
@@ -118,7 +125,7 @@ void CoreFrame::RelayoutChannelsLocked(const std::vector<int32_t>& map) {
   const int32_t samples = SamplesLocked();
   const int32_t newChannels = static_cast<int32_t>(map.size());
   CheckAllocation();
-  std::vector<uint8_t> out(static_cast<size_t>(samples) * newChannels * width, 0);
+  std::vector<uint8_t> out(static_cast<size_t>(samples) * newChannels * width, SilenceByte(bits));
   for (int32_t s = 0; s < samples; ++s) {
     for (int32_t k = 0; k < newChannels; ++k) {
       const int32_t from = map[static_cast<size_t>(k)];
@@ -175,7 +182,7 @@ HRESULT CoreFrame::ZTAVPropsSet(const K_AV_PROPS* props, BSTR channelRemap) {
 HRESULT CoreFrame::ZTAudioSet(const K_AUD_PROPS* props, int32_t bytes, int64_t address) {
   if (bytes < 0) return E_INVALIDARG;
   return HResultBarrier([&] {
-    std::vector<uint8_t> block = AudioBlockOf(bytes, address);
+    std::vector<uint8_t> block = AudioBlockOf(bytes, address, SilenceByte(props ? props->nBitsPerSample : 0));
     std::lock_guard<std::mutex> guard(m_lock);
     if (props)
       m_props.audProps = *props;
@@ -308,7 +315,7 @@ HRESULT CoreFrame::ZTAudioMix(IZTFrame* other, double startDb, double endDb, int
       // Nothing of our own yet: silence in the other frame's format.
       CheckAllocation();
       own = theirs.props;
-      m_audio.assign(theirs.bytes.size(), 0);
+      m_audio.assign(theirs.bytes.size(), SilenceByte(own.nBitsPerSample));
     }
     const int32_t samples = SamplesLocked();
     if (samples == 0) return S_OK;

@@ -8,6 +8,7 @@
 #include "core/text/colour_text.h"
 #include "platform/base/hr_exception.h"
 #include "platform/core_module/frame.h"
+#include "platform/core_module/picture_samples.h"
 
 namespace zt_core_module {
 namespace {
@@ -16,52 +17,37 @@ const uint8_t kFont[95][16] = {
 #include "platform/core_module/font_8x16.inc"
 };
 
-// One pixel writer per pixel-format family.
+// Blends one colour over pixels of any format with picture samples.
 class PixelWriter {
  public:
-  PixelWriter(const PictureLayout& l, uint32_t colour) : m_l(l) {
-    m_rgb[0] = (colour >> 16) & 0xFF, m_rgb[1] = (colour >> 8) & 0xFF, m_rgb[2] = colour & 0xFF;
-    m_rgb[3] = colour >> 24;
-    ColourToYuv(colour, &m_yuv[0], &m_yuv[1], &m_yuv[2]);
-    m_bpp = BlendBytesPerPixel(l.fcc);
-    if (l.fcc == eZTCC_UYVY || l.fcc == eZTCC_HDYC) {
-      m_y[0] = 1, m_y[1] = 3, m_u = 0, m_v = 2;
-    } else if (l.fcc == eZTCC_YUY2) {
-      m_y[0] = 0, m_y[1] = 2, m_u = 1, m_v = 3;
-    } else if (l.fcc == eZTCC_YVYU) {
-      m_y[0] = 0, m_y[1] = 2, m_u = 3, m_v = 1;
-    }
-  }
-  bool Supported() const { return m_bpp != 0; }
+  PixelWriter(const PictureLayout& l, uint32_t colour) : m_s(l) { m_s.ColourValues(colour, m_values); }
+  bool Valid() const { return m_s.Valid(); }
 
   // Blends the colour over pixel (x, y) with weight a (0..1).
   void Blend(int32_t x, int32_t y, double a) const {
-    uint8_t* row = m_l.Row(y);
-    if (m_bpp == 2) {
-      uint8_t* pair = row + (x & ~1) * 2;
-      Mix(pair + m_y[x & 1], m_yuv[0], a);
-      // Chroma belongs to the pair: blended once, with its left pixel.
-      if (!(x & 1) || x == m_first) {
-        Mix(pair + m_u, m_yuv[1], a);
-        Mix(pair + m_v, m_yuv[2], a);
+    for (int32_t c = 0; c < m_s.Components(); ++c) {
+      const int32_t xs = m_s.ShiftX(c), ys = m_s.ShiftY(c);
+      // Subsampled chroma belongs to its site: blended once, with the
+      // site's first pixel, or the first pixel of a run or area inside it.
+      if (xs && (x & 1) && x != m_firstX) continue;
+      if (ys && (y & 1) && y != m_firstY) continue;
+      const int32_t sx = x >> xs, sy = y >> ys;
+      const uint32_t d = m_s.Get(c, sx, sy);
+      if (c == m_s.Alpha()) {
+        m_s.Set(c, sx, sy, std::max(d, m_values[c]));
+      } else {
+        m_s.Set(c, sx, sy, static_cast<uint32_t>(d * (1.0 - a) + m_values[c] * a + 0.5));
       }
-      return;
     }
-    uint8_t* p = row + x * m_bpp;
-    for (int i = 0; i < 3; ++i) Mix(p + i, m_rgb[i], a);
-    if (m_bpp == 4) p[3] = static_cast<uint8_t>(std::max<int>(p[3], m_rgb[3]));
   }
-  // The first column of a run, so a run starting on an odd pixel still blends its chroma.
-  void RunStart(int32_t x) { m_first = x; }
+  // The first column of a run and the first row of an area, so that one
+  // starting inside a chroma site still blends its chroma.
+  void RunStart(int32_t x, int32_t y) { m_firstX = x, m_firstY = y; }
 
  private:
-  static void Mix(uint8_t* d, int32_t c, double a) { *d = static_cast<uint8_t>(*d * (1.0 - a) + c * a + 0.5); }
-  const PictureLayout& m_l;
-  int32_t m_rgb[4] = {};
-  int32_t m_yuv[3] = {};
-  int m_y[2] = {};
-  int m_u = 0, m_v = 0, m_bpp = 0;
-  int32_t m_first = -1;
+  PictureSamples m_s;
+  uint32_t m_values[4] = {};
+  int32_t m_firstX = -1, m_firstY = -1;
 };
 
 }  // namespace
@@ -70,15 +56,16 @@ HRESULT CoreFrame::ZTPrint(BSTR text, double size, const ZT_RECT* rect, eZTTextF
   if (!text) return E_INVALIDARG;
   if (!(size > 0.0) || size > 64.0) return E_INVALIDARG;
   return HResultBarrier([&] {
+    WaitPicture();
     const PictureLayout l = Layout();
     std::u16string value;
     const uint32_t colour =
         PropsTextValue(extra, u"color", &value) ? ParseColour(value.c_str(), 0xFFFFFFFFu) : 0xFFFFFFFFu;
     const bool box = PropsTextValue(extra, u"bg-color", &value);
     const uint32_t boxColour = box ? ParseColour(value.c_str(), 0xFF000000u) : 0;
+    if (!HasPictureSamples(l.fcc)) return E_NOTIMPL;
     PixelWriter ink(l, colour), fill(l, boxColour);
-    if (!ink.Supported()) return E_NOTIMPL;
-    if (!PictureFits(l, int64_t{l.width} * BlendBytesPerPixel(l.fcc))) return E_INVALIDARG;
+    if (!ink.Valid()) return E_INVALIDARG;
 
     std::vector<std::u16string> lines(1);
     for (const OLECHAR* p = text; *p; ++p) {
@@ -116,7 +103,7 @@ HRESULT CoreFrame::ZTPrint(BSTR text, double size, const ZT_RECT* rect, eZTTextF
       const int64_t by1 = std::min<int64_t>(l.height, y0 + blockH + margin);
       const double a = (boxColour >> 24) / 255.0;
       for (int64_t y = by0; y < by1; ++y) {
-        fill.RunStart(static_cast<int32_t>(bx0));
+        fill.RunStart(static_cast<int32_t>(bx0), static_cast<int32_t>(by0));
         for (int64_t x = bx0; x < bx1; ++x) fill.Blend(static_cast<int32_t>(x), static_cast<int32_t>(y), a);
       }
     }
@@ -128,7 +115,7 @@ HRESULT CoreFrame::ZTPrint(BSTR text, double size, const ZT_RECT* rect, eZTTextF
       const int64_t left = x0 + std::llround(static_cast<double>(blockW - lineW) * fx);
       for (int64_t y = std::max<int64_t>(top, 0); y < std::min<int64_t>(top + ch, l.height); ++y) {
         const int64_t gy = (y - top) * 16 / ch;
-        ink.RunStart(-1);
+        ink.RunStart(-1, static_cast<int32_t>(std::max<int64_t>(top, 0)));
         for (size_t k = 0; k < lines[li].size(); ++k) {
           const OLECHAR c = lines[li][k];
           const uint8_t* glyph = kFont[(c >= 32 && c < 127 ? c : u'?') - 32];

@@ -1,7 +1,10 @@
 // A frame's asynchronous transition: the work is the caller's, so the frame
-// calls it back at once on the calling thread.
+// calls it back on the module's worker.
+#include <memory>
 #include <string_view>
+#include <utility>
 
+#include "platform/base/hr_exception.h"
 #include "platform/com/bstr.h"
 #include "platform/core_module/core_module.h"
 #include "platform/core_module/frame.h"
@@ -36,14 +39,18 @@ HRESULT CoreFrame::ZTTransition(IZTFrame* from, IZTFrame** result, double positi
   if (!t_asyncCaller) return E_UNEXPECTED;
   ComPtr<IKAsyncTransitionCaller> caller;
   if (FAILED(t_asyncCaller->QueryInterface(IID_IKAsyncTransitionCaller, caller.PutVoid()))) return E_NOINTERFACE;
-  // The callback receives this frame as its output, held for the call.
-  ComPtr<IZTFrame> self(static_cast<IZTFrame*>(this));
-  IZTFrame* output = self.Get();
-  BSTR marker = SysAllocString(u"_async_call_");
-  if (!marker) return E_OUTOFMEMORY;
-  const HRESULT hr = caller->AsyncTransitionMake(line, from, *result, position, &output, transition, marker);
-  SysFreeString(marker);
-  return hr;
+  return HResultBarrier([&, this] {
+    // The callback receives this frame as its output; the work holds every
+    // frame and text it passes until it has run.
+    auto texts = std::make_shared<std::pair<HeldBstr, HeldBstr>>(HeldBstr(line), HeldBstr(transition));
+    auto marker = std::make_shared<HeldBstr>(u"_async_call_", true);
+    ComPtr<IZTFrame> first(from), second(*result), self(static_cast<IZTFrame*>(this));
+    return PostPictureWork([caller, first, second, self, texts, marker, position]() mutable {
+      IZTFrame* output = self.Get();
+      return caller->AsyncTransitionMake(texts->first.Get(), first.Get(), second.Get(), position, &output,
+                                         texts->second.Get(), marker->Get());
+    });
+  });
 }
 
 }  // namespace zt_core_module

@@ -28,39 +28,8 @@ int32_t PixelGroup(eZTCC fcc) {
   return 1;
 }
 
-// The planes of a 4:2:0 picture of luma row bytes r and h rows: offsets and row bytes.
-struct Planes420 {
-  int64_t y, u, v;
-  ptrdiff_t yRow, cRow;
-  int32_t cRows;
-};
-Planes420 PlanesOf(eZTCC fcc, ptrdiff_t r, int32_t h) {
-  Planes420 p{};
-  p.yRow = r;
-  p.cRows = (h + 1) / 2;
-  p.y = 0;
-  if (fcc == eZTCC_NV12) {
-    p.cRow = r;
-    p.u = r * h;
-    p.v = p.u + 1;
-  } else {
-    p.cRow = (r + 1) / 2;
-    const int64_t first = r * h;
-    const int64_t second = first + p.cRow * p.cRows;
-    p.u = fcc == eZTCC_YV12 ? second : first;
-    p.v = fcc == eZTCC_YV12 ? first : second;
-  }
-  return p;
-}
-
 bool DescribesPicture(const PictureLayout& l) {
   return IsSupportedFourCC(l.fcc) && PictureFits(l, std::min<int64_t>(PackedBytes(l.fcc, l.width), l.rowBytes));
-}
-
-bool DescribesPlanar420(const PictureLayout& l) {
-  if (!l.base || l.width <= 0 || l.height <= 0 || l.rowBytes < l.width || !IsChroma420(l.fcc)) return false;
-  const Planes420 p = PlanesOf(l.fcc, l.rowBytes, l.height);
-  return std::max(p.u, p.v) + p.cRow * (p.cRows - 1) + (l.fcc == eZTCC_NV12 ? l.width : (l.width + 1) / 2) <= l.size;
 }
 
 // Copies a region of a 4:2:0 picture into a compact picture of its own.
@@ -83,6 +52,33 @@ void CopyPlanar420(const PictureLayout& src, int32_t left, int32_t top, int32_t 
 
 }  // namespace
 
+Planes420 PlanesOf(eZTCC fcc, ptrdiff_t r, int32_t h) {
+  Planes420 p{};
+  p.yRow = r;
+  p.cRows = (h + 1) / 2;
+  p.y = 0;
+  if (fcc == eZTCC_NV12) {
+    p.cRow = r;
+    p.u = r * h;
+    p.v = p.u + 1;
+  } else {
+    p.cRow = (r + 1) / 2;
+    const int64_t first = r * h;
+    const int64_t second = first + p.cRow * p.cRows;
+    p.u = fcc == eZTCC_YV12 ? second : first;
+    p.v = fcc == eZTCC_YV12 ? first : second;
+  }
+  return p;
+}
+
+bool DescribesPlanar420(const PictureLayout& l) {
+  if (!l.base || l.width <= 0 || l.height <= 0 || l.rowBytes < l.width || !IsChroma420(l.fcc)) return false;
+  const Planes420 p = PlanesOf(l.fcc, l.rowBytes, l.height);
+  // NV12's V bytes sit inside the interleaved chroma row that starts at U.
+  const int64_t last = l.fcc == eZTCC_NV12 ? p.u + (l.width + 1) / 2 * 2 : std::max(p.u, p.v) + (l.width + 1) / 2;
+  return last + p.cRow * (p.cRows - 1) <= l.size;
+}
+
 ComPtr<CoreFrame> CoreFrame::CloneFrame(eKFrameClone kind, eZTCC fcc) {
   K_AV_PROPS props = PropsCopy();
   if (fcc != eZTCC_Default && fcc != props.vidProps.fccType) ThrowHr(E_NOTIMPL);
@@ -90,6 +86,7 @@ ComPtr<CoreFrame> CoreFrame::CloneFrame(eKFrameClone kind, eZTCC fcc) {
   if ((kind & eKFC_VideoRef) && m_picture) {
     clone->SetPicture(m_picture, m_video, m_cbVideo, m_videoId);
   } else if ((kind & eKFC_Video) && m_picture) {
+    WaitPicture();
     const PictureLayout l = Layout();
     const ptrdiff_t compact = RowBytesOfFourCC(l.fcc, l.width);
     if (DescribesPicture(l) && !IsPlanarFourCC(l.fcc) && compact > 0 && compact <= l.rowBytes) {
@@ -146,6 +143,7 @@ ComPtr<CoreFrame> CoreFrame::CutFrame(int32_t field, const RECT* rect) {
   const int32_t w = static_cast<int32_t>(right - left);
   if (planar) {
     // One address cannot describe a view of three planes: a compact copy.
+    WaitPicture();
     int32_t h = static_cast<int32_t>(bottom - top);
     int32_t cw = w;
     if (cw % 2 && left + cw < l.width) ++cw;

@@ -59,16 +59,26 @@ struct IDXTransformFactory : IServiceProvider {
   ~IDXTransformFactory() = default;
 };
 
-// Bounds and placement of an execution; the transitions pass none.
-struct DXBNDS;
-struct DXVEC;
+// Bounds and placement of an execution; the transitions pass none. The
+// part drawn: pixels [left, right) x [top, bottom) of the transform's
+// picture, which has the output's size.
+struct DXBNDS {
+  int32_t left, top, right, bottom;
+};
+// Where the part's top-left pixel lands in the output.
+struct DXVEC {
+  int32_t x, y;
+};
 
 struct IDXTransform : IUnknown {
   // Two surface inputs and one surface output (none and none: disconnected); flags 0.
   virtual HRESULT Setup(IUnknown* const* inputs, ULONG inputCount, IUnknown* const* outputs, ULONG outputCount,
                         DWORD flags) = 0;
-  // The whole output at the current progress; E_UNEXPECTED when not connected,
-  // E_NOTIMPL for a request identifier, bounds or placement.
+  // The output at the current progress; E_UNEXPECTED when not connected.
+  // With bounds only that part is drawn (clipped to the picture; E_INVALIDARG
+  // when inverted), at the placement when one is given (clipped to the
+  // output), else where it lies; the rest of the output is left as it was.
+  // A request identifier only names the execution.
   virtual HRESULT Execute(const GUID* requestId, const DXBNDS* clipBounds, const DXVEC* placement) = 0;
 
  protected:
@@ -120,6 +130,7 @@ struct InterfaceId<IPersistPropertyBag> {
 HRESULT RegisterImageTransform(REFCLSID clsid, LPCOLESTR progId, IClassFactory* classObject, DWORD* cookie);
 HRESULT RevokeImageTransform(DWORD cookie);
 
-// The factory's class and the built-in transforms Barn, Wheel, Pixelate and
-// Slide, under the prefix above (once; later calls do nothing).
+// The factory's class and the built-in transforms (Barn, Wheel, Pixelate,
+// Slide, Blinds, Inset, GradientWipe, RadialWipe, Spiral, Stretch, Zigzag,
+// RandomBars, Strips) under the prefix above (once; later calls do nothing).
 void RegisterImageTransforms();

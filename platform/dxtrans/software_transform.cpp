@@ -80,8 +80,9 @@ HRESULT SoftwareTransform::Setup(IUnknown* const* inputs, ULONG inputCount, IUnk
   return S_OK;
 }
 
-HRESULT SoftwareTransform::Execute(const GUID* requestId, const DXBNDS* clipBounds, const DXVEC* placement) {
-  if (requestId || clipBounds || placement) return E_NOTIMPL;
+HRESULT SoftwareTransform::Execute(const GUID*, const DXBNDS* clipBounds, const DXVEC* placement) {
+  if (clipBounds && (clipBounds->right < clipBounds->left || clipBounds->bottom < clipBounds->top))
+    return E_INVALIDARG;
   std::lock_guard<std::mutex> guard(m_lock);
   if (!m_output) return E_UNEXPECTED;
   return HResultBarrier([&]() -> HRESULT {
@@ -108,7 +109,31 @@ HRESULT SoftwareTransform::Execute(const GUID* requestId, const DXBNDS* clipBoun
       if (FAILED(hr)) return hr;
       FitInput(in.Picture(), &pixels[i], &fitted[i]);
     }
-    Render(m_progress, fitted[0], fitted[1], out.Picture());
+    if (!clipBounds && !placement) {
+      Render(m_progress, fitted[0], fitted[1], out.Picture());
+      return S_OK;
+    }
+    // The whole picture aside, then the part asked for into its place.
+    const ArgbPicture& target = out.Picture();
+    ArgbPicture whole;
+    whole.width = target.width;
+    whole.height = target.height;
+    std::vector<uint32_t> wholePixels;
+    FitInput(ArgbPicture{}, &wholePixels, &whole);
+    Render(m_progress, fitted[0], fitted[1], whole);
+    const int64_t left = clipBounds ? std::max(clipBounds->left, 0) : 0;
+    const int64_t top = clipBounds ? std::max(clipBounds->top, 0) : 0;
+    const int64_t right = clipBounds ? std::min(clipBounds->right, whole.width) : whole.width;
+    const int64_t bottom = clipBounds ? std::min(clipBounds->bottom, whole.height) : whole.height;
+    // Offsets from the part to the output, the placement relative to the bounds' own corner.
+    const int64_t dx = placement ? placement->x - (clipBounds ? int64_t{clipBounds->left} : 0) : 0;
+    const int64_t dy = placement ? placement->y - (clipBounds ? int64_t{clipBounds->top} : 0) : 0;
+    const int64_t x0 = std::max(left, -dx), x1 = std::min(right, target.width - dx);
+    for (int64_t y = std::max(top, -dy); y < std::min(bottom, target.height - dy); ++y) {
+      if (x1 <= x0) break;
+      std::memcpy(target.Row(static_cast<int32_t>(y + dy)) + x0 + dx, whole.Row(static_cast<int32_t>(y)) + x0,
+                  static_cast<size_t>(x1 - x0) * 4);
+    }
     return S_OK;
   });
 }
@@ -187,6 +212,15 @@ HRESULT SoftwareTransform::IntOf(const VARIANT& value, int32_t low, int32_t high
   if (FAILED(VariantChangeType(&number, &value, 0, VT_I4))) return E_INVALIDARG;
   if (number.lVal < low || number.lVal > high) return E_INVALIDARG;
   *out = number.lVal;
+  return S_OK;
+}
+
+HRESULT SoftwareTransform::DoubleOf(const VARIANT& value, double low, double high, double* out) {
+  VARIANT number;
+  VariantInit(&number);
+  if (FAILED(VariantChangeType(&number, &value, 0, VT_R8))) return E_INVALIDARG;
+  if (!(number.dblVal >= low && number.dblVal <= high)) return E_INVALIDARG;
+  *out = number.dblVal;
   return S_OK;
 }
 

@@ -48,6 +48,7 @@ class SoftwareTransform : public ComObjectRoot, public IDXTransform, public IDXE
 
   // Conversions of parameter values.
   static HRESULT IntOf(const VARIANT& value, int32_t low, int32_t high, int32_t* out);
+  static HRESULT DoubleOf(const VARIANT& value, double low, double high, double* out);
   // The index of the value's text among choices (compared without regard to case).
   static HRESULT ChoiceOf(const VARIANT& value, std::initializer_list<const OLECHAR*> choices, int32_t* out);
 

@@ -14,7 +14,8 @@ void CopyPicture(const ArgbPicture& from, const ArgbPicture& to) {
   for (int32_t y = 0; y < to.height; ++y) std::memcpy(to.Row(y), from.Row(y), static_cast<size_t>(to.width) * 4);
 }
 
-// The picture at an end of the progress; false between.
+}  // namespace
+
 bool RenderEnds(float progress, const ArgbPicture& a, const ArgbPicture& b, const ArgbPicture& out) {
   if (progress <= 0.0f) {
     CopyPicture(a, out);
@@ -30,8 +31,6 @@ bool RenderEnds(float progress, const ArgbPicture& a, const ArgbPicture& b, cons
 int32_t ShareOf(float progress, int32_t length) {
   return std::clamp(static_cast<int32_t>(std::lround(static_cast<double>(progress) * length)), 0, length);
 }
-
-}  // namespace
 
 void RenderBarn(const BarnParams& params, float progress, const ArgbPicture& a, const ArgbPicture& b,
                 const ArgbPicture& out) {

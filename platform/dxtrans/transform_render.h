@@ -50,6 +50,12 @@ void RenderPixelate(int32_t maxSquare, float progress, const ArgbPicture& a, con
 // The second input moved in from the left over the first, its right edge first.
 void RenderSlide(float progress, const ArgbPicture& a, const ArgbPicture& b, const ArgbPicture& out);
 
+// The picture at an end of the progress (a copy of the first input at 0 or
+// below, of the second at 1 or above); false between.
+bool RenderEnds(float progress, const ArgbPicture& a, const ArgbPicture& b, const ArgbPicture& out);
+// round(progress x length), within [0, length].
+int32_t ShareOf(float progress, int32_t length);
+
 // Square side of Pixelate at a progress (1 at 0 and 1).
 int32_t PixelateSquare(int32_t maxSquare, float progress);
 

@@ -144,11 +144,12 @@ unsigned int CursorShapeOf(uintptr_t id) {
   }
 }
 
-void KeepLostConnection(Display* display) {
+// What a lost server's connection keeps (the connection itself, its GC).
+void KeepLostConnection(const void* kept) {
 #if defined(__SANITIZE_ADDRESS__)
-  if (display) __lsan_ignore_object(display);
+  if (kept) __lsan_ignore_object(kept);
 #else
-  (void)display;
+  (void)kept;
 #endif
 }
 
@@ -203,11 +204,24 @@ class X11Backend final : public WindowBackend {
       Wake();
       reader_.join();
     }
+    // A server that died since the last call is found before anything is
+    // sent: a sync with it could hang, a flush reaches Xlib's fatal path.
+    if (!lost_.load()) {
+      if (ctrl_) Alive(ctrl_);
+      if (evt_) Alive(evt_);
+    }
     // A lost server's errors are still ours while the connections close.
     if (ctrl_) {
-      FreeShared();
-      for (auto& [id, cursor] : cursors_) XFreeCursor(ctrl_, cursor);
-      if (gc_) XFreeGC(ctrl_, gc_);
+      FreeShared();  // with a lost server, only our side
+      if (!lost_.load()) {
+        for (auto& [id, cursor] : cursors_) XFreeCursor(ctrl_, cursor);
+        if (gc_) XFreeGC(ctrl_, gc_);
+      } else {
+        // Freeing it would queue a request for the dead server.
+        KeepLostConnection(gc_);
+      }
+      cursors_.clear();
+      gc_ = nullptr;
     }
     if (!lost_.load()) {
       if (ctrl_) XCloseDisplay(ctrl_);

@@ -9,6 +9,7 @@
 
 #include "converter/frame_convert_entry.h"
 #include "converter/line_step.h"
+#include "convert/conversion_matrix.h"
 #include "convert/conversion_workspace.h"
 #include "converter_frames.h"
 #include "grid_model.h"
@@ -553,14 +554,17 @@ TEST(ConverterFrameConvert, BadInputLeavesTheLineUsable) {
   QueryAs<IKFrameInternal>(small.Get())->AVPropsSet(&lie);
   const K_AV_PROPS bigger = Target(Yuy2(32, 32, 25));
   EXPECT_TRUE(FAILED(c.Convert(u"b", small.Get(), &bigger).hr));
-  // A target the picture conversion cannot make fails, also on the
-  // asynchronous road, where the frame would otherwise go out unwritten.
+  // A target the picture conversion cannot make fails; on the asynchronous
+  // road the frame comes back at once and its wait gives the failure.
   K_AV_PROPS unmakeable = target;
   unmakeable.vidProps.fccType = eZTCC_RGB8;
-  for (const char16_t* p : {static_cast<const char16_t*>(nullptr), u"async=true"}) {
-    ComPtr<IZTFrame> h = VideoFrame(Yuy2(16, 8, 25), Time(400000, 800000), 1);
-    EXPECT_TRUE(FAILED(c.Convert(u"b", h.Get(), &unmakeable, p).hr));
-  }
+  ComPtr<IZTFrame> h = VideoFrame(Yuy2(16, 8, 25), Time(400000, 800000), 1);
+  EXPECT_TRUE(FAILED(c.Convert(u"b", h.Get(), &unmakeable).hr));
+  h = VideoFrame(Yuy2(16, 8, 25), Time(400000, 800000), 1);
+  Converter::Result later = c.Convert(u"b", h.Get(), &unmakeable, u"async=true");
+  ASSERT_EQ(later.hr, S_OK);
+  ASSERT_TRUE(later.out);
+  EXPECT_EQ(later.out->ZTWaitAsync(), kNoConversionRouteHr);
   ComPtr<IZTFrame> g = VideoFrame(Yuy2(16, 8, 25), Time(800000, 1200000), 1);
   EXPECT_EQ(c.Convert(u"b", g.Get(), &target).hr, S_OK);
   // "src_rect" beyond the picture is clipped; a rectangle left empty cuts nothing.

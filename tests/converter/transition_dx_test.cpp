@@ -276,15 +276,58 @@ TEST_F(TransitionDx, WithoutDirectDrawEveryTransformFails) {
   EXPECT_EQ(c.Make(u"f", a.Get(), b.Get(), 0.5, out.Put(), u"Slide"), S_OK);
 }
 
+// Every name of the table is a transform that draws on frames, with its
+// parameters from the string: half way the picture is neither frame, and a
+// parameter changes it.
+TEST_F(TransitionDx, EveryTableNameDrawsOnFrames) {
+  ComPtr<IZTFrame> black = Solid(eZTCC_RGB32, 24, 12, 0xFF000000u), white = Solid(eZTCC_RGB32, 24, 12, 0xFFFFFFFFu);
+  struct Case {
+    const char16_t* plain;
+    const char16_t* withParams;  // null: the transform has no parameters
+  } cases[] = {
+      {u"barn", u"barn(orientation=horizontal motion=in)"},
+      {u"blinds", u"blinds(bands=3 direction=left)"},
+      {u"inset", nullptr},
+      {u"gradientwipe", u"gradientwipe(gradientsize=0.5 wipestyle=1 motion=reverse)"},
+      {u"radialwipe", u"radialwipe(wipestyle=radial)"},
+      {u"slide", nullptr},
+      {u"spiral", u"dxname=spiral gridsizex=4 gridsizey=3"},
+      {u"stretch", u"stretch(stretchstyle=hide)"},
+      {u"zigzag", u"zigzag(gridsizex=5 gridsizey=3)"},
+      {u"pixelate", nullptr},
+      {u"randombars", u"randombars(orientation=vertical)"},
+      {u"strips", u"strips(motion=rightup)"},
+  };
+  const std::vector<uint8_t> allBlack = Bytes(black.Get()), allWhite = Bytes(white.Get());
+  for (const Case& k : cases) {
+    const std::string name(k.plain, k.plain + std::char_traits<char16_t>::length(k.plain));
+    TransitionConverter c;
+    ComPtr<IZTFrame> out;
+    ASSERT_EQ(c.Make(u"each", black.Get(), white.Get(), 0.5, out.Put(), k.plain), S_OK) << name;
+    const std::vector<uint8_t> plain = Bytes(out.Get());
+    // Pixelate's squares of one colour are that colour.
+    if (name != "pixelate") {
+      EXPECT_NE(plain, allBlack) << name;
+      EXPECT_NE(plain, allWhite) << name;
+    }
+    if (!k.withParams) continue;
+    ComPtr<IZTFrame> other;
+    ASSERT_EQ(c.Make(u"each", black.Get(), white.Get(), 0.5, other.Put(), k.withParams), S_OK) << name;
+    EXPECT_NE(Bytes(other.Get()), plain) << name;
+  }
+}
+
 TEST_F(TransitionDx, AsynchronousVideoComesBackThroughTheConverter) {
   TransitionConverter c;
   ComPtr<IZTFrame> sync, async;
   ASSERT_EQ(c.Make(u"as", a.Get(), b.Get(), 0.5, sync.Put(), u"Barn"), S_OK);
   ASSERT_EQ(c.Make(u"as", a.Get(), b.Get(), 0.5, async.Put(), u"Barn", u"async=true"), S_OK);
+  EXPECT_EQ(async->ZTWaitAsync(), S_OK);
   EXPECT_EQ(Bytes(async.Get()), Bytes(sync.Get()));
   // In place too, and with an empty line name the work is done at once.
   ComPtr<IZTFrame> target = Solid(eZTCC_RGB32, 8, 4, 0xFFFFFFFFu);
   ASSERT_EQ(c.Make(u"as", a.Get(), target.Get(), 0.5, nullptr, u"Barn", u"async=true"), S_OK);
+  EXPECT_EQ(target->ZTWaitAsync(), S_OK);
   EXPECT_EQ(Bytes(target.Get()), Bytes(sync.Get()));
   ComPtr<IZTFrame> unnamed;
   ASSERT_EQ(c.Make(u"", a.Get(), b.Get(), 0.5, unnamed.Put(), u"Barn", u"async=true"), S_OK);

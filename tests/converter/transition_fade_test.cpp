@@ -58,6 +58,74 @@ TEST_F(TransitionFade, CrossFadeIsTheMeanOfBothFrames) {
   }
 }
 
+// The sample fields of a picture's bytes, read as the format stores them:
+// the three 10-bit fields of each v210 (little-endian) or r210 (big-endian)
+// word, every byte otherwise.
+std::vector<int> Fields(eZTCC fcc, const std::vector<uint8_t>& bytes) {
+  std::vector<int> out;
+  if (fcc == eZTCC_v210 || fcc == eZTCC_r210) {
+    for (size_t i = 0; i + 3 < bytes.size(); i += 4) {
+      const uint32_t w = fcc == eZTCC_v210
+                             ? bytes[i] | bytes[i + 1] << 8 | bytes[i + 2] << 16 | uint32_t{bytes[i + 3]} << 24
+                             : uint32_t{bytes[i]} << 24 | bytes[i + 1] << 16 | bytes[i + 2] << 8 | bytes[i + 3];
+      for (int k = 0; k < 3; ++k) out.push_back(static_cast<int>(w >> (10 * k) & 0x3FF));
+    }
+  } else {
+    out.assign(bytes.begin(), bytes.end());
+  }
+  return out;
+}
+
+TEST_F(TransitionFade, EveryFormatIsBlended) {
+  TransitionConverter c;
+  // 48 pixels: rows without padding in every format, whole v210 groups.
+  for (eZTCC fcc : {eZTCC_UYVY, eZTCC_YUY2, eZTCC_YVYU, eZTCC_HDYC, eZTCC_RGB24, eZTCC_RGB32, eZTCC_ARGB32,
+                    eZTCC_v210, eZTCC_r210, eZTCC_NV12, eZTCC_I420, eZTCC_YV12}) {
+    ComPtr<IZTFrame> a = Solid(fcc, 48, 4, kBlack), b = Solid(fcc, 48, 4, kRed);
+    ASSERT_TRUE(a && b);
+    const std::vector<int> fa = Fields(fcc, Bytes(a.Get())), fb = Fields(fcc, Bytes(b.Get()));
+    ASSERT_NE(fa, fb) << fcc;
+    for (bool inPlace : {false, true}) {
+      ComPtr<IZTFrame> second = inPlace ? Solid(fcc, 48, 4, kRed) : b;
+      ComPtr<IZTFrame> out;
+      ASSERT_EQ(c.Make(u"each", a.Get(), second.Get(), 0.5, inPlace ? nullptr : out.Put(), u"fade"), S_OK) << fcc;
+      const std::vector<int> fo = Fields(fcc, Bytes(inPlace ? second.Get() : out.Get()));
+      ASSERT_EQ(fo.size(), fa.size());
+      int wrong = 0;
+      // Half of each: (a + b) / 2, rounded half up.
+      for (size_t i = 0; i < fo.size(); ++i) wrong += fo[i] != (fa[i] + fb[i] + 1) / 2;
+      EXPECT_EQ(wrong, 0) << fcc << (inPlace ? " in place" : "");
+    }
+  }
+}
+
+TEST_F(TransitionFade, FramesOfOneSizeAndTwoFormatsAreBlendedInTheSecondsFormat) {
+  TransitionConverter c;
+  ComPtr<IZTFrame> a = Solid(eZTCC_UYVY, 16, 4, kBlack), b = Solid(eZTCC_NV12, 16, 4, kWhite);
+  ComPtr<IZTFrame> out;
+  ASSERT_EQ(c.Make(u"mixed", a.Get(), b.Get(), 0.5, out.Put(), u"fade"), S_OK);
+  const std::vector<uint8_t> px = Bytes(out.Get());
+  ASSERT_EQ(px.size(), 16u * 4 * 3 / 2);
+  for (size_t i = 0; i < px.size(); ++i) {
+    if (i < 64) {
+      EXPECT_NEAR(px[i], (16 + 235) / 2.0, 1.0) << i;  // luma: half black, half white
+    } else {
+      EXPECT_EQ(px[i], 128) << i;
+    }
+  }
+}
+
+TEST_F(TransitionFade, APictureTheOverlayCannotBlendFailsTheCall) {
+  // 8-bit palette pictures have no blend: the call fails, no frame goes out as it came.
+  TransitionConverter c;
+  ComPtr<IZTFrame> a = Solid(eZTCC_RGB8, 16, 4, kBlack), b = Solid(eZTCC_RGB8, 16, 4, kWhite);
+  ASSERT_TRUE(a && b);
+  ComPtr<IZTFrame> out;
+  EXPECT_EQ(c.Make(u"pal", a.Get(), b.Get(), 0.5, out.Put(), u"fade"), E_NOTIMPL);
+  EXPECT_FALSE(out);
+  EXPECT_EQ(c.Make(u"pal", a.Get(), b.Get(), 0.5, nullptr, u"fade"), E_NOTIMPL);
+}
+
 TEST_F(TransitionFade, EndPositionsCopyAFrameWithItsAudioAndTheSecondsTime) {
   TransitionConverter c;
   ComPtr<IZTFrame> a = Solid(eZTCC_RGB32, 16, 8, kBlack, 100, 1000, 10), b = Solid(eZTCC_RGB32, 8, 4, kWhite, 100, -2000, 20);

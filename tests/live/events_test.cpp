@@ -295,6 +295,64 @@ TEST_F(EventsPointThreaded, ASinkMayUnadviseFromItsOwnCall) {
   EXPECT_EQ(point.Unadvise(ca), CONNECT_E_NOCONNECTION);
 }
 
+// An object that carries the point and is freed by its last Release.
+class EventsOwner final : public IUnknown {
+ public:
+  explicit EventsOwner(XMLParse::CoXMLNode* props, bool* gone) : m_gone(gone) { events.SetEventsOwner(this, props); }
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    if (riid != IID_IUnknown) return E_NOINTERFACE;
+    *ppv = this;
+    AddRef();
+    return S_OK;
+  }
+  ULONG AddRef() override { return ++m_refs; }
+  ULONG Release() override {
+    const ULONG left = --m_refs;
+    if (!left) delete this;
+    return left;
+  }
+  CProxyIKEvents_VB events;
+
+ private:
+  ~EventsOwner() { *m_gone = true; }
+  std::atomic<ULONG> m_refs{1};
+  bool* m_gone;
+};
+
+// A sink that lets go of the object from inside its own call: the object
+// lives until the delivery is over (AddressSanitizer sees any use after).
+TEST_F(EventsPointThreaded, ASinkMayReleaseTheLastReferenceFromItsOwnCall) {
+  bool gone = false;
+  auto* owner = new EventsOwner(root, &gone);
+  RecordingSink a, b;
+  DWORD cookie = 0;
+  ASSERT_EQ(owner->events.Advise(&a, &cookie), S_OK);
+  ASSERT_EQ(owner->events.Advise(&b, &cookie), S_OK);
+  bool goneInCall = true;
+  a.onCall = [&, released = false]() mutable {
+    if (released) return;
+    released = true;
+    owner->Release();
+    goneInCall = gone;
+  };
+  Thing frame;
+  Handle done, second;
+  ASSERT_EQ(owner->events.QueueEvent(FrameRecord(u"last", &frame, done.h)), S_OK);
+  ASSERT_EQ(owner->events.QueueEvent(FrameRecord(u"after", &frame, second.h)), S_OK);
+  ASSERT_TRUE(PumpUntil(done.h));
+  EXPECT_FALSE(goneInCall);
+  EXPECT_TRUE(gone);
+  // The rest of the delivery went on: the second sink, then the second record.
+  EXPECT_EQ(a.Calls().size(), 2u);
+  EXPECT_EQ(b.Calls().size(), 2u);
+  EXPECT_EQ(WaitForSingleObject(second.h, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(a.Refs(), 1u);
+  EXPECT_EQ(b.Refs(), 1u);
+  EXPECT_EQ(frame.refs, 1u);
+}
+
 // Records still queued when the object goes have their done events
 // signalled, so a producer waiting on one does not wait for ever; an object
 // that goes on another thread leaves its window to be closed by its own.

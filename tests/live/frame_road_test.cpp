@@ -508,6 +508,24 @@ TEST_F(FrameRoadTest, HintedGeometryOnceThroughTheConverter) {
   }
 }
 
+// A format the conversion cannot make fails the getter on both roads: the
+// asynchronous one learns it from the frame's wait, never hands out the
+// unwritten frame.
+TEST_F(FrameRoadTest, AnUnmakeableFormatFailsOnTheAsynchronousRoadToo) {
+  Open(u"format=HD1080-25p");
+  K_AV_PROPS wanted{};
+  wanted.vidProps.fccType = eZTCC_RGB8;
+  wanted.vidProps.nWidth = 640;
+  wanted.vidProps.nHeight = 360;
+  for (const char16_t* hints : {u"", u"async_id=pal"}) {
+    SCOPED_TRACE(Utf16ToUtf8(hints));
+    Text h(hints);
+    ComPtr<IZTFrame> frame;
+    EXPECT_TRUE(FAILED(source->SourceFrameConvertedGet(&wanted, 20'000'000, frame.Put(), h)));
+    EXPECT_FALSE(frame);
+  }
+}
+
 // A getter that asks for no format starts only its own converter line afresh.
 TEST_F(FrameRoadTest, GetterWithoutFormatResetsOnlyItsOwnLine) {
   Open(u"format=HD1080-25p");

@@ -12,12 +12,16 @@ namespace {
 
 using FrameAudio = FrameTestBase;
 
-constexpr int32_t kDepths[] = {16, 24, 32, -32};
+// 8-bit samples are unsigned, silence at 128.
+constexpr int32_t kDepths[] = {8, 16, 24, 32, -32};
 constexpr int kChannels = 3;
 constexpr int kSamples = 50;
 
-int Width(int32_t bits) { return bits == 24 ? 3 : bits == 16 ? 2 : 4; }
-double Scale(int32_t bits) { return bits == 16 ? 32768.0 : bits == 24 ? 8388608.0 : bits == 32 ? 2147483648.0 : 1.0; }
+int Width(int32_t bits) { return bits == 8 ? 1 : bits == 24 ? 3 : bits == 16 ? 2 : 4; }
+double Scale(int32_t bits) {
+  return bits == 8 ? 128.0 : bits == 16 ? 32768.0 : bits == 24 ? 8388608.0 : bits == 32 ? 2147483648.0 : 1.0;
+}
+uint8_t Silence(int32_t bits) { return bits == 8 ? 128 : 0; }
 
 double Decode(const uint8_t* p, int32_t bits) {
   if (bits == -32) {
@@ -25,6 +29,7 @@ double Decode(const uint8_t* p, int32_t bits) {
     std::memcpy(&f, p, 4);
     return f;
   }
+  if (bits == 8) return p[0] - 128.0;
   int64_t v = 0;
   const int w = Width(bits);
   for (int i = 0; i < w; ++i) v |= int64_t{p[i]} << (8 * i);
@@ -40,6 +45,10 @@ void Encode(uint8_t* p, int32_t bits, double v) {
   }
   const double r = std::round(v);  // half away from zero
   const int64_t i = static_cast<int64_t>(std::fmin(std::fmax(r, -Scale(bits)), Scale(bits) - 1));
+  if (bits == 8) {
+    p[0] = static_cast<uint8_t>(i + 128);
+    return;
+  }
   for (int k = 0; k < Width(bits); ++k) p[k] = static_cast<uint8_t>(static_cast<uint64_t>(i) >> (8 * k));
 }
 
@@ -92,7 +101,7 @@ TEST_F(FrameAudio, GainRampsAndSaturates) {
     EXPECT_EQ(f->ZTAudioGain(nullptr, 0.0, std::numeric_limits<double>::infinity()), E_INVALIDARG);
     EXPECT_EQ(AudioBytes(f.Get()), before);
     ASSERT_EQ(f->ZTAudioGain(nullptr, -HUGE_VAL, -HUGE_VAL), S_OK);
-    for (uint8_t b : AudioBytes(f.Get())) ASSERT_EQ(b, 0);
+    for (uint8_t b : AudioBytes(f.Get())) ASSERT_EQ(b, Silence(bits));
   }
   // Integers saturate at full scale.
   const int16_t loud[2] = {30000, -30000};
@@ -187,7 +196,7 @@ TEST_F(FrameAudio, CopySilenceAndRemap) {
     // Silence of a format, then no audio at all.
     const K_AUD_PROPS stereo = AudioOf(2, bits);
     ASSERT_EQ(a->ZTAudioSet(&stereo, 10 * 2 * w, 0), S_OK);
-    EXPECT_EQ(AudioBytes(a.Get()), std::vector<uint8_t>(static_cast<size_t>(10 * 2 * w), 0));
+    EXPECT_EQ(AudioBytes(a.Get()), std::vector<uint8_t>(static_cast<size_t>(10 * 2 * w), Silence(bits)));
     EXPECT_EQ(PropsOf(a.Get(), &samples).audProps.nChannels, 2);
     EXPECT_EQ(samples, 10);
     ASSERT_EQ(a->ZTAudioSet(nullptr, 0, 0), S_OK);

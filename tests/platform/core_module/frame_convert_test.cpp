@@ -107,7 +107,9 @@ TEST_F(FrameConvert, AsynchronousFormCallsBackTheNamedConverter) {
   ASSERT_EQ(callers->AsyncCallerSwap(&rec, &previous), S_OK);
   EXPECT_EQ(previous, nullptr);
   rec.result = static_cast<HRESULT>(0x80070428);
-  EXPECT_EQ(target->ZTConvert(nullptr, &in, 0x00020004, async, line), rec.result);
+  // The call returns at once; the converter's result is the wait's.
+  EXPECT_EQ(target->ZTConvert(nullptr, &in, 0x00020004, async, line), S_OK);
+  EXPECT_EQ(target->ZTWaitAsync(), rec.result);
   EXPECT_EQ(rec.calls, 1);
   EXPECT_EQ(rec.seenLine, u"line 1");
   EXPECT_EQ(rec.seenIn, source.Get());
@@ -116,7 +118,6 @@ TEST_F(FrameConvert, AsynchronousFormCallsBackTheNamedConverter) {
   EXPECT_EQ(rec.seenWord, 0x00020004);
   EXPECT_EQ(rec.seenList, nullptr);
   EXPECT_EQ(in, source.Get());  // the source is never written over
-  EXPECT_EQ(target->ZTWaitAsync(), S_OK);
   // Another thread has no converter of its own.
   HRESULT other = S_OK;
   std::thread([&] { other = target->ZTConvert(nullptr, &in, 4, async, line); }).join();

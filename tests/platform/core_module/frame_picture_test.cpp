@@ -1,7 +1,9 @@
 // Overlays and captions drawn into frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "frame_test_support.h"
 
@@ -30,10 +32,46 @@ TEST_F(FramePicture, OverlayBlendsAndClips) {
   EXPECT_EQ(p[2 * r + 7 * 2 + 1], 16);
   // Outside entirely: nothing to do.
   EXPECT_EQ(dst->ZTOverlay(src.Get(), nullptr, 100, -50, 1.0, nullptr, nullptr), S_OK);
+  // Another format is converted first (black RGB: Y 16); one the conversion cannot make fails.
   ComPtr<IZTFrame> rgb = Make(VideoOf(eZTCC_RGB32, 4, 2));
-  EXPECT_EQ(dst->ZTOverlay(rgb.Get(), nullptr, 0, 0, 1.0, nullptr, nullptr), E_INVALIDARG);
+  ASSERT_EQ(dst->ZTOverlay(rgb.Get(), nullptr, 0, 0, 1.0, nullptr, nullptr), S_OK);
+  EXPECT_EQ(p[1 * r + 2 * 2 + 1], 16);
+  EXPECT_EQ(p[1 * r + 5 * 2 + 1], 126);
+  ComPtr<IZTFrame> palette = Make(VideoOf(eZTCC_RGB8, 4, 2));
+  EXPECT_TRUE(FAILED(dst->ZTOverlay(palette.Get(), nullptr, 0, 0, 1.0, nullptr, nullptr)));
   EXPECT_EQ(dst->ZTOverlay(src.Get(), nullptr, 0, 0, std::nan(""), nullptr, nullptr), E_INVALIDARG);
   EXPECT_EQ(dst->ZTOverlay(nullptr, nullptr, 0, 0, 1.0, nullptr, nullptr), E_POINTER);
+}
+
+TEST_F(FramePicture, OverlayPlacesWholeChromaSitesInEveryFormat) {
+  // White 4 x 4 at (3, 3) on black 12 x 8, read back through the frame
+  // conversion into UYVY: the position moves left to a chroma pair and, for
+  // 4:2:0, up to a chroma row.
+  LiveCountsCheck counts(service.Get());
+  struct Case {
+    eZTCC fcc;
+    int32_t top;  // the first white row
+  } cases[] = {{eZTCC_UYVY, 3}, {eZTCC_YUY2, 3},  {eZTCC_RGB24, 3}, {eZTCC_RGB32, 3},
+               {eZTCC_v210, 3}, {eZTCC_NV12, 2}, {eZTCC_I420, 2},  {eZTCC_YV12, 2}};
+  for (const Case& k : cases) {
+    const bool rgb = k.fcc == eZTCC_RGB24 || k.fcc == eZTCC_RGB32;
+    ComPtr<IZTFrame> dst = Make(VideoOf(k.fcc, 12, 8), u"solid_color=black");
+    ComPtr<IZTFrame> src = Make(VideoOf(k.fcc, 4, 4), u"solid_color=white");
+    ASSERT_EQ(dst->ZTOverlay(src.Get(), nullptr, 3, 3, 1.0, nullptr, nullptr), S_OK) << k.fcc;
+    K_AV_PROPS into{};
+    into.vidProps = VideoOf(eZTCC_UYVY, 12, 8);
+    ComPtr<IZTFrame> seen;
+    ASSERT_EQ(dst->ZTConvert(&into, seen.Put(), 0, nullptr, nullptr), S_OK) << k.fcc;
+    const uint8_t* p = VideoOfFrame(seen.Get());
+    const int32_t r = PropsOf(seen.Get()).vidProps.nRowBytes;
+    // RGB keeps its own pixel: no chroma pair to move to.
+    const int32_t left = rgb ? 3 : 2;
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 12; ++x) {
+        const bool white = x >= left && x < left + 4 && y >= k.top && y < k.top + 4;
+        EXPECT_NEAR(p[y * r + x * 2 + 1], white ? 235 : 16, 2) << k.fcc << " at " << x << "," << y;
+      }
+  }
 }
 
 TEST_F(FramePicture, OverlayFollowsEachOrientation) {
@@ -86,6 +124,42 @@ TEST_F(FramePicture, CaptionCentredOverAHalfBlackBox) {
   EXPECT_GT(inkBottom - inkTop, 12);
 }
 
+TEST_F(FramePicture, CaptionsInEveryFormatInkTheSamePixels) {
+  // White on black: read back in UYVY, every format inks the pixels that
+  // UYVY itself inks; r210, which has no conversion, is checked in place.
+  BstrText text(u"Hi!");
+  auto inked = [&](eZTCC fcc) {
+    ComPtr<IZTFrame> f = Make(VideoOf(fcc, 48, 24), u"solid_color=black");
+    EXPECT_EQ(f->ZTPrint(text, 1.0, nullptr, eZTTF_Center, nullptr), S_OK) << fcc;
+    ComPtr<IZTFrame> seen = f;
+    if (fcc != eZTCC_UYVY) {
+      K_AV_PROPS into{};
+      into.vidProps = VideoOf(eZTCC_UYVY, 48, 24);
+      seen.Reset();
+      EXPECT_EQ(f->ZTConvert(&into, seen.Put(), 0, nullptr, nullptr), S_OK) << fcc;
+    }
+    std::vector<bool> ink(48 * 24);
+    if (!seen) return ink;
+    const uint8_t* p = VideoOfFrame(seen.Get());
+    for (int i = 0; i < 48 * 24; ++i) ink[static_cast<size_t>(i)] = p[i * 2 + 1] > 128;
+    return ink;
+  };
+  const std::vector<bool> model = inked(eZTCC_UYVY);
+  EXPECT_GT(std::count(model.begin(), model.end(), true), 20);
+  for (eZTCC fcc : {eZTCC_v210, eZTCC_NV12, eZTCC_I420, eZTCC_YV12, eZTCC_RGB24}) EXPECT_EQ(inked(fcc), model) << fcc;
+  ComPtr<IZTFrame> r210 = Make(VideoOf(eZTCC_r210, 64, 24), u"solid_color=black");
+  ASSERT_EQ(r210->ZTPrint(text, 1.0, nullptr, eZTTF_TopLeft, nullptr), S_OK);
+  const uint8_t* p = VideoOfFrame(r210.Get());
+  int white = 0, other = 0;
+  for (int i = 0; i < 64 * 24; ++i) {
+    const uint32_t w = uint32_t{p[i * 4]} << 24 | p[i * 4 + 1] << 16 | p[i * 4 + 2] << 8 | p[i * 4 + 3];
+    if (w == 0x3FFFFFFFu) ++white;
+    else if (w != 0) ++other;
+  }
+  EXPECT_GT(white, 20);
+  EXPECT_EQ(other, 0);
+}
+
 TEST_F(FramePicture, LongCaptionsStayInsideTheirView) {
   // A small view in the middle of a larger picture: everything around it is a guard.
   ComPtr<IZTFrame> parent = Make(VideoOf(eZTCC_RGB32, 48, 24), u"solid_color=#102030");
@@ -112,8 +186,8 @@ TEST_F(FramePicture, LongCaptionsStayInsideTheirView) {
   EXPECT_GT(changed, 0);
   EXPECT_EQ(view->ZTPrint(nullptr, 1.0, nullptr, eZTTF_TopLeft, nullptr), E_INVALIDARG);
   EXPECT_EQ(view->ZTPrint(text, 0.0, nullptr, eZTTF_TopLeft, nullptr), E_INVALIDARG);
-  ComPtr<IZTFrame> v210 = Make(VideoOf(eZTCC_v210, 12, 4, 32));
-  EXPECT_EQ(v210->ZTPrint(text, 1.0, nullptr, eZTTF_TopLeft, nullptr), E_NOTIMPL);
+  ComPtr<IZTFrame> palette = Make(VideoOf(eZTCC_RGB8, 12, 4));
+  EXPECT_EQ(palette->ZTPrint(text, 1.0, nullptr, eZTTF_TopLeft, nullptr), E_NOTIMPL);
 }
 
 }  // namespace

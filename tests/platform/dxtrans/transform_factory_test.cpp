@@ -3,9 +3,12 @@
 // and by name, and executions that read and write through the locked pitch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/props/property_bag.h"
 #include "platform/com/prog_id.h"
@@ -185,6 +188,118 @@ TEST(TransformFactory, ParametersFromTheBagAndByName) {
   // Executions never write past a row's pixels.
   for (const auto& s : ddraw_test::Snapshot().surfaces) EXPECT_TRUE(s.guardsIntact);
   EXPECT_EQ(ddraw_test::Snapshot().locks, ddraw_test::Snapshot().unlocks);
+}
+
+// Every name of the transition table, by its ProgID, with parameters from
+// the bag: created, connected and drawn half way. Each gives a picture that
+// is neither input, and a parameter it has changes that picture.
+TEST(TransformFactory, EveryNamedTransformIsCreatedAndDrawn) {
+  Rig rig;
+  struct Case {
+    const char16_t* name;
+    const char16_t* param;  // a parameter and a value it takes (null: none)
+    const char16_t* value;
+  } cases[] = {
+      {u"barn", u"orientation", u"horizontal"}, {u"blinds", u"direction", u"right"},
+      {u"inset", nullptr, nullptr},             {u"gradientwipe", u"gradientsize", u"0.75"},
+      {u"radialwipe", u"wipestyle", u"wedge"},  {u"slide", nullptr, nullptr},
+      {u"spiral", u"gridsizex", u"3"},          {u"stretch", u"stretchstyle", u"push"},
+      {u"zigzag", u"gridsizey", u"3"},          {u"pixelate", nullptr, nullptr},
+      {u"randombars", u"orientation", u"vertical"}, {u"strips", u"motion", u"leftup"},
+      {u"wheel", u"spokes", u"2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name)));
+    auto draw = [&](bool withParam) {
+      CCoPropertyBag* raw = nullptr;
+      EXPECT_EQ(CCoPropertyBag::CreateInstance(&raw), S_OK);
+      ComPtr<IPropertyBag> bag(static_cast<IPropertyBag*>(raw));
+      if (withParam && c.param) {
+        VARIANT v;
+        VariantInit(&v);
+        v.vt = VT_BSTR;
+        v.bstrVal = SysAllocString(c.value);
+        bag->Write(c.param, &v);
+        VariantClear(&v);
+      }
+      ComPtr<IDXSurface> a = rig.Surface(24, 12, 0xFF000000u), b = rig.Surface(24, 12, 0xFFFFFFFFu),
+                         out = rig.Surface(24, 12, 0x11111111u);
+      IUnknown* in[] = {a.Get(), b.Get()};
+      IUnknown* o[] = {out.Get()};
+      ComPtr<IDXTransform> t;
+      EXPECT_EQ(rig.factory->CreateTransform(in, 2, o, 1, bag.Get(), nullptr, ClassOf(c.name), IID_IDXTransform,
+                                             t.PutVoid()),
+                S_OK);
+      if (!t) return std::vector<uint32_t>{};
+      ComPtr<IDXEffect> effect;
+      EXPECT_EQ(t->QueryInterface(IID_IDXEffect, effect.PutVoid()), S_OK);
+      effect->put_Progress(0.5f);
+      EXPECT_EQ(t->Execute(nullptr, nullptr, nullptr), S_OK);
+      return Rig::Pixels(out.Get());
+    };
+    const std::vector<uint32_t> plain = draw(false);
+    ASSERT_EQ(plain.size(), 24u * 12);
+    // Pixelate's squares of one colour are that colour: it is drawn, not told apart.
+    if (std::u16string_view(c.name) != u"pixelate") {
+      EXPECT_NE(plain, std::vector<uint32_t>(plain.size(), 0xFF000000u));
+      EXPECT_NE(plain, std::vector<uint32_t>(plain.size(), 0xFFFFFFFFu));
+    }
+    EXPECT_EQ(std::count(plain.begin(), plain.end(), 0x11111111u), 0);
+    if (c.param) {
+      EXPECT_NE(draw(true), plain);
+    }
+  }
+}
+
+// Bounds draw only their part, where they lie or at the placement; the
+// rest of the output keeps what it had.
+TEST(TransformFactory, ExecuteWithBoundsAndPlacement) {
+  Rig rig;
+  ComPtr<IDXSurface> a = rig.Surface(8, 4, 0xFF000000u), b = rig.Surface(8, 4, 0xFFFFFFFFu),
+                     out = rig.Surface(8, 4, 0x22222222u);
+  IUnknown* in[] = {a.Get(), b.Get()};
+  IUnknown* o[] = {out.Get()};
+  ComPtr<IDXTransform> t;
+  ASSERT_EQ(rig.factory->CreateTransform(in, 2, o, 1, nullptr, nullptr, ClassOf(u"Inset"), IID_IDXTransform,
+                                         t.PutVoid()),
+            S_OK);
+  ComPtr<IDXEffect> effect;
+  ASSERT_EQ(t->QueryInterface(IID_IDXEffect, effect.PutVoid()), S_OK);
+  effect->put_Progress(0.5f);  // B in the 4 x 2 corner at the top left
+  auto picture = [](int32_t x, int32_t y) { return x < 4 && y < 2 ? 0xFFFFFFFFu : 0xFF000000u; };
+  struct Case {
+    DXBNDS bounds;
+    bool placed;
+    DXVEC at;
+  } cases[] = {
+      {{2, 1, 6, 3}, false, {0, 0}},    // where it lies
+      {{0, 0, 4, 2}, true, {5, 2}},     // moved, clipped by the output's edge
+      {{-3, -1, 2, 9}, false, {0, 0}},  // clipped to the picture
+      {{3, 3, 3, 3}, false, {0, 0}},    // empty
+  };
+  GUID request{0x1, 0x2, 0x3, {4, 5, 6, 7, 8, 9, 10, 11}};
+  for (const Case& c : cases) {
+    Rig::Fill([&] {
+      ComPtr<IDirectDrawSurface> s;
+      out->GetDirectDrawSurface(IID_IDirectDrawSurface, s.PutVoid());
+      return s;
+    }().Get(), 0x22222222u);
+    ASSERT_EQ(t->Execute(&request, &c.bounds, c.placed ? &c.at : nullptr), S_OK);
+    const std::vector<uint32_t> px = Rig::Pixels(out.Get());
+    const int32_t dx = c.placed ? c.at.x - c.bounds.left : 0, dy = c.placed ? c.at.y - c.bounds.top : 0;
+    for (int32_t y = 0; y < 4; ++y)
+      for (int32_t x = 0; x < 8; ++x) {
+        // The output pixel's source in the picture, drawn when inside both the bounds and the picture.
+        const int32_t sx = x - dx, sy = y - dy;
+        const bool drawn = sx >= std::max(c.bounds.left, 0) && sx < std::min(c.bounds.right, 8) &&
+                           sy >= std::max(c.bounds.top, 0) && sy < std::min(c.bounds.bottom, 4);
+        EXPECT_EQ(px[static_cast<size_t>(y) * 8 + x], drawn ? picture(sx, sy) : 0x22222222u)
+            << c.bounds.left << "," << c.bounds.top << " at " << x << "," << y;
+      }
+  }
+  DXBNDS inverted{4, 0, 2, 2};
+  EXPECT_EQ(t->Execute(nullptr, &inverted, nullptr), E_INVALIDARG);
+  for (const auto& s : ddraw_test::Snapshot().surfaces) EXPECT_TRUE(s.guardsIntact);
 }
 
 TEST(TransformFactory, InputsOfAnotherSizeAndBadConnections) {

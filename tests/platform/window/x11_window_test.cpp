@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/base/last_error.h"
+#include "platform/window/window_backend.h"
 #include "platform/window/window_image.h"
 #include "platform/window/window_testing.h"
 #include "window_support.h"
@@ -298,6 +299,27 @@ TEST(X11LostServerThreaded, ALostServerMakesCallsFailAndEndsNothing) {
   EXPECT_FALSE(IsWindow(Hwnd(0x200001)));
   EXPECT_TRUE(DestroyWindow(w));
   EXPECT_TRUE(ResetWindowBackend("null", nullptr));
+}
+
+// The server dies under an open window and the back-end is shut down at
+// once, before any call finds the connection gone: closing frees nothing on
+// the dead server (no sync that could hang, no fatal error path) and returns.
+TEST(X11LostServerThreaded, ShutdownRightAfterTheServerDiedReturns) {
+  for (int round = 0; round < 3; ++round) {
+    XvfbServer server({"320x240x24"});
+    if (!server.Started()) GTEST_SKIP() << server.Reason();
+    std::unique_ptr<window_layer::WindowBackend> backend = window_layer::MakeX11Backend(server.Display().c_str());
+    ASSERT_TRUE(backend);
+    const HWND w = backend->Create(nullptr, RECT{0, 0, 16, 8}, u"doomed");
+    ASSERT_NE(w, nullptr);
+    // A cursor and a shared image of the server's, for the shutdown to let go of.
+    backend->SetCursor(w, nullptr);
+    std::vector<uint8_t> pixels(16 * 8 * 4, 0x80);
+    EXPECT_TRUE(backend->PutImage(w, pixels.data(), 16 * 4, 16, 8));
+    server.Kill();
+    backend->Shutdown();
+    backend.reset();
+  }
 }
 
 }  // namespace
