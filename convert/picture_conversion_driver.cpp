@@ -125,7 +125,11 @@ HRESULT ConversionWorkspace::ConvertPicture(const uint8_t* source, uint8_t* targ
   // stay on the general path.
   const bool placed = fieldAware || (Abs(s.nHeight) > Abs(t.nHeight) && method >= 5 &&
                                      VideoFieldOrder(sourceProps) != 0 && VideoFieldOrder(targetProps) != 0);
-  if (placed && PlacedPathExpresses(s) && PlacedPathExpresses(t))
-    return ConvertPictureEx(source, targets[2], targets[0], targets[1], &s, &t, method);
+  if (placed && PlacedPathExpresses(s) && PlacedPathExpresses(t)) {
+    // Pictures of a few rows or pixels the placed kernels refuse go the
+    // general path, which writes every target byte again.
+    const HRESULT r = ConvertPictureEx(source, targets[2], targets[0], targets[1], &s, &t, method);
+    if (SUCCEEDED(r) || r == E_OUTOFMEMORY) return r;
+  }
   return ConvertByFactor(source, targets[2], targets[0], targets[1], &s, &t, method);
 }
