@@ -40,8 +40,8 @@ K_VID_PROPS WithPictureAspect(const K_VID_PROPS& props) {
   K_VID_PROPS p = props;
   if (p.nAspectX > 0 && p.nAspectY > 0) return p;
   p.nAspectX = p.nAspectY = 0;
-  K_VID_PROPS c = props;
-  const eKVideoFormat format = CompleteVideoProps(&c, false);
+  // The format it names, else the one its geometry and rate match.
+  const eKVideoFormat format = p.eVideoFormat != eKVF_Custom ? p.eVideoFormat : FindVideoFormat(&p, false);
   // Stereo layouts hold two pictures: their table aspect is not the whole's.
   if (format != eKVF_Custom && format != eKVF_Disabled && (format & 0x1600) == 0) {
     const VideoAspect a = VideoFormatAspect(format);

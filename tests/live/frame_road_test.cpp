@@ -856,6 +856,50 @@ TEST_F(FrameRoadTest, ConvertedFramesCoverTheirFormat) {
   }
 }
 
+// Pictures without an aspect are converted at their own shape, or their
+// format's where it has one (PAL and NTSC: 4:3): into their own size, named
+// by its standard format or not, at the default scale type they are placed
+// whole, as a stretch places them, never zoomed or boxed.
+TEST_F(FrameRoadTest, PicturesWithoutAspectConvertToTheirOwnSizeWhole) {
+  for (const char16_t* input : {u"format=PAL", u"format=NTSC"}) {
+    SCOPED_TRACE(Utf16ToUtf8(input));
+    device->DeviceClose();  // the previous input's, if any
+    Open(input);
+    ComPtr<IZTFrame> first;
+    ASSERT_EQ(Get(first), S_OK);
+    K_AV_PROPS in = Facts(first.Get()).props;
+    // The device's own label, if it gives one, is not what is tested here.
+    in.vidProps.nAspectX = in.vidProps.nAspectY = 0;
+    for (const eZTCC fcc : {eZTCC_RGB32, eZTCC_I420, eZTCC_YUY2, eZTCC_UYVY}) {
+      for (const eKInterlace scan : {eKI_Field1First, eKI_Field2First, eKI_Progressive}) {
+        for (const bool named : {false, true}) {
+          K_AV_PROPS wanted{};
+          wanted.vidProps.fccType = fcc;
+          wanted.vidProps.nWidth = in.vidProps.nWidth;
+          wanted.vidProps.nHeight = std::abs(in.vidProps.nHeight);
+          wanted.vidProps.eInterlace = scan;
+          wanted.vidProps.dblRate = in.vidProps.dblRate;
+          // A complete record is named by its standard format (and that format's aspect).
+          if (named) wanted.vidProps.nRowBytes = RowBytesOfFourCC(fcc, wanted.vidProps.nWidth);
+          K_AV_PROPS stretched = wanted;
+          stretched.vidProps.eScaleType = eKST_IgnoreAR;
+          const std::string what = std::to_string(fcc) + " scan " + std::to_string(scan) + (named ? " named" : "");
+          ComPtr<IZTFrame> a, b;
+          Text repeat(u"repeat_last=true");
+          ASSERT_EQ(source->SourceFrameConvertedGet(&wanted, 20'000'000, a.Put(), repeat), S_OK) << what;
+          ASSERT_EQ(source->SourceFrameConvertedGet(&stretched, 20'000'000, b.Put(), repeat), S_OK) << what;
+          ZT_FRAME_INFO x{}, y{};
+          a->ZTAllGet(&x);
+          b->ZTAllGet(&y);
+          ASSERT_EQ(x.avProps.vidProps.fccType, fcc) << what;
+          ASSERT_EQ(y.avProps.vidProps.fccType, fcc) << what;
+          EXPECT_EQ(DifferingRows(x, y), 0) << what;
+        }
+      }
+    }
+  }
+}
+
 // Two hosts pulling at once, "input.buffers" changing under them, and the
 // last release while the input thread and the no-signal watch run.
 class FrameRoadThreaded : public FrameRoadTest {};
