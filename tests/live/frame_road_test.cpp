@@ -766,7 +766,8 @@ TEST_F(FrameRoadTest, ConvertedFramesCoverTheirFormat) {
     int32_t width, height;
   };
   const eZTCC formats[] = {eZTCC_I420, eZTCC_YV12, eZTCC_NV12, eZTCC_RGB32, eZTCC_RGB24, eZTCC_YUY2, eZTCC_UYVY};
-  const Size sizes[] = {{720, 576}, {360, 288}, {3, 3}};
+  // A negative height: top-down RGB rows (the others are top-down anyway).
+  const Size sizes[] = {{720, 576}, {360, -288}, {3, 3}};
   const eKInterlace scans[] = {eKI_Progressive, eKI_Field1First, eKI_Field2First};
   enum Step { kNatural, kLarger, kOdd, kTooSmall };
   // The picture of the natural step, or a refusal; the frame's bytes cover its format.
