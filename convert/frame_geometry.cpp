@@ -449,7 +449,11 @@ HRESULT FrameProcessor::FrameGeometryProcess(IKFrameService* service, IKFrameInt
         const int32_t targetOrder = VideoFieldOrder(targetProps);
         // An interlaced source into a target without field order: the first field only.
         if (!oneField && targetOrder == 0 && sourceOrder != 0) field = 0;
-        if (field != 0 && field != 1 && sourceOrder != 0 && m_nQuality < 10) {
+        // Planar pictures go whole on this thread, field into field: a lane
+        // sees its field as a moved pointer and a doubled step, which holds
+        // for packed rows only.
+        const bool planar = IsPlanarFourCC(sourceProps.vidProps.fccType) || IsPlanarFourCC(targetProps->fccType);
+        if (field != 0 && field != 1 && sourceOrder != 0 && m_nQuality < 10 && !planar) {
           for (int32_t i = 0; i < 2; ++i) {
             if (WorkerThreadState(&m_laneThreads[i]) == 0) {
               hr = StartConvertThread(i);

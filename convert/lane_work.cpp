@@ -2,11 +2,13 @@
 // run it, one field each, for interlaced pictures.
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "convert/conversion_matrix.h"
 #include "convert/field_video_props.h"
 #include "convert/frame_geometry.h"
 #include "convert/frame_processor.h"
+#include "convert/picture_placement.h"
 #include "convert/scaling_quality.h"
 #include "core/media/video_format.h"
 #include "platform/com/apartment.h"
@@ -24,6 +26,38 @@ int32_t StandardRows(const K_VID_PROPS& p) {
   int32_t rows = Abs(VideoPropsFromFormat(p.eVideoFormat, p.fccType).nHeight);
   if (IsNtscFormat(p.eVideoFormat) && rows > Abs(p.nHeight)) rows = Abs(p.nHeight);
   return rows;
+}
+
+bool IsChroma420(eZTCC f) { return f == eZTCC_I420 || f == eZTCC_YV12 || f == eZTCC_NV12; }
+
+// One field of a 4:2:0 picture as a picture of its own. A field cannot be
+// described by a moved pointer and a doubled step, as for packed rows: the
+// chroma planes follow the luma rows, so each plane gives its own rows of
+// the field (luma rows n, n + 2, ...; chroma rows n, n + 2, ... of the
+// half-height chroma planes) into a copy laid out at the same step.
+K_VID_PROPS CopyPlanarField(const K_VID_PROPS& props, int32_t field, uint8_t** picture, std::vector<uint8_t>& copy) {
+  uint8_t* moved = *picture;
+  K_VID_PROPS out = FieldVideoProps(props, field, &moved);
+  const ptrdiff_t n = moved != *picture ? 1 : 0;
+  const ptrdiff_t step = Abs(props.nRowBytes), rows = Abs(props.nHeight);
+  const ptrdiff_t fieldRows = Abs(out.nHeight);
+  const ptrdiff_t chromaStep = props.fccType == eZTCC_NV12 ? step : step / 2;
+  const ptrdiff_t chromaRows = rows / 2, fieldChromaRows = fieldRows / 2;
+  const int32_t chromaPlanes = props.fccType == eZTCC_NV12 ? 1 : 2;
+  copy.assign(static_cast<size_t>(step * fieldRows + chromaPlanes * chromaStep * fieldChromaRows), 0);
+  const uint8_t* from = *picture;
+  uint8_t* to = copy.data();
+  for (ptrdiff_t r = 0; r < fieldRows; ++r)
+    std::memcpy(to + r * step, from + (2 * r + n) * step, static_cast<size_t>(step));
+  for (int32_t c = 0; c < chromaPlanes; ++c) {
+    const uint8_t* plane = from + step * rows + c * chromaStep * chromaRows;
+    uint8_t* target = to + step * fieldRows + c * chromaStep * fieldChromaRows;
+    for (ptrdiff_t r = 0; r < fieldChromaRows && 2 * r + n < chromaRows; ++r)
+      std::memcpy(target + r * chromaStep, plane + (2 * r + n) * chromaStep, static_cast<size_t>(chromaStep));
+  }
+  out.nRowBytes = static_cast<int32_t>(step);
+  *picture = copy.data();
+  return out;
 }
 
 DWORD ConvertThreadProc(void* start) {
@@ -114,6 +148,10 @@ HRESULT FrameProcessor::FrameProcessorLaneWork(int32_t field, bool perField, int
   // Both lane threads prepare the same target: one of them paints what
   // lies outside the fields.
   PrepareLanePictures(&source, &target, &s, &t, !perField || field == 0);
+  // Pictures without an aspect keep the shape of the whole picture when
+  // one field of them is taken below.
+  s = WithPictureAspect(s);
+  t = WithPictureAspect(t);
 
   eKScaleType scale = s.eScaleType != eKST_Default ? s.eScaleType : t.eScaleType;
   if (scale == eKST_Default) {
@@ -138,8 +176,9 @@ HRESULT FrameProcessor::FrameProcessorLaneWork(int32_t field, bool perField, int
     return Lane(field).workspace.ConvertPictureGuarded(source, nullptr, field == 0 ? target : nullptr,
                                                        field == 1 ? target : nullptr, &s, &t, quality, -1);
   }
+  std::vector<uint8_t> planarField;
   if (oneField) {
-    s = FieldVideoProps(s, field, &source);
+    s = IsChroma420(s.fccType) ? CopyPlanarField(s, field, &source, planarField) : FieldVideoProps(s, field, &source);
     if (perField) {
       const int32_t targetOrder = VideoFieldOrder(&t);
       if (targetOrder != 0 && targetOrder != sourceOrder) field = 1 - field;

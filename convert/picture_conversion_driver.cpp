@@ -171,8 +171,12 @@ HRESULT ConvertStaged(ConversionWorkspace& ws, PlanarStages& stages, const uint8
   // records it cannot address (v210, r210, NV12, RGB24 steps off 4 bytes)
   // stay on the general path.
   const bool placed = fieldAware || (Abs(s.nHeight) > Abs(t.nHeight) && method >= 5 && bothInterlaced);
-  if (placed && PlacedPathExpresses(s) && PlacedPathExpresses(t))
-    return ws.ConvertPictureEx(source, targets[2], targets[0], targets[1], &s, &t, method);
+  if (placed && PlacedPathExpresses(s) && PlacedPathExpresses(t)) {
+    // Pictures of a few rows or pixels the placed kernels refuse go the
+    // general path, which writes every target byte again.
+    const HRESULT r = ws.ConvertPictureEx(source, targets[2], targets[0], targets[1], &s, &t, method);
+    if (SUCCEEDED(r) || r == E_OUTOFMEMORY) return r;
+  }
   return ws.ConvertByFactor(source, targets[2], targets[0], targets[1], &s, &t, method);
 }
 

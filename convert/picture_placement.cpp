@@ -36,10 +36,35 @@ int64_t GcdInt64(int64_t a, int64_t b) {
   return a;
 }
 
+K_VID_PROPS WithPictureAspect(const K_VID_PROPS& props) {
+  K_VID_PROPS p = props;
+  if (p.nAspectX > 0 && p.nAspectY > 0) return p;
+  p.nAspectX = p.nAspectY = 0;
+  // The format it names, else the one its geometry and rate match.
+  const eKVideoFormat format = p.eVideoFormat != eKVF_Custom ? p.eVideoFormat : FindVideoFormat(&p, false);
+  // Stereo layouts hold two pictures: their table aspect is not the whole's.
+  if (format != eKVF_Custom && format != eKVF_Disabled && (format & 0x1600) == 0) {
+    const VideoAspect a = VideoFormatAspect(format);
+    if (a.nAspectX > 0 && a.nAspectY > 0) {
+      p.nAspectX = a.nAspectX;
+      p.nAspectY = a.nAspectY;
+      return p;
+    }
+  }
+  const int64_t w = p.nWidth, h = Abs(p.nHeight);
+  if (w < 1 || h < 1) return p;
+  const int64_t g = GcdInt64(w, h);
+  if (w / g <= INT16_MAX && h / g <= INT16_MAX) {
+    p.nAspectX = static_cast<int16_t>(w / g);
+    p.nAspectY = static_cast<int16_t>(h / g);
+  }
+  return p;
+}
+
 void ComputePlacement(const K_VID_PROPS* sp, const K_VID_PROPS* tp, PictureRect* sr, PictureRect* tr) {
   if (!sp || !tp || !sr || !tr) return;
-  const K_VID_PROPS& s = *sp;
-  const K_VID_PROPS& t = *tp;
+  const K_VID_PROPS s = WithPictureAspect(*sp);
+  const K_VID_PROPS t = WithPictureAspect(*tp);
   *sr = Whole(s);
   *tr = Whole(t);
   const int32_t sh = Abs(s.nHeight), th = Abs(t.nHeight);
@@ -68,6 +93,10 @@ void ComputePlacement(const K_VID_PROPS* sp, const K_VID_PROPS* tp, PictureRect*
     PictureRect& rect = type == eKST_LetterBox ? *tr : *sr;
     int32_t margin = r >= 1 ? RoundToInt(rect.bottom * (1 - 1 / r) / 2) : RoundToInt(rect.right * (1 - r) / 2);
     margin = (margin + 1) & ~1;
+    // A picture of a few rows or columns keeps some: an even margin on both
+    // sides may otherwise cross over and leave an empty rectangle.
+    const int32_t extent = r >= 1 ? rect.bottom : rect.right;
+    if (2 * static_cast<int64_t>(margin) >= extent) margin = ((extent - 1) / 2) & ~1;
     if (r >= 1) {
       rect.top = margin;
       rect.bottom -= margin;

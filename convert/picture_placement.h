@@ -24,3 +24,10 @@ K_VID_PROPS CropVideoProps(const K_VID_PROPS* props, const PictureRect* rect, ui
 
 // Euclid on remainders; gcd(a, 0) = a, gcd(0, b) = b, gcd(0, 0) = 1.
 int64_t GcdInt64(int64_t a, int64_t b);
+
+// The record with an aspect when it has none: the aspect of the standard
+// format it names or matches (4:3 for PAL and NTSC pictures), else its own
+// picture shape, width : height. A picture without an aspect is shown and
+// converted at that shape, also after its rows or columns are thinned or
+// one field is taken from it.
+K_VID_PROPS WithPictureAspect(const K_VID_PROPS& props);

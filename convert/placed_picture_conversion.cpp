@@ -10,6 +10,7 @@
 #include "convert/conversion_workspace.h"
 #include "convert/placed_conversion.h"
 #include "convert/picture_placement.h"
+#include "convert/rgb_yuv_image.h"
 #include "convert/scaling_quality.h"
 #include "core/media/video_format.h"
 #include "primitives/dispatch/processor_tier.h"
@@ -87,8 +88,10 @@ bool PlacedPathExpresses(const K_VID_PROPS& props) {
   if (p.nRowBytes == 0) CompleteVideoProps(&p, false);
   const PlaneGeometry g = GeometryOfProps(p);
   // The geometry carries a pitch in pixels: a row step it rebuilds
-  // differently (an RGB24 step not a multiple of 4) would shear the picture.
-  return PlaneRowBytes(&g) == static_cast<uint32_t>(Abs(p.nRowBytes));
+  // differently (an RGB24 step not a multiple of 4) would shear the picture,
+  // and a YUV pitch of an odd number of pixels it cannot address at all.
+  return PlaneRowBytes(&g) == static_cast<uint32_t>(Abs(p.nRowBytes)) &&
+         ClassifyPictureLayout(&g, nullptr, nullptr, nullptr);
 }
 
 HRESULT ConversionWorkspace::ConvertPictureEx(const uint8_t* source, uint8_t* target, uint8_t* firstFieldTarget,

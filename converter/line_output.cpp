@@ -1,6 +1,8 @@
 #include "converter/line_output.h"
 
 #include <climits>
+#include <cstdlib>
+#include <cstring>
 
 #include "converter/converter_object.h"
 #include "converter/line_audio.h"
@@ -66,6 +68,35 @@ HRESULT ConvertAsync(KConverterRC_AV& line, const K_AV_PROPS& target, ConverterQ
   return hr;
 }
 
+// A copy of a frame's picture with its rows as they are laid out, its props
+// and its time. The core module's video copy may compact padded rows to the
+// picture's width, while the output states the line's row step.
+HRESULT CopyPictureAsLaidOut(IKFrameInternal* frame, IKFrameInternal** out) {
+  K_TIME time{};
+  K_AV_PROPS props{};
+  int32_t bytes = 0;
+  int64_t address = 0;
+  HRESULT hr = frame->FrameInfoGet(&time, &props, nullptr, nullptr, &bytes, &address);
+  if (FAILED(hr)) return hr;
+  if (!address || bytes < 1) return E_UNEXPECTED;
+  IKFrameService* service = GetCoreServiceObject();
+  if (!service) return E_UNEXPECTED;
+  ComPtr<IKFrameInternal> made;
+  hr = service->FrameCreate(bytes, 0, 0, made.Put());
+  if (FAILED(hr)) return hr;
+  if (!made) return E_UNEXPECTED;
+  int32_t room = 0;
+  int64_t target = 0;
+  made->VideoGetBytes(&room, &target);
+  if (!target || room < bytes) return E_UNEXPECTED;
+  std::memcpy(reinterpret_cast<uint8_t*>(target), reinterpret_cast<const uint8_t*>(address),
+              static_cast<size_t>(bytes));
+  made->AVPropsSet(&props);
+  made->TimeSet(&time);
+  *out = made.Detach();
+  return S_OK;
+}
+
 }  // namespace
 
 HRESULT EmitLineOutput(KConverterRC_AV& line, IKFrameInternal* picture, IKFrameInternal** out, bool more) {
@@ -84,6 +115,17 @@ HRESULT EmitLineOutput(KConverterRC_AV& line, IKFrameInternal* picture, IKFrameI
   if (!f) return E_UNEXPECTED;
   K_AV_PROPS p{};
   f->AVPropsGet(&p);
+  const int32_t stated = line.lastOutput.vidProps.nRowBytes;
+  if (stated != 0 && p.vidProps.nRowBytes != 0 && std::abs(p.vidProps.nRowBytes) != std::abs(stated)) {
+    // The copy's rows are not at the step the output states: copy the
+    // picture as it is laid out instead.
+    IKFrameInternal* from = picture ? picture : line.lastOutput.pFrame.Get();
+    ComPtr<IKFrameInternal> copy;
+    hr = CopyPictureAsLaidOut(from, copy.Put());
+    if (FAILED(hr)) return hr;
+    f = copy;
+    f->AVPropsGet(&p);
+  }
   p.vidProps = line.lastOutput.vidProps;
   f->AVPropsSet(&p);
   f->TimeSet(&line.lastOutput.tmOutput);
@@ -115,7 +157,12 @@ HRESULT ConvertLineGeometry(KConverterRC_AV& line, const K_TIME& outTime, const 
   const bool geometry = HasText(props, u"crop") || HasText(props, u"mirror") ||
                         (props && XMLParse::PropsGetChoiceIndex(props, u"rotate", kRotateChoices) >= 0);
   ComPtr<IKFrameInternal> picture;
-  if (!entry->pFrame2 && entry->nKind == kEntryWhole && CompareVideoProps(&entry->vidProps, &o, 0) && !geometry) {
+  // A target that names a row step other than the entry's is converted:
+  // sharing the picture would hand out rows at a step the frame does not state.
+  const bool otherStep = target.vidProps.nRowBytes != 0 && entry->vidProps.nRowBytes != 0 &&
+                         std::abs(target.vidProps.nRowBytes) != std::abs(entry->vidProps.nRowBytes);
+  if (!entry->pFrame2 && entry->nKind == kEntryWhole && CompareVideoProps(&entry->vidProps, &o, 0) && !geometry &&
+      !otherStep) {
     // The source's picture is shared; its own props stay as they are: the
     // target's go on a reference clone.
     HRESULT hr = CloneFrameInternal(entry->pFrame.Get(), picture.Put(), eKFC_VideoRef, static_cast<eZTCC>(0));

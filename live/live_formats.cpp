@@ -120,7 +120,10 @@ K_VID_PROPS CompleteOutputVideoProps(const K_VID_PROPS* request, const K_VID_PRO
     r.nAspectY = b.nAspectY;
   }
   if (r.dblRate <= 0.0) r.dblRate = b.dblRate;
-  if (r.nRowBytes == 0) r.nRowBytes = RowBytesOfProps(&r);
+  // Planar formats have no row rule of their own: their luma rows are the
+  // (even) width. Without a step the request would stay incomplete and the
+  // frame would be handed out unconverted, in a format nobody asked for.
+  if (r.nRowBytes == 0) r.nRowBytes = IsPlanarFourCC(r.fccType) ? (r.nWidth & ~1) : RowBytesOfProps(&r);
   if (!IsRgbFourCC(r.fccType)) r.nWidth &= ~1;
   return r;
 }

@@ -1,6 +1,8 @@
 // The live source's frame getters (IZTSource, IZTSourceVB6) and the output
 // side of the frame road: conversion to the requested format through the
 // internal converter, then the output settings (geometry, channels, gain).
+#include <cstdlib>
+
 #include "audio/audio_format.h"
 #include "core/media/core_module_client.h"
 #include "core/media/video_format.h"
@@ -199,7 +201,11 @@ HRESULT CCoZTLive::ConvertSourceFrame(K_AV_PROPS* requested, IZTFrame* frame, IZ
   K_AV_PROPS fp{};
   local->ZTAVPropsGet(&fp, nullptr);
   K_AV_PROPS o = AVPropsValidity(requested, true) != 0 ? *requested : K_AV_PROPS{};
-  const bool videoNeeded = IsVideoPropsValid(&o.vidProps) && !CompareVideoProps(&o.vidProps, &fp.vidProps, 0);
+  // A requested row step is part of the format: rows at another step are converted.
+  const bool otherStep = o.vidProps.nRowBytes != 0 && fp.vidProps.nRowBytes != 0 &&
+                         std::abs(o.vidProps.nRowBytes) != std::abs(fp.vidProps.nRowBytes);
+  const bool videoNeeded =
+      IsVideoPropsValid(&o.vidProps) && (!CompareVideoProps(&o.vidProps, &fp.vidProps, 0) || otherStep);
   const bool audioNeeded = IsAudioPropsValid(&o.audProps, true) &&
                            (o.audProps.nChannels != fp.audProps.nChannels ||
                             o.audProps.nBitsPerSample != fp.audProps.nBitsPerSample ||

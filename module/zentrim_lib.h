@@ -1,7 +1,8 @@
 #pragma once
 // The type library ZENTRIMLib 1.2 as a host includes it: the creatable
 // classes, the preview's interfaces (IKPreview, IZTReceiver), the property
-// interface of both objects (IZTProps), the live source's interfaces, the
+// interface of both objects (IZTProps), the live source's interfaces (its
+// devices and formats, and IZTSource and IZTSourceVB6 for its frames), the
 // core module's frame interfaces and the records and enums they pass.
 // Header-only: a host links nothing of the module and reaches it through
 // CoCreateInstance (or DllGetClassObject) alone.
@@ -10,6 +11,7 @@
 #include "live/device_interfaces.h"
 #include "live/live_ids.h"
 #include "live/props_interfaces.h"
+#include "live/source_interfaces.h"
 #include "module/module_ids.h"
 #include "preview/preview_interfaces.h"
 

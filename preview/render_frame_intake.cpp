@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "convert/picture_placement.h"
 #include "convert/picture_planes.h"
 #include "convert/v210_routines.h"
 #include "core/media/core_module_client.h"
@@ -297,6 +298,22 @@ HRESULT D3DPreviewEx2::PreviewRenderFrame(IKFrameInternal* frame, int32_t drop) 
     K_TIME time{};
     if (FAILED(frame->AVPropsGet(&props)) || FAILED(frame->TimeGet(&time))) return E_INVALIDARG;
 
+    // A picture without an aspect is shown at its format's shape, else its
+    // own: the thinned rows and columns and the fields below would change
+    // that shape. The label goes on a reference of the frame, not the host's.
+    const bool hadAspect = props.vidProps.nAspectX > 0 && props.vidProps.nAspectY > 0;
+    const K_VID_PROPS shaped = WithPictureAspect(props.vidProps);
+    const bool labelled = !hadAspect && shaped.nAspectX > 0 && shaped.nAspectY > 0;
+    if (labelled) {
+      ComPtr<IKFrameInternal> reference;
+      if (SUCCEEDED(frame->Clone(eKFC_Reference, static_cast<eZTCC>(0), reference.Put())) && reference) {
+        props.vidProps.nAspectX = shaped.nAspectX;
+        props.vidProps.nAspectY = shaped.nAspectY;
+        reference->AVPropsSet(&props);
+        work = reference;
+      }
+    }
+
     if (!m_stats && m_settings) m_stats = FindChildByPath(m_settings, u"stat", true);
     if (!m_stats) return E_UNEXPECTED;
     CoXMLNode* settings = m_settings;
@@ -356,6 +373,10 @@ HRESULT D3DPreviewEx2::PreviewRenderFrame(IKFrameInternal* frame, int32_t drop) 
       if (SUCCEEDED(frame->Cut(2, nullptr, field.Put())) && field) {
         K_AV_PROPS fieldProps{};
         if (SUCCEEDED(field->AVPropsGet(&fieldProps))) {
+          if (labelled && !(fieldProps.vidProps.nAspectX > 0 && fieldProps.vidProps.nAspectY > 0)) {
+            fieldProps.vidProps.nAspectX = shaped.nAspectX;
+            fieldProps.vidProps.nAspectY = shaped.nAspectY;
+          }
           work = field;
           props = fieldProps;
         }

@@ -407,7 +407,9 @@ struct alignas(8) K_VID_PROPS {
   eKVideoFormat eVideoFormat;
   eZTCC fccType;
   int32_t nWidth;
-  // Rows; a negative height means rows stored bottom-up. Sizes and aspects use the magnitude.
+  // Rows. An RGB picture with a height above 0 is stored bottom-up (its last
+  // display row first), one with a negative height top-down; other pictures
+  // are always top-down. Sizes and aspects use the magnitude.
   int32_t nHeight;
   int32_t nRowBytes;
   eKInterlace eInterlace;

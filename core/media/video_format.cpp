@@ -210,7 +210,10 @@ K_VID_PROPS VideoPropsFromFormat(eKVideoFormat format, eZTCC fcc) {
 eKVideoFormat FindVideoFormat(const K_VID_PROPS* props, bool bStrict) {
   if (!props) return eKVF_Custom;
   const K_VID_PROPS& p = *props;
-  const double aspect = PictureAspectOfProps(props);
+  // Only a stated aspect makes a standard-definition picture 16:9: the
+  // shape of 720 x 486 rows alone (1.48) would call every plain NTSC
+  // picture wide.
+  const double aspect = HasCompleteAspect(p) ? PictureAspectOfProps(props) : 4.0 / 3.0;
   const int32_t stereo = p.e3DFormat & 0x600;
 
   if (p.nWidth == 720 && InHeightWindow(p.nHeight, 576, 49, bStrict) && RateMatches(p.dblRate, 25.0))

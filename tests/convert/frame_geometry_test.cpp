@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 #include "convert/frame_processor.h"
@@ -117,6 +118,68 @@ TEST_F(FrameGeometry, FieldOrdersAndFirstFieldOnly) {
         if (std::abs(y - (r % 2 ? c.oddLuma : c.evenLuma)) > 2 && ++wrong < 4) ADD_FAILURE() << r << ": " << y;
       }
       EXPECT_EQ(wrong, 0) << c.target.nWidth << " " << c.target.eInterlace << " quality " << qualityValue;
+    }
+  }
+}
+
+// The planes of a 4:2:0 picture of step r and h rows: luma, U and V
+// (offsets, row steps, sample steps).
+struct Planes420 {
+  size_t y, u, v;
+  size_t lumaStep, chromaStep, sampleStep;
+};
+Planes420 PlanesOf420(eZTCC fcc, size_t r, size_t h) {
+  const size_t luma = r * h;
+  if (fcc == eZTCC_NV12) return {0, luma, luma + 1, r, r, 2};
+  const size_t second = luma + (r / 2) * (h / 2);
+  return fcc == eZTCC_YV12 ? Planes420{0, second, luma, r, r / 2, 1} : Planes420{0, luma, second, r, r / 2, 1};
+}
+
+// Interlaced 4:2:0 pictures keep each field in its own rows of every plane:
+// the first field alone into a progressive target fills it with that
+// field's samples, and into an interlaced target each field's luma and
+// chroma rows stay on their parity.
+TEST_F(FrameGeometry, PlanarFieldsStayInTheirRowsOfEveryPlane) {
+  constexpr int32_t kW = 720, kH = 576;
+  // Field of even rows: Y 200, U 90, V 60; odd rows: Y 50, U 170, V 140.
+  constexpr int kY[2] = {200, 50}, kU[2] = {90, 170}, kV[2] = {60, 140};
+  for (const eZTCC fcc : {eZTCC_I420, eZTCC_YV12, eZTCC_NV12}) {
+    for (const eKInterlace order : {eKI_Field1First, eKI_Field2First}) {
+      const K_VID_PROPS s = WithAspect(Props(fcc, kW, kH, order), 4, 3);
+      const Planes420 sp = PlanesOf420(fcc, kW, kH);
+      ComPtr<IKFrameInternal> source = MakeFrame(service.Get(), s, [&](uint8_t* pic) {
+        for (size_t r = 0; r < kH; ++r) std::memset(pic + sp.y + r * sp.lumaStep, kY[r % 2], kW);
+        for (size_t r = 0; r < kH / 2; ++r)
+          for (size_t x = 0; x < kW / 2; ++x) {
+            pic[sp.u + r * sp.chromaStep + x * sp.sampleStep] = static_cast<uint8_t>(kU[r % 2]);
+            pic[sp.v + r * sp.chromaStep + x * sp.sampleStep] = static_cast<uint8_t>(kV[r % 2]);
+          }
+      });
+      // The first field in time lies on the odd rows when the second comes first.
+      const int first = order == eKI_Field1First ? 0 : 1;
+      for (const eKInterlace scan : {eKI_Progressive, order}) {
+        SCOPED_TRACE(std::to_string(fcc) + " order " + std::to_string(order) + " target " + std::to_string(scan));
+        const K_VID_PROPS t = WithAspect(Props(fcc, kW, kH, scan), 4, 3);
+        ComPtr<IKFrameInternal> out = Run(source.Get(), t, nullptr);
+        ASSERT_TRUE(out);
+        int32_t bytes = 0;
+        const uint8_t* pic = FramePicture(out.Get(), &bytes);
+        ASSERT_GE(bytes, VideoImageBytes(&t));
+        const Planes420 tp = PlanesOf420(fcc, static_cast<size_t>(FrameProps(out.Get()).nRowBytes), kH);
+        auto field = [&](size_t row) { return scan == eKI_Progressive ? first : static_cast<int>(row % 2); };
+        int wrong = 0;
+        for (size_t r = 2; r + 2 < kH; ++r) {
+          const int y = pic[tp.y + r * tp.lumaStep + kW / 2];
+          if (std::abs(y - kY[field(r)]) > 2 && ++wrong < 4) ADD_FAILURE() << "Y row " << r << ": " << y;
+        }
+        for (size_t r = 2; r + 2 < kH / 2; ++r) {
+          const int u = pic[tp.u + r * tp.chromaStep + (kW / 4) * tp.sampleStep];
+          const int v = pic[tp.v + r * tp.chromaStep + (kW / 4) * tp.sampleStep];
+          if ((std::abs(u - kU[field(r)]) > 2 || std::abs(v - kV[field(r)]) > 2) && ++wrong < 8)
+            ADD_FAILURE() << "chroma row " << r << ": " << u << " " << v;
+        }
+        EXPECT_EQ(wrong, 0);
+      }
     }
   }
 }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <cmath>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -714,6 +715,204 @@ TEST(ParseNumberList, Table) {
   std::vector<double> list;
   EXPECT_EQ(ParseNumberList(nullptr, list), E_INVALIDARG);
   EXPECT_EQ(ParseNumberList(u"", list), E_INVALIDARG);
+}
+
+// The bytes a frame's format needs, from its own record: rows at its step,
+// and for the planar formats their chroma planes after the luma rows.
+int64_t BytesOfFormat(const K_VID_PROPS& v) {
+  const int64_t rows = std::abs(v.nHeight), step = std::abs(v.nRowBytes);
+  switch (v.fccType) {
+    case eZTCC_I420:
+    case eZTCC_YV12:
+      return step * rows + 2 * (step / 2) * (rows / 2);
+    case eZTCC_NV12:
+      return step * rows + step * (rows / 2);
+    default:
+      return step * rows;
+  }
+}
+
+// The stored rows of each plane of a frame's picture: offset, step, count, used bytes.
+struct PlaneRows {
+  int64_t offset, step, rows, used;
+};
+
+std::vector<PlaneRows> PlanesOf(const K_VID_PROPS& v) {
+  const int64_t rows = std::abs(v.nHeight), step = std::abs(v.nRowBytes), w = v.nWidth;
+  switch (v.fccType) {
+    case eZTCC_I420:
+    case eZTCC_YV12:
+      return {{0, step, rows, w},
+              {step * rows, step / 2, rows / 2, w / 2},
+              {step * rows + (step / 2) * (rows / 2), step / 2, rows / 2, w / 2}};
+    case eZTCC_NV12:
+      return {{0, step, rows, w}, {step * rows, step, rows / 2, w}};
+    case eZTCC_RGB24:
+      return {{0, step, rows, 3 * w}};
+    case eZTCC_RGB32:
+      return {{0, step, rows, 4 * w}};
+    default:
+      return {{0, step, rows, 2 * w}};
+  }
+}
+
+// Rows of two pictures of one format that differ, plane by plane, each read
+// at its own step.
+int64_t DifferingRows(const ZT_FRAME_INFO& x, const ZT_FRAME_INFO& y) {
+  const auto* a = reinterpret_cast<const uint8_t*>(static_cast<intptr_t>(x.lpVideo));
+  const auto* b = reinterpret_cast<const uint8_t*>(static_cast<intptr_t>(y.lpVideo));
+  const std::vector<PlaneRows> pa = PlanesOf(x.avProps.vidProps), pb = PlanesOf(y.avProps.vidProps);
+  int64_t differing = 0;
+  for (size_t p = 0; p < pa.size(); ++p)
+    for (int64_t r = 0; r < pa[p].rows; ++r)
+      if (std::memcmp(a + pa[p].offset + r * pa[p].step, b + pb[p].offset + r * pb[p].step,
+                      static_cast<size_t>(pa[p].used)) != 0)
+        ++differing;
+  return differing;
+}
+
+// Every frame a host may ask the live source for: the frame's bytes cover
+// the format it states, and a requested row step is honoured (rows at that
+// step holding the picture of the natural step) or refused when it is too
+// small for a row. The same source frame is converted each time.
+TEST_F(FrameRoadTest, ConvertedFramesCoverTheirFormat) {
+  struct Size {
+    int32_t width, height;
+  };
+  const eZTCC formats[] = {eZTCC_I420, eZTCC_YV12, eZTCC_NV12, eZTCC_RGB32, eZTCC_RGB24, eZTCC_YUY2, eZTCC_UYVY};
+  // A negative height: top-down RGB rows (the others are top-down anyway).
+  const Size sizes[] = {{720, 576}, {360, -288}, {3, 3}};
+  const eKInterlace scans[] = {eKI_Progressive, eKI_Field1First, eKI_Field2First};
+  enum Step { kNatural, kLarger, kOdd, kTooSmall };
+  // The picture of the natural step, or a refusal; the frame's bytes cover its format.
+  auto fetch = [&](K_AV_PROPS asked, const char16_t* hints, ZT_FRAME_INFO* info, ComPtr<IZTFrame>& frame,
+                   const std::string& how, int32_t expectedStep) {
+    Text h(hints);
+    const HRESULT hr = source->SourceFrameConvertedGet(&asked, 20'000'000, frame.Put(), h);
+    *info = ZT_FRAME_INFO{};
+    if (SUCCEEDED(hr) && frame) {
+      frame->ZTAllGet(info);
+      const K_VID_PROPS& v = info->avProps.vidProps;
+      EXPECT_EQ(v.fccType, asked.vidProps.fccType) << how;
+      EXPECT_EQ(std::abs(v.nHeight), std::abs(asked.vidProps.nHeight)) << how;
+      EXPECT_NE(info->lpVideo, 0) << how;
+      EXPECT_GE(static_cast<int64_t>(info->cbVideo), BytesOfFormat(v)) << how;
+      if (expectedStep != 0) {
+        EXPECT_EQ(v.nRowBytes, expectedStep) << how;
+      }
+    }
+    return hr;
+  };
+  for (const char16_t* input : {u"format=PAL", u"format=NTSC", u"format=HD1080-25p"}) {
+    SCOPED_TRACE(Utf16ToUtf8(input));
+    device->DeviceClose();  // the previous input's, if any
+    Open(input);
+    ComPtr<IZTFrame> first;
+    ASSERT_EQ(Get(first), S_OK);
+    const double rate = Facts(first.Get()).props.vidProps.dblRate;
+    for (const eZTCC fcc : formats) {
+      for (const Size& size : sizes) {
+        for (const eKInterlace scan : scans) {
+          K_AV_PROPS wanted{};
+          wanted.vidProps.fccType = fcc;
+          wanted.vidProps.nWidth = size.width;
+          wanted.vidProps.nHeight = size.height;
+          wanted.vidProps.eInterlace = scan;
+          wanted.vidProps.dblRate = rate;
+          const std::string what = std::to_string(fcc) + " " + std::to_string(size.width) + "x" +
+                                   std::to_string(size.height) + " scan " + std::to_string(scan);
+          ComPtr<IZTFrame> natural;
+          ZT_FRAME_INFO base{};
+          ASSERT_EQ(fetch(wanted, u"repeat_last=true", &base, natural, what, 0), S_OK) << what;
+          const int32_t naturalStep = RowBytesOfFourCC(fcc, base.avProps.vidProps.nWidth);
+          ASSERT_GE(base.avProps.vidProps.nRowBytes, naturalStep) << what;
+          for (const Step kind : {kNatural, kLarger, kOdd, kTooSmall}) {
+            int32_t step = naturalStep;
+            if (kind == kLarger) step = (naturalStep + 256) / 256 * 256 + 64;
+            if (kind == kOdd) step = naturalStep + 3;
+            if (kind == kTooSmall) step = naturalStep - (naturalStep > 2 ? 2 : 1);
+            const std::string how = what + " step " + std::to_string(step);
+            K_AV_PROPS asked = wanted;
+            asked.vidProps.nRowBytes = step;
+            ComPtr<IZTFrame> frame;
+            ZT_FRAME_INFO info{};
+            const HRESULT hr = fetch(asked, u"repeat_last=true", &info, frame, how,
+                                     kind == kTooSmall ? naturalStep : step);
+            if (kind == kTooSmall) {
+              // Refused, or (packed rows, as a format is completed) raised
+              // to the row's own length.
+              if (hr == S_OK) {
+                EXPECT_FALSE(IsPlanarFourCC(fcc)) << how;
+                EXPECT_EQ(DifferingRows(base, info), 0) << how;
+              } else {
+                EXPECT_EQ(hr, E_INVALIDARG) << how;
+                EXPECT_FALSE(frame) << how;
+              }
+              continue;
+            }
+            ASSERT_EQ(hr, S_OK) << how;
+            EXPECT_EQ(info.avProps.vidProps.nWidth, base.avProps.vidProps.nWidth) << how;
+            if (kind != kOdd) {
+              EXPECT_EQ(DifferingRows(base, info), 0) << how;
+              continue;
+            }
+            // An odd step leaves the field-aware scaler for the general one:
+            // the pictures compared are both of the general scaler.
+            const char16_t* general = u"repeat_last=true scaling_quality=4";
+            ComPtr<IZTFrame> naturalGeneral, oddGeneral;
+            ZT_FRAME_INFO a{}, b{};
+            ASSERT_EQ(fetch(wanted, general, &a, naturalGeneral, how, 0), S_OK) << how;
+            ASSERT_EQ(fetch(asked, general, &b, oddGeneral, how, step), S_OK) << how;
+            EXPECT_EQ(DifferingRows(a, b), 0) << how;
+          }
+        }
+      }
+    }
+  }
+}
+
+// Pictures without an aspect are converted at their own shape, or their
+// format's where it has one (PAL and NTSC: 4:3): into their own size, named
+// by its standard format or not, at the default scale type they are placed
+// whole, as a stretch places them, never zoomed or boxed.
+TEST_F(FrameRoadTest, PicturesWithoutAspectConvertToTheirOwnSizeWhole) {
+  for (const char16_t* input : {u"format=PAL", u"format=NTSC"}) {
+    SCOPED_TRACE(Utf16ToUtf8(input));
+    device->DeviceClose();  // the previous input's, if any
+    Open(input);
+    ComPtr<IZTFrame> first;
+    ASSERT_EQ(Get(first), S_OK);
+    K_AV_PROPS in = Facts(first.Get()).props;
+    // The device's own label, if it gives one, is not what is tested here.
+    in.vidProps.nAspectX = in.vidProps.nAspectY = 0;
+    for (const eZTCC fcc : {eZTCC_RGB32, eZTCC_I420, eZTCC_YUY2, eZTCC_UYVY}) {
+      for (const eKInterlace scan : {eKI_Field1First, eKI_Field2First, eKI_Progressive}) {
+        for (const bool named : {false, true}) {
+          K_AV_PROPS wanted{};
+          wanted.vidProps.fccType = fcc;
+          wanted.vidProps.nWidth = in.vidProps.nWidth;
+          wanted.vidProps.nHeight = std::abs(in.vidProps.nHeight);
+          wanted.vidProps.eInterlace = scan;
+          wanted.vidProps.dblRate = in.vidProps.dblRate;
+          // A complete record is named by its standard format (and that format's aspect).
+          if (named) wanted.vidProps.nRowBytes = RowBytesOfFourCC(fcc, wanted.vidProps.nWidth);
+          K_AV_PROPS stretched = wanted;
+          stretched.vidProps.eScaleType = eKST_IgnoreAR;
+          const std::string what = std::to_string(fcc) + " scan " + std::to_string(scan) + (named ? " named" : "");
+          ComPtr<IZTFrame> a, b;
+          Text repeat(u"repeat_last=true");
+          ASSERT_EQ(source->SourceFrameConvertedGet(&wanted, 20'000'000, a.Put(), repeat), S_OK) << what;
+          ASSERT_EQ(source->SourceFrameConvertedGet(&stretched, 20'000'000, b.Put(), repeat), S_OK) << what;
+          ZT_FRAME_INFO x{}, y{};
+          a->ZTAllGet(&x);
+          b->ZTAllGet(&y);
+          ASSERT_EQ(x.avProps.vidProps.fccType, fcc) << what;
+          ASSERT_EQ(y.avProps.vidProps.fccType, fcc) << what;
+          EXPECT_EQ(DifferingRows(x, y), 0) << what;
+        }
+      }
+    }
+  }
 }
 
 // Two hosts pulling at once, "input.buffers" changing under them, and the

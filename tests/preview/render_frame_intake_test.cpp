@@ -848,4 +848,55 @@ TEST_F(RenderFrameTest, ColourBarsAreLetterBoxedInTheHost) {
   }
 }
 
+// Pictures without an aspect keep their shape (their format's where it has
+// one: 4:3 for PAL) when the intake thins their rows for a small host.
+TEST_F(RenderFrameTest, PicturesWithoutAspectKeepTheirShape) {
+  struct Case {
+    const char* name;
+    int32_t width, height;
+    eKInterlace interlace;
+    int hostWidth, hostHeight;
+    int32_t downscale;
+    double aspect;  // of the picture shown
+  } const cases[] = {
+      {"HD rows thinned", 1920, 1080, eKI_Field1First, 480, 270, 1, 16.0 / 9.0},
+      {"PAL rows thinned", 720, 576, eKI_Field1First, 720, 144, 1, 4.0 / 3.0},
+      {"PAL as it is", 720, 576, eKI_Progressive, 720, 144, 0, 4.0 / 3.0},
+      {"custom rows thinned", 640, 360, eKI_Progressive, 640, 120, 1, 16.0 / 9.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PropsSetInt(settings, u"preview.downscale", c.downscale);
+    MakePreview(c.hostWidth, c.hostHeight);
+    K_AV_PROPS props = Props(eZTCC_UYVY, c.width, c.height, c.interlace);
+    props.vidProps.nAspectX = props.vidProps.nAspectY = 0;
+    const auto grey = Uyvy(c.width, c.height, [](int, int) { return kBars[0]; });
+    auto frame = MakeFrame(props, &grey);
+    ASSERT_EQ(preview->PreviewRenderFrame(frame.Get(), -1), S_OK);
+    ASSERT_TRUE(WaitPresented(1));
+    K_AV_PROPS after{};
+    frame->AVPropsGet(&after);
+    EXPECT_EQ(after.vidProps.nAspectX, 0) << "the host's frame keeps its own props";
+    const WindowImage image = Last();
+    ASSERT_EQ(image.width, c.hostWidth);
+    ASSERT_EQ(image.height, c.hostHeight);
+    // Letter-boxed or pillar-boxed to the picture's shape; edge pixels may go either way.
+    const double windowAspect = static_cast<double>(c.hostWidth) / c.hostHeight;
+    const double shownWidth = windowAspect > c.aspect ? c.hostHeight * c.aspect : c.hostWidth;
+    const double shownHeight = windowAspect > c.aspect ? c.hostHeight : c.hostWidth / c.aspect;
+    const double left = (c.hostWidth - shownWidth) / 2, top = (c.hostHeight - shownHeight) / 2;
+    int bad = 0;
+    for (int y = 0; y < image.height && bad < 5; ++y)
+      for (int x = 0; x < image.width && bad < 5; ++x) {
+        const bool inside = x >= left + 1 && x < left + shownWidth - 1 && y >= top + 1 && y < top + shownHeight - 1;
+        const bool outside = x < left - 1 || x >= left + shownWidth + 1 || y < top - 1 || y >= top + shownHeight + 1;
+        const uint32_t got = image.pixels[static_cast<size_t>(y) * image.width + x] & 0xFFFFFF;
+        if (inside && !Near(got, RgbOf(kBars[0]), 2))
+          ++bad, ADD_FAILURE() << "picture pixel " << x << "," << y << " = " << std::hex << got;
+        if (outside && got != 0) ++bad, ADD_FAILURE() << "bar pixel " << x << "," << y << " = " << std::hex << got;
+      }
+    preview.reset();
+  }
+}
+
 }  // namespace

@@ -172,7 +172,9 @@ TEST(FindVideoFormat, RecognisesGeometryAndRate) {
       {720, 620, 25.0, eKI_Default, 0, 0, true, 0, eZTCC_UYVY, 0},
       {720, 486, 29.97, eKI_Default, 0, 0, true, 0, eZTCC_UYVY, 0},
       {720, 486, 29.97, eKI_Default, 4, 3, false, 0, eZTCC_UYVY, eKVF_NTSC},
-      {720, 486, 29.97, eKI_Default, 0, 0, false, 0, eZTCC_UYVY, eKVF_NTSC_16x9},  // 720/486 > 1.4
+      // Without an aspect a picture is plain 4:3, though 720/486 is above 1.4.
+      {720, 486, 29.97, eKI_Default, 0, 0, false, 0, eZTCC_UYVY, eKVF_NTSC},
+      {720, 486, 29.97, eKI_Default, 16, 9, false, 0, eZTCC_UYVY, eKVF_NTSC_16x9},
       {720, 480, 23.976, eKI_Default, 0, 0, true, 0, eZTCC_UYVY, eKVF_NTSC_2398},
       {1920, 1080, 25.0, eKI_Default, 0, 0, true, 0, eZTCC_UYVY, eKVF_HD1080_50i},
       {1920, 1080, 25.0, eKI_Field1First, 0, 0, true, 0, eZTCC_UYVY, eKVF_HD1080_50i},

@@ -2,7 +2,8 @@
 // registry with ZTCore.so registered, loads the module, registers it and
 // creates ZTPreview through CoCreateInstance by CLSID and by both ProgIDs,
 // alone and aggregated, pushes frames of the core module into it and reads
-// the statistics back through IZTProps.
+// the statistics back through IZTProps; and pulls a frame of the live
+// source's test device.
 #include <dirent.h>
 #include <gtest/gtest.h>
 
@@ -18,6 +19,9 @@
 #include "platform/registry/registry.h"
 #include "platform/text/utf_convert.h"
 #include "support/temp_registry.h"
+
+// In source_host.cc, which includes the host header alone.
+HRESULT PullFrameAsAHost(IUnknown* live, const OLECHAR* format, K_AV_PROPS* props);
 
 namespace {
 
@@ -275,6 +279,20 @@ TEST_F(PreviewHost, CanUnloadNowWhilePreviewsAndLocksLive) {
     }
     EXPECT_EQ(s_media.canUnloadNow(), S_OK) << h.what;
   }
+}
+
+// The live source created by ProgID and read through IZTSource from a file
+// that includes the host header only.
+TEST_F(PreviewHost, LiveSourceFramesThroughTheHostHeaderAlone) {
+  CLSID clsid{};
+  ASSERT_EQ(CLSIDFromProgID(kZTLiveVersionIndependentProgId, &clsid), S_OK);
+  ComPtr<IUnknown> live;
+  ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IUnknown, live.PutVoid()), S_OK);
+  K_AV_PROPS props{};
+  ASSERT_EQ(PullFrameAsAHost(live.Get(), u"format=PAL", &props), S_OK);
+  EXPECT_EQ(props.vidProps.nWidth, 720);
+  EXPECT_EQ(props.vidProps.nHeight, 576);
+  EXPECT_EQ(props.vidProps.fccType, eZTCC_UYVY);
 }
 
 TEST_F(PreviewHost, UnregisteringRemovesThePreviewAndSucceedsTwice) {
