@@ -44,15 +44,17 @@ void PutRecord(std::vector<BYTE>* out, const std::vector<BYTE>& payload) {
   out->insert(out->end(), payload.begin(), payload.end());
 }
 
-void PutKey(std::vector<BYTE>* out, const RegistryKey& key, const std::u16string& path, uint32_t* records) {
+// p: a buffer kept across records, so that writing a record allocates nothing.
+void PutKey(std::vector<BYTE>* out, const RegistryKey& key, const std::u16string& path, uint32_t* records,
+            std::vector<BYTE>& p) {
   if (!path.empty()) {
-    std::vector<BYTE> p{kKeyRecord};
+    p.assign(1, kKeyRecord);
     PutText(&p, path);
     PutRecord(out, p);
     ++*records;
   }
   for (const RegistryValue& v : key.values) {
-    std::vector<BYTE> p{kValueRecord};
+    p.assign(1, kValueRecord);
     PutU32(&p, v.type);
     PutText(&p, v.name);
     PutU32(&p, static_cast<uint32_t>(v.data.size()));
@@ -61,7 +63,8 @@ void PutKey(std::vector<BYTE>* out, const RegistryKey& key, const std::u16string
     ++*records;
   }
   // The root's own key record is implicit: its values come before any key record.
-  for (const auto& sub : key.subkeys) PutKey(out, *sub, path.empty() ? sub->name : path + u'\\' + sub->name, records);
+  for (const auto& sub : key.subkeys)
+    PutKey(out, *sub, path.empty() ? sub->name : path + u'\\' + sub->name, records, p);
 }
 
 // Reads fields of one payload; every read checks the remaining length.
@@ -138,10 +141,14 @@ RegistryKey* RegistryKey::AddSubkey(std::u16string_view n) {
   auto key = std::make_unique<RegistryKey>();
   key->name = std::u16string(n);
   RegistryKey* added = key.get();
-  subkeys.reserve(subkeys.size() + 1);
-  // The first of equal names stays the one found, as a search in order finds it.
-  m_subkeyIndex.emplace(key->name, added);
   subkeys.push_back(std::move(key));
+  try {
+    // The first of equal names stays the one found, as a search in order finds it.
+    m_subkeyIndex.emplace(added->name, added);
+  } catch (...) {
+    subkeys.pop_back();
+    throw;
+  }
   return added;
 }
 
@@ -187,11 +194,14 @@ bool RegistryKey::SetValue(std::u16string_view n, DWORD type, const BYTE* data, 
       (size == 0 || std::memcmp(target->data.data(), data, size) == 0))
     return false;
   if (!target) {
-    RegistryValue added;
-    added.name = std::u16string(n);
-    values.reserve(values.size() + 1);
-    m_valueIndex.emplace(added.name, values.size());
-    values.push_back(std::move(added));
+    values.emplace_back();
+    values.back().name = std::u16string(n);
+    try {
+      m_valueIndex.emplace(values.back().name, values.size() - 1);
+    } catch (...) {
+      values.pop_back();
+      throw;
+    }
     target = &values.back();
   }
   target->type = type;
@@ -227,7 +237,8 @@ RegistryKey RegistryKey::Clone() const {
 std::vector<BYTE> SerializeHive(const RegistryKey& root) {
   std::vector<BYTE> out(kMagic, kMagic + sizeof kMagic);
   uint32_t records = 0;
-  PutKey(&out, root, std::u16string(), &records);
+  std::vector<BYTE> payload;
+  PutKey(&out, root, std::u16string(), &records, payload);
   std::vector<BYTE> end{kEndRecord};
   PutU32(&end, records);
   PutRecord(&out, end);
