@@ -1,5 +1,6 @@
 #include "core/props/name_hash.h"
 
+#include <chrono>
 #include <cstring>
 #include <random>
 
@@ -94,10 +95,18 @@ class SipState {
 struct BucketKey {
   uint8_t bytes[16];
   BucketKey() {
-    std::random_device source;
-    for (size_t i = 0; i < sizeof bytes; i += 4) {
-      const uint32_t r = source();
-      std::memcpy(bytes + i, &r, 4);
+    try {
+      std::random_device source;
+      for (size_t i = 0; i < sizeof bytes; i += 4) {
+        const uint32_t r = source();
+        std::memcpy(bytes + i, &r, 4);
+      }
+    } catch (...) {
+      // No random source: the clock and an address, still unknown to input.
+      const uint64_t a = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+      const uint64_t b = reinterpret_cast<uintptr_t>(this) ^ 0x9E3779B97F4A7C15ull;
+      std::memcpy(bytes, &a, 8);
+      std::memcpy(bytes + 8, &b, 8);
     }
   }
 };
