@@ -105,6 +105,27 @@ void KConverterRC_AV::ResetStream(const K_TIME* inputTime) {
   if (inputTime) audioBaseTime = *inputTime;
 }
 
+void KConverterRC_AV::ReleaseWorkAfterCall(HRESULT result, int64_t targetPictureBytes) {
+  if (FAILED(result)) {
+    processor.Stop();
+    {
+      CriticalSectionLock guard(processor.Lock());
+      processor.m_jobTarget.Reset();
+      processor.m_jobSource.Reset();
+    }
+    blankFrame.Reset();
+    workPictureBytes = 0;
+    return;
+  }
+  if (targetPictureBytes <= 0) return;
+  if (targetPictureBytes < workPictureBytes / 2) {
+    processor.Stop();
+    workPictureBytes = targetPictureBytes;
+    return;
+  }
+  if (targetPictureBytes > workPictureBytes) workPictureBytes = targetPictureBytes;
+}
+
 HRESULT CreateConverterLine(KConverterRC_AV** out) {
   if (!out) return E_POINTER;
   *out = nullptr;

@@ -103,6 +103,15 @@ class KConverterRC_AV : public AutoObjBase<KConverterRC_AV> {
   // the last output, its format, the blank frame and the previous input stay.
   void ResetStream(const K_TIME* inputTime);
 
+  // After a call on the line (under the line lock): a failed call (not an
+  // empty drain) lets go
+  // of the work buffers, the lane threads, the frames of the conversion in
+  // progress and the blank frame; a call whose target picture is below half
+  // the largest one the buffers were grown for lets go of the buffers and
+  // the lane threads. All are made again when needed; the queues, the last
+  // output and the timing stay.
+  void ReleaseWorkAfterCall(HRESULT result, int64_t targetPictureBytes);
+
   CriticalSection lineLock;
   KAudioBuffer2 lineAudio;
   KAudioCalc spanCalc;
@@ -117,6 +126,7 @@ class KConverterRC_AV : public AutoObjBase<KConverterRC_AV> {
   SideDataQueue sideData;
   K_AV_PROPS lastOutProps{};
   RepeatDetector repeat;
+  int64_t workPictureBytes = 0;  // largest target picture since the work buffers were let go
 };
 
 // A new line state with one reference; E_POINTER for a null out pointer,

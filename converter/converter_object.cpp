@@ -19,7 +19,7 @@ namespace {
 std::u16string LineName(const OLECHAR* name) { return name ? std::u16string(name) : std::u16string(); }
 
 // Simple case folding of every code unit outside the surrogates, so that the
-// hash of two names that compare equal without case is equal.
+// bucket of two names that compare equal without case is equal.
 uint64_t LineHash(const std::u16string& name) {
   std::u16string folded(name);
   for (char16_t& c : folded)
@@ -27,7 +27,7 @@ uint64_t LineHash(const std::u16string& name) {
       const char32_t f = FoldCase(c);
       if (f <= 0xFFFF) c = static_cast<char16_t>(f);
     }
-  return HashName64(folded.c_str(), false);
+  return NameBucket64(folded.c_str(), false);
 }
 
 constexpr int32_t kCreateRounds = 32;
@@ -266,17 +266,23 @@ HRESULT CloneFrameInternal(IUnknown* frame, IKFrameInternal** out, eKFrameClone 
   if (!service) return E_UNEXPECTED;
   ComPtr<IZTFactory> factory;
   ComPtr<IZTFrame> zt;
+  HRESULT hr = S_OK;
   if (SUCCEEDED(service->QueryInterface(IID_IZTFactory, factory.PutVoid())) &&
       SUCCEEDED(frame->QueryInterface(IID_IZTFrame, zt.PutVoid()))) {
     ComPtr<IZTFrame> clone;
-    if (SUCCEEDED(factory->ZTFrameClone(zt.Get(), clone.Put(), kind, fcc)) && clone.Get() &&
+    hr = factory->ZTFrameClone(zt.Get(), clone.Put(), kind, fcc);
+    if (SUCCEEDED(hr) && clone.Get() &&
         SUCCEEDED(clone->QueryInterface(IID_IKFrameInternal, reinterpret_cast<void**>(out))))
       return S_OK;
   }
+  // Running out of memory on either way is told as it is, not as a missing interface.
+  const HRESULT failed = hr == E_OUTOFMEMORY ? E_OUTOFMEMORY : E_NOINTERFACE;
   ComPtr<IKFrameObject> object;
-  if (FAILED(frame->QueryInterface(IID_IKFrameObject, object.PutVoid()))) return E_NOINTERFACE;
+  if (FAILED(frame->QueryInterface(IID_IKFrameObject, object.PutVoid()))) return failed;
   ComPtr<IUnknown> clone;
-  if (FAILED(service->FrameClone(object.Get(), clone.Put(), kind, fcc)) || !clone.Get()) return E_NOINTERFACE;
+  hr = service->FrameClone(object.Get(), clone.Put(), kind, fcc);
+  if (hr == E_OUTOFMEMORY) return hr;
+  if (FAILED(hr) || !clone.Get()) return failed;
   if (FAILED(clone->QueryInterface(IID_IKFrameInternal, reinterpret_cast<void**>(out)))) return E_NOINTERFACE;
   return S_OK;
 }

@@ -1,10 +1,12 @@
 #include "converter/frame_convert_entry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <new>
 
 #include "converter/line_step.h"
+#include "converter/rate_conversion.h"
 #include "convert/frame_geometry.h"
 #include "core/media/video_format.h"
 
@@ -78,8 +80,10 @@ HRESULT ConvertReversible(KConverterRC_AV& line, IKFrameInternal* in, const K_AV
   return hr;
 }
 
-HRESULT ConverterLineConvert(KConverterRC_AV& line, IZTFrame* in, const K_AV_PROPS* target, IZTFrame** out,
-                             int32_t* rest, double rate, XMLParse::XMLNodeImpl* props, BSTR lineName) {
+namespace {
+
+HRESULT ConvertOnLine(KConverterRC_AV& line, IZTFrame* in, const K_AV_PROPS* target, IZTFrame** out,
+                      int32_t* rest, double rate, XMLParse::XMLNodeImpl* props, BSTR lineName) {
   if (out && *out && rest) {
     // Given-frame form: only the caller's output picture is written.
     if (!in) return E_POINTER;
@@ -102,5 +106,37 @@ HRESULT ConverterLineConvert(KConverterRC_AV& line, IZTFrame* in, const K_AV_PRO
   const HRESULT hr = ConvertReversible(line, input.Get(), target, output.Put(), rest, rate, props, lineName);
   if (FAILED(hr)) return hr;
   if (output) return output->QueryInterface(IID_IZTFrame, reinterpret_cast<void**>(out));
+  return hr;
+}
+
+// The picture bytes of the call's target (the given output's in the
+// given-frame form), 0 when it has none.
+int64_t TargetPictureBytes(const K_AV_PROPS* target, IZTFrame* given) {
+  K_VID_PROPS v{};
+  if (given) {
+    ZT_FRAME_INFO info{};
+    if (FAILED(given->ZTAllGet(&info))) return 0;
+    v = info.avProps.vidProps;
+  } else if (target) {
+    v = target->vidProps;
+  } else {
+    return 0;
+  }
+  if (!IsVideoPropsLooseValid(v) || v.eVideoFormat == eKVF_Disabled) return 0;
+  if (v.eVideoFormat != eKVF_Custom) CompleteVideoProps(&v, false);
+  return std::max<int64_t>(0, VideoImageBytes(&v));
+}
+
+}  // namespace
+
+HRESULT ConverterLineConvert(KConverterRC_AV& line, IZTFrame* in, const K_AV_PROPS* target, IZTFrame** out,
+                             int32_t* rest, double rate, XMLParse::XMLNodeImpl* props, BSTR lineName) {
+  IZTFrame* given = out && *out && rest ? *out : nullptr;
+  const HRESULT hr = ConvertOnLine(line, in, target, out, rest, rate, props, lineName);
+  const int64_t bytes = TargetPictureBytes(target, given);
+  // An empty queue and a changed rate are answers of a drain, not failures.
+  const bool failed = FAILED(hr) && hr != HRESULT_FROM_WIN32(ERROR_EMPTY) && hr != kFormatChanged;
+  CriticalSectionLock lock(line.lineLock);
+  line.ReleaseWorkAfterCall(failed ? hr : S_OK, bytes);
   return hr;
 }

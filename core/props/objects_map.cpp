@@ -13,7 +13,7 @@ constexpr size_t kMaxEntries = size_t{1} << 29;
 ObjectsMap::ObjectsMap() : m_lock(kLockSpinCount, false) {}
 
 int32_t ObjectsMap::ObjectsMapIndexOf(const OLECHAR* name) const {
-  auto [it, end] = m_index.equal_range(HashName64(name, kFold));
+  auto [it, end] = m_index.equal_range(NameBucket64(name, kFold));
   for (; it != end; ++it) {
     if (SameName(name, m_names[static_cast<size_t>(it->second)], kFold)) return it->second;
   }
@@ -30,7 +30,7 @@ bool ObjectsMap::ObjectsMapAdd(const OLECHAR* name, IUnknown* object) {
       m_objects.reserve(grown);
       m_names.reserve(grown);
     }
-    m_index.emplace(HashName64(name, kFold), static_cast<int32_t>(n));
+    m_index.emplace(NameBucket64(name, kFold), static_cast<int32_t>(n));
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -94,6 +94,6 @@ bool ObjectsMap::ObjectsMapGetNode(XMLParse::XMLNodePtr* out, const OLECHAR* nam
 void ObjectsMap::Rebuild() {
   m_index.clear();
   for (size_t i = 0; i < m_names.size(); ++i) {
-    m_index.emplace(HashName64(m_names[i], kFold), static_cast<int32_t>(i));
+    m_index.emplace(NameBucket64(m_names[i], kFold), static_cast<int32_t>(i));
   }
 }

@@ -1,7 +1,7 @@
 #pragma once
 // A map of named reference-counted objects: parallel arrays of names (owned
 // copies) and objects (one reference each) in insertion order, with an
-// index from HashName64 of the name to the position. As in the property
+// index from NameBucket64 of the name to the position. As in the property
 // tree, names that differ only in ASCII case are one name.
 //
 // The positional operations take no lock: the caller holds m_lock, the read

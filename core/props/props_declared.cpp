@@ -47,7 +47,8 @@ void AddChildNames(XMLNodeImpl* declarations, PropNameSet* names) {
 // The group of a linked declaration tree that serves the node: named like
 // the node, or like the part of its name before the first '.'.
 XMLNodePtr LinkedGroup(XMLNodeImpl* node, XMLNodeImpl* tree) {
-  const OLECHAR* name = NodeNameText(node, true);
+  const std::u16string copy = NodeNameCopy(node, true);
+  const OLECHAR* name = copy.c_str();
   if (Empty(name)) return XMLNodePtr();
   XMLNodePtr group = NodeFindChild(tree, TokenOf(name));
   if (!group) {
@@ -85,7 +86,7 @@ std::u16string JoinChildNames(XMLNodeImpl* entry) {
   for (int32_t i = 0; i < n; ++i) {
     XMLNodePtr child = NodeGetChildByIndex(entry, i);
     if (!child) continue;
-    if (const OLECHAR* name = NodeNameText(child, true)) joined += name;
+    joined += NodeNameCopy(child, true);
     joined += u'|';
   }
   return joined;

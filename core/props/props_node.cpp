@@ -106,8 +106,8 @@ void XMLNodePtr::Reset() {
 int32_t NodeAttrMap::NodeAttrIndexOf(const OLECHAR* name) const { return NodeFindIndex(name, -1); }
 
 int32_t NodeAttrMap::NodeFindIndex(const OLECHAR* name, int32_t length) const {
-  // The hash only narrows the search: names whose low bytes agree share it.
-  auto [it, end] = m_index.equal_range(HashName64(name, m_fold, length));
+  // The bucket only narrows the search; SameName decides.
+  auto [it, end] = m_index.equal_range(NameBucket64(name, m_fold, length));
   for (; it != end; ++it) {
     if (SameName(name, NameAt(it->second), m_fold, length)) return it->second;
   }
@@ -129,7 +129,7 @@ bool NodeAttrMap::NodeAttrAdd(const OLECHAR* name, const PropValue& value) {
   if (NodeAttrIndexOf(name) >= 0 || !Reserve()) return false;
   const int32_t at = Count();
   try {
-    m_index.emplace(HashName64(name, m_fold), at);
+    m_index.emplace(NameBucket64(name, m_fold), at);
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -167,7 +167,7 @@ void NodeAttrMap::NodeAttrRemoveAll() {
 }
 
 void NodeAttrMap::NodeIndexInsert(const OLECHAR* name, int32_t position) {
-  m_index.emplace(HashName64(name, m_fold), position);
+  m_index.emplace(NameBucket64(name, m_fold), position);
 }
 
 void NodeAttrMap::NodeIndexRebuild() {
@@ -219,8 +219,8 @@ bool NodeChildMap::NodeChildRekey(int32_t position, const OLECHAR* name, CoXMLNo
   const auto at = static_cast<size_t>(position);
   // Only this position changes its name: move it from one index list to
   // the other (both stay ascending) instead of rebuilding the index.
-  auto& from = m_index[HashName64(m_names[at], m_fold)];
-  auto& to = m_index[HashName64(name, m_fold)];
+  auto& from = m_index[NameBucket64(m_names[at], m_fold)];
+  auto& to = m_index[NameBucket64(name, m_fold)];
   if (&from != &to) {
     try {
       to.insert(std::lower_bound(to.begin(), to.end(), position), position);
@@ -229,7 +229,7 @@ bool NodeChildMap::NodeChildRekey(int32_t position, const OLECHAR* name, CoXMLNo
       throw;
     }
     from.erase(std::lower_bound(from.begin(), from.end(), position));
-    if (from.empty()) m_index.erase(HashName64(m_names[at], m_fold));
+    if (from.empty()) m_index.erase(NameBucket64(m_names[at], m_fold));
   }
   SysFreeString(m_names[at]);
   m_names[at] = copy;
@@ -267,9 +267,9 @@ void NodeChildMap::NodeChildrenClear() {
 
 int32_t NodeChildMap::Find(const OLECHAR* name, int32_t length, int32_t n) const {
   if (n < 0) return -1;
-  auto it = m_index.find(HashName64(name, m_fold, length));
+  auto it = m_index.find(NameBucket64(name, m_fold, length));
   if (it == m_index.end() || it->second.size() <= static_cast<size_t>(n)) return -1;
-  // The positions of one hash may hold other names whose low bytes agree.
+  // A bucket may, rarely, hold another name: SameName decides.
   for (int32_t position : it->second) {
     if (SameName(name, NameAt(position), m_fold, length) && n-- == 0) return position;
   }
@@ -283,7 +283,7 @@ int32_t NodeChildMap::ChildIndexFind(const PathToken& token) const {
 int32_t NodeChildMap::ChildIndexFindAt(const OLECHAR* name, int32_t n) const { return Find(name, -1, n); }
 
 void NodeChildMap::NameIndexInsert(const OLECHAR* name, int32_t position) {
-  m_index[HashName64(name, m_fold)].push_back(position);
+  m_index[NameBucket64(name, m_fold)].push_back(position);
 }
 
 void NodeChildMap::NameIndexRebuild() {
@@ -623,6 +623,12 @@ const OLECHAR* NodeNameText(XMLNodeImpl* node, bool bPreferTagName) {
   RWLockGuard guard(&node->m_childLock, false);
   if (bPreferTagName && node->m_bsTagName) return node->m_bsTagName;
   return PropValueGetText(node->m_name);
+}
+
+std::u16string NodeNameCopy(XMLNodeImpl* node, bool bPreferTagName) {
+  RWLockGuard guard(&node->m_childLock, false);
+  const OLECHAR* name = NodeNameText(node, bPreferTagName);
+  return name ? std::u16string(name) : std::u16string();
 }
 
 void NodeGetName(XMLNodeImpl* node, BSTR* out, BSTR* out2, bool bPreferTagName) {

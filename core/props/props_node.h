@@ -4,7 +4,7 @@
 // A node is an element (a name, ordered attributes, ordered children) or a
 // text node (a run of text among an element's children, without name,
 // attributes or children). The text of an element is the text of its first
-// text child. Attribute and child names are indexed by HashName64 with
+// text child. Attribute and child names are indexed by NameBucket64 with
 // folding and matched code unit by code unit with ASCII letters folded, so
 // 'Width' and 'width' are one name and 'a[b' and 'a{b' are two.
 //
@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "core/props/node_interfaces.h"
@@ -325,6 +326,9 @@ XMLNodePtr NodeGetParent(XMLNodeImpl* node);
 // The node's name text: null for a text node; the tag name when preferred
 // and set; else the name record's text (printed when stale). Not a copy.
 const OLECHAR* NodeNameText(XMLNodeImpl* node, bool bPreferTagName);
+// A copy of NodeNameText taken under the child lock (empty for none), for
+// nodes another thread may rename meanwhile.
+std::u16string NodeNameCopy(XMLNodeImpl* node, bool bPreferTagName);
 // Copies of NodeNameText into *out and, for an element, *out2 (when given).
 void NodeGetName(XMLNodeImpl* node, BSTR* out, BSTR* out2 = nullptr, bool bPreferTagName = false);
 // Sets the text of the first text child, appending one when there is none.

@@ -304,16 +304,22 @@ void NodeRemoveAttributes(XMLNodeImpl* node, const OLECHAR* const* remove, const
 
 bool NodeSetName(XMLNodeImpl* node, const OLECHAR* name) {
   if (node->m_bText || !name) return false;
-  XMLNodePtr parent;
-  {
+  // The parent's lock first, then the node's: the name and the parent's
+  // index of it change together, so two renames never leave them apart.
+  for (;;) {
+    XMLNodePtr parent = NodeGetParent(node);
+    if (!parent) {
+      RWLockGuard guard(&node->m_childLock, true);
+      PropValueSetText(node->m_name, name);
+      return true;
+    }
+    RWLockGuard parentGuard(&parent->m_childLock, true);
     RWLockGuard guard(&node->m_childLock, true);
+    if (node->m_pParent != parent.get()) continue;  // moved meanwhile
     PropValueSetText(node->m_name, name);
-    parent = NodeGetParent(node);
+    const int32_t at = parent->m_children.PositionOf(node->Self());
+    return at >= 0 && parent->m_children.NodeChildRekey(at, name, node->Self());
   }
-  if (!parent) return true;
-  RWLockGuard guard(&parent->m_childLock, true);
-  const int32_t at = parent->m_children.PositionOf(node->Self());
-  return at >= 0 && parent->m_children.NodeChildRekey(at, name, node->Self());
 }
 
 BSTR NodePathBuild(XMLNodeImpl* node, BSTR* out, XMLNodeImpl* stopNode, IUnknown* stopObject) {

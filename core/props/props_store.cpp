@@ -12,7 +12,7 @@ constexpr size_t kMaxNames = size_t{1} << 29;
 }  // namespace
 
 int32_t PropNameSet::IndexOf(const OLECHAR* name) const {
-  auto [it, end] = m_index.equal_range(HashName64(name, m_fold));
+  auto [it, end] = m_index.equal_range(NameBucket64(name, m_fold));
   for (; it != end; ++it) {
     if (SameName(name, m_names[static_cast<size_t>(it->second)], m_fold)) return it->second;
   }
@@ -29,14 +29,14 @@ int32_t PropNameSet::NodeAddAttrName(const OLECHAR* name, uint8_t flag) {
       m_names.reserve(grown);
       m_flags.reserve(grown);
     }
-    m_index.emplace(HashName64(name, m_fold), static_cast<int32_t>(n));
+    m_index.emplace(NameBucket64(name, m_fold), static_cast<int32_t>(n));
   } catch (const std::bad_alloc&) {
     return 0;
   }
   BSTR copy = SysAllocString(name);
   if (!copy) {
     // The entry just added is the last of its hash.
-    m_index.erase(std::prev(m_index.upper_bound(HashName64(name, m_fold))));
+    m_index.erase(std::prev(m_index.upper_bound(NameBucket64(name, m_fold))));
     ThrowHr(E_OUTOFMEMORY);
   }
   m_names.push_back(copy);

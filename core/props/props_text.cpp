@@ -160,9 +160,14 @@ HRESULT ApplyPropsSet(XMLNodeImpl* node, const OLECHAR* name, const OLECHAR* val
     if (FAILED(hr)) return hr;
     hr = ParseXmlText(scratch, value);
     if (FAILED(hr)) return hr;
-    const OLECHAR* root = NodeNameText(scratch, false);
-    const OLECHAR* current = NodeNameText(target, false);
-    if (!root || !current || !WideEqual(root, current)) return E_INVALIDARG;
+    // Compared under the target's child lock: another thread may rename it
+    // and free the text the name points to.
+    {
+      RWLockGuard guard(&target->m_childLock, false);
+      const OLECHAR* root = NodeNameText(scratch, false);
+      const OLECHAR* current = NodeNameText(target, false);
+      if (!root || !current || !WideEqual(root, current)) return E_INVALIDARG;
+    }
     CopyNodeContent(scratch, target, false, 2);
     return S_OK;
   });

@@ -16,9 +16,13 @@ std::u16string ServerKeyName(REFCLSID clsid) {
   return std::u16string(u"Software\\Classes\\CLSID\\") + text + u"\\InprocServer32";
 }
 
-std::u16string ReadDefaultText(HKEY root, const std::u16string& keyName) {
+// The key's default text; *status (when given) receives why the key could
+// not be opened.
+std::u16string ReadDefaultText(HKEY root, const std::u16string& keyName, LSTATUS* status = nullptr) {
   HKEY key = nullptr;
-  if (RegOpenKeyExW(root, keyName.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return {};
+  const LSTATUS opened = RegOpenKeyExW(root, keyName.c_str(), 0, KEY_QUERY_VALUE, &key);
+  if (status) *status = opened;
+  if (opened != ERROR_SUCCESS) return {};
   std::u16string value;
   DWORD type = 0;
   DWORD cb = 0;
@@ -47,11 +51,30 @@ ServerCache& Servers() {
 
 }  // namespace
 
-std::u16string RegisteredInprocServer(REFCLSID clsid) {
+namespace {
+
+// The server's path; with none, *failure is the store's reason when it could
+// not be read for want of descriptors or memory (else S_OK).
+std::u16string FindInprocServer(REFCLSID clsid, HRESULT* failure) {
+  *failure = S_OK;
   const std::u16string keyName = ServerKeyName(clsid);
-  std::u16string path = ReadDefaultText(HKEY_CURRENT_USER, keyName);
-  if (path.empty()) path = ReadDefaultText(HKEY_LOCAL_MACHINE, keyName);
+  LSTATUS user = ERROR_SUCCESS, machine = ERROR_SUCCESS;
+  std::u16string path = ReadDefaultText(HKEY_CURRENT_USER, keyName, &user);
+  if (path.empty()) path = ReadDefaultText(HKEY_LOCAL_MACHINE, keyName, &machine);
+  if (path.empty()) {
+    for (const LSTATUS r : {user, machine}) {
+      if (r == ERROR_TOO_MANY_OPEN_FILES) *failure = HRESULT_FROM_WIN32(ERROR_TOO_MANY_OPEN_FILES);
+      else if (r == ERROR_OUTOFMEMORY && *failure == S_OK) *failure = E_OUTOFMEMORY;
+    }
+  }
   return path;
+}
+
+}  // namespace
+
+std::u16string RegisteredInprocServer(REFCLSID clsid) {
+  HRESULT failure;
+  return FindInprocServer(clsid, &failure);
 }
 
 HRESULT RegistryClassObjectResolver(REFCLSID clsid, DWORD clsContext, REFIID riid, void** ppv) {
@@ -59,8 +82,9 @@ HRESULT RegistryClassObjectResolver(REFCLSID clsid, DWORD clsContext, REFIID rii
   *ppv = nullptr;
   if (!(clsContext & CLSCTX_INPROC)) return REGDB_E_CLASSNOTREG;
   return HResultBarrier([&]() -> HRESULT {
-    const std::u16string path = RegisteredInprocServer(clsid);
-    if (path.empty()) return REGDB_E_CLASSNOTREG;
+    HRESULT failure = S_OK;
+    const std::u16string path = FindInprocServer(clsid, &failure);
+    if (path.empty()) return FAILED(failure) ? failure : REGDB_E_CLASSNOTREG;
     DllGetClassObjectFunc entry = nullptr;
     {
       ServerCache& cache = Servers();

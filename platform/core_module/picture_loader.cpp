@@ -90,6 +90,7 @@ HRESULT LoadPng(const uint8_t* data, size_t size, ComPtr<CoreFrame>* out) {
   // picture is allocated.
   const uint64_t leastRaw = uint64_t{image.height} * (1 + (uint64_t{image.width} + 7) / 8);
   if (leastRaw > uint64_t{size} * 1032) return kBadData;
+  if (!PictureWithinBudget(uint64_t{image.width} * image.height * 4, size)) return kBadData;
   const bool alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
   image.format = PNG_FORMAT_BGRA;
   const int32_t width = static_cast<int32_t>(image.width), height = static_cast<int32_t>(image.height);
@@ -100,6 +101,11 @@ HRESULT LoadPng(const uint8_t* data, size_t size, ComPtr<CoreFrame>* out) {
 }
 
 }  // namespace
+
+bool PictureWithinBudget(uint64_t decodedBytes, uint64_t fileBytes) {
+  if (decodedBytes <= kPictureFreeBytes) return true;
+  return fileBytes >= (decodedBytes + kPictureBytesPerFileByte - 1) / kPictureBytesPerFileByte;
+}
 
 HRESULT LoadPictureBytes(const uint8_t* data, size_t size, ComPtr<CoreFrame>* frame) {
   if (!frame || (!data && size)) return E_POINTER;

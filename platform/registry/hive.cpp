@@ -9,12 +9,21 @@ namespace {
 constexpr BYTE kMagic[8] = {'Z', 'T', 'R', 'E', 'G', 0, 1, 0};
 enum : BYTE { kKeyRecord = 1, kValueRecord = 2, kEndRecord = 3 };
 
-uint32_t Crc32(const BYTE* p, size_t n) {
-  uint32_t crc = 0xFFFFFFFFu;
-  for (size_t i = 0; i < n; ++i) {
-    crc ^= p[i];
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+struct Crc32Table {
+  uint32_t entries[256];
+  Crc32Table() {
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t crc = i;
+      for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+      entries[i] = crc;
+    }
   }
+};
+
+uint32_t Crc32(const BYTE* p, size_t n) {
+  static const Crc32Table table;
+  uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = 0; i < n; ++i) crc = (crc >> 8) ^ table.entries[(crc ^ p[i]) & 0xFFu];
   return ~crc;
 }
 
@@ -35,15 +44,17 @@ void PutRecord(std::vector<BYTE>* out, const std::vector<BYTE>& payload) {
   out->insert(out->end(), payload.begin(), payload.end());
 }
 
-void PutKey(std::vector<BYTE>* out, const RegistryKey& key, const std::u16string& path, uint32_t* records) {
+// p: a buffer kept across records, so that writing a record allocates nothing.
+void PutKey(std::vector<BYTE>* out, const RegistryKey& key, const std::u16string& path, uint32_t* records,
+            std::vector<BYTE>& p) {
   if (!path.empty()) {
-    std::vector<BYTE> p{kKeyRecord};
+    p.assign(1, kKeyRecord);
     PutText(&p, path);
     PutRecord(out, p);
     ++*records;
   }
   for (const RegistryValue& v : key.values) {
-    std::vector<BYTE> p{kValueRecord};
+    p.assign(1, kValueRecord);
     PutU32(&p, v.type);
     PutText(&p, v.name);
     PutU32(&p, static_cast<uint32_t>(v.data.size()));
@@ -52,7 +63,8 @@ void PutKey(std::vector<BYTE>* out, const RegistryKey& key, const std::u16string
     ++*records;
   }
   // The root's own key record is implicit: its values come before any key record.
-  for (const auto& sub : key.subkeys) PutKey(out, *sub, path.empty() ? sub->name : path + u'\\' + sub->name, records);
+  for (const auto& sub : key.subkeys)
+    PutKey(out, *sub, path.empty() ? sub->name : path + u'\\' + sub->name, records, p);
 }
 
 // Reads fields of one payload; every read checks the remaining length.
@@ -116,16 +128,45 @@ std::vector<std::u16string> SplitRegistryPath(const char16_t* path) {
   return parts;
 }
 
+bool RegistryNameLess::operator()(std::u16string_view a, std::u16string_view b) const {
+  return CompareNoCase(a, b) < 0;
+}
+
 RegistryKey* RegistryKey::FindSubkey(std::u16string_view n) const {
-  for (const auto& k : subkeys)
-    if (RegistryNamesEqual(k->name, n)) return k.get();
-  return nullptr;
+  const auto it = m_subkeyIndex.find(n);
+  return it == m_subkeyIndex.end() ? nullptr : it->second;
 }
 
 RegistryKey* RegistryKey::AddSubkey(std::u16string_view n) {
-  subkeys.push_back(std::make_unique<RegistryKey>());
-  subkeys.back()->name = std::u16string(n);
-  return subkeys.back().get();
+  auto key = std::make_unique<RegistryKey>();
+  key->name = std::u16string(n);
+  RegistryKey* added = key.get();
+  subkeys.push_back(std::move(key));
+  try {
+    // The first of equal names stays the one found, as a search in order finds it.
+    m_subkeyIndex.emplace(added->name, added);
+  } catch (...) {
+    subkeys.pop_back();
+    throw;
+  }
+  return added;
+}
+
+void RegistryKey::RemoveSubkeyAt(size_t position) {
+  if (position >= subkeys.size()) return;
+  const auto it = m_subkeyIndex.find(subkeys[position]->name);
+  if (it != m_subkeyIndex.end() && it->second == subkeys[position].get()) m_subkeyIndex.erase(it);
+  subkeys.erase(subkeys.begin() + static_cast<ptrdiff_t>(position));
+}
+
+void RegistryKey::ClearValues() {
+  values.clear();
+  m_valueIndex.clear();
+}
+
+void RegistryKey::ClearSubkeys() {
+  subkeys.clear();
+  m_subkeyIndex.clear();
 }
 
 RegistryKey* RegistryKey::MakeSubkeyPath(const std::vector<std::u16string>& path, bool* created) {
@@ -143,9 +184,8 @@ RegistryKey* RegistryKey::MakeSubkeyPath(const std::vector<std::u16string>& path
 }
 
 const RegistryValue* RegistryKey::FindValue(std::u16string_view n) const {
-  for (const RegistryValue& v : values)
-    if (RegistryNamesEqual(v.name, n)) return &v;
-  return nullptr;
+  const auto it = m_valueIndex.find(n);
+  return it == m_valueIndex.end() ? nullptr : &values[it->second];
 }
 
 bool RegistryKey::SetValue(std::u16string_view n, DWORD type, const BYTE* data, size_t size) {
@@ -155,8 +195,14 @@ bool RegistryKey::SetValue(std::u16string_view n, DWORD type, const BYTE* data, 
     return false;
   if (!target) {
     values.emplace_back();
+    values.back().name = std::u16string(n);
+    try {
+      m_valueIndex.emplace(values.back().name, values.size() - 1);
+    } catch (...) {
+      values.pop_back();
+      throw;
+    }
     target = &values.back();
-    target->name = std::u16string(n);
   }
   target->type = type;
   target->data.assign(data, data + size);
@@ -164,27 +210,35 @@ bool RegistryKey::SetValue(std::u16string_view n, DWORD type, const BYTE* data, 
 }
 
 bool RegistryKey::DeleteValue(std::u16string_view n) {
-  for (auto it = values.begin(); it != values.end(); ++it) {
-    if (RegistryNamesEqual(it->name, n)) {
-      values.erase(it);
-      return true;
-    }
+  const auto it = m_valueIndex.find(n);
+  if (it == m_valueIndex.end()) return false;
+  const size_t position = it->second;
+  m_valueIndex.erase(it);
+  values.erase(values.begin() + static_cast<ptrdiff_t>(position));
+  for (auto& entry : m_valueIndex) {
+    if (entry.second > position) --entry.second;
   }
-  return false;
+  return true;
 }
 
 RegistryKey RegistryKey::Clone() const {
   RegistryKey copy;
   copy.name = name;
   copy.values = values;
-  for (const auto& sub : subkeys) copy.subkeys.push_back(std::make_unique<RegistryKey>(sub->Clone()));
+  copy.m_valueIndex = m_valueIndex;
+  copy.subkeys.reserve(subkeys.size());
+  for (const auto& sub : subkeys) {
+    copy.subkeys.push_back(std::make_unique<RegistryKey>(sub->Clone()));
+    copy.m_subkeyIndex.emplace(copy.subkeys.back()->name, copy.subkeys.back().get());
+  }
   return copy;
 }
 
 std::vector<BYTE> SerializeHive(const RegistryKey& root) {
   std::vector<BYTE> out(kMagic, kMagic + sizeof kMagic);
   uint32_t records = 0;
-  PutKey(&out, root, std::u16string(), &records);
+  std::vector<BYTE> payload;
+  PutKey(&out, root, std::u16string(), &records, payload);
   std::vector<BYTE> end{kEndRecord};
   PutU32(&end, records);
   PutRecord(&out, end);

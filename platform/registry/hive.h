@@ -2,7 +2,9 @@
 // The contents of one registry root in memory: a tree of keys, each with its
 // values in creation order. Key and value names compare without regard to
 // case and keep the spelling they were created with. Values keep their type
-// and raw bytes whatever the type.
+// and raw bytes whatever the type. Names are indexed, so look-ups and
+// reading a stored hive cost O(log n) per name, however many a key holds.
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,13 +18,30 @@ struct RegistryValue {
   std::vector<BYTE> data;
 };
 
+// Orders names by their case-folded characters (names equal without regard
+// to case are equivalent).
+struct RegistryNameLess {
+  using is_transparent = void;
+  bool operator()(std::u16string_view a, std::u16string_view b) const;
+};
+
+// values and subkeys are read directly and changed only through the
+// methods, which keep the name indexes beside them.
 struct RegistryKey {
+  RegistryKey() = default;
+  RegistryKey(RegistryKey&&) = default;
+  RegistryKey& operator=(RegistryKey&&) = default;
+
   std::u16string name;
   std::vector<RegistryValue> values;
   std::vector<std::unique_ptr<RegistryKey>> subkeys;
 
   RegistryKey* FindSubkey(std::u16string_view name) const;
   RegistryKey* AddSubkey(std::u16string_view name);
+  // Removes the subkey at that position with everything below it.
+  void RemoveSubkeyAt(size_t position);
+  void ClearValues();
+  void ClearSubkeys();
   // The key at path below this one, adding the keys that are missing;
   // *created (when given) tells whether any was added.
   RegistryKey* MakeSubkeyPath(const std::vector<std::u16string>& path, bool* created = nullptr);
@@ -32,6 +51,11 @@ struct RegistryKey {
   bool SetValue(std::u16string_view name, DWORD type, const BYTE* data, size_t size);
   bool DeleteValue(std::u16string_view name);
   RegistryKey Clone() const;
+
+ private:
+  // By name, the position in values; the subkey of that name.
+  std::map<std::u16string, size_t, RegistryNameLess> m_valueIndex;
+  std::map<std::u16string, RegistryKey*, RegistryNameLess> m_subkeyIndex;
 };
 
 bool RegistryNamesEqual(std::u16string_view a, std::u16string_view b);

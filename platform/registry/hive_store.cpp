@@ -13,39 +13,111 @@
 
 namespace {
 
+// The store's generation: a 64-bit count in the lock file beside the hive,
+// raised under the exclusive lock by every write before its rename and read
+// under the shared lock. Writers that predate it leave it alone, so the
+// file's stamp is checked too. The lock file's identity is part of it: a
+// lock file made anew starts counting again.
+struct Generation {
+  bool known = false;  // false: no lock file could be read
+  dev_t dev = 0;
+  ino_t ino = 0;
+  uint64_t count = 0;
+  bool operator==(const Generation& o) const {
+    return known && o.known && dev == o.dev && ino == o.ino && count == o.count;
+  }
+};
+
 struct CachedHive {
   dev_t dev = 0;
   ino_t ino = 0;
   off_t size = 0;
   timespec mtime{};
   timespec ctime{};  // a change of permissions moves only this
+  Generation generation;
+  bool damaged = false;  // read from a damaged file: a write reads it again and keeps it aside
   RegistryKey root;
 };
 
 enum class LoadState { Missing, Read, Unreadable };
 
 std::mutex g_mutex;                         // serialises the process's use of the store
-// By file path, valid while the file is unchanged: same file, size, times
-// and so permissions (chmod keeps the others as they were).
+// By file path, valid while the generation and the file are unchanged: same
+// file, size, times and so permissions (chmod keeps the others as they were).
+// A file replaced by one of the same length within one timestamp tick can
+// keep all of these (the file system may give the new file the old inode):
+// only the generation tells such a change.
 std::map<std::string, CachedHive> g_cache;
 RegistryFault g_fault = RegistryFault::None;
+bool g_holdStamp = false;
 
 bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
-bool SameFile(const CachedHive& c, const struct stat& st) {
+bool SameStamp(const CachedHive& c, const struct stat& st) {
+  if (g_holdStamp) return true;
   return c.dev == st.st_dev && c.ino == st.st_ino && c.size == st.st_size && SameTime(c.mtime, st.st_mtim) &&
          SameTime(c.ctime, st.st_ctim);
 }
 
-const RegistryKey& Remember(const std::string& path, const struct stat& st, RegistryKey root) {
+// The cached tree of the file when it is known to be current, else null.
+const CachedHive* Current(const std::string& path, const Generation& generation, bool allowUnknown) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return nullptr;
+  auto it = g_cache.find(path);
+  if (it == g_cache.end() || !SameStamp(it->second, st)) return nullptr;
+  if (it->second.generation == generation) return &it->second;
+  // Without a generation to compare, the stamp is all there is.
+  return allowUnknown && !generation.known ? &it->second : nullptr;
+}
+
+const RegistryKey& Remember(const std::string& path, const struct stat& st, const Generation& generation,
+                            bool damaged, RegistryKey root) {
   CachedHive& c = g_cache[path];
   c.dev = st.st_dev;
   c.ino = st.st_ino;
   c.size = st.st_size;
   c.mtime = st.st_mtim;
   c.ctime = st.st_ctim;
+  c.generation = generation;
+  c.damaged = damaged;
   c.root = std::move(root);
   return c.root;
+}
+
+DWORD OpenFailure(int error) {
+  if (error == EMFILE || error == ENFILE) return ERROR_TOO_MANY_OPEN_FILES;
+  if (error == ENOMEM) return ERROR_OUTOFMEMORY;
+  return ERROR_ACCESS_DENIED;
+}
+
+Generation ReadGeneration(int fd) {
+  Generation g;
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return g;
+  BYTE bytes[8] = {};
+  ssize_t n;
+  do {
+    n = ::pread(fd, bytes, sizeof bytes, 0);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return g;
+  g.known = true;
+  g.dev = st.st_dev;
+  g.ino = st.st_ino;
+  // A lock file shorter than the count (new, or kept by an older writer) counts 0.
+  if (n == static_cast<ssize_t>(sizeof bytes)) {
+    for (int i = 0; i < 8; ++i) g.count |= uint64_t{bytes[i]} << (8 * i);
+  }
+  return g;
+}
+
+bool WriteGeneration(int fd, uint64_t count) {
+  BYTE bytes[8];
+  for (int i = 0; i < 8; ++i) bytes[i] = static_cast<BYTE>(count >> (8 * i));
+  ssize_t n;
+  do {
+    n = ::pwrite(fd, bytes, sizeof bytes, 0);
+  } while (n < 0 && errno == EINTR);
+  return n == static_cast<ssize_t>(sizeof bytes);
 }
 
 bool ReadAll(int fd, std::vector<BYTE>* out, size_t size) {
@@ -73,17 +145,25 @@ bool WriteAll(int fd, const std::vector<BYTE>& bytes) {
   return true;
 }
 
-// Reads the file into *root; sets *damaged when part of it was unreadable.
-LoadState LoadFile(const std::string& path, RegistryKey* root, bool* damaged, struct stat* st) {
+// Reads the file into *root; sets *damaged when part of it was unreadable
+// and *error (when given) to the reason it could not be read.
+LoadState LoadFile(const std::string& path, RegistryKey* root, bool* damaged, struct stat* st,
+                   DWORD* error = nullptr) {
   *damaged = false;
+  if (error) *error = ERROR_ACCESS_DENIED;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? LoadState::Missing : LoadState::Unreadable;
+  if (fd < 0) {
+    if (errno == ENOENT) return LoadState::Missing;
+    if (error) *error = OpenFailure(errno);
+    return LoadState::Unreadable;
+  }
   std::vector<BYTE> bytes;
   bool ok = ::fstat(fd, st) == 0 && S_ISREG(st->st_mode);
   if (ok) {
     try {
       ok = ReadAll(fd, &bytes, size_t(st->st_size));
     } catch (const std::bad_alloc&) {
+      if (error) *error = ERROR_OUTOFMEMORY;
       ok = false;
     }
   }
@@ -104,12 +184,16 @@ bool MakeDirectories(const std::string& dir) {
   return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Holds the advisory lock between processes for one write.
+// Holds the advisory lock between processes: exclusive for one write
+// (creating the lock file), shared for one read (of an existing one).
 class FileLock {
  public:
-  explicit FileLock(const std::string& path) : m_fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+  FileLock(const std::string& path, bool exclusive)
+      : m_fd(exclusive ? ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)
+                       : ::open(path.c_str(), O_RDONLY | O_CLOEXEC)),
+        m_error(m_fd < 0 ? errno : 0) {
     if (m_fd >= 0) {
-      while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+      while (::flock(m_fd, exclusive ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
       }
     }
   }
@@ -122,9 +206,12 @@ class FileLock {
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
   bool Held() const { return m_fd >= 0; }
+  int Fd() const { return m_fd; }
+  int Error() const { return m_error; }
 
  private:
   int m_fd;
+  int m_error;
 };
 
 }  // namespace
@@ -144,25 +231,41 @@ std::string RegistryHiveFile(RegistryRoot root) {
   return RegistryStoreDirectory() + (root == RegistryRoot::CurrentUser ? "/current_user.hive" : "/local_machine.hive");
 }
 
-void RegistryRead(RegistryRoot root, const std::function<void(const RegistryKey&)>& read) {
+DWORD RegistryRead(RegistryRoot root, const std::function<void(const RegistryKey&)>& read) {
   const std::string path = RegistryHiveFile(root);
   std::lock_guard<std::mutex> guard(g_mutex);
-  struct stat st;
-  if (::stat(path.c_str(), &st) == 0) {
-    auto it = g_cache.find(path);
-    if (it != g_cache.end() && SameFile(it->second, st)) {
-      read(it->second.root);
-      return;
-    }
+  const FileLock lock(path + ".lock", false);
+  Generation generation;
+  if (lock.Held()) generation = ReadGeneration(lock.Fd());
+  // A missing lock file: no writer has been here since the file was made.
+  // With no descriptor left for it, the stamp alone decides.
+  const bool stampOnly = !lock.Held() && (lock.Error() == ENOENT || lock.Error() == EMFILE || lock.Error() == ENFILE);
+  if (const CachedHive* cached = Current(path, generation, stampOnly)) {
+    read(cached->root);
+    return ERROR_SUCCESS;
   }
   RegistryKey loaded;
   bool damaged = false;
-  if (LoadFile(path, &loaded, &damaged, &st) == LoadState::Read) {
-    // The tree read moves into the cache and is read from there.
-    read(Remember(path, st, std::move(loaded)));
-    return;
+  struct stat st;
+  DWORD error = ERROR_SUCCESS;
+  const LoadState state = LoadFile(path, &loaded, &damaged, &st, &error);
+  if (state == LoadState::Read) {
+    // The tree read moves into the cache and is read from there; a tree read
+    // without a generation is kept only where the stamp is all there is.
+    if (generation.known || stampOnly) {
+      read(Remember(path, st, generation, damaged, std::move(loaded)));
+    } else {
+      g_cache.erase(path);
+      read(loaded);
+    }
+    return ERROR_SUCCESS;
   }
+  // Lacking descriptors or memory is said; any other unreadable store reads
+  // as empty (and refuses writes).
+  if (state == LoadState::Unreadable && (error == ERROR_TOO_MANY_OPEN_FILES || error == ERROR_OUTOFMEMORY))
+    return error;
   read(loaded);
+  return ERROR_SUCCESS;
 }
 
 DWORD RegistryWrite(RegistryRoot root, const std::function<DWORD(RegistryKey&, bool* changed)>& change) {
@@ -172,15 +275,24 @@ DWORD RegistryWrite(RegistryRoot root, const std::function<DWORD(RegistryKey&, b
   const RegistryFault fault = g_fault;
   g_fault = RegistryFault::None;
   if (!MakeDirectories(dir)) return errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_CANTWRITE;
-  FileLock lock(path + ".lock");
-  if (!lock.Held()) return ERROR_ACCESS_DENIED;
+  FileLock lock(path + ".lock", true);
+  if (!lock.Held()) return OpenFailure(lock.Error());
+  const Generation generation = ReadGeneration(lock.Fd());
 
-  // Always the file as it is now: another process may have replaced it.
+  // The file as it is now: the cached tree when no write has been made
+  // since it was read (nothing changed), else the file read again.
   RegistryKey tree;
   bool damaged = false;
   struct stat st;
-  const LoadState state = LoadFile(path, &tree, &damaged, &st);
-  if (state == LoadState::Unreadable) return ERROR_ACCESS_DENIED;
+  LoadState state = LoadState::Read;
+  const CachedHive* cached = Current(path, generation, false);
+  if (cached && !cached->damaged) {
+    tree = cached->root.Clone();
+  } else {
+    DWORD error = ERROR_SUCCESS;
+    state = LoadFile(path, &tree, &damaged, &st, &error);
+    if (state == LoadState::Unreadable) return error;
+  }
   bool changed = false;
   const DWORD result = change(tree, &changed);
   if (result != ERROR_SUCCESS || !changed) return result;
@@ -188,7 +300,7 @@ DWORD RegistryWrite(RegistryRoot root, const std::function<DWORD(RegistryKey&, b
   const std::vector<BYTE> bytes = SerializeHive(tree);
   const std::string temp = path + ".tmp";
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return ERROR_CANTWRITE;
+  if (fd < 0) return errno == EMFILE || errno == ENFILE ? ERROR_TOO_MANY_OPEN_FILES : ERROR_CANTWRITE;
   const bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
   ::close(fd);
   if (!written) {
@@ -202,12 +314,27 @@ DWORD RegistryWrite(RegistryRoot root, const std::function<DWORD(RegistryKey&, b
     ::unlink(kept.c_str());
     if (::link(path.c_str(), kept.c_str()) != 0) ::rename(path.c_str(), kept.c_str());
   }
+  // Raised before the rename: a crash between the two makes readers read
+  // the file again, never keep an old tree.
+  Generation next = generation;
+  next.count = generation.count + 1;
+  if (!WriteGeneration(lock.Fd(), next.count)) next.known = false;
   if (::rename(temp.c_str(), path.c_str()) != 0) {
     ::unlink(temp.c_str());
+    g_cache.erase(path);
     return ERROR_CANTWRITE;
   }
-  if (::stat(path.c_str(), &st) == 0) Remember(path, st, std::move(tree));
+  if (next.known && ::stat(path.c_str(), &st) == 0) {
+    Remember(path, st, next, false, std::move(tree));
+  } else {
+    g_cache.erase(path);
+  }
   return ERROR_SUCCESS;
+}
+
+void RegistryTestHoldStamp(bool hold) {
+  std::lock_guard<std::mutex> guard(g_mutex);
+  g_holdStamp = hold;
 }
 
 void RegistryInjectFault(RegistryFault fault) {

@@ -1,8 +1,9 @@
 #pragma once
 // Where and how the hives live on disk: one file per root under the user's
-// configuration directory, read without locking (every write replaces the
-// file whole by a rename) and written under an advisory lock between
-// processes. A file that cannot be read yields nothing and refuses writes,
+// configuration directory, replaced whole by a rename on every write, written
+// under an exclusive advisory lock between processes and read under a shared
+// one, beside a generation count that tells a process's cache for certain
+// whether another process has written since. A file that cannot be read yields nothing and refuses writes,
 // so that what it holds is never overwritten; a damaged file yields what is
 // intact, and the first write afterwards keeps the damaged file beside the
 // new one with the suffix ".damaged".
@@ -21,17 +22,25 @@ inline constexpr const char* kRegistryDirVariable = "ZT_REGISTRY_DIR";
 std::string RegistryStoreDirectory();
 std::string RegistryHiveFile(RegistryRoot root);
 
-// Calls read with the current contents of the root.
-void RegistryRead(RegistryRoot root, const std::function<void(const RegistryKey&)>& read);
+// Calls read with the current contents of the root. ERROR_SUCCESS, or
+// ERROR_TOO_MANY_OPEN_FILES / ERROR_OUTOFMEMORY (read not called) when the
+// stored file could not be read for want of them.
+DWORD RegistryRead(RegistryRoot root, const std::function<void(const RegistryKey&)>& read);
 
 // Calls change on a fresh copy of the root under the lock between processes.
 // When it returns ERROR_SUCCESS and sets *changed, the result is written to a
 // temporary file that is then renamed over the old one. Returns change's
 // result or the write's failure (ERROR_ACCESS_DENIED when the stored file
-// cannot be read, ERROR_CANTWRITE when the new one cannot be written).
+// cannot be read, ERROR_TOO_MANY_OPEN_FILES when no file descriptor is left,
+// ERROR_CANTWRITE when the new one cannot be written).
 DWORD RegistryWrite(RegistryRoot root, const std::function<DWORD(RegistryKey&, bool* changed)>& change);
 
 // Fault injection for tests: the next write stops after writing its temporary
 // file and before the rename, as a crash at that point would.
 enum class RegistryFault { None, StopBeforeRename };
 void RegistryInjectFault(RegistryFault fault);
+
+// Test seam: while held, this process takes every stored file to have the
+// stamp (inode, size, times) it had when read, as a file system whose
+// timestamps are too coarse to tell two quick rewrites apart would.
+void RegistryTestHoldStamp(bool hold);

@@ -53,10 +53,13 @@ bool ResolveSubkey(HKEY hKey, const WCHAR* subKey, RegistryRoot* root, std::vect
   return true;
 }
 
-bool KeyExists(RegistryRoot root, const std::vector<std::u16string>& path) {
+// ERROR_SUCCESS when the key exists, ERROR_FILE_NOT_FOUND when not, or why
+// the store could not be read.
+LSTATUS KeyExists(RegistryRoot root, const std::vector<std::u16string>& path) {
   bool exists = false;
-  RegistryRead(root, [&](const RegistryKey& tree) { exists = Walk(tree, path) != nullptr; });
-  return exists;
+  const DWORD r = RegistryRead(root, [&](const RegistryKey& tree) { exists = Walk(tree, path) != nullptr; });
+  if (r != ERROR_SUCCESS) return static_cast<LSTATUS>(r);
+  return exists ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
 }
 
 LSTATUS NewHandle(RegistryRoot root, std::vector<std::u16string> path, REGSAM sam, PHKEY result) {
@@ -110,7 +113,8 @@ LSTATUS RegOpenKeyExW(HKEY hKey, const WCHAR* subKey, DWORD, REGSAM sam, PHKEY r
     RegistryRoot root;
     std::vector<std::u16string> path;
     if (!ResolveSubkey(hKey, subKey, &root, &path)) return ERROR_INVALID_HANDLE;
-    if (!KeyExists(root, path)) return ERROR_FILE_NOT_FOUND;
+    const LSTATUS exists = KeyExists(root, path);
+    if (exists != ERROR_SUCCESS) return exists;
     return NewHandle(root, std::move(path), sam, result);
   });
 }
@@ -124,7 +128,9 @@ LSTATUS RegCreateKeyExW(HKEY hKey, const WCHAR* subKey, DWORD, WCHAR*, DWORD, RE
     std::vector<std::u16string> path;
     if (!ResolveSubkey(hKey, subKey, &root, &path)) return ERROR_INVALID_HANDLE;
     bool created = false;
-    if (!KeyExists(root, path)) {
+    const LSTATUS exists = KeyExists(root, path);
+    if (exists != ERROR_SUCCESS && exists != ERROR_FILE_NOT_FOUND) return exists;
+    if (exists == ERROR_FILE_NOT_FOUND) {
       const LSTATUS r = RegistryWrite(root, [&](RegistryKey& tree, bool* changed) -> DWORD {
         tree.MakeSubkeyPath(path, &created);
         *changed = created;
@@ -147,14 +153,14 @@ LSTATUS RegQueryValueExW(HKEY hKey, const WCHAR* valueName, LPDWORD, LPDWORD typ
     if (!(sam & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
     const std::u16string name = ValueName(valueName);
     LSTATUS r = ERROR_FILE_NOT_FOUND;
-    RegistryRead(root, [&](const RegistryKey& tree) {
+    const DWORD read = RegistryRead(root, [&](const RegistryKey& tree) {
       const RegistryKey* key = Walk(tree, path);
       const RegistryValue* v = key ? key->FindValue(name) : nullptr;
       if (!v) return;
       if (type) *type = v->type;
       r = CopyData(v->data, data, cbData);
     });
-    return r;
+    return read != ERROR_SUCCESS ? static_cast<LSTATUS>(read) : r;
   });
 }
 
@@ -188,7 +194,7 @@ LSTATUS RegEnumValueW(HKEY hKey, DWORD index, WCHAR* valueName, LPDWORD cchName,
     if (!Resolve(hKey, &root, &path, &sam)) return ERROR_INVALID_HANDLE;
     if (!(sam & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
     LSTATUS r = ERROR_NO_MORE_ITEMS;
-    RegistryRead(root, [&](const RegistryKey& tree) {
+    const DWORD read = RegistryRead(root, [&](const RegistryKey& tree) {
       const RegistryKey* key = Walk(tree, path);
       if (!key || index >= key->values.size()) return;
       const RegistryValue& v = key->values[index];
@@ -202,7 +208,7 @@ LSTATUS RegEnumValueW(HKEY hKey, DWORD index, WCHAR* valueName, LPDWORD cchName,
       if (type) *type = v.type;
       r = CopyData(v.data, data, cbData);
     });
-    return r;
+    return read != ERROR_SUCCESS ? static_cast<LSTATUS>(read) : r;
   });
 }
 
@@ -243,7 +249,7 @@ LSTATUS RegEnumKeyExW(HKEY hKey, DWORD index, WCHAR* name, LPDWORD cchName, LPDW
     if (!Resolve(hKey, &root, &path, &sam)) return ERROR_INVALID_HANDLE;
     if (!(sam & KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
     LSTATUS r = ERROR_NO_MORE_ITEMS;
-    RegistryRead(root, [&](const RegistryKey& tree) {
+    const DWORD read = RegistryRead(root, [&](const RegistryKey& tree) {
       const RegistryKey* key = Walk(tree, path);
       if (!key || index >= key->subkeys.size()) return;
       const std::u16string& n = key->subkeys[index]->name;
@@ -259,7 +265,7 @@ LSTATUS RegEnumKeyExW(HKEY hKey, DWORD index, WCHAR* name, LPDWORD cchName, LPDW
       if (lastWriteTime) *lastWriteTime = FILETIME{0, 0};
       r = ERROR_SUCCESS;
     });
-    return r;
+    return read != ERROR_SUCCESS ? static_cast<LSTATUS>(read) : r;
   });
 }
 
@@ -272,18 +278,19 @@ DWORD DeleteKeyAt(RegistryKey& tree, const std::vector<std::u16string>& path, bo
     RegistryKey* key = const_cast<RegistryKey*>(Walk(tree, path));
     if (!key) return ERROR_FILE_NOT_FOUND;
     *changed = !key->values.empty() || !key->subkeys.empty();
-    key->values.clear();
-    key->subkeys.clear();
+    key->ClearValues();
+    key->ClearSubkeys();
     return ERROR_SUCCESS;
   }
   if (path.empty()) return ERROR_ACCESS_DENIED;
   std::vector<std::u16string> parentPath(path.begin(), path.end() - 1);
   RegistryKey* parent = const_cast<RegistryKey*>(Walk(tree, parentPath));
   if (!parent) return ERROR_FILE_NOT_FOUND;
-  for (auto it = parent->subkeys.begin(); it != parent->subkeys.end(); ++it) {
-    if (!RegistryNamesEqual((*it)->name, path.back())) continue;
-    if (!wholeTree && !(*it)->subkeys.empty()) return ERROR_ACCESS_DENIED;
-    parent->subkeys.erase(it);
+  for (size_t i = 0; i < parent->subkeys.size(); ++i) {
+    const RegistryKey& sub = *parent->subkeys[i];
+    if (!RegistryNamesEqual(sub.name, path.back())) continue;
+    if (!wholeTree && !sub.subkeys.empty()) return ERROR_ACCESS_DENIED;
+    parent->RemoveSubkeyAt(i);
     *changed = true;
     return ERROR_SUCCESS;
   }
@@ -295,7 +302,8 @@ LSTATUS DeleteKey(HKEY hKey, const WCHAR* subKey, bool wholeTree, bool contentsO
     RegistryRoot root;
     std::vector<std::u16string> path;
     if (!ResolveSubkey(hKey, subKey, &root, &path)) return ERROR_INVALID_HANDLE;
-    if (!KeyExists(root, path)) return ERROR_FILE_NOT_FOUND;
+    const LSTATUS exists = KeyExists(root, path);
+    if (exists != ERROR_SUCCESS) return exists;
     return static_cast<LSTATUS>(RegistryWrite(root, [&](RegistryKey& tree, bool* changed) -> DWORD {
       return DeleteKeyAt(tree, path, wholeTree, contentsOnly, changed);
     }));

@@ -74,3 +74,40 @@ TEST(SameName, FoldsAsciiLettersOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// The reference vectors of SipHash-2-4: key 00..0F, message 00..(n-1).
+TEST(SipHash24, ReferenceVectors) {
+  uint8_t key[16], message[64];
+  for (int i = 0; i < 16; ++i) key[i] = static_cast<uint8_t>(i);
+  for (int i = 0; i < 64; ++i) message[i] = static_cast<uint8_t>(i);
+  const struct {
+    size_t n;
+    uint64_t expected;
+  } cases[] = {{0, 0x726FDB47DD0E0E31ull}, {1, 0x74F839C593DC67FDull}, {7, 0xAB0200F58B01D137ull},
+               {8, 0x93F5F5799A932462ull}, {15, 0xA129CA6149BE45E5ull}, {63, 0x958A324CEB064572ull}};
+  for (const auto& c : cases) EXPECT_EQ(SipHash24(key, message, c.n), c.expected) << c.n;
+}
+
+TEST(NameBucket64, SplitsWhatTheStoredHashJoinsAndKeepsWhatSameNameJoins) {
+  // Names alike in their low bytes: one stored hash, distinct buckets.
+  const char16_t* const alike[] = {u"na", u"n\u0161", u"n\u0261", u"n\u4E61"};
+  for (const char16_t* a : alike) {
+    for (const char16_t* b : alike) {
+      EXPECT_EQ(HashName64(a, true), HashName64(b, true));
+      if (a != b) {
+        EXPECT_NE(NameBucket64(a, true), NameBucket64(b, true));
+      }
+    }
+  }
+  EXPECT_EQ(NameBucket64(u"Width", true), NameBucket64(u"wIDTH", true));
+  EXPECT_NE(NameBucket64(u"Width", false), NameBucket64(u"width", false));
+  EXPECT_NE(NameBucket64(u"a[b", true), NameBucket64(u"a{b", true));
+  EXPECT_EQ(NameBucket64(u"abcXYZ", true, 3), NameBucket64(u"ABC", true));
+  EXPECT_EQ(NameBucket64(u"ab\0cd", true, 5), NameBucket64(u"ab", true));
+  EXPECT_EQ(NameBucket64(nullptr, true), 0u);
+  EXPECT_NE(NameBucket64(u"", true), 0u);
+}
+
+}  // namespace

@@ -239,4 +239,44 @@ TEST_F(PictureLoader, BadFilesAreRefused) {
   EXPECT_EQ(Load(good, &frame), S_OK);
 }
 
+TEST_F(PictureLoader, DecodedSizeStaysWithinTheFilesBudget) {
+  using zt_core_module::PictureWithinBudget;
+  const uint64_t free = zt_core_module::kPictureFreeBytes, ratio = zt_core_module::kPictureBytesPerFileByte;
+  const struct {
+    uint64_t decoded, file;
+    bool within;
+  } cases[] = {
+      {free, 1, true},
+      {free + 1, (free + 1) / ratio, false},
+      {free + 1, (free + 1) / ratio + 1, true},
+      {uint64_t{1} << 30, 32697, false},
+      {uint64_t{1} << 30, (uint64_t{1} << 30) / ratio, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PictureWithinBudget(c.decoded, c.file), c.within) << c.decoded << " " << c.file;
+  }
+
+  // A flat 1-bit picture of 16384 x 16384: about 32 KB of file for a 1 GiB
+  // frame. Refused before the picture is allocated.
+  const std::vector<std::vector<uint8_t>> rows(16384, std::vector<uint8_t>(2048, 0));
+  const std::vector<uint8_t> flat = picture_files::Png(16384, 16384, 1, 0, rows);
+  ASSERT_LT(flat.size(), size_t{64} << 10);
+  LiveCountsCheck counts(service.Get());
+  ComPtr<IKCoreModuleTest> test = QueryAs<IKCoreModuleTest>(service.Get());
+  ComPtr<IZTFrame> frame;
+  EXPECT_EQ(Load(Write("flat.png", flat), &frame), HRESULT_FROM_WIN32(ERROR_INVALID_DATA));
+  // An injected failure is never reached: nothing was allocated for it.
+  test->FailAllocations(1);
+  ComPtr<zt_core_module::CoreFrame> direct;
+  EXPECT_EQ(zt_core_module::LoadPictureBytes(flat.data(), flat.size(), &direct),
+            HRESULT_FROM_WIN32(ERROR_INVALID_DATA));
+  test->FailAllocations(0);
+  // A flat picture within the free budget still loads.
+  const std::vector<std::vector<uint8_t>> small(1024, std::vector<uint8_t>(128, 0xFF));
+  ASSERT_EQ(Load(Write("small.png", picture_files::Png(1024, 1024, 1, 0, small)), &frame), S_OK);
+  EXPECT_EQ(PropsOf(frame.Get()).vidProps.nWidth, 1024);
+  EXPECT_EQ(VideoOfFrame(frame.Get())[0], 0xFF);
+  frame.Reset();
+}
+
 }  // namespace
