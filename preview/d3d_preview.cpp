@@ -224,7 +224,8 @@ HRESULT D3DPreviewEx2::PreviewAttachWindow(BSTR, int64_t hostValue, int64_t) {
   if (hwnd && (full || !hostGone)) ShowWindow(hwnd, SW_SHOW);
   m_hWndHost.store(host);
   m_hWndForward.store(host);
-  if (!IsWindow(hwnd) && !hostGone) {
+  // (Before the render thread runs, its start makes the window anyway.)
+  if (!IsWindow(hwnd) && !hostGone && WorkerThreadState(&m_renderThread) == 1) {
     m_bRemakeWindow.store(true);
     WakeWorkerThread(&m_renderThread, nullptr);
   }
@@ -442,13 +443,15 @@ DWORD D3DPreviewEx2::PreviewRenderLoop(void* owner) {
   WorkerThread& thread = self->m_renderThread;
   while (thread.m_bRun.load()) {
     HRESULT status = S_OK;
-    if (self->m_bRemakeWindow.exchange(false) && self->m_state.pDevice && !IsWindow(self->m_hWnd.load())) {
-      // The window went with its host and the host gave another place: the
-      // device presents into nothing. A new window and a device on it; the
-      // host is applied when the device opens.
-      self->ReleaseVertexBuffers();
-      ResetTexture(&self->m_texture);
-      ReleaseDevice(&self->m_state, false);
+    if (self->m_bRemakeWindow.exchange(false) && !IsWindow(self->m_hWnd.load())) {
+      // The window went with its host and the host gave another place: a
+      // device would present into nothing. A new window and a device on it;
+      // the host is applied when the device opens.
+      if (self->m_state.pDevice) {
+        self->ReleaseVertexBuffers();
+        ResetTexture(&self->m_texture);
+        ReleaseDevice(&self->m_state, false);
+      }
       self->EnsurePreviewWindow();
     }
     if (!self->m_state.pDevice) {
