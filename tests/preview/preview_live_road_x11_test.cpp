@@ -174,7 +174,8 @@ TEST_F(PreviewLiveRoadOnX11, RateControlKeepsTheDevicesPaceBesideTwoSharingReade
   const auto until = start + std::chrono::seconds(kSeconds);
   bool paused = false;
   size_t afterPause = 0;
-  while (std::chrono::steady_clock::now() < until) {
+  // At least a few frames after the pause, however slow the build converts.
+  while (std::chrono::steady_clock::now() < until || !paused || numbers.size() < afterPause + 5) {
     if (!paused && std::chrono::steady_clock::now() - start > std::chrono::seconds(2)) {
       paused = true;
       std::this_thread::sleep_for(std::chrono::seconds(2));
@@ -201,7 +202,7 @@ TEST_F(PreviewLiveRoadOnX11, RateControlKeepsTheDevicesPaceBesideTwoSharingReade
   // Against the device's own count: the frames it made while the host
   // read, and how many of them reached the preview.
   // After the pause (from its second frame on: the first follows the gap).
-  ASSERT_GE(numbers.size(), afterPause + 3);
+  ASSERT_GE(numbers.size(), afterPause + 5);
   EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end()));
   const int64_t made = numbers.back() - numbers[afterPause + 1] + 1;
   const size_t got = numbers.size() - afterPause - 1;
