@@ -488,7 +488,10 @@ TEST_F(FrameRoadTest, ConvertedToTheRequestedFormat) {
       EXPECT_GE(near, 4) << "frame " << i << " bar " << bar;
     }
   }
-  EXPECT_GE(barFrames, 2);
+  // The frames carry the device's own times (a frame after frames the
+  // device dropped is not stretched over them): a build slow enough to lose
+  // the device's first frames while it converts may see only the first.
+  EXPECT_GE(barFrames, kSlowBuild ? 1 : 2);
 }
 
 // Hinted geometry with a conversion is applied once, by whoever applies it:
