@@ -250,21 +250,19 @@ HRESULT D3DSoundOut::WriteDirectSoundAudio(const BYTE* data, DWORD n, bool start
     DWORD P = 0, W = 0;
     total = GetPlayPosition(&P, &W);
     if (total < 0) return HRESULT(total);
-    uint64_t pos = uint64_t(m_written) % S;
-    uint64_t end = pos + n;
-    const bool a = end >= P && pos <= W;
-    const bool b = pos > P && end >= P + S && pos <= W + S;
-    const bool c = pos < P && end + S >= P && pos + S <= W;
-    if (m_written == 0 || P == W || !(a || b || c)) {
+    // Where the device stands in the stream: the play cursor's total and the
+    // write cursor at or after it. Bytes before the write cursor are played
+    // or being played; a writer there has fallen behind, whether or not its
+    // chunk would meet the cursors in the ring, and writing there would be
+    // heard a loop late, out of order. It skips to the write cursor.
+    const int64_t writeCursor = total + int64_t(W - P);
+    if (m_written == 0 || P == W) {
       room = true;
       break;
     }
-    if (m_written <= total + int64_t(W - P)) {
-      // Fallen behind the device: skip ahead past the write cursor.
-      const int64_t ahead = total + 2 * int64_t(W - P);
-      int64_t gap = ahead - m_written;
-      if (gap < 0) gap += int64_t(S);
-      m_written = ahead;
+    if (m_written < writeCursor) {
+      const int64_t gap = writeCursor - m_written;
+      m_written = writeCursor;
       if (stat) XMLParse::PropsStepDouble(stat, u"audio_dup", double(DurationOfBytes(gap)) / 10000000.0);
       room = true;
       break;

@@ -2,6 +2,7 @@
 
 #include "core/media/core_module_client.h"
 #include "core/media/video_format.h"
+#include "core/threads/rate_clock.h"
 #include "platform/com/apartment.h"
 #include "platform/text/case_fold.h"
 #include "platform/threads/wait.h"
@@ -20,6 +21,29 @@ HRESULT FrameOfObject(IUnknown* object, IZTFrame** out) {
 }
 
 }  // namespace
+
+bool FrameTimeLine::Follow(IZTFrame* frame, FrameOrigin origin) {
+  if (!frame) return false;
+  K_TIME t{};
+  if (FAILED(frame->ZTTimeGet(&t))) return false;
+  K_AV_PROPS props{};
+  frame->ZTAVPropsGet(&props, nullptr);
+  // Half a frame either way is jitter of the device's clock, not a lost frame.
+  __int128 span = static_cast<__int128>(t.rtEndTime) - t.rtStartTime;
+  if (span <= 0) span = SnappedFrameDuration(props.vidProps.dblRate, 400'000);
+  const __int128 gap = static_cast<__int128>(t.rtStartTime) - m_llEnd;
+  const bool follows = m_bHave && m_origin == origin && gap <= span / 2 && -gap <= span / 2;
+  const bool mark = m_bHave && !follows && !(t.eFFlags & eKFF_Break);
+  if (mark) {
+    t.eFFlags = static_cast<eKFrameFlags>((t.eFFlags & ~0x31) | eKFF_Break);
+    frame->ZTTimeSet(&t);
+  }
+  m_bHave = true;
+  m_origin = origin;
+  const __int128 end = static_cast<__int128>(t.rtStartTime) + span;
+  m_llEnd = end > INT64_MAX ? INT64_MAX : static_cast<int64_t>(end);
+  return mark;
+}
 
 HRESULT MakeReaderFrameLocal(IUnknown** held, bool bAlwaysClone) {
   if (!held) return E_POINTER;
@@ -87,6 +111,7 @@ void KDeviceReading::EndPullThread() {
 
 void KDeviceReading::Stop() {
   EndPullThread();
+  m_timeLine.Reset();
   m_generator->Reset();
   if (m_lastFrame) {
     IZTFrame* last = m_lastFrame;

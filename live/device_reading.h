@@ -12,6 +12,26 @@ inline constexpr int32_t kNoSignalStarted = 1;   // no-signal frame, fallback st
 inline constexpr int32_t kDeviceFrame = 0;       // a device frame (or a failure)
 inline constexpr int32_t kDeviceFrameAgain = -1;  // the same, after the pull thread ended the fallback
 
+// Which time line a frame of the road belongs to.
+enum class FrameOrigin : int32_t { kDevice, kNoSignal, kAudioOnly };
+
+// Follows the times of the frames handed out one after the other: a frame
+// that does not follow on from the one before (frames dropped, a gap, the
+// times going back, another time line) is marked as a break, so the
+// consumers that pace or re-time by these times start afresh there instead
+// of stretching the frame over the gap. Callers serialise.
+class FrameTimeLine {
+ public:
+  // Returns true when the frame was marked.
+  bool Follow(IZTFrame* frame, FrameOrigin origin);
+  void Reset() { m_bHave = false; }
+
+ private:
+  bool m_bHave = false;
+  FrameOrigin m_origin = FrameOrigin::kDevice;
+  int64_t m_llEnd = 0;
+};
+
 class KDeviceReading {
  public:
   explicit KDeviceReading(NoSignalGenerator* generator) : m_generator(generator) {}
@@ -29,6 +49,9 @@ class KDeviceReading {
   void Stop();
 
   bool PullThreadRunning() { return WorkerThreadState(&m_pullThread) == 1; }
+
+  // The times of the frames the road hands out; reset by Stop.
+  FrameTimeLine m_timeLine;
 
  private:
   static DWORD ReaderPullProc(void* owner);

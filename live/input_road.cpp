@@ -184,6 +184,7 @@ HRESULT CCoZTLive::ProduceInputFrame(int64_t maxWait, IZTFrame** out, BSTR hints
   XMLNodePtr root = PropsRoot();
   HRESULT hr = kEmpty;
   ComPtr<IZTFrame> frame;
+  FrameOrigin origin = FrameOrigin::kDevice;
   IKLiveDevice* device = m_holder.device;
   if (device && !m_holder.readerPending) {
     const std::u16string caption = u" " + m_holder.name + u" \n No video signal ";
@@ -203,6 +204,7 @@ HRESULT CCoZTLive::ProduceInputFrame(int64_t maxWait, IZTFrame** out, BSTR hints
         m_holder.readerId = 0;
         continue;
       }
+      if (state > 0) origin = FrameOrigin::kNoSignal;
       if (state > 0 && frame) {
         BSTR id = SysAllocString(u"NVSG");
         frame->ZTDataSet(id, 0, -1);
@@ -223,6 +225,7 @@ HRESULT CCoZTLive::ProduceInputFrame(int64_t maxWait, IZTFrame** out, BSTR hints
     }
     if (capturing) {
       hr = CreatePlainFrame(0, frame.Put());
+      origin = FrameOrigin::kAudioOnly;
       if (frame) {
         const int64_t c = m_audioOnlyFrames++;
         K_TIME time{};
@@ -244,6 +247,7 @@ HRESULT CCoZTLive::ProduceInputFrame(int64_t maxWait, IZTFrame** out, BSTR hints
   held->Release();
   if (FAILED(hr) || !local) return FAILED(hr) ? hr : E_NOINTERFACE;
   frame = ComPtr<IZTFrame>::Attach(local);
+  m_reading.m_timeLine.Follow(frame.Get(), origin);
   K_AV_PROPS props{};
   int32_t samples = 0;
   frame->ZTAVPropsGet(&props, &samples);

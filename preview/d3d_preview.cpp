@@ -189,7 +189,19 @@ void D3DPreviewEx2::PreviewShowVideo(bool, bool video) {
 HRESULT D3DPreviewEx2::PreviewAttachWindow(BSTR, int64_t hostValue, int64_t) {
   const HWND host = HostHandle(hostValue);
   const HWND hwnd = m_hWnd.load();
-  if (hwnd && !m_bFullScreen.load()) {
+  const bool full = m_bFullScreen.load();
+  // The recorded host applied again (leaving full screen, a new device)
+  // after it was destroyed is no place to show: the window waits hidden at
+  // its top-level place, not topmost, until another host comes, instead of
+  // staying on the screen by itself. A handle that is new and not a window
+  // leaves the window where it is.
+  const bool hostGone = host && host == m_hWndHost.load() && !IsWindow(host);
+  if (hwnd && !full && hostGone) {
+    ShowWindow(hwnd, SW_HIDE);
+    SetParent(hwnd, nullptr);
+    SetWindowLongW(hwnd, GWL_STYLE, kTopLevelStyle & ~WS_VISIBLE);
+    SetWindowPos(hwnd, HWND_NOTOPMOST, 64, 64, 720, 549, SWP_NOACTIVATE);
+  } else if (hwnd && !full) {
     if (GetParent(hwnd) != host) {
       SetParent(hwnd, host);
       SetWindowLongW(hwnd, GWL_STYLE, host ? kChildStyle : kTopLevelStyle);
@@ -209,9 +221,14 @@ HRESULT D3DPreviewEx2::PreviewAttachWindow(BSTR, int64_t hostValue, int64_t) {
       SetWindowPos(hwnd, nullptr, 64, 64, width, height, SWP_NOZORDER);
     }
   }
-  if (hwnd) ShowWindow(hwnd, SW_SHOW);
+  if (hwnd && (full || !hostGone)) ShowWindow(hwnd, SW_SHOW);
   m_hWndHost.store(host);
   m_hWndForward.store(host);
+  // (Before the render thread runs, its start makes the window anyway.)
+  if (!IsWindow(hwnd) && !hostGone && WorkerThreadState(&m_renderThread) == 1) {
+    m_bRemakeWindow.store(true);
+    WakeWorkerThread(&m_renderThread, nullptr);
+  }
   return S_OK;
 }
 
@@ -426,6 +443,17 @@ DWORD D3DPreviewEx2::PreviewRenderLoop(void* owner) {
   WorkerThread& thread = self->m_renderThread;
   while (thread.m_bRun.load()) {
     HRESULT status = S_OK;
+    if (self->m_bRemakeWindow.exchange(false) && !IsWindow(self->m_hWnd.load())) {
+      // The window went with its host and the host gave another place: a
+      // device would present into nothing. A new window and a device on it;
+      // the host is applied when the device opens.
+      if (self->m_state.pDevice) {
+        self->ReleaseVertexBuffers();
+        ResetTexture(&self->m_texture);
+        ReleaseDevice(&self->m_state, false);
+      }
+      self->EnsurePreviewWindow();
+    }
     if (!self->m_state.pDevice) {
       status = self->OpenDevice();
     } else {

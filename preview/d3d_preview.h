@@ -118,6 +118,10 @@ class D3DPreviewEx2 : public KWindowBase<D3DPreviewEx2>, public AutoObjBase<D3DP
 
   std::atomic<HWND> m_hWndHost{nullptr};
   std::atomic<bool> m_bFullScreen{false};
+  // A window setting came while there was no window (it went with its
+  // host): the render thread makes a new one. A window the user closed is
+  // not made again by itself.
+  std::atomic<bool> m_bRemakeWindow{false};
   std::atomic<int32_t> m_nMonitor{-1};
   std::atomic<bool> m_bEnabled{false};
   std::atomic<bool> m_bDropFrames{false};

@@ -19,6 +19,21 @@ constexpr int64_t kPacingNoTime = INT64_MIN;
 
 bool HasAllFlags(eKFrameFlags flags, eKFrameFlags bits) { return (flags & bits) == bits; }
 
+// The drift PaceFrame allows before it places a frame afresh.
+constexpr int64_t kPacingDrift = 100'000;
+
+// A frame that claims more than its rate's interval (a source that stamps
+// the frame after a gap so that it covers the gap) would hold the next put
+// for the whole gap, and the frames lost meanwhile make the next gap as
+// large. Such a frame is paced for one interval of its rate; the next
+// frame's time then lies beyond the drift and is placed afresh.
+void BoundPacedSpan(K_TIME* t, const K_VID_PROPS& props) {
+  if (!(props.dblRate > 0)) return;
+  const double interval = FrameDurationFromRate(props.dblRate, 0.0);
+  const __int128 span = static_cast<__int128>(t->rtEndTime) - t->rtStartTime;
+  if (interval > 0 && static_cast<double>(span) > interval + kPacingDrift) t->rtEndTime = t->rtStartTime;
+}
+
 }  // namespace
 
 HRESULT CCoZTPreview::ReceiverFramePut(IZTFrame* _pFrame, int64_t _rtMaxWait, BSTR) {
@@ -115,6 +130,7 @@ HRESULT CCoZTPreview::PreviewFramePut(int64_t maxWait, IUnknown* frame) {
   if (!audioMaster && PropsGetBool(root, u"rate_control", false)) {
     K_TIME paced = time;
     if (time.eFFlags & eKFF_Last) paced.eFFlags = static_cast<eKFrameFlags>((paced.eFFlags & ~0x31) | 1);
+    BoundPacedSpan(&paced, props.vidProps);
     PaceFrame(&m_pacing, &props.vidProps, &paced, nullptr, 0);
   } else {
     m_pacing.SetTime(kPacingNoTime);

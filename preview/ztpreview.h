@@ -102,6 +102,7 @@ class CCoZTPreview : public ComObjectRoot, public KPreviewObjectTable, public IK
   bool IsRunning() const { return m_bRunning.load(); }
   XMLParse::XMLNodePtr Root() { return m_root; }
   XMLParse::XMLNodePtr Stats() { return m_stats; }
+  KRateTimer& PacingClock() { return m_pacing; }
 
  private:
   HRESULT PreviewOpen();

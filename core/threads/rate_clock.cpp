@@ -85,13 +85,23 @@ int64_t RateClock100nsToTicks(const RateClock* clock, int64_t t) {
   return MulDivRounded(t, clock->m_llFrequency, kUnitsPerSecond);
 }
 
-int64_t RateClockNow(const RateClock* clock) {
-  return RateClockTicksTo100ns(clock, SubWrapped(Counter(), clock->m_llOrigin));
+namespace {
+
+int64_t NowAt(const RateClock* clock, int64_t counter) {
+  return RateClockTicksTo100ns(clock, SubWrapped(counter, clock->m_llOrigin));
 }
 
-void RateClockSetTime(RateClock* clock, int64_t t) {
-  clock->m_llOrigin = SubWrapped(Counter(), RateClock100nsToTicks(clock, t));
+void SetTimeAt(RateClock* clock, int64_t counter, int64_t t) {
+  clock->m_llOrigin = SubWrapped(counter, RateClock100nsToTicks(clock, t));
 }
+
+int64_t CounterOf(const KRateTimer* timer) { return timer->m_pSource ? timer->m_pSource->Counter() : Counter(); }
+
+}  // namespace
+
+int64_t RateClockNow(const RateClock* clock) { return NowAt(clock, Counter()); }
+
+void RateClockSetTime(RateClock* clock, int64_t t) { SetTimeAt(clock, Counter(), t); }
 
 double SnapFrameDuration(int64_t* duration, bool* snapped) {
   if (snapped) *snapped = false;
@@ -180,12 +190,21 @@ KRateTimer::~KRateTimer() {
 
 void KRateTimer::SetTime(int64_t t) {
   CriticalSectionLock lock(m_cs);
-  RateClockSetTime(&m_Clock, t);
+  SetTimeAt(&m_Clock, CounterOf(this), t);
 }
 
 int64_t KRateTimer::Now() {
   CriticalSectionLock lock(m_cs);
-  return RateClockNow(&m_Clock);
+  return NowAt(&m_Clock, CounterOf(this));
+}
+
+void KRateTimer::SetTimeSource(RateTimeSource* source) {
+  CriticalSectionLock lock(m_cs);
+  m_pSource = source;
+  if (source) m_Clock.m_llFrequency = kUnitsPerSecond;
+  else RateClockInit(&m_Clock);
+  m_pacing = RatePacing{};
+  SetTimeAt(&m_Clock, CounterOf(this), 2147483648LL);
 }
 
 DWORD PaceFrame(KRateTimer* timer, const K_VID_PROPS* props, const K_TIME* time, const HANDLE* cancel,
@@ -196,13 +215,15 @@ DWORD PaceFrame(KRateTimer* timer, const K_VID_PROPS* props, const K_TIME* time,
   int64_t wait;
   {
     CriticalSectionLock lock(timer->m_cs);
-    wait = SubWrapped(RateClockNow(&timer->m_Clock), paced.rtStartTime);
+    const int64_t counter = CounterOf(timer);
+    wait = SubWrapped(NowAt(&timer->m_Clock, counter), paced.rtStartTime);
     if (wait > kUnitsPerSecond || wait < -kUnitsPerSecond) {
-      RateClockSetTime(&timer->m_Clock, SubWrapped(paced.rtStartTime, lead));
+      SetTimeAt(&timer->m_Clock, counter, SubWrapped(paced.rtStartTime, lead));
       wait = SubWrapped(paced.rtStartTime, paced.rtEndTime);
     }
   }
   if (wait >= 0) return kPaceDue;
+  if (timer->m_pSource) return timer->m_pSource->Hold(SubWrapped(0, wait), cancel);
   // A relative due time is negative: the frame is -wait units ahead.
   SetWaitableTimer(timer->m_hTimer, &wait, 0, nullptr, nullptr, FALSE);
   if (!cancel) return WaitForSingleObject(timer->m_hTimer, 1000);

@@ -52,6 +52,19 @@ int64_t NextFrameDueTime(RatePacing* state, const K_VID_PROPS* props, const K_TI
 // break flag marks a frame that anchored the state afresh.
 void PaceFrameTime(RatePacing* state, K_TIME* out, const K_VID_PROPS* props, const K_TIME* time, int64_t maxDrift);
 
+// Where a pacing clock reads its counter (10 MHz ticks) and holds its
+// caller; tests put in a clock they drive themselves.
+class RateTimeSource {
+ public:
+  virtual int64_t Counter() = 0;
+  // Holds the caller for units (> 0) or until *cancel (may be null); the
+  // result is PaceFrame's: 0, 1 for the cancel event, WAIT_TIMEOUT.
+  virtual DWORD Hold(int64_t units, const HANDLE* cancel) = 0;
+
+ protected:
+  ~RateTimeSource() = default;
+};
+
 // The pacing clock of a producer that hands frames on faster than real
 // time; a reference-counted object of its owner.
 class KRateTimer : public AutoObjBase<KRateTimer> {
@@ -65,8 +78,13 @@ class KRateTimer : public AutoObjBase<KRateTimer> {
 
   void SetTime(int64_t t);
   int64_t Now();
+  // Another counter and hold (null: the performance counter and the
+  // waitable timer); the clock then reads as a new one does. Set it before
+  // the producer runs; the source outlives its use here.
+  void SetTimeSource(RateTimeSource* source);
 
   HANDLE m_hTimer;  // manual reset
+  RateTimeSource* m_pSource = nullptr;
   RatePacing m_pacing;
   RateClock m_Clock;
   CriticalSection m_cs;  // guards the clock; the pacing state has one producer

@@ -194,9 +194,48 @@ TEST_F(DirectSoundOutThreaded, WriterThatFellBehindSkipsAhead) {
   }
   EXPECT_EQ(p->GetPlayPosition(nullptr, nullptr), 4800);
   ASSERT_EQ(p->PreviewAudioIntake(&stereo, s.data(), 480 * 4, root), S_OK);
-  // Skipped from 3,840 to the played total plus twice the queue: 4,800 +
-  // 3,072 bytes, 21 ms.
-  EXPECT_NEAR(StatD(root, u"audio_dup"), 0.021, 1e-9);
+  // Skipped from 3,840 to the write cursor, the played total plus the
+  // queue: 4,800 + 1,536 bytes, 13 ms.
+  EXPECT_NEAR(StatD(root, u"audio_dup"), 0.013, 1e-9);
+  p->Release();
+}
+
+// Far behind: the next chunk lies wholly in what the device has played and
+// meets neither cursor in the ring. Written there it would be heard a
+// buffer length late; it goes at the write cursor and is heard next.
+TEST_F(DirectSoundOutThreaded, AChunkWhollyInThePlayedPartGoesToTheWriteCursor) {
+  UseManualClock(true);
+  // 5 s: the pump's silence (after a buffer length of real time without
+  // audio) never comes into a slow run.
+  D3DSound_Preview* p = Make(5000);
+  const K_AUD_PROPS stereo{2, 48000, 16, 0};
+  auto queuedFull = [&] {
+    DWORD play = 0, write = 0;
+    return p->GetPlayPosition(&play, &write) >= 0 && write - play == 1536;
+  };
+  auto advanceMs = [&](int ms) {
+    for (int i = 0; i < ms; ++i) {
+      AdvanceClock(10000);
+      ASSERT_TRUE(WaitUntil(queuedFull));
+    }
+  };
+  std::vector<int16_t> first(960 * 2, 100), second(480 * 2, 200);
+  ASSERT_EQ(p->PreviewAudioIntake(&stereo, first.data(), 960 * 4, root), S_OK);
+  ASSERT_TRUE(WaitUntil(queuedFull));
+  advanceMs(60);  // 20 ms of sound, then 40 ms of the silent buffer
+  EXPECT_EQ(p->GetPlayPosition(nullptr, nullptr), 11520);
+  ASSERT_EQ(p->PreviewAudioIntake(&stereo, second.data(), 480 * 4, root), S_OK);
+  // From 3,840 to the write cursor at 11,520 + 1,536: 9,216 bytes, 48 ms.
+  EXPECT_NEAR(StatD(root, u"audio_dup"), 0.048, 1e-9);
+  advanceMs(20);
+  int ch = 0;
+  const std::vector<float> rec = Rendered(u"{a}", &ch);
+  ASSERT_EQ(ch, 2);
+  const size_t at = 13056 / 4;  // the write cursor's frame
+  ASSERT_GE(rec.size(), (at + 480) * 2);
+  for (size_t f = 0; f < 960; ++f) EXPECT_EQ(std::lround(rec[f * 2] * 32768.0f), 100) << f;
+  for (size_t f = 960; f < at; ++f) ASSERT_EQ(rec[f * 2], 0.0f) << f;
+  for (size_t f = at; f < at + 480; ++f) ASSERT_EQ(std::lround(rec[f * 2] * 32768.0f), 200) << f;
   p->Release();
 }
 

@@ -238,6 +238,33 @@ TEST_F(FrameRoadTest, SlowConsumerLosesTheOldestAndSeesABreak) {
   }
 }
 
+// Read straight from the device: frames the device dropped while the host
+// was away leave a gap in the times, and the frame after it says so, so a
+// consumer pacing or re-timing by the times starts afresh there.
+TEST_F(FrameRoadTest, FrameAfterFramesTheDeviceDroppedCarriesABreak) {
+  Open(u"format=PAL");
+  ComPtr<IZTFrame> frame;
+  FrameFacts previous;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(Get(frame), S_OK);
+    previous = Facts(frame.Get());
+  }
+  // A second away is 25 frames, more than the device keeps for a reader.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  ASSERT_EQ(Get(frame), S_OK);
+  const FrameFacts after = Facts(frame.Get());
+  ASSERT_GT(after.counter, previous.counter + 8);
+  EXPECT_EQ(after.time.rtStartTime, int64_t(after.counter) * 400'000);  // its own times, not stretched
+  EXPECT_EQ(after.time.rtEndTime - after.time.rtStartTime, 400'000);
+  EXPECT_EQ(after.time.eFFlags & 0x31, eKFF_Break);
+  for (int i = 0; i < 5; ++i) {
+    const FrameFacts last = Facts(frame.Get());
+    ASSERT_EQ(Get(frame), S_OK);
+    const FrameFacts next = Facts(frame.Get());
+    EXPECT_EQ(next.counter == last.counter + 1, (next.time.eFFlags & eKFF_Break) == 0) << next.counter;
+  }
+}
+
 TEST_F(FrameRoadTest, TwoWaitersOnOneFrame) {
   Set(u"input.buffers", u"2");
   Set(u"no_signal.enabled", u"false");
@@ -297,6 +324,7 @@ TEST_F(FrameRoadTest, NoSignalFramesWhileTheDeviceIsSilent) {
   ASSERT_EQ(Get(frame), S_OK);
   FrameFacts f = Facts(frame.Get());
   EXPECT_TRUE(f.noSignal);
+  EXPECT_EQ(f.time.eFFlags & eKFF_Break, eKFF_Break);  // another time line
   EXPECT_LT(MsSince(start), kSlowBuild ? 2000.0 : 160.0 + 40.0 + 300.0);
   EXPECT_EQ(f.props.vidProps.nWidth, 720);  // the last device frame's format
   // Paced at the format's rate until the device resumes, then device frames.
@@ -313,6 +341,7 @@ TEST_F(FrameRoadTest, NoSignalFramesWhileTheDeviceIsSilent) {
     } else {
       resumed = true;
       EXPECT_GE(f.counter, static_cast<uint32_t>(kDeviceFrames));
+      EXPECT_EQ(f.time.eFFlags & eKFF_Break, eKFF_Break);
     }
   }
   EXPECT_TRUE(resumed);
@@ -459,7 +488,10 @@ TEST_F(FrameRoadTest, ConvertedToTheRequestedFormat) {
       EXPECT_GE(near, 4) << "frame " << i << " bar " << bar;
     }
   }
-  EXPECT_GE(barFrames, 2);
+  // The frames carry the device's own times (a frame after frames the
+  // device dropped is not stretched over them): a build slow enough to lose
+  // the device's first frames while it converts may see only the first.
+  EXPECT_GE(barFrames, kSlowBuild ? 1 : 2);
 }
 
 // Hinted geometry with a conversion is applied once, by whoever applies it:

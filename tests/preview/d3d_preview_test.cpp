@@ -389,6 +389,92 @@ TEST_F(RenderWindowTest, ADestroyedHostEndsTheWindowThreadAndTheNextFrameMakesAN
   EXPECT_NE(preview->Window(), first);
 }
 
+// Our top-level windows that are on the screen, with their rectangles.
+std::vector<RECT> ShownTopLevelsOfOurs() {
+  std::vector<RECT> shown;
+  for (HWND w : null_window::Children(nullptr)) {
+    null_window::WindowState s;
+    if (null_window::GetState(w, &s) && !s.foreign && s.shown) shown.push_back(s.screenRect);
+  }
+  return shown;
+}
+
+// The host goes with the preview's window inside it; the host then gives
+// another window (or none: a top-level window of the preview's own), and
+// the frames that follow show there.
+TEST_F(RenderWindowTest, AfterTheHostWasDestroyedANewWindowSettingShowsPicturesAgain) {
+  for (const bool topLevel : {false, true}) {
+    SCOPED_TRACE(topLevel ? "top-level" : "new host");
+    host = null_window::CreateForeignWindow(nullptr, {0, 0, 128, 96});
+    MakePreview();
+    auto frame = MakeFrame(PictureProps(eZTCC_UYVY, kH), UyvyBars());
+    ASSERT_EQ(Queue(frame.Get()), S_OK);
+    ASSERT_TRUE(WaitPresents(1));
+    const HWND first = preview->Window();
+    ASSERT_TRUE(null_window::DestroyForeignWindow(host));
+    host = nullptr;
+    ASSERT_TRUE(Eventually([&] { return !IsWindow(first); }));
+    // Frames while there is no host: nothing of ours appears on the screen.
+    ASSERT_EQ(Queue(frame.Get()), S_OK);
+    EXPECT_TRUE(Eventually([&] { return preview->Queue().Size() == 0; }));
+    EXPECT_TRUE(ShownTopLevelsOfOurs().empty());
+
+    const HWND second = topLevel ? nullptr : null_window::CreateForeignWindow(nullptr, {0, 0, 128, 96});
+    preview->PreviewAttachWindow(nullptr, reinterpret_cast<intptr_t>(second), 0);
+    HWND now = nullptr;
+    for (int i = 0; i < 100 && !(now && d3d9_test::PresentCount(now) >= 1); ++i) {
+      ASSERT_EQ(Queue(frame.Get()), S_OK);
+      Eventually([&] {
+        now = preview->Window();
+        return now && now != first && d3d9_test::PresentCount(now) >= 1;
+      }, 50);
+    }
+    ASSERT_TRUE(now && now != first);
+    EXPECT_GE(d3d9_test::PresentCount(now), 1u);
+    null_window::WindowState state;
+    ASSERT_TRUE(null_window::GetState(now, &state));
+    EXPECT_TRUE(state.shown);
+    EXPECT_EQ(state.parent, second);
+    const WindowImage image = Last();
+    EXPECT_GT(image.width, 0);
+    preview.reset();
+    if (second) null_window::DestroyForeignWindow(second);
+  }
+}
+
+// Full screen makes the window a top-level one of the monitor's size, which
+// outlives its host; leaving full screen afterwards has no host to go back
+// to and leaves nothing of that size on the screen. A new host takes it.
+TEST_F(RenderWindowTest, LeavingFullScreenAfterTheHostWentLeavesNoScreenSizedWindow) {
+  MakePreview();
+  auto frame = MakeFrame(PictureProps(eZTCC_UYVY, kH), UyvyBars());
+  ASSERT_EQ(Queue(frame.Get()), S_OK);
+  ASSERT_TRUE(WaitPresents(1));
+  const HWND hwnd = preview->Window();
+  ASSERT_EQ(preview->FindDisplayMonitor(nullptr, true, 0), S_OK);
+  const std::vector<RECT> full = ShownTopLevelsOfOurs();
+  ASSERT_EQ(full.size(), 1u);
+  EXPECT_EQ(full[0].right - full[0].left, 1920);
+  ASSERT_TRUE(null_window::DestroyForeignWindow(host));
+  host = nullptr;
+  ASSERT_TRUE(IsWindow(hwnd)) << "a full-screen window has no parent to go with";
+  ASSERT_EQ(preview->FindDisplayMonitor(nullptr, false, 0), S_OK);
+  EXPECT_TRUE(ShownTopLevelsOfOurs().empty());
+  null_window::WindowState state;
+  ASSERT_TRUE(null_window::GetState(hwnd, &state));
+  EXPECT_FALSE(state.topmost);
+  EXPECT_LT(state.screenRect.right - state.screenRect.left, 1920);
+
+  host = null_window::CreateForeignWindow(nullptr, {0, 0, 128, 96});
+  preview->PreviewAttachWindow(nullptr, reinterpret_cast<intptr_t>(host), 0);
+  ASSERT_TRUE(null_window::GetState(hwnd, &state));
+  EXPECT_TRUE(state.shown);
+  EXPECT_EQ(state.parent, host);
+  const uint64_t before = d3d9_test::PresentCount(hwnd);
+  ASSERT_EQ(Queue(frame.Get()), S_OK);
+  EXPECT_TRUE(Eventually([&] { return d3d9_test::PresentCount(hwnd) > before; }));
+}
+
 // ------------------------------------------------------------ device faults
 
 struct FaultCase {

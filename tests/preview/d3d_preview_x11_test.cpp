@@ -196,4 +196,82 @@ TEST_F(RenderWindowOnX11Threaded, FullScreenOnTwoScreens) {
   }
 }
 
+// The host window goes (with the preview's window inside it); another host
+// window shows the following frames. Full screen outlives its host, and
+// leaving it then leaves no screen-sized window mapped.
+TEST_F(RenderWindowOnX11Threaded, ANewHostAfterTheFirstWasDestroyedAndFullScreenWithoutAHost) {
+  if (!StartServer({"320x240x24"})) GTEST_SKIP() << server->Reason();
+  ASSERT_TRUE(ResetWindowBackend("x11", server->Display().c_str()));
+  d3d9_test::SetFaults({});
+  d3d9_test::ResetPresents();
+  Display* dpy = XOpenDisplay(server->Display().c_str());
+  ASSERT_NE(dpy, nullptr);
+  auto makeHost = [&] {
+    const Window w = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 128, 96, 0, 0, 0);
+    XMapWindow(dpy, w);
+    XSync(dpy, False);
+    return w;
+  };
+  auto handle = [](Window w) { return reinterpret_cast<HWND>(static_cast<uintptr_t>(w)); };
+  const Window first = makeHost();
+  XMLNodePtr settings = props_test::MakeNode(u"k-props");
+  preview = std::make_unique<D3DPreviewEx2>(settings);
+  preview->PreviewAttachWindow(nullptr, static_cast<int64_t>(first), 0);
+  preview->PreviewShowVideo(true, true);
+  auto frame = BarsFrame();
+  ASSERT_EQ(Queue(*preview, frame.Get()), S_OK);
+  ASSERT_TRUE(Eventually([&] { return preview->Window() && d3d9_test::PresentCount(preview->Window()) >= 1; }));
+  const HWND old = preview->Window();
+  XDestroyWindow(dpy, first);
+  XSync(dpy, False);
+  ASSERT_TRUE(Eventually([&] { return !IsWindow(old); }));
+
+  const Window second = makeHost();
+  preview->PreviewAttachWindow(nullptr, static_cast<int64_t>(second), 0);
+  HWND now = nullptr;
+  for (int i = 0; i < 100 && !(now && d3d9_test::PresentCount(now) >= 1); ++i) {
+    ASSERT_EQ(Queue(*preview, frame.Get()), S_OK);
+    Eventually([&] {
+      now = preview->Window();
+      return now && now != old && d3d9_test::PresentCount(now) >= 1;
+    }, 50);
+  }
+  ASSERT_TRUE(now && now != old && d3d9_test::PresentCount(now) >= 1);
+  EXPECT_EQ(GetParent(now), handle(second));
+  d3d9_test::Presented shown;
+  ASSERT_TRUE(d3d9_test::LastPresented(now, &shown));
+  EXPECT_TRUE(Eventually([&] { return Differing(dpy, now, shown.image) == 0; }))
+      << Differing(dpy, now, shown.image) << " pixels differ";
+
+  ASSERT_EQ(preview->FindDisplayMonitor(nullptr, true, 0), S_OK);
+  XWindowAttributes a{};
+  ASSERT_TRUE(Eventually([&] {
+    XGetWindowAttributes(dpy, static_cast<Window>(reinterpret_cast<uintptr_t>(now)), &a);
+    return a.width == 320 && a.height == 240 && a.map_state == IsViewable;
+  }, 2000));
+  XDestroyWindow(dpy, second);
+  XSync(dpy, False);
+  ASSERT_TRUE(IsWindow(now));
+  ASSERT_EQ(preview->FindDisplayMonitor(nullptr, false, 0), S_OK);
+  XSync(dpy, False);
+  // No window of the screen's size stays mapped at the top.
+  EXPECT_TRUE(Eventually([&] {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    bool screenSized = false;
+    if (XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n)) {
+      for (unsigned i = 0; i < n; ++i) {
+        XWindowAttributes c{};
+        if (XGetWindowAttributes(dpy, children[i], &c) && c.map_state == IsViewable && c.width >= 320 &&
+            c.height >= 240)
+          screenSized = true;
+      }
+      if (children) XFree(children);
+    }
+    return !screenSized;
+  }, 2000));
+  preview.reset();
+  XCloseDisplay(dpy);
+}
+
 }  // namespace

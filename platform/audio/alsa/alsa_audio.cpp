@@ -39,6 +39,8 @@ Seam& S() {
   return *s;
 }
 
+std::atomic<RenderProbe*> g_probe{nullptr};
+
 void Quiet(const char*, int, const char*, int, const char*, ...) {}
 
 void SilenceErrors() {
@@ -62,6 +64,20 @@ int OpenPcm(snd_pcm_t** pcm, const std::string& name, snd_pcm_stream_t stream) {
   return snd_pcm_open(pcm, name.c_str(), stream, SND_PCM_NONBLOCK);
 }
 
+int FirstCard() {
+  SilenceErrors();
+  int card = -1;
+  return snd_card_next(&card) == 0 ? card : -1;
+}
+
+// A default PCM that another stream holds (a hardware default) still exists.
+bool DefaultOpens(snd_pcm_stream_t stream) {
+  snd_pcm_t* pcm = nullptr;
+  const int err = OpenPcm(&pcm, "default", stream);
+  if (err >= 0) snd_pcm_close(pcm);
+  return err >= 0 || err == -EBUSY;
+}
+
 std::vector<EndpointSpec> Endpoints() {
   Seam& s = S();
   {
@@ -70,13 +86,16 @@ std::vector<EndpointSpec> Endpoints() {
   }
   SilenceErrors();
   std::vector<EndpointSpec> list;
+  const int first = FirstCard();
   for (int flow = 0; flow < 2; ++flow) {
+    if (first < 0 && !DefaultOpens(flow ? SND_PCM_STREAM_CAPTURE : SND_PCM_STREAM_PLAYBACK)) continue;
     EndpointSpec d;
     d.flow = EDataFlow(flow);
     d.id = flow ? u"alsa:default:capture" : u"alsa:default:render";
     d.name = u"Default";
     d.sharedPcm = "default";
-    d.exclusivePcm = "hw:0";
+    // Without a card the default is all there is, in either mode.
+    d.exclusivePcm = first >= 0 ? "hw:" + std::to_string(first) : "default";
     list.push_back(d);
   }
   int card = -1;
@@ -216,9 +235,31 @@ struct Stream {
   bool Recover(int err) {
     if (err != -EPIPE && err != -ESTRPIPE) return false;
     snd_pcm_prepare(pcm);
+    if (RenderProbe* probe = g_probe.load(); probe && Render()) probe->Prepared();
     if (!Render() && started) snd_pcm_start(pcm);
     discontinuity = true;
     return true;
+  }
+  // A plugin without a delay of its own may answer the delay query with a
+  // stale figure through an underrun: the room and the state tell. 0, or
+  // the error to recover from (-EPIPE for an underrun).
+  int Underrun() {
+    RenderProbe* probe = g_probe.load();
+    const int64_t room = probe ? probe->Avail() : int64_t(snd_pcm_avail(pcm));
+    if (room < 0) {
+      const int err = int(room);
+      // Anything but a device gone is an underrun of some kind: prepared again.
+      return FromAlsa(err) == AUDCLNT_E_DEVICE_INVALIDATED || err == -ESTRPIPE ? err : -EPIPE;
+    }
+    const bool xrun = probe ? probe->InUnderrun() : snd_pcm_state(pcm) == SND_PCM_STATE_XRUN;
+    return xrun ? -EPIPE : 0;
+  }
+  int Delay(int64_t* frames) {
+    if (RenderProbe* probe = g_probe.load()) return probe->Delay(frames);
+    snd_pcm_sframes_t d = 0;
+    const int err = snd_pcm_delay(pcm, &d);
+    *frames = d;
+    return err;
   }
   // Hands the staging bytes to libasound without blocking.
   HRESULT Flush() {
@@ -230,6 +271,7 @@ struct Stream {
         if (Recover(int(n))) continue;
         return Fail(int(n));
       }
+      if (RenderProbe* probe = g_probe.load()) probe->Written(n);
       pending.erase(pending.begin(), pending.begin() + ptrdiff_t(n) * frameBytes);
       if (started && snd_pcm_state(pcm) == SND_PCM_STATE_PREPARED) snd_pcm_start(pcm);
       if (n < frames) return S_OK;
@@ -240,10 +282,12 @@ struct Stream {
     *out = 0;
     if (Render()) {
       if (HRESULT hr = Flush(); FAILED(hr)) return hr;
-      snd_pcm_sframes_t d = 0;
-      int err = snd_pcm_delay(pcm, &d);
-      if (err < 0) {
+      int64_t d = 0;
+      if (const int err = Underrun(); err < 0) {
         if (!Recover(err)) return Fail(err);
+        d = 0;
+      } else if (const int delayErr = Delay(&d); delayErr < 0) {
+        if (!Recover(delayErr)) return Fail(delayErr);
         d = 0;
       }
       const int64_t p = int64_t(d < 0 ? 0 : d) + int64_t(pending.size() / frameBytes);
@@ -705,9 +749,16 @@ class Enumerator : public NullObject<IMMDeviceEnumerator> {
     *devices = nullptr;
     if (flow < eRender || flow > eAll || (stateMask & ~DEVICE_STATEMASK_ALL)) return E_INVALIDARG;
     std::vector<EndpointSpec> list;
-    if (stateMask & DEVICE_STATE_ACTIVE)
-      for (auto& e : Endpoints())
-        if ((flow == eAll || e.flow == flow) && !IsDefaultId(e.id)) list.push_back(e);
+    if (stateMask & DEVICE_STATE_ACTIVE) {
+      const std::vector<EndpointSpec> all = Endpoints();
+      // The default stands in the list only where no card's endpoint of its
+      // flow does: through plugins it is then the one way to the sound.
+      bool card[2] = {false, false};
+      for (auto& e : all)
+        if (!IsDefaultId(e.id)) card[e.flow == eCapture] = true;
+      for (auto& e : all)
+        if ((flow == eAll || e.flow == flow) && (!IsDefaultId(e.id) || !card[e.flow == eCapture])) list.push_back(e);
+    }
     *devices = new Collection(std::move(list));
     return S_OK;
   }
@@ -716,10 +767,6 @@ class Enumerator : public NullObject<IMMDeviceEnumerator> {
     *device = nullptr;
     if ((flow != eRender && flow != eCapture) || role < eConsole || role > eCommunications) return E_INVALIDARG;
     const std::vector<EndpointSpec> all = Endpoints();
-    // Without a card there is no default either.
-    bool any = false;
-    for (auto& e : all) any = any || (e.flow == flow && !IsDefaultId(e.id));
-    if (!any) return E_NOTFOUND;
     for (auto& e : all)
       if (e.flow == flow) {
         *device = new Device(e);
@@ -737,10 +784,10 @@ bool Available() {
     std::lock_guard<std::mutex> g(s.m);
     if (s.set) return true;
   }
-  SilenceErrors();
-  int card = -1;
-  return snd_card_next(&card) == 0 && card >= 0;
+  return FirstCard() >= 0 || DefaultOpens(SND_PCM_STREAM_PLAYBACK) || DefaultOpens(SND_PCM_STREAM_CAPTURE);
 }
+
+void SetRenderProbe(RenderProbe* probe) { g_probe.store(probe); }
 
 HRESULT CreateEnumerator(IMMDeviceEnumerator** out) {
   if (!out) return E_POINTER;
