@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bench/library_comparison.h"
+#include "bench/libyuv_runs.h"
 #include "bench/pseudo_random_bytes.h"
 #include "convert/conversion_workspace.h"
 #include "convert/resize_context.h"
@@ -60,17 +61,20 @@ void SlicedUyvyToRgb32One(benchmark::State& state) {
 void SlicedUyvyToRgb32Pool(benchmark::State& state) {
   for (auto _ : state) Workspace().ConvertPixelFormatSliced(P().uyvy.data(), P().rgb32.data(), &kUyvy, &kRgb32);
 }
+void SlicedUyvyToRgb32InTurn(benchmark::State& state) {
+  for (auto _ : state) RunSlicesOnThreadPool(P().uyvy.data(), P().rgb32.data(), &kUyvy, &kRgb32, 4);
+}
 void SlicedRgb32ToUyvyOne(benchmark::State& state) {
   for (auto _ : state) RunSlicesOnThreadPool(P().rgb32.data(), P().uyvy.data(), &kRgb32, &kUyvy, 1);
 }
 void SlicedRgb32ToUyvyPool(benchmark::State& state) {
   for (auto _ : state) Workspace().ConvertPixelFormatSliced(P().rgb32.data(), P().uyvy.data(), &kRgb32, &kUyvy);
 }
-void LibyuvUyvyToArgb(benchmark::State& state) {
-  for (auto _ : state) libyuv::UYVYToARGB(P().uyvy.data(), kWidth * 2, P().rgb32.data(), kWidth * 4, kWidth, kHeight);
+void LibyuvUyvyToArgb() {
+  libyuv::UYVYToARGB(P().uyvy.data(), kWidth * 2, P().rgb32.data(), kWidth * 4, kWidth, kHeight);
 }
-void LibyuvArgbToUyvy(benchmark::State& state) {
-  for (auto _ : state) libyuv::ARGBToUYVY(P().rgb32.data(), kWidth * 4, P().uyvy.data(), kWidth * 2, kWidth, kHeight);
+void LibyuvArgbToUyvy() {
+  libyuv::ARGBToUYVY(P().rgb32.data(), kWidth * 4, P().uyvy.data(), kWidth * 2, kWidth, kHeight);
 }
 
 void ByFactorUyvyTo720pI420(benchmark::State& state) {
@@ -78,7 +82,7 @@ void ByFactorUyvyTo720pI420(benchmark::State& state) {
   for (auto _ : state)
     Workspace().ConvertByFactor(P().uyvy.data(), P().small.data(), nullptr, nullptr, &kUyvy, &target, 2);
 }
-void LibyuvUyvyToI420Scale(benchmark::State& state) {
+void LibyuvUyvyToI420Scale() {
   const int32_t luma = kWidth * kHeight, chroma = luma / 4;
   uint8_t* y = P().i420.data();
   uint8_t* u = y + luma;
@@ -87,11 +91,9 @@ void LibyuvUyvyToI420Scale(benchmark::State& state) {
   uint8_t* sy = P().small.data();
   uint8_t* su = sy + sl;
   uint8_t* sv = su + sc;
-  for (auto _ : state) {
-    libyuv::UYVYToI420(P().uyvy.data(), kWidth * 2, y, kWidth, u, kWidth / 2, v, kWidth / 2, kWidth, kHeight);
-    libyuv::I420Scale(y, kWidth, u, kWidth / 2, v, kWidth / 2, kWidth, kHeight, sy, kSmallWidth, su,
-                      kSmallWidth / 2, sv, kSmallWidth / 2, kSmallWidth, kSmallHeight, libyuv::kFilterBilinear);
-  }
+  libyuv::UYVYToI420(P().uyvy.data(), kWidth * 2, y, kWidth, u, kWidth / 2, v, kWidth / 2, kWidth, kHeight);
+  libyuv::I420Scale(y, kWidth, u, kWidth / 2, v, kWidth / 2, kWidth, kHeight, sy, kSmallWidth, su, kSmallWidth / 2,
+                    sv, kSmallWidth / 2, kSmallWidth, kSmallHeight, libyuv::kFilterBilinear);
 }
 
 void ResizePlane1080(benchmark::State& state) {
@@ -100,10 +102,9 @@ void ResizePlane1080(benchmark::State& state) {
   const ResizeSettings settings{static_cast<int32_t>(state.range(0)), 1.0, 0, 0};
   for (auto _ : state) ResizeVideoImage(&lane, P().plane.data(), P().small.data(), &src, &dst, false, &settings);
 }
-void LibyuvScalePlane1080(benchmark::State& state) {
-  for (auto _ : state)
-    libyuv::ScalePlane(P().plane.data(), kWidth, kWidth, kHeight, P().small.data(), kSmallWidth, kSmallWidth,
-                       kSmallHeight, libyuv::kFilterBilinear);
+void LibyuvScalePlane1080() {
+  libyuv::ScalePlane(P().plane.data(), kWidth, kWidth, kHeight, P().small.data(), kSmallWidth, kSmallWidth, kSmallHeight,
+                     libyuv::kFilterBilinear);
 }
 
 const bool kRegistered = [] {
@@ -112,20 +113,24 @@ const bool kRegistered = [] {
   };
   add("convert/sliced/UyvyToRgb32/1", SlicedUyvyToRgb32One);
   add("convert/sliced/UyvyToRgb32/pool", SlicedUyvyToRgb32Pool);
+  add("convert/sliced/UyvyToRgb32/4inturn", SlicedUyvyToRgb32InTurn);
   add("convert/sliced/Rgb32ToUyvy/1", SlicedRgb32ToUyvyOne);
   add("convert/sliced/Rgb32ToUyvy/pool", SlicedRgb32ToUyvyPool);
-  add("libyuv/UYVYToARGB", LibyuvUyvyToArgb);
-  add("libyuv/ARGBToUYVY", LibyuvArgbToUyvy);
   add("convert/ConvertByFactor/UyvyTo720pI420", ByFactorUyvyTo720pI420);
-  add("libyuv/UYVYToI420+I420Scale", LibyuvUyvyToI420Scale);
   add("convert/ResizeVideoImage/1080to720", ResizePlane1080)->Arg(2)->Arg(4);
-  add("libyuv/ScalePlane/1080to720", LibyuvScalePlane1080);
-  RegisterComparison("convert/sliced/UyvyToRgb32/1", "libyuv/UYVYToARGB");
-  RegisterComparison("convert/sliced/UyvyToRgb32/pool", "libyuv/UYVYToARGB");
-  RegisterComparison("convert/sliced/Rgb32ToUyvy/1", "libyuv/ARGBToUYVY");
-  RegisterComparison("convert/sliced/Rgb32ToUyvy/pool", "libyuv/ARGBToUYVY");
-  RegisterComparison("convert/ConvertByFactor/UyvyTo720pI420", "libyuv/UYVYToI420+I420Scale");
-  RegisterComparison("convert/ResizeVideoImage/1080to720/2", "libyuv/ScalePlane/1080to720");
+  // The peers run under libyuv's two instruction-set limits (the restricted
+  // one is the like-for-like figure).
+  const LibyuvRunNames toArgb = RegisterLibyuvRuns("Sliced1080UYVYToARGB", LibyuvUyvyToArgb);
+  const LibyuvRunNames toUyvy = RegisterLibyuvRuns("Sliced1080ARGBToUYVY", LibyuvArgbToUyvy);
+  CompareWithLibyuv("convert/sliced/UyvyToRgb32/1", toArgb);
+  CompareWithLibyuv("convert/sliced/UyvyToRgb32/pool", toArgb);
+  CompareWithLibyuv("convert/sliced/Rgb32ToUyvy/1", toUyvy);
+  CompareWithLibyuv("convert/sliced/Rgb32ToUyvy/pool", toUyvy);
+  CompareWithLibyuv("convert/ConvertByFactor/UyvyTo720pI420",
+                    RegisterLibyuvRuns("UYVYToI420+I420Scale", LibyuvUyvyToI420Scale));
+  const LibyuvRunNames scale = RegisterLibyuvRuns("ScalePlane/1080to720", LibyuvScalePlane1080);
+  CompareWithLibyuv("convert/ResizeVideoImage/1080to720/2", scale);
+  CompareWithLibyuv("convert/ResizeVideoImage/1080to720/4", scale);
   return true;
 }();
 
