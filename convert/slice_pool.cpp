@@ -148,7 +148,8 @@ void SlicePool::Stop(DWORD timeoutMs, bool terminate) {
 }
 
 HRESULT SlicePool::RunConversionSlice(void* job, int32_t slice, int32_t count) {
-  const ConversionRequest part = MakeConversionSlice(static_cast<const ConversionRequest*>(job), slice, count);
+  const ConversionRequest part = MakeConversionBlock(static_cast<const ConversionRequest*>(job), slice, count);
+  if (part.sourceProps.nHeight == 0 || part.targetProps.nHeight == 0) return S_OK;
   return RunSlicesOnThreadPool(part.source, part.target, &part.sourceProps, &part.targetProps, 1);
 }
 
