@@ -10,6 +10,8 @@
 #include "platform/base/hresult.h"
 #include "primitives/resize/resize_types.h"
 
+class PlaneHelper;
+
 inline constexpr int32_t kPlanarImageEmpty = 0;
 inline constexpr int32_t kPlanarImagePlanes = 1;
 inline constexpr int32_t kPlanarImageRgb24 = 3;
@@ -46,5 +48,6 @@ bool RectsLeaveBorder(const PlanarImage& image);
 HRESULT WritePlanarImage(const PlanarImage& image, uint8_t* target, eZTCC fcc, int32_t step, uint8_t* temporary);
 // Resizes source into target by the rectangles (planes: lumaMode for luma,
 // chromaMode for chroma). `block` grows for the twins the RGB routes need.
+// With a helper, a large luma plane is resized on it beside the chroma planes.
 HRESULT ResizePlanarImage(const PlanarImage& source, const PlanarImage& target, int32_t lumaMode, int32_t chromaMode,
-                          CHeapBlob& block);
+                          CHeapBlob& block, PlaneHelper* helper = nullptr);

@@ -1,0 +1,35 @@
+#pragma once
+// One helper thread of a conversion workspace that runs a task beside the
+// caller: the planes of a planar resize are independent, so one goes to the
+// helper while the caller does the others. The thread is started on first
+// use and reused; without it the caller runs the task itself.
+#include "core/threads/handle_holder.h"
+#include "core/threads/worker_thread.h"
+
+class PlaneHelper {
+ public:
+  using Task = HRESULT (*)(void* context);
+
+  PlaneHelper() = default;
+  ~PlaneHelper();
+  PlaneHelper(const PlaneHelper&) = delete;
+  PlaneHelper& operator=(const PlaneHelper&) = delete;
+
+  // Hands task(context) to the helper; false when no helper could run it
+  // (the caller then runs it). Every true start must be joined.
+  bool Start(Task task, void* context);
+  // Waits for the started task and gives its result.
+  HRESULT Join();
+  // Ends the thread (waiting without limit); a later Start makes a new one.
+  void Stop();
+
+ private:
+  static DWORD Proc(void* arg);
+  HRESULT Ensure();
+
+  WorkerThread m_thread;
+  HandleHolder m_done;
+  Task m_task = nullptr;
+  void* m_context = nullptr;
+  HRESULT m_result = S_OK;
+};
