@@ -179,7 +179,7 @@ HRESULT FactorConversion::Run(const uint8_t* source, uint8_t* target, uint8_t* f
   } else {
     const int64_t need = PlanarLayoutBytes(m_s);
     hr = Reserve(m_ws.workBuffers[0], need);
-    if (SUCCEEDED(hr)) hr = InitPlanarImage(&src, source, m_s, m_ws.workBuffers[0].m_pData);
+    if (SUCCEEDED(hr)) hr = InitPlanarImage(&src, source, m_s, m_ws.workBuffers[0].m_pData, &m_ws.planeHelper);
   }
   if (FAILED(hr)) return hr;
   SetImageRect(&src, &sr);

@@ -218,7 +218,8 @@ HRESULT InitRgbImage(PlanarImage* image, uint8_t* pixels, const K_VID_PROPS& pro
   return S_OK;
 }
 
-HRESULT InitPlanarImage(PlanarImage* image, const uint8_t* pixels, const K_VID_PROPS& props, uint8_t* buffer) {
+HRESULT InitPlanarImage(PlanarImage* image, const uint8_t* pixels, const K_VID_PROPS& props, uint8_t* buffer,
+                        PlaneHelper* helper) {
   ResetPlanarImage(image);
   const int32_t w = props.nWidth, h = Abs(props.nHeight), rb = Abs(props.nRowBytes);
   const eZTCC fcc = props.fccType;
@@ -241,12 +242,12 @@ HRESULT InitPlanarImage(PlanarImage* image, const uint8_t* pixels, const K_VID_P
         status = fcc == eZTCC_RGB24 ? ConvertRgb24ToPlanar422(top, step, planes, image->steps, w, h)
                                     : ConvertRgb32ToPlanar422(top, step, planes, image->steps, w, h);
       } else if (fcc == eZTCC_YUY2) {
-        status = ConvertYuy2ToPlanar422(pixels, rb, planes, image->steps, w, h);
+        status = UnpackRows422(helper, ConvertYuy2ToPlanar422, pixels, rb, planes, image->steps, w, h);
       } else if (fcc == eZTCC_YVYU) {
         // Y V Y U: the exchanged form puts U in plane 1.
-        status = ConvertYuy2ToPlanar422Yv16(pixels, rb, planes, image->steps, w, h);
+        status = UnpackRows422(helper, ConvertYuy2ToPlanar422Yv16, pixels, rb, planes, image->steps, w, h);
       } else {
-        status = ConvertUyvyToPlanar422(pixels, rb, planes, image->steps, w, h);
+        status = UnpackRows422(helper, ConvertUyvyToPlanar422, pixels, rb, planes, image->steps, w, h);
       }
       break;
     }

@@ -36,7 +36,9 @@ HRESULT InitRgbImage(PlanarImage* image, uint8_t* pixels, const K_VID_PROPS& pro
 // Planes for a picture: 4:2:2 in `buffer` for packed YUV and RGB (filled from
 // pixels when given), 4:2:0 for NV12 (in the buffer), I420 and YV12 (over the
 // pixels, or the buffer without them). 0x80040201 for other formats.
-HRESULT InitPlanarImage(PlanarImage* image, const uint8_t* pixels, const K_VID_PROPS& props, uint8_t* buffer);
+// With a helper, a large packed 4:2:2 picture is split in two halves of rows.
+HRESULT InitPlanarImage(PlanarImage* image, const uint8_t* pixels, const K_VID_PROPS& props, uint8_t* buffer,
+                        PlaneHelper* helper = nullptr);
 // Plane rectangles from a placement rectangle (the chroma ones subsampled).
 void SetImageRect(PlanarImage* image, const PictureRect* rect);
 // Every other row from the given field (negative: the plane unchanged).

@@ -33,3 +33,16 @@ class PlaneHelper {
   void* m_context = nullptr;
   HRESULT m_result = S_OK;
 };
+
+// A 4:2:2 unpack or pack (packed row step, three plane rows per row) whose
+// rows are independent, cut in two at the middle row: the lower half on the
+// helper, the upper half here, the bytes of one pass. Without a helper, or
+// for small pictures, one pass. The function is one of the 4:2:2 primitives.
+using Rows422Fn = int32_t (*)(const uint8_t* packed, int32_t packedStep, uint8_t* const* planes,
+                              const int32_t* planeSteps, int32_t width, int32_t height);
+using Pack422Fn = int32_t (*)(const uint8_t* const* planes, const int32_t* planeSteps, uint8_t* packed,
+                              int32_t packedStep, int32_t width, int32_t height);
+int32_t UnpackRows422(PlaneHelper* helper, Rows422Fn fn, const uint8_t* packed, int32_t packedStep,
+                      uint8_t* const* planes, const int32_t* planeSteps, int32_t width, int32_t height);
+int32_t PackRows422(PlaneHelper* helper, Pack422Fn fn, const uint8_t* const* planes, const int32_t* planeSteps,
+                    uint8_t* packed, int32_t packedStep, int32_t width, int32_t height);
