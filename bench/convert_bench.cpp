@@ -126,6 +126,9 @@ const bool kRegistered = [] {
   CompareWithLibyuv("convert/sliced/UyvyToRgb32/pool", toArgb);
   CompareWithLibyuv("convert/sliced/Rgb32ToUyvy/1", toUyvy);
   CompareWithLibyuv("convert/sliced/Rgb32ToUyvy/pool", toUyvy);
+  // The pool beside one thread doing the same conversion.
+  RegisterComparison("convert/sliced/UyvyToRgb32/pool", "convert/sliced/UyvyToRgb32/1");
+  RegisterComparison("convert/sliced/Rgb32ToUyvy/pool", "convert/sliced/Rgb32ToUyvy/1");
   CompareWithLibyuv("convert/ConvertByFactor/UyvyTo720pI420",
                     RegisterLibyuvRuns("UYVYToI420+I420Scale", LibyuvUyvyToI420Scale));
   const LibyuvRunNames scale = RegisterLibyuvRuns("ScalePlane/1080to720", LibyuvScalePlane1080);
