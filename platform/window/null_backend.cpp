@@ -203,15 +203,17 @@ class NullBackend final : public WindowBackend {
     // where the picture does not reach.
     node.image.width = std::max(w, 0);
     node.image.height = std::max(h, 0);
-    node.image.pixels.assign(static_cast<size_t>(node.image.width) * static_cast<size_t>(node.image.height), 0);
-    for (int32_t y = 0; y < std::min(h, height); ++y) {
-      const uint8_t* row = pixels + static_cast<ptrdiff_t>(y) * pitch;
-      for (int32_t x = 0; x < std::min(w, width); ++x) {
-        uint32_t v;
-        std::memcpy(&v, row + static_cast<ptrdiff_t>(x) * 4, 4);
-        node.image.pixels[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] = v & 0x00FFFFFFu;
-      }
+    const int32_t rows = std::min(h, height), columns = std::min(w, width);
+    // Only what the picture leaves uncovered is cleared.
+    node.image.pixels.resize(static_cast<size_t>(node.image.width) * static_cast<size_t>(node.image.height));
+    for (int32_t y = 0; y < std::max(rows, 0); ++y) {
+      uint32_t* out = node.image.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
+      std::memcpy(out, pixels + static_cast<ptrdiff_t>(y) * pitch, static_cast<size_t>(columns) * 4);
+      for (int32_t x = 0; x < columns; ++x) out[x] &= 0x00FFFFFFu;
+      std::fill(out + columns, out + w, 0u);
     }
+    if (rows >= 0)
+      std::fill(node.image.pixels.begin() + static_cast<ptrdiff_t>(rows) * std::max(w, 0), node.image.pixels.end(), 0u);
     ++node.imagesPut;
     return true;
   }
