@@ -19,11 +19,28 @@
 #include "platform/core_module/core_module.h"
 #include "platform/d3d9/d3d9_testing.h"
 #include "platform/window/window_testing.h"
+#include "primitives/dispatch/processor_tier.h"
 #include "preview/d3d_preview.h"
 
 namespace {
 
 constexpr int32_t kWidth = 1920, kHeight = 1080;
+
+// The preview runs at the tier the first frame conversion picks (its
+// StretchRect converts through the pixel primitives): the passes below are
+// timed at that tier, and a process still unpicked is left so afterwards.
+class PickedTier {
+ public:
+  PickedTier() : unpicked_(StoredProcessorCode() < 0) { InitPrimitivesOnce(); }
+  ~PickedTier() {
+    if (unpicked_) ResetProcessorSelection();
+  }
+  PickedTier(const PickedTier&) = delete;
+  PickedTier& operator=(const PickedTier&) = delete;
+
+ private:
+  bool unpicked_;
+};
 
 ComPtr<IKFrameInternal> Frame(IKFrameService* service, const std::vector<uint8_t>& pixels) {
   K_AV_PROPS props{};
@@ -41,6 +58,7 @@ ComPtr<IKFrameInternal> Frame(IKFrameService* service, const std::vector<uint8_t
 }
 
 void BM_RenderWindowPassUyvy1080Into720(benchmark::State& state) {
+  PickedTier tier;
   ResetWindowBackend("null", nullptr);
   d3d9_test::SetFaults({});
   ComPtr<IClassFactory> factory;
@@ -85,6 +103,7 @@ BENCHMARK(BM_RenderWindowPassUyvy1080Into720)->UseRealTime()->Unit(benchmark::kM
 // presents at the next refresh, 30 when it takes two). The source does not
 // wait for the preview: a frame that finds the queue full is dropped.
 void BM_RenderWindowShown50On60(benchmark::State& state) {
+  PickedTier tier;
   ResetWindowBackend("null", nullptr);
   d3d9_test::SetFaults({});
   ComPtr<IClassFactory> factory;
