@@ -80,15 +80,19 @@ struct FixedPicture {
 std::shared_ptr<const std::vector<uint8_t>> FixedRowsOf(int32_t width, int32_t height, int32_t rowBytes) {
   // A device switches among a few formats; a handful of entries covers them.
   constexpr size_t kKept = 8;
-  static std::mutex lock;
-  static std::vector<FixedPicture> kept;
-  std::lock_guard<std::mutex> guard(lock);
-  for (const FixedPicture& f : kept)
+  struct Kept {
+    std::mutex lock;
+    std::vector<FixedPicture> pictures;
+  };
+  // Never destroyed: a reader's thread may still draw while the process ends.
+  static Kept* const kept = new Kept;
+  std::lock_guard<std::mutex> guard(kept->lock);
+  for (const FixedPicture& f : kept->pictures)
     if (f.width == width && f.height == height && f.rowBytes == rowBytes) return f.bytes;
   auto bytes = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(rowBytes) * static_cast<size_t>(height));
   DrawFixedRows(bytes->data(), width, height, rowBytes);
-  if (kept.size() == kKept) kept.erase(kept.begin());
-  kept.push_back({width, height, rowBytes, bytes});
+  if (kept->pictures.size() == kKept) kept->pictures.erase(kept->pictures.begin());
+  kept->pictures.push_back({width, height, rowBytes, bytes});
   return bytes;
 }
 

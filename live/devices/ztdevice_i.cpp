@@ -204,7 +204,8 @@ K_TIMECODE ParseTimecode(const std::u16string& text) {
 
 // One LTC frame of that timecode as libltc's 8-bit samples (centred on 128).
 std::vector<ltcsnd_sample_t> EncodeLtcFrame(const K_TIMECODE& tc, const TimecodeRate& r) {
-  LTCEncoder* e = ltc_encoder_create(kAudioRate, r.ltcRate, r.fps == 25 ? LTC_TV_625_50 : LTC_TV_525_60, 0);
+  const LTC_TV_STANDARD standard = r.fps == 25 ? LTC_TV_625_50 : r.fps == 24 ? LTC_TV_FILM_24 : LTC_TV_525_60;
+  LTCEncoder* e = ltc_encoder_create(kAudioRate, r.ltcRate, standard, 0);
   if (!e) return {};
   // The drop-frame bit first: setting the time then computes the parity over it.
   LTCFrame frame{};
