@@ -11,7 +11,8 @@
 // (ERROR_EMPTY), reader_add_pending=1 (ReaderAdd answers ERROR_EMPTY once),
 // late_msec=D (frames D ms after their due time), audio=ltc|tone|none (48 kHz
 // stereo 16-bit: the frame's own timecode as LTC, or a 1 kHz tone),
-// ltc_start=HH:MM:SS:FF (the timecode of frame 0), change_after=N with
+// ltc_start=HH:MM:SS:FF (the timecode of frame 0; above 45 frames a second
+// FF counts pairs of frames), change_after=N with
 // change_to=NAME (frames from N on in that format, at the device's pace; by
 // default the next format of the list), queue_only=1 (the object answers
 // IKLiveDeviceQueue instead of IKLiveDevice; a reader of id 0 is added on its
