@@ -14,9 +14,12 @@
 #include <vector>
 
 #include "live/device_interfaces.h"
+#include "live/device_sharing.h"
 #include "live/devices/test_pattern_frame.h"
+#include "live/live_source.h"
 #include "live/plugin_loader.h"
 #include "platform/com/object_base.h"
+#include "platform/sync/shared_names.h"
 #include "live/props_interfaces.h"
 #include "platform/text/utf_convert.h"
 #include "support/temp_registry.h"
@@ -319,6 +322,82 @@ TEST_F(TestPatternDevice, AnotherOpenKeepsTheClockAndItsReaders) {
   EXPECT_GE(f.counter, last + 1);
   EXPECT_EQ(f.time.eFFlags & eKFF_Break, eKFF_Break);
   EXPECT_EQ(f.time.rtStartTime, f.counter * 400'000LL);
+}
+
+// Two hosts on one shared device: the second one's open reaches the device
+// in the sharing server while the first reads, and the first reads on.
+class SharedTestPatternThreaded : public ::testing::Test {
+ protected:
+  struct Host {
+    ComPtr<IZTDevice> live;
+    ComPtr<IKLiveDevice> device;
+    int64_t reader = 0;
+  };
+  void SetUp() override {
+    static int n = 0;
+    const std::string space = "pattern-test-" + std::to_string(::getpid()) + "-" + std::to_string(++n);
+    ::setenv(kSharingNamespaceVariable, space.c_str(), 1);
+    ClearPluginCachesForTests();
+    SetModuleFileNameForTests(Utf8ToUtf16(std::string(ZT_MODULE_DIR) + "/ZTMedia.so").c_str());
+  }
+  void TearDown() override {
+    // The server ends a while after its last client: no test leaves one behind.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (Running() && std::chrono::steady_clock::now() < limit)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(Running());
+    SetModuleFileNameForTests(nullptr);
+    ClearPluginCachesForTests();
+    ::unsetenv(kSharingNamespaceVariable);
+  }
+  static bool Running() {
+    IUnknown* found = nullptr;
+    const HRESULT hr = FindRunningObject(u"KDevice_I:ZT_Pattern_1", &found);
+    if (found) found->Release();
+    return SUCCEEDED(hr);
+  }
+  static void Open(Host& h, const char16_t* params) {
+    ASSERT_EQ(CreateZTLive(nullptr, IID_IZTDevice, h.live.PutVoid()), S_OK);
+    BSTR p = SysAllocString(params);
+    ASSERT_EQ(h.live->DeviceSet(eZTDT_Video, 0, p), S_OK);  // "ZT Pattern 1", shared by default
+    SysFreeString(p);
+    ASSERT_EQ(static_cast<CCoZTLive*>(h.live.Get())->QueryDeviceInterface(IID_IKLiveDevice, h.device.PutVoid()), S_OK);
+    ASSERT_EQ(h.device->ReaderAdd(&h.reader), S_OK);
+    ASSERT_EQ(h.live->DeviceOpen(nullptr, nullptr), S_OK);
+  }
+  static HRESULT Read(Host& h, DeviceFrame* out) {
+    IUnknown* frame = nullptr;
+    const HRESULT hr = h.device->ReaderFrameGet(&h.reader, &frame, kSecond, nullptr);
+    if (hr == S_OK && frame) *out = Take(frame);
+    return hr;
+  }
+  static void Close(Host& h) {
+    if (h.device && h.reader) h.device->ReaderRemove(h.reader);
+    h.device.Reset();
+    h.live.Reset();
+  }
+  TempRegistry registry;
+};
+
+TEST_F(SharedTestPatternThreaded, ASecondHostsOpenKeepsTheFirstReading) {
+  Host first, second;
+  Open(first, u"format=PAL");
+  // 40 frames take 1.6 s at 25 a second: longer than a read waits.
+  DeviceFrame f;
+  uint32_t last = 0;
+  for (int i = 0; i < 40; ++i) {
+    ASSERT_EQ(Read(first, &f), S_OK) << i;
+    last = f.counter;
+  }
+  Open(second, nullptr);
+  DeviceFrame joined;
+  ASSERT_EQ(Read(second, &joined), S_OK);
+  EXPECT_GE(joined.counter, last);
+  ASSERT_EQ(Read(first, &f), S_OK);
+  EXPECT_GT(f.counter, last);
+  EXPECT_TRUE(f.counter == last + 1 || (f.time.eFFlags & eKFF_Break)) << f.counter << " after " << last;
+  Close(second);
+  Close(first);
 }
 
 // ReaderRemove while another thread waits in a read of that reader, in each
