@@ -9,7 +9,8 @@
 // stop_after=N (frames, then ERROR_TIMEOUT) with resume_after_msec=M, lose_after=N
 // (device lost), forget_reader_once=1 (ERROR_NOT_FOUND once), empty=1
 // (ERROR_EMPTY), reader_add_pending=1 (ReaderAdd answers ERROR_EMPTY once),
-// late_msec=D (frames D ms after their due time), audio=ltc|tone|none (48 kHz
+// late_msec=D (frames D ms after their due time), unpaced=1 (each reader's
+// frames as fast as it asks, none dropped), audio=ltc|tone|none (48 kHz
 // stereo 16-bit: the frame's own timecode as LTC, or a 1 kHz tone),
 // ltc_start=HH:MM:SS:FF (the timecode of frame 0; above 45 frames a second
 // FF counts pairs of frames), change_after=N with
@@ -399,7 +400,7 @@ class PatternDevice final : public IZTDevice,
       if (m_open) {
         ReaderState& state = it->second;
         const int64_t now = ElapsedUnits();
-        const int64_t newest = now / period;
+        const int64_t newest = m_unpaced ? state.next : now / period;
         if (state.next < newest - kQueueDepth) {  // the queue keeps the newest frames
           state.next = newest - kQueueDepth;
           state.fresh = true;
@@ -410,7 +411,7 @@ class PatternDevice final : public IZTDevice,
         if (stopped) {
           if (m_resumeAfterMsec > 0) wakeAt = std::min(wakeAt, m_origin + std::chrono::microseconds(resumeUnits / 10));
         } else {
-          const int64_t due = state.next * period + m_lateMsec * 10'000;
+          const int64_t due = m_unpaced ? 0 : state.next * period + m_lateMsec * 10'000;
           if (now >= due || state.next < newest) break;
           wakeAt = std::min(wakeAt, m_origin + std::chrono::microseconds(due / 10));
         }
@@ -441,10 +442,18 @@ class PatternDevice final : public IZTDevice,
     v.nAspectY = f.aspectY;
     v.dblRate = f.rate;
     t.tcFrame = TimecodeOfFrame(m_ltcStart, n, f.rate);
+    const int audioKind = m_audio;
+    const K_TIMECODE ltcStart = m_ltcStart;
+    // The frame is made outside the lock: readers draw side by side.
+    lock.unlock();
     std::vector<int16_t> audio;
     K_AUD_PROPS a{};
-    if (m_audio != 0) {
-      audio = FrameAudio(m_audio == 1, m_ltcStart, f.rate, n);
+    if (audioKind != 0) {
+      try {
+        audio = FrameAudio(audioKind == 1, ltcStart, f.rate, n);
+      } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+      }
       a = K_AUD_PROPS{2, kAudioRate, 16, 3};
     }
     IKFrameObject* object = CreateTestPatternFrame(v, t, static_cast<uint32_t>(n), a, std::move(audio));
@@ -714,6 +723,8 @@ class PatternDevice final : public IZTDevice,
         m_ltcStart = ParseTimecode(value);
       } else if (name == u"late_msec") {
         m_lateMsec = ToInt(value);
+      } else if (name == u"unpaced") {
+        m_unpaced = ToInt(value) != 0;
       } else if (name == u"change_after") {
         m_changeAfter = ToInt(value);
       } else if (name == u"change_to") {
@@ -748,7 +759,7 @@ class PatternDevice final : public IZTDevice,
   int64_t m_stopAfter = 0, m_resumeAfterMsec = 0, m_loseAfter = 0, m_lateMsec = 0, m_changeAfter = 0;
   size_t m_changeTo = SIZE_MAX;  // past the list: the format after the device's own
   std::atomic<bool> m_queueOnly{false};
-  bool m_forgetOnce = false, m_empty = false, m_addPending = false;
+  bool m_forgetOnce = false, m_empty = false, m_addPending = false, m_unpaced = false;
   int m_audio = 0;  // 0 none, 1 LTC, 2 tone
   K_TIMECODE m_ltcStart{};
 };

@@ -506,11 +506,11 @@ TEST_F(TestPatternDevice, LtcCarriesTheFramesTimecodes) {
     bool drop;
     std::vector<Tc> first;  // the first frames' timecodes, written out
   } cases[] = {
-      {u"format=PAL audio=ltc ltc_start=01:02:03:22",
+      {u"format=PAL audio=ltc ltc_start=01:02:03:22 unpaced=1",
        25.0,
        false,
        {{1, 2, 3, 22, 0x20}, {1, 2, 3, 23, 0x20}, {1, 2, 3, 24, 0x20}, {1, 2, 4, 0, 0x20}, {1, 2, 4, 1, 0x20}}},
-      {u"format=HD720-50p audio=ltc ltc_start=01:02:03:23",
+      {u"format=HD720-50p audio=ltc ltc_start=01:02:03:23 unpaced=1",
        25.0,
        false,
        {{1, 2, 3, 23, 0x120},
@@ -520,16 +520,16 @@ TEST_F(TestPatternDevice, LtcCarriesTheFramesTimecodes) {
         {1, 2, 4, 0, 0x120},
         {1, 2, 4, 0, 0x220},
         {1, 2, 4, 1, 0x120}}},
-      {u"format=HD1080-30p audio=ltc ltc_start=01:02:59:28",
+      {u"format=HD1080-30p audio=ltc ltc_start=01:02:59:28 unpaced=1",
        30.0,
        false,
        {{1, 2, 59, 28, 0x40}, {1, 2, 59, 29, 0x40}, {1, 3, 0, 0, 0x40}, {1, 3, 0, 1, 0x40}, {1, 3, 0, 2, 0x40}}},
-      {u"format=HD1080-29p audio=ltc ltc_start=01:02:59:28",
+      {u"format=HD1080-29p audio=ltc ltc_start=01:02:59:28 unpaced=1",
        30000.0 / 1001.0,
        true,
        {{1, 2, 59, 28, 0x41}, {1, 2, 59, 29, 0x41}, {1, 3, 0, 2, 0x41}, {1, 3, 0, 3, 0x41}}},
       // Each tenth minute keeps its frames 0 and 1.
-      {u"format=NTSC audio=ltc ltc_start=01:09:59:29",
+      {u"format=NTSC audio=ltc ltc_start=01:09:59:29 unpaced=1",
        30000.0 / 1001.0,
        true,
        {{1, 9, 59, 29, 0x41}, {1, 10, 0, 0, 0x41}, {1, 10, 0, 1, 0x41}, {1, 10, 0, 2, 0x41}}},
@@ -548,9 +548,9 @@ TEST_F(TestPatternDevice, LtcCarriesTheFramesTimecodes) {
     for (int i = 0; i < kFrames; ++i) {
       DeviceFrame f;
       ASSERT_EQ(Read(reader, &f, 10 * kSecond), S_OK);
-      // Frame numbers say which frame this is (a reader held off the
-      // processor for longer than the device's queue loses the oldest).
+      // Unpaced: every frame in order, whatever the machine's load.
       const int64_t n = f.counter;
+      ASSERT_EQ(n, i);
       if (n < static_cast<int64_t>(c.first.size())) {
         EXPECT_EQ(TcOf(f.time.tcFrame), c.first[size_t(n)]) << n;
       }
@@ -587,7 +587,7 @@ TEST_F(TestPatternDevice, LtcCarriesTheFramesTimecodes) {
       ++found;
     }
     const int ltcFrames = sent[0].flags & 0x100 ? kFrames / 2 : kFrames;
-    EXPECT_GE(found, ltcFrames - 3);
+    EXPECT_GE(found, ltcFrames - 1);
     ltc_decoder_free(decoder);
   }
 }
