@@ -441,9 +441,10 @@ TEST_F(TestPatternDeviceThreaded, RemovingAReaderEndsItsWaitingRead) {
     });
     // The read is waiting inside the device (its own count says so), then the reader goes.
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (ReadBackNumber(u"blocked_reads") < 1 && std::chrono::steady_clock::now() < limit)
+    int64_t blocked = 0;
+    while ((blocked = ReadBackNumber(u"blocked_reads")) < 1 && std::chrono::steady_clock::now() < limit)
       std::this_thread::sleep_for(std::chrono::microseconds(200));
-    EXPECT_EQ(ReadBackNumber(u"blocked_reads"), 1);
+    EXPECT_EQ(blocked, 1);
     EXPECT_EQ(device->ReaderRemove(id), S_OK);
     waiter.join();
     EXPECT_EQ(result, kNotFound);
