@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
+#include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +24,12 @@
 namespace {
 
 constexpr int32_t kWidth = 1920, kHeight = 1080;
+
+double ThreadCpuSeconds() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 class StillFrame final : public IKFrameObject {
  public:
@@ -134,28 +142,53 @@ void BM_SharedDeviceFrames1080Uyvy(benchmark::State& state) {
     found->QueryInterface(IID_IKLiveDevice, reinterpret_cast<void**>(&p));
     found->Release();
   }
+  // A reader identifier works only for the proxy that added it.
+  std::vector<int64_t> ids(proxies.size(), 0);
+  for (size_t i = 0; i < proxies.size(); ++i) proxies[i]->ReaderAdd(&ids[i]);
   std::atomic<bool> failed{false};
-  auto pull = [&](IKLiveDevice* p) {
-    int64_t reader = 1;
+  auto pull = [&](size_t i) {
+    int64_t reader = ids[i];
     IUnknown* frame = nullptr;
-    if (FAILED(p->ReaderFrameGet(&reader, &frame, 10'000'000, nullptr)) || !frame) failed = true;
+    if (FAILED(proxies[i]->ReaderFrameGet(&reader, &frame, 10'000'000, nullptr)) || !frame) failed = true;
     if (frame) frame->Release();
   };
+  double readerCpu = 0;
   for (auto _ : state) {
     std::vector<std::thread> others;
-    for (int i = 1; i < readers; ++i) others.emplace_back(pull, proxies[static_cast<size_t>(i)]);
-    pull(proxies[0]);
+    for (int i = 1; i < readers; ++i) others.emplace_back(pull, static_cast<size_t>(i));
+    const double before = ThreadCpuSeconds();
+    pull(0);
+    readerCpu += ThreadCpuSeconds() - before;
     for (std::thread& t : others) t.join();
   }
   if (failed) state.SkipWithError("a frame did not come");
+  // Beside one memcpy of the frame (BM_Memcpy1080Uyvy).
+  state.counters["reader_cpu_ms_per_frame"] =
+      state.iterations() ? 1000.0 * readerCpu / static_cast<double>(state.iterations()) : 0.0;
   const int64_t frames = state.iterations() * readers;
   state.SetItemsProcessed(frames);
   state.SetBytesProcessed(frames * kWidth * kHeight * 2);
-  for (IKLiveDevice* p : proxies) p->Release();
+  for (size_t i = 0; i < proxies.size(); ++i) {
+    proxies[i]->ReaderRemove(ids[i]);
+    proxies[i]->Release();
+  }
   table->Revoke(cookie);
   name->Release();
   server->Release();
 }
 BENCHMARK(BM_SharedDeviceFrames1080Uyvy)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The yardstick of a reader's cost: one copy of the frame's picture.
+void BM_Memcpy1080Uyvy(benchmark::State& state) {
+  const size_t bytes = static_cast<size_t>(kWidth) * kHeight * 2;
+  std::vector<uint8_t> from(bytes, 0x80), to(bytes);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), bytes);
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
+}
+BENCHMARK(BM_Memcpy1080Uyvy)->Unit(benchmark::kMillisecond);
 
 }  // namespace

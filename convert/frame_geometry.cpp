@@ -12,6 +12,8 @@
 #include "convert/conversion_status.h"
 #include "convert/frame_processor.h"
 #include "convert/frame_rotation.h"
+#include "convert/picture_planes.h"
+#include "convert/v210_routines.h"
 #include "core/media/video_format.h"
 #include "core/props/props_typed.h"
 #include "platform/com/bstr.h"
@@ -163,6 +165,70 @@ HRESULT WeaveFrameFields(const uint8_t* firstPicture, const K_VID_PROPS* firstPr
   return S_OK;
 }
 
+namespace {
+
+// One plane mirrored in place: axis 0 rows reversed, 1 columns, 2 both.
+void MirrorPlaneInPlace(const PicturePlane& p, int32_t axis) {
+  const size_t e = static_cast<size_t>(p.elementBytes);
+  if (axis != 0) {
+    uint8_t t[4];
+    for (int32_t y = 0; y < p.height; ++y) {
+      uint8_t* row = p.data + p.step * y;
+      for (int32_t a = 0, b = p.width - 1; a < b; ++a, --b) {
+        std::memcpy(t, row + a * e, e);
+        std::memcpy(row + a * e, row + b * e, e);
+        std::memcpy(row + b * e, t, e);
+      }
+    }
+  }
+  if (axis != 1) {
+    const size_t bytes = static_cast<size_t>(p.width) * e;
+    std::vector<uint8_t> t(bytes);
+    for (int32_t a = 0, b = p.height - 1; a < b; ++a, --b) {
+      uint8_t* ra = p.data + p.step * a;
+      uint8_t* rb = p.data + p.step * b;
+      std::memcpy(t.data(), ra, bytes);
+      std::memcpy(ra, rb, bytes);
+      std::memcpy(rb, t.data(), bytes);
+    }
+  }
+}
+
+// v210 at its 10 bits: each result pixel is the mirrored source pixel; a
+// pair's chroma is the mean of its two pixels' (their own pair's when the
+// width is even).
+void MirrorV210InPlace(uint8_t* picture, ptrdiff_t step, int32_t width, int32_t height, int32_t axis) {
+  if (axis != 0) {
+    const int32_t count = 4 * ((width + 1) / 2);
+    std::vector<uint16_t> in(static_cast<size_t>(count)), out(static_cast<size_t>(count));
+    auto luma = [&](int32_t x) { return in[(x / 2) * 4 + (x & 1 ? 3 : 1)]; };
+    for (int32_t y = 0; y < height; ++y) {
+      uint8_t* row = picture + step * y;
+      UnpackV210Samples(row, in.data(), width);
+      for (int32_t x = 0; x < width; x += 2) {
+        const int32_t a = width - 1 - x, b = x + 1 < width ? width - 2 - x : a;
+        uint16_t* pair = out.data() + (x / 2) * 4;
+        pair[1] = luma(a);
+        pair[3] = luma(b);
+        for (int32_t c : {0, 2})
+          pair[c] = static_cast<uint16_t>((in[(a / 2) * 4 + c] + in[(b / 2) * 4 + c] + 1) / 2);
+      }
+      PackV210Samples(out.data(), row, width);
+    }
+  }
+  if (axis != 1) {
+    const size_t bytes = static_cast<size_t>(step < 0 ? -step : step);
+    std::vector<uint8_t> t(bytes);
+    for (int32_t a = 0, b = height - 1; a < b; ++a, --b) {
+      std::memcpy(t.data(), picture + step * a, bytes);
+      std::memcpy(picture + step * a, picture + step * b, bytes);
+      std::memcpy(picture + step * b, t.data(), bytes);
+    }
+  }
+}
+
+}  // namespace
+
 HRESULT MirrorFrameInPlace(uint8_t* picture, const K_VID_PROPS* props, int32_t mode) {
   if (!picture || !props) return E_POINTER;
   if (mode < 1 || mode > 3) return E_INVALIDARG;
@@ -171,8 +237,18 @@ HRESULT MirrorFrameInPlace(uint8_t* picture, const K_VID_PROPS* props, int32_t m
   CompleteVideoProps(&c, false);
   const int32_t width = c.nWidth, height = Abs(c.nHeight), step = props->nRowBytes ? props->nRowBytes : c.nRowBytes;
   const eZTCC fcc = c.fccType;
-  if (IsPlanarFourCC(fcc) || fcc == eZTCC_v210) return E_NOTIMPL;
-  if (fcc == eZTCC_RGB32 || fcc == eZTCC_ARGB32 || fcc == eZTCC_r210) {
+  PicturePlanes planes{};
+  if (IsPlanarFourCC(fcc)) {
+    if (!PlanarPlanesOf(picture, c, &planes)) return E_NOTIMPL;
+    for (int32_t i = 0; i < planes.count; ++i) MirrorPlaneInPlace(planes.planes[i], axis);
+    // Each plane keeps its own rows: the field order is kept plane by plane.
+    if ((mode == 2 || mode == 3) && VideoFieldOrder(&c) != 0) MovePlanesOneRow(picture, c, 1);
+    return S_OK;
+  }
+  if (fcc == eZTCC_v210) {
+    if (Abs(step) < V210RowBytes(width)) return E_INVALIDARG;
+    MirrorV210InPlace(picture, Abs(step), width, height, axis);
+  } else if (fcc == eZTCC_RGB32 || fcc == eZTCC_ARGB32 || fcc == eZTCC_r210) {
     MirrorImage32InPlace(picture, step, width, height, axis);
   } else if (fcc == eZTCC_RGB24) {
     MirrorImage24InPlace(picture, step, width, height, axis);

@@ -25,7 +25,8 @@ HRESULT ParseCropRect(const OLECHAR* text, int32_t margins[4]);
 HRESULT WeaveFrameFields(const uint8_t* firstPicture, const K_VID_PROPS* firstProps, const uint8_t* secondPicture,
                          const K_VID_PROPS* secondProps, uint8_t* targetPicture, const K_VID_PROPS* targetProps);
 
-// mode 1 horizontal, 2 vertical, 3 both. E_NOTIMPL for planar and v210.
+// mode 1 horizontal, 2 vertical, 3 both. Planar pictures plane by plane,
+// v210 at its 10 bits; E_NOTIMPL for a planar format without a plane layout.
 HRESULT MirrorFrameInPlace(uint8_t* picture, const K_VID_PROPS* props, int32_t mode);
 
 int32_t ChooseScalingQuality(int32_t requested, const K_VID_PROPS* sourceProps, const K_VID_PROPS* targetProps);

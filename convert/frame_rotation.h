@@ -5,7 +5,8 @@
 
 // left: counter-clockwise as the picture is shown. Interlaced pictures are
 // turned field by field, each result field from one source field.
-// E_NOTIMPL for planar, v210, r210 and RGB8 pictures (no frame made).
+// RGB24, RGB32, ARGB32, packed 4:2:2, v210, I420, YV12 and NV12;
+// E_NOTIMPL for the other formats (r210, RGB8, ...; no frame made).
 HRESULT RotateFrame90(IKFrameService* service, IKFrameInternal* frame, bool left, IKFrameInternal** out);
 
 // The pixels of a turn: dst is W' = |src height| by H' = src width, as

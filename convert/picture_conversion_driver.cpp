@@ -4,10 +4,14 @@
 #include "convert/conversion_matrix.h"
 #include "convert/conversion_status.h"
 #include "convert/conversion_workspace.h"
+#include "convert/picture_planes.h"
 #include "convert/placed_conversion.h"
 #include "convert/scaling_quality.h"
 #include "core/media/video_format.h"
 #include "primitives/dispatch/processor_tier.h"
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -15,20 +19,161 @@ constexpr int32_t kStereoBits = eK3D_SideBySide | eK3D_TopAndBottom;
 
 int32_t Abs(int32_t v) { return v < 0 ? -v : v; }
 
-// One view of a stereo picture; offset receives the bytes to its first row.
-void SplitStereo(K_VID_PROPS& p, int32_t view, ptrdiff_t* offset) {
+// One view of a stereo picture; offset receives the bytes to its first
+// row, x and y its first pixel (the second view of a side-by-side picture
+// starts in the middle column, of a top-and-bottom one in the middle row).
+void SplitStereo(K_VID_PROPS& p, int32_t view, ptrdiff_t* offset, int32_t* x, int32_t* y) {
   *offset = 0;
+  *x = *y = 0;
   const int32_t bits = p.e3DFormat & kStereoBits;
   if (!bits) return;
+  const int32_t width = p.nWidth, height = Abs(p.nHeight);
   if (bits & eK3D_SideBySide) p.nWidth /= 2;
   if (bits & eK3D_TopAndBottom) p.nHeight /= 2;
   if (view > 0) {
     // Side by side: each row holds both views, read with the full row step.
     *offset = (bits & eK3D_SideBySide) ? static_cast<ptrdiff_t>(p.nRowBytes / 2)
                                        : static_cast<ptrdiff_t>(VideoImageBytes(&p));
+    if (bits & eK3D_SideBySide)
+      *x = width / 2;
+    else
+      *y = height / 2;
   }
   p.eVideoFormat = eKVF_Custom;
   p.e3DFormat = eK3D_None;
+}
+
+// A part of a planar picture held in a compact picture of its own: the
+// conversion paths find every plane from one pointer and the luma row
+// step, so a part whose chroma rows lie elsewhere than that rule says (a
+// stereo view, rows below others) is copied in, and for a target copied
+// back after the conversion.
+struct PlanarStage {
+  std::vector<uint8_t> bytes;
+  PicturePlanes part;
+  PicturePlanes compact;
+  bool writeBack;
+};
+
+using PlanarStages = std::vector<std::unique_ptr<PlanarStage>>;
+
+// full describes the picture, part the size of the part that starts at
+// luma pixel (x, y); part's row step becomes the compact picture's. Null
+// for a format without a plane layout.
+uint8_t* StagePlanarPart(PlanarStages& stages, const uint8_t* picture, const K_VID_PROPS& full, int32_t x, int32_t y,
+                         K_VID_PROPS* part, bool writeBack) {
+  PicturePlanes planes{};
+  if (!PlanarPlanesOf(const_cast<uint8_t*>(picture), full, &planes)) return nullptr;
+  part->nRowBytes = RowBytesOfFourCC(part->fccType, part->nWidth);
+  auto stage = std::make_unique<PlanarStage>();
+  stage->bytes.assign(static_cast<size_t>(VideoImageBytes(part)), 0);
+  if (!PlanarPlanesOf(stage->bytes.data(), *part, &stage->compact)) return nullptr;
+  stage->part = PlanesView(planes, x, y, part->nWidth, Abs(part->nHeight));
+  stage->writeBack = writeBack;
+  CopyPlanes(stage->part, stage->compact);
+  stages.push_back(std::move(stage));
+  return stages.back()->bytes.data();
+}
+
+// Steps 4 on of a conversion: the stereo split (a planar view staged with
+// its chroma), the shared size, the NTSC-family alignment, the path.
+HRESULT ConvertStaged(ConversionWorkspace& ws, PlanarStages& stages, const uint8_t* source, uint8_t* firstFieldTarget,
+                      uint8_t* secondFieldTarget, uint8_t* target, K_VID_PROPS s, K_VID_PROPS t, int32_t quality,
+                      int32_t view, bool bothInterlaced) {
+  const K_VID_PROPS sourceFull = s, targetFull = t;
+  ptrdiff_t offset = 0;
+  int32_t viewX = 0, viewY = 0;
+  const bool sourcePlanes = (s.e3DFormat & kStereoBits) && IsPlanarFourCC(s.fccType);
+  SplitStereo(s, view, &offset, &viewX, &viewY);
+  if (sourcePlanes) {
+    // The view's chroma planes are offset with its luma.
+    source = StagePlanarPart(stages, source, sourceFull, viewX, viewY, &s, false);
+    if (!source) return E_INVALIDARG;
+  } else {
+    source += offset;
+  }
+  const bool targetPlanes = (t.e3DFormat & kStereoBits) && IsPlanarFourCC(t.fccType);
+  SplitStereo(t, view, &offset, &viewX, &viewY);
+  uint8_t* targets[3] = {firstFieldTarget, secondFieldTarget, target};
+  for (uint8_t*& p : targets) {
+    if (!p) continue;
+    if (targetPlanes) {
+      K_VID_PROPS part = t;
+      p = StagePlanarPart(stages, p, targetFull, viewX, viewY, &part, true);
+      if (!p) return E_INVALIDARG;
+    } else {
+      p += offset;
+    }
+  }
+  if (targetPlanes) t.nRowBytes = RowBytesOfFourCC(t.fccType, t.nWidth);
+
+  // Row steps as stored (negative for bottom-up) and the shared height.
+  int32_t shared[2] = {0, 0};
+  {
+    uint8_t* probe = const_cast<uint8_t*>(source);
+    PrepareImageRows(&probe, &s, shared);
+    for (uint8_t* p : targets) {
+      if (!p) continue;
+      uint8_t* copy = p;
+      K_VID_PROPS tc = t;
+      PrepareImageRows(&copy, &tc, shared);
+      t.nRowBytes = tc.nRowBytes;
+    }
+    if (!targets[0] && !targets[1] && !targets[2]) CompleteVideoProps(&t, false);
+  }
+
+  if (IsNtscFormat(s.eVideoFormat) && IsNtscFormat(t.eVideoFormat)) {
+    const int32_t difference = Abs(t.nHeight) - Abs(s.nHeight);
+    const K_VID_PROPS sourceAll = s, targetAll = t;
+    s.nHeight = s.nHeight < 0 ? -shared[1] : shared[1];
+    t.nHeight = t.nHeight < 0 ? -shared[1] : shared[1];
+    if (difference < 0) {
+      if (IsPlanarFourCC(s.fccType)) {
+        // The chroma rows of the dropped lines go with them.
+        const uint8_t* staged = StagePlanarPart(stages, source, sourceAll, 0, -difference, &s, false);
+        if (staged) source = staged;
+      } else if (s.nRowBytes >= 1) {
+        source += static_cast<ptrdiff_t>(s.nRowBytes) * -difference;
+      }
+    } else if (difference > 0) {
+      const ptrdiff_t step = t.nRowBytes;
+      const uint32_t bytes = static_cast<uint32_t>((step < 0 ? -step : step) * difference);
+      const bool planar = IsPlanarFourCC(t.fccType);
+      K_VID_PROPS part = t;
+      for (uint8_t*& p : targets) {
+        if (!p) continue;
+        PicturePlanes planes{};
+        if (planar && PlanarPlanesOf(p, targetAll, &planes)) {
+          // Black above, in every plane; the picture below is converted
+          // into a compact picture and copied into its rows.
+          FillPlanesBlackAbove(planes, difference);
+          part = t;
+          if (uint8_t* staged = StagePlanarPart(stages, p, targetAll, 0, difference, &part, true)) p = staged;
+        } else if (step >= 1) {
+          FillBackground(t.fccType, p, bytes, 0);
+          p += step * difference;
+        } else {
+          // Bottom-up: the top display rows are the last in memory; the
+          // picture keeps its start.
+          FillBackground(t.fccType, p + static_cast<ptrdiff_t>(shared[1]) * -step, bytes, 0);
+        }
+      }
+      if (planar) t.nRowBytes = part.nRowBytes;
+    }
+  }
+  s.nRowBytes = Abs(s.nRowBytes);
+  t.nRowBytes = Abs(t.nRowBytes);
+
+  uint8_t fieldAware = 0;
+  const int32_t method = MapScalingQuality(quality, &fieldAware, false);
+  // Field-aware scaling, or an interlaced picture made smaller into an
+  // interlaced target with a cubic or finer filter, takes the placed path;
+  // records it cannot address (v210, r210, NV12, RGB24 steps off 4 bytes)
+  // stay on the general path.
+  const bool placed = fieldAware || (Abs(s.nHeight) > Abs(t.nHeight) && method >= 5 && bothInterlaced);
+  if (placed && PlacedPathExpresses(s) && PlacedPathExpresses(t))
+    return ws.ConvertPictureEx(source, targets[2], targets[0], targets[1], &s, &t, method);
+  return ws.ConvertByFactor(source, targets[2], targets[0], targets[1], &s, &t, method);
 }
 
 }  // namespace
@@ -65,67 +210,11 @@ HRESULT ConversionWorkspace::ConvertPicture(const uint8_t* source, uint8_t* targ
                                  quality, 1);
   }
 
-  // A view of a planar picture would need its chroma planes split too.
-  if (((s.e3DFormat & kStereoBits) && IsPlanarFourCC(s.fccType)) ||
-      ((t.e3DFormat & kStereoBits) && IsPlanarFourCC(t.fccType)))
-    return E_NOTIMPL;
-  ptrdiff_t offset = 0;
-  SplitStereo(s, view, &offset);
-  source += offset;
-  SplitStereo(t, view, &offset);
-  uint8_t* targets[3] = {firstFieldTarget, secondFieldTarget, target};
-  for (uint8_t*& p : targets)
-    if (p) p += offset;
-
-  // Row steps as stored (negative for bottom-up) and the shared height.
-  int32_t shared[2] = {0, 0};
-  {
-    uint8_t* probe = const_cast<uint8_t*>(source);
-    PrepareImageRows(&probe, &s, shared);
-    for (uint8_t* p : targets) {
-      if (!p) continue;
-      uint8_t* copy = p;
-      K_VID_PROPS tc = t;
-      PrepareImageRows(&copy, &tc, shared);
-      t.nRowBytes = tc.nRowBytes;
-    }
-    if (!targets[0] && !targets[1] && !targets[2]) CompleteVideoProps(&t, false);
-  }
-
-  if (IsNtscFormat(s.eVideoFormat) && IsNtscFormat(t.eVideoFormat)) {
-    const int32_t difference = Abs(t.nHeight) - Abs(s.nHeight);
-    s.nHeight = s.nHeight < 0 ? -shared[1] : shared[1];
-    t.nHeight = t.nHeight < 0 ? -shared[1] : shared[1];
-    if (difference < 0) {
-      if (s.nRowBytes >= 1) source += static_cast<ptrdiff_t>(s.nRowBytes) * -difference;
-    } else if (difference > 0) {
-      const ptrdiff_t step = t.nRowBytes;
-      const uint32_t bytes = static_cast<uint32_t>((step < 0 ? -step : step) * difference);
-      for (uint8_t*& p : targets) {
-        if (!p) continue;
-        if (step >= 1) {
-          FillBackground(t.fccType, p, bytes, 0);
-          p += step * difference;
-        } else {
-          // Bottom-up: the top display rows are the last in memory; the
-          // picture keeps its start.
-          FillBackground(t.fccType, p + static_cast<ptrdiff_t>(shared[1]) * -step, bytes, 0);
-        }
-      }
-    }
-  }
-  s.nRowBytes = Abs(s.nRowBytes);
-  t.nRowBytes = Abs(t.nRowBytes);
-
-  uint8_t fieldAware = 0;
-  const int32_t method = MapScalingQuality(quality, &fieldAware, false);
-  // Field-aware scaling, or an interlaced picture made smaller into an
-  // interlaced target with a cubic or finer filter, takes the placed path;
-  // records it cannot address (v210, r210, NV12, RGB24 steps off 4 bytes)
-  // stay on the general path.
-  const bool placed = fieldAware || (Abs(s.nHeight) > Abs(t.nHeight) && method >= 5 &&
-                                     VideoFieldOrder(sourceProps) != 0 && VideoFieldOrder(targetProps) != 0);
-  if (placed && PlacedPathExpresses(s) && PlacedPathExpresses(t))
-    return ConvertPictureEx(source, targets[2], targets[0], targets[1], &s, &t, method);
-  return ConvertByFactor(source, targets[2], targets[0], targets[1], &s, &t, method);
+  PlanarStages stages;
+  hr = ConvertStaged(*this, stages, source, firstFieldTarget, secondFieldTarget, target, s, t, quality, view,
+                     VideoFieldOrder(sourceProps) != 0 && VideoFieldOrder(targetProps) != 0);
+  // What the conversion wrote into a staged target goes to its place.
+  for (auto it = stages.rbegin(); it != stages.rend(); ++it)
+    if ((*it)->writeBack) CopyPlanes((*it)->compact, (*it)->part);
+  return hr;
 }

@@ -151,3 +151,27 @@ PrimitiveStatus CopyImageV210(const uint8_t* src, int32_t srcStep, uint8_t* dst,
                      rowBytes);
   return StatusOk;
 }
+
+void UnpackV210Samples(const uint8_t* v210, uint16_t* samples, int32_t width) {
+  const int32_t count = 4 * ((width + 1) / 2);
+  for (int32_t i = 0; i < count; ++i)
+    samples[i] = static_cast<uint16_t>((Load(v210 + (i / 3) * 4) >> (10 * (i % 3))) & 0x3FF);
+}
+
+void PackV210Samples(const uint16_t* samples, uint8_t* v210, int32_t width) {
+  if (width < 1) return;
+  const int32_t pairs = (width + 1) / 2;
+  // Sample i of the stored order, the row's last pixel standing in past the width.
+  auto at = [&](int32_t i) -> uint32_t {
+    const int32_t pair = i / 4, k = i % 4;
+    if (k == 1 || k == 3) {
+      int32_t pixel = 2 * pair + (k == 3 ? 1 : 0);
+      if (pixel >= width) pixel = width - 1;
+      return samples[(pixel / 2) * 4 + (pixel & 1 ? 3 : 1)] & 0x3FFu;
+    }
+    return samples[(pair < pairs ? pair : pairs - 1) * 4 + k] & 0x3FFu;
+  };
+  const int32_t words = (width + 5) / 6 * 4;
+  for (int32_t w = 0; w < words; ++w)
+    Store(v210 + static_cast<ptrdiff_t>(w) * 4, at(3 * w) | at(3 * w + 1) << 10 | at(3 * w + 2) << 20);
+}

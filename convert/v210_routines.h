@@ -26,5 +26,12 @@ void UnpackV210Group(const uint8_t* v210, uint8_t* uyvy);
 void UnpackV210FourPixels(const uint8_t* v210, uint8_t* uyvy);
 void UnpackV210TwoPixels(const uint8_t* v210, uint8_t* uyvy);
 
+// One row's samples at their 10 bits, in stored order (Cb Y Cr Y for
+// each pair of pixels): 4 x ((width + 1) / 2) values.
+void UnpackV210Samples(const uint8_t* v210, uint16_t* samples, int32_t width);
+// And back, whole groups of 6 pixels; pixels of the last group past the
+// width repeat the last pixel (its luma and its pair's chroma).
+void PackV210Samples(const uint16_t* samples, uint8_t* v210, int32_t width);
+
 // Bytes of a v210 row of width pixels.
 inline int32_t V210RowBytes(int32_t width) { return (width + 47) / 48 * 128; }

@@ -119,7 +119,11 @@ HRESULT LaunchDeviceServer(REFCLSID clsid, IKLiveDevice** device, PROCESS_INFORM
   const std::u16string line = CommandLineText(arguments);
   STARTUPINFOW startup{sizeof(STARTUPINFOW)};
   PROCESS_INFORMATION p{};
-  if (!CreateProcessW(arguments, line.c_str(), 0, &startup, &p)) return HRESULT_FROM_WIN32(GetLastError());
+  // The server outlives this host: it must not hold the host's standard
+  // descriptors (a reader of the host's output would wait for it) nor share
+  // its terminal's process group (Ctrl-C there would end every host's device).
+  if (!CreateProcessW(arguments, line.c_str(), DETACHED_PROCESS, &startup, &p))
+    return HRESULT_FROM_WIN32(GetLastError());
   CloseHandle(p.hThread);
   p.hThread = nullptr;
 

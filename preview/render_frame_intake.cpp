@@ -2,9 +2,13 @@
 // queue (downscale for a small host, field reduction, skip and drop,
 // display format, conversion).
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <new>
+#include <vector>
 
+#include "convert/picture_planes.h"
+#include "convert/v210_routines.h"
 #include "core/media/core_module_client.h"
 #include "core/media/video_format.h"
 #include "core/props/props_path.h"
@@ -21,9 +25,10 @@ namespace {
 // Deeper window trees than this are taken for a loop in the tree.
 constexpr int kMostAncestors = 1024;
 
-// Pixels per 32-bit unit of the formats the horizontal step decimates: 1
-// for 4-byte RGB, 2 for 8-bit packed 4:2:2; 0 for every other format,
-// whose units are not whole pixels (1-, 2- and 3-byte RGB, v210, planes).
+// Pixels per 32-bit unit of the formats whose columns are decimated as
+// 32-bit units: 1 for 4-byte RGB, 2 for 8-bit packed 4:2:2; 0 for the
+// others, whose units are not whole pixels (1-, 2- and 3-byte RGB, v210,
+// planes), decimated pixel by pixel.
 int32_t PixelsPerUnit(eZTCC fcc) {
   switch (fcc) {
     case eZTCC_RGB32:
@@ -59,6 +64,123 @@ bool ViewEveryRow(K_AV_PROPS* props, int32_t fy) {
   return true;
 }
 
+// A new frame of the core module for a picture of props, its bytes
+// zeroed by the module; null when none can be made.
+ComPtr<IKFrameInternal> NewPictureFrame(const K_VID_PROPS& props, uint8_t** bytes) {
+  const int64_t imageBytes = VideoImageBytes(&props);
+  if (imageBytes <= 0 || imageBytes > std::numeric_limits<int32_t>::max()) return {};
+  IKFrameService* service = GetCoreServiceObject();
+  if (!service) return {};
+  ComPtr<IKFrameInternal> made;
+  if (FAILED(service->FrameCreate(static_cast<int32_t>(imageBytes), 0, 0, made.Put())) || !made) return {};
+  int32_t size = 0;
+  int64_t address = 0;
+  if (FAILED(made->VideoGetBytes(&size, &address)) || !address || size < imageBytes) return {};
+  *bytes = reinterpret_cast<uint8_t*>(static_cast<intptr_t>(address));
+  return made;
+}
+
+// The source's bytes, when span bytes of picture lie inside them.
+const uint8_t* PictureBytesOf(IKFrameInternal* source, int64_t span) {
+  int32_t size = 0;
+  int64_t address = 0;
+  if (FAILED(source->VideoGetBytes(&size, &address)) || !address) return nullptr;
+  if (span <= 0 || span > size) return nullptr;
+  return reinterpret_cast<const uint8_t*>(static_cast<intptr_t>(address));
+}
+
+// Bytes from a packed picture's first stored row to the end of its last
+// pixel.
+int64_t PackedSpan(const K_VID_PROPS& p, int64_t rowPixelsBytes) {
+  const int64_t rows = std::abs(static_cast<int64_t>(p.nHeight));
+  return (rows - 1) * std::abs(static_cast<int64_t>(p.nRowBytes)) + rowPixelsBytes;
+}
+
+// Every fx-th column and every fy-th row of the planes of from, into the
+// planes of to: whole pixels for RGB; for subsampled luma every fx-th
+// group of pixels that share a chroma sample, the chroma with it.
+void DecimatePlanes(const PicturePlanes& from, const PicturePlanes& to, int32_t fx, int32_t fy) {
+  for (int32_t i = 0; i < to.count; ++i) {
+    const PicturePlane& a = from.planes[i];
+    const PicturePlane& b = to.planes[i];
+    const int32_t xs = i == 0 ? from.xShift : 0, ys = i == 0 ? 0 : from.yShift;
+    const int32_t group = 1 << xs;
+    const size_t e = static_cast<size_t>(a.elementBytes);
+    for (int32_t y = 0; y < b.height; ++y) {
+      const int64_t sy = ((static_cast<int64_t>(y) << ys) * fy) >> ys;
+      if (sy >= a.height) break;
+      const uint8_t* in = a.data + a.step * sy;
+      uint8_t* out = b.data + b.step * y;
+      for (int32_t x = 0; x < b.width; ++x) {
+        const int64_t sx = ((static_cast<int64_t>(x >> xs) * fx) << xs) + (x & (group - 1));
+        if (sx >= a.width) break;
+        std::memcpy(out + x * e, in + sx * static_cast<int64_t>(e), e);
+      }
+    }
+  }
+}
+
+// The picture of props made fx times narrower and fy times lower into a
+// new frame (null: the format has no such step here, the source is shorter
+// than props says, or no frame was made). props becomes the new picture.
+ComPtr<IKFrameInternal> DecimatePictureBytes(IKFrameInternal* source, K_VID_PROPS* props, int32_t fx, int32_t fy) {
+  const K_VID_PROPS& src = *props;
+  const eZTCC fcc = src.fccType;
+  K_VID_PROPS target = src;
+  target.eVideoFormat = eKVF_Custom;
+  target.nWidth = src.nWidth / fx;
+  target.nHeight = src.nHeight / fy;
+  if (target.nWidth <= 0 || target.nHeight == 0) return {};
+  if (fy > 1) target.eInterlace = eKI_Progressive;
+  // 16-bit RGB has no row rule of the records: its rows are padded to 4 bytes.
+  const int32_t rowBytes = RowBytesOfProps(&target) ? RowBytesOfProps(&target) : RowBytesOfFourCC(fcc, target.nWidth);
+  target.nRowBytes = (rowBytes + 7) & ~7;
+  if (target.nRowBytes <= 0) return {};
+
+  PicturePlanes from{}, to{};
+  uint8_t* out = nullptr;
+  ComPtr<IKFrameInternal> made;
+  if (fcc == eZTCC_v210) {
+    // Every fx-th pair of pixels at the samples' 10 bits.
+    if (fy != 1 || src.nWidth < 2) return {};
+    const int32_t sourceRow = V210RowBytes(src.nWidth);
+    if (std::abs(src.nRowBytes) < sourceRow) return {};
+    const uint8_t* in = PictureBytesOf(source, PackedSpan(src, sourceRow));
+    if (!in || !(made = NewPictureFrame(target, &out))) return {};
+    const int32_t pairs = (target.nWidth + 1) / 2, sourcePairs = (src.nWidth + 1) / 2;
+    std::vector<uint16_t> row(static_cast<size_t>(4) * sourcePairs), kept(static_cast<size_t>(4) * pairs);
+    for (int64_t y = 0; y < std::abs(static_cast<int64_t>(src.nHeight)); ++y) {
+      UnpackV210Samples(in + y * src.nRowBytes, row.data(), src.nWidth);
+      for (int32_t k = 0; k < pairs; ++k) {
+        const int64_t from = std::min<int64_t>(static_cast<int64_t>(k) * fx, sourcePairs - 1);
+        std::memcpy(&kept[static_cast<size_t>(k) * 4], &row[static_cast<size_t>(from) * 4], 4 * sizeof(uint16_t));
+      }
+      PackV210Samples(kept.data(), out + y * target.nRowBytes, target.nWidth);
+    }
+  } else if (IsPlanarFourCC(fcc)) {
+    const uint8_t* in = PictureBytesOf(source, VideoImageBytes(&src));
+    if (!in || !PlanarPlanesOf(const_cast<uint8_t*>(in), src, &from)) return {};
+    if (!(made = NewPictureFrame(target, &out)) || !PlanarPlanesOf(out, target, &to)) return {};
+    DecimatePlanes(from, to, fx, fy);
+  } else {
+    // Packed RGB of 1, 2 or 3 bytes a pixel (4-byte units take the 32-bit
+    // step); rows too for 16-bit RGB, which has no view of its rows.
+    const int32_t bits = BitsPerPixelOfFourCC(fcc);
+    if (!IsRgbFourCC(fcc) || bits < 8) return {};
+    const uint8_t* in = PictureBytesOf(source, PackedSpan(src, static_cast<int64_t>(src.nWidth) * (bits / 8)));
+    if (!in || !PackedRgbPlaneOf(const_cast<uint8_t*>(in), src, &from)) return {};
+    if (!(made = NewPictureFrame(target, &out)) || !PackedRgbPlaneOf(out, target, &to)) return {};
+    // Rows in their stored order, as a view of every fy-th row keeps them.
+    from.planes[0].data = const_cast<uint8_t*>(in);
+    from.planes[0].step = std::abs(src.nRowBytes);
+    to.planes[0].data = out;
+    to.planes[0].step = target.nRowBytes;
+    DecimatePlanes(from, to, fx, fy);
+  }
+  *props = target;
+  return made;
+}
+
 }  // namespace
 
 ComPtr<IKFrameInternal> DecimatePictureColumns(IKFrameInternal* source, K_AV_PROPS* props, const K_TIME& time,
@@ -66,7 +188,18 @@ ComPtr<IKFrameInternal> DecimatePictureColumns(IKFrameInternal* source, K_AV_PRO
   if (!source || !props || fx < 1) return {};
   const K_VID_PROPS& src = props->vidProps;
   const int32_t perUnit = PixelsPerUnit(src.fccType);
-  if (perUnit == 0 || src.nWidth <= 0) return {};
+  if (src.nWidth <= 0) return {};
+  if (perUnit == 0) {
+    K_VID_PROPS narrowed = src;
+    ComPtr<IKFrameInternal> made = DecimatePictureBytes(source, &narrowed, fx, 1);
+    if (!made) return {};
+    K_AV_PROPS next = *props;
+    next.vidProps = narrowed;
+    next.audProps = K_AUD_PROPS{};
+    if (FAILED(made->AVPropsSet(&next)) || FAILED(made->TimeSet(&time))) return {};
+    *props = next;
+    return made;
+  }
   K_VID_PROPS target = src;
   target.eVideoFormat = eKVF_Custom;
   target.nWidth = src.nWidth / fx;
@@ -109,6 +242,20 @@ ComPtr<IKFrameInternal> DecimatePictureColumns(IKFrameInternal* source, K_AV_PRO
   props->vidProps = target;
   props->audProps = K_AUD_PROPS{};
   if (FAILED(made->AVPropsSet(props)) || FAILED(made->TimeSet(&time))) return {};
+  return made;
+}
+
+ComPtr<IKFrameInternal> DecimatePictureRows(IKFrameInternal* source, K_AV_PROPS* props, const K_TIME& time,
+                                            int32_t fy) {
+  if (!source || !props || fy < 1) return {};
+  K_VID_PROPS lower = props->vidProps;
+  ComPtr<IKFrameInternal> made = DecimatePictureBytes(source, &lower, 1, fy);
+  if (!made) return {};
+  K_AV_PROPS next = *props;
+  next.vidProps = lower;
+  next.audProps = K_AUD_PROPS{};
+  if (FAILED(made->AVPropsSet(&next)) || FAILED(made->TimeSet(&time))) return {};
+  *props = next;
   return made;
 }
 
@@ -168,18 +315,30 @@ HRESULT D3DPreviewEx2::PreviewRenderFrame(IKFrameInternal* frame, int32_t drop) 
       int64_t fx = hostWidth > 0 ? std::abs(static_cast<int64_t>(props.vidProps.nWidth)) / hostWidth : 0;
       if (IsInterlaced(props) && fy > 1) fy &= ~int64_t{1};
       if (!IsRgbFourCC(props.vidProps.fccType) && fx > 1) fx = 2;
-      if (fy > 1 && (downscale & 1) && IsPackedFourCC(props.vidProps.fccType) &&
-          ViewEveryRow(&props, static_cast<int32_t>(fy))) {
-        work->AVPropsSet(&props);
-        OLECHAR text[kVideoPropsDescriptionChars];
-        PropsSetString(stats, u"downscale", DescribeVideoProps(&props.vidProps, text));
+      bool smaller = false;
+      if (fy > 1 && (downscale & 1)) {
+        if (IsPackedFourCC(props.vidProps.fccType)) {
+          if (ViewEveryRow(&props, static_cast<int32_t>(fy))) {
+            work->AVPropsSet(&props);
+            smaller = true;
+          }
+        } else if (ComPtr<IKFrameInternal> made =
+                       DecimatePictureRows(work.Get(), &props, time, static_cast<int32_t>(fy))) {
+          work = made;
+          smaller = true;
+        }
       }
       if (fx > 1 && (downscale & 2)) {
         K_AV_PROPS narrowed = props;
         if (ComPtr<IKFrameInternal> made = DecimatePictureColumns(work.Get(), &narrowed, time, static_cast<int32_t>(fx))) {
           work = made;
           props = narrowed;
+          smaller = true;
         }
+      }
+      if (smaller) {
+        OLECHAR text[kVideoPropsDescriptionChars];
+        PropsSetString(stats, u"downscale", DescribeVideoProps(&props.vidProps, text));
       }
     }
 

@@ -38,9 +38,14 @@ uint64_t NewSession() {
   return (static_cast<uint64_t>(random()) << 32) ^ random() ^ static_cast<uint64_t>(::getpid());
 }
 
-// Sends the hello; false when the peer is no server of this protocol.
+// Sends the hello; false when the peer is no server of this protocol or
+// does not answer within the handshake bound.
 bool Hello(int socket, uint64_t session) {
   sharing::SizeBuffersForFrames(socket);
+  const int ms = RunningObjectHandshakeMs();
+  const timeval bound{ms / 1000, (ms % 1000) * 1000};
+  ::setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound);
+  ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
   Request hello;
   hello.call = Call::Hello;
   hello.session = session;
@@ -174,8 +179,15 @@ class DeviceProxy final : public IKLiveDevice, public IZTDevice {
     }
     return reply.hr;
   }
-  // Calls the proxy cannot carry, and closing the device every client shares.
-  HRESULT DeviceShowProps(eZTDeviceType, BSTR, LONG) override { return E_NOTIMPL; }
+  // The window handle means the same in the server (an X11 window id).
+  HRESULT DeviceShowProps(eZTDeviceType type, BSTR kind, LONG window) override {
+    Request r;
+    r.call = Call::DeviceShowProps;
+    r.type = type;
+    r.index = window;
+    r.text1 = TextOf(kind);
+    return Simple(r);
+  }
   HRESULT DeviceOpen(BSTR config, BSTR props) override {
     Request r;
     r.call = Call::DeviceOpen;
@@ -183,7 +195,12 @@ class DeviceProxy final : public IKLiveDevice, public IZTDevice {
     r.text2 = TextOf(props);
     return Simple(r);
   }
-  HRESULT DeviceClose() override { return E_NOTIMPL; }
+  // S_FALSE while other clients hold the device open: it stays for them.
+  HRESULT DeviceClose() override {
+    Request r;
+    r.call = Call::DeviceClose;
+    return Simple(r);
+  }
   HRESULT DeviceGetInternal(eZTDeviceType, IUnknown** object) override {
     if (object) *object = nullptr;
     return E_NOTIMPL;

@@ -4,7 +4,8 @@
 // other interface gets E_NOINTERFACE, so the live source's own properties
 // and formats stay in charge). Each call takes an idle connection or opens
 // one, so concurrently blocking callers never wait on each other. A dead
-// server fails every call with HRESULT_FROM_WIN32(ERROR_BROKEN_PIPE).
+// server, or one that does not answer a new connection's hello within the
+// handshake bound, fails the call with HRESULT_FROM_WIN32(ERROR_BROKEN_PIPE).
 #include <string>
 
 #include "platform/com/unknown.h"

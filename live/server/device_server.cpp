@@ -1,7 +1,9 @@
 #include "live/server/device_server.h"
 
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <new>
@@ -9,12 +11,28 @@
 
 #include "core/media/core_module_interfaces.h"
 #include "live/server/sharing_protocol.h"
+#include "platform/com/running_object_table.h"
 
 namespace {
 
 using sharing::Call;
 using sharing::Reply;
 using sharing::Request;
+
+constexpr HRESULT kNotFound = HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
+
+// The process at the other end, as the kernel saw it connect (0: unknown).
+uint32_t PeerPid(int socket) {
+  ucred cred{};
+  socklen_t length = sizeof cred;
+  if (::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0 || cred.pid <= 0) return 0;
+  return static_cast<uint32_t>(cred.pid);
+}
+
+void SetReceiveBound(int socket, int ms) {
+  timeval tv{ms / 1000, (ms % 1000) * 1000};
+  ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+}
 
 int PidFdOpen(DWORD pid) { return static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0)); }
 
@@ -145,12 +163,12 @@ size_t DeviceServer::OpenSessions() {
   return m_sessions.size();
 }
 
-void DeviceServer::SessionOpened(uint64_t session) {
+void DeviceServer::SessionOpened(const SessionKey& session) {
   std::lock_guard<std::mutex> guard(m_lock);
   ++m_sessions[session].connections;
 }
 
-void DeviceServer::SessionClosed(uint64_t session) {
+void DeviceServer::SessionClosed(const SessionKey& session) {
   std::set<int64_t> readers;
   {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -162,10 +180,26 @@ void DeviceServer::SessionClosed(uint64_t session) {
   for (int64_t id : readers) m_device->ReaderRemove(id);
 }
 
+bool DeviceServer::Owns(const SessionKey& session, int64_t reader) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  auto it = m_sessions.find(session);
+  return it != m_sessions.end() && it->second.readers.count(reader) != 0;
+}
+
+bool DeviceServer::OthersOpen(const SessionKey& session) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  for (const auto& [key, s] : m_sessions)
+    if (s.connections > 0 && (key.pid != session.pid || key.token != session.token)) return true;
+  return false;
+}
+
 void DeviceServer::Serve(int socket) {
   sharing::SizeBuffersForFrames(socket);
+  const uint32_t peer = PeerPid(socket);
   std::vector<uint8_t> body;
   Request request;
+  // A peer that connects and says nothing holds this thread only so long.
+  SetReceiveBound(socket, RunningObjectHandshakeMs());
   if (!sharing::ReadMessage(socket, sharing::kMaxRequestBytes, &body) ||
       !sharing::DecodeRequest(body.data(), body.size(), &request) || request.call != Call::Hello) {
     ::close(socket);
@@ -178,7 +212,9 @@ void DeviceServer::Serve(int socket) {
     ::close(socket);
     return;
   }
-  const uint64_t session = request.session;
+  // Idle connections of a proxy wait for their next call as long as it likes.
+  SetReceiveBound(socket, 0);
+  const SessionKey session{peer, request.session};
   SessionOpened(session);
   while (sharing::ReadMessage(socket, sharing::kMaxRequestBytes, &body) &&
          sharing::DecodeRequest(body.data(), body.size(), &request) && request.call != Call::Hello) {
@@ -200,12 +236,22 @@ void DeviceServer::Serve(int socket) {
           break;
         }
         case Call::ReaderRemove: {
+          if (!Owns(session, request.id)) {
+            reply.hr = kNotFound;
+            break;
+          }
           reply.hr = m_device->ReaderRemove(request.id);
           std::lock_guard<std::mutex> guard(m_lock);
           m_sessions[session].readers.erase(request.id);
           break;
         }
         case Call::ReaderFrameGet: {
+          if (!Owns(session, request.id)) {
+            // As the device answers a reader it does not know.
+            reply.hr = kNotFound;
+            reply.id = 0;
+            break;
+          }
           int64_t id = request.id;
           IUnknown* frame = nullptr;
           CallText command(request.text1);
@@ -227,11 +273,20 @@ void DeviceServer::Serve(int socket) {
           }
           break;
         }
+        // A process attaches and detaches itself only.
         case Call::ProcessAttach:
+          if (peer && request.pid != peer) {
+            reply.hr = E_ACCESSDENIED;
+            break;
+          }
           Attach(request.pid);
           reply.hr = m_device->ProcessAttach(request.pid);
           break;
         case Call::ProcessDetach:
+          if (peer && request.pid != peer) {
+            reply.hr = E_ACCESSDENIED;
+            break;
+          }
           Detach(request.pid);
           reply.hr = m_device->ProcessDetach(request.pid);
           break;
@@ -267,6 +322,17 @@ void DeviceServer::Serve(int socket) {
               reply.hr = m_ztDevice->DeviceOpen(config.b, props.b);
               break;
             }
+            case Call::DeviceShowProps: {
+              CallText kind(request.text1);
+              reply.hr = m_ztDevice->DeviceShowProps(static_cast<eZTDeviceType>(request.type), kind.b,
+                                                     static_cast<LONG>(request.index));
+              break;
+            }
+            case Call::DeviceClose:
+              // The server decides when the shared device closes for good:
+              // not while another client may read it.
+              reply.hr = OthersOpen(session) ? S_FALSE : m_ztDevice->DeviceClose();
+              break;
             default: reply.hr = E_NOTIMPL; break;
           }
       }

@@ -3,7 +3,10 @@
 // own thread, keeps the readers of every proxy session (a session whose
 // connections have all closed is a client that died: its readers go), and
 // counts the attached client processes, an attachment ending with
-// ProcessDetach or with the end of its process.
+// ProcessDetach or with the end of its process. A session is its
+// connections' token together with their process (as the kernel reports
+// the peer), and a reader identifier works only in the session that added
+// it: another process can neither read nor remove it.
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -32,8 +35,15 @@ class DeviceServer final : public IUnknown {
   ~DeviceServer();
   void Attach(DWORD pid);
   void Detach(DWORD pid);
-  void SessionOpened(uint64_t session);
-  void SessionClosed(uint64_t session);
+  struct SessionKey {
+    uint32_t pid;
+    uint64_t token;
+    bool operator<(const SessionKey& o) const { return pid != o.pid ? pid < o.pid : token < o.token; }
+  };
+  void SessionOpened(const SessionKey& session);
+  void SessionClosed(const SessionKey& session);
+  bool Owns(const SessionKey& session, int64_t reader);
+  bool OthersOpen(const SessionKey& session);
 
   struct Attachment {
     int count = 0;
@@ -48,7 +58,7 @@ class DeviceServer final : public IUnknown {
   IZTDevice* m_ztDevice = nullptr;
   std::mutex m_lock;
   std::map<DWORD, Attachment> m_attached;
-  std::map<uint64_t, Session> m_sessions;
+  std::map<SessionKey, Session> m_sessions;
 };
 
 // The marshal's serve entry: object is a registered DeviceServer.

@@ -84,7 +84,7 @@ class Reader {
 };
 
 bool KnownCall(uint32_t c) {
-  return c >= static_cast<uint32_t>(Call::Hello) && c <= static_cast<uint32_t>(Call::DeviceOpen);
+  return c >= static_cast<uint32_t>(Call::Hello) && c <= static_cast<uint32_t>(Call::DeviceClose);
 }
 
 // The picture must hold what the props describe, so no reader of the frame
@@ -134,6 +134,12 @@ std::vector<uint8_t> EncodeRequest(const Request& r) {
       w.PutText(r.text1);
       w.PutText(r.text2);
       break;
+    case Call::DeviceShowProps:
+      w.Put(r.type);
+      w.Put(r.index);
+      w.PutText(r.text1);
+      break;
+    case Call::DeviceClose: break;
   }
   return w.Finish();
 }
@@ -160,8 +166,10 @@ bool DecodeRequest(const uint8_t* body, size_t size, Request* r) {
     case Call::DeviceGetCount:
     case Call::DeviceGet: ok = in.Get(&r->type); break;
     case Call::DeviceGetByIndex: ok = in.Get(&r->type) && in.Get(&r->index); break;
-    case Call::DeviceSet: ok = in.Get(&r->type) && in.Get(&r->index) && in.GetText(&r->text1); break;
+    case Call::DeviceSet:
+    case Call::DeviceShowProps: ok = in.Get(&r->type) && in.Get(&r->index) && in.GetText(&r->text1); break;
     case Call::DeviceOpen: ok = in.GetText(&r->text1) && in.GetText(&r->text2); break;
+    case Call::DeviceClose: break;
   }
   return ok && in.AtEnd();
 }

@@ -16,7 +16,7 @@
 namespace sharing {
 
 inline constexpr uint32_t kMagic = 0x534B545Au;  // "ZTKS"
-inline constexpr uint32_t kVersion = 1;
+inline constexpr uint32_t kVersion = 2;
 // A request is small; a reply may carry a frame (a 4096 x 2160 4:2:2
 // picture is 17 MB).
 inline constexpr uint32_t kMaxRequestBytes = 256 * 1024;
@@ -35,6 +35,8 @@ enum class Call : uint32_t {
   DeviceSet,
   DeviceGet,
   DeviceOpen,
+  DeviceShowProps,
+  DeviceClose,
 };
 
 struct Request {
@@ -45,8 +47,8 @@ struct Request {
   int64_t id = 0;               // reader identifier
   int64_t wait = 0;             // ReaderFrameGet, 100-ns units
   int32_t type = 0;             // device type
-  int32_t index = 0;
-  std::optional<std::u16string> text1, text2;  // command; DeviceSet's param; DeviceOpen's config and props
+  int32_t index = 0;                            // DeviceShowProps: the window handle
+  std::optional<std::u16string> text1, text2;  // command; DeviceSet's param; DeviceOpen's config and props; DeviceShowProps' kind
 };
 
 using FrameData = HeldFrameData;

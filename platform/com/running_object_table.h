@@ -6,6 +6,7 @@
 // user are refused on both sides. What crosses a connection is the business
 // of the marshal the process installs (a proxy on the looking side, a
 // server loop on the registering side).
+#include <cstdint>
 #include <string>
 
 #include "platform/com/bstr.h"
@@ -60,5 +61,16 @@ void SetRunningObjectMarshal(const RunningObjectMarshal* marshal);
 std::string RunningObjectAddress(const std::u16string& displayText);
 // A connected socket to an address whose listener is a process of this
 // user, or -1 with the last error (ERROR_FILE_NOT_FOUND when nothing
-// listens, ERROR_ACCESS_DENIED for another user's listener).
+// listens, ERROR_ACCESS_DENIED for another user's listener, ERROR_TIMEOUT
+// when the listener's queue stayed full for the handshake bound).
 int ConnectRunningObject(const std::string& address);
+
+// The bound on connecting and on a marshal's first exchange, so a
+// registration that stopped answering fails its lookups instead of
+// holding them. The test hook sets it (0 restores the default).
+inline constexpr int kRunningObjectHandshakeMs = 5000;
+int RunningObjectHandshakeMs();
+void SetRunningObjectHandshakeMsForTests(int ms);
+
+// Test hook: accept calls made by this process's registrations so far.
+uint64_t RunningObjectAcceptCallsForTests();

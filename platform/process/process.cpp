@@ -1,5 +1,6 @@
 #include "platform/process/process.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -110,7 +111,7 @@ DWORD Win32ErrorFromErrno(int error) {
   }
 }
 
-BOOL CreateProcessW(const std::vector<std::u16string>& arguments, LPCWSTR commandLine, DWORD,
+BOOL CreateProcessW(const std::vector<std::u16string>& arguments, LPCWSTR commandLine, DWORD creationFlags,
                     const STARTUPINFOW*, PROCESS_INFORMATION* information) {
   if (arguments.empty() || arguments[0].empty() || !information) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -137,8 +138,25 @@ BOOL CreateProcessW(const std::vector<std::u16string>& arguments, LPCWSTR comman
   std::vector<char*> pointers;
   for (std::string& a : argv) pointers.push_back(a.data());
   pointers.push_back(nullptr);
+  // No inheritance: descriptors another thread opens without close-on-exec
+  // while this one starts must not leak into a long-lived child either.
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawnattr_init(&attributes);
+  const bool detached = (creationFlags & DETACHED_PROCESS) != 0;
+  int error = 0;
+  if (detached) {
+    error = ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (!error) error = ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (!error) error = ::posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    if (!error) error = ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+  }
+  if (!error) error = ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   pid_t pid = -1;
-  const int error = ::posix_spawn(&pid, argv[0].c_str(), nullptr, nullptr, pointers.data(), environ);
+  if (!error) error = ::posix_spawn(&pid, argv[0].c_str(), &actions, &attributes, pointers.data(), environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  ::posix_spawnattr_destroy(&attributes);
   if (error) {
     SetLastError(Win32ErrorFromErrno(error));
     return FALSE;

@@ -13,6 +13,12 @@
 inline constexpr DWORD ERROR_BROKEN_PIPE = 109;
 inline constexpr DWORD ERROR_PROCESS_ABORTED = 1067;
 
+// Creation flag: the child runs apart from its starter, with its standard
+// input, output and error on /dev/null and in a session (and so a process
+// group) of its own, so it neither holds the starter's pipes open nor gets
+// the signals of the starter's terminal.
+inline constexpr DWORD DETACHED_PROCESS = 0x00000008;
+
 struct STARTUPINFOW {
   DWORD cb;
 };
@@ -26,6 +32,9 @@ struct PROCESS_INFORMATION {
 
 // Starts arguments[0] with the arguments as they stand. A name ending in
 // ".exe" runs the executable without that extension in the same folder.
+// The child inherits no descriptor beyond its standard three (whatever the
+// close-on-exec flags of this process's descriptors); DETACHED_PROCESS
+// detaches those three too.
 // commandLine is the Win32 form of the same start, kept only for the log
 // (LastProcessCommandLineForTests). The child's thread handle is a waitable
 // alias of its process handle. FALSE with the last error mapped from errno

@@ -63,7 +63,7 @@ TEST(MirrorFrameInPlace, EveryModeMatchesPixelIndexReference) {
   }
 }
 
-TEST(MirrorFrameInPlace, InterlacedVerticalKeepsFieldOrderAndRefusals) {
+TEST(MirrorFrameInPlace, InterlacedVerticalKeepsFieldOrder) {
   K_VID_PROPS p = Props(eZTCC_UYVY, 8, 6, eKI_Field1First);
   std::vector<uint8_t> in(static_cast<size_t>(p.nRowBytes) * 6);
   for (int32_t r = 0; r < 6; ++r) std::fill(in.begin() + r * p.nRowBytes, in.begin() + (r + 1) * p.nRowBytes, r);
@@ -71,10 +71,6 @@ TEST(MirrorFrameInPlace, InterlacedVerticalKeepsFieldOrderAndRefusals) {
   // Rows 5..0, then up one row; the last keeps its flipped content.
   const int want[6] = {4, 3, 2, 1, 0, 0};
   for (int32_t r = 0; r < 6; ++r) EXPECT_EQ(in[r * p.nRowBytes], want[r]) << r;
-  K_VID_PROPS planar = Props(eZTCC_I420, 8, 6);
-  EXPECT_EQ(MirrorFrameInPlace(in.data(), &planar, 1), E_NOTIMPL);
-  K_VID_PROPS v210 = Props(eZTCC_v210, 48, 2);
-  EXPECT_EQ(MirrorFrameInPlace(in.data(), &v210, 1), E_NOTIMPL);
 }
 
 class Rotation : public ::testing::Test {
@@ -161,7 +157,7 @@ TEST_F(Rotation, InterlacedFieldsStayApartAndRefusals) {
   const K_VID_PROPS t = FrameProps(out.Get());
   for (int32_t r = 0; r < 64; ++r)
     for (int32_t x = 0; x < 36; ++x) ASSERT_EQ(ShownAt(t, FramePicture(out.Get()), x, r), r % 2 ? 180u : 60u);
-  for (eZTCC fcc : {eZTCC_I420, eZTCC_v210, eZTCC_r210, eZTCC_RGB8}) {
+  for (eZTCC fcc : {eZTCC_r210, eZTCC_RGB8, eZTCC_Y422}) {
     ComPtr<IKFrameInternal> other = MakeFrame(service.Get(), Props(fcc, 48, 16), nullptr);
     ComPtr<IKFrameInternal> none;
     EXPECT_EQ(RotateFrame90(service.Get(), other.Get(), true, none.Put()), E_NOTIMPL) << FccName(fcc);

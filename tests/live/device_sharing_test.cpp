@@ -6,15 +6,21 @@
 #include "live/device_sharing.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <map>
 #include <fstream>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 #include "core/media/core_module_interfaces.h"
@@ -23,6 +29,7 @@
 #include "live/plugin_loader.h"
 #include "live/props_interfaces.h"
 #include "live/server/device_proxy.h"
+#include "live/server/device_server.h"
 #include "live/server/server_names.h"
 #include "live/server/sharing_protocol.h"
 #include "platform/com/running_object_table.h"
@@ -30,6 +37,7 @@
 #include "platform/sync/shared_names.h"
 #include "platform/text/utf_convert.h"
 #include "platform/threads/event.h"
+#include "support/piped_child.h"
 #include "support/temp_registry.h"
 
 namespace {
@@ -481,6 +489,377 @@ TEST_F(SharingFailures, SlowServerThatRegistersNothing) {
   EXPECT_GE(took, std::chrono::milliseconds(kServerLookups * kServerLookupPauseMs));
   EXPECT_LT(took, std::chrono::milliseconds(kServerReadyTimeoutMs + kServerStopTimeoutMs));
   EXPECT_TRUE(WaitForNoChildren(fs::path(exe).filename().string().substr(0, 15), std::chrono::milliseconds(5000)));
+}
+
+
+// --- How the server stands apart from the host that started it ---
+
+// Descriptor number -> what it refers to, for a running process.
+std::map<int, std::string> OpenDescriptors(pid_t pid) {
+  std::map<int, std::string> out;
+  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+    std::error_code ec;
+    out[std::stoi(entry.path().filename().string())] = fs::read_symlink(entry.path(), ec).string();
+  }
+  return out;
+}
+
+// Process group and session (fields 5 and 6 of the stat line).
+std::pair<pid_t, pid_t> GroupAndSession(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(in, line);
+  char state = 0;
+  int ppid = 0, group = 0, session = 0;
+  if (line.empty()) return {0, 0};
+  std::sscanf(line.c_str() + line.rfind(')') + 1, " %c %d %d %d", &state, &ppid, &group, &session);
+  return {group, session};
+}
+
+// Gone, or ended and waiting to be reaped by whoever adopted it.
+bool Gone(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(in, line)) return true;
+  char state = 0;
+  return std::sscanf(line.c_str() + line.rfind(')') + 1, " %c", &state) == 1 && (state == 'Z' || state == 'X');
+}
+
+bool WaitGone(pid_t pid, std::chrono::milliseconds limit) {
+  const auto until = Clock::now() + limit;
+  while (!Gone(pid)) {
+    if (Clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  return true;
+}
+
+// The first host: starts the server for "ZT Pattern 1", prints its pid,
+// then holds the device until its input ends.
+ZT_CHILD_BODY(FirstHost) {
+  UseModuleFolder(ZT_MODULE_DIR);
+  Client c;
+  if (FAILED(c.Open(u"ZT Pattern 1", u"format=NTSC")) || FAILED(c.Start())) return false;
+  const std::vector<pid_t> servers = Children("KServer");
+  if (servers.size() != 1) return false;
+  std::printf("server %d\n", static_cast<int>(servers[0]));
+  std::fflush(stdout);
+  char ch = 0;
+  while (::read(0, &ch, 1) == 1) {
+  }
+  c.Close();
+  return true;
+}
+
+// The first host in a process group of its own, and the server it started.
+pid_t StartFirstHost(PipedChild* host) {
+  *host = StartPipedChild("FirstHost", "", true);
+  if (host->pid <= 0) return -1;
+  std::string line;
+  while (line.rfind("server ", 0) != 0)
+    if (!host->ReadLine(&line)) return -1;
+  return static_cast<pid_t>(std::stoi(line.substr(7)));
+}
+
+TEST_F(SharingTest, TheServerHoldsNoneOfItsStartersDescriptorsAndHasASessionOfItsOwn) {
+  int leaky[2] = {-1, -1};  // inheritable, as a host's own pipes may be
+  ASSERT_EQ(::pipe(leaky), 0);
+  const std::string pipeName = fs::read_symlink("/proc/self/fd/" + std::to_string(leaky[0])).string();
+  Client c;
+  ASSERT_EQ(c.Open(u"ZT Pattern 1", nullptr), S_OK);
+  const std::vector<pid_t> servers = Children("KServer");
+  ASSERT_EQ(servers.size(), 1u);
+  const std::map<int, std::string> fds = OpenDescriptors(servers[0]);
+  for (int standard = 0; standard < 3; ++standard) {
+    ASSERT_TRUE(fds.count(standard)) << standard;
+    EXPECT_EQ(fds.at(standard), "/dev/null") << standard;
+  }
+  for (const auto& [fd, target] : fds) EXPECT_NE(target, pipeName) << fd;
+  const auto [group, session] = GroupAndSession(servers[0]);
+  EXPECT_EQ(session, servers[0]);
+  EXPECT_EQ(group, servers[0]);
+  EXPECT_NE(session, ::getsid(0));
+  c.Close();
+  ::close(leaky[0]);
+  ::close(leaky[1]);
+}
+
+TEST_F(SharingTest, AHostWhoseOutputIsAPipeReadsToItsEndWhileTheServerRuns) {
+  PipedChild host;
+  const pid_t server = StartFirstHost(&host);
+  ASSERT_GT(server, 0);
+  Client second;
+  ASSERT_EQ(second.Open(u"ZT Pattern 1", nullptr), S_OK);
+  std::vector<uint32_t> counters;
+  EXPECT_EQ(second.Pull(5, &counters), S_OK);
+  host.CloseInput();
+  // The host's end closes the pipe: the server, which this process still
+  // reads from, holds no copy of it. (The guard only turns a hang into a failure.)
+  EXPECT_TRUE(host.ReadsToEnd(20000));
+  host.CloseOutput();
+  EXPECT_TRUE(WaitChild(host.pid));
+  EXPECT_FALSE(Gone(server));
+  counters.clear();
+  EXPECT_EQ(second.Pull(10, &counters), S_OK);
+  EXPECT_TRUE(Consecutive(counters));
+  second.Close();
+  EXPECT_TRUE(WaitGone(server, std::chrono::milliseconds(kServerGraceMs + 8000)));
+}
+
+TEST_F(SharingTest, AnInterruptToTheFirstHostsGroupLeavesTheServerToTheOthers) {
+  PipedChild host;
+  const pid_t server = StartFirstHost(&host);
+  ASSERT_GT(server, 0);
+  Client second;
+  ASSERT_EQ(second.Open(u"ZT Pattern 1", nullptr), S_OK);
+  std::vector<uint32_t> counters;
+  EXPECT_EQ(second.Pull(5, &counters), S_OK);
+  // Ctrl-C in the first host's terminal.
+  ASSERT_EQ(::kill(-host.pid, SIGINT), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(host.pid, &status, 0), host.pid);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
+  host.CloseInput();
+  host.CloseOutput();
+  counters.clear();
+  EXPECT_EQ(second.Pull(30, &counters), S_OK);
+  EXPECT_TRUE(Consecutive(counters));
+  EXPECT_FALSE(Gone(server));
+  second.Close();
+  EXPECT_TRUE(WaitGone(server, std::chrono::milliseconds(kServerGraceMs + 8000)));
+}
+
+// --- Reader identifiers belong to the session that added them ---
+
+// A third process tries the small identifiers the others were given, then
+// adds and reads a reader of its own (argument: the first host's pid).
+ZT_CHILD_BODY(ReaderThief) {
+  UseModuleFolder(ZT_MODULE_DIR);
+  IUnknown* found = nullptr;
+  if (FAILED(FindRunningObject(u"KDevice_I:ZT_Pattern_1", &found)) || !found) return false;
+  ComPtr<IKLiveDevice> device;
+  const HRESULT qi = found->QueryInterface(IID_IKLiveDevice, device.PutVoid());
+  found->Release();
+  if (FAILED(qi)) return false;
+  constexpr HRESULT kNotFound = HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
+  BSTR remove = SysAllocString(u"remove_reader");
+  bool ok = true;
+  for (int64_t id = 1; id <= 16; ++id) {
+    for (BSTR command : {static_cast<BSTR>(nullptr), remove}) {
+      int64_t reader = id;
+      IUnknown* frame = nullptr;
+      const HRESULT hr = device->ReaderFrameGet(&reader, &frame, 2'000'000, command);
+      if (frame) frame->Release();
+      if (hr != kNotFound || frame || reader != 0) {
+        std::fprintf(stderr, "reader %lld answered %08X\n", static_cast<long long>(id), static_cast<unsigned>(hr));
+        ok = false;
+      }
+    }
+    if (device->ReaderRemove(id) != kNotFound) ok = false;
+  }
+  SysFreeString(remove);
+  // Nor can it detach another process.
+  if (device->ProcessDetach(static_cast<DWORD>(std::stoul(action))) != E_ACCESSDENIED) ok = false;
+  int64_t mine = 0;
+  IUnknown* frame = nullptr;
+  if (device->ReaderAdd(&mine) != S_OK || device->ReaderFrameGet(&mine, &frame, kFrameWait, nullptr) != S_OK ||
+      !frame)
+    ok = false;
+  if (frame) frame->Release();
+  if (device->ReaderRemove(mine) != S_OK) ok = false;
+  return ok;
+}
+
+TEST_F(SharingThreaded, AThirdProcessCanNeitherReadNorRemoveOtherHostsReaders) {
+  Client first;
+  ASSERT_EQ(first.Open(u"ZT Pattern 1", u"format=NTSC"), S_OK);
+  ASSERT_EQ(first.Start(), S_OK);
+  const pid_t second = StartChild("SharingClient", "100");
+  ASSERT_GT(second, 0);
+  std::vector<uint32_t> counters;
+  EXPECT_EQ(first.Pull(5, &counters), S_OK);
+  const pid_t thief = StartChild("ReaderThief", std::to_string(::getpid()));
+  ASSERT_GT(thief, 0);
+  EXPECT_TRUE(WaitChild(thief));
+  // This host's reader and the second host's read on, every frame.
+  EXPECT_EQ(first.Pull(30, &counters), S_OK);
+  EXPECT_TRUE(Consecutive(counters));
+  EXPECT_TRUE(WaitChild(second));
+  first.Close();
+}
+
+// --- The calls the proxy carries to the server's device ---
+
+// A device in this process behind a DeviceServer: it records what reached it.
+class RecordingDevice final : public IKLiveDevice, public IZTDevice {
+ public:
+  static constexpr HRESULT kShown = static_cast<HRESULT>(0x8004020Du);
+
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (!ppv) return E_POINTER;
+    if (riid == IID_IUnknown || riid == IID_IKLiveDevice) {
+      *ppv = static_cast<IKLiveDevice*>(this);
+    } else if (riid == IID_IZTDevice) {
+      *ppv = static_cast<IZTDevice*>(this);
+    } else {
+      *ppv = nullptr;
+      return E_NOINTERFACE;
+    }
+    AddRef();
+    return S_OK;
+  }
+  // Shared with the server's connection threads, which may end after the test.
+  ULONG AddRef() override { return static_cast<ULONG>(++refs); }
+  ULONG Release() override {
+    const int n = --refs;
+    if (n == 0) delete this;
+    return static_cast<ULONG>(n);
+  }
+
+  HRESULT DeviceGetCount(eZTDeviceType, int32_t*) override { return E_NOTIMPL; }
+  HRESULT DeviceGetByIndex(eZTDeviceType, int32_t, BSTR*, int32_t*) override { return E_NOTIMPL; }
+  HRESULT DeviceSet(eZTDeviceType, int32_t, BSTR) override { return E_NOTIMPL; }
+  HRESULT DeviceGet(eZTDeviceType, int32_t*, BSTR*) override { return E_NOTIMPL; }
+  HRESULT DeviceShowProps(eZTDeviceType type, BSTR kind, LONG window) override {
+    std::lock_guard<std::mutex> guard(lock);
+    shown.push_back({type, kind ? std::optional<std::u16string>(kind) : std::nullopt, window});
+    return kShown;
+  }
+  HRESULT DeviceOpen(BSTR, BSTR) override { return E_NOTIMPL; }
+  HRESULT DeviceClose() override {
+    std::lock_guard<std::mutex> guard(lock);
+    ++closes;
+    return S_OK;
+  }
+  HRESULT DeviceGetInternal(eZTDeviceType, IUnknown**) override { return E_NOTIMPL; }
+  HRESULT LiveDeviceReserved() override { return E_NOTIMPL; }
+  HRESULT ReaderFrameGet(int64_t*, IUnknown**, int64_t, BSTR) override { return E_NOTIMPL; }
+  HRESULT ReaderAdd(int64_t*) override { return E_NOTIMPL; }
+  HRESULT ReaderRemove(int64_t) override { return E_NOTIMPL; }
+  HRESULT ProcessAttach(DWORD) override { return S_OK; }
+  HRESULT ProcessDetach(DWORD) override { return S_OK; }
+
+  struct Shown {
+    eZTDeviceType type;
+    std::optional<std::u16string> kind;
+    LONG window;
+    bool operator==(const Shown&) const = default;
+  };
+  std::atomic<int> refs{1};
+  std::mutex lock;
+  std::vector<Shown> shown;
+  int closes = 0;
+};
+
+TEST_F(SharingThreaded, ShowPropsAndCloseCrossToTheServersDevice) {
+  auto* recorder = new RecordingDevice;
+  RecordingDevice& device = *recorder;
+  auto* server = new DeviceServer(recorder, 0);
+  InstallDeviceSharingMarshal();
+  IRunningObjectTable* table = nullptr;
+  ASSERT_EQ(GetRunningObjectTable(0, &table), S_OK);
+  IMoniker* name = nullptr;
+  ASSERT_EQ(CreateItemMoniker(u"!", u"KDevice_I:Recorder", &name), S_OK);
+  DWORD cookie = 0;
+  ASSERT_EQ(table->Register(0, server, name, &cookie), S_OK);
+  IUnknown* a = nullptr;
+  IUnknown* b = nullptr;
+  ASSERT_EQ(FindRunningObject(u"KDevice_I:Recorder", &a), S_OK);
+  ASSERT_EQ(FindRunningObject(u"KDevice_I:Recorder", &b), S_OK);
+  ComPtr<IZTDevice> first, second;
+  ASSERT_EQ(a->QueryInterface(IID_IZTDevice, first.PutVoid()), S_OK);
+  ASSERT_EQ(b->QueryInterface(IID_IZTDevice, second.PutVoid()), S_OK);
+
+  BSTR kind = SysAllocString(u"format");
+  EXPECT_EQ(first->DeviceShowProps(eZTDT_Audio, kind, 0x2A00017), RecordingDevice::kShown);
+  EXPECT_EQ(second->DeviceShowProps(eZTDT_Video, nullptr, -1), RecordingDevice::kShown);
+  SysFreeString(kind);
+  {
+    std::lock_guard<std::mutex> guard(device.lock);
+    EXPECT_EQ(device.shown, (std::vector<RecordingDevice::Shown>{{eZTDT_Audio, u"format", 0x2A00017},
+                                                                  {eZTDT_Video, std::nullopt, -1}}));
+  }
+  // Another client still has the device: it stays open for it.
+  EXPECT_EQ(first->DeviceClose(), S_FALSE);
+  second.Reset();
+  b->Release();
+  // The second client's connections close on the server's threads.
+  const auto until = Clock::now() + std::chrono::seconds(20);
+  while (server->OpenSessions() > 1 && Clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(server->OpenSessions(), 1u);
+  {
+    std::lock_guard<std::mutex> guard(device.lock);
+    EXPECT_EQ(device.closes, 0);
+  }
+  EXPECT_EQ(first->DeviceClose(), S_OK);
+  {
+    std::lock_guard<std::mutex> guard(device.lock);
+    EXPECT_EQ(device.closes, 1);
+  }
+  first.Reset();
+  a->Release();
+  EXPECT_EQ(table->Revoke(cookie), S_OK);
+  name->Release();
+  server->Release();
+  recorder->Release();
+}
+
+// --- Bounded waits on a new connection ---
+
+TEST_F(SharingThreaded, AHelloThatIsNeverAnsweredFailsTheLookupAfterTheBound) {
+  // A registration that accepts and then says nothing.
+  static const RunningObjectMarshal silent = {
+      [](IUnknown*, int socket) {
+        char byte;
+        while (::recv(socket, &byte, 1, 0) > 0) {
+        }
+        ::close(socket);
+      },
+      CreateDeviceProxy};
+  IUnknown* none = nullptr;
+  FindRunningObject(u"KDevice_I:nothing", &none);  // the sharing marshal is installed once, here
+  SetRunningObjectMarshal(&silent);
+  SetRunningObjectHandshakeMsForTests(200);
+  IRunningObjectTable* table = nullptr;
+  GetRunningObjectTable(0, &table);
+  IMoniker* name = nullptr;
+  CreateItemMoniker(u"!", u"KDevice_I:Silent", &name);
+  struct Plain final : IUnknown {
+    HRESULT QueryInterface(REFIID, void** ppv) override {
+      *ppv = nullptr;
+      return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }
+  };
+  static Plain plain;
+  DWORD cookie = 0;
+  ASSERT_EQ(table->Register(0, &plain, name, &cookie), S_OK);
+  IUnknown* found = nullptr;
+  EXPECT_EQ(FindRunningObject(u"KDevice_I:Silent", &found), HRESULT_FROM_WIN32(ERROR_BROKEN_PIPE));
+  EXPECT_EQ(found, nullptr);
+  table->Revoke(cookie);
+  name->Release();
+  InstallDeviceSharingMarshal();
+
+  // The server's side: a peer that connects and never says hello is let go.
+  auto* recorder = new RecordingDevice;
+  auto* server = new DeviceServer(recorder, 0);
+  ASSERT_EQ(CreateItemMoniker(u"!", u"KDevice_I:Mute", &name), S_OK);
+  ASSERT_EQ(table->Register(0, server, name, &cookie), S_OK);
+  const int s = ConnectRunningObject(RunningObjectAddress(u"!KDevice_I:Mute"));
+  ASSERT_GE(s, 0);
+  pollfd p{s, POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, 20000), 1);  // a hang guard: closed by the server after its bound
+  char byte = 0;
+  EXPECT_EQ(::recv(s, &byte, 1, 0), 0);
+  ::close(s);
+  SetRunningObjectHandshakeMsForTests(0);
+  EXPECT_EQ(table->Revoke(cookie), S_OK);
+  name->Release();
+  server->Release();
+  recorder->Release();
 }
 
 }  // namespace

@@ -415,7 +415,6 @@ TEST_F(FrameRoadTest, ConvertedToTheRequestedFormat) {
   wanted.vidProps.nHeight = 720;
   ComPtr<IZTFrame> frame;
   const HRESULT hr = source->SourceFrameConvertedGet(&wanted, 20'000'000, frame.Put(), nullptr);
-  if (hr == E_NOTIMPL) GTEST_SKIP() << "the converter does not convert frames yet";
   ASSERT_EQ(hr, S_OK);
   EXPECT_TRUE(live->HasConverter());
   int barFrames = 0;
@@ -466,7 +465,6 @@ TEST_F(FrameRoadTest, HintedGeometryOnceThroughTheConverter) {
   wanted.vidProps.nHeight = 720;
   ComPtr<IZTFrame> frame;
   const HRESULT probe = source->SourceFrameConvertedGet(&wanted, 20'000'000, frame.Put(), nullptr);
-  if (probe == E_NOTIMPL) GTEST_SKIP() << "the converter does not convert frames yet";
   ASSERT_EQ(probe, S_OK);
   // Bar 0 is white, bar 7 black: which end of a row is white says whether it was mirrored.
   auto whiteOnTheLeft = [](const Picture& p) {
@@ -514,7 +512,6 @@ TEST_F(FrameRoadTest, GetterWithoutFormatResetsOnlyItsOwnLine) {
   for (const char16_t* hints : {u"", u"async_id=other"}) {
     Text h(hints);
     const HRESULT hr = source->SourceFrameConvertedGet(&wanted, 20'000'000, frame.Put(), h);
-    if (hr == E_NOTIMPL) GTEST_SKIP() << "the converter does not convert frames yet";
     ASSERT_EQ(hr, S_OK);
   }
   ComPtr<IZTConverter> converter = live->ConverterForTests();
@@ -539,7 +536,6 @@ TEST_F(FrameRoadTest, KeptRepeatEndsTheCall) {
   wanted.vidProps.dblRate = 25.0;
   ComPtr<IZTFrame> frame;
   HRESULT hr = source->SourceFrameConvertedGet(&wanted, 20'000'000, frame.Put(), nullptr);
-  if (hr == E_NOTIMPL) GTEST_SKIP() << "the converter does not convert frames yet";
   ASSERT_TRUE(SUCCEEDED(hr));
   // 50 to 25 frames a second: every second input is kept. The next one,
   // with "convert.no_wait", is kept and becomes the last frame.

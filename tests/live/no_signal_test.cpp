@@ -178,7 +178,6 @@ TEST_F(NoSignalThreaded, DigitsGiveTheBitmapsPixels) {
   props.vidProps = info.avProps.vidProps;
   props.vidProps.dblRate = 25;
   const HRESULT hr = g.BuildNoSignalFrame(&props, u"101", nullptr);
-  if (hr == E_NOTIMPL) GTEST_SKIP() << "the core module's ZTConvert is not there yet";
   ASSERT_EQ(hr, S_OK);
   ComPtr<IZTFrame> f = Take(g);
   ASSERT_TRUE(f);

@@ -59,6 +59,17 @@ std::vector<Request> SampleRequests() {
   r.text1 = u"";
   r.text2 = u"a=1 b=\"x y\"";
   out.push_back(r);
+  r = Request{};
+  r.call = Call::DeviceShowProps;
+  r.type = 3;
+  r.index = 0x00C0FFEE;  // a window handle
+  r.text1 = u"format";
+  out.push_back(r);
+  r.text1.reset();
+  out.push_back(r);
+  r = Request{};
+  r.call = Call::DeviceClose;
+  out.push_back(r);
   return out;
 }
 
@@ -101,7 +112,7 @@ TEST(SharingProtocol, RequestsRoundTripAndRefuseEveryCut) {
 
 TEST(SharingProtocol, MalformedRequests) {
   Request back;
-  const uint32_t unknown[] = {0u, 12u, 0xFFFFFFFFu};
+  const uint32_t unknown[] = {0u, 14u, 0xFFFFFFFFu};
   for (uint32_t call : unknown) EXPECT_FALSE(DecodeRequest(reinterpret_cast<const uint8_t*>(&call), 4, &back));
   // A hello with another magic, a text longer than its bytes or than the bound.
   Request hello;

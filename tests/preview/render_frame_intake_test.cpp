@@ -230,21 +230,24 @@ TEST_F(RenderFrameTest, DownscaleFollowsTheHostWindow) {
   const DownscaleCase cases[] = {
       {"UYVY both", eZTCC_UYVY, 1920, 1080, eKI_Field1First, 480, 270, 3, 960, 270, false, eZTCC_UYVY, true},
       {"UYVY vertical", eZTCC_UYVY, 1920, 1080, eKI_Field1First, 480, 270, 1, 1920, 270, false, eZTCC_UYVY, true},
-      {"UYVY horizontal", eZTCC_UYVY, 1920, 1080, eKI_Field1First, 480, 270, 2, 960, 1080, true, eZTCC_UYVY, false},
+      {"UYVY horizontal", eZTCC_UYVY, 1920, 1080, eKI_Field1First, 480, 270, 2, 960, 1080, true, eZTCC_UYVY, true},
       {"taller host", eZTCC_UYVY, 1920, 1080, eKI_Field1First, 480, 2000, 1, 1920, 1080, true, eZTCC_UYVY, false},
       {"off", eZTCC_UYVY, 1920, 1080, eKI_Field1First, 480, 270, 0, 1920, 1080, true, eZTCC_UYVY, false},
       {"interlaced fy made even", eZTCC_YUY2, 720, 576, eKI_Field2First, 720, 190, 1, 720, 288, false, eZTCC_YUY2,
        true},
-      {"RGB32 width 1001", eZTCC_RGB32, 1001, 100, eKI_Progressive, 200, 100, 2, 200, 100, false, eZTCC_RGB32, false},
+      {"RGB32 width 1001", eZTCC_RGB32, 1001, 100, eKI_Progressive, 200, 100, 2, 200, 100, false, eZTCC_RGB32, true},
       {"RGB32 both", eZTCC_RGB32, 640, 480, eKI_Progressive, 200, 200, 3, 213, 240, false, eZTCC_RGB32, true},
-      {"ARGB32 fx 4", eZTCC_ARGB32, 640, 360, eKI_Progressive, 160, 360, 2, 160, 360, false, eZTCC_ARGB32, false},
-      {"YVYU fx 2", eZTCC_YVYU, 1280, 720, eKI_Progressive, 320, 720, 2, 640, 720, false, eZTCC_UYVY, false},
-      {"HDYC fx 2", eZTCC_HDYC, 1280, 720, eKI_Progressive, 320, 720, 2, 640, 720, false, eZTCC_UYVY, false},
-      // Pixels that are not whole 32-bit units are left to the conversion.
-      {"RGB24 kept", eZTCC_RGB24, 640, 480, eKI_Progressive, 200, 200, 2, 640, 480, false, eZTCC_RGB32, false},
-      {"v210 kept", eZTCC_v210, 1920, 1080, eKI_Progressive, 480, 270, 2, 1920, 1080, false, eZTCC_UYVY, false},
-      // A planar picture's chroma lies after its luma: no view of its rows.
-      {"I420 kept", eZTCC_I420, 1920, 1080, eKI_Progressive, 480, 270, 3, 1920, 1080, false, eZTCC_UYVY, false},
+      {"ARGB32 fx 4", eZTCC_ARGB32, 640, 360, eKI_Progressive, 160, 360, 2, 160, 360, false, eZTCC_ARGB32, true},
+      {"YVYU fx 2", eZTCC_YVYU, 1280, 720, eKI_Progressive, 320, 720, 2, 640, 720, false, eZTCC_UYVY, true},
+      {"HDYC fx 2", eZTCC_HDYC, 1280, 720, eKI_Progressive, 320, 720, 2, 640, 720, false, eZTCC_UYVY, true},
+      // Pixels that are not whole 32-bit units, and planes, are copied pixel by pixel.
+      {"RGB24 fx 3", eZTCC_RGB24, 640, 480, eKI_Progressive, 200, 200, 2, 213, 480, false, eZTCC_RGB32, true},
+      {"RGB24 both", eZTCC_RGB24, 640, 480, eKI_Progressive, 200, 200, 3, 213, 240, false, eZTCC_RGB32, true},
+      {"v210 fx 2", eZTCC_v210, 1920, 1080, eKI_Progressive, 480, 270, 2, 960, 1080, false, eZTCC_UYVY, true},
+      {"v210 both", eZTCC_v210, 1920, 1080, eKI_Field1First, 480, 270, 3, 960, 270, false, eZTCC_UYVY, true},
+      {"I420 both", eZTCC_I420, 1920, 1080, eKI_Progressive, 480, 270, 3, 960, 270, false, eZTCC_UYVY, true},
+      {"YV12 vertical", eZTCC_YV12, 1920, 1080, eKI_Field1First, 480, 270, 1, 1920, 270, false, eZTCC_UYVY, true},
+      {"NV12 horizontal", eZTCC_NV12, 1280, 720, eKI_Progressive, 320, 720, 2, 640, 720, false, eZTCC_UYVY, true},
   };
   for (const DownscaleCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -326,15 +329,7 @@ TEST_F(RenderFrameTest, DecimationCopiesExactlyTheTargetWidth) {
     for (int b = 0; b < 32; ++b) ASSERT_EQ(out[size + b], 0) << "past the picture";
   }
 
-  // Formats whose units are not whole pixels, and a source shorter than its format.
-  for (eZTCC fcc : {eZTCC_RGB24, eZTCC_RGB8, eZTCC_v210, eZTCC_I420, eZTCC_NV12}) {
-    SCOPED_TRACE(fcc);
-    K_AV_PROPS props = Props(fcc, 64, 4);
-    auto frame = MakeFrame(props);
-    if (!frame) continue;
-    EXPECT_FALSE(DecimatePictureColumns(frame.Get(), &props, K_TIME{}, 2));
-    EXPECT_EQ(props.vidProps.nWidth, 64) << "props untouched";
-  }
+  // A source shorter than its format.
   K_AV_PROPS small = Props(eZTCC_RGB32, 64, 4);
   auto frame = MakeFrame(small);
   K_AV_PROPS tall = small;
@@ -374,6 +369,182 @@ TEST_F(RenderFrameTest, HorizontalDecimationKeepsEveryFxthPixelFromTheFirst) {
   int bad = 0;
   for (uint32_t p : image.pixels)
     if (!Near(p, RgbOf(white), 2) && ++bad < 5) ADD_FAILURE() << std::hex << p;
+}
+
+// The formats without whole-pixel 32-bit units, against a brute-force copy
+// by their own layouts: every fx-th pixel of 1-, 2- and 3-byte RGB; every
+// fx-th pair of v210 pixels at 10 bits; every fx-th pair of luma with its
+// chroma sample for planar pictures; every fy-th row of a planar picture
+// with the chroma row of its first luma row. Nothing past the picture.
+TEST_F(RenderFrameTest, DecimationOfByteFormatsKeepsWholePixels) {
+  struct Case {
+    eZTCC fcc;
+    int32_t width, height, fx, fy;
+  } cases[] = {{eZTCC_RGB24, 101, 5, 3, 1},  {eZTCC_RGB24, 20, -4, 2, 1}, {eZTCC_RGB8, 77, 3, 5, 1},
+               {eZTCC_RGB565, 31, 4, 2, 1},  {eZTCC_RGB555, 16, 6, 1, 3}, {eZTCC_v210, 100, 3, 2, 1},
+               {eZTCC_v210, 48, 2, 3, 1},    {eZTCC_I420, 64, 8, 2, 1},   {eZTCC_YV12, 36, 12, 1, 3},
+               {eZTCC_NV12, 40, 8, 2, 1},    {eZTCC_NV12, 20, 16, 1, 4},  {eZTCC_I420, 24, 12, 1, 2}};
+  std::mt19937 rng(11);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.fcc << " " << c.width << "x" << c.height << " / " << c.fx << ", " << c.fy);
+    const K_AV_PROPS source = Props(c.fcc, c.width, c.height);
+    const K_VID_PROPS& s = source.vidProps;
+    std::vector<uint8_t> pixels(static_cast<size_t>(VideoImageBytes(&s)));
+    for (uint8_t& b : pixels) b = static_cast<uint8_t>(rng() | 1);
+    auto frame = MakeFrame(source, &pixels);
+    K_AV_PROPS props = source;
+    ComPtr<IKFrameInternal> made = c.fy > 1 ? DecimatePictureRows(frame.Get(), &props, K_TIME{}, c.fy)
+                                            : DecimatePictureColumns(frame.Get(), &props, K_TIME{}, c.fx);
+    ASSERT_TRUE(made);
+    const K_VID_PROPS& t = props.vidProps;
+    ASSERT_EQ(t.nWidth, c.width / c.fx);
+    ASSERT_EQ(t.nHeight, c.height / c.fy);
+    int32_t size = 0;
+    const uint8_t* out = Bytes(made.Get(), &size);
+    ASSERT_EQ(size, VideoImageBytes(&t));
+    for (int b = 0; b < 32; ++b) ASSERT_EQ(out[size + b], 0) << "past the picture";
+    const int32_t w = t.nWidth, h = std::abs(t.nHeight);
+    const size_t inRow = static_cast<size_t>(s.nRowBytes), outRow = static_cast<size_t>(t.nRowBytes);
+    if (IsRgbFourCC(c.fcc)) {
+      const int bytes = BitsPerPixelOfFourCC(c.fcc) / 8;
+      // Stored rows keep their order, bottom-up or not.
+      for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+          ASSERT_EQ(std::memcmp(out + y * outRow + x * bytes,
+                                &pixels[static_cast<size_t>(y) * c.fy * inRow + static_cast<size_t>(x) * c.fx * bytes],
+                                static_cast<size_t>(bytes)),
+                    0)
+              << x << "," << y;
+    } else if (c.fcc == eZTCC_v210) {
+      auto sample = [](const uint8_t* row, int32_t i) {
+        uint32_t word;
+        std::memcpy(&word, row + (i / 3) * 4, 4);
+        return (word >> (10 * (i % 3))) & 0x3FF;
+      };
+      for (int32_t y = 0; y < h; ++y)
+        for (int32_t i = 0; i < 2 * w; ++i)  // Cb Y Cr Y of each pair
+          ASSERT_EQ(sample(out + y * outRow, i), sample(&pixels[y * inRow], (i / 4) * c.fx * 4 + i % 4)) << i;
+    } else {
+      // Planes: luma, then Cb and Cr (or CbCr pairs) of half the width and height.
+      const bool nv12 = c.fcc == eZTCC_NV12;
+      const size_t inLuma = inRow * s.nHeight, outLuma = outRow * t.nHeight;
+      for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+          ASSERT_EQ(out[y * outRow + x], pixels[y * c.fy * inRow + (x / 2) * 2 * c.fx + x % 2]) << x << "," << y;
+      for (int32_t plane = 0; plane < (nv12 ? 1 : 2); ++plane) {
+        const size_t inStep = nv12 ? inRow : inRow / 2, outStep = nv12 ? outRow : outRow / 2;
+        const size_t inStart = inLuma + plane * inStep * (s.nHeight / 2);
+        const size_t outStart = outLuma + plane * outStep * (h / 2);
+        const int32_t e = nv12 ? 2 : 1;
+        for (int32_t cy = 0; cy < h / 2; ++cy)
+          for (int32_t cx = 0; cx < w / 2; ++cx)
+            for (int32_t k = 0; k < e; ++k)
+              ASSERT_EQ(out[outStart + cy * outStep + cx * e + k],
+                        pixels[inStart + cy * c.fy * inStep + cx * c.fx * e + k])
+                  << "plane " << plane << " " << cx << "," << cy;
+      }
+    }
+  }
+}
+
+// What the window shows after the downscale: kept columns and rows carry
+// one colour and the others another, so the window must show only the kept
+// colour; the oracle is the same window showing a picture of that colour
+// alone (point sampling, the picture made as small as the host). RGB8 and
+// 16-bit RGB have no conversion to the window's format, so only their
+// bytes are checked above.
+TEST_F(RenderFrameTest, DownscaleShowsTheKeptPixelsOfEveryFormat) {
+  PropsSetString(settings, u"maintain_ar", u"ignore-ar");
+  PropsSetInt(settings, u"preview.downscale", 3);
+  struct Case {
+    eZTCC fcc;
+    int32_t width, height, hostWidth, hostHeight;
+  } cases[] = {{eZTCC_RGB24, 96, 48, 24, 16},  {eZTCC_RGB24, 40, 60, 20, 15},
+               {eZTCC_RGB32, 60, 30, 20, 15},  {eZTCC_UYVY, 64, 36, 32, 18},   {eZTCC_v210, 96, 36, 48, 12},
+               {eZTCC_I420, 64, 48, 32, 12},   {eZTCC_YV12, 64, 32, 32, 16},   {eZTCC_NV12, 128, 36, 64, 12}};
+  // Kept: white (YUV) or red (RGB); other columns blue, other rows dark.
+  const Yuv white{180, 128, 128}, blue{35, 212, 114}, dark{35, 128, 128};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.fcc << " " << c.width << "x" << c.height);
+    const bool rgb = IsRgbFourCC(c.fcc);
+    const int32_t fx = rgb ? c.width / c.hostWidth : 2, fy = c.height / c.hostHeight;
+    ASSERT_EQ(c.width / fx, c.hostWidth);
+    ASSERT_EQ(c.height / fy, c.hostHeight);
+    auto paint = [&](bool uniform) {
+      const K_AV_PROPS p = Props(c.fcc, c.width, c.height);
+      std::vector<uint8_t> px(static_cast<size_t>(VideoImageBytes(&p.vidProps)) + 64);
+      const int32_t rb = p.vidProps.nRowBytes, H = c.height;
+      for (int32_t y = 0; y < H; ++y)
+        for (int32_t x = 0; x < c.width; ++x) {
+          // 4:2:x keeps pairs of pixels; the chroma follows the column only.
+          const int32_t unit = rgb ? x : x / 2;
+          // Rows are kept in their stored order (bottom-up for RGB), as a
+          // view of every fy-th row keeps them.
+          const bool column = uniform || unit % fx == 0, row = uniform || (rgb ? H - 1 - y : y) % fy == 0;
+          if (rgb) {
+            const uint32_t colour = column && row ? 0xFF0000u : column ? 0x00FF00u : 0x0000FFu;
+            const int bytes = BitsPerPixelOfFourCC(c.fcc) / 8;
+            uint8_t* q = &px[static_cast<size_t>(H - 1 - y) * rb + static_cast<size_t>(x) * bytes];
+            const int r = (colour >> 16) & 0xFF, g = (colour >> 8) & 0xFF, b = colour & 0xFF;
+            q[0] = static_cast<uint8_t>(b), q[1] = static_cast<uint8_t>(g), q[2] = static_cast<uint8_t>(r);
+            if (bytes == 4) q[3] = 0xFF;
+            continue;
+          }
+          const Yuv v = !column ? blue : row ? white : dark;
+          if (c.fcc == eZTCC_UYVY) {
+            uint8_t* q = &px[static_cast<size_t>(y) * rb + static_cast<size_t>(x / 2) * 4];
+            q[0] = static_cast<uint8_t>(v.u), q[2] = static_cast<uint8_t>(v.v);
+            q[1 + (x & 1) * 2] = static_cast<uint8_t>(v.y);
+          } else if (c.fcc == eZTCC_v210) {
+            // Samples in stored order Cb Y Cr Y; 6 pixels a 16-byte group.
+            const int32_t pairIndex = x / 2;
+            const int32_t base = pairIndex * 4;
+            const int32_t values[2] = {v.u << 2, v.v << 2};
+            for (int32_t k : {0, 2, 1 + (x & 1) * 2}) {
+              const int32_t i = base + k, value = k == 0 ? values[0] : k == 2 ? values[1] : v.y << 2;
+              uint8_t* word = &px[static_cast<size_t>(y) * rb + static_cast<size_t>(i / 3) * 4];
+              uint32_t w;
+              std::memcpy(&w, word, 4);
+              w = (w & ~(0x3FFu << (10 * (i % 3)))) | static_cast<uint32_t>(value) << (10 * (i % 3));
+              std::memcpy(word, &w, 4);
+            }
+          } else {
+            px[static_cast<size_t>(y) * rb + x] = static_cast<uint8_t>(v.y);
+            const size_t luma = static_cast<size_t>(rb) * H;
+            const size_t cy = static_cast<size_t>(y / 2), cx = static_cast<size_t>(x / 2);
+            if (c.fcc == eZTCC_NV12) {
+              px[luma + cy * rb + cx * 2] = static_cast<uint8_t>(v.u);
+              px[luma + cy * rb + cx * 2 + 1] = static_cast<uint8_t>(v.v);
+            } else {
+              const size_t plane = static_cast<size_t>(rb / 2) * (H / 2);
+              const size_t first = c.fcc == eZTCC_I420 ? 0 : plane, second = c.fcc == eZTCC_I420 ? plane : 0;
+              px[luma + first + cy * (rb / 2) + cx] = static_cast<uint8_t>(v.u);
+              px[luma + second + cy * (rb / 2) + cx] = static_cast<uint8_t>(v.v);
+            }
+          }
+        }
+      return px;
+    };
+    auto show = [&](const std::vector<uint8_t>& px) {
+      d3d9_test::ResetPresents();
+      MakePreview(c.hostWidth, c.hostHeight);
+      auto frame = MakeFrame(Props(c.fcc, c.width, c.height), &px);
+      EXPECT_EQ(preview->PreviewRenderFrame(frame.Get(), -1), S_OK);
+      EXPECT_TRUE(WaitPresented(1));
+      EXPECT_EQ(preview->PictureFormat().nWidth, c.hostWidth);
+      EXPECT_EQ(std::abs(preview->PictureFormat().nHeight), c.hostHeight);
+      return Last();
+    };
+    const WindowImage want = show(paint(true));
+    const WindowImage got = show(paint(false));
+    ASSERT_EQ(got.width, want.width);
+    ASSERT_EQ(got.height, want.height);
+    ASSERT_FALSE(want.pixels.empty());
+    int bad = 0;
+    for (size_t i = 0; i < got.pixels.size(); ++i)
+      if ((got.pixels[i] & 0xFFFFFF) != (want.pixels[i] & 0xFFFFFF) && ++bad < 4)
+        ADD_FAILURE() << "pixel " << i << ": " << std::hex << got.pixels[i] << " want " << want.pixels[i];
+  }
 }
 
 // ------------------------------------------------------------------- fields

@@ -3,12 +3,14 @@
 #include "platform/process/process.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <thread>
 
 #include "platform/base/last_error.h"
@@ -138,6 +140,88 @@ TEST(Process, AChildWhoseHandleWasClosedIsStillReaped) {
   while (Exists(pid) && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_FALSE(Exists(pid)) << "a zombie stays in /proc until it is reaped";
+}
+
+// Descriptor number -> what it refers to, for a running process.
+std::map<int, std::string> OpenDescriptors(pid_t pid) {
+  std::map<int, std::string> out;
+  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+    std::error_code ec;
+    out[std::stoi(entry.path().filename().string())] = fs::read_symlink(entry.path(), ec).string();
+  }
+  return out;
+}
+
+// Session and process group of a process (fields 6 and 5 of its stat line).
+std::pair<pid_t, pid_t> SessionAndGroup(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(in, line);
+  char state = 0;
+  int ppid = 0, group = 0, session = 0;
+  std::sscanf(line.c_str() + line.rfind(')') + 1, " %c %d %d %d", &state, &ppid, &group, &session);
+  return {session, group};
+}
+
+// Waits until the process blocks in its sleep, past the loader's own
+// passing descriptors (guard only against a hang).
+bool Asleep(pid_t pid) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < until) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+    std::string call;
+    in >> call;
+    if (call == "230" || call == "35") return true;  // clock_nanosleep, nanosleep
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
+TEST(Process, ChildrenInheritNoDescriptorAndDetachedOnesLeaveTheSession) {
+  // Descriptors this process left inheritable (as other code may) stay here.
+  int leaky[2] = {-1, -1};
+  ASSERT_EQ(::pipe(leaky), 0);
+  const int memory = ::memfd_create("zt-process-test", 0);
+  ASSERT_GE(memory, 0);
+  const std::string pipeName = fs::read_symlink("/proc/self/fd/" + std::to_string(leaky[1])).string();
+  struct Case {
+    DWORD flags;
+    bool detached;
+  } cases[] = {{0, false}, {DETACHED_PROCESS, true}};
+  for (const Case& c : cases) {
+    PROCESS_INFORMATION p{};
+    ASSERT_TRUE(CreateProcessW({u"/bin/sleep", u"30"}, nullptr, c.flags, nullptr, &p));
+    const auto pid = static_cast<pid_t>(p.dwProcessId);
+    ASSERT_TRUE(Asleep(pid));
+    const std::map<int, std::string> fds = OpenDescriptors(pid);
+    std::vector<int> numbers;
+    for (const auto& [fd, target] : fds) {
+      numbers.push_back(fd);
+      EXPECT_NE(target, pipeName) << c.flags;
+      EXPECT_EQ(target.find("memfd:zt-process-test"), std::string::npos) << c.flags;
+      if (c.detached) {
+        EXPECT_EQ(target, "/dev/null") << fd;
+      }
+    }
+    if (c.detached) {
+      EXPECT_EQ(numbers, (std::vector<int>{0, 1, 2}));
+    }
+    const auto [session, group] = SessionAndGroup(pid);
+    if (c.detached) {
+      EXPECT_EQ(session, pid);
+      EXPECT_EQ(group, pid);
+    } else {
+      EXPECT_EQ(session, ::getsid(0));
+      EXPECT_EQ(group, ::getpgrp());
+    }
+    EXPECT_TRUE(TerminateProcess(p.hProcess, 1));
+    EXPECT_EQ(WaitForSingleObject(p.hProcess, 10000), WAIT_OBJECT_0);
+    CloseHandle(p.hThread);
+    CloseHandle(p.hProcess);
+  }
+  ::close(leaky[0]);
+  ::close(leaky[1]);
+  ::close(memory);
 }
 
 TEST(Process, ErrnoTable) {
