@@ -17,10 +17,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,37 +30,13 @@
 #include "live/server/device_server.h"
 #include "platform/com/running_object_table.h"
 #include "platform/sync/shared_names.h"
+#include "support/frame_ring_memory.h"
 #include "support/piped_child.h"
 #include "support/temp_registry.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// The permissions and path of the mapping an address lies in ("" when none).
-std::pair<std::string, std::string> MappingOf(const void* p) {
-  const auto at = reinterpret_cast<uintptr_t>(p);
-  std::ifstream maps("/proc/self/maps");
-  std::string line;
-  while (std::getline(maps, line)) {
-    std::istringstream in(line);
-    std::string range, perms, offset, device, inode, path;
-    in >> range >> perms >> offset >> device >> inode;
-    std::getline(in, path);
-    path.erase(0, path.find_first_not_of(' '));
-    const size_t dash = range.find('-');
-    const uintptr_t from = std::stoull(range.substr(0, dash), nullptr, 16);
-    const uintptr_t to = std::stoull(range.substr(dash + 1), nullptr, 16);
-    if (at >= from && at < to) return {perms, path};
-  }
-  return {};
-}
-
-// In a ring's memory, mapped shared and read-only.
-bool InRing(const void* p) {
-  const auto [perms, path] = MappingOf(p);
-  return perms == "r--s" && path.rfind(std::string("/memfd:") + kFrameRingName, 0) == 0;
-}
 
 // --- The ring ---
 
