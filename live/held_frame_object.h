@@ -75,8 +75,12 @@ class HeldFrameObject final : public IKFrameObject {
     m_data.time = *time;
     return S_OK;
   }
-  HRESULT AudioRefGet(int32_t* bytes, int64_t* address) override { return Bytes(m_audio, m_audioBytes, bytes, address); }
-  HRESULT VideoGetBytes(int32_t* bytes, int64_t* address) override { return Bytes(m_video, m_videoBytes, bytes, address); }
+  HRESULT AudioRefGet(int32_t* bytes, int64_t* address) override {
+    return Bytes(m_audio, m_audioBytes, bytes, address);
+  }
+  HRESULT VideoGetBytes(int32_t* bytes, int64_t* address) override {
+    return Bytes(m_video, m_videoBytes, bytes, address);
+  }
   HRESULT DataItemGet(int32_t, uint32_t*, int32_t*, int64_t*) override { return E_INVALIDARG; }
   HRESULT DataGet(uint32_t, BYTE*, int32_t, int32_t* bytes) override {
     if (bytes) *bytes = 0;

@@ -91,7 +91,6 @@ TEST(FrameRing, AReaderRefusesARingThatCouldShrinkOrIsSmallerThanPromised) {
 // --- A server in this process ---
 
 constexpr int32_t kWidth = 256, kHeight = 64;
-constexpr size_t kPictureBytes = static_cast<size_t>(kWidth) * kHeight * 2;
 constexpr HRESULT kNotFound = HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
 constexpr const char16_t* kItem = u"KDevice_I:Counting";
 
@@ -136,14 +135,16 @@ class CountingDevice final : public IKLiveDevice {
       }
       n = it->second++;
     }
+    const int32_t height = m_height;
+    const size_t pictureBytes = static_cast<size_t>(kWidth) * 2 * static_cast<size_t>(height);
     HeldFrameData data;
     data.props.vidProps.fccType = eZTCC_UYVY;
     data.props.vidProps.nWidth = kWidth;
-    data.props.vidProps.nHeight = kHeight;
+    data.props.vidProps.nHeight = height;
     data.props.vidProps.nRowBytes = kWidth * 2;
     data.time.rtStartTime = n;
-    data.video.resize(kPictureBytes);
-    for (size_t i = 0; i < kPictureBytes; ++i) data.video[i] = PictureByte(n, i);
+    data.video.resize(pictureBytes);
+    for (size_t i = 0; i < pictureBytes; ++i) data.video[i] = PictureByte(n, i);
     data.audio.resize(AudioBytes(n));
     for (size_t i = 0; i < data.audio.size(); ++i) data.audio[i] = AudioByte(n, i);
     *frame = HeldFrameObject::Create(std::move(data));
@@ -163,8 +164,12 @@ class CountingDevice final : public IKLiveDevice {
   HRESULT ProcessAttach(DWORD) override { return S_OK; }
   HRESULT ProcessDetach(DWORD) override { return S_OK; }
 
+  // The rows of the frames made from here on.
+  void SetHeight(int32_t rows) { m_height = rows; }
+
  private:
   std::atomic<LONG> m_refs{1};
+  std::atomic<int32_t> m_height{kHeight};
   std::mutex m_lock;
   std::map<int64_t, uint32_t> m_next;
   int64_t m_last = 0;
@@ -182,9 +187,11 @@ Seen Look(IUnknown* frame) {
   Seen seen;
   IKFrameObject* object = nullptr;
   if (!frame || FAILED(frame->QueryInterface(IID_IKFrameObject, reinterpret_cast<void**>(&object)))) return seen;
+  K_AV_PROPS props{};
   K_TIME time{};
   int32_t videoBytes = 0, audioBytes = 0;
   int64_t video = 0, audio = 0;
+  object->AVPropsGet(&props);
   object->TimeGet(&time);
   object->VideoGetBytes(&videoBytes, &video);
   object->AudioRefGet(&audioBytes, &audio);
@@ -192,8 +199,11 @@ Seen Look(IUnknown* frame) {
   seen.n = static_cast<uint32_t>(time.rtStartTime);
   const auto* v = reinterpret_cast<const uint8_t*>(static_cast<intptr_t>(video));
   const auto* a = reinterpret_cast<const uint8_t*>(static_cast<intptr_t>(audio));
-  seen.right = static_cast<size_t>(videoBytes) == kPictureBytes && static_cast<size_t>(audioBytes) == AudioBytes(seen.n);
-  for (size_t i = 0; seen.right && i < kPictureBytes; ++i) seen.right = v[i] == PictureByte(seen.n, i);
+  const size_t pictureBytes =
+      static_cast<size_t>(props.vidProps.nRowBytes) * static_cast<size_t>(props.vidProps.nHeight);
+  seen.right = props.vidProps.nWidth == kWidth && static_cast<size_t>(videoBytes) == pictureBytes &&
+               static_cast<size_t>(audioBytes) == AudioBytes(seen.n);
+  for (size_t i = 0; seen.right && i < pictureBytes; ++i) seen.right = v[i] == PictureByte(seen.n, i);
   for (size_t i = 0; seen.right && i < AudioBytes(seen.n); ++i) seen.right = a[i] == AudioByte(seen.n, i);
   seen.inRing = seen.right && InRing(v) && InRing(a);
   return seen;
@@ -267,8 +277,8 @@ class SharingSlotsThreaded : public ::testing::Test {
  protected:
   void SetUp() override {
     static int n = 0;
-    ::setenv(kSharingNamespaceVariable, ("sharing-slots-" + std::to_string(::getpid()) + "-" + std::to_string(++n)).c_str(),
-             1);
+    const std::string space = "sharing-slots-" + std::to_string(::getpid()) + "-" + std::to_string(++n);
+    ::setenv(kSharingNamespaceVariable, space.c_str(), 1);
     InstallDeviceSharingMarshal();
     m_device = new CountingDevice;
     m_server = new DeviceServer(m_device, 0);
@@ -385,6 +395,32 @@ TEST_F(SharingSlotsThreaded, AFrameKeepsItsSlotAfterItsProxyWent) {
   ASSERT_TRUE(SessionsDown(1));
   EXPECT_EQ(m_server->LeasedSlots(), 1u);  // the other reader's last frame
   b.Close();
+}
+
+TEST_F(SharingSlotsThreaded, LargerFramesGoToANewRingWhileTheOldOneServesTheFramesInIt) {
+  Reader r;
+  ASSERT_TRUE(r.Open());
+  IUnknown* small = r.Next();
+  Seen seen = Look(small);
+  ASSERT_TRUE(seen.right && seen.inRing);
+  // Frames four times as large fit no slot of the first ring: the server
+  // makes a larger one and hands its descriptor over the same connection.
+  m_device->SetHeight(kHeight * 4);
+  uint32_t next = 1;
+  int right = 0, inRing = 0;
+  r.Take(DeviceServer::kRingSlots + 2, &next, &right, &inRing);
+  EXPECT_EQ(right, static_cast<int>(DeviceServer::kRingSlots + 2));
+  EXPECT_EQ(inRing, static_cast<int>(DeviceServer::kRingSlots + 2));
+  seen = Look(small);
+  EXPECT_TRUE(seen.right && seen.inRing && seen.n == 0);
+  small->Release();
+  // Smaller frames again fit the larger ring.
+  m_device->SetHeight(kHeight / 2);
+  right = inRing = 0;
+  r.Take(4, &next, &right, &inRing);
+  EXPECT_EQ(right, 4);
+  EXPECT_EQ(inRing, 4);
+  r.Close();
 }
 
 TEST_F(SharingSlotsThreaded, FourReadersOnThreadsEachTakeEveryFrameFromTheRing) {
