@@ -38,6 +38,15 @@ inline const uint8_t* RowAt(const uint8_t* p, int32_t step, int32_t row) { retur
 inline uint8_t* RowAt(uint8_t* p, int32_t step, int32_t row) { return p + static_cast<ptrdiff_t>(row) * step; }
 inline bool Aligned16(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 15) == 0; }
 
+// Streaming stores only for a picture above the tier's threshold that is also
+// at least the largest cache the processor describes: a picture that fits in
+// the cache is read back from it faster than from memory.
+[[maybe_unused]] bool StreamPastCache(int64_t bytes, int64_t threshold) {
+  if (bytes <= threshold) return false;
+  uint32_t size = 0;
+  return GetLargestCacheSize(&size) == StatusOk && bytes >= int64_t{size};
+}
+
 PrimitiveStatus CheckMirror(int32_t width, int32_t height, int32_t axis) {
   if (width < 1 || height < 1) return StatusBadSize;
   if (axis != MirrorAxisHorizontal && axis != MirrorAxisVertical && axis != MirrorAxisBoth) return StatusBadMirrorAxis;
@@ -317,7 +326,7 @@ void MirrorRows(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstSt
   uint8_t* const firstEnd = (bottomUp ? RowAt(dst, dstStep, height - 1) : dst) + n;
   const ptrdiff_t move = bottomUp ? -static_cast<ptrdiff_t>(dstStep) : dstStep;
   const bool aligned = Aligned16(src) && (srcStep & 15) == 0 && Aligned16(firstEnd) && (dstStep & 15) == 0;
-  const bool streaming = aligned && (int64_t{srcStep} + dstStep) * height > kStreamAbove;
+  const bool streaming = aligned && StreamPastCache((int64_t{srcStep} + dstStep) * height, kStreamAbove);
   for (int32_t y = 0; y < height; ++y) {
     const uint8_t* s = RowAt(src, srcStep, y);
     uint8_t* de = firstEnd + move * y;
@@ -351,7 +360,7 @@ PrimitiveStatus MirrorCopySmall(const uint8_t* src, int32_t srcStep, uint8_t* ds
     return StatusOk;
   }
   constexpr int64_t kStreamAbove = ZT_IMAGE_TIER == 1 ? 524288 : ZT_IMAGE_TIER == 2 ? 1048576 : 2097152;
-  const int32_t streaming = std::llabs(int64_t{srcStep}) * height > kStreamAbove ? 1 : 0;
+  const int32_t streaming = StreamPastCache(std::llabs(int64_t{srcStep}) * height, kStreamAbove) ? 1 : 0;
   CopyRowsReversed(src, srcStep, dst, dstStep, int64_t{width} * Bpp, height, streaming);
   return StatusOk;
 }
