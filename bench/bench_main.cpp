@@ -131,44 +131,71 @@ void PrintClosingTable(const std::map<std::string, double>& seconds, int32_t pic
     }
     it->runs[static_cast<int>(run)] = theirs;
   }
-  using Line = std::vector<std::string>;
-  std::vector<Line> lines;
-  for (const Pairing& p : pairings) {
+  // The picked tier's figures of one entry: picked, its time, fastest, its time, /lower.
+  struct TierFigures {
+    std::string picked, pickedTime, best = "-", bestTime = "-", overLower = "-";
+    double seconds = -1;
+  };
+  auto figures = [&](const std::string& entry, bool tiered) {
+    TierFigures f;
+    if (!tiered) {
+      f.picked = "disp";
+      f.seconds = find(entry);
+      f.pickedTime = Time(f.seconds);
+      return f;
+    }
     double tierTime[kProcessorTierCount];
     int32_t best = -1;
-    std::string picked, bestName = "-", overLower = "-";
-    double pickedTime = -1;
-    if (p.tiered) {
-      for (int32_t t = 0; t < kProcessorTierCount; ++t) {
-        tierTime[t] = find(p.entry + "/T" + std::to_string(t));
-        if (tierTime[t] > 0 && (best < 0 || tierTime[t] < tierTime[best])) best = t;
-      }
-      if (best < 0) continue;
-      // A tier without a benchmark of its own holds the tier-0 code.
-      picked = "T" + std::to_string(pickedTier);
-      pickedTime = tierTime[pickedTier];
-      if (pickedTime <= 0) {
-        pickedTime = tierTime[0];
-        picked += "=T0";
-      }
-      double lower = -1;
-      for (int32_t t = 0; t < pickedTier; ++t) {
-        if (tierTime[t] > 0 && (lower < 0 || tierTime[t] < lower)) lower = tierTime[t];
-      }
-      if (tierTime[pickedTier] > 0) overLower = Ratio(pickedTime, lower);
-      bestName = "T" + std::to_string(best);
-    } else {
-      picked = "disp";
-      pickedTime = find(p.entry);
+    for (int32_t t = 0; t < kProcessorTierCount; ++t) {
+      tierTime[t] = find(entry + "/T" + std::to_string(t));
+      if (tierTime[t] > 0 && (best < 0 || tierTime[t] < tierTime[best])) best = t;
     }
-    if (pickedTime <= 0) continue;
+    if (best < 0) return f;
+    // A tier without a benchmark of its own holds the tier-0 code.
+    f.picked = "T" + std::to_string(pickedTier);
+    f.seconds = tierTime[pickedTier];
+    if (f.seconds <= 0) {
+      f.seconds = tierTime[0];
+      f.picked += "=T0";
+    }
+    double lower = -1;
+    for (int32_t t = 0; t < pickedTier; ++t) {
+      if (tierTime[t] > 0 && (lower < 0 || tierTime[t] < lower)) lower = tierTime[t];
+    }
+    if (tierTime[pickedTier] > 0) f.overLower = Ratio(f.seconds, lower);
+    f.pickedTime = Time(f.seconds);
+    f.best = "T" + std::to_string(best);
+    f.bestTime = Time(tierTime[best]);
+    return f;
+  };
+  auto shortName = [](const std::string& entry) { return entry.rfind("Ours/", 0) == 0 ? entry.substr(5) : entry; };
+  using Line = std::vector<std::string>;
+  std::vector<Line> lines;
+  std::vector<std::string> paired;
+  for (const Pairing& p : pairings) {
+    const TierFigures f = figures(p.entry, p.tiered);
+    if (f.seconds <= 0) continue;
     const double single = find(p.runs[0]), restricted = find(p.runs[1]), unrestricted = find(p.runs[2]);
     if (single <= 0 && restricted <= 0 && unrestricted <= 0) continue;
-    const std::string name = p.entry.rfind("Ours/", 0) == 0 ? p.entry.substr(5) : p.entry;
     const double limited = single > 0 ? single : restricted;
-    lines.push_back({name, picked, Time(pickedTime), bestName, best >= 0 ? Time(tierTime[best]) : "-", overLower,
-                     p.peer, limited > 0 ? Time(limited) : "-", Ratio(pickedTime, limited),
-                     unrestricted > 0 ? Time(unrestricted) : "-", Ratio(pickedTime, unrestricted)});
+    paired.push_back(p.entry);
+    lines.push_back({shortName(p.entry), f.picked, f.pickedTime, f.best, f.bestTime, f.overLower, p.peer,
+                     limited > 0 ? Time(limited) : "-", Ratio(f.seconds, limited),
+                     unrestricted > 0 ? Time(unrestricted) : "-", Ratio(f.seconds, unrestricted)});
+  }
+  // Entries timed per tier without a peer: the tier columns alone.
+  std::vector<std::string> alone;
+  for (const auto& [name, time] : seconds) {
+    const auto [entry, tier] = SplitTier(name);
+    if (tier < 0 || std::find(paired.begin(), paired.end(), entry) != paired.end() ||
+        std::find(alone.begin(), alone.end(), entry) != alone.end())
+      continue;
+    alone.push_back(entry);
+  }
+  for (const std::string& entry : alone) {
+    const TierFigures f = figures(entry, true);
+    if (f.seconds <= 0) continue;
+    lines.push_back({shortName(entry), f.picked, f.pickedTime, f.best, f.bestTime, f.overLower, "-", "-", "-", "-", "-"});
   }
   if (lines.empty()) return;
   const Line head{"entry", "picked", "time", "fastest", "time", "/lower", "peer", "limited", "ratio", "full", "ratio"};
@@ -193,7 +220,7 @@ void PrintClosingTable(const std::map<std::string, double>& seconds, int32_t pic
               "here (T%d; \"disp\": a frame-level job run through the dispatcher); fastest: the fastest timed tier;\n"
               "/lower: the picked tier's time over the fastest tier below it; limited: the peer held to SSE2 to\n"
               "SSE4.1 (or its only run), full: the peer with every instruction set; ratio: the picked tier's time\n"
-              "over the peer's (below 1: ours is faster).\n",
+              "over the peer's (below 1: ours is faster). Entries timed per tier without a peer come last.\n",
               pickedTier);
   print(head);
   for (const Line& l : lines) print(l);

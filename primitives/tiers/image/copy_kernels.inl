@@ -205,7 +205,19 @@ void CopyAlignedPairs(const uint8_t*& s, uint8_t*& d, int32_t& n) {
   }
 }
 
+// Rows of 1 KiB and more in the cache: the processor's string move writes
+// whole cache lines at a time, faster than 16-byte stores (base x86, no
+// vector set needed).
+void StringCopy(const uint8_t* s, uint8_t* d, int32_t n) {
+  size_t count = static_cast<size_t>(n);
+  asm volatile("rep movsb" : "+S"(s), "+D"(d), "+c"(count) : : "memory");
+}
+
 void CopyCachedRow(const uint8_t* s, uint8_t* d, int32_t n) {
+  if (n >= 1024) {
+    StringCopy(s, d, n);
+    return;
+  }
   if (!Aligned16(d)) {
     const int32_t a = 16 - static_cast<int32_t>(reinterpret_cast<uintptr_t>(d) & 15);
     StoreU(d, LoadU(s));
