@@ -20,6 +20,9 @@
 #if ZT_IMAGE_TIER >= 2
 #include <pmmintrin.h>
 #endif
+#if ZT_IMAGE_TIER >= 3
+#include <tmmintrin.h>
+#endif
 
 #define ZT_MIRROR_SMALL (ZT_IMAGE_TIER <= 3)   // in place 16 and 24, copying 8 and 16
 #define ZT_MIRROR_32 (ZT_IMAGE_TIER <= 2)      // copying 32
@@ -367,6 +370,31 @@ PrimitiveStatus MirrorCopySmall(const uint8_t* src, int32_t srcStep, uint8_t* ds
 #endif
 
 // Mirrored rows of 3-byte pixels, scalar: four pixels as three words, then a pair and a single pixel.
+#if ZT_IMAGE_TIER >= 3
+// Sixteen 3-byte pixels, 48 bytes in three vectors, in reverse order: each
+// output vector gathers its bytes from the two or three source vectors it
+// spans with byte shuffles (index -1 gives 0) and joins them.
+struct Reversed48 {
+  __m128i a, b, c;
+};
+inline Reversed48 ReversedSixteen24(const uint8_t* s) {
+  const __m128i x0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+  const __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16));
+  const __m128i x2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 32));
+  const __m128i a = _mm_or_si128(
+      _mm_shuffle_epi8(x2, _mm_setr_epi8(13, 14, 15, 10, 11, 12, 7, 8, 9, 4, 5, 6, 1, 2, 3, -1)),
+      _mm_shuffle_epi8(x1, _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 14)));
+  const __m128i b = _mm_or_si128(
+      _mm_or_si128(_mm_shuffle_epi8(x0, _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 15, -1)),
+                   _mm_shuffle_epi8(x1, _mm_setr_epi8(15, -1, 11, 12, 13, 8, 9, 10, 5, 6, 7, 2, 3, 4, -1, 0))),
+      _mm_shuffle_epi8(x2, _mm_setr_epi8(-1, 0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)));
+  const __m128i c = _mm_or_si128(
+      _mm_shuffle_epi8(x0, _mm_setr_epi8(-1, 12, 13, 14, 9, 10, 11, 6, 7, 8, 3, 4, 5, 0, 1, 2)),
+      _mm_shuffle_epi8(x1, _mm_setr_epi8(1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)));
+  return {a, b, c};
+}
+#endif
+
 void MirrorRows24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
                   int32_t bottomUp) {
   const ptrdiff_t n = static_cast<ptrdiff_t>(width) * 3;
@@ -376,6 +404,14 @@ void MirrorRows24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dst
     const uint8_t* s = RowAt(src, srcStep, y);
     uint8_t* de = firstEnd + move * y;
     int32_t c = width;
+#if ZT_IMAGE_TIER >= 3
+    for (; c >= 16; c -= 16, s += 48, de -= 48) {
+      const Reversed48 r = ReversedSixteen24(s);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(de - 48), r.a);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(de - 32), r.b);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(de - 16), r.c);
+    }
+#endif
     for (; c >= 4; c -= 4, s += 12, de -= 12) StoreWords24(de - 12, ReversedFour24(s));
 #if ZT_IMAGE_TIER >= 2
     if (c >= 2) {
