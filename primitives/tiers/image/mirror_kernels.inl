@@ -289,10 +289,25 @@ PrimitiveStatus MirrorInPlace(uint8_t* image, int32_t step, int32_t width, int32
 template <int Bpp, bool LoadAligned, bool StoreAligned, bool Streaming>
 void MirrorRow(const uint8_t* s, uint8_t* de, ptrdiff_t n) {
   auto reverse = [](__m128i v) {
+#if ZT_IMAGE_TIER >= 3
+    // One byte shuffle reverses the units.
+    if constexpr (Bpp == 1) return _mm_shuffle_epi8(v, _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0));
+    return _mm_shuffle_epi8(v, _mm_setr_epi8(14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1));
+#else
     v = Reverse16(v);
     if constexpr (Bpp == 1) v = SwapUnitBytes(v);
     return v;
+#endif
   };
+  // Four loads before four stores.
+  for (; n >= 64; n -= 64, s += 64, de -= 64) {
+    const __m128i v0 = reverse(Load<LoadAligned>(s)), v1 = reverse(Load<LoadAligned>(s + 16)),
+                  v2 = reverse(Load<LoadAligned>(s + 32)), v3 = reverse(Load<LoadAligned>(s + 48));
+    Store<StoreAligned, Streaming>(de - 16, v0);
+    Store<StoreAligned, Streaming>(de - 32, v1);
+    Store<StoreAligned, Streaming>(de - 48, v2);
+    Store<StoreAligned, Streaming>(de - 64, v3);
+  }
   for (; n >= 32; n -= 32, s += 32, de -= 32) {
     const __m128i v0 = reverse(Load<LoadAligned>(s)), v1 = reverse(Load<LoadAligned>(s + 16));
     Store<StoreAligned, Streaming>(de - 16, v0);
