@@ -15,7 +15,8 @@
 
 void ShowAudio() {
   const bool null = std::strcmp(CurrentAudioBackend().name, "null") == 0;
-  std::printf("\nAudio back-end: %s\n", CurrentAudioBackend().name);
+  std::printf("\nSound back-end: %s%s\n", CurrentAudioBackend().name,
+              null ? " (no sound card opened: an in-memory stand-in plays the devices below)" : "");
   if (null) {
     // Without a sound card the null back-end plays the devices: two
     // speakers of the same name and a line input that hears a 1 kHz tone.

@@ -72,8 +72,11 @@ bool PngHoldsImage(const char* path, const WindowImage& image) {
 }  // namespace
 
 void ShowPreview() {
-  std::printf("\nThe preview object ZTPreview (%s windows, %s audio):\n", WindowBackendName(),
-              CurrentAudioBackend().name);
+  std::printf("\nThe preview object ZTPreview (%s windows, %s audio%s):\n", WindowBackendName(),
+              CurrentAudioBackend().name,
+              std::strcmp(WindowBackendName(), "null") == 0 || std::strcmp(CurrentAudioBackend().name, "null") == 0
+                  ? "; null: an in-memory stand-in, used without a display or sound card"
+                  : "");
   ComPtr<IClassFactory> classObject;
   ComPtr<IKPreview> preview;
   if (FAILED(ModuleGetClassObject(CLSID_ZTPreview, IID_IClassFactory, classObject.PutVoid())) ||
