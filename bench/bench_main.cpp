@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -168,7 +167,7 @@ std::string WithPeers(const std::string& filter) {
   for (const std::string& peer : peers) {
     std::string quoted;
     for (char c : peer) {
-      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '/' && c != '_') quoted += '\\';
+      if (std::strchr(".[]()*+?{}|^$\\", c)) quoted += '\\';
       quoted += c;
     }
     out += "|^" + quoted + "$";
