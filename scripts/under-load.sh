@@ -4,9 +4,10 @@
 #   scripts/under-load.sh [-n BUSY] [-r RUNS] [COMMAND ARGS...]
 # BUSY defaults to the number of processors, RUNS (how many times in a row
 # the command must pass) to 3, the command to .ci/run. The busy processes are
-# ended when the script ends, however it ends.
+# ended when the script ends, however it ends. The command runs in the
+# folder the script was called from.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+root=$(cd "$(dirname "$0")/.." && pwd)
 busy=$(nproc)
 runs=3
 while getopts "n:r:" opt; do
@@ -20,7 +21,8 @@ while getopts "n:r:" opt; do
   esac
 done
 shift $((OPTIND - 1))
-[ $# -gt 0 ] || set -- .ci/run
+# The command runs in the caller's folder.
+[ $# -gt 0 ] || set -- "$root/.ci/run"
 
 pids=()
 stop_load() {
