@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -254,8 +255,45 @@ void AddClosingLine(const std::string& key, const std::string& line) {
   c.lines[key] = line;
 }
 
+// A filter that picks some of our entries also picks the libraries' peers of
+// those entries, so that their lines of the closing table are complete:
+// "Crc32" runs our checksums and zlib's. Excluding filters ("-...") and
+// filters that are no valid expression are left as they are.
+std::string WithPeers(const std::string& filter) {
+  if (filter.empty() || filter[0] == '-') return filter;
+  std::regex wanted;
+  try {
+    wanted = std::regex(filter, std::regex::extended);
+  } catch (const std::regex_error&) {
+    return filter;
+  }
+  std::vector<std::string> peers;
+  for (const auto& [ours, theirs] : Comparisons())
+    if (std::regex_search(ours, wanted) && !std::regex_search(theirs, wanted) &&
+        std::find(peers.begin(), peers.end(), theirs) == peers.end())
+      peers.push_back(theirs);
+  std::string out = "(" + filter + ")";
+  for (const std::string& peer : peers) {
+    std::string quoted;
+    for (char c : peer) {
+      if (std::strchr(".[]()*+?{}|^$\\", c)) quoted += '\\';
+      quoted += c;
+    }
+    out += "|^" + quoted + "$";
+  }
+  return out;
+}
+
 int main(int argc, char** argv) {
   const bool colour = UseColour(argc, argv);
+  const char kFilter[] = "--benchmark_filter=";
+  std::vector<std::string> widened;  // keeps the replaced arguments alive
+  widened.reserve(size_t(argc));
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], kFilter, sizeof kFilter - 1) == 0) {
+      widened.push_back(kFilter + WithPeers(argv[i] + sizeof kFilter - 1));
+      argv[i] = widened.back().data();
+    }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   // The tier the dispatcher would pick here; the benchmarks themselves run
