@@ -102,6 +102,11 @@ class FrameRoadTest : public ::testing::Test {
     if (!s_core) s_core = new CoreModuleRegistration();
     GetCoreFactory();
   }
+  // The registration's store is a temporary folder: removed with it.
+  static void TearDownTestSuite() {
+    delete s_core;
+    s_core = nullptr;
+  }
   void SetUp() override {
     if (!GetCoreFactory()) GTEST_SKIP() << "the core module cannot be created";
     ClearPluginCachesForTests();
@@ -135,22 +140,15 @@ class FrameRoadTest : public ::testing::Test {
     ASSERT_EQ(live->QueryDeviceInterface(IID_IKAttributes, attributes.PutVoid()), S_OK);
     ASSERT_EQ(attributes->AttributesSet(name, value), S_OK);
   }
-  std::vector<int64_t> DeviceWaits() {
+  // The device's count of the waits it was given ("wait_count") and its latest ("last_wait").
+  int64_t DeviceWaitNumber(const char16_t* name) {
     ComPtr<IKAttributes> attributes;
     live->QueryDeviceInterface(IID_IKAttributes, attributes.PutVoid());
-    BSTR all = nullptr;
-    attributes->AttributesGet(u"waits", &all);
-    std::vector<int64_t> waits;
-    const std::string text = all ? Utf16ToUtf8(all) : std::string();
-    SysFreeString(all);
-    size_t start = 0;
-    while (start < text.size()) {
-      size_t end = text.find(',', start);
-      if (end == std::string::npos) end = text.size();
-      waits.push_back(std::stoll(text.substr(start, end - start)));
-      start = end + 1;
-    }
-    return waits;
+    BSTR text = nullptr;
+    attributes->AttributesGet(name, &text);
+    const std::string number = text ? Utf16ToUtf8(text) : std::string();
+    SysFreeString(text);
+    return number.empty() ? -1 : std::stoll(number);
   }
   HRESULT Get(ComPtr<IZTFrame>& frame, int64_t wait = 20'000'000, const char16_t* hints = nullptr) {
     Text h(hints);
@@ -307,8 +305,8 @@ TEST_F(FrameRoadTest, VisualBasicWaitsReachTheDevice) {
   for (int32_t msec : {40, -1}) {
     ComPtr<IZTFrame> frame;
     EXPECT_EQ(vb6->SourceFrameConvertedGetByTimeVB6(nullptr, 0.0, msec, frame.Put(), nullptr), S_OK);
-    ASSERT_FALSE(DeviceWaits().empty());
-    EXPECT_EQ(DeviceWaits().back(), msec >= 0 ? msec * 10'000LL : -1LL);
+    ASSERT_GT(DeviceWaitNumber(u"wait_count"), 0);
+    EXPECT_EQ(DeviceWaitNumber(u"last_wait"), msec >= 0 ? msec * 10'000LL : -1LL);
   }
 }
 
@@ -383,11 +381,11 @@ TEST_F(FrameRoadTest, SilentDeviceWithoutNoSignalAndALostDevice) {
   Open(u"format=PAL lose_after=1");
   ASSERT_EQ(Get(frame), S_OK);
   EXPECT_EQ(Get(frame, 2'000'000), kTimeout);  // the input thread meets the loss
-  const size_t before = DeviceWaits().size();
+  const int64_t before = DeviceWaitNumber(u"wait_count");
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  const size_t tries = DeviceWaits().size() - before;
-  EXPECT_GE(tries, 3u);
-  EXPECT_LE(tries, 40u);  // it retries every 20 ms or so, never spinning
+  const int64_t tries = DeviceWaitNumber(u"wait_count") - before;
+  EXPECT_GE(tries, 3);
+  EXPECT_LE(tries, 40);  // it retries every 20 ms or so, never spinning
 
   ASSERT_EQ(device->DeviceClose(), S_OK);
   Set(u"input.buffers", u"0");
@@ -1017,82 +1015,120 @@ class FrameRoadAudioThreaded : public FrameRoadTest {
     }
     null_audio::AddEndpoint(c);
   }
-  static int64_t FrameCount(const K_TIMECODE& tc, int fps) {
-    return ((static_cast<int64_t>(tc.nHours) * 60 + tc.nMinutes) * 60 + tc.nSeconds) * fps + tc.nFrames;
-  }
 };
 
 // The device's own LTC track reaches an endpoint as a cable would bring it;
-// the frames then carry it as their timecodes.
+// the frames then carry it as their timecodes. At 50 frames a second the
+// LTC runs at 25, one timecode for each pair of frames (0x100 the first,
+// 0x200 the second); 29.97 counts drop-frame, across a minute here.
 TEST_F(FrameRoadAudioThreaded, LtcFromAnEndpointStampsTheFrames) {
-  AddCapture(u"{ltc}", u"LTC In", false);
+  struct Case {
+    const char16_t* format;
+    int fps;      // timecode frames a second
+    bool pairs;   // two frames to a timecode
+    bool drop;
+    int32_t flags;  // of every frame, or of a pair's first
+  } cases[] = {{u"PAL", 25, false, false, 0x1020},
+               {u"HD720-50p", 25, true, false, 0x1120},
+               {u"HD1080-30p", 30, false, false, 0x1040},
+               {u"HD1080-29p", 30, false, true, 0x1041}};
   Set(u"ltc.enabled", u"true");
   Set(u"ltc.sync", u"true");
-  Set(u"ltc.audio_device", u"LTC In");
-  Open(u"format=PAL audio=ltc ltc_start=10:00:00:00");
-  // The cable: a reader of its own pushes each device frame's first channel.
-  ComPtr<IKLiveDevice> reader;
-  ASSERT_EQ(live->QueryDeviceInterface(IID_IKLiveDevice, reader.PutVoid()), S_OK);
-  int64_t id = 0;
-  ASSERT_EQ(reader->ReaderAdd(&id), S_OK);
-  std::atomic<bool> run{true};
-  std::thread cable([&] {
-    while (run.load()) {
-      IUnknown* object = nullptr;
-      if (FAILED(reader->ReaderFrameGet(&id, &object, 2'000'000, nullptr)) || !object) continue;
-      ComPtr<IKFrameObject> frame;
-      object->QueryInterface(IID_IKFrameObject, frame.PutVoid());
-      object->Release();
-      int32_t bytes = 0;
-      int64_t address = 0;
-      if (!frame || FAILED(frame->AudioRefGet(&bytes, &address)) || !address) continue;
-      const auto* samples = reinterpret_cast<const int16_t*>(static_cast<intptr_t>(address));
-      std::vector<float> values(static_cast<size_t>(bytes) / 4);
-      for (size_t i = 0; i < values.size(); ++i) values[i] = samples[i * 2] / 32768.0f;
-      null_audio::PushCaptureSamples(u"{ltc}", values);
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf16ToUtf8(c.format));
+    // An endpoint of its own: an endpoint plays what was pushed from its first start on.
+    const std::u16string endpoint = u"{ltc" + std::u16string(1, static_cast<char16_t>(u'0' + number)) + u"}";
+    const std::u16string name = u"LTC In " + std::u16string(1, static_cast<char16_t>(u'0' + number++));
+    AddCapture(endpoint.c_str(), name.c_str(), false);
+    Set(u"ltc.audio_device", name.c_str());
+    // Frames counted from timecodes: drop-frame skips frames 0 and 1 of
+    // each minute but every tenth; a pair's second frame is one more.
+    auto count = [&c](const K_TIMECODE& tc) {
+      const int64_t minutes = static_cast<int64_t>(tc.nHours) * 60 + tc.nMinutes;
+      int64_t n = (minutes * 60 + tc.nSeconds) * c.fps + tc.nFrames;
+      if (c.drop) n -= 2 * (minutes - minutes / 10);
+      return c.pairs ? n * 2 + ((tc.eTCFlags & 0x200) ? 1 : 0) : n;
+    };
+    K_TIMECODE start{10, 0, 58, 0, eKTCF_NonDropFrame, 0};
+    const int64_t first = count(start);
+    // Unpaced: the cable never loses a device frame, so the LTC it carries
+    // has no holes however slow the build; the road then runs at the pace
+    // of the LTC that the endpoint plays in real time.
+    const std::u16string switches =
+        u"format=" + std::u16string(c.format) + u" audio=ltc ltc_start=10:00:58:00 unpaced=1";
+    Open(switches.c_str());
+    // The cable: a reader of its own pushes each device frame's first channel.
+    ComPtr<IKLiveDevice> reader;
+    ASSERT_EQ(live->QueryDeviceInterface(IID_IKLiveDevice, reader.PutVoid()), S_OK);
+    int64_t id = 0;
+    ASSERT_EQ(reader->ReaderAdd(&id), S_OK);
+    // Past the minute at every rate: 2 s and more.
+    const int kFrames = kSlowBuild ? 60 : (c.pairs ? 2 : 1) * c.fps * 3;
+    std::atomic<bool> run{true};
+    std::thread cable([&] {
+      for (int pushed = 0; run.load() && pushed < kFrames + 100; ++pushed) {
+        IUnknown* object = nullptr;
+        if (FAILED(reader->ReaderFrameGet(&id, &object, 2'000'000, nullptr)) || !object) continue;
+        ComPtr<IKFrameObject> frame;
+        object->QueryInterface(IID_IKFrameObject, frame.PutVoid());
+        object->Release();
+        int32_t bytes = 0;
+        int64_t address = 0;
+        if (!frame || FAILED(frame->AudioRefGet(&bytes, &address)) || !address) continue;
+        const auto* samples = reinterpret_cast<const int16_t*>(static_cast<intptr_t>(address));
+        std::vector<float> values(static_cast<size_t>(bytes) / 4);
+        for (size_t i = 0; i < values.size(); ++i) values[i] = samples[i * 2] / 32768.0f;
+        null_audio::PushCaptureSamples(endpoint, values);
+      }
+    });
+    std::vector<std::pair<int64_t, int64_t>> stamps;  // (count of the decoded timecode, the frame's own number)
+    int flagged = 0;
+    const auto started = Clock::now();
+    for (int i = 0; i < kFrames; ++i) {
+      ComPtr<IZTFrame> frame;
+      ASSERT_EQ(Get(frame), S_OK) << i;
+      const FrameFacts f = Facts(frame.Get());
+      const int32_t flags = f.time.tcFrame.eTCFlags;
+      if (flags == c.flags || (c.pairs && flags == (c.flags & ~0x100) + 0x200)) {
+        ++flagged;
+        EXPECT_LT(f.time.tcFrame.nFrames, c.fps);
+        stamps.emplace_back(count(f.time.tcFrame), first + f.counter);
+      }
     }
-  });
-  const int kFrames = kSlowBuild ? 60 : 200;
-  std::vector<std::pair<int64_t, int64_t>> stamps;  // (decoded count, the frame's own number)
-  int flagged = 0;
-  const auto start = Clock::now();
-  for (int i = 0; i < kFrames; ++i) {
-    ComPtr<IZTFrame> frame;
-    ASSERT_EQ(Get(frame), S_OK) << i;
-    const FrameFacts f = Facts(frame.Get());
-    if (f.time.tcFrame.eTCFlags == 0x1020) {
-      ++flagged;
-      stamps.emplace_back(FrameCount(f.time.tcFrame, 25), 10LL * 3600 * 25 + f.counter);
+    const double seconds = MsSince(started) / 1000.0;
+    run = false;
+    cable.join();
+    reader->ReaderRemove(id);
+    const double rate = (c.pairs ? 2 : 1) * c.fps * (c.drop ? 1000.0 / 1001.0 : 1.0);
+    // Sanitizer builds on a busy machine fall behind the device's pace and the
+    // cable's reader with it: there only the order of the stamps is checked.
+    if (!kSlowBuild) {
+      EXPECT_GT(kFrames / seconds, rate * 0.7);  // at the declared rate
     }
+    // All but the first few, while the cable warms up; a sanitizer's build
+    // cannot draw two readers' frames at 50 a second, so the LTC comes late.
+    EXPECT_GE(flagged, kSlowBuild ? 10 : kFrames - 10);
+    ASSERT_GT(stamps.size(), 10u);
+    // From the first steady stamp on: consecutive, at one constant offset of two frames at most.
+    const size_t from = stamps.size() / 4;
+    const int64_t offset = stamps[from].first - stamps[from].second;
+    if (!kSlowBuild) {
+      EXPECT_LE(std::llabs(offset), 2);
+    }
+    int wrong = 0, backwards = 0;
+    for (size_t i = from; i < stamps.size(); ++i) {
+      wrong += stamps[i].first - stamps[i].second != offset;
+      if (i > from) backwards += stamps[i].first <= stamps[i - 1].first;
+    }
+    EXPECT_EQ(backwards, 0);
+    // Under a sanitizer the cable's reader falls behind the device now and then.
+    if (!kSlowBuild) {
+      EXPECT_LE(wrong, 2);
+    }
+    EXPECT_TRUE(live->InputThreadRunning() == false);
+    EXPECT_EQ(device->DeviceClose(), S_OK);
   }
-  const double seconds = MsSince(start) / 1000.0;
-  run = false;
-  cable.join();
-  reader->ReaderRemove(id);
-  // Sanitizer builds on a busy machine fall behind the device's pace and the
-  // cable's reader with it: there only the order of the stamps is checked.
-  if (!kSlowBuild) {
-    EXPECT_GT(kFrames / seconds, 25.0 * 0.7);  // at the declared rate
-  }
-  EXPECT_GE(flagged, kFrames - 10);  // all but the first few, while the cable warms up
-  ASSERT_GT(stamps.size(), 10u);
-  // From the first steady stamp on: consecutive, at one constant offset of two frames at most.
-  const size_t from = stamps.size() / 4;
-  const int64_t offset = stamps[from].first - stamps[from].second;
-  if (!kSlowBuild) {
-    EXPECT_LE(std::llabs(offset), 2);
-  }
-  int wrong = 0, backwards = 0;
-  for (size_t i = from; i < stamps.size(); ++i) {
-    wrong += stamps[i].first - stamps[i].second != offset;
-    if (i > from) backwards += stamps[i].first <= stamps[i - 1].first;
-  }
-  EXPECT_EQ(backwards, 0);
-  // Under a sanitizer the cable's reader falls behind the device now and then.
-  if (!kSlowBuild) {
-    EXPECT_LE(wrong, 2);
-  }
-  EXPECT_TRUE(live->InputThreadRunning() == false);
 }
 
 TEST_F(FrameRoadAudioThreaded, MissingLtcEndpointSwitchesLtcOff) {
