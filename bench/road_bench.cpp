@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -252,6 +253,11 @@ void BM_Road1080Device25To30Preview(benchmark::State& state) {
   converter = nullptr;
   device->DeviceClose();
   SetModuleFileNameForTests(nullptr);
+  // The temporary registry goes with the run.
+  if (dir) {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  }
 }
 BENCHMARK(BM_Road1080Device25To30Preview)
     ->Arg(10)
