@@ -1,0 +1,112 @@
+// The 8-bit whole-ratio area average of tiers 1 to 5 against tier 0's
+// integer kernel: every layout and block shape, scales that round by shifts
+// and by double products, scales that push results past either end of the
+// byte range, odd widths, and the cases the block form leaves to the kernel
+// (pads, a source wider than the blocks). Destinations carry guard bytes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "primitives/resize/kernels/resize_area_average_kernels.h"
+#include "primitives/resize/resize_types.h"
+#include "primitives/tiers/resize/resize_with_shift_t4.h"
+#include "primitives/tiers/resize/resize_with_shift_tiers_t2.h"
+
+namespace {
+
+struct Tier {
+    const AreaAverageSummers* summers;
+    const char* name;
+};
+const Tier kTiers[] = {{&AreaAverageSummers_T1, "tier 1"},
+                       {&AreaAverageSummers_T2, "tier 2"},
+                       {&AreaAverageSummers_T3, "tier 3"},
+                       {&AreaAverageSummers_T4, "tier 4"},
+                       {&AreaAverageSummers_T5, "tier 5"}};
+
+struct Case {
+    int32_t layout, stride, kx, ky, dstW, dstH;
+    double scale;  // 0: 1 / (kx * ky)
+    int32_t leftPad, extraCols;
+};
+
+const Case kCases[] = {
+    {1, 1, 2, 2, 37, 5, 0, 0, 0},    // shifts, vector pairs and a scalar tail
+    {4, 4, 2, 2, 19, 4, 0, 0, 0},    // four channels a pixel
+    {3, 3, 2, 2, 23, 3, 0, 0, 0},    // three bytes a pixel
+    {1, 1, 3, 3, 29, 4, 0, 0, 0},    // 1/9: the double product
+    {4, 4, 3, 2, 11, 3, 0, 0, 0},    // 1/6
+    {1, 1, 4, 4, 40, 3, 0, 0, 0},    // 2^-4
+    {1, 1, 1, 2, 33, 3, 0, 0, 0},    // a block one column wide
+    {3, 3, 5, 1, 17, 2, 0, 0, 0},    // one row a block
+    {1, 1, 2, 2, 50, 2, 0.3, 0, 0},  // a scale of no block
+    {4, 4, 2, 2, 21, 2, 1.0, 0, 0},  // past the top: held to 255
+    {1, 1, 2, 2, 45, 2, -0.25, 0, 0},                                       // below zero: 0
+    {1, 1, 2, 2, 35, 2, 1e12, 0, 0},                                        // far past the 32-bit range
+    {1, 1, 2, 2, 35, 2, std::numeric_limits<double>::quiet_NaN(), 0, 0},    // NaN: 0
+    {1, 1, 2, 2, 17, 3, 0, 1, 0},    // a pad: the kernel's own path
+    {4, 4, 2, 2, 13, 3, 0, 0, 3},    // source wider than the blocks
+    {1, 1, 16, 16, 5, 2, 0, 0, 0},   // tall column sums
+};
+
+} // namespace
+
+TEST(AreaBlocksU8, EveryTierEqualsTierZero)
+{
+    std::mt19937 rng(20261228u);
+    for (const Case& c : kCases) {
+        const int32_t srcCols = c.dstW * c.kx + c.extraCols - c.leftPad;
+        const int32_t srcRows = c.dstH * c.ky;
+        const int32_t srcStep = srcCols * c.stride + 5;
+        const int32_t dstStep = c.dstW * c.stride + 7;
+        std::vector<uint8_t> src(static_cast<size_t>(srcStep) * srcRows);
+        for (uint8_t& v : src)
+            v = static_cast<uint8_t>(rng());
+        // Some all-white blocks: their sum times the scale lands on the top.
+        for (size_t i = 0; i < src.size() / 5; ++i)
+            src[i] = 255;
+        std::vector<uint8_t> d0(static_cast<size_t>(dstStep) * c.dstH);
+        for (uint8_t& v : d0)
+            v = static_cast<uint8_t>(rng());
+        const double scale = c.scale != 0 ? c.scale : 1.0 / (static_cast<double>(c.kx) * c.ky);
+        std::vector<uint32_t> work(static_cast<size_t>(c.dstW * c.kx + c.extraCols + 8) * 4 + 16);
+        const auto run = [&](const AreaAverageSummers& s, std::vector<uint8_t>& out) {
+            ResizeAreaAverageIntFactorWith(s, SampleTypeU8, c.layout, src.data(), out.data(), srcStep, dstStep,
+                                           srcCols, c.dstW, c.dstH, 0, 0, c.leftPad, 0, c.kx, c.ky, scale, c.stride,
+                                           work.data());
+        };
+        const std::vector<uint8_t> before = d0;
+        run(AreaAverageSummersT0, d0);
+        EXPECT_NE(before, d0);
+        for (const Tier& tier : kTiers) {
+            std::vector<uint8_t> out = before;
+            run(*tier.summers, out);
+            ASSERT_EQ(d0, out) << tier.name << ", layout " << c.layout << ", blocks " << c.kx << "x" << c.ky
+                               << ", width " << c.dstW << ", scale " << scale;
+        }
+    }
+}
+
+// Worked values: 2 x 2 blocks of one channel at a quarter round halves up,
+// a ninth of 3 x 3 blocks rounds 4.5 up and 4.444 down.
+TEST(AreaBlocksU8, WorkedValues)
+{
+    const uint8_t two[2][4] = {{10, 20, 1, 2}, {30, 41, 1, 0}};  // 101 / 4 = 25.25, 4 / 4 = 1
+    const uint8_t three[3][3] = {{5, 5, 5}, {5, 5, 4}, {4, 4, 4}};  // 41 / 9 = 4.56
+    std::vector<uint32_t> work(64);
+    for (const Tier& tier : kTiers) {
+        uint8_t out[3] = {0, 0, 99};
+        ResizeAreaAverageIntFactorWith(*tier.summers, SampleTypeU8, 1, two, out, 4, 2, 4, 2, 1, 0, 0, 0, 0, 2, 2,
+                                       0.25, 1, work.data());
+        EXPECT_EQ(out[0], 25) << tier.name;
+        EXPECT_EQ(out[1], 1) << tier.name;
+        EXPECT_EQ(out[2], 99) << tier.name;
+        ResizeAreaAverageIntFactorWith(*tier.summers, SampleTypeU8, 1, three, out, 3, 1, 3, 1, 1, 0, 0, 0, 0, 3, 3,
+                                       1.0 / 9, 1, work.data());
+        EXPECT_EQ(out[0], 5) << tier.name;
+    }
+}
