@@ -126,6 +126,84 @@ void SumBlocks(const uint16_t* v, int32_t k0, int32_t count, int32_t X, int32_t 
         }
 }
 
+// The shift that a scale of 2^-k (0 <= k <= 24) rounds by, or -1.
+int32_t ScaleShift(double scale)
+{
+    for (int32_t k = 0; k <= 24; ++k)
+        if (scale * static_cast<double>(int32_t{1} << k) == 1.0)
+            return k;
+    return -1;
+}
+
+// Blocks two pixels wide of one or four bytes a pixel with a scale of 2^-k
+// whose sums, rounding offset included, stay below 2^16: each row's pixel
+// pairs are added in 16 bits straight from the bytes, the rows added on,
+// then (sum + 2^(k - 1)) >> k, one destination row at a time.
+void PairBlocksU8(const uint8_t* src, uint8_t* dst, int32_t srcStep, int32_t dstStep, int32_t dstW, int32_t dstH,
+                  int32_t Y, int32_t e, int32_t k)
+{
+    const int32_t add = k == 0 ? 0 : int32_t{1} << (k - 1);
+    const __m128i zero = _mm_setzero_si128(), low = _mm_set1_epi16(0xff);
+    const __m128i addv = _mm_set1_epi16(static_cast<int16_t>(add)), shift = _mm_cvtsi32_si128(k);
+    const int32_t n = dstW * e;  // destination bytes a row
+    for (int32_t j = 0; j < dstH; ++j) {
+        const uint8_t* block = src + static_cast<ptrdiff_t>(j) * Y * srcStep;
+        uint8_t* out = dst + static_cast<ptrdiff_t>(j) * dstStep;
+        int32_t i = 0;
+        if (e == 1) {
+            for (; i + 16 <= n; i += 16) {
+                __m128i a = zero, b = zero;
+                const uint8_t* p = block + 2 * i;
+                for (int32_t r = 0; r < Y; ++r, p += srcStep) {
+                    const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+                    a = _mm_add_epi16(a, _mm_add_epi16(_mm_and_si128(u, low), _mm_srli_epi16(u, 8)));
+                    b = _mm_add_epi16(b, _mm_add_epi16(_mm_and_si128(v, low), _mm_srli_epi16(v, 8)));
+                }
+                a = _mm_srl_epi16(_mm_add_epi16(a, addv), shift);
+                b = _mm_srl_epi16(_mm_add_epi16(b, addv), shift);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(a, b));
+            }
+        } else {
+            for (; i + 16 <= n; i += 16) {
+                __m128i a = zero, b = zero;
+                const uint8_t* p = block + 2 * i;
+                for (int32_t r = 0; r < Y; ++r, p += srcStep) {
+                    const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+                    const __m128i ul = _mm_unpacklo_epi8(u, zero), uh = _mm_unpackhi_epi8(u, zero);
+                    const __m128i vl = _mm_unpacklo_epi8(v, zero), vh = _mm_unpackhi_epi8(v, zero);
+                    a = _mm_add_epi16(a, _mm_add_epi16(_mm_unpacklo_epi64(ul, uh), _mm_unpackhi_epi64(ul, uh)));
+                    b = _mm_add_epi16(b, _mm_add_epi16(_mm_unpacklo_epi64(vl, vh), _mm_unpackhi_epi64(vl, vh)));
+                }
+                a = _mm_srl_epi16(_mm_add_epi16(a, addv), shift);
+                b = _mm_srl_epi16(_mm_add_epi16(b, addv), shift);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(a, b));
+            }
+            for (; i + 8 <= n; i += 8) {
+                __m128i a = zero;
+                const uint8_t* p = block + 2 * i;
+                for (int32_t r = 0; r < Y; ++r, p += srcStep) {
+                    const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                    const __m128i lo = _mm_unpacklo_epi8(u, zero), hi = _mm_unpackhi_epi8(u, zero);
+                    a = _mm_add_epi16(a, _mm_add_epi16(_mm_unpacklo_epi64(lo, hi), _mm_unpackhi_epi64(lo, hi)));
+                }
+                a = _mm_srl_epi16(_mm_add_epi16(a, addv), shift);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(a, a));
+            }
+        }
+        for (; i < n; ++i) {
+            const int32_t pixel = i / e, c = i % e;
+            int32_t sum = 0;
+            const uint8_t* p = block + static_cast<ptrdiff_t>(2 * pixel) * e + c;
+            for (int32_t r = 0; r < Y; ++r, p += srcStep)
+                sum += p[0] + p[e];
+            const int32_t v = (sum + add) >> k;
+            out[i] = static_cast<uint8_t>(v > 255 ? 255 : v);
+        }
+    }
+}
+
 // The integer kernel's case of whole blocks read inside the source (no edge
 // repetition, srcCols == dstW * X), layouts 1, 4 and 3 with three bytes a
 // pixel; false for the cases it leaves to that kernel. The 16-bit column
@@ -139,6 +217,11 @@ bool AreaBlocksU8(const uint8_t* src, uint8_t* dst, int32_t srcStep, int32_t dst
     if (e != used || X < 1 || Y < 1 || Y > 257 || static_cast<int64_t>(X) * Y * 255 > 2147483647 ||
         static_cast<int64_t>(dstW) * X != srcCols)
         return false;
+    const int32_t k = ScaleShift(areaScale);
+    if (X == 2 && (e == 1 || e == 4) && k >= 0 && 2 * Y * 255 + (k == 0 ? 0 : int32_t{1} << (k - 1)) <= 65535) {
+        PairBlocksU8(src, dst, srcStep, dstStep, dstW, dstH, Y, e, k);
+        return true;
+    }
     uint16_t* columns = static_cast<uint16_t*>(buffer);
     const int32_t n = srcCols * e;
     const int32_t chunkPixels = kAreaChunk / used;

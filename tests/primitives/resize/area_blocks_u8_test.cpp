@@ -3,6 +3,7 @@
 // and by double products, scales that push results past either end of the
 // byte range, odd widths, and the cases the block form leaves to the kernel
 // (pads, a source wider than the blocks). Destinations carry guard bytes.
+// The footprint span of whole steps against the walk it stands for.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "primitives/resize/kernels/resize_area_average_kernels.h"
+#include "primitives/resize/kernels/resize_area_footprint.h"
 #include "primitives/resize/resize_types.h"
 #include "primitives/tiers/resize/resize_with_shift_t4.h"
 #include "primitives/tiers/resize/resize_with_shift_tiers_t2.h"
@@ -109,4 +111,19 @@ TEST(AreaBlocksU8, WorkedValues)
                                        1.0 / 9, 1, work.data());
         EXPECT_EQ(out[0], 5) << tier.name;
     }
+}
+
+// The span of whole steps from a leading edge, taken without the walk, is
+// the walk's: steps 1 to 17, starts on and a hair past the edge, counts up
+// to 60, beside steps just off a whole number that keep the walk.
+TEST(AreaFootprintSpan, WholeStepsEqualTheWalk)
+{
+    const double firsts[] = {0.0, 1e-8, 1e-7, 2e-7, 0.5};
+    for (int32_t step = 1; step <= 17; ++step)
+        for (const double first : firsts)
+            for (int32_t count = 0; count <= 60; ++count)
+                for (const double s : {static_cast<double>(step), step + 1e-9, step - 1e-9, step + 0.25}) {
+                    ASSERT_EQ(FootprintSpan(s, first, count), FootprintSpanWalked(s, first, count))
+                        << "step " << s << " first " << first << " count " << count;
+                }
 }
