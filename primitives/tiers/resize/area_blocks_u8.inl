@@ -18,7 +18,7 @@ constexpr int32_t kAreaChunk = 256;
 
 // n block sums to bytes: trunc(sum * scale + 0.5), 255 at and above the top,
 // 0 at and below zero and for NaN (the scalar rule's cvttsd2si result).
-void ScaleStoreU8(const int32_t* sums, int32_t n, double scale, uint8_t* out)
+[[maybe_unused]] void ScaleStoreU8(const int32_t* sums, int32_t n, double scale, uint8_t* out)
 {
     // A scale of 2^-k (0 <= k <= 24) makes sum * scale + 0.5 exact, so the
     // rounding is (sum + 2^(k - 1)) >> k in integers, the same bytes.
@@ -72,7 +72,7 @@ void ScaleStoreU8(const int32_t* sums, int32_t n, double scale, uint8_t* out)
 }
 
 // Column sums of `rows` rows of n bytes into 16-bit entries.
-void SumColumnsU8(const uint8_t* src, int32_t srcStep, int32_t n, int32_t rows, uint16_t* sums)
+[[maybe_unused]] void SumColumnsU8(const uint8_t* src, int32_t srcStep, int32_t n, int32_t rows, uint16_t* sums)
 {
     const __m128i zero = _mm_setzero_si128();
     int32_t i = 0;
@@ -98,7 +98,7 @@ void SumColumnsU8(const uint8_t* src, int32_t srcStep, int32_t n, int32_t rows, 
 
 // Block sums of destination pixels k0 .. k0 + count - 1 from the column sums:
 // `used` channels of every `e` entries, X pixels a block, packed by channel.
-void SumBlocks(const uint16_t* v, int32_t k0, int32_t count, int32_t X, int32_t e, int32_t used, int32_t* out)
+[[maybe_unused]] void SumBlocks(const uint16_t* v, int32_t k0, int32_t count, int32_t X, int32_t e, int32_t used, int32_t* out)
 {
     int32_t k = 0;
     if (X == 2 && e == 1) {
@@ -127,7 +127,7 @@ void SumBlocks(const uint16_t* v, int32_t k0, int32_t count, int32_t X, int32_t 
 }
 
 // The shift that a scale of 2^-k (0 <= k <= 24) rounds by, or -1.
-int32_t ScaleShift(double scale)
+[[maybe_unused]] int32_t ScaleShift(double scale)
 {
     for (int32_t k = 0; k <= 24; ++k)
         if (scale * static_cast<double>(int32_t{1} << k) == 1.0)
@@ -139,9 +139,11 @@ int32_t ScaleShift(double scale)
 // whose sums, rounding offset included, stay below 2^16: each row's pixel
 // pairs are added in 16 bits straight from the bytes, the rows added on,
 // then (sum + 2^(k - 1)) >> k, one destination row at a time.
-void PairBlocksU8(const uint8_t* src, uint8_t* dst, int32_t srcStep, int32_t dstStep, int32_t dstW, int32_t dstH,
-                  int32_t Y, int32_t e, int32_t k)
+template <int32_t FixedY>
+void PairBlocksU8Rows(const uint8_t* src, uint8_t* dst, int32_t srcStep, int32_t dstStep, int32_t dstW,
+                      int32_t dstH, int32_t runY, int32_t e, int32_t k)
 {
+    const int32_t Y = FixedY > 0 ? FixedY : runY;
     const int32_t add = k == 0 ? 0 : int32_t{1} << (k - 1);
     const __m128i zero = _mm_setzero_si128(), low = _mm_set1_epi16(0xff);
     const __m128i addv = _mm_set1_epi16(static_cast<int16_t>(add)), shift = _mm_cvtsi32_si128(k);
@@ -169,12 +171,13 @@ void PairBlocksU8(const uint8_t* src, uint8_t* dst, int32_t srcStep, int32_t dst
                 __m128i a = zero, b = zero;
                 const uint8_t* p = block + 2 * i;
                 for (int32_t r = 0; r < Y; ++r, p += srcStep) {
-                    const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-                    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-                    const __m128i ul = _mm_unpacklo_epi8(u, zero), uh = _mm_unpackhi_epi8(u, zero);
-                    const __m128i vl = _mm_unpacklo_epi8(v, zero), vh = _mm_unpackhi_epi8(v, zero);
-                    a = _mm_add_epi16(a, _mm_add_epi16(_mm_unpacklo_epi64(ul, uh), _mm_unpackhi_epi64(ul, uh)));
-                    b = _mm_add_epi16(b, _mm_add_epi16(_mm_unpacklo_epi64(vl, vh), _mm_unpackhi_epi64(vl, vh)));
+                    // Even and odd pixels of eight, then their bytes widened.
+                    const __m128 u = _mm_loadu_ps(reinterpret_cast<const float*>(p));
+                    const __m128 v = _mm_loadu_ps(reinterpret_cast<const float*>(p + 16));
+                    const __m128i even = _mm_castps_si128(_mm_shuffle_ps(u, v, _MM_SHUFFLE(2, 0, 2, 0)));
+                    const __m128i odd = _mm_castps_si128(_mm_shuffle_ps(u, v, _MM_SHUFFLE(3, 1, 3, 1)));
+                    a = _mm_add_epi16(a, _mm_add_epi16(_mm_unpacklo_epi8(even, zero), _mm_unpacklo_epi8(odd, zero)));
+                    b = _mm_add_epi16(b, _mm_add_epi16(_mm_unpackhi_epi8(even, zero), _mm_unpackhi_epi8(odd, zero)));
                 }
                 a = _mm_srl_epi16(_mm_add_epi16(a, addv), shift);
                 b = _mm_srl_epi16(_mm_add_epi16(b, addv), shift);
@@ -204,11 +207,21 @@ void PairBlocksU8(const uint8_t* src, uint8_t* dst, int32_t srcStep, int32_t dst
     }
 }
 
+// Two-row blocks (the 2:1 downscale) with the row loop unrolled.
+[[maybe_unused]] void PairBlocksU8(const uint8_t* src, uint8_t* dst, int32_t srcStep, int32_t dstStep, int32_t dstW,
+                                   int32_t dstH, int32_t Y, int32_t e, int32_t k)
+{
+    if (Y == 2)
+        PairBlocksU8Rows<2>(src, dst, srcStep, dstStep, dstW, dstH, Y, e, k);
+    else
+        PairBlocksU8Rows<0>(src, dst, srcStep, dstStep, dstW, dstH, Y, e, k);
+}
+
 // The integer kernel's case of whole blocks read inside the source (no edge
 // repetition, srcCols == dstW * X), layouts 1, 4 and 3 with three bytes a
 // pixel; false for the cases it leaves to that kernel. The 16-bit column
 // sums take the first half of the work row.
-bool AreaBlocksU8(const uint8_t* src, uint8_t* dst, int32_t srcStep, int32_t dstStep, int32_t srcCols, int32_t dstW,
+[[maybe_unused]] bool AreaBlocksU8(const uint8_t* src, uint8_t* dst, int32_t srcStep, int32_t dstStep, int32_t srcCols, int32_t dstW,
                   int32_t dstH, int32_t X, int32_t Y, int32_t layout, int32_t pixelStride, double areaScale,
                   void* buffer)
 {

@@ -18,6 +18,7 @@
 #include "primitives/resize/kernels/resize_area_samples.h"
 #include "primitives/resize/resize_types.h"
 #include "primitives/tiers/dispatch/memory_tiers.h"
+#include "primitives/tiers/resize/area_blocks_u8.inl"
 
 namespace {
 
@@ -320,6 +321,19 @@ PrimitiveStatus Downscale(const void* origin, void* dst, int32_t srcStep, int32_
                                     : static_cast<void*>(AllocFloatVector(static_cast<int32_t>(slots)));
     if (!accumulator)
         return StatusNoMemory;
+    if constexpr (std::is_same_v<T, uint8_t>) {
+        // Blocks two pixels wide read inside the region, scaled by 2^-k:
+        // whole in 16-bit lanes, the same sums and rounding.
+        const int32_t k = ScaleShift(areaScale);
+        if (ratioKind == AreaRatioBothWhole && kx == 2 && ky >= 1 && (e == 1 || e == 4) && e == used && k >= 0 &&
+            2 * static_cast<int64_t>(ky) * 255 + (k == 0 ? 0 : int64_t{1} << (k - 1)) <= 65535 &&
+            static_cast<int64_t>(height) * ky <= regionRows && static_cast<int64_t>(width) * 2 <= srcSpan) {
+            PairBlocksU8(static_cast<const uint8_t*>(origin), static_cast<uint8_t*>(dst), srcStep, dstStep, width,
+                         height, ky, e, k);
+            FreeBuffer(accumulator);
+            return StatusOk;
+        }
+    }
     uint32_t* isum = static_cast<uint32_t*>(accumulator);
     float* fsum = static_cast<float*>(accumulator);
     const int32_t entries = static_cast<int32_t>(slots);
