@@ -3,7 +3,8 @@
 // and by double products, scales that push results past either end of the
 // byte range, odd widths, and the cases the block form leaves to the kernel
 // (pads, a source wider than the blocks). Destinations carry guard bytes.
-// The footprint span of whole steps against the walk it stands for.
+// The same for the by-factor kernels' two-pixel blocks, and the footprint
+// span of whole steps against the walk it stands for.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,7 +15,9 @@
 
 #include "primitives/resize/kernels/resize_area_average_kernels.h"
 #include "primitives/resize/kernels/resize_area_footprint.h"
+#include "primitives/resize/area_average_downscale.h"
 #include "primitives/resize/resize_types.h"
+#include "primitives/tiers/resize_by_factor/resize_by_factor_tiers.h"
 #include "primitives/tiers/resize/resize_with_shift_t4.h"
 #include "primitives/tiers/resize/resize_with_shift_tiers_t2.h"
 
@@ -126,4 +129,48 @@ TEST(AreaFootprintSpan, WholeStepsEqualTheWalk)
                     ASSERT_EQ(FootprintSpan(s, first, count), FootprintSpanWalked(s, first, count))
                         << "step " << s << " first " << first << " count " << count;
                 }
+}
+
+// The by-factor kernels' 8-bit blocks two pixels wide: rows per block 1 to
+// 4, one and four channels, regions that end inside the last block (the
+// repeated last row and column), and scales of no shift.
+TEST(AreaBlocksU8, ByFactorPairsEqualTierZero)
+{
+    const DownscaleAreaAverageKernels* const tiers[] = {&DownscaleAreaAverageKernels_T1,
+                                                        &DownscaleAreaAverageKernels_T2,
+                                                        &DownscaleAreaAverageKernels_T3,
+                                                        &DownscaleAreaAverageKernels_T4,
+                                                        &DownscaleAreaAverageKernels_T5};
+    const struct {
+        int32_t lanes, ky, width, height, spanCut, rowCut;
+        double scale;  // 0: 1 / (2 * ky)
+    } cases[] = {
+        {1, 2, 45, 5, 0, 0, 0},   {4, 2, 21, 4, 0, 0, 0},    {1, 1, 33, 3, 0, 0, 0}, {4, 4, 9, 3, 0, 0, 0},
+        {1, 3, 17, 2, 0, 0, 0},   {1, 2, 19, 3, 1, 0, 0},    {4, 2, 7, 3, 0, 1, 0},  {1, 2, 40, 2, 0, 0, 0.3},
+        {4, 2, 12, 2, 0, 0, 1.0}, {1, 2, 64, 1, 0, 0, 0.5},
+    };
+    std::mt19937 rng(7u);
+    for (const auto& c : cases) {
+        const int32_t span = 2 * c.width - c.spanCut, rows = c.ky * c.height - c.rowCut;
+        const int32_t srcStep = span * c.lanes + 3, dstStep = c.width * c.lanes + 5;
+        std::vector<uint8_t> src(static_cast<size_t>(srcStep) * rows);
+        for (uint8_t& v : src)
+            v = static_cast<uint8_t>(rng());
+        for (size_t i = 0; i < src.size() / 4; ++i)
+            src[i] = 255;
+        const double scale = c.scale != 0 ? c.scale : 1.0 / (2.0 * c.ky);
+        const auto run = [&](const DownscaleAreaAverageKernels& k, std::vector<uint8_t>& out) {
+            const DownscaleAreaAverageFn f = c.lanes == 1 ? k.ch1[0] : k.ch4[0];
+            return f(src.data(), out.data(), srcStep, dstStep, span, c.width, c.height, 2.0, c.ky, scale,
+                     AreaRatioBothWhole, rows);
+        };
+        std::vector<uint8_t> d0(static_cast<size_t>(dstStep) * c.height, 0x5a);
+        ASSERT_EQ(run(DownscaleAreaAverageKernelsT0, d0), StatusOk);
+        for (size_t t = 0; t < std::size(tiers); ++t) {
+            std::vector<uint8_t> out(d0.size(), 0x5a);
+            ASSERT_EQ(run(*tiers[t], out), StatusOk);
+            ASSERT_EQ(d0, out) << "tier " << t + 1 << ", lanes " << c.lanes << ", rows " << c.ky << ", width "
+                               << c.width << ", scale " << scale;
+        }
+    }
 }
