@@ -121,7 +121,7 @@ void AreaAverageIntFactor(const AreaAverageSummers& summers, const void* src, vo
 
 const AreaAverageSummers AreaAverageSummersT0 = {
     SumRowsU8Ch1,  SumRowsU8Ch4,  SumRowsU8Ch3,  SumRowsU16Ch1, SumRowsU16Ch4, SumRowsU16Ch3, SumRowsS16Ch1,
-    SumRowsS16Ch4, SumRowsS16Ch3, SumRowsF32Ch1, SumRowsF32Ch4, SumRowsF32Ch3, SumBoxRowsTable, nullptr,
+    SumRowsS16Ch4, SumRowsS16Ch3, SumRowsF32Ch1, SumRowsF32Ch4, SumRowsF32Ch3, SumBoxRowsTable, nullptr, nullptr,
 };
 
 void ResizeAreaAverageIntFactorWith(const AreaAverageSummers& summers, int32_t sampleType, int32_t layout,

@@ -17,6 +17,7 @@
 #include "primitives/resize/kernels/resize_area_footprint.h"
 #include "primitives/resize/area_average_downscale.h"
 #include "primitives/resize/resize_types.h"
+#include "primitives/resize/resize_with_shift_area_average.h"
 #include "primitives/tiers/resize_by_factor/resize_by_factor_tiers.h"
 #include "primitives/tiers/resize/resize_with_shift_t4.h"
 #include "primitives/tiers/resize/resize_with_shift_tiers_t2.h"
@@ -173,4 +174,53 @@ TEST(AreaBlocksU8, ByFactorPairsEqualTierZero)
                                << c.width << ", scale " << scale;
         }
     }
+}
+
+// The general-ratio 8-bit kernel of tiers 1 to 5 under the mode's driver
+// against tier 0's: random ratios (whole and cut), origins before and past
+// the source (edge pads), every layout, guard bytes around the results.
+TEST(AreaGeneralU8, EveryTierEqualsTierZero)
+{
+    const AreaAverageSummers* const tiers[] = {&AreaAverageSummers_T1, &AreaAverageSummers_T2, &AreaAverageSummers_T3,
+                                               &AreaAverageSummers_T4, &AreaAverageSummers_T5};
+    const struct {
+        int32_t channels, stride;
+    } layouts[] = {{1, 1}, {3, 3}, {4, 4}, {3, 4}};
+    std::mt19937 rng(424242u);
+    auto real = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+    auto pick = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
+    int32_t compared = 0;
+    for (int32_t i = 0; i < 400; ++i) {
+        const auto& l = layouts[i % 4];
+        const int32_t srcW = pick(4, 90), srcH = pick(3, 30);
+        const double invX = i % 5 == 0 ? pick(1, 4) : real(1.0, 5.0);
+        const double invY = i % 7 == 0 ? pick(1, 4) : real(1.0, 5.0);
+        const double xOrigin = i % 3 == 0 ? 0.0 : real(-3.0, 3.0), yOrigin = i % 3 == 0 ? 0.0 : real(-3.0, 3.0);
+        const int32_t width = pick(1, std::max(1, static_cast<int32_t>(srcW / invX))), height = pick(1, 12);
+        const int32_t srcStep = srcW * l.stride + pick(0, 5), dstStep = width * l.stride + 3;
+        std::vector<uint8_t> src(static_cast<size_t>(srcStep) * srcH);
+        for (uint8_t& v : src)
+            v = static_cast<uint8_t>(rng());
+        const AreaAverageAxis ax = MakeAreaAverageAxis(0, width, invX, xOrigin, srcW);
+        const AreaAverageAxis ay = MakeAreaAverageAxis(0, height, invY, yOrigin, srcH);
+        if (ax.inside < 1 || ay.inside < 1)
+            continue;
+        std::vector<uint32_t> work(static_cast<size_t>(ax.positions + 16) * l.stride + 8);
+        const double scale = 1.0 / (invX * invY);
+        const auto run = [&](const AreaAverageSummers& s, std::vector<uint8_t>& out) {
+            return RunResizeWithShiftAreaAverage(s, src.data(), srcW, srcH, srcStep, out.data(), dstStep, 0, 0, width,
+                                                 height, invX, invY, xOrigin, yOrigin, scale, work.data(), l.stride,
+                                                 l.channels, SampleTypeU8, 0);
+        };
+        std::vector<uint8_t> d0(static_cast<size_t>(dstStep) * height, 0xa5);
+        ASSERT_EQ(run(AreaAverageSummersT0, d0), StatusOk);
+        for (size_t t = 0; t < std::size(tiers); ++t) {
+            std::vector<uint8_t> out(d0.size(), 0xa5);
+            ASSERT_EQ(run(*tiers[t], out), StatusOk);
+            ASSERT_EQ(d0, out) << "tier " << t + 1 << ", case " << i << ", " << l.channels << "/" << l.stride
+                               << ", ratios " << invX << " x " << invY << ", origin " << xOrigin << ", " << yOrigin;
+        }
+        ++compared;
+    }
+    EXPECT_GT(compared, 300);
 }

@@ -1,0 +1,185 @@
+// General-ratio area average of 8-bit samples for one tier, SSE2, with the
+// integer-ratio kernel's footprint walk and arithmetic: a row of float
+// column sums, each whole row added as fl32(sum + s) (four lanes; the exact
+// sum of a float and a byte rounded once, as the double form gives it), each
+// cut row as fl32(sum + w * s) in double lanes; the columns of every
+// footprint added in double in the walk's order, the walk taken once per
+// call; results scaled in double and rounded as the scalar store does.
+// Internal linkage: every tier's build keeps its own copy.
+#include <emmintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "primitives/resize/kernels/resize_area_footprint.h"
+#include "primitives/resize/resize_types.h"
+
+namespace {
+
+// Sums of one row of n bytes: `first` writes them (the sum row starts at
+// zero, and 0 + x is x for these non-negative terms), else adds onto them;
+// `w` < 0 for a whole row.
+void AddRowU8(const uint8_t* row, float* sums, int32_t n, double w, bool first)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128d wv = _mm_set1_pd(w);
+    const bool whole = w < 0;
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        int32_t word;
+        std::memcpy(&word, row + i, 4);
+        const __m128i v = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero), zero);
+        __m128 r;
+        if (whole) {
+            r = _mm_cvtepi32_ps(v);
+            if (!first)
+                r = _mm_add_ps(_mm_loadu_ps(sums + i), r);
+        } else {
+            __m128d lo = _mm_mul_pd(_mm_cvtepi32_pd(v), wv);
+            __m128d hi = _mm_mul_pd(_mm_cvtepi32_pd(_mm_srli_si128(v, 8)), wv);
+            if (!first) {
+                const __m128 a = _mm_loadu_ps(sums + i);
+                lo = _mm_add_pd(_mm_cvtps_pd(a), lo);
+                hi = _mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(a, a)), hi);
+            }
+            r = _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi));
+        }
+        _mm_storeu_ps(sums + i, r);
+    }
+    for (; i < n; ++i) {
+        const double s = row[i];
+        const double base = first ? 0.0 : static_cast<double>(sums[i]);
+        sums[i] = static_cast<float>(whole ? base + s : base + w * s);
+    }
+}
+
+// n float results to bytes: trunc(v * scale + 0.5), 255 at and above the top,
+// 0 at and below zero and for NaN.
+void ScaleStoreFloatsU8(const float* sums, int32_t n, double scale, uint8_t* out)
+{
+    const __m128d s = _mm_set1_pd(scale), half = _mm_set1_pd(0.5), top = _mm_set1_pd(255.0);
+    auto round = [&](__m128 v) {
+        const __m128d lo = _mm_min_pd(top, _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(v), s), half));
+        const __m128d hi = _mm_min_pd(top, _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(v, v)), s), half));
+        return _mm_unpacklo_epi64(_mm_cvttpd_epi32(lo), _mm_cvttpd_epi32(hi));
+    };
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m128i a = round(_mm_loadu_ps(sums + i)), b = round(_mm_loadu_ps(sums + i + 4));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i),
+                         _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_setzero_si128()));
+    }
+    for (; i < n; ++i) {
+        const __m128d r = _mm_min_sd(
+            top, _mm_add_sd(_mm_mul_sd(_mm_cvtss_sd(_mm_setzero_pd(), _mm_set_ss(sums[i])), s), half));
+        const int32_t v = _mm_cvttsd_si32(r);
+        out[i] = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+    }
+}
+
+// Arguments as the general kernels'; false for what it leaves to them
+// (samples of other types, layouts with unused entries, no room for the
+// walk's table).
+[[maybe_unused]] bool AreaGeneralU8(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t srcCols,
+                                    int32_t dstW, int32_t dstH, int32_t topPad, int32_t bottomPad, int32_t leftPad,
+                                    int32_t rightPad, double xFirst, double yFirst, double invXFactor,
+                                    double invYFactor, double areaScale, int32_t layout, int32_t pixelStride,
+                                    int32_t sampleType, void* buffer)
+{
+    const int32_t e = layout == 3 ? pixelStride : layout;
+    const int32_t used = layout == 3 ? 3 : layout;
+    if (sampleType != SampleTypeU8 || e != used || dstW < 1 || dstH < 1)
+        return false;
+    Footprint* columns = static_cast<Footprint*>(std::malloc(sizeof(Footprint) * static_cast<size_t>(dstW)));
+    if (!columns)
+        return false;
+    FootprintWalk colWalk(invXFactor, xFirst);
+    for (int32_t k = 0; k < dstW; ++k)
+        columns[k] = colWalk.Next();
+
+    float* sums = static_cast<float*>(buffer);
+    const int32_t paddedCols = leftPad + srcCols + rightPad;
+    const int32_t n = srcCols * e;
+    const uint8_t* source = static_cast<const uint8_t*>(src);
+    uint8_t* out = static_cast<uint8_t*>(dst);
+    const int32_t span = FootprintSpan(invYFactor, yFirst, dstH);
+    const int32_t R = std::max(1, span - topPad - bottomPad);
+    auto rowAt = [&](int32_t position) {
+        const int32_t r = std::clamp(position - topPad, 0, R - 1);
+        return source + static_cast<ptrdiff_t>(r) * srcStep;
+    };
+    const ptrdiff_t last = static_cast<ptrdiff_t>(paddedCols - 1) * e;
+    auto at = [&](int32_t position) {
+        return position < paddedCols ? static_cast<ptrdiff_t>(position) * e : last;
+    };
+
+    FootprintWalk rows(invYFactor, yFirst);
+    for (int32_t j = 0; j < dstH; ++j, out += dstStep) {
+        const Footprint fy = rows.Next();
+        bool first = true;
+        if (fy.hasHead) {
+            AddRowU8(rowAt(fy.headPos), sums, n, fy.headWeight, first);
+            first = false;
+        }
+        for (int32_t i = 0; i < fy.wholeCount; ++i, first = false)
+            AddRowU8(rowAt(fy.wholeFirst + i), sums, n, -1.0, first);
+        if (fy.hasTail) {
+            AddRowU8(rowAt(fy.tailPos), sums, n, fy.tailWeight, first);
+            first = false;
+        }
+        if (first)
+            std::memset(sums, 0, sizeof(float) * static_cast<size_t>(n));
+
+        if (layout == 1)
+            PadIndexTableEdges(sums, srcCols, leftPad, rightPad);
+        else if (layout == 4)
+            PadIndexTableEdgesCh4(sums, srcCols, leftPad, rightPad);
+        else
+            PadIndexTableEdgesCh3(sums, srcCols, leftPad, rightPad, pixelStride);
+
+        // In place, pixel by pixel in the walk's order: footprint k has
+        // moved past entry k before it is written.
+        for (int32_t k = 0; k < dstW; ++k) {
+            const Footprint& fx = columns[k];
+            const bool tail = fx.hasTail && fx.tailPos < paddedCols;
+            if (e == 4) {
+                __m128d lo = _mm_setzero_pd(), hi = _mm_setzero_pd();
+                if (fx.hasHead) {
+                    const __m128 v = _mm_loadu_ps(sums + at(fx.headPos));
+                    const __m128d w = _mm_set1_pd(fx.headWeight);
+                    lo = _mm_mul_pd(w, _mm_cvtps_pd(v));
+                    hi = _mm_mul_pd(w, _mm_cvtps_pd(_mm_movehl_ps(v, v)));
+                }
+                for (int32_t i = 0; i < fx.wholeCount; ++i) {
+                    const __m128 v = _mm_loadu_ps(sums + at(fx.wholeFirst + i));
+                    lo = _mm_add_pd(lo, _mm_cvtps_pd(v));
+                    hi = _mm_add_pd(hi, _mm_cvtps_pd(_mm_movehl_ps(v, v)));
+                }
+                if (tail) {
+                    const __m128 v = _mm_loadu_ps(sums + at(fx.tailPos));
+                    const __m128d w = _mm_set1_pd(fx.tailWeight);
+                    lo = _mm_add_pd(lo, _mm_mul_pd(w, _mm_cvtps_pd(v)));
+                    hi = _mm_add_pd(hi, _mm_mul_pd(w, _mm_cvtps_pd(_mm_movehl_ps(v, v))));
+                }
+                _mm_storeu_ps(sums + static_cast<ptrdiff_t>(k) * 4,
+                              _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi)));
+                continue;
+            }
+            for (int32_t c = 0; c < e; ++c) {
+                double sum = fx.hasHead ? fx.headWeight * static_cast<double>(sums[at(fx.headPos) + c]) : 0.0;
+                for (int32_t i = 0; i < fx.wholeCount; ++i)
+                    sum += static_cast<double>(sums[at(fx.wholeFirst + i) + c]);
+                if (tail)
+                    sum += fx.tailWeight * static_cast<double>(sums[at(fx.tailPos) + c]);
+                sums[static_cast<ptrdiff_t>(k) * e + c] = static_cast<float>(sum);
+            }
+        }
+        ScaleStoreFloatsU8(sums, dstW * e, areaScale, out);
+    }
+    std::free(columns);
+    return true;
+}
+
+} // namespace
