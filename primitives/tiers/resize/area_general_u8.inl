@@ -79,8 +79,21 @@ void ScaleStoreFloatsU8(const float* sums, int32_t n, double scale, uint8_t* out
     }
 }
 
+// The entries one footprint of columns reads, as offsets into the padded
+// sum row; ratios up to 16 whole columns a footprint take this kernel.
+constexpr int32_t kMaxWholeTaps = 16;
+constexpr int32_t kResultChunk = 1024;
+struct ColumnTaps {
+    int32_t head, wholeCount;
+    double headWeight;
+    int32_t tail;
+    double tailWeight;
+    int32_t whole[kMaxWholeTaps];
+};
+
 // Arguments as the general kernels'; false for what it leaves to them
-// (samples of other types, layouts with unused entries, no room for the
+// (samples of other types, layouts with unused entries, walks that read
+// results of earlier footprints in the in-place form, no room for the
 // walk's table).
 [[maybe_unused]] bool AreaGeneralU8(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t srcCols,
                                     int32_t dstW, int32_t dstH, int32_t topPad, int32_t bottomPad, int32_t leftPad,
@@ -92,15 +105,40 @@ void ScaleStoreFloatsU8(const float* sums, int32_t n, double scale, uint8_t* out
     const int32_t used = layout == 3 ? 3 : layout;
     if (sampleType != SampleTypeU8 || e != used || dstW < 1 || dstH < 1)
         return false;
-    Footprint* columns = static_cast<Footprint*>(std::malloc(sizeof(Footprint) * static_cast<size_t>(dstW)));
+    const int32_t paddedCols = leftPad + srcCols + rightPad;
+    auto at = [&](int32_t position) { return (position < paddedCols ? position : paddedCols - 1) * e; };
+    // Each footprint's taps, the walk taken once: a missing head or tail
+    // takes weight 0, whose +0 term leaves the non-negative sums as the
+    // walk's skipped term does.
+    ColumnTaps* columns = static_cast<ColumnTaps*>(std::malloc(sizeof(ColumnTaps) * static_cast<size_t>(dstW)));
     if (!columns)
         return false;
     FootprintWalk colWalk(invXFactor, xFirst);
-    for (int32_t k = 0; k < dstW; ++k)
-        columns[k] = colWalk.Next();
+    for (int32_t k = 0; k < dstW; ++k) {
+        const Footprint f = colWalk.Next();
+        const bool tail = f.hasTail && f.tailPos < paddedCols;
+        // The in-place form lets footprint k read results of earlier ones
+        // (ratios below one, reads held at the last entry): such walks stay
+        // with it.
+        const int32_t lowest = f.hasHead           ? at(f.headPos)
+                               : f.wholeCount > 0 ? at(f.wholeFirst)
+                               : tail             ? at(f.tailPos)
+                                                  : k * e;
+        if (f.wholeCount > kMaxWholeTaps || lowest < k * e) {
+            std::free(columns);
+            return false;
+        }
+        ColumnTaps& t = columns[k];
+        t.head = f.hasHead ? at(f.headPos) : 0;
+        t.headWeight = f.hasHead ? f.headWeight : 0.0;
+        t.wholeCount = f.wholeCount;
+        for (int32_t i = 0; i < f.wholeCount; ++i)
+            t.whole[i] = at(f.wholeFirst + i);
+        t.tail = tail ? at(f.tailPos) : 0;
+        t.tailWeight = tail ? f.tailWeight : 0.0;
+    }
 
     float* sums = static_cast<float*>(buffer);
-    const int32_t paddedCols = leftPad + srcCols + rightPad;
     const int32_t n = srcCols * e;
     const uint8_t* source = static_cast<const uint8_t*>(src);
     uint8_t* out = static_cast<uint8_t*>(dst);
@@ -110,11 +148,9 @@ void ScaleStoreFloatsU8(const float* sums, int32_t n, double scale, uint8_t* out
         const int32_t r = std::clamp(position - topPad, 0, R - 1);
         return source + static_cast<ptrdiff_t>(r) * srcStep;
     };
-    const ptrdiff_t last = static_cast<ptrdiff_t>(paddedCols - 1) * e;
-    auto at = [&](int32_t position) {
-        return position < paddedCols ? static_cast<ptrdiff_t>(position) * e : last;
-    };
 
+    float results[kResultChunk];
+    const int32_t chunkPixels = kResultChunk / e;
     FootprintWalk rows(invYFactor, yFirst);
     for (int32_t j = 0; j < dstH; ++j, out += dstStep) {
         const Footprint fy = rows.Next();
@@ -139,44 +175,43 @@ void ScaleStoreFloatsU8(const float* sums, int32_t n, double scale, uint8_t* out
         else
             PadIndexTableEdgesCh3(sums, srcCols, leftPad, rightPad, pixelStride);
 
-        // In place, pixel by pixel in the walk's order: footprint k has
-        // moved past entry k before it is written.
-        for (int32_t k = 0; k < dstW; ++k) {
-            const Footprint& fx = columns[k];
-            const bool tail = fx.hasTail && fx.tailPos < paddedCols;
+        // Results go to a chunk apart from the sums, in the walk's order of
+        // additions.
+        for (int32_t k0 = 0; k0 < dstW; k0 += chunkPixels) {
+            const int32_t count = std::min(chunkPixels, dstW - k0);
+            const ColumnTaps* taps = columns + k0;
             if (e == 4) {
-                __m128d lo = _mm_setzero_pd(), hi = _mm_setzero_pd();
-                if (fx.hasHead) {
-                    const __m128 v = _mm_loadu_ps(sums + at(fx.headPos));
-                    const __m128d w = _mm_set1_pd(fx.headWeight);
-                    lo = _mm_mul_pd(w, _mm_cvtps_pd(v));
-                    hi = _mm_mul_pd(w, _mm_cvtps_pd(_mm_movehl_ps(v, v)));
+                for (int32_t k = 0; k < count; ++k) {
+                    const ColumnTaps& t = taps[k];
+                    const __m128 h = _mm_loadu_ps(sums + t.head);
+                    const __m128d hw = _mm_set1_pd(t.headWeight);
+                    __m128d lo = _mm_mul_pd(hw, _mm_cvtps_pd(h));
+                    __m128d hi = _mm_mul_pd(hw, _mm_cvtps_pd(_mm_movehl_ps(h, h)));
+                    for (int32_t i = 0; i < t.wholeCount; ++i) {
+                        const __m128 v = _mm_loadu_ps(sums + t.whole[i]);
+                        lo = _mm_add_pd(lo, _mm_cvtps_pd(v));
+                        hi = _mm_add_pd(hi, _mm_cvtps_pd(_mm_movehl_ps(v, v)));
+                    }
+                    const __m128 v = _mm_loadu_ps(sums + t.tail);
+                    const __m128d tw = _mm_set1_pd(t.tailWeight);
+                    lo = _mm_add_pd(lo, _mm_mul_pd(tw, _mm_cvtps_pd(v)));
+                    hi = _mm_add_pd(hi, _mm_mul_pd(tw, _mm_cvtps_pd(_mm_movehl_ps(v, v))));
+                    _mm_storeu_ps(results + 4 * k, _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi)));
                 }
-                for (int32_t i = 0; i < fx.wholeCount; ++i) {
-                    const __m128 v = _mm_loadu_ps(sums + at(fx.wholeFirst + i));
-                    lo = _mm_add_pd(lo, _mm_cvtps_pd(v));
-                    hi = _mm_add_pd(hi, _mm_cvtps_pd(_mm_movehl_ps(v, v)));
+            } else {
+                for (int32_t k = 0; k < count; ++k) {
+                    const ColumnTaps& t = taps[k];
+                    for (int32_t c = 0; c < e; ++c) {
+                        double sum = t.headWeight * static_cast<double>(sums[t.head + c]);
+                        for (int32_t i = 0; i < t.wholeCount; ++i)
+                            sum += static_cast<double>(sums[t.whole[i] + c]);
+                        sum += t.tailWeight * static_cast<double>(sums[t.tail + c]);
+                        results[k * e + c] = static_cast<float>(sum);
+                    }
                 }
-                if (tail) {
-                    const __m128 v = _mm_loadu_ps(sums + at(fx.tailPos));
-                    const __m128d w = _mm_set1_pd(fx.tailWeight);
-                    lo = _mm_add_pd(lo, _mm_mul_pd(w, _mm_cvtps_pd(v)));
-                    hi = _mm_add_pd(hi, _mm_mul_pd(w, _mm_cvtps_pd(_mm_movehl_ps(v, v))));
-                }
-                _mm_storeu_ps(sums + static_cast<ptrdiff_t>(k) * 4,
-                              _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi)));
-                continue;
             }
-            for (int32_t c = 0; c < e; ++c) {
-                double sum = fx.hasHead ? fx.headWeight * static_cast<double>(sums[at(fx.headPos) + c]) : 0.0;
-                for (int32_t i = 0; i < fx.wholeCount; ++i)
-                    sum += static_cast<double>(sums[at(fx.wholeFirst + i) + c]);
-                if (tail)
-                    sum += fx.tailWeight * static_cast<double>(sums[at(fx.tailPos) + c]);
-                sums[static_cast<ptrdiff_t>(k) * e + c] = static_cast<float>(sum);
-            }
+            ScaleStoreFloatsU8(results, count * e, areaScale, out + static_cast<ptrdiff_t>(k0) * e);
         }
-        ScaleStoreFloatsU8(sums, dstW * e, areaScale, out);
     }
     std::free(columns);
     return true;

@@ -178,7 +178,8 @@ TEST(AreaBlocksU8, ByFactorPairsEqualTierZero)
 
 // The general-ratio 8-bit kernel of tiers 1 to 5 under the mode's driver
 // against tier 0's: random ratios (whole and cut), origins before and past
-// the source (edge pads), every layout, guard bytes around the results.
+// the source (edge pads), ratios below one, every layout, guard bytes
+// around the results.
 TEST(AreaGeneralU8, EveryTierEqualsTierZero)
 {
     const AreaAverageSummers* const tiers[] = {&AreaAverageSummers_T1, &AreaAverageSummers_T2, &AreaAverageSummers_T3,
@@ -193,8 +194,8 @@ TEST(AreaGeneralU8, EveryTierEqualsTierZero)
     for (int32_t i = 0; i < 400; ++i) {
         const auto& l = layouts[i % 4];
         const int32_t srcW = pick(4, 90), srcH = pick(3, 30);
-        const double invX = i % 5 == 0 ? pick(1, 4) : real(1.0, 5.0);
-        const double invY = i % 7 == 0 ? pick(1, 4) : real(1.0, 5.0);
+        const double invX = i % 5 == 0 ? pick(1, 4) : i % 11 == 0 ? real(0.4, 1.0) : real(1.0, 5.0);
+        const double invY = i % 7 == 0 ? pick(1, 4) : i % 13 == 0 ? real(0.4, 1.0) : real(1.0, 5.0);
         const double xOrigin = i % 3 == 0 ? 0.0 : real(-3.0, 3.0), yOrigin = i % 3 == 0 ? 0.0 : real(-3.0, 3.0);
         const int32_t width = pick(1, std::max(1, static_cast<int32_t>(srcW / invX))), height = pick(1, 12);
         const int32_t srcStep = srcW * l.stride + pick(0, 5), dstStep = width * l.stride + 3;
@@ -205,7 +206,9 @@ TEST(AreaGeneralU8, EveryTierEqualsTierZero)
         const AreaAverageAxis ay = MakeAreaAverageAxis(0, height, invY, yOrigin, srcH);
         if (ax.inside < 1 || ay.inside < 1)
             continue;
-        std::vector<uint32_t> work(static_cast<size_t>(ax.positions + 16) * l.stride + 8);
+        // Ratios below one (which the entries refuse) write a result per
+        // destination pixel.
+        std::vector<uint32_t> work(static_cast<size_t>(std::max(ax.positions, width) + 16) * l.stride + 8);
         const double scale = 1.0 / (invX * invY);
         const auto run = [&](const AreaAverageSummers& s, std::vector<uint8_t>& out) {
             return RunResizeWithShiftAreaAverage(s, src.data(), srcW, srcH, srcStep, out.data(), dstStep, 0, 0, width,
