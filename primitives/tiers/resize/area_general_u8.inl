@@ -199,7 +199,29 @@ struct ColumnTaps {
                     _mm_storeu_ps(results + 4 * k, _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi)));
                 }
             } else {
-                for (int32_t k = 0; k < count; ++k) {
+                int32_t k = 0;
+                if (e == 1) {
+                    // Two footprints a vector; the shorter run of whole
+                    // columns adds +0 terms, which leave its sum as it is.
+                    auto pair = [&](int32_t a, int32_t b) {
+                        return _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(sums + a), _mm_load_ss(sums + b)));
+                    };
+                    for (; k + 2 <= count; k += 2) {
+                        const ColumnTaps& t0 = taps[k];
+                        const ColumnTaps& t1 = taps[k + 1];
+                        __m128d sum = _mm_mul_pd(_mm_set_pd(t1.headWeight, t0.headWeight), pair(t0.head, t1.head));
+                        const int32_t m = std::max(t0.wholeCount, t1.wholeCount);
+                        for (int32_t i = 0; i < m; ++i) {
+                            const double a = i < t0.wholeCount ? static_cast<double>(sums[t0.whole[i]]) : 0.0;
+                            const double b = i < t1.wholeCount ? static_cast<double>(sums[t1.whole[i]]) : 0.0;
+                            sum = _mm_add_pd(sum, _mm_set_pd(b, a));
+                        }
+                        sum = _mm_add_pd(sum,
+                                         _mm_mul_pd(_mm_set_pd(t1.tailWeight, t0.tailWeight), pair(t0.tail, t1.tail)));
+                        _mm_storel_pi(reinterpret_cast<__m64*>(results + k), _mm_cvtpd_ps(sum));
+                    }
+                }
+                for (; k < count; ++k) {
                     const ColumnTaps& t = taps[k];
                     for (int32_t c = 0; c < e; ++c) {
                         double sum = t.headWeight * static_cast<double>(sums[t.head + c]);
