@@ -21,7 +21,7 @@ namespace {
 // Sums of one row of n bytes: `first` writes them (the sum row starts at
 // zero, and 0 + x is x for these non-negative terms), else adds onto them;
 // `w` < 0 for a whole row.
-void AddRowU8(const uint8_t* row, float* sums, int32_t n, double w, bool first)
+[[maybe_unused]] void AddRowU8(const uint8_t* row, float* sums, int32_t n, double w, bool first)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128d wv = _mm_set1_pd(w);
@@ -57,7 +57,7 @@ void AddRowU8(const uint8_t* row, float* sums, int32_t n, double w, bool first)
 
 // n float results to bytes: trunc(v * scale + 0.5), 255 at and above the top,
 // 0 at and below zero and for NaN.
-void ScaleStoreFloatsU8(const float* sums, int32_t n, double scale, uint8_t* out)
+[[maybe_unused]] void ScaleStoreFloatsU8(const float* sums, int32_t n, double scale, uint8_t* out)
 {
     const __m128d s = _mm_set1_pd(scale), half = _mm_set1_pd(0.5), top = _mm_set1_pd(255.0);
     auto round = [&](__m128 v) {
