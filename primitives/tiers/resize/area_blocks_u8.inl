@@ -207,6 +207,38 @@ void PairBlocksU8Rows(const uint8_t* src, uint8_t* dst, int32_t srcStep, int32_t
     }
 }
 
+// The same for three bytes a pixel: the rows' 16-bit column sums S, then
+// S[i] + S[i + 3] rounded for every source byte i (each pixel pair's sums
+// sit at the pair's first pixel), then those of every second pixel kept.
+// `scratch` holds 3 x (source bytes a row) bytes.
+[[maybe_unused]] void PairBlocksU8Ch3(const uint8_t* src, uint8_t* dst, int32_t srcStep, int32_t dstStep, int32_t dstW, int32_t dstH,
+                     int32_t Y, int32_t k, void* scratch)
+{
+    const int32_t add = k == 0 ? 0 : int32_t{1} << (k - 1);
+    const __m128i addv = _mm_set1_epi16(static_cast<int16_t>(add)), shift = _mm_cvtsi32_si128(k);
+    const int32_t bytes = 6 * dstW;  // source bytes a row
+    uint16_t* sums = static_cast<uint16_t*>(scratch);
+    uint8_t* rounded = reinterpret_cast<uint8_t*>(sums + bytes);
+    for (int32_t j = 0; j < dstH; ++j) {
+        SumColumnsU8(src + static_cast<ptrdiff_t>(j) * Y * srcStep, srcStep, bytes, Y, sums);
+        const int32_t used = bytes - 3;  // entries with a partner three on
+        int32_t i = 0;
+        for (; i + 8 + 3 <= bytes; i += 8) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + i + 3));
+            const __m128i v = _mm_srl_epi16(_mm_add_epi16(_mm_add_epi16(a, b), addv), shift);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(rounded + i), _mm_packus_epi16(v, v));
+        }
+        for (; i < used; ++i) {
+            const int32_t v = (sums[i] + sums[i + 3] + add) >> k;
+            rounded[i] = static_cast<uint8_t>(v > 255 ? 255 : v);
+        }
+        uint8_t* out = dst + static_cast<ptrdiff_t>(j) * dstStep;
+        for (int32_t m = 0; m < dstW; ++m)
+            std::memcpy(out + 3 * static_cast<ptrdiff_t>(m), rounded + 6 * static_cast<ptrdiff_t>(m), 3);
+    }
+}
+
 // Two-row blocks (the 2:1 downscale) with the row loop unrolled.
 [[maybe_unused]] void PairBlocksU8(const uint8_t* src, uint8_t* dst, int32_t srcStep, int32_t dstStep, int32_t dstW,
                                    int32_t dstH, int32_t Y, int32_t e, int32_t k)
@@ -231,8 +263,11 @@ void PairBlocksU8Rows(const uint8_t* src, uint8_t* dst, int32_t srcStep, int32_t
         static_cast<int64_t>(dstW) * X != srcCols)
         return false;
     const int32_t k = ScaleShift(areaScale);
-    if (X == 2 && (e == 1 || e == 4) && k >= 0 && 2 * Y * 255 + (k == 0 ? 0 : int32_t{1} << (k - 1)) <= 65535) {
-        PairBlocksU8(src, dst, srcStep, dstStep, dstW, dstH, Y, e, k);
+    if (X == 2 && k >= 0 && 2 * Y * 255 + (k == 0 ? 0 : int32_t{1} << (k - 1)) <= 65535) {
+        if (e == 3)
+            PairBlocksU8Ch3(src, dst, srcStep, dstStep, dstW, dstH, Y, k, buffer);
+        else
+            PairBlocksU8(src, dst, srcStep, dstStep, dstW, dstH, Y, e, k);
         return true;
     }
     uint16_t* columns = static_cast<uint16_t*>(buffer);

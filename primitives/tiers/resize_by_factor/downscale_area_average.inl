@@ -357,11 +357,16 @@ PrimitiveStatus Downscale(const void* origin, void* dst, int32_t srcStep, int32_
         // Blocks two pixels wide read inside the region, scaled by 2^-k:
         // whole in 16-bit lanes, the same sums and rounding.
         const int32_t k = ScaleShift(areaScale);
-        if (ratioKind == AreaRatioBothWhole && kx == 2 && ky >= 1 && (e == 1 || e == 4) && e == used && k >= 0 &&
+        if (ratioKind == AreaRatioBothWhole && kx == 2 && ky >= 1 && e == used && k >= 0 &&
             2 * static_cast<int64_t>(ky) * 255 + (k == 0 ? 0 : int64_t{1} << (k - 1)) <= 65535 &&
             static_cast<int64_t>(height) * ky <= regionRows && static_cast<int64_t>(width) * 2 <= srcSpan) {
-            PairBlocksU8(static_cast<const uint8_t*>(origin), static_cast<uint8_t*>(dst), srcStep, dstStep, width,
-                         height, ky, e, k);
+            // Three bytes a pixel work in the accumulator (4 x the span's bytes).
+            if (e == 3)
+                PairBlocksU8Ch3(static_cast<const uint8_t*>(origin), static_cast<uint8_t*>(dst), srcStep, dstStep,
+                                width, height, ky, k, accumulator);
+            else
+                PairBlocksU8(static_cast<const uint8_t*>(origin), static_cast<uint8_t*>(dst), srcStep, dstStep,
+                             width, height, ky, e, k);
             FreeBuffer(accumulator);
             return StatusOk;
         }

@@ -133,7 +133,7 @@ TEST(AreaFootprintSpan, WholeStepsEqualTheWalk)
 }
 
 // The by-factor kernels' 8-bit blocks two pixels wide: rows per block 1 to
-// 4, one and four channels, regions that end inside the last block (the
+// 4, one, three and four channels, regions that end inside the last block (the
 // repeated last row and column), and scales of no shift.
 TEST(AreaBlocksU8, ByFactorPairsEqualTierZero)
 {
@@ -148,7 +148,8 @@ TEST(AreaBlocksU8, ByFactorPairsEqualTierZero)
     } cases[] = {
         {1, 2, 45, 5, 0, 0, 0},   {4, 2, 21, 4, 0, 0, 0},    {1, 1, 33, 3, 0, 0, 0}, {4, 4, 9, 3, 0, 0, 0},
         {1, 3, 17, 2, 0, 0, 0},   {1, 2, 19, 3, 1, 0, 0},    {4, 2, 7, 3, 0, 1, 0},  {1, 2, 40, 2, 0, 0, 0.3},
-        {4, 2, 12, 2, 0, 0, 1.0}, {1, 2, 64, 1, 0, 0, 0.5},
+        {4, 2, 12, 2, 0, 0, 1.0}, {1, 2, 64, 1, 0, 0, 0.5},  {3, 2, 23, 4, 0, 0, 0}, {3, 1, 2, 3, 0, 0, 0},
+        {3, 3, 17, 2, 1, 0, 0},   {3, 2, 9, 3, 0, 0, 1.0},
     };
     std::mt19937 rng(7u);
     for (const auto& c : cases) {
@@ -161,6 +162,9 @@ TEST(AreaBlocksU8, ByFactorPairsEqualTierZero)
             src[i] = 255;
         const double scale = c.scale != 0 ? c.scale : 1.0 / (2.0 * c.ky);
         const auto run = [&](const DownscaleAreaAverageKernels& k, std::vector<uint8_t>& out) {
+            if (c.lanes == 3)
+                return k.ch3[0](src.data(), out.data(), srcStep, dstStep, span, c.width, c.height, 2.0, c.ky, scale,
+                                3, AreaRatioBothWhole, rows);
             const DownscaleAreaAverageFn f = c.lanes == 1 ? k.ch1[0] : k.ch4[0];
             return f(src.data(), out.data(), srcStep, dstStep, span, c.width, c.height, 2.0, c.ky, scale,
                      AreaRatioBothWhole, rows);
