@@ -799,7 +799,10 @@ int64_t DifferingRows(const ZT_FRAME_INFO& x, const ZT_FRAME_INFO& y) {
 // Every frame a host may ask the live source for: the frame's bytes cover
 // the format it states, and a requested row step is honoured (rows at that
 // step holding the picture of the natural step) or refused when it is too
-// small for a row. The same source frame is converted each time.
+// small for a row. The same source frame is converted each time, and every
+// request names the input's aspect: a request without a step is completed
+// from the input (its aspect too), one with a step is not, so without it
+// the two would be pictures of different shapes.
 TEST_F(FrameRoadTest, ConvertedFramesCoverTheirFormat) {
   struct Size {
     int32_t width, height;
@@ -834,7 +837,9 @@ TEST_F(FrameRoadTest, ConvertedFramesCoverTheirFormat) {
     Open(input);
     ComPtr<IZTFrame> first;
     ASSERT_EQ(Get(first), S_OK);
-    const double rate = Facts(first.Get()).props.vidProps.dblRate;
+    const K_VID_PROPS in = Facts(first.Get()).props.vidProps;
+    ASSERT_GT(in.nAspectX, 0);
+    ASSERT_GT(in.nAspectY, 0);
     for (const eZTCC fcc : formats) {
       for (const Size& size : sizes) {
         for (const eKInterlace scan : scans) {
@@ -843,7 +848,9 @@ TEST_F(FrameRoadTest, ConvertedFramesCoverTheirFormat) {
           wanted.vidProps.nWidth = size.width;
           wanted.vidProps.nHeight = size.height;
           wanted.vidProps.eInterlace = scan;
-          wanted.vidProps.dblRate = rate;
+          wanted.vidProps.dblRate = in.dblRate;
+          wanted.vidProps.nAspectX = in.nAspectX;
+          wanted.vidProps.nAspectY = in.nAspectY;
           const std::string what = std::to_string(fcc) + " " + std::to_string(size.width) + "x" +
                                    std::to_string(size.height) + " scan " + std::to_string(scan);
           ComPtr<IZTFrame> natural;
