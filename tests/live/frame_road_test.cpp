@@ -579,7 +579,10 @@ TEST_F(FrameRoadTest, GetterWithoutFormatResetsOnlyItsOwnLine) {
 // A repeat of a frame the converter kept ends the call: S_FALSE when the
 // converter keeps it again, never another repeat after it.
 TEST_F(FrameRoadTest, KeptRepeatEndsTheCall) {
-  Open(u"format=HD720-50p");
+  // Unpaced: every device frame comes in turn however slow the build, so
+  // the rate conversion keeps every second one (a paced device drops the
+  // frames a slow reader misses, and then none is kept).
+  Open(u"format=HD720-50p unpaced=1");
   K_AV_PROPS wanted{};
   wanted.vidProps.fccType = eZTCC_RGB32;
   wanted.vidProps.nWidth = 640;
@@ -596,12 +599,14 @@ TEST_F(FrameRoadTest, KeptRepeatEndsTheCall) {
     keptOne = source->SourceFrameConvertedGet(&wanted, 20'000'000, frame.Put(), noWait) == S_FALSE;
   ASSERT_TRUE(keptOne);
   Text repeat(u"repeat_last=true");
-  const auto start = Clock::now();
+  const int64_t reads = DeviceWaitNumber(u"wait_count");
+  ASSERT_GT(reads, 0);
   // This converter gives the repeat of a kept frame out again (S_OK); were
-  // it kept, the call would end with S_FALSE. Either way it ends.
+  // it kept, the call would end with S_FALSE. Either way it ends, and
+  // without reading the device for another frame.
   hr = source->SourceFrameConvertedGet(&wanted, 20'000'000, frame.Put(), repeat);
   EXPECT_TRUE(hr == S_OK || hr == S_FALSE) << std::hex << hr;
-  EXPECT_LT(MsSince(start), 5000.0);
+  EXPECT_EQ(DeviceWaitNumber(u"wait_count"), reads);
 }
 
 TEST_F(FrameRoadTest, GainOnDeliveredFrames) {
