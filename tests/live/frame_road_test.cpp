@@ -1041,6 +1041,10 @@ TEST_F(FrameRoadAudioThreaded, LtcFromAnEndpointStampsTheFrames) {
                {u"HD1080-29p", 30, false, true, 0x1041}};
   Set(u"ltc.enabled", u"true");
   Set(u"ltc.sync", u"true");
+  // The endpoints' clock is the test's: it moves only as far as the road
+  // has come (and the cable has brought), so a slow build never lets the
+  // endpoint run ahead of its reader or dry of its cable.
+  null_audio::UseManualClock(true);
   int number = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(Utf16ToUtf8(c.format));
@@ -1061,7 +1065,7 @@ TEST_F(FrameRoadAudioThreaded, LtcFromAnEndpointStampsTheFrames) {
     const int64_t first = count(start);
     // Unpaced: the cable never loses a device frame, so the LTC it carries
     // has no holes however slow the build; the road then runs at the pace
-    // of the LTC that the endpoint plays in real time.
+    // of the LTC that the endpoint plays on the test's clock.
     const std::u16string switches =
         u"format=" + std::u16string(c.format) + u" audio=ltc ltc_start=10:00:58:00 unpaced=1";
     Open(switches.c_str());
@@ -1073,6 +1077,8 @@ TEST_F(FrameRoadAudioThreaded, LtcFromAnEndpointStampsTheFrames) {
     // Past the minute at every rate: 2 s and more.
     const int kFrames = kSlowBuild ? 60 : (c.pairs ? 2 : 1) * c.fps * 3;
     std::atomic<bool> run{true};
+    std::atomic<int64_t> pushedSamples{0};
+    std::atomic<bool> cableDone{false};
     std::thread cable([&] {
       for (int pushed = 0; run.load() && pushed < kFrames + 100; ++pushed) {
         IUnknown* object = nullptr;
@@ -1087,12 +1093,33 @@ TEST_F(FrameRoadAudioThreaded, LtcFromAnEndpointStampsTheFrames) {
         std::vector<float> values(static_cast<size_t>(bytes) / 4);
         for (size_t i = 0; i < values.size(); ++i) values[i] = samples[i * 2] / 32768.0f;
         null_audio::PushCaptureSamples(endpoint, values);
+        pushedSamples += static_cast<int64_t>(values.size());
       }
+      cableDone = true;
     });
+    // Before frame i the endpoint has captured the LTC of a few frames more,
+    // in 10 ms steps of the clock, each once the cable has brought it and
+    // waited for until the capture has taken it. Nothing moves before the
+    // road has started the capture (at its first frame).
+    const double samplesPerFrame = 48000.0 / ((c.pairs ? 2 : 1) * c.fps * (c.drop ? 1000.0 / 1001.0 : 1.0));
+    int64_t advanced = 0;  // samples of clock time since the capture started
+    auto lead = [&](int i) {
+      if (null_audio::StartCount(endpoint) < 1) return;
+      const int64_t target = static_cast<int64_t>((i + 4) * samplesPerFrame);
+      while (advanced < target) {
+        while (pushedSamples.load() < advanced + 480 + 4800 && !cableDone.load())
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const int64_t before = null_audio::CapturedFrames(endpoint);
+        null_audio::AdvanceClock(100000);
+        advanced += 480;
+        while (null_audio::CapturedFrames(endpoint) < before + 480 && run.load())
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    };
     std::vector<std::pair<int64_t, int64_t>> stamps;  // (count of the decoded timecode, the frame's own number)
     int flagged = 0;
-    const auto started = Clock::now();
     for (int i = 0; i < kFrames; ++i) {
+      lead(i);
       ComPtr<IZTFrame> frame;
       ASSERT_EQ(Get(frame), S_OK) << i;
       const FrameFacts f = Facts(frame.Get());
@@ -1103,16 +1130,9 @@ TEST_F(FrameRoadAudioThreaded, LtcFromAnEndpointStampsTheFrames) {
         stamps.emplace_back(count(f.time.tcFrame), first + f.counter);
       }
     }
-    const double seconds = MsSince(started) / 1000.0;
     run = false;
     cable.join();
     reader->ReaderRemove(id);
-    const double rate = (c.pairs ? 2 : 1) * c.fps * (c.drop ? 1000.0 / 1001.0 : 1.0);
-    // Sanitizer builds on a busy machine fall behind the device's pace and the
-    // cable's reader with it: there only the order of the stamps is checked.
-    if (!kSlowBuild) {
-      EXPECT_GT(kFrames / seconds, rate * 0.7);  // at the declared rate
-    }
     // All but the first few, while the cable warms up; a sanitizer's build
     // cannot draw two readers' frames at 50 a second, so the LTC comes late.
     EXPECT_GE(flagged, kSlowBuild ? 10 : kFrames - 10);
