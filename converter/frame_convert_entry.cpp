@@ -136,12 +136,17 @@ HRESULT ConverterLineConvert(KConverterRC_AV& line, IZTFrame* in, const K_AV_PRO
   const int64_t bytes = TargetPictureBytes(target, given);
   // An empty queue and a changed rate are answers of a drain, not failures.
   const bool failed = FAILED(hr) && hr != HRESULT_FROM_WIN32(ERROR_EMPTY) && hr != kFormatChanged;
-  // An asynchronous conversion calls back from the core module's worker
-  // while the call that queued it may hold the line and wait for it: the
-  // work is then let go by that call when it ends, never waited for here.
-  if (line.lineLock.TryEnter()) {
+  if (given) {
+    // The given-frame form is how the core module's worker writes a picture
+    // the line asked for; the line's own call may hold the line while it
+    // waits for that picture. The bookkeeping is then left to the line's
+    // next call rather than waited for.
+    if (!line.lineLock.TryEnter()) return hr;
     line.ReleaseWorkAfterCall(failed ? hr : S_OK, bytes);
     line.lineLock.Leave();
+    return hr;
   }
+  CriticalSectionLock lock(line.lineLock);
+  line.ReleaseWorkAfterCall(failed ? hr : S_OK, bytes);
   return hr;
 }

@@ -584,7 +584,10 @@ TEST_F(FrameRoadTest, GetterWithoutFormatResetsOnlyItsOwnLine) {
 // A repeat of a frame the converter kept ends the call: S_FALSE when the
 // converter keeps it again, never another repeat after it.
 TEST_F(FrameRoadTest, KeptRepeatEndsTheCall) {
-  Open(u"format=HD720-50p");
+  // Unpaced: every device frame comes in turn however slow the build, so
+  // the rate conversion keeps every second one (a paced device drops the
+  // frames a slow reader misses, and then none is kept).
+  Open(u"format=HD720-50p unpaced=1");
   K_AV_PROPS wanted{};
   wanted.vidProps.fccType = eZTCC_RGB32;
   wanted.vidProps.nWidth = 640;
@@ -601,12 +604,14 @@ TEST_F(FrameRoadTest, KeptRepeatEndsTheCall) {
     keptOne = source->SourceFrameConvertedGet(&wanted, 20'000'000, frame.Put(), noWait) == S_FALSE;
   ASSERT_TRUE(keptOne);
   Text repeat(u"repeat_last=true");
-  const auto start = Clock::now();
+  const int64_t reads = DeviceWaitNumber(u"wait_count");
+  ASSERT_GT(reads, 0);
   // This converter gives the repeat of a kept frame out again (S_OK); were
-  // it kept, the call would end with S_FALSE. Either way it ends.
+  // it kept, the call would end with S_FALSE. Either way it ends, and
+  // without reading the device for another frame.
   hr = source->SourceFrameConvertedGet(&wanted, 20'000'000, frame.Put(), repeat);
   EXPECT_TRUE(hr == S_OK || hr == S_FALSE) << std::hex << hr;
-  EXPECT_LT(MsSince(start), 5000.0);
+  EXPECT_EQ(DeviceWaitNumber(u"wait_count"), reads);
 }
 
 TEST_F(FrameRoadTest, GainOnDeliveredFrames) {
@@ -804,7 +809,10 @@ int64_t DifferingRows(const ZT_FRAME_INFO& x, const ZT_FRAME_INFO& y) {
 // Every frame a host may ask the live source for: the frame's bytes cover
 // the format it states, and a requested row step is honoured (rows at that
 // step holding the picture of the natural step) or refused when it is too
-// small for a row. The same source frame is converted each time.
+// small for a row. The same source frame is converted each time, and every
+// request names the input's aspect: a request without a step is completed
+// from the input (its aspect too), one with a step is not, so without it
+// the two would be pictures of different shapes.
 TEST_F(FrameRoadTest, ConvertedFramesCoverTheirFormat) {
   struct Size {
     int32_t width, height;
@@ -839,7 +847,9 @@ TEST_F(FrameRoadTest, ConvertedFramesCoverTheirFormat) {
     Open(input);
     ComPtr<IZTFrame> first;
     ASSERT_EQ(Get(first), S_OK);
-    const double rate = Facts(first.Get()).props.vidProps.dblRate;
+    const K_VID_PROPS in = Facts(first.Get()).props.vidProps;
+    ASSERT_GT(in.nAspectX, 0);
+    ASSERT_GT(in.nAspectY, 0);
     for (const eZTCC fcc : formats) {
       for (const Size& size : sizes) {
         for (const eKInterlace scan : scans) {
@@ -848,7 +858,9 @@ TEST_F(FrameRoadTest, ConvertedFramesCoverTheirFormat) {
           wanted.vidProps.nWidth = size.width;
           wanted.vidProps.nHeight = size.height;
           wanted.vidProps.eInterlace = scan;
-          wanted.vidProps.dblRate = rate;
+          wanted.vidProps.dblRate = in.dblRate;
+          wanted.vidProps.nAspectX = in.nAspectX;
+          wanted.vidProps.nAspectY = in.nAspectY;
           const std::string what = std::to_string(fcc) + " " + std::to_string(size.width) + "x" +
                                    std::to_string(size.height) + " scan " + std::to_string(scan);
           ComPtr<IZTFrame> natural;
@@ -1034,6 +1046,10 @@ TEST_F(FrameRoadAudioThreaded, LtcFromAnEndpointStampsTheFrames) {
                {u"HD1080-29p", 30, false, true, 0x1041}};
   Set(u"ltc.enabled", u"true");
   Set(u"ltc.sync", u"true");
+  // The endpoints' clock is the test's: it moves only as far as the road
+  // has come (and the cable has brought), so a slow build never lets the
+  // endpoint run ahead of its reader or dry of its cable.
+  null_audio::UseManualClock(true);
   int number = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(Utf16ToUtf8(c.format));
@@ -1054,7 +1070,7 @@ TEST_F(FrameRoadAudioThreaded, LtcFromAnEndpointStampsTheFrames) {
     const int64_t first = count(start);
     // Unpaced: the cable never loses a device frame, so the LTC it carries
     // has no holes however slow the build; the road then runs at the pace
-    // of the LTC that the endpoint plays in real time.
+    // of the LTC that the endpoint plays on the test's clock.
     const std::u16string switches =
         u"format=" + std::u16string(c.format) + u" audio=ltc ltc_start=10:00:58:00 unpaced=1";
     Open(switches.c_str());
@@ -1066,6 +1082,8 @@ TEST_F(FrameRoadAudioThreaded, LtcFromAnEndpointStampsTheFrames) {
     // Past the minute at every rate: 2 s and more.
     const int kFrames = kSlowBuild ? 60 : (c.pairs ? 2 : 1) * c.fps * 3;
     std::atomic<bool> run{true};
+    std::atomic<int64_t> pushedSamples{0};
+    std::atomic<bool> cableDone{false};
     std::thread cable([&] {
       for (int pushed = 0; run.load() && pushed < kFrames + 100; ++pushed) {
         IUnknown* object = nullptr;
@@ -1080,12 +1098,33 @@ TEST_F(FrameRoadAudioThreaded, LtcFromAnEndpointStampsTheFrames) {
         std::vector<float> values(static_cast<size_t>(bytes) / 4);
         for (size_t i = 0; i < values.size(); ++i) values[i] = samples[i * 2] / 32768.0f;
         null_audio::PushCaptureSamples(endpoint, values);
+        pushedSamples += static_cast<int64_t>(values.size());
       }
+      cableDone = true;
     });
+    // Before frame i the endpoint has captured the LTC of a few frames more,
+    // in 10 ms steps of the clock, each once the cable has brought it and
+    // waited for until the capture has taken it. Nothing moves before the
+    // road has started the capture (at its first frame).
+    const double samplesPerFrame = 48000.0 / ((c.pairs ? 2 : 1) * c.fps * (c.drop ? 1000.0 / 1001.0 : 1.0));
+    int64_t advanced = 0;  // samples of clock time since the capture started
+    auto lead = [&](int i) {
+      if (null_audio::StartCount(endpoint) < 1) return;
+      const int64_t target = static_cast<int64_t>((i + 4) * samplesPerFrame);
+      while (advanced < target) {
+        while (pushedSamples.load() < advanced + 480 + 4800 && !cableDone.load())
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const int64_t before = null_audio::CapturedFrames(endpoint);
+        null_audio::AdvanceClock(100000);
+        advanced += 480;
+        while (null_audio::CapturedFrames(endpoint) < before + 480 && run.load())
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    };
     std::vector<std::pair<int64_t, int64_t>> stamps;  // (count of the decoded timecode, the frame's own number)
     int flagged = 0;
-    const auto started = Clock::now();
     for (int i = 0; i < kFrames; ++i) {
+      lead(i);
       ComPtr<IZTFrame> frame;
       ASSERT_EQ(Get(frame), S_OK) << i;
       const FrameFacts f = Facts(frame.Get());
@@ -1096,16 +1135,9 @@ TEST_F(FrameRoadAudioThreaded, LtcFromAnEndpointStampsTheFrames) {
         stamps.emplace_back(count(f.time.tcFrame), first + f.counter);
       }
     }
-    const double seconds = MsSince(started) / 1000.0;
     run = false;
     cable.join();
     reader->ReaderRemove(id);
-    const double rate = (c.pairs ? 2 : 1) * c.fps * (c.drop ? 1000.0 / 1001.0 : 1.0);
-    // Sanitizer builds on a busy machine fall behind the device's pace and the
-    // cable's reader with it: there only the order of the stamps is checked.
-    if (!kSlowBuild) {
-      EXPECT_GT(kFrames / seconds, rate * 0.7);  // at the declared rate
-    }
     // All but the first few, while the cable warms up; a sanitizer's build
     // cannot draw two readers' frames at 50 a second, so the LTC comes late.
     EXPECT_GE(flagged, kSlowBuild ? 10 : kFrames - 10);
