@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bench/pseudo_random_bytes.h"
-#include "platform/d3d9/d3d9.h"
+#include "device_stand_ins/d3d9/d3d9.h"
 #include "platform/window/window_testing.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include "bench/pseudo_random_bytes.h"
 #include "core/props/props_typed.h"
 #include "platform/com/class_table.h"
-#include "platform/core_module/core_module.h"
-#include "platform/d3d9/d3d9_testing.h"
+#include "core_module_stand_in/core_module.h"
+#include "device_stand_ins/d3d9/d3d9_testing.h"
 #include "platform/window/window_testing.h"
 #include "preview/d3d_preview.h"
 

@@ -1,4 +1,4 @@
-#include "platform/core_module/async_work.h"
+#include "core_module_stand_in/async_work.h"
 
 #include <deque>
 #include <new>

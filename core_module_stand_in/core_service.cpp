@@ -12,10 +12,10 @@
 #include "platform/com/bstr.h"
 #include "platform/com/class_table.h"
 #include "platform/com/registry_classes.h"
-#include "platform/core_module/core_module.h"
-#include "platform/core_module/core_stats.h"
-#include "platform/core_module/frame.h"
-#include "platform/core_module/picture_loader.h"
+#include "core_module_stand_in/core_module.h"
+#include "core_module_stand_in/core_stats.h"
+#include "core_module_stand_in/frame.h"
+#include "core_module_stand_in/picture_loader.h"
 #include "platform/text/case_fold.h"
 
 namespace zt_core_module {

@@ -1,4 +1,4 @@
-#include "platform/core_module/core_stats.h"
+#include "core_module_stand_in/core_stats.h"
 
 #include <atomic>
 #include <new>

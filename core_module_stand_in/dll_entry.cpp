@@ -1,6 +1,6 @@
 // The four entry points ZTCore.so exports; everything else stays inside.
 #include "platform/com/object_base.h"
-#include "platform/core_module/core_module.h"
+#include "core_module_stand_in/core_module.h"
 #include "platform/process/module_file_name.h"
 
 #define ZT_EXPORT extern "C" __attribute__((visibility("default")))

@@ -1,4 +1,4 @@
-#include "platform/core_module/frame.h"
+#include "core_module_stand_in/frame.h"
 
 #include <unistd.h>
 
@@ -10,7 +10,7 @@
 
 #include "core/media/video_format.h"
 #include "platform/base/hr_exception.h"
-#include "platform/core_module/core_stats.h"
+#include "core_module_stand_in/core_stats.h"
 
 namespace zt_core_module {
 

@@ -12,7 +12,7 @@
 
 #include "core/media/core_module_interfaces.h"
 #include "platform/com/object_base.h"
-#include "platform/core_module/async_work.h"
+#include "core_module_stand_in/async_work.h"
 
 namespace zt_core_module {
 

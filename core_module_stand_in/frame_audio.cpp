@@ -8,8 +8,8 @@
 
 #include "core/text/string_list.h"
 #include "platform/base/hr_exception.h"
-#include "platform/core_module/core_stats.h"
-#include "platform/core_module/frame.h"
+#include "core_module_stand_in/core_stats.h"
+#include "core_module_stand_in/frame.h"
 
 namespace zt_core_module {
 namespace {

@@ -8,9 +8,9 @@
 
 #include "core/media/video_format.h"
 #include "platform/base/hr_exception.h"
-#include "platform/core_module/core_stats.h"
-#include "platform/core_module/frame.h"
-#include "platform/core_module/picture_samples.h"
+#include "core_module_stand_in/core_stats.h"
+#include "core_module_stand_in/frame.h"
+#include "core_module_stand_in/picture_samples.h"
 
 namespace zt_core_module {
 namespace {

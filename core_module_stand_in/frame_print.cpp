@@ -7,14 +7,14 @@
 
 #include "core/text/colour_text.h"
 #include "platform/base/hr_exception.h"
-#include "platform/core_module/frame.h"
-#include "platform/core_module/picture_samples.h"
+#include "core_module_stand_in/frame.h"
+#include "core_module_stand_in/picture_samples.h"
 
 namespace zt_core_module {
 namespace {
 
 const uint8_t kFont[95][16] = {
-#include "platform/core_module/font_8x16.inc"
+#include "core_module_stand_in/font_8x16.inc"
 };
 
 // Blends one colour over pixels of any format with picture samples.

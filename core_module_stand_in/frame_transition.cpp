@@ -6,8 +6,8 @@
 
 #include "platform/base/hr_exception.h"
 #include "platform/com/bstr.h"
-#include "platform/core_module/core_module.h"
-#include "platform/core_module/frame.h"
+#include "core_module_stand_in/core_module.h"
+#include "core_module_stand_in/frame.h"
 
 namespace zt_core_module {
 

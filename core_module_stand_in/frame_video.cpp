@@ -5,8 +5,8 @@
 
 #include "core/media/video_format.h"
 #include "platform/base/hr_exception.h"
-#include "platform/core_module/core_stats.h"
-#include "platform/core_module/frame.h"
+#include "core_module_stand_in/core_stats.h"
+#include "core_module_stand_in/frame.h"
 
 namespace zt_core_module {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/core_module/picture_loader.h"
+#include "core_module_stand_in/picture_loader.h"
 
 #include <fcntl.h>
 #include <png.h>
@@ -11,8 +11,8 @@
 
 #include "core/media/video_format.h"
 #include "platform/base/hr_exception.h"
-#include "platform/core_module/core_module.h"
-#include "platform/core_module/core_stats.h"
+#include "core_module_stand_in/core_module.h"
+#include "core_module_stand_in/core_stats.h"
 #include "platform/text/utf_convert.h"
 
 namespace zt_core_module {

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/core_module/frame.h"
+#include "core_module_stand_in/frame.h"
 
 namespace zt_core_module {
 

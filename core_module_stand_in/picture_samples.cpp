@@ -1,4 +1,4 @@
-#include "platform/core_module/picture_samples.h"
+#include "core_module_stand_in/picture_samples.h"
 
 #include <algorithm>
 #include <cstring>

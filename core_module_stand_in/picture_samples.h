@@ -5,7 +5,7 @@
 // blends and text work sample by sample whatever the format.
 #include <cstdint>
 
-#include "platform/core_module/frame.h"
+#include "core_module_stand_in/frame.h"
 
 namespace zt_core_module {
 

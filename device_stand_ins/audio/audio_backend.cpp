@@ -1,13 +1,13 @@
-#include "platform/audio/audio_backend.h"
+#include "device_stand_ins/audio/audio_backend.h"
 
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 
-#include "platform/audio/null/null_audio.h"
+#include "device_stand_ins/audio/null/null_audio.h"
 #ifdef ZT_HAVE_ALSA
-#include "platform/audio/alsa/alsa_audio.h"
+#include "device_stand_ins/audio/alsa/alsa_audio.h"
 #endif
 #include "platform/com/class_table.h"
 #include "platform/com/static_class_factory.h"

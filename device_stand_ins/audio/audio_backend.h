@@ -5,7 +5,7 @@
 // null back-end too. The device-enumerator class is registered in the
 // class table the first time it is needed, so CoCreateInstance of
 // CLSID_MMDeviceEnumerator reaches the chosen back-end.
-#include "platform/audio/core_audio.h"
+#include "device_stand_ins/audio/core_audio.h"
 
 struct AudioBackend {
   const char* name;

@@ -3,7 +3,7 @@
 // property stores, and the audio client with its render, capture and volume
 // services. Each interface declares the calls the system makes, in slot
 // order. HRESULTs keep their Windows values.
-#include "platform/audio/wave_format.h"
+#include "device_stand_ins/audio/wave_format.h"
 #include "platform/com/propvariant.h"
 #include "platform/com/unknown.h"
 

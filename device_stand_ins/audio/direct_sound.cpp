@@ -1,4 +1,4 @@
-#include "platform/audio/direct_sound.h"
+#include "device_stand_ins/audio/direct_sound.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/audio/audio_backend.h"
-#include "platform/audio/direct_sound_testing.h"
+#include "device_stand_ins/audio/audio_backend.h"
+#include "device_stand_ins/audio/direct_sound_testing.h"
 #include "platform/com/class_table.h"
 #include "platform/com/task_memory.h"
 

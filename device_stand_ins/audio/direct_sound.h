@@ -10,8 +10,8 @@
 // both are equal when the buffer is stopped.
 //
 // Only the calls the system makes are offered, in their slot order.
-#include "platform/audio/direct_sound_enum.h"
-#include "platform/audio/wave_format.h"
+#include "device_stand_ins/audio/direct_sound_enum.h"
+#include "device_stand_ins/audio/wave_format.h"
 #include "platform/com/unknown.h"
 #include "platform/window/window.h"
 

@@ -1,6 +1,6 @@
-#include "platform/audio/direct_sound_enum.h"
+#include "device_stand_ins/audio/direct_sound_enum.h"
 
-#include "platform/audio/audio_backend.h"
+#include "device_stand_ins/audio/audio_backend.h"
 #include "platform/com/class_table.h"
 #include "platform/com/propvariant.h"
 #include "platform/com/task_memory.h"

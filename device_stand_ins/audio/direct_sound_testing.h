@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio/direct_sound.h"
+#include "device_stand_ins/audio/direct_sound.h"
 
 namespace direct_sound_testing {
 

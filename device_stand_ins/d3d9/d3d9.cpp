@@ -1,4 +1,4 @@
-#include "platform/d3d9/d3d9.h"
+#include "device_stand_ins/d3d9/d3d9.h"
 
 #include <time.h>
 
@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/d3d9/d3d9_testing.h"
+#include "device_stand_ins/d3d9/d3d9_testing.h"
 #include "primitives/pixel/pixel_conversions.h"
 
 namespace {

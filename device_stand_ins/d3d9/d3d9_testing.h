@@ -4,7 +4,7 @@
 #include <map>
 #include <vector>
 
-#include "platform/d3d9/d3d9.h"
+#include "device_stand_ins/d3d9/d3d9.h"
 #include "platform/window/window_image.h"
 
 namespace d3d9_test {

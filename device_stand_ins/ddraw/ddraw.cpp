@@ -1,4 +1,4 @@
-#include "platform/ddraw/ddraw.h"
+#include "device_stand_ins/ddraw/ddraw.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/com/object_base.h"
-#include "platform/ddraw/ddraw_testing.h"
+#include "device_stand_ins/ddraw/ddraw_testing.h"
 #include "platform/loader/loader.h"
 
 namespace {

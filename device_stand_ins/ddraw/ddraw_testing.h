@@ -3,7 +3,7 @@
 // the last cooperative level, and calls made to fail.
 #include <vector>
 
-#include "platform/ddraw/ddraw.h"
+#include "device_stand_ins/ddraw/ddraw.h"
 
 namespace ddraw_test {
 

@@ -1,11 +1,11 @@
 // The software transforms as classes of the transform factory: Barn,
 // Wheel, Pixelate, Slide, Blinds, Inset, GradientWipe, RadialWipe, Spiral,
 // Stretch, Zigzag, RandomBars and Strips.
-#include "platform/dxtrans/builtin_transforms.h"
+#include "device_stand_ins/dxtrans/builtin_transforms.h"
 
 #include "platform/com/static_class_factory.h"
-#include "platform/dxtrans/software_transform.h"
-#include "platform/dxtrans/wipe_render.h"
+#include "device_stand_ins/dxtrans/software_transform.h"
+#include "device_stand_ins/dxtrans/wipe_render.h"
 
 namespace dxtrans {
 

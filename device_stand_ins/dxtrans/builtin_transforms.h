@@ -3,7 +3,7 @@
 // is the prefix of dxtrans.h and the name).
 #include <vector>
 
-#include "platform/dxtrans/dxtrans.h"
+#include "device_stand_ins/dxtrans/dxtrans.h"
 
 namespace dxtrans {
 

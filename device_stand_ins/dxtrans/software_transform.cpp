@@ -1,10 +1,10 @@
-#include "platform/dxtrans/software_transform.h"
+#include "device_stand_ins/dxtrans/software_transform.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "platform/ddraw/ddraw.h"
+#include "device_stand_ins/ddraw/ddraw.h"
 #include "platform/text/case_fold.h"
 
 namespace dxtrans {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/com/object_base.h"
-#include "platform/dxtrans/dxtrans.h"
-#include "platform/dxtrans/transform_render.h"
+#include "device_stand_ins/dxtrans/dxtrans.h"
+#include "device_stand_ins/dxtrans/transform_render.h"
 
 namespace dxtrans {
 

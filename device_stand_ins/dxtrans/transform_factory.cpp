@@ -7,9 +7,9 @@
 #include "platform/com/object_base.h"
 #include "platform/com/prog_id.h"
 #include "platform/com/static_class_factory.h"
-#include "platform/ddraw/ddraw.h"
-#include "platform/dxtrans/builtin_transforms.h"
-#include "platform/dxtrans/dxtrans.h"
+#include "device_stand_ins/ddraw/ddraw.h"
+#include "device_stand_ins/dxtrans/builtin_transforms.h"
+#include "device_stand_ins/dxtrans/dxtrans.h"
 
 namespace {
 

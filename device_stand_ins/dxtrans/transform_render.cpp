@@ -1,4 +1,4 @@
-#include "platform/dxtrans/transform_render.h"
+#include "device_stand_ins/dxtrans/transform_render.h"
 
 #include <algorithm>
 #include <cmath>

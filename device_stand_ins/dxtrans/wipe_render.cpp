@@ -1,4 +1,4 @@
-#include "platform/dxtrans/wipe_render.h"
+#include "device_stand_ins/dxtrans/wipe_render.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/dxtrans/transform_render.h"
+#include "device_stand_ins/dxtrans/transform_render.h"
 
 namespace dxtrans {
 

@@ -1,4 +1,4 @@
-#include "core/threads/worker_thread.h"
+#include "platform/threads/worker_thread.h"
 
 #include "platform/base/last_error.h"
 #include "platform/threads/event.h"

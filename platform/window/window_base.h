@@ -13,7 +13,7 @@
 #include <mutex>
 #include <string>
 
-#include "core/threads/worker_thread.h"
+#include "platform/threads/worker_thread.h"
 #include "platform/com/apartment.h"
 #include "platform/threads/event.h"
 #include "platform/window/window.h"

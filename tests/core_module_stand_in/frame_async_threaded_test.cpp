@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "frame_test_support.h"
-#include "platform/core_module/core_module.h"
+#include "core_module_stand_in/core_module.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Picture files written by the test-side encoders load pixel-exact; damaged,
 // oversized and special files are refused without leaks.
-#include "platform/core_module/picture_loader.h"
+#include "core_module_stand_in/picture_loader.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "platform/audio/alsa/alsa_audio.h"
+#include "device_stand_ins/audio/alsa/alsa_audio.h"
 
 #include <alsa/asoundlib.h>
 
@@ -12,7 +12,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/audio/null/null_objects.h"
+#include "device_stand_ins/audio/null/null_objects.h"
 #include "platform/com/task_memory.h"
 #include "platform/text/utf_convert.h"
 #include "platform/threads/event.h"

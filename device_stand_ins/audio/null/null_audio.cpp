@@ -1,4 +1,4 @@
-#include "platform/audio/null/null_audio.h"
+#include "device_stand_ins/audio/null/null_audio.h"
 
 #include <chrono>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/audio/null/null_objects.h"
+#include "device_stand_ins/audio/null/null_objects.h"
 #include "platform/com/task_memory.h"
 #include "platform/threads/event.h"
 #include "platform/threads/performance_counter.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio/core_audio.h"
+#include "device_stand_ins/audio/core_audio.h"
 
 namespace null_audio {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/audio/core_audio.h"
+#include "device_stand_ins/audio/core_audio.h"
 #include "platform/com/task_memory.h"
 #include "platform/com/unknown.h"
 

@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/audio/audio_backend.h"
-#include "platform/audio/null/null_audio.h"
+#include "device_stand_ins/audio/audio_backend.h"
+#include "device_stand_ins/audio/null/null_audio.h"
 #include "platform/com/class_table.h"
 #include "platform/com/task_memory.h"
 #include "platform/threads/event.h"

@@ -1,4 +1,4 @@
-#include "platform/audio/direct_sound.h"
+#include "device_stand_ins/audio/direct_sound.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/audio/direct_sound_testing.h"
-#include "platform/audio/null/null_audio.h"
+#include "device_stand_ins/audio/direct_sound_testing.h"
+#include "device_stand_ins/audio/null/null_audio.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/audio/null/null_audio.h"
+#include "device_stand_ins/audio/null/null_audio.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio/audio_backend.h"
-#include "platform/audio/direct_sound_enum.h"
+#include "device_stand_ins/audio/audio_backend.h"
+#include "device_stand_ins/audio/direct_sound_enum.h"
 #include "platform/com/class_table.h"
 #include "platform/com/task_memory.h"
 #include "platform/threads/event.h"

@@ -5,8 +5,8 @@
 #include <random>
 #include <vector>
 
-#include "platform/d3d9/d3d9.h"
-#include "platform/d3d9/d3d9_testing.h"
+#include "device_stand_ins/d3d9/d3d9.h"
+#include "device_stand_ins/d3d9/d3d9_testing.h"
 #include "platform/window/window_image.h"
 #include "platform/window/window_testing.h"
 #include "primitives/pixel/pixel_conversions.h"

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "platform/d3d9/d3d9.h"
-#include "platform/d3d9/d3d9_testing.h"
+#include "device_stand_ins/d3d9/d3d9.h"
+#include "device_stand_ins/d3d9/d3d9_testing.h"
 #include "platform/window/window_image.h"
 #include "platform/window/window_testing.h"
 #include "platform/window/xvfb_server.h"

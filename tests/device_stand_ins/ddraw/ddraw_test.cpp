@@ -1,13 +1,13 @@
 // The DirectDraw stand-in: the object, the cooperative level, system-memory
 // ARGB surfaces with padded rows, locking, faults, and its loader entry.
-#include "platform/ddraw/ddraw.h"
+#include "device_stand_ins/ddraw/ddraw.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "platform/com/object_base.h"
-#include "platform/ddraw/ddraw_testing.h"
+#include "device_stand_ins/ddraw/ddraw_testing.h"
 #include "platform/loader/loader.h"
 #include "platform/window/window.h"
 

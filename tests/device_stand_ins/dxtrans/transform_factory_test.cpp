@@ -12,9 +12,9 @@
 
 #include "core/props/property_bag.h"
 #include "platform/com/prog_id.h"
-#include "platform/ddraw/ddraw.h"
-#include "platform/ddraw/ddraw_testing.h"
-#include "platform/dxtrans/dxtrans.h"
+#include "device_stand_ins/ddraw/ddraw.h"
+#include "device_stand_ins/ddraw/ddraw_testing.h"
+#include "device_stand_ins/dxtrans/dxtrans.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The built-in transforms' pictures: exact ends, a share of the second
 // input that grows with the progress and never gives pixels back, and
 // Pixelate's squares against a brute-force box mean.
-#include "platform/dxtrans/transform_render.h"
+#include "device_stand_ins/dxtrans/transform_render.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The band, grid, gradient, angle, stretch, bar and diagonal transforms,
 // pixel by pixel against brute-force models of their geometry at a few
 // progress values and sizes.
-#include "platform/dxtrans/wipe_render.h"
+#include "device_stand_ins/dxtrans/wipe_render.h"
 
 #include <gtest/gtest.h>
 

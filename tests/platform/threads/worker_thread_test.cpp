@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "core/threads/handle_holder.h"
-#include "core/threads/worker_thread.h"
+#include "platform/threads/worker_thread.h"
 #include "platform/base/last_error.h"
 #include "platform/com/apartment.h"
 #include "platform/threads/event.h"

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "platform/window/window_testing.h"
-#include "preview/window_base.h"
+#include "platform/window/window_base.h"
 
 namespace {
 

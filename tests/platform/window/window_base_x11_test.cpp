@@ -5,7 +5,7 @@
 
 #include "platform/window/window_testing.h"
 #include "platform/window/xvfb_server.h"
-#include "preview/window_base.h"
+#include "platform/window/window_base.h"
 
 // Xlib's macros come after every other header.
 #include <X11/Xlib.h>
