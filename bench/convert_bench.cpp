@@ -4,9 +4,13 @@
 #include <benchmark/benchmark.h>
 #include <libyuv.h>
 
+#include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/library_comparison.h"
+#include "bench/libyuv_runs.h"
 #include "bench/pseudo_random_bytes.h"
 #include "convert/conversion_workspace.h"
 #include "convert/resize_context.h"
@@ -54,31 +58,16 @@ ConversionWorkspace& Workspace() {
 const K_VID_PROPS kUyvy = Props(eZTCC_UYVY, kWidth, kHeight);
 const K_VID_PROPS kRgb32 = Props(eZTCC_RGB32, kWidth, -kHeight);
 
-void SlicedUyvyToRgb32One(benchmark::State& state) {
-  for (auto _ : state) RunSlicesOnThreadPool(P().uyvy.data(), P().rgb32.data(), &kUyvy, &kRgb32, 1);
-}
-void SlicedUyvyToRgb32Pool(benchmark::State& state) {
-  for (auto _ : state) Workspace().ConvertPixelFormatSliced(P().uyvy.data(), P().rgb32.data(), &kUyvy, &kRgb32);
-}
-void SlicedRgb32ToUyvyOne(benchmark::State& state) {
-  for (auto _ : state) RunSlicesOnThreadPool(P().rgb32.data(), P().uyvy.data(), &kRgb32, &kUyvy, 1);
-}
-void SlicedRgb32ToUyvyPool(benchmark::State& state) {
-  for (auto _ : state) Workspace().ConvertPixelFormatSliced(P().rgb32.data(), P().uyvy.data(), &kRgb32, &kUyvy);
-}
-void LibyuvUyvyToArgb(benchmark::State& state) {
-  for (auto _ : state) libyuv::UYVYToARGB(P().uyvy.data(), kWidth * 2, P().rgb32.data(), kWidth * 4, kWidth, kHeight);
-}
-void LibyuvArgbToUyvy(benchmark::State& state) {
-  for (auto _ : state) libyuv::ARGBToUYVY(P().rgb32.data(), kWidth * 4, P().uyvy.data(), kWidth * 2, kWidth, kHeight);
-}
+void SlicedUyvyToRgb32One() { RunSlicesOnThreadPool(P().uyvy.data(), P().rgb32.data(), &kUyvy, &kRgb32, 1); }
+void SlicedUyvyToRgb32Pool() { Workspace().ConvertPixelFormatSliced(P().uyvy.data(), P().rgb32.data(), &kUyvy, &kRgb32); }
+void SlicedRgb32ToUyvyOne() { RunSlicesOnThreadPool(P().rgb32.data(), P().uyvy.data(), &kRgb32, &kUyvy, 1); }
+void SlicedRgb32ToUyvyPool() { Workspace().ConvertPixelFormatSliced(P().rgb32.data(), P().uyvy.data(), &kRgb32, &kUyvy); }
 
-void ByFactorUyvyTo720pI420(benchmark::State& state) {
-  const K_VID_PROPS target = Props(eZTCC_I420, kSmallWidth, kSmallHeight);
-  for (auto _ : state)
-    Workspace().ConvertByFactor(P().uyvy.data(), P().small.data(), nullptr, nullptr, &kUyvy, &target, 2);
+void ByFactorUyvyTo720pI420() {
+  static const K_VID_PROPS target = Props(eZTCC_I420, kSmallWidth, kSmallHeight);
+  Workspace().ConvertByFactor(P().uyvy.data(), P().small.data(), nullptr, nullptr, &kUyvy, &target, 2);
 }
-void LibyuvUyvyToI420Scale(benchmark::State& state) {
+void LibyuvUyvyToI420Scale() {
   const int32_t luma = kWidth * kHeight, chroma = luma / 4;
   uint8_t* y = P().i420.data();
   uint8_t* u = y + luma;
@@ -87,45 +76,41 @@ void LibyuvUyvyToI420Scale(benchmark::State& state) {
   uint8_t* sy = P().small.data();
   uint8_t* su = sy + sl;
   uint8_t* sv = su + sc;
-  for (auto _ : state) {
-    libyuv::UYVYToI420(P().uyvy.data(), kWidth * 2, y, kWidth, u, kWidth / 2, v, kWidth / 2, kWidth, kHeight);
-    libyuv::I420Scale(y, kWidth, u, kWidth / 2, v, kWidth / 2, kWidth, kHeight, sy, kSmallWidth, su,
-                      kSmallWidth / 2, sv, kSmallWidth / 2, kSmallWidth, kSmallHeight, libyuv::kFilterBilinear);
-  }
+  libyuv::UYVYToI420(P().uyvy.data(), kWidth * 2, y, kWidth, u, kWidth / 2, v, kWidth / 2, kWidth, kHeight);
+  libyuv::I420Scale(y, kWidth, u, kWidth / 2, v, kWidth / 2, kWidth, kHeight, sy, kSmallWidth, su, kSmallWidth / 2, sv,
+                    kSmallWidth / 2, kSmallWidth, kSmallHeight, libyuv::kFilterBilinear);
 }
 
-void ResizePlane1080(benchmark::State& state) {
+void ResizePlane1080(int32_t mode) {
   static ResizeLane lane;
   const PlaneGeometry src{eZTCC_RGB8, kWidth, kHeight, kWidth}, dst{eZTCC_RGB8, kSmallWidth, kSmallHeight, kSmallWidth};
-  const ResizeSettings settings{static_cast<int32_t>(state.range(0)), 1.0, 0, 0};
-  for (auto _ : state) ResizeVideoImage(&lane, P().plane.data(), P().small.data(), &src, &dst, false, &settings);
+  const ResizeSettings settings{mode, 1.0, 0, 0};
+  ResizeVideoImage(&lane, P().plane.data(), P().small.data(), &src, &dst, false, &settings);
 }
-void LibyuvScalePlane1080(benchmark::State& state) {
-  for (auto _ : state)
-    libyuv::ScalePlane(P().plane.data(), kWidth, kWidth, kHeight, P().small.data(), kSmallWidth, kSmallWidth,
-                       kSmallHeight, libyuv::kFilterBilinear);
+void LibyuvScalePlane1080() {
+  libyuv::ScalePlane(P().plane.data(), kWidth, kWidth, kHeight, P().small.data(), kSmallWidth, kSmallWidth,
+                     kSmallHeight, libyuv::kFilterBilinear);
 }
 
+// Each frame-level job at every tier (the process-wide tier held there). The
+// one-picture conversions compare with the pixel benchmarks' libyuv runs of
+// the same job.
 const bool kRegistered = [] {
-  auto add = [](const char* name, void (*fn)(benchmark::State&)) {
-    return benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->UseRealTime();
+  auto compare = [](const std::string& name, std::function<void()> job, const LibyuvRunNames& theirs) {
+    for (const std::string& run : RegisterTierRuns(name, std::move(job))) CompareWithLibyuv(run, theirs);
   };
-  add("convert/sliced/UyvyToRgb32/1", SlicedUyvyToRgb32One);
-  add("convert/sliced/UyvyToRgb32/pool", SlicedUyvyToRgb32Pool);
-  add("convert/sliced/Rgb32ToUyvy/1", SlicedRgb32ToUyvyOne);
-  add("convert/sliced/Rgb32ToUyvy/pool", SlicedRgb32ToUyvyPool);
-  add("libyuv/UYVYToARGB", LibyuvUyvyToArgb);
-  add("libyuv/ARGBToUYVY", LibyuvArgbToUyvy);
-  add("convert/ConvertByFactor/UyvyTo720pI420", ByFactorUyvyTo720pI420);
-  add("libyuv/UYVYToI420+I420Scale", LibyuvUyvyToI420Scale);
-  add("convert/ResizeVideoImage/1080to720", ResizePlane1080)->Arg(2)->Arg(4);
-  add("libyuv/ScalePlane/1080to720", LibyuvScalePlane1080);
-  RegisterComparison("convert/sliced/UyvyToRgb32/1", "libyuv/UYVYToARGB");
-  RegisterComparison("convert/sliced/UyvyToRgb32/pool", "libyuv/UYVYToARGB");
-  RegisterComparison("convert/sliced/Rgb32ToUyvy/1", "libyuv/ARGBToUYVY");
-  RegisterComparison("convert/sliced/Rgb32ToUyvy/pool", "libyuv/ARGBToUYVY");
-  RegisterComparison("convert/ConvertByFactor/UyvyTo720pI420", "libyuv/UYVYToI420+I420Scale");
-  RegisterComparison("convert/ResizeVideoImage/1080to720/2", "libyuv/ScalePlane/1080to720");
+  auto pixelRuns = [](const std::string& job) {
+    return LibyuvRunNames{"libyuv/" + job + "/sse2-sse4.1", "libyuv/" + job + "/unrestricted"};
+  };
+  compare("convert/sliced/UyvyToRgb32/1", SlicedUyvyToRgb32One, pixelRuns("UYVYToARGB"));
+  compare("convert/sliced/UyvyToRgb32/pool", SlicedUyvyToRgb32Pool, pixelRuns("UYVYToARGB"));
+  compare("convert/sliced/Rgb32ToUyvy/1", SlicedRgb32ToUyvyOne, pixelRuns("ARGBToUYVY"));
+  compare("convert/sliced/Rgb32ToUyvy/pool", SlicedRgb32ToUyvyPool, pixelRuns("ARGBToUYVY"));
+  compare("convert/ConvertByFactor/UyvyTo720pI420", ByFactorUyvyTo720pI420,
+          RegisterLibyuvRuns("UYVYToI420+I420Scale", LibyuvUyvyToI420Scale));
+  const LibyuvRunNames scalePlane = RegisterLibyuvRuns("ScalePlane/1080to720", LibyuvScalePlane1080);
+  compare("convert/ResizeVideoImage/1080to720/2", [] { ResizePlane1080(2); }, scalePlane);
+  RegisterTierRuns("convert/ResizeVideoImage/1080to720/4", [] { ResizePlane1080(4); });
   return true;
 }();
 

@@ -136,7 +136,12 @@ HRESULT ConverterLineConvert(KConverterRC_AV& line, IZTFrame* in, const K_AV_PRO
   const int64_t bytes = TargetPictureBytes(target, given);
   // An empty queue and a changed rate are answers of a drain, not failures.
   const bool failed = FAILED(hr) && hr != HRESULT_FROM_WIN32(ERROR_EMPTY) && hr != kFormatChanged;
-  CriticalSectionLock lock(line.lineLock);
-  line.ReleaseWorkAfterCall(failed ? hr : S_OK, bytes);
+  // An asynchronous conversion calls back from the core module's worker
+  // while the call that queued it may hold the line and wait for it: the
+  // work is then let go by that call when it ends, never waited for here.
+  if (line.lineLock.TryEnter()) {
+    line.ReleaseWorkAfterCall(failed ? hr : S_OK, bytes);
+    line.lineLock.Leave();
+  }
   return hr;
 }

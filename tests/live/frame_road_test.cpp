@@ -102,6 +102,11 @@ class FrameRoadTest : public ::testing::Test {
     if (!s_core) s_core = new CoreModuleRegistration();
     GetCoreFactory();
   }
+  // The registration's store is a temporary folder: removed with it.
+  static void TearDownTestSuite() {
+    delete s_core;
+    s_core = nullptr;
+  }
   void SetUp() override {
     if (!GetCoreFactory()) GTEST_SKIP() << "the core module cannot be created";
     ClearPluginCachesForTests();
