@@ -52,6 +52,7 @@ is_source() {
 }
 
 # Folders at the top that stand on no floor must hold no sources.
+shopt -s nullglob
 for dir in */; do
   dir=${dir%/}
   [ -n "${floor_of[$dir]:-}" ] && continue
