@@ -1,12 +1,15 @@
 #include "device_stand_ins/d3d9/d3d9.h"
 
+#include <emmintrin.h>
 #include <time.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -29,11 +32,32 @@ d3d9_test::DeviceRecord g_record;
 uint64_t g_lastDevice = 0;
 uint64_t g_nextDevice = 1;
 
+// One Present as the test hooks see it; the picture is shared between the
+// log, the last picture of its window and the window layer's put.
+struct Shown {
+  HWND window = nullptr;
+  uint64_t index = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+  std::shared_ptr<const std::vector<uint32_t>> pixels;
+
+  d3d9_test::Presented ToPresented() const {
+    d3d9_test::Presented p;
+    p.window = window;
+    p.index = index;
+    p.image.width = width;
+    p.image.height = height;
+    if (pixels) p.image.pixels = *pixels;
+    return p;
+  }
+};
+
 struct PresentState {
   uint64_t count = 0;
-  std::deque<d3d9_test::Presented> log;
-  std::vector<d3d9_test::Presented> last;  // one per window
+  std::deque<Shown> log;
+  std::vector<Shown> last;  // one per window
   std::vector<std::pair<HWND, uint64_t>> counts;
+  std::shared_ptr<std::vector<uint32_t>> spare;
 };
 PresentState g_presents;
 constexpr size_t kImagesKept = 16;
@@ -178,6 +202,17 @@ struct Vertex {
   float x, y, z, u, v;
 };
 
+void CopyWithoutX(const uint32_t* from, uint32_t* to, size_t count) {
+  const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+  size_t i = 0;
+  for (; i + 4 <= count; i += 4)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
+                     _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)), colour));
+  for (; i < count; ++i) to[i] = from[i] & 0x00FFFFFFu;
+}
+
+std::atomic<int> g_tickMode{static_cast<int>(d3d9_test::DisplayTick::ByBackend)};
+
 void SleepUntilNextTick() {
   // The display refreshes at 60 Hz: a picture is put at the next refresh.
   constexpr int64_t kTick = 1'000'000'000 / 60;
@@ -186,7 +221,17 @@ void SleepUntilNextTick() {
   const int64_t ns = static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
   const int64_t next = (ns / kTick + 1) * kTick;
   timespec due{static_cast<time_t>(next / 1'000'000'000), static_cast<long>(next % 1'000'000'000)};
-  clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr);
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr) == EINTR) {
+  }
+}
+
+// A presented picture shows at the display's next refresh: the X11
+// display's, or a 60 Hz refresh chosen for the memory display.
+void WaitForDisplayTick() {
+  const auto mode = static_cast<d3d9_test::DisplayTick>(g_tickMode.load());
+  if (mode == d3d9_test::DisplayTick::Always60Hz ||
+      (mode == d3d9_test::DisplayTick::ByBackend && std::strcmp(WindowBackendName(), "x11") == 0))
+    SleepUntilNextTick();
 }
 
 class Device final : public ComBase<IDirect3DDevice9> {
@@ -226,7 +271,7 @@ class Device final : public ComBase<IDirect3DDevice9> {
   }
 
   HRESULT Present(const RECT*, const RECT*, HWND overrideWindow, const RGNDATA*) override {
-    d3d9_test::Presented shown;
+    Shown shown;
     int delay = 0;
     {
       std::lock_guard<std::recursive_mutex> guard(Lock());
@@ -235,15 +280,20 @@ class Device final : public ComBase<IDirect3DDevice9> {
       EnsureBackBuffer();
       shown.window = overrideWindow ? overrideWindow : window_;
       shown.index = ++g_presents.count;
-      shown.image.width = bbWidth_;
-      shown.image.height = bbHeight_;
-      shown.image.pixels = backBuffer_;
-      for (uint32_t& p : shown.image.pixels) p &= 0x00FFFFFFu;
+      shown.width = bbWidth_;
+      shown.height = bbHeight_;
+      // One copy of the back buffer, X bytes cleared on the way.
+      std::shared_ptr<std::vector<uint32_t>> pixels = std::move(g_presents.spare);
+      if (!pixels) pixels = std::make_shared<std::vector<uint32_t>>();
+      pixels->resize(backBuffer_.size());
+      CopyWithoutX(backBuffer_.data(), pixels->data(), backBuffer_.size());
+      shown.pixels = std::move(pixels);
       g_presents.log.push_back(shown);
       if (g_presents.log.size() > kImagesKept) {
-        auto& old = g_presents.log[g_presents.log.size() - kImagesKept - 1];
-        old.image.pixels.clear();
-        old.image.pixels.shrink_to_fit();
+        // A picture nobody holds any more is the next one's buffer.
+        auto& old = g_presents.log[g_presents.log.size() - kImagesKept - 1].pixels;
+        if (old && old.use_count() == 1) g_presents.spare = std::const_pointer_cast<std::vector<uint32_t>>(old);
+        old.reset();
       }
       if (g_presents.log.size() > kLogKept) g_presents.log.pop_front();
       auto counted = std::find_if(g_presents.counts.begin(), g_presents.counts.end(),
@@ -253,7 +303,7 @@ class Device final : public ComBase<IDirect3DDevice9> {
       else
         ++counted->second;
       auto it = std::find_if(g_presents.last.begin(), g_presents.last.end(),
-                             [&](const d3d9_test::Presented& p) { return p.window == shown.window; });
+                             [&](const Shown& p) { return p.window == shown.window; });
       if (it == g_presents.last.end())
         g_presents.last.push_back(shown);
       else
@@ -261,10 +311,10 @@ class Device final : public ComBase<IDirect3DDevice9> {
       delay = g_faults.presentDelayMs;
     }
     if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
-    if (shown.image.width > 0 && shown.image.height > 0) {
-      if (std::strcmp(WindowBackendName(), "x11") == 0) SleepUntilNextTick();
-      PutWindowImage(shown.window, reinterpret_cast<const uint8_t*>(shown.image.pixels.data()), shown.image.width * 4,
-                     shown.image.width, shown.image.height);
+    if (shown.width > 0 && shown.height > 0) {
+      WaitForDisplayTick();
+      PutWindowImage(shown.window, reinterpret_cast<const uint8_t*>(shown.pixels->data()), shown.width * 4,
+                     shown.width, shown.height);
     }
     return S_OK;
   }
@@ -490,22 +540,37 @@ class Device final : public ComBase<IDirect3DDevice9> {
     const int32_t py1 = std::min<int32_t>(bbHeight_, static_cast<int32_t>(std::ceil(bottom - 0.5)));
     if (px0 >= px1 || py0 >= py1) return S_OK;
     // Where each column and row samples, worked out once per draw.
-    std::vector<Tap> columns(static_cast<size_t>(px1 - px0));
+    const size_t count = static_cast<size_t>(px1 - px0);
+    taps_.resize(count);
     for (int32_t px = px0; px < px1; ++px)
-      columns[static_cast<size_t>(px - px0)] = MakeTap(ua + (px + 0.5 - xa) / (xb - xa) * (ub - ua), tw, linear);
+      taps_[static_cast<size_t>(px - px0)] = MakeTap(ua + (px + 0.5 - xa) / (xb - xa) * (ub - ua), tw, linear);
+    if (linear) {
+      columns_.resize(count);
+      for (size_t i = 0; i < count; ++i) columns_[i] = MakeColumnTap(taps_[i]);
+      for (int& cached : cachedRow_) cached = -1;
+      for (auto& row : blendedRows_) row.resize(count);
+    }
     for (int32_t py = py0; py < py1; ++py) {
       const Tap row = MakeTap(va + (py + 0.5 - ya) / (yb - ya) * (vb - va), th, linear);
       uint32_t* out = backBuffer_.data() + static_cast<size_t>(py) * static_cast<size_t>(bbWidth_) + px0;
-      const uint8_t* r0 = tex->Row(row.first);
-      const uint8_t* r1 = tex->Row(row.second);
-      for (const Tap& c : columns) {
-        if (!linear) {
-          std::memcpy(out++, r0 + static_cast<ptrdiff_t>(c.first) * 4, 4);
-          continue;
-        }
-        *out++ = Blend(r0 + static_cast<ptrdiff_t>(c.first) * 4, r0 + static_cast<ptrdiff_t>(c.second) * 4,
-                       r1 + static_cast<ptrdiff_t>(c.first) * 4, r1 + static_cast<ptrdiff_t>(c.second) * 4, c.weight,
-                       row.weight);
+      if (!linear) {
+        const uint8_t* r0 = tex->Row(row.first);
+        for (const Tap& c : taps_) std::memcpy(out++, r0 + static_cast<ptrdiff_t>(c.first) * 4, 4);
+        continue;
+      }
+      // A weight of one whole texel is the next texel with a weight of 0.
+      int32_t first = row.first, second = row.second;
+      uint32_t weight = row.weight;
+      if (weight == 65536) {
+        first = second;
+        weight = 0;
+      }
+      if (weight == 0 || first == second) {
+        BlendRowSingle(HorizontalRow(tex, first), count, out);
+      } else {
+        const __m128i* top = HorizontalRow(tex, first);
+        const __m128i* bottom = HorizontalRow(tex, second);
+        BlendRowPair(top, bottom, 65536 - weight, weight, count, out);
       }
     }
     return S_OK;
@@ -533,16 +598,111 @@ class Device final : public ComBase<IDirect3DDevice9> {
     return tap;
   }
 
-  static uint32_t Blend(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, uint32_t wx,
-                        uint32_t wy) {
-    uint32_t out = 0;
-    for (int i = 0; i < 4; ++i) {
-      const uint64_t top = uint64_t{a[i]} * (65536 - wx) + uint64_t{b[i]} * wx;
-      const uint64_t bottom = uint64_t{c[i]} * (65536 - wx) + uint64_t{d[i]} * wx;
-      const uint64_t value = (top * (65536 - wy) + bottom * wy + (uint64_t{1} << 31)) >> 32;
-      out |= static_cast<uint32_t>(std::min<uint64_t>(value, 255)) << (8 * i);
+  // The linear blend is exact integer arithmetic: for texels a, b (one row)
+  // and c, d (the next), horizontal weights x' = 65536 - x, x and vertical
+  // y' = 65536 - y, y, a channel is
+  //   ((a x' + b x) y' + (c x' + d x) y + 2^31) >> 32.
+  // Each row's horizontal sums (below 2^24) are made once per texel row
+  // with pmaddwd, the weights split as 256 high + low so that every factor
+  // fits a signed 16-bit lane; the vertical step forms the 64-bit sums.
+  struct alignas(16) ChannelSums {
+    __m128i v;
+  };
+
+  struct alignas(16) ColumnTap {
+    __m128i high;  // x' >> 8, x >> 8, four times
+    __m128i low;   // x' & 255, x & 255
+    int32_t first = 0;
+    int32_t second = 0;
+  };
+
+  static ColumnTap MakeColumnTap(const Tap& tap) {
+    ColumnTap c;
+    c.first = tap.first;
+    c.second = tap.second;
+    uint32_t weight = tap.weight;
+    if (weight == 65536) {
+      c.first = c.second;
+      weight = 0;
+    }
+    const uint32_t keep = 65536 - weight;
+    const int32_t high = static_cast<int32_t>((keep >> 8) | ((weight >> 8) << 16));
+    const int32_t low = static_cast<int32_t>((keep & 255) | ((weight & 255) << 16));
+    c.high = _mm_set1_epi32(high);
+    c.low = _mm_set1_epi32(low);
+    return c;
+  }
+
+  // The horizontal sums of texture row y for every drawn column, kept for
+  // the next output row that samples the same texel row.
+  const __m128i* HorizontalRow(Surface* tex, int32_t y) {
+    for (int i = 0; i < 2; ++i)
+      if (cachedRow_[i] == y) {
+        lastUsed_ = i;
+        return &blendedRows_[i].data()->v;
+      }
+    const int slot = 1 - lastUsed_;
+    lastUsed_ = slot;
+    cachedRow_[slot] = y;
+    __m128i* out = &blendedRows_[slot].data()->v;
+    const uint8_t* row = tex->Row(y);
+    const __m128i zero = _mm_setzero_si128();
+    const size_t count = columns_.size();
+    for (size_t i = 0; i < count; ++i) {
+      const ColumnTap& c = columns_[i];
+      int32_t a, b;
+      std::memcpy(&a, row + static_cast<ptrdiff_t>(c.first) * 4, 4);
+      std::memcpy(&b, row + static_cast<ptrdiff_t>(c.second) * 4, 4);
+      const __m128i pairs = _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128(a), _mm_cvtsi32_si128(b)), zero);
+      const __m128i high = _mm_madd_epi16(pairs, c.high);
+      const __m128i low = _mm_madd_epi16(pairs, c.low);
+      out[i] = _mm_add_epi32(_mm_slli_epi32(high, 8), low);
     }
     return out;
+  }
+
+  // One texel row (a vertical weight of 0): (h 65536 + 2^31) >> 32.
+  static void BlendRowSingle(const __m128i* sums, size_t count, uint32_t* out) {
+    const __m128i half = _mm_set1_epi32(32768);
+    size_t i = 0;
+    for (; i + 2 <= count; i += 2) {
+      const __m128i p0 = _mm_srli_epi32(_mm_add_epi32(sums[i], half), 16);
+      const __m128i p1 = _mm_srli_epi32(_mm_add_epi32(sums[i + 1], half), 16);
+      const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(p0, p1), p1);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), bytes);
+    }
+    if (i < count) {
+      const __m128i p0 = _mm_srli_epi32(_mm_add_epi32(sums[i], half), 16);
+      out[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(p0, p0), p0)));
+    }
+  }
+
+  static __m128i BlendPixel(__m128i top, __m128i bottom, __m128i keep, __m128i weight) {
+    const __m128i half = _mm_set1_epi64x(int64_t{1} << 31);
+    const __m128i highHalves = _mm_set1_epi64x(static_cast<int64_t>(0xFFFFFFFF00000000ull));
+    // Channels 0 and 2 in the even lanes, 1 and 3 in the odd ones.
+    const __m128i even = _mm_add_epi64(_mm_add_epi64(_mm_mul_epu32(top, keep), _mm_mul_epu32(bottom, weight)), half);
+    const __m128i odd = _mm_add_epi64(
+        _mm_add_epi64(_mm_mul_epu32(_mm_srli_epi64(top, 32), keep), _mm_mul_epu32(_mm_srli_epi64(bottom, 32), weight)),
+        half);
+    return _mm_or_si128(_mm_srli_epi64(even, 32), _mm_and_si128(odd, highHalves));
+  }
+
+  static void BlendRowPair(const __m128i* top, const __m128i* bottom, uint32_t keepWeight, uint32_t weightValue,
+                           size_t count, uint32_t* out) {
+    const __m128i keep = _mm_set1_epi64x(keepWeight);
+    const __m128i weight = _mm_set1_epi64x(weightValue);
+    size_t i = 0;
+    for (; i + 2 <= count; i += 2) {
+      const __m128i p0 = BlendPixel(top[i], bottom[i], keep, weight);
+      const __m128i p1 = BlendPixel(top[i + 1], bottom[i + 1], keep, weight);
+      const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(p0, p1), p1);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), bytes);
+    }
+    if (i < count) {
+      const __m128i p0 = BlendPixel(top[i], bottom[i], keep, weight);
+      out[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(p0, p0), p0)));
+    }
   }
 
   HWND window_;
@@ -557,6 +717,12 @@ class Device final : public ComBase<IDirect3DDevice9> {
   VertexBuffer* stream_ = nullptr;
   UINT streamOffset_ = 0, streamStride_ = 0;
   DWORD fvf_ = 0;
+  // Scratch of the draw, kept between draws.
+  std::vector<Tap> taps_;
+  std::vector<ColumnTap> columns_;
+  std::vector<ChannelSums> blendedRows_[2];
+  int cachedRow_[2] = {-1, -1};
+  int lastUsed_ = 0;
 };
 
 class Direct3D final : public ComBase<IDirect3D9> {
@@ -651,13 +817,13 @@ bool LastPresented(HWND window, Presented* out) {
   if (!out) return false;
   if (!window) {
     if (g_presents.log.empty()) return false;
-    for (const Presented& p : g_presents.last)
-      if (p.index == g_presents.log.back().index) *out = p;
+    for (const Shown& p : g_presents.last)
+      if (p.index == g_presents.log.back().index) *out = p.ToPresented();
     return true;
   }
-  for (const Presented& p : g_presents.last)
+  for (const Shown& p : g_presents.last)
     if (p.window == window) {
-      *out = p;
+      *out = p.ToPresented();
       return true;
     }
   return false;
@@ -673,8 +839,13 @@ uint64_t PresentCount(HWND window) {
 
 std::vector<Presented> PresentLog() {
   std::lock_guard<std::recursive_mutex> guard(Lock());
-  return {g_presents.log.begin(), g_presents.log.end()};
+  std::vector<Presented> out;
+  out.reserve(g_presents.log.size());
+  for (const Shown& p : g_presents.log) out.push_back(p.ToPresented());
+  return out;
 }
+
+void SetDisplayTick(DisplayTick tick) { g_tickMode.store(static_cast<int>(tick)); }
 
 void ResetPresents() {
   std::lock_guard<std::recursive_mutex> guard(Lock());

@@ -24,6 +24,12 @@ uint64_t PresentCount(HWND window);
 std::vector<Presented> PresentLog();
 void ResetPresents();
 
+// When Present waits for the display's refresh before it puts the picture:
+// by the back-end (60 Hz under X11, not at all on the memory display),
+// always at 60 Hz (a memory display that refreshes like a screen), never.
+enum class DisplayTick { ByBackend, Always60Hz, Never };
+void SetDisplayTick(DisplayTick tick);
+
 // What CreateDevice was asked, and the states the last device holds.
 struct DeviceRecord {
   std::vector<DWORD> creationFlagsTried;

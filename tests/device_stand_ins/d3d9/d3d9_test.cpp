@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -310,6 +311,106 @@ TEST_F(SoftwareD3D, TheQuadIsDrawnWherePixelCentresFallWithPointOrLinearSampling
   EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, square, 20), D3DERR_INVALIDCALL);
   device_->EndScene();
   EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, square, 20), D3DERR_INVALIDCALL);  // outside a scene
+  level->Release();
+  tex->Release();
+  picture->Release();
+}
+
+// The textured quad by the definition, one pixel at a time: pixels whose
+// centres fall inside, sampled at their centres with texture coordinates
+// that follow x and y, clamped at the edges; linear sampling weighs the
+// four texels by 16-bit fractions and rounds the exact sum once.
+std::vector<uint32_t> ReferenceQuad(const std::vector<uint32_t>& texels, int32_t tw, int32_t th, int32_t W, int32_t H,
+                                    const float q[4][2], const float uv[4][2], bool linear) {
+  std::vector<uint32_t> out(static_cast<size_t>(W) * H, 0);
+  const double xa = (static_cast<double>(q[0][0]) + 1.0) * W / 2.0, xb = (static_cast<double>(q[1][0]) + 1.0) * W / 2.0;
+  const double ya = (1.0 - static_cast<double>(q[0][1])) * H / 2.0, yb = (1.0 - static_cast<double>(q[2][1])) * H / 2.0;
+  const double ua = uv[0][0], ub = uv[1][0], va = uv[0][1], vb = uv[2][1];
+  struct Tap {
+    int32_t first, second;
+    uint64_t weight;
+  };
+  auto tap = [linear](double t, int32_t size) {
+    if (!linear) {
+      const int32_t i = std::clamp(static_cast<int32_t>(std::floor(t * size)), 0, size - 1);
+      return Tap{i, i, 0};
+    }
+    const double position = t * size - 0.5, base = std::floor(position);
+    return Tap{std::clamp(static_cast<int32_t>(base), 0, size - 1), std::clamp(static_cast<int32_t>(base) + 1, 0, size - 1),
+               static_cast<uint64_t>(std::lround((position - base) * 65536.0))};
+  };
+  for (int32_t py = 0; py < H; ++py)
+    for (int32_t px = 0; px < W; ++px) {
+      const double cx = px + 0.5, cy = py + 0.5;
+      if (cx < std::min(xa, xb) || cx >= std::max(xa, xb) || cy < std::min(ya, yb) || cy >= std::max(ya, yb)) continue;
+      const Tap c = tap(ua + (cx - xa) / (xb - xa) * (ub - ua), tw);
+      const Tap r = tap(va + (cy - ya) / (yb - ya) * (vb - va), th);
+      uint32_t v = 0;
+      for (int k = 0; k < 4; ++k) {
+        auto at = [&](int32_t x, int32_t y) { return uint64_t{(texels[static_cast<size_t>(y) * tw + x] >> (8 * k)) & 0xFF}; };
+        const uint64_t top = at(c.first, r.first) * (65536 - c.weight) + at(c.second, r.first) * c.weight;
+        const uint64_t bottom = at(c.first, r.second) * (65536 - c.weight) + at(c.second, r.second) * c.weight;
+        const uint64_t sum = top * (65536 - r.weight) + bottom * r.weight;
+        v |= static_cast<uint32_t>(linear ? (sum + (uint64_t{1} << 31)) >> 32 : at(c.first, r.first)) << (8 * k);
+      }
+      out[static_cast<size_t>(py) * W + px] = v & 0xFFFFFF;
+    }
+  return out;
+}
+
+// Quads that magnify, shrink, mirror, leave the window and reach beyond the
+// texture, drawn from a texture of odd size with random texels, read back
+// as the reference draws them.
+TEST_F(SoftwareD3D, EveryQuadPixelIsTheReferenceSample) {
+  MakeDevice();
+  const UINT tw = 37, th = 23;
+  std::mt19937 random(4511);
+  std::vector<uint32_t> texels(static_cast<size_t>(tw) * th);
+  for (uint32_t& t : texels) t = static_cast<uint32_t>(random()) | 0xFF000000u;
+  IDirect3DSurface9* picture = Surface(tw, th, D3DFMT_X8R8G8B8, [&](uint8_t* row, UINT y) {
+    std::memcpy(row, &texels[static_cast<size_t>(y) * tw], tw * 4);
+  });
+  IDirect3DTexture9* tex = Texture(tw, th);
+  IDirect3DSurface9* level = nullptr;
+  tex->GetSurfaceLevel(0, &level);
+  ASSERT_EQ(device_->StretchRect(picture, nullptr, level, nullptr, D3DTEXF_NONE), S_OK);
+  struct Case {
+    float x0, x1, y0, y1, u0, u1, v0, v1;
+  };
+  const Case cases[] = {
+      {-1, 1, -1, 1, 0, 1, 0, 1},                  // 128 x 96 from 37 x 23
+      {-0.9f, 0.3f, -0.2f, 0.7f, 0.1f, 0.6f, 0.9f, 0.2f},  // part, mirrored in v
+      {-1.3f, 1.2f, -1.1f, 1.4f, 1, 0, 0, 1},     // beyond the window, mirrored in u
+      {-0.5f, 0.5f, -0.5f, 0.5f, -0.4f, 1.3f, -0.2f, 1.5f},  // clamped texels
+      {-1, 1, -1, 1, 0.2f, 0.2004f, 0.3f, 0.31f},   // nearly one texel over the whole window
+      {-1, -0.95f, -1, -0.97f, 0, 1, 0, 1},         // a few pixels from the whole texture
+  };
+  for (const Case& c : cases) {
+    for (bool linear : {true, false}) {
+      SCOPED_TRACE(testing::Message() << c.x0 << " " << c.x1 << " " << c.y0 << " " << c.y1 << " linear " << linear);
+      const float q[4][2] = {{c.x0, c.y0}, {c.x1, c.y0}, {c.x1, c.y1}, {c.x0, c.y1}};
+      const float uv[4][2] = {{c.u0, c.v1}, {c.u1, c.v1}, {c.u1, c.v0}, {c.u0, c.v0}};
+      const float v[20] = {q[0][0], q[0][1], 0, uv[0][0], uv[0][1], q[1][0], q[1][1], 0, uv[1][0], uv[1][1],
+                           q[2][0], q[2][1], 0, uv[2][0], uv[2][1], q[3][0], q[3][1], 0, uv[3][0], uv[3][1]};
+      const DWORD filter = linear ? D3DTEXF_LINEAR : D3DTEXF_POINT;
+      device_->SetSamplerState(0, D3DSAMP_MINFILTER, filter);
+      device_->SetSamplerState(0, D3DSAMP_MAGFILTER, filter);
+      device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+      device_->BeginScene();
+      device_->SetTexture(0, tex);
+      device_->SetFVF(D3DFVF_XYZ | D3DFVF_TEX1);
+      ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, 20), S_OK);
+      device_->EndScene();
+      device_->Present(nullptr, nullptr, nullptr, nullptr);
+      const auto shown = Last();
+      const auto want = ReferenceQuad(texels, tw, th, 128, 96, q, uv, linear);
+      ASSERT_EQ(shown.image.pixels.size(), want.size());
+      int differing = 0;
+      for (size_t i = 0; i < want.size(); ++i) differing += shown.image.pixels[i] != want[i];
+      EXPECT_EQ(differing, 0);
+    }
+  }
+  device_->SetTexture(0, nullptr);
   level->Release();
   tex->Release();
   picture->Release();
