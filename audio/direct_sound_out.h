@@ -11,9 +11,9 @@
 #include "audio/audio_line.h"
 #include "core/memory/auto_obj_base.h"
 #include "core/props/props_node.h"
-#include "core/threads/worker_thread.h"
-#include "platform/audio/direct_sound.h"
-#include "preview/window_base.h"
+#include "platform/threads/worker_thread.h"
+#include "device_stand_ins/audio/direct_sound.h"
+#include "platform/window/window_base.h"
 
 class D3DSoundOut : public KWindowBase<D3DSoundOut> {
  public:

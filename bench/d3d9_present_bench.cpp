@@ -11,7 +11,7 @@
 
 #include "bench/library_comparison.h"
 #include "bench/pseudo_random_bytes.h"
-#include "platform/d3d9/d3d9.h"
+#include "device_stand_ins/d3d9/d3d9.h"
 #include "platform/window/window_testing.h"
 
 namespace {

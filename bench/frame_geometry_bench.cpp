@@ -15,7 +15,7 @@
 #include "convert/frame_processor.h"
 #include "core/media/video_format.h"
 #include "platform/com/class_table.h"
-#include "platform/core_module/core_module.h"
+#include "core_module_stand_in/core_module.h"
 
 namespace {
 

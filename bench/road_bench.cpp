@@ -28,7 +28,7 @@
 #include "live/live_source.h"
 #include "live/plugin_loader.h"
 #include "platform/com/bstr.h"
-#include "platform/d3d9/d3d9_testing.h"
+#include "device_stand_ins/d3d9/d3d9_testing.h"
 #include "platform/loader/loader.h"
 #include "platform/registry/hive_store.h"
 #include "platform/text/utf_convert.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/audio/direct_sound_testing.h"
+#include "device_stand_ins/audio/direct_sound_testing.h"
 #include "play_test_support.h"
 
 namespace {

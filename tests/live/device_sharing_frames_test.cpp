@@ -16,7 +16,7 @@
 #include "live/plugin_loader.h"
 #include "live/server/server_names.h"
 #include "live/source_interfaces.h"
-#include "platform/core_module/frame.h"
+#include "core_module_stand_in/frame.h"
 #include "platform/sync/shared_names.h"
 #include "platform/text/utf_convert.h"
 #include "support/core_module_fixture.h"

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/audio/null/null_audio.h"
-#include "platform/core_module/frame_test_support.h"
+#include "device_stand_ins/audio/null/null_audio.h"
+#include "core_module_stand_in/frame_test_support.h"
 #include "fake_devices.h"
 #include "live/live_source.h"
 #include "support/props_test_nodes.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/props/props_typed.h"
-#include "platform/d3d9/d3d9_testing.h"
+#include "device_stand_ins/d3d9/d3d9_testing.h"
 #include "platform/window/window_testing.h"
 #include "platform/window/xvfb_server.h"
 #include "preview/d3d_preview.h"

@@ -7,8 +7,8 @@
 
 #include "audio/audio_inserter.h"
 #include "audio/device_list.h"
-#include "platform/audio/audio_backend.h"
-#include "platform/audio/null/null_audio.h"
+#include "device_stand_ins/audio/audio_backend.h"
+#include "device_stand_ins/audio/null/null_audio.h"
 #include "platform/text/utf_convert.h"
 #include "platform/threads/event.h"
 #include "tools/demo/demo_sections.h"

@@ -12,7 +12,7 @@
 #include "live/devices/test_pattern_frame.h"
 #include "live/live_source.h"
 #include "live/plugin_loader.h"
-#include "platform/core_module/frame.h"
+#include "core_module_stand_in/frame.h"
 #include "platform/registry/hive_store.h"
 #include "platform/text/utf_convert.h"
 #include "tools/demo/demo_sections.h"

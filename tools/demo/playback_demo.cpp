@@ -12,11 +12,11 @@
 #include "core/media/core_module_interfaces.h"
 #include "core/props/props_path.h"
 #include "core/props/props_typed.h"
-#include "platform/audio/audio_backend.h"
-#include "platform/audio/null/null_audio.h"
+#include "device_stand_ins/audio/audio_backend.h"
+#include "device_stand_ins/audio/null/null_audio.h"
 #include "platform/com/class_table.h"
 #include "platform/com/object_base.h"
-#include "platform/core_module/core_module.h"
+#include "core_module_stand_in/core_module.h"
 #include "tools/demo/demo_sections.h"
 
 void ShowTonePlayed() {
