@@ -4,7 +4,7 @@
 // Plain functions without state that never fail: an unusable record gives
 // 0 or false.
 #include "core/media/media_records.h"
-#include "platform/audio/wave_format.h"
+#include "device_stand_ins/audio/wave_format.h"
 
 bool IsAudioPropsValid(const K_AUD_PROPS* props, bool strict);
 // Two nulls are equal; nTrackSplitBits is not compared.

@@ -3,7 +3,7 @@
 // names, and the opening's Initialize with its retries.
 #include "audio/device_list.h"
 #include "core/media/media_records.h"
-#include "platform/audio/wave_format.h"
+#include "device_stand_ins/audio/wave_format.h"
 
 class KAudioWASAPI {
  public:

@@ -13,7 +13,7 @@
 #include "audio/audio_wasapi.h"
 #include "core/props/props_typed.h"
 #include "core/threads/rate_clock.h"
-#include "core/threads/worker_thread.h"
+#include "platform/threads/worker_thread.h"
 #include "platform/com/apartment.h"
 #include "platform/com/class_table.h"
 #include "platform/com/task_memory.h"

@@ -4,8 +4,8 @@
 
 #include "core/props/props_path.h"
 #include "core/props/props_typed.h"
-#include "platform/audio/audio_backend.h"
-#include "platform/audio/direct_sound_enum.h"
+#include "device_stand_ins/audio/audio_backend.h"
+#include "device_stand_ins/audio/direct_sound_enum.h"
 #include "platform/com/class_table.h"
 #include "platform/com/propvariant.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/props/props_node.h"
-#include "platform/audio/core_audio.h"
+#include "device_stand_ins/audio/core_audio.h"
 
 // Entries keep the order they were added in; names compare exactly; a name
 // that is present is never replaced. Each entry holds a reference.

@@ -440,7 +440,8 @@ HRESULT D3DSound_Preview::PreviewAudioIntake(const K_AUD_PROPS* props, const voi
     done += k;
   }
   if (m_hPumpTimer) {
-    const LONGLONG due = -DurationOfBytes(m_size);
+    const int64_t delay = m_silenceDelay.load();
+    const LONGLONG due = -(delay < 0 ? DurationOfBytes(m_size) : delay);
     SetWaitableTimer(m_hPumpTimer, &due, 0, nullptr, nullptr, FALSE);
   }
   return S_OK;

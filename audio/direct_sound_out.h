@@ -11,9 +11,9 @@
 #include "audio/audio_line.h"
 #include "core/memory/auto_obj_base.h"
 #include "core/props/props_node.h"
-#include "core/threads/worker_thread.h"
-#include "platform/audio/direct_sound.h"
-#include "preview/window_base.h"
+#include "platform/threads/worker_thread.h"
+#include "device_stand_ins/audio/direct_sound.h"
+#include "platform/window/window_base.h"
 
 class D3DSoundOut : public KWindowBase<D3DSoundOut> {
  public:
@@ -70,6 +70,11 @@ class D3DSound_Preview : public AutoObjBase<D3DSound_Preview, IUnknown>, private
   HRESULT PreviewAudioIntake(const K_AUD_PROPS* props, const void* data, int64_t bytes, XMLParse::CoXMLNode* stat);
   void SetEnabled(bool enabled);
   void SetBlockingWrite(bool blocking) { m_bBlocking.store(blocking); }
+  // How long after the last audio the pump writes silence over the buffer,
+  // in 100-ns units, from the next intake on; negative (the default): the
+  // buffer's length. Tests hold the pump off with a long delay and start it
+  // with 0, so its round never races the clock they drive.
+  void SetSilenceDelay(int64_t delay) { m_silenceDelay.store(delay); }
   // A channel's gain in dB (below 0 or not below 32: all); E_INVALIDARG for NaN.
   HRESULT SetGain(int32_t channel, double db);
   double Gain(int32_t channel);
@@ -95,6 +100,7 @@ class D3DSound_Preview : public AutoObjBase<D3DSound_Preview, IUnknown>, private
   double m_gains[kSoundGainCount] = {};
   std::atomic<bool> m_bEnabled{false};
   std::atomic<bool> m_bBlocking{false};
+  std::atomic<int64_t> m_silenceDelay{-1};
   KAudioBuffer2 m_line;
   WorkerThread m_pump;
   HANDLE m_hPumpTimer = nullptr;

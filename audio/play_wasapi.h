@@ -16,7 +16,7 @@
 #include "core/memory/auto_obj_base.h"
 #include "core/props/props_node.h"
 #include "core/threads/rate_clock.h"
-#include "core/threads/worker_thread.h"
+#include "platform/threads/worker_thread.h"
 
 inline constexpr int32_t kPlayGainCount = 32;
 

@@ -4,6 +4,9 @@
 #include <benchmark/benchmark.h>
 #include <libyuv.h>
 
+#include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/library_comparison.h"
@@ -55,32 +58,14 @@ ConversionWorkspace& Workspace() {
 const K_VID_PROPS kUyvy = Props(eZTCC_UYVY, kWidth, kHeight);
 const K_VID_PROPS kRgb32 = Props(eZTCC_RGB32, kWidth, -kHeight);
 
-void SlicedUyvyToRgb32One(benchmark::State& state) {
-  for (auto _ : state) RunSlicesOnThreadPool(P().uyvy.data(), P().rgb32.data(), &kUyvy, &kRgb32, 1);
-}
-void SlicedUyvyToRgb32Pool(benchmark::State& state) {
-  for (auto _ : state) Workspace().ConvertPixelFormatSliced(P().uyvy.data(), P().rgb32.data(), &kUyvy, &kRgb32);
-}
-void SlicedUyvyToRgb32InTurn(benchmark::State& state) {
-  for (auto _ : state) RunSlicesOnThreadPool(P().uyvy.data(), P().rgb32.data(), &kUyvy, &kRgb32, 4);
-}
-void SlicedRgb32ToUyvyOne(benchmark::State& state) {
-  for (auto _ : state) RunSlicesOnThreadPool(P().rgb32.data(), P().uyvy.data(), &kRgb32, &kUyvy, 1);
-}
-void SlicedRgb32ToUyvyPool(benchmark::State& state) {
-  for (auto _ : state) Workspace().ConvertPixelFormatSliced(P().rgb32.data(), P().uyvy.data(), &kRgb32, &kUyvy);
-}
-void LibyuvUyvyToArgb() {
-  libyuv::UYVYToARGB(P().uyvy.data(), kWidth * 2, P().rgb32.data(), kWidth * 4, kWidth, kHeight);
-}
-void LibyuvArgbToUyvy() {
-  libyuv::ARGBToUYVY(P().rgb32.data(), kWidth * 4, P().uyvy.data(), kWidth * 2, kWidth, kHeight);
-}
+void SlicedUyvyToRgb32One() { RunSlicesOnThreadPool(P().uyvy.data(), P().rgb32.data(), &kUyvy, &kRgb32, 1); }
+void SlicedUyvyToRgb32Pool() { Workspace().ConvertPixelFormatSliced(P().uyvy.data(), P().rgb32.data(), &kUyvy, &kRgb32); }
+void SlicedRgb32ToUyvyOne() { RunSlicesOnThreadPool(P().rgb32.data(), P().uyvy.data(), &kRgb32, &kUyvy, 1); }
+void SlicedRgb32ToUyvyPool() { Workspace().ConvertPixelFormatSliced(P().rgb32.data(), P().uyvy.data(), &kRgb32, &kUyvy); }
 
-void ByFactorUyvyTo720pI420(benchmark::State& state) {
-  const K_VID_PROPS target = Props(eZTCC_I420, kSmallWidth, kSmallHeight);
-  for (auto _ : state)
-    Workspace().ConvertByFactor(P().uyvy.data(), P().small.data(), nullptr, nullptr, &kUyvy, &target, 2);
+void ByFactorUyvyTo720pI420() {
+  static const K_VID_PROPS target = Props(eZTCC_I420, kSmallWidth, kSmallHeight);
+  Workspace().ConvertByFactor(P().uyvy.data(), P().small.data(), nullptr, nullptr, &kUyvy, &target, 2);
 }
 void LibyuvUyvyToI420Scale() {
   const int32_t luma = kWidth * kHeight, chroma = luma / 4;
@@ -92,48 +77,40 @@ void LibyuvUyvyToI420Scale() {
   uint8_t* su = sy + sl;
   uint8_t* sv = su + sc;
   libyuv::UYVYToI420(P().uyvy.data(), kWidth * 2, y, kWidth, u, kWidth / 2, v, kWidth / 2, kWidth, kHeight);
-  libyuv::I420Scale(y, kWidth, u, kWidth / 2, v, kWidth / 2, kWidth, kHeight, sy, kSmallWidth, su, kSmallWidth / 2,
-                    sv, kSmallWidth / 2, kSmallWidth, kSmallHeight, libyuv::kFilterBilinear);
+  libyuv::I420Scale(y, kWidth, u, kWidth / 2, v, kWidth / 2, kWidth, kHeight, sy, kSmallWidth, su, kSmallWidth / 2, sv,
+                    kSmallWidth / 2, kSmallWidth, kSmallHeight, libyuv::kFilterBilinear);
 }
 
-void ResizePlane1080(benchmark::State& state) {
+void ResizePlane1080(int32_t mode) {
   static ResizeLane lane;
   const PlaneGeometry src{eZTCC_RGB8, kWidth, kHeight, kWidth}, dst{eZTCC_RGB8, kSmallWidth, kSmallHeight, kSmallWidth};
-  const ResizeSettings settings{static_cast<int32_t>(state.range(0)), 1.0, 0, 0};
-  for (auto _ : state) ResizeVideoImage(&lane, P().plane.data(), P().small.data(), &src, &dst, false, &settings);
+  const ResizeSettings settings{mode, 1.0, 0, 0};
+  ResizeVideoImage(&lane, P().plane.data(), P().small.data(), &src, &dst, false, &settings);
 }
 void LibyuvScalePlane1080() {
-  libyuv::ScalePlane(P().plane.data(), kWidth, kWidth, kHeight, P().small.data(), kSmallWidth, kSmallWidth, kSmallHeight,
-                     libyuv::kFilterBilinear);
+  libyuv::ScalePlane(P().plane.data(), kWidth, kWidth, kHeight, P().small.data(), kSmallWidth, kSmallWidth,
+                     kSmallHeight, libyuv::kFilterBilinear);
 }
 
+// Each frame-level job at every tier (the process-wide tier held there). The
+// one-picture conversions compare with the pixel benchmarks' libyuv runs of
+// the same job.
 const bool kRegistered = [] {
-  auto add = [](const char* name, void (*fn)(benchmark::State&)) {
-    return benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->UseRealTime();
+  auto compare = [](const std::string& name, std::function<void()> job, const LibyuvRunNames& theirs) {
+    for (const std::string& run : RegisterTierRuns(name, std::move(job))) CompareWithLibyuv(run, theirs);
   };
-  add("convert/sliced/UyvyToRgb32/1", SlicedUyvyToRgb32One);
-  add("convert/sliced/UyvyToRgb32/pool", SlicedUyvyToRgb32Pool);
-  add("convert/sliced/UyvyToRgb32/4inturn", SlicedUyvyToRgb32InTurn);
-  add("convert/sliced/Rgb32ToUyvy/1", SlicedRgb32ToUyvyOne);
-  add("convert/sliced/Rgb32ToUyvy/pool", SlicedRgb32ToUyvyPool);
-  add("convert/ConvertByFactor/UyvyTo720pI420", ByFactorUyvyTo720pI420);
-  add("convert/ResizeVideoImage/1080to720", ResizePlane1080)->Arg(2)->Arg(4);
-  // The peers run under libyuv's two instruction-set limits (the restricted
-  // one is the like-for-like figure).
-  const LibyuvRunNames toArgb = RegisterLibyuvRuns("Sliced1080UYVYToARGB", LibyuvUyvyToArgb);
-  const LibyuvRunNames toUyvy = RegisterLibyuvRuns("Sliced1080ARGBToUYVY", LibyuvArgbToUyvy);
-  CompareWithLibyuv("convert/sliced/UyvyToRgb32/1", toArgb);
-  CompareWithLibyuv("convert/sliced/UyvyToRgb32/pool", toArgb);
-  CompareWithLibyuv("convert/sliced/Rgb32ToUyvy/1", toUyvy);
-  CompareWithLibyuv("convert/sliced/Rgb32ToUyvy/pool", toUyvy);
-  // The pool beside one thread doing the same conversion.
-  RegisterComparison("convert/sliced/UyvyToRgb32/pool", "convert/sliced/UyvyToRgb32/1");
-  RegisterComparison("convert/sliced/Rgb32ToUyvy/pool", "convert/sliced/Rgb32ToUyvy/1");
-  CompareWithLibyuv("convert/ConvertByFactor/UyvyTo720pI420",
-                    RegisterLibyuvRuns("UYVYToI420+I420Scale", LibyuvUyvyToI420Scale));
-  const LibyuvRunNames scale = RegisterLibyuvRuns("ScalePlane/1080to720", LibyuvScalePlane1080);
-  CompareWithLibyuv("convert/ResizeVideoImage/1080to720/2", scale);
-  CompareWithLibyuv("convert/ResizeVideoImage/1080to720/4", scale);
+  auto pixelRuns = [](const std::string& job) {
+    return LibyuvRunNames{"libyuv/" + job + "/sse2-sse4.1", "libyuv/" + job + "/unrestricted"};
+  };
+  compare("convert/sliced/UyvyToRgb32/1", SlicedUyvyToRgb32One, pixelRuns("UYVYToARGB"));
+  compare("convert/sliced/UyvyToRgb32/pool", SlicedUyvyToRgb32Pool, pixelRuns("UYVYToARGB"));
+  compare("convert/sliced/Rgb32ToUyvy/1", SlicedRgb32ToUyvyOne, pixelRuns("ARGBToUYVY"));
+  compare("convert/sliced/Rgb32ToUyvy/pool", SlicedRgb32ToUyvyPool, pixelRuns("ARGBToUYVY"));
+  compare("convert/ConvertByFactor/UyvyTo720pI420", ByFactorUyvyTo720pI420,
+          RegisterLibyuvRuns("UYVYToI420+I420Scale", LibyuvUyvyToI420Scale));
+  const LibyuvRunNames scalePlane = RegisterLibyuvRuns("ScalePlane/1080to720", LibyuvScalePlane1080);
+  compare("convert/ResizeVideoImage/1080to720/2", [] { ResizePlane1080(2); }, scalePlane);
+  RegisterTierRuns("convert/ResizeVideoImage/1080to720/4", [] { ResizePlane1080(4); });
   return true;
 }();
 

@@ -10,7 +10,7 @@
 #include "core/media/video_format.h"
 #include "platform/com/bstr.h"
 #include "platform/com/class_table.h"
-#include "platform/core_module/core_module.h"
+#include "core_module_stand_in/core_module.h"
 
 namespace {
 

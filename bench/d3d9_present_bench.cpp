@@ -1,14 +1,17 @@
 // The preview's road through the software Direct3D 9: a 1920 x 1080 UYVY
 // picture uploaded into a video surface, converted by StretchRect into the
 // texture, and drawn (linear filtering) and presented into a 1280 x 720
-// window of the null display.
+// window of the null display; beside the draw, pixman's bilinear composite
+// of the same picture into the same rectangle.
 #include <benchmark/benchmark.h>
+#include <pixman.h>
 
 #include <cstring>
 #include <vector>
 
+#include "bench/library_comparison.h"
 #include "bench/pseudo_random_bytes.h"
-#include "platform/d3d9/d3d9.h"
+#include "device_stand_ins/d3d9/d3d9.h"
 #include "platform/window/window_testing.h"
 
 namespace {
@@ -91,5 +94,34 @@ void BM_D3D9DrawAndPresent720(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 1280 * 720);
 }
 BENCHMARK(BM_D3D9DrawAndPresent720);
+
+// The same job for pixman: the 1920 x 1080 picture scaled into the 1280 x
+// 540 band of a 1280 x 720 picture, bilinear, edges padded.
+void BM_PixmanBilinearComposite720(benchmark::State& state) {
+  std::vector<uint32_t> source(static_cast<size_t>(kWidth) * kHeight), target(static_cast<size_t>(1280) * 720);
+  std::vector<uint8_t> bytes(source.size() * 4);
+  FillPseudoRandomBytes(bytes, 52919u);
+  std::memcpy(source.data(), bytes.data(), bytes.size());
+  pixman_image_t* src = pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight, source.data(), kWidth * 4);
+  pixman_image_t* dst = pixman_image_create_bits(PIXMAN_x8r8g8b8, 1280, 720, target.data(), 1280 * 4);
+  pixman_transform_t scale;
+  pixman_transform_init_scale(&scale, pixman_double_to_fixed(1920.0 / 1280.0), pixman_double_to_fixed(1080.0 / 540.0));
+  pixman_image_set_transform(src, &scale);
+  pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+  pixman_image_set_repeat(src, PIXMAN_REPEAT_PAD);
+  for (auto _ : state) {
+    pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 90, 1280, 540);
+    benchmark::DoNotOptimize(target.data());
+  }
+  pixman_image_unref(src);
+  pixman_image_unref(dst);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 1280 * 720);
+}
+BENCHMARK(BM_PixmanBilinearComposite720);
+
+const bool kRegistered = [] {
+  RegisterComparison("BM_D3D9DrawAndPresent720", "BM_PixmanBilinearComposite720");
+  return true;
+}();
 
 }  // namespace

@@ -1,8 +1,10 @@
 // Frames of 1080p UYVY through the device-sharing road: a device that hands
 // out one ready picture at once, served by the KServer's connection loop in
 // this process over the running object table's socket, read through device
-// proxies by one or two readers at a time. Frames and bytes per second are
-// the transport's own (the device costs nothing).
+// proxies by one, two or four readers at a time. The server copies each
+// frame into a slot of its shared frame ring; a reader gets the slot's
+// number and maps it. Frames and bytes per second are the transport's own
+// (the device costs nothing).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -176,7 +178,7 @@ void BM_SharedDeviceFrames1080Uyvy(benchmark::State& state) {
   name->Release();
   server->Release();
 }
-BENCHMARK(BM_SharedDeviceFrames1080Uyvy)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SharedDeviceFrames1080Uyvy)->Arg(1)->Arg(2)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The yardstick of a reader's cost: one copy of the frame's picture.
 void BM_Memcpy1080Uyvy(benchmark::State& state) {

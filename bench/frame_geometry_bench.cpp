@@ -5,6 +5,7 @@
 #include <libyuv.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "bench/library_comparison.h"
@@ -14,7 +15,7 @@
 #include "convert/frame_processor.h"
 #include "core/media/video_format.h"
 #include "platform/com/class_table.h"
-#include "platform/core_module/core_module.h"
+#include "core_module_stand_in/core_module.h"
 
 namespace {
 
@@ -49,37 +50,35 @@ ComPtr<IKFrameInternal> Source1080i() {
   return frame;
 }
 
-void Geometry(benchmark::State& state, eKVideoFormat format, eZTCC fcc) {
+// One conversion per call; the processor and the target format stay from call to call.
+void Geometry(eKVideoFormat format, eZTCC fcc) {
+  // Kept to the end of the process: its lanes' threads are never torn down under a running benchmark.
+  static FrameProcessor& processor = *new FrameProcessor;
   const K_VID_PROPS target = VideoPropsFromFormat(format, fcc);
-  FrameProcessor processor;
   ComPtr<IKFrameInternal> source = Source1080i();
-  if (!source) {
-    state.SkipWithError("no core-module frame");
-    return;
-  }
-  for (auto _ : state) {
-    ComPtr<IKFrameInternal> out;
-    processor.FrameGeometryProcess(Service().Get(), source.Get(), nullptr, &target, 2, out.Put(), nullptr);
-    benchmark::DoNotOptimize(out.Get());
-  }
+  if (!source) return;
+  ComPtr<IKFrameInternal> out;
+  processor.FrameGeometryProcess(Service().Get(), source.Get(), nullptr, &target, 2, out.Put(), nullptr);
+  benchmark::DoNotOptimize(out.Get());
 }
-void GeometryTo576i(benchmark::State& state) { Geometry(state, eKVF_PAL, eZTCC_UYVY); }
+void GeometryTo576i() { Geometry(eKVF_PAL, eZTCC_UYVY); }
 
 // The placed path on its own: the whole interlaced frame made smaller field
 // by field in one call, as the driver sends it for a cubic filter.
-void PlacedTo576i(benchmark::State& state) {
-  const K_VID_PROPS s = VideoPropsFromFormat(eKVF_HD1080_50i, eZTCC_UYVY);
-  const K_VID_PROPS t = VideoPropsFromFormat(eKVF_PAL, eZTCC_UYVY);
-  std::vector<uint8_t> source(static_cast<size_t>(VideoImageBytes(&s)));
-  std::vector<uint8_t> target(static_cast<size_t>(VideoImageBytes(&t)));
-  FillPseudoRandomBytes(source, 3);
-  ConversionWorkspace workspace;
-  for (auto _ : state) {
-    workspace.ConvertPictureEx(source.data(), target.data(), nullptr, nullptr, &s, &t, 6);
-    benchmark::DoNotOptimize(target.data());
-  }
+void PlacedTo576i() {
+  struct Placed {
+    K_VID_PROPS s = VideoPropsFromFormat(eKVF_HD1080_50i, eZTCC_UYVY);
+    K_VID_PROPS t = VideoPropsFromFormat(eKVF_PAL, eZTCC_UYVY);
+    std::vector<uint8_t> source = std::vector<uint8_t>(static_cast<size_t>(VideoImageBytes(&s)));
+    std::vector<uint8_t> target = std::vector<uint8_t>(static_cast<size_t>(VideoImageBytes(&t)));
+    ConversionWorkspace workspace;
+    Placed() { FillPseudoRandomBytes(source, 3); }
+  };
+  static Placed p;
+  p.workspace.ConvertPictureEx(p.source.data(), p.target.data(), nullptr, nullptr, &p.s, &p.t, 6);
+  benchmark::DoNotOptimize(p.target.data());
 }
-void GeometryTo720pRgb32(benchmark::State& state) { Geometry(state, eKVF_HD720_50p, eZTCC_RGB32); }
+void GeometryTo720pRgb32() { Geometry(eKVF_HD720_50p, eZTCC_RGB32); }
 
 struct Pictures {
   std::vector<uint8_t> uyvy = [] {
@@ -117,20 +116,15 @@ void LibyuvTo720pRgb32() {
   libyuv::ARGBScale(p.argb.data(), 15360, 1920, 540, p.argb720.data(), 5120, 1280, 720, libyuv::kFilterBilinear);
 }
 
+// Each frame-level job at every tier (the process-wide tier held there).
 const bool kRegistered = [] {
-  benchmark::RegisterBenchmark("convert/FrameGeometryProcess/1080iTo576i", GeometryTo576i)
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime();
-  benchmark::RegisterBenchmark("convert/ConvertPictureEx/1080iTo576i", PlacedTo576i)
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime();
-  benchmark::RegisterBenchmark("convert/FrameGeometryProcess/1080iTo720pRgb32", GeometryTo720pRgb32)
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime();
-  CompareWithLibyuv("convert/FrameGeometryProcess/1080iTo576i", RegisterLibyuvRuns("1080iTo576i", LibyuvTo576i));
-  CompareWithLibyuv("convert/ConvertPictureEx/1080iTo576i", RegisterLibyuvRuns("Placed1080iTo576i", LibyuvTo576i));
-  CompareWithLibyuv("convert/FrameGeometryProcess/1080iTo720pRgb32",
-                    RegisterLibyuvRuns("1080iTo720pRgb32", LibyuvTo720pRgb32));
+  auto compare = [](const std::string& name, void (*job)(), const LibyuvRunNames& theirs) {
+    for (const std::string& run : RegisterTierRuns(name, job)) CompareWithLibyuv(run, theirs);
+  };
+  compare("convert/FrameGeometryProcess/1080iTo576i", GeometryTo576i, RegisterLibyuvRuns("1080iTo576i", LibyuvTo576i));
+  compare("convert/ConvertPictureEx/1080iTo576i", PlacedTo576i, RegisterLibyuvRuns("Placed1080iTo576i", LibyuvTo576i));
+  compare("convert/FrameGeometryProcess/1080iTo720pRgb32", GeometryTo720pRgb32,
+          RegisterLibyuvRuns("1080iTo720pRgb32", LibyuvTo720pRgb32));
   return true;
 }();
 

@@ -1,5 +1,6 @@
-// Every pixel entry (conversions, checksums, image operations, filter) per
-// real tier at 1920 x 1080, beside libyuv and zlib doing the same job.
+// Every pixel entry (conversions, checksums, the image operations the image
+// benchmarks leave out, filter) per real tier at 1920 x 1080, beside libyuv
+// (limited to SSE2 to SSE4.1 and unrestricted) and zlib doing the same job.
 #include <benchmark/benchmark.h>
 #include <libyuv.h>
 #include <zlib.h>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "bench/library_comparison.h"
+#include "bench/libyuv_runs.h"
 #include "bench/pseudo_random_bytes.h"
 #include "primitives/checksum/checksums.h"
 #include "primitives/filter/image_filter.h"
@@ -58,7 +60,6 @@ std::function<bool(int32_t)> Real(const PrimitiveDispatchTable<Sig>& t) {
 }
 
 const int32_t kBox[9] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
-const int32_t kSwap[4] = {2, 1, 0, 3};
 
 std::vector<Entry> Entries() {
   const int64_t px = int64_t{kWidth} * kHeight;
@@ -103,28 +104,11 @@ std::vector<Entry> Entries() {
       {"ComputeAdler32", Real(ComputeAdler32Table), [](int32_t t) { uint32_t v = 1; ComputeAdler32Table.slots[t](F().rgb32.data(), kWidth * kHeight * 4, &v); benchmark::DoNotOptimize(v); }, px * 4},
       {"ComputeCrc32c", Real(ComputeCrc32cTable), [](int32_t t) { uint32_t v = ~0u; ComputeCrc32cTable.slots[t](F().rgb32.data(), kWidth * kHeight * 4, &v); benchmark::DoNotOptimize(v); }, px * 4},
       {"ComputeCrc32", Real(ComputeCrc32Table), [](int32_t t) { uint32_t v = 0; ComputeCrc32Table.slots[t](F().rgb32.data(), kWidth * kHeight * 4, &v); benchmark::DoNotOptimize(v); }, px * 4},
-      {"ReorderChannels32InPlace", Real(ReorderChannels32InPlaceTable), [](int32_t t) { ReorderChannels32InPlaceTable.slots[t](F().out32.data(), F().s32, kWidth, kHeight, kSwap); }, px * 4},
-      {"MirrorImage16InPlace", Real(MirrorImage16InPlaceTable), [](int32_t t) { MirrorImage16InPlaceTable.slots[t](F().out32.data(), F().sPacked, kWidth, kHeight, 1); }, px * 2},
-      {"MirrorImage24InPlace", Real(MirrorImage24InPlaceTable), [](int32_t t) { MirrorImage24InPlaceTable.slots[t](F().out24.data(), F().s24, kWidth, kHeight, 1); }, px * 3},
-      {"MirrorImage32InPlace", Real(MirrorImage32InPlaceTable), [](int32_t t) { MirrorImage32InPlaceTable.slots[t](F().out32.data(), F().s32, kWidth, kHeight, 1); }, px * 4},
-      {"CopyImage32", Real(CopyImage32Table), packedIn(CopyImage32Table, &Frame::rgb32, &Frame::s32, &Frame::out32, &Frame::s32), px * 4},
       {"ConvertRgb32ToRgb24", Real(ConvertRgb32ToRgb24Table), packedIn(ConvertRgb32ToRgb24Table, &Frame::rgb32, &Frame::s32, &Frame::out24, &Frame::s24), px * 4},
       {"ConvertRgb24ToRgb32", Real(ConvertRgb24ToRgb32Table), packedIn(ConvertRgb24ToRgb32Table, &Frame::rgb24, &Frame::s24, &Frame::out32, &Frame::s32), px * 3},
-      {"CopyImage24", Real(CopyImage24Table), packedIn(CopyImage24Table, &Frame::rgb24, &Frame::s24, &Frame::out24, &Frame::s24), px * 3},
-      {"CopyImage16", Real(CopyImage16Table), packedIn(CopyImage16Table, &Frame::packed, &Frame::sPacked, &Frame::out32, &Frame::sPacked), px * 2},
-      {"FillImage32", Real(FillImage32Table), [](int32_t t) { FillImage32Table.slots[t](0x80FF4020u, F().out32.data(), F().s32, kWidth, kHeight); }, px * 4},
-      {"FillImage24", Real(FillImage24Table), [](int32_t t) { static const uint8_t v[3] = {1, 2, 3}; FillImage24Table.slots[t](v, F().out24.data(), F().s24, kWidth, kHeight); }, px * 3},
-      {"CopyImage8", Real(CopyImage8Table), packedIn(CopyImage8Table, &Frame::y, &Frame::sY, &Frame::out32, &Frame::sY), px},
-      {"FillChannel32", Real(FillChannel32Table), [](int32_t t) { FillChannel32Table.slots[t](255, F().out32.data() + 3, F().s32, kWidth, kHeight); }, px * 4},
-      {"MirrorImage8", Real(MirrorImage8Table), [](int32_t t) { MirrorImage8Table.slots[t](F().y.data(), F().sY, F().out32.data(), F().sY, kWidth, kHeight, 1); }, px},
-      {"MirrorImage16", Real(MirrorImage16Table), [](int32_t t) { MirrorImage16Table.slots[t](F().packed.data(), F().sPacked, F().out32.data(), F().sPacked, kWidth, kHeight, 1); }, px * 2},
-      {"MirrorImage24", Real(MirrorImage24Table), [](int32_t t) { MirrorImage24Table.slots[t](F().rgb24.data(), F().s24, F().out24.data(), F().s24, kWidth, kHeight, 1); }, px * 3},
-      {"MirrorImage32", Real(MirrorImage32Table), [](int32_t t) { MirrorImage32Table.slots[t](F().rgb32.data(), F().s32, F().out32.data(), F().s32, kWidth, kHeight, 1); }, px * 4},
       {"AddConstant32InPlace", Real(AddConstant32InPlaceTable), [](int32_t t) { static const uint8_t v[4] = {1, 2, 3, 0}; AddConstant32InPlaceTable.slots[t](v, F().out32.data(), F().s32, kWidth, kHeight, 1); }, px * 4},
       {"AddConstant24InPlace", Real(AddConstant24InPlaceTable), [](int32_t t) { static const uint8_t v[3] = {1, 2, 3}; AddConstant24InPlaceTable.slots[t](v, F().out24.data(), F().s24, kWidth, kHeight, 1); }, px * 3},
       {"MulConstant8InPlace", Real(MulConstant8InPlaceTable), [](int32_t t) { MulConstant8InPlaceTable.slots[t](3, F().out32.data(), F().sY, kWidth, kHeight, 2); }, px},
-      {"FillImage32Bytes", Real(FillImage32BytesTable), [](int32_t t) { static const uint8_t v[4] = {1, 2, 3, 4}; FillImage32BytesTable.slots[t](v, F().out32.data(), F().s32, kWidth, kHeight); }, px * 4},
-      {"FillImage8", Real(FillImage8Table), [](int32_t t) { FillImage8Table.slots[t](7, F().out32.data(), F().sY, kWidth, kHeight); }, px},
   };
   // The 3 x 3 box filter reads one pixel beyond the destination on every side.
   auto filter = [](const PrimitiveDispatchTable<FilterImageFn>& table, int32_t n) {
@@ -162,37 +146,28 @@ std::vector<std::pair<std::string, std::function<void()>>> Theirs() {
       {"NV12ToI420", [&f, w, h] { NV12ToI420(f.rgb32.data(), f.sY, f.uv.data(), f.sY, f.y.data(), f.sY, f.u.data(), f.sC, f.v.data(), f.sC, w, h); }},
       {"ARGBToI422", [&f, w, h] { ARGBToI422(f.rgb32.data(), f.s32, f.y.data(), f.sY, f.u422.data(), f.sC, f.v422.data(), f.sC, w, h); }},
       {"I420ToNV12", [&f, w, h] { I420ToNV12(f.y.data(), f.sY, f.u.data(), f.sC, f.v.data(), f.sC, f.out32.data(), f.sY, f.out24.data(), f.sY, w, h); }},
-      {"ARGBShuffle", [&f, w, h] { static const uint8_t m[16] = {2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15}; ARGBShuffle(f.out32.data(), f.s32, f.out32.data(), f.s32, m, w, h); }},
-      {"ARGBCopy", [&f, w, h] { ARGBCopy(f.rgb32.data(), f.s32, f.out32.data(), f.s32, w, h); }},
       {"ARGBToRGB24", [&f, w, h] { ARGBToRGB24(f.rgb32.data(), f.s32, f.out24.data(), f.s24, w, h); }},
       {"RGB24ToARGB", [&f, w, h] { RGB24ToARGB(f.rgb24.data(), f.s24, f.out32.data(), f.s32, w, h); }},
-      {"ARGBRect", [&f, w, h] { ARGBRect(f.out32.data(), f.s32, 0, 0, w, h, 0x80FF4020u); }},
-      {"CopyPlane", [&f, w, h] { CopyPlane(f.y.data(), f.sY, f.out32.data(), f.sY, w, h); }},
-      {"MirrorPlane", [&f, w, h] { MirrorPlane(f.y.data(), f.sY, f.out32.data(), f.sY, w, h); }},
-      {"ARGBMirror", [&f, w, h] { ARGBMirror(f.rgb32.data(), f.s32, f.out32.data(), f.s32, w, h); }},
-      {"SetPlane", [&f, w, h] { SetPlane(f.out32.data(), f.sY, w, h, 7); }},
   };
 }
 
 // Our entry and the library job that does the same work.
 const std::pair<const char*, const char*> kCounterparts[] = {
-    {"ConvertRgb32ToUyvy", "libyuv/ARGBToUYVY"},       {"ConvertRgb32ToYuy2", "libyuv/ARGBToYUY2"},
-    {"ConvertUyvyToRgb32", "libyuv/UYVYToARGB"},       {"ConvertYuy2ToRgb32", "libyuv/YUY2ToARGB"},
-    {"ConvertPlanar422ToYuy2", "libyuv/I422ToYUY2"},   {"ConvertYuy2ToPlanar422", "libyuv/YUY2ToI422"},
-    {"ConvertPlanar420ToYuy2", "libyuv/I420ToYUY2"},   {"ConvertPlanar420ToUyvy", "libyuv/I420ToUYVY"},
-    {"ConvertYuy2ToPlanar420", "libyuv/YUY2ToI420"},   {"ConvertUyvyToPlanar420", "libyuv/UYVYToI420"},
-    {"ConvertRgb24ToPlanar420", "libyuv/RGB24ToI420"}, {"ConvertRgb32ToPlanar420", "libyuv/ARGBToI420"},
-    {"ConvertPlanar420ToRgb24", "libyuv/I420ToRGB24"}, {"ConvertPlanar420ToRgb32", "libyuv/I420ToARGB"},
-    {"ConvertNv12ToPlanar420", "libyuv/NV12ToI420"},   {"ConvertRgb32ToPlanar422", "libyuv/ARGBToI422"},
-    {"ConvertPlanar420ToNv12", "libyuv/I420ToNV12"},   {"ReorderChannels32InPlace", "libyuv/ARGBShuffle"},
-    {"CopyImage32", "libyuv/ARGBCopy"},                {"ConvertRgb32ToRgb24", "libyuv/ARGBToRGB24"},
-    {"ConvertRgb24ToRgb32", "libyuv/RGB24ToARGB"},     {"FillImage32", "libyuv/ARGBRect"},
-    {"CopyImage8", "libyuv/CopyPlane"},                {"MirrorImage8", "libyuv/MirrorPlane"},
-    {"MirrorImage32", "libyuv/ARGBMirror"},            {"FillImage8", "libyuv/SetPlane"},
-    {"ComputeAdler32", "zlib/adler32"},                {"ComputeCrc32", "zlib/crc32"},
+    {"ConvertRgb32ToUyvy", "ARGBToUYVY"},       {"ConvertRgb32ToYuy2", "ARGBToYUY2"},
+    {"ConvertUyvyToRgb32", "UYVYToARGB"},       {"ConvertYuy2ToRgb32", "YUY2ToARGB"},
+    {"ConvertPlanar422ToYuy2", "I422ToYUY2"},   {"ConvertYuy2ToPlanar422", "YUY2ToI422"},
+    {"ConvertPlanar420ToYuy2", "I420ToYUY2"},   {"ConvertPlanar420ToUyvy", "I420ToUYVY"},
+    {"ConvertYuy2ToPlanar420", "YUY2ToI420"},   {"ConvertUyvyToPlanar420", "UYVYToI420"},
+    {"ConvertRgb24ToPlanar420", "RGB24ToI420"}, {"ConvertRgb32ToPlanar420", "ARGBToI420"},
+    {"ConvertPlanar420ToRgb24", "I420ToRGB24"}, {"ConvertPlanar420ToRgb32", "I420ToARGB"},
+    {"ConvertNv12ToPlanar420", "NV12ToI420"},   {"ConvertRgb32ToPlanar422", "ARGBToI422"},
+    {"ConvertPlanar420ToNv12", "I420ToNV12"},   {"ConvertRgb32ToRgb24", "ARGBToRGB24"},
+    {"ConvertRgb24ToRgb32", "RGB24ToARGB"},
 };
 
 const bool kRegistered = [] {
+  std::vector<std::pair<std::string, LibyuvRunNames>> theirs;
+  for (auto& [name, job] : Theirs()) theirs.emplace_back(name, RegisterLibyuvRuns(name, job));
   for (const Entry& entry : Entries()) {
     for (int32_t tier = 0; tier < kProcessorTierCount; ++tier) {
       if (!entry.isReal(tier)) continue;
@@ -201,15 +176,15 @@ const bool kRegistered = [] {
         for (auto _ : state) entry.run(tier);
         state.SetBytesProcessed(state.iterations() * entry.bytes);
       })->Unit(benchmark::kMillisecond);
-      for (const auto& [ours, theirs] : kCounterparts) {
-        if (entry.name == ours) RegisterComparison(name, theirs);
+      for (const auto& [ours, lib] : kCounterparts) {
+        if (entry.name != ours) continue;
+        for (const auto& [libName, runs] : theirs) {
+          if (libName == lib) CompareWithLibyuv(name, runs);
+        }
       }
+      if (entry.name == "ComputeAdler32") RegisterComparison(name, "zlib/adler32");
+      if (entry.name == "ComputeCrc32") RegisterComparison(name, "zlib/crc32");
     }
-  }
-  for (auto& [name, job] : Theirs()) {
-    benchmark::RegisterBenchmark(("libyuv/" + name).c_str(), [job](benchmark::State& state) {
-      for (auto _ : state) job();
-    })->Unit(benchmark::kMillisecond);
   }
   const uLong length = static_cast<uLong>(kWidth) * kHeight * 4;
   benchmark::RegisterBenchmark("zlib/adler32", [length](benchmark::State& state) {

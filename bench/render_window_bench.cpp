@@ -5,20 +5,42 @@
 // frames take turns, so every pass uploads.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdio>
 #include <memory>
+#include <thread>
 #include <vector>
+
+#include "bench/library_comparison.h"
 
 #include "bench/pseudo_random_bytes.h"
 #include "core/props/props_typed.h"
 #include "platform/com/class_table.h"
-#include "platform/core_module/core_module.h"
-#include "platform/d3d9/d3d9_testing.h"
+#include "core_module_stand_in/core_module.h"
+#include "device_stand_ins/d3d9/d3d9_testing.h"
 #include "platform/window/window_testing.h"
+#include "primitives/dispatch/processor_tier.h"
 #include "preview/d3d_preview.h"
 
 namespace {
 
 constexpr int32_t kWidth = 1920, kHeight = 1080;
+
+// The preview runs at the tier the first frame conversion picks (its
+// StretchRect converts through the pixel primitives): the passes below are
+// timed at that tier, and a process still unpicked is left so afterwards.
+class PickedTier {
+ public:
+  PickedTier() : unpicked_(StoredProcessorCode() < 0) { InitPrimitivesOnce(); }
+  ~PickedTier() {
+    if (unpicked_) ResetProcessorSelection();
+  }
+  PickedTier(const PickedTier&) = delete;
+  PickedTier& operator=(const PickedTier&) = delete;
+
+ private:
+  bool unpicked_;
+};
 
 ComPtr<IKFrameInternal> Frame(IKFrameService* service, const std::vector<uint8_t>& pixels) {
   K_AV_PROPS props{};
@@ -36,6 +58,7 @@ ComPtr<IKFrameInternal> Frame(IKFrameService* service, const std::vector<uint8_t
 }
 
 void BM_RenderWindowPassUyvy1080Into720(benchmark::State& state) {
+  PickedTier tier;
   ResetWindowBackend("null", nullptr);
   d3d9_test::SetFaults({});
   ComPtr<IClassFactory> factory;
@@ -74,5 +97,70 @@ void BM_RenderWindowPassUyvy1080Into720(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kWidth * kHeight);
 }
 BENCHMARK(BM_RenderWindowPassUyvy1080Into720)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// A source of 50 frames a second on a memory display that refreshes at
+// 60 Hz, for 4 s: the frames the window shows a second (50 when each pass
+// presents at the next refresh, 30 when it takes two). The source does not
+// wait for the preview: a frame that finds the queue full is dropped.
+void BM_RenderWindowShown50On60(benchmark::State& state) {
+  PickedTier tier;
+  ResetWindowBackend("null", nullptr);
+  d3d9_test::SetFaults({});
+  ComPtr<IClassFactory> factory;
+  ComPtr<IKFrameService> service;
+  CoreModuleGetClassObject(CLSID_KFrameService, IID_IClassFactory, factory.PutVoid());
+  if (factory) factory->CreateInstance(nullptr, IID_IKFrameService, service.PutVoid());
+  if (!service) {
+    state.SkipWithError("no frame service");
+    return;
+  }
+  std::vector<uint8_t> a(static_cast<size_t>(kWidth) * 2 * kHeight), b(a.size());
+  FillPseudoRandomBytes(a, 7303u);
+  FillPseudoRandomBytes(b, 7304u);
+  ComPtr<IKFrameInternal> frames[2] = {Frame(service.Get(), a), Frame(service.Get(), b)};
+  const HWND host = null_window::CreateForeignWindow(nullptr, {0, 0, 1280, 720});
+  XMLParse::XMLNodePtr settings;
+  XMLParse::CreatePropsNode(&settings, u"k-props", nullptr, nullptr);
+  XMLParse::PropsSetString(settings, u"maintain_ar", u"true");
+  d3d9_test::SetDisplayTick(d3d9_test::DisplayTick::Always60Hz);
+  double shownPerSecond = 0, dropped = 0;
+  {
+    auto preview = std::make_unique<D3DPreviewEx2>(settings);
+    preview->PreviewAttachWindow(nullptr, reinterpret_cast<intptr_t>(host), 0);
+    preview->PreviewShowVideo(false, true);
+    preview->EnsureRenderThread();
+    // The first frame makes the window and the device.
+    preview->PushFrame(frames[0].Get());
+    while (!preview->Window() || d3d9_test::PresentCount(preview->Window()) < 1) Sleep(1);
+    const HWND w = preview->Window();
+    constexpr int kFrames = 200;
+    for (auto _ : state) {
+      const uint64_t before = d3d9_test::PresentCount(w);
+      int lost = 0;
+      const auto start = std::chrono::steady_clock::now();
+      for (int n = 0; n < kFrames; ++n) {
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(20) * n);
+        if (!preview->WaitForQueueSpace(true) || FAILED(preview->PushFrame(frames[n & 1].Get()))) ++lost;
+      }
+      // The last frame's own 20 ms, and the passes still queued.
+      std::this_thread::sleep_until(start + std::chrono::milliseconds(20) * kFrames);
+      while (preview->Queue().Size() > 0) Sleep(1);
+      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      shownPerSecond = static_cast<double>(d3d9_test::PresentCount(w) - before) / seconds;
+      dropped = lost;
+    }
+  }
+  d3d9_test::SetDisplayTick(d3d9_test::DisplayTick::ByBackend);
+  null_window::DestroyForeignWindow(host);
+  state.counters["shown_per_s"] = shownPerSecond;
+  state.counters["dropped"] = dropped;
+  char line[160];
+  std::snprintf(line, sizeof(line),
+                "render window, 50 fps 1080p UYVY source on a 60 Hz presenter: %.1f frames shown a second, %.0f of "
+                "200 dropped",
+                shownPerSecond, dropped);
+  AddClosingLine("render window shown", line);
+}
+BENCHMARK(BM_RenderWindowShown50On60)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The U8 interior kernels of every tier run directly on a 1920 x 1080 to
+// The U8 interior kernels of every tier (0 to 5) run directly on a 1920 x 1080 to
 // 1280 x 720 interior (offsets and weights as tier 0's drivers build them),
 // beside libyuv's scalers (nearest and bilinear, limited to SSE2 .. SSE4.1
 // with MaskCpuFlags and unlimited) and libswscale's bicubic and Lanczos
@@ -19,6 +19,7 @@ extern "C" {
 #include "bench/library_comparison.h"
 #include "bench/pseudo_random_bytes.h"
 #include "bench/swscale_runs.h"
+#include "primitives/dispatch/processor_tier.h"
 #include "primitives/resize/kernels/resize_kernel_table.h"
 #include "primitives/resize/kernels/resize_weights.h"
 #include "primitives/resize/resize_types.h"
@@ -230,7 +231,11 @@ std::string RegisterSwscale(const Layout& l, int flags, const char* filterName)
 }
 
 const bool kRegistered = [] {
-    const ResizeKernelTable* tables[] = {&ResizeKernelTableT0, &ResizeKernelTableT1, &ResizeKernelTableT2};
+    // Tier 5 runs the tier-4 table; it is timed under its own name so that the
+    // closing table finds the picked tier.
+    const ResizeKernelTable* tables[kProcessorTierCount] = {&ResizeKernelTableT0, &ResizeKernelTableT1,
+                                                            &ResizeKernelTableT2, &ResizeKernelTable_T3,
+                                                            &ResizeKernelTable_T4to5, &ResizeKernelTable_T4to5};
     for (const Layout& l : kLayouts) {
         std::string yuvRestricted[2], yuvFull[2];
         for (int filter = 0; filter < 2; ++filter) {
@@ -241,7 +246,7 @@ const bool kRegistered = [] {
         const std::string bicubic = RegisterSwscale(l, SWS_BICUBIC, "bicubic");
         const std::string lanczos = RegisterSwscale(l, SWS_LANCZOS, "lanczos");
         for (const FamilyInfo& f : kFamilies)
-            for (int tier = 0; tier < 3; ++tier) {
+            for (int tier = 0; tier < kProcessorTierCount; ++tier) {
                 const std::string name = std::string("Ours/ResizeInterior_") + f.name + "_" + l.name + "/T" +
                                          std::to_string(tier);
                 const ResizeKernelTable* table = tables[tier];

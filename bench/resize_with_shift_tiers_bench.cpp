@@ -112,7 +112,8 @@ void RegisterSize(const PixelSize& s, const DstSize& d)
     for (const Mode& m : kModes)
         for (int32_t tier = d.firstTier; tier < kProcessorTierCount; ++tier) {
             const PrimitiveDispatchTable<ResizeWithShiftFn>& table = *s.table;
-            if (!table.IsRealSlot(tier) || (tier > d.firstTier && table.slots[tier] == table.slots[tier - 1]))
+            if (!table.IsRealSlot(tier) ||
+                (tier > d.firstTier && tier < kProcessorTierCount - 1 && table.slots[tier] == table.slots[tier - 1]))
                 continue;
             const std::string name =
                 std::string("Ours/RWS") + s.name + "_" + m.name + d.suffix + "/T" + std::to_string(tier);

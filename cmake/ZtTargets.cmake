@@ -37,6 +37,9 @@ function(zt_test_binary DIR)
   if(shared)
     add_dependencies(test_${DIR} ${shared})
   endif()
+  # The decimal-comma locale some tests switch to, compiled into the build tree.
+  target_compile_definitions(test_${DIR} PRIVATE ZT_TEST_LOCALE_DIR="${ZT_TEST_LOCALE_DIR}")
+  add_dependencies(test_${DIR} zt_test_locale)
   gtest_discover_tests(test_${DIR} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
 endfunction()
 
@@ -58,7 +61,9 @@ function(zt_shared_object NAME)
                                            VISIBILITY_INLINES_HIDDEN ON)
   list(JOIN ARG_EXPORTS "; " exported)
   set(script ${CMAKE_CURRENT_BINARY_DIR}/${NAME}.map)
-  file(WRITE ${script} "{\n  global: ${exported};\n  local: *;\n};\n")
+  # Written only when its text changes: a rewrite on every configure would
+  # relink the shared object on every build.
+  file(CONFIGURE OUTPUT ${script} CONTENT "{\n  global: ${exported};\n  local: *;\n};\n" @ONLY)
   target_link_options(${NAME} PRIVATE -Wl,--version-script=${script} -Wl,--exclude-libs,ALL)
   set_property(TARGET ${NAME} APPEND PROPERTY LINK_DEPENDS ${script})
   # Sanitizer runtimes resolve some symbols only in the host process.

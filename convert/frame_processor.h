@@ -3,13 +3,23 @@
 // frames of another: two lanes, each with its workspace, the lane threads
 // and their done events, the frames of the conversion in progress and the
 // locks. Lock order: the processor lock before a field lock.
+//
+// Includes inside convert/ run one way except in three places, kept because
+// they are the pieces' own graph: a resize context owns the slice pool
+// whose workers run that context's plane jobs and resize slices and the
+// sliced conversions of its workspace (resize_context, slice_pool,
+// sliced_conversion, video_image_resize, conversion_workspace); the
+// conversion matrix names the v210 and two-step routines, which use the
+// matrix's shared helpers; and the crop-and-rotate step of frame_geometry
+// turns frames with frame_rotation, which checks its pictures with the
+// geometry's frame checks.
 #include <cstdint>
 #include <memory>
 
 #include "convert/conversion_workspace.h"
 #include "core/props/props_node.h"
 #include "core/media/core_module_interfaces.h"
-#include "core/threads/worker_thread.h"
+#include "platform/threads/worker_thread.h"
 #include "platform/com/object_base.h"
 #include "platform/sync/critical_section.h"
 

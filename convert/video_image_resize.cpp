@@ -24,6 +24,11 @@ double RoundHalfAway(double v) { return v >= 0 ? std::floor(v + 0.5) : std::ceil
 // Truncation as the processor does it: out-of-range and NaN give INT32_MIN.
 int32_t TruncToInt(double v) { return _mm_cvttsd_si32(_mm_set_sd(v)); }
 
+// Rows of field f (0: rows 0, 2, ...; 1: rows 1, 3, ...) of a picture of
+// `rows` rows: an odd count gives the first field the extra row, which
+// would otherwise be left unwritten.
+int32_t FieldRows(int32_t rows, int32_t f) { return (rows + 1 - f) / 2; }
+
 // A heap block of the call, released on every return path.
 class CallBlock {
  public:
@@ -296,14 +301,15 @@ HRESULT ResizeVideoImage(ResizeLane* lane, const uint8_t* src, uint8_t* dst, con
       else
         job.pfnResizeWithShift = shift;
       for (int32_t f = 0; f < 2; ++f) {
+        const int32_t sh = FieldRows(H, f), dh = FieldRows(th, f);
         job.pSource[f] = cur + static_cast<ptrdiff_t>(f) * srcStep;
         job.nSourceStep[f] = srcStep * 2;
-        job.sourceSize[f] = ImageSize{W, H / 2};
-        job.sourceRegion[f] = ImageRect{0, 0, W, H / 2};
+        job.sourceSize[f] = ImageSize{W, sh};
+        job.sourceRegion[f] = ImageRect{0, 0, W, sh};
         job.pTarget[f] = into + static_cast<ptrdiff_t>(f) * dstStep;
         job.nTargetStep[f] = dstStep * 2;
-        job.targetSize[f] = ImageSize{tw, th / 2};
-        job.targetRect[f] = ImageRect{0, 0, tw, th / 2};
+        job.targetSize[f] = ImageSize{tw, dh};
+        job.targetRect[f] = ImageRect{0, 0, tw, dh};
         job.pBuffer[f] = work.Data() + static_cast<ptrdiff_t>(f) * size;
       }
       job.dblXFactor = xFactor;
@@ -314,14 +320,15 @@ HRESULT ResizeVideoImage(ResizeLane* lane, const uint8_t* src, uint8_t* dst, con
       if (lane->pool.m_pResults && FAILED(lane->pool.m_pResults[1])) return lane->pool.m_pResults[1];
     } else if (fieldSplit) {
       status = 0;
-      for (int32_t f = 0; f < 2; ++f) {
+      for (int32_t f = 0; f < 2 && status == 0; ++f) {
         const uint8_t* s = cur + static_cast<ptrdiff_t>(f) * srcStep;
         uint8_t* d = into + static_cast<ptrdiff_t>(f) * dstStep;
+        const int32_t sh = FieldRows(H, f), dh = FieldRows(th, f);
         if (set.nMode == 8)
-          status = super(s, srcStep * 2, W, H / 2, d, dstStep * 2, tw, th / 2, work.Data());
+          status = super(s, srcStep * 2, W, sh, d, dstStep * 2, tw, dh, work.Data());
         else
-          status = shift(s, ImageSize{W, H / 2}, srcStep * 2, ImageRect{0, 0, W, H / 2}, d, dstStep * 2,
-                         ImageRect{0, 0, tw, th / 2}, xFactor, yFactor, 0.0, 0.0, set.nMode, work.Data());
+          status = shift(s, ImageSize{W, sh}, srcStep * 2, ImageRect{0, 0, W, sh}, d, dstStep * 2,
+                         ImageRect{0, 0, tw, dh}, xFactor, yFactor, 0.0, 0.0, set.nMode, work.Data());
       }
       if (status != 0) return HRESULT_FROM_WIN32(static_cast<DWORD>(status));
     } else {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/media/core_module_client.h"
 #include "platform/com/bstr.h"
 
 int32_t SideDataQueue::PushClone(ComPtr<IKFrameInternal> clone, uint32_t key, int32_t limit) {
@@ -133,5 +134,34 @@ HRESULT CreateConverterLine(KConverterRC_AV** out) {
   if (!line) return E_OUTOFMEMORY;
   line->AddRef();
   *out = line;
+  return S_OK;
+}
+
+HRESULT CloneFrameInternal(IUnknown* frame, IKFrameInternal** out, eKFrameClone kind, eZTCC fcc) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (!frame) return E_INVALIDARG;
+  IKFrameService* service = GetCoreServiceObject();
+  if (!service) return E_UNEXPECTED;
+  ComPtr<IZTFactory> factory;
+  ComPtr<IZTFrame> zt;
+  HRESULT hr = S_OK;
+  if (SUCCEEDED(service->QueryInterface(IID_IZTFactory, factory.PutVoid())) &&
+      SUCCEEDED(frame->QueryInterface(IID_IZTFrame, zt.PutVoid()))) {
+    ComPtr<IZTFrame> clone;
+    hr = factory->ZTFrameClone(zt.Get(), clone.Put(), kind, fcc);
+    if (SUCCEEDED(hr) && clone.Get() &&
+        SUCCEEDED(clone->QueryInterface(IID_IKFrameInternal, reinterpret_cast<void**>(out))))
+      return S_OK;
+  }
+  // Running out of memory on either way is told as it is, not as a missing interface.
+  const HRESULT failed = hr == E_OUTOFMEMORY ? E_OUTOFMEMORY : E_NOINTERFACE;
+  ComPtr<IKFrameObject> object;
+  if (FAILED(frame->QueryInterface(IID_IKFrameObject, object.PutVoid()))) return failed;
+  ComPtr<IUnknown> clone;
+  hr = service->FrameClone(object.Get(), clone.Put(), kind, fcc);
+  if (hr == E_OUTOFMEMORY) return hr;
+  if (FAILED(hr) || !clone.Get()) return failed;
+  if (FAILED(clone->QueryInterface(IID_IKFrameInternal, reinterpret_cast<void**>(out)))) return E_NOINTERFACE;
   return S_OK;
 }

@@ -132,3 +132,6 @@ class KConverterRC_AV : public AutoObjBase<KConverterRC_AV> {
 // A new line state with one reference; E_POINTER for a null out pointer,
 // E_OUTOFMEMORY when it cannot be made.
 HRESULT CreateConverterLine(KConverterRC_AV** out);
+
+// A clone of a frame (any of its interfaces) as the core module's internal frame.
+HRESULT CloneFrameInternal(IUnknown* frame, IKFrameInternal** out, eKFrameClone kind, eZTCC fcc);

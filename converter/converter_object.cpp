@@ -7,7 +7,6 @@
 #include "core/media/core_module_client.h"
 #include "platform/com/aggregation.h"
 #include "platform/com/free_threaded_marshaler.h"
-#include "platform/core_module/core_module.h"
 #include "core/props/name_hash.h"
 #include "core/props/props_node.h"
 #include "core/props/props_text.h"
@@ -213,7 +212,24 @@ HRESULT CCoZTConverter::ConverterReset(BSTR line) {
 HRESULT CCoZTConverter::TransitionMake(BSTR line, IZTFrame* from, IZTFrame* to, double pos, IZTFrame** out,
                                        BSTR transition, BSTR propsList) {
   return HResultBarrier(
-      [&]() -> HRESULT { return TransitionMakeOnConverter(this, line, from, to, pos, out, transition, propsList); });
+      [&]() -> HRESULT { return TransitionMakeOnLine(line, from, to, pos, out, transition, propsList); });
+}
+
+HRESULT CCoZTConverter::TransitionMakeOnLine(BSTR line, IZTFrame* from, IZTFrame* to, double pos, IZTFrame** out,
+                                             BSTR transition, BSTR propsList) {
+  ComPtr<KTransition> state = FindOrCreateTransitionLine(line);
+  if (!state) return E_OUTOFMEMORY;
+  if (out && *out && propsList && EqualNoCase(propsList, u"_async_call_"))
+    return state->TransitionAsyncCall(from, to, pos, *out, transition);
+  XMLParse::XMLNodePtr node;
+  HRESULT hr = XMLParse::CreatePropsNode(&node, u"props", nullptr, nullptr);
+  if (FAILED(hr)) return hr;
+  if (!node) return E_OUTOFMEMORY;
+  if (propsList && propsList[0]) XMLParse::ParsePropsString(node.get(), propsList, nullptr, false, 1, false);
+  // The line leaves the map; this call still works on the state it holds.
+  if (XMLParse::PropsGetBool(node.get(), u"reset", false) || !(pos > 0.0)) TransitionReset(line);
+  return state->MakeTransition(from, to, pos, out, transition, node.get(), line,
+                               static_cast<IZTTransition*>(this));
 }
 
 HRESULT CCoZTConverter::TransitionReset(BSTR line) {
@@ -255,34 +271,5 @@ HRESULT CreateConverterObject(IUnknown** out) {
   const HRESULT hr = ComObject<CCoZTConverter>::CreateInstance(&p);
   if (FAILED(hr)) return hr;
   *out = static_cast<IZTConverter*>(p);
-  return S_OK;
-}
-
-HRESULT CloneFrameInternal(IUnknown* frame, IKFrameInternal** out, eKFrameClone kind, eZTCC fcc) {
-  if (!out) return E_POINTER;
-  *out = nullptr;
-  if (!frame) return E_INVALIDARG;
-  IKFrameService* service = GetCoreServiceObject();
-  if (!service) return E_UNEXPECTED;
-  ComPtr<IZTFactory> factory;
-  ComPtr<IZTFrame> zt;
-  HRESULT hr = S_OK;
-  if (SUCCEEDED(service->QueryInterface(IID_IZTFactory, factory.PutVoid())) &&
-      SUCCEEDED(frame->QueryInterface(IID_IZTFrame, zt.PutVoid()))) {
-    ComPtr<IZTFrame> clone;
-    hr = factory->ZTFrameClone(zt.Get(), clone.Put(), kind, fcc);
-    if (SUCCEEDED(hr) && clone.Get() &&
-        SUCCEEDED(clone->QueryInterface(IID_IKFrameInternal, reinterpret_cast<void**>(out))))
-      return S_OK;
-  }
-  // Running out of memory on either way is told as it is, not as a missing interface.
-  const HRESULT failed = hr == E_OUTOFMEMORY ? E_OUTOFMEMORY : E_NOINTERFACE;
-  ComPtr<IKFrameObject> object;
-  if (FAILED(frame->QueryInterface(IID_IKFrameObject, object.PutVoid()))) return failed;
-  ComPtr<IUnknown> clone;
-  hr = service->FrameClone(object.Get(), clone.Put(), kind, fcc);
-  if (hr == E_OUTOFMEMORY) return hr;
-  if (FAILED(hr) || !clone.Get()) return failed;
-  if (FAILED(clone->QueryInterface(IID_IKFrameInternal, reinterpret_cast<void**>(out)))) return E_NOINTERFACE;
   return S_OK;
 }

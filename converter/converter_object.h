@@ -2,6 +2,9 @@
 // The frame converter object: per named line a conversion state and a
 // transition state, created on first use and dropped by the resets. Names
 // that differ only in letter case name one line; a null name is "".
+// Includes inside converter/ run one way, from this object down to the
+// lines: a line that needs its converter again (the core module's
+// asynchronous call) is handed the converter's IZTTransition.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -76,6 +79,11 @@ class CCoZTConverter : public ComObjectRoot, public IZTConverter, public IZTTran
   ConverterLineMap& TransitionLines() { return m_transitionLines; }
 
  private:
+  // TransitionMake inside the exception barrier: the line's state does the
+  // work, this object is the one the core module calls back.
+  HRESULT TransitionMakeOnLine(BSTR line, IZTFrame* from, IZTFrame* to, double pos, IZTFrame** out,
+                               BSTR transition, BSTR propsList);
+
   ConverterLineMap m_conversionLines;
   ConverterLineMap m_transitionLines;
   IUnknown* m_marshaler = nullptr;
@@ -86,6 +94,3 @@ HRESULT CreateConverterObject(IUnknown** out);
 // A converter aggregated into outer: *out is its non-delegating inner
 // unknown with a count of 0. E_POINTER for a null out, E_INVALIDARG without outer.
 HRESULT CreateAggregatedConverterObject(IUnknown* outer, IUnknown** out);
-
-// A clone of a frame (any of its interfaces) as the core module's internal frame.
-HRESULT CloneFrameInternal(IUnknown* frame, IKFrameInternal** out, eKFrameClone kind, eZTCC fcc);

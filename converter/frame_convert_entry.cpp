@@ -136,6 +136,16 @@ HRESULT ConverterLineConvert(KConverterRC_AV& line, IZTFrame* in, const K_AV_PRO
   const int64_t bytes = TargetPictureBytes(target, given);
   // An empty queue and a changed rate are answers of a drain, not failures.
   const bool failed = FAILED(hr) && hr != HRESULT_FROM_WIN32(ERROR_EMPTY) && hr != kFormatChanged;
+  if (given) {
+    // The given-frame form is how the core module's worker writes a picture
+    // the line asked for; the line's own call may hold the line while it
+    // waits for that picture. The bookkeeping is then left to the line's
+    // next call rather than waited for.
+    if (!line.lineLock.TryEnter()) return hr;
+    line.ReleaseWorkAfterCall(failed ? hr : S_OK, bytes);
+    line.lineLock.Leave();
+    return hr;
+  }
   CriticalSectionLock lock(line.lineLock);
   line.ReleaseWorkAfterCall(failed ? hr : S_OK, bytes);
   return hr;

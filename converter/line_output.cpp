@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "converter/converter_object.h"
 #include "converter/line_audio.h"
 #include "converter/rate_conversion.h"
 #include "convert/frame_geometry.h"

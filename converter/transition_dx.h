@@ -8,8 +8,8 @@
 #include "convert/conversion_workspace.h"
 #include "core/media/media_records.h"
 #include "platform/com/object_base.h"
-#include "platform/ddraw/ddraw.h"
-#include "platform/dxtrans/dxtrans.h"
+#include "device_stand_ins/ddraw/ddraw.h"
+#include "device_stand_ins/dxtrans/dxtrans.h"
 #include "platform/loader/loader.h"
 
 class TransitionDxState {

@@ -7,13 +7,12 @@
 #include <limits>
 #include <string_view>
 
-#include "converter/converter_object.h"
+#include "converter/converter_interfaces.h"
 #include "core/media/core_module_client.h"
 #include "core/media/video_format.h"
 #include "core/props/props_text.h"
 #include "core/props/props_typed.h"
 #include "platform/com/bstr.h"
-#include "platform/core_module/core_module.h"
 #include "platform/text/case_fold.h"
 
 namespace {
@@ -328,21 +327,4 @@ HRESULT KTransition::TransitionAsyncCall(IZTFrame* first, IZTFrame* second, doub
   }
   if (m_pFadeConverted) return Overlay(output, m_pFadeConverted.Get(), PictureAlpha(p));
   return Overlay(output, first, 1.0 - p);
-}
-
-HRESULT TransitionMakeOnConverter(CCoZTConverter* converter, BSTR line, IZTFrame* from, IZTFrame* to, double pos,
-                                  IZTFrame** out, BSTR transition, BSTR propsList) {
-  ComPtr<KTransition> state = converter->FindOrCreateTransitionLine(line);
-  if (!state) return E_OUTOFMEMORY;
-  if (out && *out && propsList && EqualNoCase(propsList, u"_async_call_"))
-    return state->TransitionAsyncCall(from, to, pos, *out, transition);
-  XMLParse::XMLNodePtr node;
-  HRESULT hr = XMLParse::CreatePropsNode(&node, u"props", nullptr, nullptr);
-  if (FAILED(hr)) return hr;
-  if (!node) return E_OUTOFMEMORY;
-  if (propsList && propsList[0]) XMLParse::ParsePropsString(node.get(), propsList, nullptr, false, 1, false);
-  // The line leaves the map; this call still works on the state it holds.
-  if (XMLParse::PropsGetBool(node.get(), u"reset", false) || !(pos > 0.0)) converter->TransitionReset(line);
-  return state->MakeTransition(from, to, pos, out, transition, node.get(), line,
-                               static_cast<IZTTransition*>(converter));
 }

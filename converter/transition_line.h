@@ -12,8 +12,6 @@
 #include "core/props/props_node.h"
 #include "platform/sync/critical_section.h"
 
-class CCoZTConverter;
-
 class KTransition : public AutoObjBase<KTransition, IUnknown> {
  public:
   KTransition() = default;
@@ -50,10 +48,6 @@ class KTransition : public AutoObjBase<KTransition, IUnknown> {
   BSTR m_bsTransition = nullptr;
   bool m_bDxMode = false;
 };
-
-// TransitionMake of the converter object.
-HRESULT TransitionMakeOnConverter(CCoZTConverter* converter, BSTR line, IZTFrame* from, IZTFrame* to, double pos,
-                                  IZTFrame** out, BSTR transition, BSTR propsList);
 
 
 // Picture files of picture fades; tests and the fuzz target put a double in

@@ -6,7 +6,7 @@
 #include "core/props/props_text.h"
 #include "core/props/props_typed.h"
 #include "platform/com/prog_id.h"
-#include "platform/dxtrans/dxtrans.h"
+#include "device_stand_ins/dxtrans/dxtrans.h"
 #include "platform/text/case_fold.h"
 
 namespace {

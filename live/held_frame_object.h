@@ -1,10 +1,12 @@
 #pragma once
-// A frame object over bytes it holds (props, times, audio and picture). It
-// answers IKFrameObject only, as a device plug-in's frames do; the live
-// source makes it local through the core module. Header-only, so the
+// A frame object over bytes it holds (props, times, audio and picture), or
+// over bytes another owner keeps in place for it (a slot of a shared frame
+// ring). It answers IKFrameObject only, as a device plug-in's frames do; the
+// live source makes it local through the core module. Header-only, so the
 // test-pattern plug-in and the device-sharing proxy both build it.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <utility>
 #include <vector>
@@ -18,10 +20,24 @@ struct HeldFrameData {
   std::vector<uint8_t> video;
 };
 
+// Bytes the frame does not own: `keeper` keeps them mapped and unchanged
+// until the frame goes, and lets them go then.
+struct HeldFrameView {
+  K_AV_PROPS props{};
+  K_TIME time{};
+  const uint8_t* audio = nullptr;
+  size_t audioBytes = 0;
+  const uint8_t* video = nullptr;
+  size_t videoBytes = 0;
+  std::shared_ptr<const void> keeper;
+};
+
 class HeldFrameObject final : public IKFrameObject {
  public:
   // A new object with one reference, or null when memory runs out.
   static IKFrameObject* Create(HeldFrameData data) { return new (std::nothrow) HeldFrameObject(std::move(data)); }
+  // The same over borrowed bytes; on failure the keeper is let go at once.
+  static IKFrameObject* CreateOver(HeldFrameView view) { return new (std::nothrow) HeldFrameObject(std::move(view)); }
 
   HRESULT QueryInterface(REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;
@@ -59,8 +75,12 @@ class HeldFrameObject final : public IKFrameObject {
     m_data.time = *time;
     return S_OK;
   }
-  HRESULT AudioRefGet(int32_t* bytes, int64_t* address) override { return Bytes(m_data.audio, bytes, address); }
-  HRESULT VideoGetBytes(int32_t* bytes, int64_t* address) override { return Bytes(m_data.video, bytes, address); }
+  HRESULT AudioRefGet(int32_t* bytes, int64_t* address) override {
+    return Bytes(m_audio, m_audioBytes, bytes, address);
+  }
+  HRESULT VideoGetBytes(int32_t* bytes, int64_t* address) override {
+    return Bytes(m_video, m_videoBytes, bytes, address);
+  }
   HRESULT DataItemGet(int32_t, uint32_t*, int32_t*, int64_t*) override { return E_INVALIDARG; }
   HRESULT DataGet(uint32_t, BYTE*, int32_t, int32_t* bytes) override {
     if (bytes) *bytes = 0;
@@ -77,14 +97,33 @@ class HeldFrameObject final : public IKFrameObject {
   }
 
  private:
-  explicit HeldFrameObject(HeldFrameData data) : m_data(std::move(data)) {}
+  explicit HeldFrameObject(HeldFrameData data)
+      : m_data(std::move(data)),
+        m_audio(m_data.audio.data()),
+        m_audioBytes(m_data.audio.size()),
+        m_video(m_data.video.data()),
+        m_videoBytes(m_data.video.size()) {}
+  explicit HeldFrameObject(HeldFrameView view)
+      : m_audio(view.audio),
+        m_audioBytes(view.audioBytes),
+        m_video(view.video),
+        m_videoBytes(view.videoBytes),
+        m_keeper(std::move(view.keeper)) {
+    m_data.props = view.props;
+    m_data.time = view.time;
+  }
   ~HeldFrameObject() = default;
-  static HRESULT Bytes(const std::vector<uint8_t>& v, int32_t* bytes, int64_t* address) {
-    if (bytes) *bytes = static_cast<int32_t>(v.size());
-    if (address) *address = v.empty() ? 0 : static_cast<int64_t>(reinterpret_cast<intptr_t>(v.data()));
+  static HRESULT Bytes(const uint8_t* p, size_t n, int32_t* bytes, int64_t* address) {
+    if (bytes) *bytes = static_cast<int32_t>(n);
+    if (address) *address = n == 0 ? 0 : static_cast<int64_t>(reinterpret_cast<intptr_t>(p));
     return S_OK;
   }
 
   std::atomic<LONG> m_refs{1};
-  HeldFrameData m_data;
+  HeldFrameData m_data;  // props and time always; the bytes when owned
+  const uint8_t* m_audio;
+  size_t m_audioBytes;
+  const uint8_t* m_video;
+  size_t m_videoBytes;
+  std::shared_ptr<const void> m_keeper;
 };

@@ -13,6 +13,11 @@ namespace {
 constexpr int kDecoderQueue = 32;
 constexpr double kDefaultLtcRate = 25.0;
 
+// LTC's frame field holds at most 39: above 45 frames a second a source
+// sends LTC at half the rate, one LTC frame for each pair of video frames
+// (the rule LtcFlagsFromRate's 0x100 speaks of).
+inline bool PairedRate(double rate) { return std::lround(rate) >= 46; }
+
 // libltc's samples are unsigned around 128; the conversions give signed ones.
 inline uint8_t ToLtcSample(int32_t s8) { return uint8_t(s8 + 128); }
 
@@ -151,25 +156,28 @@ int32_t KCaptureLTC::DecodeLtcPacket(double rate, const K_AUD_PROPS* format, con
   if (data && bytes && SUCCEEDED(ConvertLtcSamples(format, data, bytes, m_holder.samples)) &&
       !m_holder.samples.empty()) {
     const double f = rate > 0 ? rate : kDefaultLtcRate;
-    const double perFrame = std::round(double(format->nSamplesPerSec) / f);
+    const double ltcRate = PairedRate(f) ? f / 2 : f;
+    const double perFrame = std::round(double(format->nSamplesPerSec) / ltcRate);
     const int32_t spf = perFrame >= 1 && perFrame < 1e7 ? int32_t(perFrame) : 0;
     if (spf > 0) {
       if (!m_holder.decoder || spf != m_holder.samplesPerFrame) {
         LtcDecoderReset();
         m_holder.decoder = ltc_decoder_create(spf, kDecoderQueue);
-        if (m_holder.decoder) {
-          m_holder.samplesPerFrame = spf;
-          m_holder.frameRate = f;
-        }
+        if (m_holder.decoder) m_holder.samplesPerFrame = spf;
       }
+      // Kept also when the samples per frame stay (25 and 50 share them):
+      // timecodes are read by the rate last asked for.
       if (m_holder.decoder) {
+        m_holder.frameRate = f;
         ltc_decoder_write(m_holder.decoder, m_holder.samples.data(), m_holder.samples.size(),
                           ltc_off_t(m_holder.streamPosition));
         m_holder.streamPosition += int64_t(m_holder.samples.size());
       }
     }
   }
-  return m_holder.decoder ? ltc_decoder_queue_length(m_holder.decoder) : 0;
+  if (!m_holder.decoder) return 0;
+  const int32_t queued = ltc_decoder_queue_length(m_holder.decoder);
+  return (PairedRate(m_holder.frameRate) ? queued * 2 : queued) + (m_holder.pairPending ? 1 : 0);
 }
 
 void KCaptureLTC::LtcDecoderReset() {
@@ -178,11 +186,18 @@ void KCaptureLTC::LtcDecoderReset() {
   m_holder.decoder = nullptr;
   m_holder.streamPosition = 0;
   m_holder.samplesPerFrame = -1;
+  m_holder.pairPending = false;
 }
 
 HRESULT KCaptureLTC::ReadLtcTimecode(K_TIMECODE* t) {
   CriticalSectionLock lock(m_holder.lock);
   if (!m_holder.decoder) return S_FALSE;
+  // The second frame of a pair carries the pair's timecode again.
+  if (m_holder.pairPending) {
+    m_holder.pairPending = false;
+    *t = m_holder.pairSecond;
+    return S_OK;
+  }
   LTCFrameExt frame{};
   if (ltc_decoder_read(m_holder.decoder, &frame) <= 0) return S_FALSE;
   SMPTETimecode tc{};
@@ -192,7 +207,16 @@ HRESULT KCaptureLTC::ReadLtcTimecode(K_TIMECODE* t) {
   t->nSeconds = tc.secs;
   t->nFrames = tc.frame;
   const int32_t rate = int32_t(std::lround(m_holder.frameRate));
-  t->eTCFlags = eKTimecodeFlags(LtcFlagsFromRate(rate, frame.ltc.dfbit != 0, nullptr) | eKTCF_SrcTC);
+  const int32_t flags = LtcFlagsFromRate(rate, frame.ltc.dfbit != 0, nullptr) | eKTCF_SrcTC;
+  t->eTCFlags = eKTimecodeFlags(flags);
+  if (PairedRate(m_holder.frameRate)) {
+    // The rate's 0x100 marks the first (even) frame of the pair; 0x200 the second.
+    t->eTCFlags = eKTimecodeFlags(flags | eKTCF_Progressive_Even_Frame);
+    m_holder.pairSecond = *t;
+    m_holder.pairSecond.eTCFlags =
+        eKTimecodeFlags((flags & ~eKTCF_Progressive_Even_Frame) | eKTCF_Progressive_Odd_Frame);
+    m_holder.pairPending = true;
+  }
   return S_OK;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // LTC timecode from an audio input: the capture hands the first channel of
 // every packet, as 8-bit samples, to libltc's decoder; the frame road waits
-// for one decoded timecode per frame.
+// for one decoded timecode per frame. Above 45 frames a second the LTC runs
+// at half the rate and each decoded timecode serves a pair of frames: the
+// first flagged eKTCF_Progressive_Even_Frame, the second _Odd_Frame.
 #include <ltc.h>
 
 #include <vector>
@@ -59,6 +61,10 @@ class KCaptureLTC : public KCaptureWASAPI<KCaptureLTC>, public AutoObjBase<KCapt
     int32_t samplesPerFrame = -1;
     int64_t streamPosition = 0;
     std::vector<uint8_t> samples;  // the 8-bit samples of the last packet
+    // Above 45 frames a second one LTC frame times two video frames: the
+    // second's timecode, waiting after the first was read.
+    bool pairPending = false;
+    K_TIMECODE pairSecond{};
   } m_holder;
   double m_heldRate = 0.0;  // the rate the waiter last asked for; 0 when none
   HANDLE m_hTimecode = nullptr;  // manual reset

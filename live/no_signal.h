@@ -6,7 +6,7 @@
 #include "audio/audio_calc.h"
 #include "core/media/core_module_interfaces.h"
 #include "core/threads/rate_clock.h"
-#include "core/threads/worker_thread.h"
+#include "platform/threads/worker_thread.h"
 #include "platform/sync/critical_section.h"
 
 class NoSignalGenerator {

@@ -9,7 +9,7 @@
 
 #include "core/media/media_records.h"
 #include "core/threads/rw_lock.h"
-#include "platform/d3d9/d3d9.h"
+#include "device_stand_ins/d3d9/d3d9.h"
 #include "platform/loader/loader.h"
 
 struct D3DDeviceState {

@@ -15,7 +15,7 @@
 #include "core/props/props_node.h"
 #include "preview/d3d_presentation.h"
 #include "preview/frame_rate_meter.h"
-#include "preview/window_base.h"
+#include "platform/window/window_base.h"
 
 // The prepared frames, oldest first, their lock and the queue-space event
 // (manual reset, signalled while a producer may push).

@@ -9,7 +9,7 @@
 #include "audio/play_wasapi.h"
 #include "core/threads/rate_clock.h"
 #include "core/threads/rw_lock.h"
-#include "core/threads/worker_thread.h"
+#include "platform/threads/worker_thread.h"
 #include "live/props_impl.h"
 #include "platform/com/aggregation.h"
 #include "platform/com/free_threaded_marshaler.h"

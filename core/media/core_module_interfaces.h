@@ -215,3 +215,40 @@ template <>
 struct InterfaceId<IKFrameService> {
   static constexpr const IID& value = IID_IKFrameService;
 };
+
+// Asynchronous work of a frame calls back, at once and on the calling
+// thread, whoever asked for it: a caller names itself to the service object
+// of the module copy that made the frames for the length of its call.
+inline constexpr IID IID_IKCoreAsyncCallers = {
+    0x7A3C91E3, 0x5B0D, 0x4F61, {0x9E, 0x47, 0x2C, 0x1D, 0x88, 0x53, 0xA0, 0x16}};
+
+struct IKCoreAsyncCallers : IUnknown {
+  // The calling thread's caller becomes caller (null: none); previous (when
+  // given) receives the one before, with its reference.
+  virtual HRESULT AsyncCallerSwap(IUnknown* caller, IUnknown** previous) = 0;
+
+ protected:
+  ~IKCoreAsyncCallers() = default;
+};
+template <>
+struct InterfaceId<IKCoreAsyncCallers> {
+  static constexpr const IID& value = IID_IKCoreAsyncCallers;
+};
+
+// What the caller of an asynchronous ZTTransition answers. The frame O the
+// call was made on calls it with (line, from, the frame the in-out pointer
+// holds, position, a pointer holding O, transition, "_async_call_").
+inline constexpr IID IID_IKAsyncTransitionCaller = {
+    0x7A3C91E4, 0x5B0D, 0x4F61, {0x9E, 0x47, 0x2C, 0x1D, 0x88, 0x53, 0xA0, 0x16}};
+
+struct IKAsyncTransitionCaller : IUnknown {
+  virtual HRESULT AsyncTransitionMake(BSTR line, IZTFrame* from, IZTFrame* to, double position, IZTFrame** output,
+                                      BSTR transition, BSTR props) = 0;
+
+ protected:
+  ~IKAsyncTransitionCaller() = default;
+};
+template <>
+struct InterfaceId<IKAsyncTransitionCaller> {
+  static constexpr const IID& value = IID_IKAsyncTransitionCaller;
+};

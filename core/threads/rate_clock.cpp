@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/threads/worker_thread.h"
+#include "platform/threads/worker_thread.h"
 #include "platform/threads/performance_counter.h"
 #include "platform/threads/waitable_timer.h"
 

@@ -5,7 +5,7 @@
 // own thread and keeps that slice's result, so the pool can report the
 // first slice that failed.
 #include "core/threads/handle_holder.h"
-#include "core/threads/worker_thread.h"
+#include "platform/threads/worker_thread.h"
 #include "primitives/resize/resize_with_shift.h"
 #include "primitives/resize/super_sample.h"
 

@@ -2,7 +2,9 @@
 // The test-pattern device's frames: UYVY 75% colour bars with a marker that
 // moves each frame and the frame counter as a block code in the top rows.
 // They answer IKFrameObject only; the live source makes them local through
-// the core module.
+// the core module. The bars are the same in every frame of a geometry, so a
+// frame is one copy of them kept from the first frame, then the marker and
+// the code drawn over it.
 #include <vector>
 
 #include "core/media/core_module_interfaces.h"
@@ -12,6 +14,9 @@
 inline constexpr int32_t kBlockCodeBits = 32;
 inline constexpr int32_t kBlockSize = 8;
 
+// Draws the whole pattern; an odd last pixel and the bytes past the pairs of
+// a row are left as they are. Nothing is drawn into rows shorter than the
+// picture's pairs.
 void DrawTestPattern(BYTE* uyvy, int32_t width, int32_t height, int32_t rowBytes, uint32_t counter);
 // Reads the counter back from the middle of each block.
 inline uint32_t ReadBlockCode(const BYTE* uyvy, int32_t width, int32_t rowBytes) {

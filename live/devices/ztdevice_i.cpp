@@ -4,19 +4,33 @@
 // drive the live source without hardware.
 //
 // Switches (DeviceSet's and DeviceOpen's property strings, or PropsSet on
-// the objects that answer IZTProps): format=PAL|NTSC|HD720-50p|HD1080-25p,
+// the objects that answer IZTProps): format=PAL|NTSC|HD720-50p|HD1080-25p|
+// HD1080-30p|HD1080-29p (29.97),
 // stop_after=N (frames, then ERROR_TIMEOUT) with resume_after_msec=M, lose_after=N
 // (device lost), forget_reader_once=1 (ERROR_NOT_FOUND once), empty=1
 // (ERROR_EMPTY), reader_add_pending=1 (ReaderAdd answers ERROR_EMPTY once),
-// late_msec=D (frames D ms after their due time), audio=ltc|tone|none (48 kHz
+// late_msec=D (frames D ms after their due time), unpaced=1 (each reader's
+// frames as fast as it asks, none dropped), audio=ltc|tone|none (48 kHz
 // stereo 16-bit: the frame's own timecode as LTC, or a 1 kHz tone),
-// ltc_start=HH:MM:SS:FF (the timecode of frame 0), change_after=N with
+// ltc_start=HH:MM:SS:FF (the timecode of frame 0; above 45 frames a second
+// FF counts pairs of frames), change_after=N with
 // change_to=NAME (frames from N on in that format, at the device's pace; by
 // default the next format of the list), queue_only=1 (the object answers
 // IKLiveDeviceQueue instead of IKLiveDevice; a reader of id 0 is added on its
-// first read). "waits" reads back the waits the device was given (PropsGet).
+// first read). Read-backs (PropsGet, AttributesGet): "waits" the first 64
+// waits the device was given, "wait_count" how many it was given in all,
+// "last_wait" the latest, "blocked_reads" the reads waiting right now.
+//
+// The device's clock starts at its first DeviceOpen and runs on: a reader
+// keeps its place across further opens, and a reader that joins, falls more
+// than the queue behind, or comes back after a close resumes at the newest
+// frame, its first frame flagged as a break. Timecodes run at the format's
+// rate; above 45 frames a second two frames share one (frame pairs, told
+// apart by eKTCF_Progressive_Even_Frame and _Odd_Frame, as LTC at half the
+// rate carries them), and 29.97 counts drop-frame.
 #include <ltc.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cmath>
@@ -93,11 +107,14 @@ struct FormatEntry {
   int32_t width, height;
   double rate;
   eKInterlace interlace;
+  int16_t aspectX, aspectY;  // the picture's shape, as a real device labels it
 };
-constexpr FormatEntry kFormats[] = {{u"PAL", 720, 576, 25.0, eKI_Field1First},
-                                    {u"NTSC", 720, 486, 30000.0 / 1001.0, eKI_Field2First},
-                                    {u"HD720-50p", 1280, 720, 50.0, eKI_Progressive},
-                                    {u"HD1080-25p", 1920, 1080, 25.0, eKI_Progressive}};
+constexpr FormatEntry kFormats[] = {{u"PAL", 720, 576, 25.0, eKI_Field1First, 4, 3},
+                                    {u"NTSC", 720, 486, 30000.0 / 1001.0, eKI_Field2First, 4, 3},
+                                    {u"HD720-50p", 1280, 720, 50.0, eKI_Progressive, 16, 9},
+                                    {u"HD1080-25p", 1920, 1080, 25.0, eKI_Progressive, 16, 9},
+                                    {u"HD1080-30p", 1920, 1080, 30.0, eKI_Progressive, 16, 9},
+                                    {u"HD1080-29p", 1920, 1080, 30000.0 / 1001.0, eKI_Progressive, 16, 9}};
 
 int64_t ToInt(const std::u16string& s) {
   int64_t v = 0;
@@ -110,15 +127,61 @@ int64_t ToInt(const std::u16string& s) {
 
 constexpr int32_t kAudioRate = 48000;
 
-// The timecode of frame n counted from start at an integer frame rate.
-K_TIMECODE TimecodeAt(const K_TIMECODE& start, int64_t n, int32_t fps) {
-  const int64_t total = ((start.nHours * 60 + start.nMinutes) * 60 + start.nSeconds) * int64_t{fps} + start.nFrames + n;
+// How a frame rate counts in timecode. LTC's frame field holds at most 39,
+// so above 45 frames a second two frames share one timecode and LTC runs
+// at half the rate; 29.97 (and its double) counts drop-frame.
+struct TimecodeRate {
+  int32_t fps = 25;  // timecode frames a second
+  bool pairs = false;
+  bool drop = false;
+  double ltcRate = 25.0;  // LTC frames a second
+};
+
+TimecodeRate TimecodeRateOf(double rate) {
+  const auto whole = static_cast<int32_t>(std::lround(rate));
+  TimecodeRate r;
+  r.pairs = whole > 45;
+  r.fps = r.pairs ? whole / 2 : whole;
+  if (r.fps < 1) r.fps = 1;
+  r.drop = r.fps == 30 && std::fabs(rate - whole * 1000.0 / 1001.0) < 1e-3;
+  r.ltcRate = r.pairs ? rate / 2 : rate;
+  return r;
+}
+
+// Drop-frame skips frames 0 and 1 of every minute but each tenth.
+constexpr int64_t kDropFramesPer10Min = 17982, kDropFramesPerMin = 1798;
+
+int64_t TimecodeCount(const K_TIMECODE& tc, const TimecodeRate& r) {
+  const int64_t minutes = int64_t{tc.nHours} * 60 + tc.nMinutes;
+  int64_t count = (minutes * 60 + tc.nSeconds) * r.fps + tc.nFrames;
+  if (r.drop) count -= 2 * (minutes - minutes / 10);
+  return count;
+}
+
+K_TIMECODE TimecodeAtCount(int64_t count, const TimecodeRate& r) {
+  const int64_t day = int64_t{24} * 3600 * r.fps - (r.drop ? 24 * 6 * 18 : 0);
+  count %= day;
+  if (r.drop) {
+    const int64_t rest = count % kDropFramesPer10Min;
+    count += 18 * (count / kDropFramesPer10Min) + (rest < 2 ? 0 : 2 * ((rest - 2) / kDropFramesPerMin));
+  }
   K_TIMECODE tc{};
-  tc.nFrames = static_cast<int32_t>(total % fps);
-  const int64_t secs = total / fps;
+  tc.nFrames = static_cast<int32_t>(count % r.fps);
+  const int64_t secs = count / r.fps;
   tc.nSeconds = static_cast<int32_t>(secs % 60);
   tc.nMinutes = static_cast<int32_t>((secs / 60) % 60);
   tc.nHours = static_cast<int32_t>((secs / 3600) % 24);
+  return tc;
+}
+
+// The timecode of frame n of a stream that starts at `start`, with its flags.
+K_TIMECODE TimecodeOfFrame(const K_TIMECODE& start, int64_t n, double rate) {
+  const TimecodeRate r = TimecodeRateOf(rate);
+  K_TIMECODE tc = TimecodeAtCount(TimecodeCount(start, r) + (r.pairs ? n / 2 : n), r);
+  int32_t flags = r.fps == 24 ? eKTCF_Rate_24 : r.fps == 25 ? eKTCF_Rate_25 : r.fps == 30 ? eKTCF_Rate_30 : 0;
+  if (r.drop) flags |= eKTCF_DropFrame;
+  if (r.pairs) flags |= (n % 2) ? eKTCF_Progressive_Odd_Frame : eKTCF_Progressive_Even_Frame;
+  tc.eTCFlags = static_cast<eKTimecodeFlags>(flags);
   return tc;
 }
 
@@ -141,28 +204,59 @@ K_TIMECODE ParseTimecode(const std::u16string& text) {
   return tc;
 }
 
-// One frame of interleaved stereo 16-bit audio: the timecode as LTC, or a tone.
-std::vector<int16_t> FrameAudio(bool ltc, const K_TIMECODE& tc, double fps, int64_t firstSample, int32_t samples) {
+// One LTC frame of that timecode as libltc's 8-bit samples (centred on 128).
+std::vector<ltcsnd_sample_t> EncodeLtcFrame(const K_TIMECODE& tc, const TimecodeRate& r) {
+  const LTC_TV_STANDARD standard = r.fps == 25 ? LTC_TV_625_50 : r.fps == 24 ? LTC_TV_FILM_24 : LTC_TV_525_60;
+  LTCEncoder* e = ltc_encoder_create(kAudioRate, r.ltcRate, standard, 0);
+  if (!e) return {};
+  // The drop-frame bit first: setting the time then computes the parity over it.
+  LTCFrame frame{};
+  ltc_encoder_get_frame(e, &frame);
+  frame.dfbit = r.drop ? 1 : 0;
+  ltc_encoder_set_frame(e, &frame);
+  SMPTETimecode st{};
+  std::memcpy(st.timezone, "+0000", 6);
+  st.hours = static_cast<unsigned char>(tc.nHours);
+  st.mins = static_cast<unsigned char>(tc.nMinutes);
+  st.secs = static_cast<unsigned char>(tc.nSeconds);
+  st.frame = static_cast<unsigned char>(tc.nFrames);
+  ltc_encoder_set_timecode(e, &st);
+  ltc_encoder_encode_frame(e);
+  std::vector<ltcsnd_sample_t> buf(ltc_encoder_get_buffersize(e) + 16);
+  const int n = ltc_encoder_copy_buffer(e, buf.data());
+  ltc_encoder_free(e);
+  buf.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  return buf;
+}
+
+// One frame of interleaved stereo 16-bit audio: the stream's LTC, or a tone.
+// The LTC stream is cut at the frames' sample positions: at rates above 45
+// one LTC frame spans two video frames.
+std::vector<int16_t> FrameAudio(bool ltc, const K_TIMECODE& start, double rate, int64_t n) {
+  const auto first = static_cast<int64_t>(std::llround(static_cast<double>(n) * kAudioRate / rate));
+  const auto end = static_cast<int64_t>(std::llround(static_cast<double>(n + 1) * kAudioRate / rate));
+  const auto samples = static_cast<int32_t>(end - first);
   std::vector<int16_t> out(static_cast<size_t>(samples) * 2, 0);
   if (ltc) {
-    LTCEncoder* e = ltc_encoder_create(kAudioRate, fps, std::lround(fps) == 25 ? LTC_TV_625_50 : LTC_TV_525_60, 0);
-    if (!e) return out;
-    SMPTETimecode st{};
-    std::memcpy(st.timezone, "+0000", 6);
-    st.hours = static_cast<unsigned char>(tc.nHours);
-    st.mins = static_cast<unsigned char>(tc.nMinutes);
-    st.secs = static_cast<unsigned char>(tc.nSeconds);
-    st.frame = static_cast<unsigned char>(tc.nFrames);
-    ltc_encoder_set_timecode(e, &st);
-    ltc_encoder_encode_frame(e);
-    std::vector<ltcsnd_sample_t> buf(ltc_encoder_get_buffersize(e) + 16);
-    const int n = ltc_encoder_copy_buffer(e, buf.data());
-    ltc_encoder_free(e);
-    for (int32_t i = 0; i < samples; ++i) {
-      const int v = i < n ? (static_cast<int>(buf[static_cast<size_t>(i)]) - 128) * 256 : 0;
-      out[static_cast<size_t>(i) * 2] = out[static_cast<size_t>(i) * 2 + 1] = static_cast<int16_t>(v);
+    const TimecodeRate r = TimecodeRateOf(rate);
+    const int64_t startCount = TimecodeCount(start, r);
+    auto sampleOf = [&](int64_t j) {
+      return static_cast<int64_t>(std::llround(static_cast<double>(j) * kAudioRate / r.ltcRate));
+    };
+    for (int64_t j = r.pairs ? n / 2 : n; sampleOf(j) < end; ++j) {
+      const int64_t from = sampleOf(j), to = sampleOf(j + 1);
+      if (to <= first) continue;
+      const std::vector<ltcsnd_sample_t> buf = EncodeLtcFrame(TimecodeAtCount(startCount + j, r), r);
+      for (int64_t s = std::max(from, first); s < std::min(to, end); ++s) {
+        // A frame a sample short of its slot holds its last level.
+        const size_t at = static_cast<size_t>(s - from);
+        const int level = buf.empty() ? 128 : buf[std::min(at, buf.size() - 1)];
+        const size_t i = static_cast<size_t>(s - first) * 2;
+        out[i] = out[i + 1] = static_cast<int16_t>((level - 128) * 256);
+      }
     }
   } else {
+    const int64_t firstSample = first;
     for (int32_t i = 0; i < samples; ++i) {
       const double t = static_cast<double>(firstSample + i) / kAudioRate;
       const auto v = static_cast<int16_t>(std::lround(8000.0 * std::sin(2.0 * 3.14159265358979323846 * 1000.0 * t)));
@@ -244,8 +338,16 @@ class PatternDevice final : public IZTDevice,
     std::lock_guard<std::mutex> lock(m_lock);
     if (m_chosen < 0) return kEmpty;
     Apply(props);
-    m_open = true;
-    m_origin = Clock::now();
+    if (!m_open) {
+      if (!m_started) {
+        m_started = true;
+        m_origin = Clock::now();
+      } else {
+        // Nothing was captured while closed: every reader resumes at the newest frame.
+        MoveReadersOnLocked();
+      }
+      m_open = true;
+    }
     m_cv.notify_all();
     return S_OK;
   }
@@ -265,15 +367,17 @@ class PatternDevice final : public IZTDevice,
   HRESULT ReaderFrameGet(int64_t* reader, IUnknown** frame, int64_t wait, BSTR command) override {
     if (!reader || !frame) return E_POINTER;
     *frame = nullptr;
+    const int64_t id = *reader;
     std::unique_lock<std::mutex> lock(m_lock);
-    m_waits.push_back(wait);
+    RecordWaitLocked(wait);
     // A wait of 0 or below is the default of at most 1 s: no reader blocks a close for ever.
     if (wait <= 0 || wait > kDefaultWait) wait = kDefaultWait;
-    auto it = m_readers.find(*reader);
+    auto it = m_readers.find(id);
     if (it == m_readers.end()) return kNotFound;
     if (command && std::u16string(command) == u"remove_reader") {
       m_readers.erase(it);
       *reader = 0;
+      m_cv.notify_all();
       return S_OK;
     }
     if (m_forgetOnce) {
@@ -284,45 +388,46 @@ class PatternDevice final : public IZTDevice,
     }
     if (m_empty) return kEmpty;
     const auto deadline = Clock::now() + std::chrono::microseconds(wait / 10);
-    const int64_t period = PeriodUnits();
     while (true) {
-      if (!m_open) {
-        if (!m_cv.wait_until(lock, deadline, [this] { return m_open; })) return kTimeout;
-        continue;
+      const int64_t period = PeriodUnits();  // a format set meanwhile may change it
+      // The reader may have been removed while this read waited: it stays removed.
+      it = m_readers.find(id);
+      if (it == m_readers.end()) {
+        *reader = 0;
+        return kNotFound;
       }
-      const int64_t now = ElapsedUnits();
-      int64_t& next = m_readers[*reader];
-      const int64_t newest = now / period;
-      if (next < newest - kQueueDepth) next = newest - kQueueDepth;  // the queue keeps the newest frames
-      if (m_loseAfter > 0 && next >= m_loseAfter) return kDeviceLost;
-      const bool stopped = m_stopAfter > 0 && next >= m_stopAfter &&
-                           (m_resumeAfterMsec <= 0 || now < m_stopAfter * period + m_resumeAfterMsec * 10'000);
-      if (stopped) {
-        auto until = deadline;
-        if (m_resumeAfterMsec > 0) {
-          const auto resumeAt =
-              m_origin + std::chrono::microseconds((m_stopAfter * period + m_resumeAfterMsec * 10'000) / 10);
-          if (resumeAt < until) until = resumeAt;
+      Clock::time_point wakeAt = deadline;
+      if (m_open) {
+        ReaderState& state = it->second;
+        const int64_t now = ElapsedUnits();
+        const int64_t newest = m_unpaced ? state.next : now / period;
+        if (state.next < newest - kQueueDepth) {  // the queue keeps the newest frames
+          state.next = newest - kQueueDepth;
+          state.fresh = true;
         }
-        m_cv.wait_until(lock, until);
-        if (Clock::now() >= deadline) return kTimeout;
-        continue;
+        if (m_loseAfter > 0 && state.next >= m_loseAfter) return kDeviceLost;
+        const int64_t resumeUnits = m_stopAfter * period + m_resumeAfterMsec * 10'000;
+        const bool stopped = m_stopAfter > 0 && state.next >= m_stopAfter && (m_resumeAfterMsec <= 0 || now < resumeUnits);
+        if (stopped) {
+          if (m_resumeAfterMsec > 0) wakeAt = std::min(wakeAt, m_origin + std::chrono::microseconds(resumeUnits / 10));
+        } else {
+          const int64_t due = m_unpaced ? 0 : state.next * period + m_lateMsec * 10'000;
+          if (now >= due || state.next < newest) break;
+          wakeAt = std::min(wakeAt, m_origin + std::chrono::microseconds(due / 10));
+        }
       }
-      const int64_t due = next * period + m_lateMsec * 10'000;
-      if (now >= due || next < newest) break;
-      const auto dueAt = m_origin + std::chrono::microseconds(due / 10);
-      if (dueAt > deadline) {
-        m_cv.wait_until(lock, deadline);
-        return kTimeout;
-      }
-      m_cv.wait_until(lock, dueAt);
+      if (Clock::now() >= deadline) return kTimeout;
+      ++m_blockedReads;
+      m_cv.wait_until(lock, wakeAt);
+      --m_blockedReads;
     }
-    int64_t& next = m_readers[*reader];
-    const int64_t n = next++;
+    ReaderState& state = it->second;
+    const int64_t n = state.next++;
     K_TIME t{};
     t.rtStartTime = n * PeriodUnits();
     t.rtEndTime = (n + 1) * PeriodUnits();
-    t.eFFlags = static_cast<eKFrameFlags>(n == 0 ? 1 : 0);
+    t.eFFlags = state.fresh ? eKFF_Break : eKFF_None;
+    state.fresh = false;
     K_VID_PROPS v{};
     size_t format = m_format;
     if (m_changeAfter > 0 && n >= m_changeAfter)
@@ -333,15 +438,22 @@ class PatternDevice final : public IZTDevice,
     v.nHeight = f.height;
     v.nRowBytes = f.width * 2;
     v.eInterlace = f.interlace;
+    v.nAspectX = f.aspectX;
+    v.nAspectY = f.aspectY;
     v.dblRate = f.rate;
-    const int32_t fps = static_cast<int32_t>(std::lround(f.rate));
-    t.tcFrame = TimecodeAt(m_ltcStart, n, fps);
+    t.tcFrame = TimecodeOfFrame(m_ltcStart, n, f.rate);
+    const int audioKind = m_audio;
+    const K_TIMECODE ltcStart = m_ltcStart;
+    // The frame is made outside the lock: readers draw side by side.
+    lock.unlock();
     std::vector<int16_t> audio;
     K_AUD_PROPS a{};
-    if (m_audio != 0) {
-      const auto first = static_cast<int64_t>(std::llround(static_cast<double>(n) * kAudioRate / f.rate));
-      const auto end = static_cast<int64_t>(std::llround(static_cast<double>(n + 1) * kAudioRate / f.rate));
-      audio = FrameAudio(m_audio == 1, t.tcFrame, f.rate, first, static_cast<int32_t>(end - first));
+    if (audioKind != 0) {
+      try {
+        audio = FrameAudio(audioKind == 1, ltcStart, f.rate, n);
+      } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+      }
       a = K_AUD_PROPS{2, kAudioRate, 16, 3};
     }
     IKFrameObject* object = CreateTestPatternFrame(v, t, static_cast<uint32_t>(n), a, std::move(audio));
@@ -363,6 +475,7 @@ class PatternDevice final : public IZTDevice,
       std::lock_guard<std::mutex> lock(m_lock);
       m_readers.erase(*reader);
       *reader = 0;
+      m_cv.notify_all();
       return S_OK;
     }
     return ReaderFrameGet(reader, frame, wait, nullptr);
@@ -380,11 +493,14 @@ class PatternDevice final : public IZTDevice,
   }
   void AddReaderLocked(int64_t* reader) {
     *reader = ++m_lastReader;
-    m_readers[*reader] = m_open ? ElapsedUnits() / PeriodUnits() : 0;
+    // Before the first open the clock has not started: frame 0 comes first.
+    m_readers[*reader] = ReaderState{m_open ? ElapsedUnits() / PeriodUnits() : 0, true};
   }
   HRESULT ReaderRemove(int64_t reader) override {
     std::lock_guard<std::mutex> lock(m_lock);
     m_readers.erase(reader);
+    // A read waiting for that reader ends now.
+    m_cv.notify_all();
     return S_OK;
   }
   HRESULT ProcessAttach(DWORD) override { return S_OK; }
@@ -408,6 +524,11 @@ class PatternDevice final : public IZTDevice,
       std::u16string all;
       for (int64_t w : m_waits) all += (all.empty() ? u"" : u",") + Utf8ToUtf16(std::to_string(w));
       *value = SysAllocString(all.c_str());
+      return S_OK;
+    }
+    if (key == u"wait_count" || key == u"last_wait" || key == u"blocked_reads") {
+      const int64_t number = key == u"wait_count" ? m_waitCount : key == u"last_wait" ? m_lastWait : m_blockedReads;
+      *value = SysAllocString(Utf8ToUtf16(std::to_string(number)).c_str());
       return S_OK;
     }
     auto it = m_props.find(key);
@@ -496,7 +617,7 @@ class PatternDevice final : public IZTDevice,
       if (kFormats[i].width == p->nWidth && kFormats[i].height == p->nHeight &&
           std::fabs(kFormats[i].rate - p->dblRate) < 0.01) {
         if (m_format == i) return S_FALSE;
-        m_format = i;
+        SetFormatLocked(i);
         return S_OK;
       }
     }
@@ -537,8 +658,39 @@ class PatternDevice final : public IZTDevice,
     v.nHeight = kFormats[i].height;
     v.nRowBytes = kFormats[i].width * 2;
     v.eInterlace = kFormats[i].interlace;
+    v.nAspectX = kFormats[i].aspectX;
+    v.nAspectY = kFormats[i].aspectY;
     v.dblRate = kFormats[i].rate;
     return v;
+  }
+
+  void RecordWaitLocked(int64_t wait) {
+    // Only the first waits are kept: a long run's memory stays flat.
+    if (m_waits.size() < kKeptWaits) m_waits.push_back(wait);
+    ++m_waitCount;
+    m_lastWait = wait;
+  }
+  void MoveReadersOnLocked() {
+    const int64_t newest = ElapsedUnits() / PeriodUnits();
+    for (auto& [id, state] : m_readers) {
+      if (state.next < newest) {
+        state.next = newest;
+        state.fresh = true;
+      }
+    }
+  }
+  // Another frame rate on a running clock: the frame number of now stays,
+  // and every reader's next frame follows a break.
+  void SetFormatLocked(size_t i) {
+    if (i == m_format) return;
+    if (!m_started) {
+      m_format = i;
+      return;
+    }
+    const int64_t newest = ElapsedUnits() / PeriodUnits();
+    m_format = i;
+    m_origin = Clock::now() - std::chrono::microseconds(newest * PeriodUnits() / 10);
+    for (auto& [id, state] : m_readers) state.fresh = true;
   }
 
   int64_t PeriodUnits() const {
@@ -552,7 +704,7 @@ class PatternDevice final : public IZTDevice,
     for (const auto& [name, value] : ParseSwitches(text)) {
       if (name == u"format") {
         for (size_t i = 0; i < std::size(kFormats); ++i)
-          if (value == kFormats[i].name) m_format = i;
+          if (value == kFormats[i].name) SetFormatLocked(i);
       } else if (name == u"stop_after") {
         m_stopAfter = ToInt(value);
       } else if (name == u"resume_after_msec") {
@@ -571,6 +723,8 @@ class PatternDevice final : public IZTDevice,
         m_ltcStart = ParseTimecode(value);
       } else if (name == u"late_msec") {
         m_lateMsec = ToInt(value);
+      } else if (name == u"unpaced") {
+        m_unpaced = ToInt(value) != 0;
       } else if (name == u"change_after") {
         m_changeAfter = ToInt(value);
       } else if (name == u"change_to") {
@@ -589,16 +743,23 @@ class PatternDevice final : public IZTDevice,
   std::condition_variable m_cv;
   int32_t m_chosen = -1;
   bool m_open = false;
+  bool m_started = false;  // the clock runs from the first open on
   Clock::time_point m_origin = Clock::now();
   size_t m_format = 0;
   int64_t m_lastReader = 0;
-  std::map<int64_t, int64_t> m_readers;  // reader -> next frame number
-  std::vector<int64_t> m_waits;
+  struct ReaderState {
+    int64_t next = 0;    // the frame number it reads next
+    bool fresh = true;   // its next frame follows a gap (or is its first): a break
+  };
+  std::map<int64_t, ReaderState> m_readers;
+  static constexpr size_t kKeptWaits = 64;
+  std::vector<int64_t> m_waits;  // the first kKeptWaits
+  int64_t m_waitCount = 0, m_lastWait = 0, m_blockedReads = 0;
   std::map<std::u16string, std::u16string> m_props;
   int64_t m_stopAfter = 0, m_resumeAfterMsec = 0, m_loseAfter = 0, m_lateMsec = 0, m_changeAfter = 0;
   size_t m_changeTo = SIZE_MAX;  // past the list: the format after the device's own
   std::atomic<bool> m_queueOnly{false};
-  bool m_forgetOnce = false, m_empty = false, m_addPending = false;
+  bool m_forgetOnce = false, m_empty = false, m_addPending = false, m_unpaced = false;
   int m_audio = 0;  // 0 none, 1 LTC, 2 tone
   K_TIMECODE m_ltcStart{};
 };

@@ -6,10 +6,12 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <new>
 #include <vector>
 
 #include "core/media/core_module_interfaces.h"
+#include "live/server/frame_ring.h"
 #include "live/server/sharing_protocol.h"
 #include "platform/com/running_object_table.h"
 
@@ -56,10 +58,18 @@ std::u16string Take(BSTR b) {
   return s;
 }
 
-// The frame's props, time and audio, read through IKFrameObject; the
-// picture is sent from the frame's memory (held by *object meanwhile).
-HRESULT ReadFrame(IUnknown* frame, sharing::FrameData* data, IKFrameObject** held, const uint8_t** picture,
-                  uint32_t* pictureBytes) {
+// The bytes of a frame the device gave, valid while `held` is.
+struct FrameBytes {
+  IKFrameObject* held = nullptr;
+  const uint8_t* audio = nullptr;
+  uint32_t audioBytes = 0;
+  const uint8_t* picture = nullptr;
+  uint32_t pictureBytes = 0;
+};
+
+// The frame's props and time, read through IKFrameObject, and where its
+// audio and picture are (the frame held meanwhile).
+HRESULT ReadFrame(IUnknown* frame, sharing::FrameData* data, FrameBytes* bytes) {
   IKFrameObject* object = nullptr;
   if (FAILED(frame->QueryInterface(IID_IKFrameObject, reinterpret_cast<void**>(&object))) || !object)
     return E_NOINTERFACE;
@@ -72,12 +82,11 @@ HRESULT ReadFrame(IUnknown* frame, sharing::FrameData* data, IKFrameObject** hel
   if (SUCCEEDED(hr) && (audioBytes < 0 || videoBytes < 0 || (audioBytes && !audio) || (videoBytes && !video)))
     hr = E_UNEXPECTED;
   if (SUCCEEDED(hr)) {
-    const auto* a = reinterpret_cast<const uint8_t*>(static_cast<intptr_t>(audio));
-    const auto* v = reinterpret_cast<const uint8_t*>(static_cast<intptr_t>(video));
-    data->audio.assign(a, a + audioBytes);
-    *picture = v;
-    *pictureBytes = static_cast<uint32_t>(videoBytes);
-    *held = object;
+    bytes->audio = reinterpret_cast<const uint8_t*>(static_cast<intptr_t>(audio));
+    bytes->audioBytes = static_cast<uint32_t>(audioBytes);
+    bytes->picture = reinterpret_cast<const uint8_t*>(static_cast<intptr_t>(video));
+    bytes->pictureBytes = static_cast<uint32_t>(videoBytes);
+    bytes->held = object;
     return hr;
   }
   object->Release();
@@ -175,9 +184,70 @@ void DeviceServer::SessionClosed(const SessionKey& session) {
     auto it = m_sessions.find(session);
     if (it == m_sessions.end() || --it->second.connections > 0) return;
     readers = std::move(it->second.readers);
+    // No connection is left to read the session's slots: they are free again.
+    for (const auto& [id, lease] : it->second.leases) FreeLocked(lease);
     m_sessions.erase(it);
   }
   for (int64_t id : readers) m_device->ReaderRemove(id);
+}
+
+size_t DeviceServer::LeasedSlots() {
+  std::lock_guard<std::mutex> guard(m_lock);
+  size_t n = 0;
+  for (const auto& [key, s] : m_sessions) n += s.leases.size();
+  return n;
+}
+
+void DeviceServer::FreeLocked(const Lease& lease) {
+  // Slots of a ring that was replaced are never leased again: the ring goes with its last lease.
+  if (lease.ring == m_ring) m_busy[lease.slot] = 0;
+}
+
+bool DeviceServer::LeaseSlot(const SessionKey& session, uint64_t bytes, uint64_t* id, Lease* lease) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  if (m_noRing || bytes > sharing::kMaxSlotBytes) return false;
+  auto it = m_sessions.find(session);
+  if (it == m_sessions.end() || it->second.leases.size() >= kSessionSlots) return false;
+  try {
+    if (!m_ring || m_ring->SlotBytes() < bytes) {
+      // Room for frames a little larger (audio varies), in whole pages.
+      uint64_t slotBytes = (bytes + bytes / 8 + 4095) & ~uint64_t{4095};
+      if (slotBytes > sharing::kMaxSlotBytes) slotBytes = sharing::kMaxSlotBytes;
+      std::shared_ptr<FrameRing> ring = FrameRing::Create(kRingSlots, slotBytes);
+      if (!ring) {
+        m_noRing = !m_ring;
+        return false;
+      }
+      m_busy.assign(kRingSlots, 0);
+      m_ring = std::move(ring);
+    }
+    // The lowest free slot: the pages in use stay few.
+    uint32_t slot = 0;
+    while (slot < kRingSlots && m_busy[slot]) ++slot;
+    if (slot == kRingSlots) return false;
+    *id = m_nextLease;
+    *lease = Lease{m_ring, slot};
+    it->second.leases.emplace(*id, *lease);
+    ++m_nextLease;
+    m_busy[slot] = 1;
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+void DeviceServer::ReturnSlots(const SessionKey& session, const std::vector<uint64_t>& ids) {
+  if (ids.empty()) return;
+  std::lock_guard<std::mutex> guard(m_lock);
+  auto it = m_sessions.find(session);
+  if (it == m_sessions.end()) return;
+  // Only the session's own leases, each once: a stale or repeated return does nothing.
+  for (uint64_t id : ids) {
+    auto lease = it->second.leases.find(id);
+    if (lease == it->second.leases.end()) continue;
+    FreeLocked(lease->second);
+    it->second.leases.erase(lease);
+  }
 }
 
 bool DeviceServer::Owns(const SessionKey& session, int64_t reader) {
@@ -216,13 +286,14 @@ void DeviceServer::Serve(int socket) {
   SetReceiveBound(socket, 0);
   const SessionKey session{peer, request.session};
   SessionOpened(session);
+  // The ring whose descriptor this connection's peer has.
+  uint64_t handed = 0;
   while (sharing::ReadMessage(socket, sharing::kMaxRequestBytes, &body) &&
          sharing::DecodeRequest(body.data(), body.size(), &request) && request.call != Call::Hello) {
     Reply reply;
     reply.call = request.call;
-    IKFrameObject* held = nullptr;
-    const uint8_t* picture = nullptr;
-    uint32_t pictureBytes = 0;
+    FrameBytes bytes;
+    std::shared_ptr<FrameRing> ring;
     try {
       switch (request.call) {
         case Call::ReaderAdd: {
@@ -246,6 +317,7 @@ void DeviceServer::Serve(int socket) {
           break;
         }
         case Call::ReaderFrameGet: {
+          ReturnSlots(session, request.returns);
           if (!Owns(session, request.id)) {
             // As the device answers a reader it does not know.
             reply.hr = kNotFound;
@@ -264,12 +336,29 @@ void DeviceServer::Serve(int socket) {
           }
           if (frame) {
             sharing::FrameData data;
-            const HRESULT read = ReadFrame(frame, &data, &held, &picture, &pictureBytes);
+            const HRESULT read = ReadFrame(frame, &data, &bytes);
             frame->Release();
-            if (FAILED(read))
+            if (FAILED(read)) {
               reply.hr = read;
-            else
-              reply.frame = std::move(data);
+              break;
+            }
+            const uint64_t audioAt = sharing::SlotAudioOffset(bytes.pictureBytes);
+            uint64_t lease = 0;
+            Lease slot;
+            if (LeaseSlot(session, audioAt + bytes.audioBytes, &lease, &slot)) {
+              // The one copy of the frame, into the slot the reader maps.
+              uint8_t* at = slot.ring->Slot(slot.slot);
+              if (bytes.pictureBytes) std::memcpy(at, bytes.picture, bytes.pictureBytes);
+              if (bytes.audioBytes) std::memcpy(at + audioAt, bytes.audio, bytes.audioBytes);
+              bytes.held->Release();
+              bytes.held = nullptr;
+              reply.slot = sharing::SlotRef{slot.ring->Id(), slot.ring->Slots(), slot.ring->SlotBytes(), slot.slot,
+                                            lease,            bytes.pictureBytes, bytes.audioBytes};
+              ring = std::move(slot.ring);
+            } else {
+              data.audio.assign(bytes.audio, bytes.audio + bytes.audioBytes);
+            }
+            reply.frame = std::move(data);
           }
           break;
         }
@@ -337,17 +426,23 @@ void DeviceServer::Serve(int socket) {
           }
       }
     } catch (const std::bad_alloc&) {
-      if (held) held->Release();
-      held = nullptr;
+      // A slot leased meanwhile stays the session's until it closes.
+      if (bytes.held) bytes.held->Release();
+      bytes.held = nullptr;
+      ring.reset();
       reply = Reply{};
       reply.call = request.call;
       reply.hr = E_OUTOFMEMORY;
     }
     bool sent;
-    if (held) {
-      sent = sharing::WriteMessage(socket, sharing::EncodeReplyHead(reply, pictureBytes)) &&
-             sharing::WriteBytes(socket, picture, pictureBytes);
-      held->Release();
+    if (bytes.held) {
+      // No slot: the picture follows the reply from the frame's own memory.
+      sent = sharing::WriteMessage(socket, sharing::EncodeReplyHead(reply, bytes.pictureBytes)) &&
+             sharing::WriteBytes(socket, bytes.picture, bytes.pictureBytes);
+      bytes.held->Release();
+    } else if (ring && ring->Id() != handed) {
+      sent = sharing::WriteMessageWithDescriptor(socket, sharing::EncodeReply(reply), ring->ReaderDescriptor());
+      if (sent) handed = ring->Id();
     } else {
       sent = sharing::WriteMessage(socket, sharing::EncodeReply(reply));
     }

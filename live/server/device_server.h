@@ -6,14 +6,22 @@
 // ProcessDetach or with the end of its process. A session is its
 // connections' token together with their process (as the kernel reports
 // the peer), and a reader identifier works only in the session that added
-// it: another process can neither read nor remove it.
+// it: another process can neither read nor remove it. Frames go out in
+// slots of a frame ring leased to the session until it returns them or
+// closes; a session holds at most kSessionSlots at a time, and a frame that
+// finds no slot (a reader that holds its frames, or a full ring) goes in the
+// reply instead, so no reader waits for another.
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
+#include <vector>
 
 #include "live/device_interfaces.h"
+
+class FrameRing;
 
 class DeviceServer final : public IUnknown {
  public:
@@ -30,6 +38,11 @@ class DeviceServer final : public IUnknown {
   size_t LiveClients();
   // Sessions with a connection open.
   size_t OpenSessions();
+  // Slots leased to sessions.
+  size_t LeasedSlots();
+
+  static constexpr uint32_t kRingSlots = 16;
+  static constexpr uint32_t kSessionSlots = 4;
 
  private:
   ~DeviceServer();
@@ -44,6 +57,15 @@ class DeviceServer final : public IUnknown {
   void SessionClosed(const SessionKey& session);
   bool Owns(const SessionKey& session, int64_t reader);
   bool OthersOpen(const SessionKey& session);
+  struct Lease {
+    std::shared_ptr<FrameRing> ring;
+    uint32_t slot = 0;
+  };
+  // A slot of at least `bytes` leased to the session (lease id in *id), or
+  // false when none is to be had.
+  bool LeaseSlot(const SessionKey& session, uint64_t bytes, uint64_t* id, Lease* lease);
+  void ReturnSlots(const SessionKey& session, const std::vector<uint64_t>& ids);
+  void FreeLocked(const Lease& lease);
 
   struct Attachment {
     int count = 0;
@@ -52,6 +74,7 @@ class DeviceServer final : public IUnknown {
   struct Session {
     int connections = 0;
     std::set<int64_t> readers;
+    std::map<uint64_t, Lease> leases;
   };
   std::atomic<LONG> m_refs{1};
   IKLiveDevice* m_device;
@@ -59,6 +82,12 @@ class DeviceServer final : public IUnknown {
   std::mutex m_lock;
   std::map<DWORD, Attachment> m_attached;
   std::map<SessionKey, Session> m_sessions;
+  // The ring new frames go to, and which of its slots are leased; rings it
+  // replaced live on while leases hold them.
+  std::shared_ptr<FrameRing> m_ring;
+  std::vector<uint8_t> m_busy;
+  bool m_noRing = false;  // the system refused a ring: every frame goes in its reply
+  uint64_t m_nextLease = 1;
 };
 
 // The marshal's serve entry: object is a registered DeviceServer.

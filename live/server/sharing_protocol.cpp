@@ -89,14 +89,39 @@ bool KnownCall(uint32_t c) {
 
 // The picture must hold what the props describe, so no reader of the frame
 // runs past it.
-bool FrameConsistent(const FrameData& f) {
+bool FrameConsistent(const FrameData& f, uint64_t videoBytes) {
   const K_VID_PROPS& v = f.props.vidProps;
   if (v.nWidth < 0) return false;
   if (v.nWidth == 0) return true;
   const int64_t rows = v.nHeight < 0 ? -static_cast<int64_t>(v.nHeight) : v.nHeight;
   const int64_t step = v.nRowBytes < 0 ? -static_cast<int64_t>(v.nRowBytes) : v.nRowBytes;
-  return step * rows <= static_cast<int64_t>(f.video.size());
+  return step * rows <= static_cast<int64_t>(videoBytes);
 }
+
+// A slot that lies inside its ring and holds the frame's bytes.
+bool SlotConsistent(const SlotRef& s) {
+  return s.ring != 0 && s.lease != 0 && s.slots >= 1 && s.slots <= kMaxRingSlots && s.slot < s.slots &&
+         s.slotBytes >= 1 && s.slotBytes <= kMaxSlotBytes && s.videoBytes <= s.slotBytes &&
+         SlotAudioOffset(s.videoBytes) + s.audioBytes <= s.slotBytes;
+}
+
+void PutSlot(Writer& w, const SlotRef& s) {
+  w.Put(s.ring);
+  w.Put(s.slots);
+  w.Put(s.slotBytes);
+  w.Put(s.slot);
+  w.Put(s.lease);
+  w.Put(s.videoBytes);
+  w.Put(s.audioBytes);
+}
+
+bool GetSlot(Reader& in, SlotRef* s) {
+  return in.Get(&s->ring) && in.Get(&s->slots) && in.Get(&s->slotBytes) && in.Get(&s->slot) && in.Get(&s->lease) &&
+         in.Get(&s->videoBytes) && in.Get(&s->audioBytes) && SlotConsistent(*s);
+}
+
+// Frame forms in a ReaderFrameGet reply.
+constexpr uint8_t kNoFrame = 0, kFrameInline = 1, kFrameInSlot = 2;
 
 }  // namespace
 
@@ -116,6 +141,8 @@ std::vector<uint8_t> EncodeRequest(const Request& r) {
       w.Put(r.id);
       w.Put(r.wait);
       w.PutText(r.text1);
+      w.Put(static_cast<uint32_t>(r.returns.size()));
+      for (uint64_t lease : r.returns) w.Put(lease);
       break;
     case Call::ProcessAttach:
     case Call::ProcessDetach: w.Put(r.pid); break;
@@ -160,7 +187,16 @@ bool DecodeRequest(const uint8_t* body, size_t size, Request* r) {
     }
     case Call::ReaderAdd: break;
     case Call::ReaderRemove: ok = in.Get(&r->id); break;
-    case Call::ReaderFrameGet: ok = in.Get(&r->id) && in.Get(&r->wait) && in.GetText(&r->text1); break;
+    case Call::ReaderFrameGet: {
+      uint32_t n = 0;
+      ok = in.Get(&r->id) && in.Get(&r->wait) && in.GetText(&r->text1) && in.Get(&n) && n <= kMaxReturns;
+      for (uint32_t i = 0; ok && i < n; ++i) {
+        uint64_t lease = 0;
+        ok = in.Get(&lease);
+        r->returns.push_back(lease);
+      }
+      break;
+    }
     case Call::ProcessAttach:
     case Call::ProcessDetach: ok = in.Get(&r->pid); break;
     case Call::DeviceGetCount:
@@ -187,15 +223,19 @@ std::vector<uint8_t> EncodeReplyWith(const Reply& r, const uint32_t* pictureByte
     case Call::ReaderAdd: w.Put(r.id); break;
     case Call::ReaderFrameGet:
       w.Put(r.id);
-      w.Put(static_cast<uint8_t>(r.frame ? 1 : 0));
+      w.Put(!r.frame ? kNoFrame : r.slot ? kFrameInSlot : kFrameInline);
       if (r.frame) {
         w.Put(r.frame->props);
         w.Put(r.frame->time);
-        w.PutBytes(r.frame->audio);
-        if (pictureBytes)
-          w.Put(*pictureBytes);
-        else
-          w.PutBytes(r.frame->video);
+        if (r.slot) {
+          PutSlot(w, *r.slot);
+        } else {
+          w.PutBytes(r.frame->audio);
+          if (pictureBytes)
+            w.Put(*pictureBytes);
+          else
+            w.PutBytes(r.frame->video);
+        }
       }
       break;
     case Call::DeviceGetCount: w.Put(r.value); break;
@@ -206,7 +246,7 @@ std::vector<uint8_t> EncodeReplyWith(const Reply& r, const uint32_t* pictureByte
       break;
     default: break;
   }
-  return w.Finish(pictureBytes && r.frame ? *pictureBytes : 0);
+  return w.Finish(pictureBytes && r.frame && !r.slot ? *pictureBytes : 0);
 }
 }  // namespace
 
@@ -233,12 +273,19 @@ bool DecodeReply(const uint8_t* body, size_t size, Reply* r) {
     }
     case Call::ReaderAdd: ok = in.Get(&r->id); break;
     case Call::ReaderFrameGet: {
-      uint8_t has = 0;
-      ok = in.Get(&r->id) && in.Get(&has) && has <= 1;
-      if (ok && has) {
+      uint8_t form = 0;
+      ok = in.Get(&r->id) && in.Get(&form) && form <= kFrameInSlot;
+      if (ok && form != kNoFrame) {
         FrameData f;
-        ok = in.Get(&f.props) && in.Get(&f.time) && in.GetBytes(&f.audio, kMaxReplyBytes) &&
-             in.GetBytes(&f.video, kMaxReplyBytes) && FrameConsistent(f);
+        ok = in.Get(&f.props) && in.Get(&f.time);
+        if (ok && form == kFrameInSlot) {
+          SlotRef s;
+          ok = GetSlot(in, &s) && FrameConsistent(f, s.videoBytes);
+          if (ok) r->slot = s;
+        } else if (ok) {
+          ok = in.GetBytes(&f.audio, kMaxReplyBytes) && in.GetBytes(&f.video, kMaxReplyBytes) &&
+               FrameConsistent(f, f.video.size());
+        }
         if (ok) r->frame = std::move(f);
       }
       break;
@@ -266,6 +313,29 @@ bool WriteBytes(int socket, const uint8_t* data, size_t size) {
   return true;
 }
 
+bool WriteMessageWithDescriptor(int socket, const std::vector<uint8_t>& message, int descriptor) {
+  if (message.empty()) return false;
+  // The descriptor goes with the first byte; the rest follows as usual.
+  iovec part{const_cast<uint8_t*>(message.data()), 1};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  msghdr m{};
+  m.msg_iov = &part;
+  m.msg_iovlen = 1;
+  m.msg_control = control;
+  m.msg_controllen = sizeof control;
+  cmsghdr* c = CMSG_FIRSTHDR(&m);
+  c->cmsg_level = SOL_SOCKET;
+  c->cmsg_type = SCM_RIGHTS;
+  c->cmsg_len = CMSG_LEN(sizeof(int));
+  std::memcpy(CMSG_DATA(c), &descriptor, sizeof(int));
+  ssize_t n;
+  do {
+    n = ::sendmsg(socket, &m, MSG_NOSIGNAL);
+  } while (n < 0 && errno == EINTR);
+  if (n != 1) return false;
+  return WriteBytes(socket, message.data() + 1, message.size() - 1);
+}
+
 void SizeBuffersForFrames(int socket) {
   const int bytes = 4 * 1024 * 1024;
   ::setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
@@ -273,23 +343,68 @@ void SizeBuffersForFrames(int socket) {
 }
 
 namespace {
-bool ReadAll(int socket, uint8_t* data, size_t size) {
+
+// Keeps the first descriptor that comes in *descriptor, closes the others.
+void TakeDescriptors(msghdr* m, int* descriptor) {
+  for (cmsghdr* c = CMSG_FIRSTHDR(m); c; c = CMSG_NXTHDR(m, c)) {
+    if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
+    const size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+    for (size_t i = 0; i < count; ++i) {
+      int fd = -1;
+      std::memcpy(&fd, CMSG_DATA(c) + i * sizeof(int), sizeof(int));
+      if (*descriptor < 0)
+        *descriptor = fd;
+      else
+        ::close(fd);
+    }
+  }
+}
+
+// Reads exactly size bytes; with a descriptor pointer, passed descriptors
+// are taken (without one the kernel discards them).
+bool ReadAll(int socket, uint8_t* data, size_t size, int* descriptor) {
   size_t done = 0;
   while (done < size) {
-    const ssize_t n = ::recv(socket, data + done, size - done, 0);
+    ssize_t n;
+    if (descriptor) {
+      iovec part{data + done, size - done};
+      alignas(cmsghdr) char control[CMSG_SPACE(4 * sizeof(int))];
+      msghdr m{};
+      m.msg_iov = &part;
+      m.msg_iovlen = 1;
+      m.msg_control = control;
+      m.msg_controllen = sizeof control;
+      n = ::recvmsg(socket, &m, MSG_CMSG_CLOEXEC);
+      if (n >= 0) TakeDescriptors(&m, descriptor);
+    } else {
+      n = ::recv(socket, data + done, size - done, 0);
+    }
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     done += static_cast<size_t>(n);
   }
   return true;
 }
+
+bool ReadMessageWith(int socket, uint32_t maxBytes, std::vector<uint8_t>* body, int* descriptor) {
+  uint32_t length = 0;
+  if (!ReadAll(socket, reinterpret_cast<uint8_t*>(&length), 4, descriptor) || length > maxBytes) return false;
+  body->resize(length);
+  return length == 0 || ReadAll(socket, body->data(), length, descriptor);
+}
+
 }  // namespace
 
 bool ReadMessage(int socket, uint32_t maxBytes, std::vector<uint8_t>* body) {
-  uint32_t length = 0;
-  if (!ReadAll(socket, reinterpret_cast<uint8_t*>(&length), 4) || length > maxBytes) return false;
-  body->resize(length);
-  return length == 0 || ReadAll(socket, body->data(), length);
+  return ReadMessageWith(socket, maxBytes, body, nullptr);
+}
+
+bool ReadMessage(int socket, uint32_t maxBytes, std::vector<uint8_t>* body, int* descriptor) {
+  *descriptor = -1;
+  if (ReadMessageWith(socket, maxBytes, body, descriptor)) return true;
+  if (*descriptor >= 0) ::close(*descriptor);
+  *descriptor = -1;
+  return false;
 }
 
 }  // namespace sharing

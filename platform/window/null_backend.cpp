@@ -1,5 +1,7 @@
 // The null back-end: an in-memory display with a window tree, monitors and
 // pictures, deterministic, for tests and for hosts without a display.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 #include <deque>
@@ -11,6 +13,21 @@
 #include "platform/window/window_testing.h"
 
 namespace {
+
+// A row of pixels with their X bytes cleared, four at a time.
+void CopyColours(const uint8_t* from, uint32_t* to, int32_t count) {
+  const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+  int32_t x = 0;
+  for (; x + 4 <= count; x += 4)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x),
+                     _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + static_cast<ptrdiff_t>(x) * 4)),
+                                   colour));
+  for (; x < count; ++x) {
+    uint32_t v;
+    std::memcpy(&v, from + static_cast<ptrdiff_t>(x) * 4, 4);
+    to[x] = v & 0x00FFFFFFu;
+  }
+}
 
 using window_layer::WindowBackend;
 
@@ -203,15 +220,16 @@ class NullBackend final : public WindowBackend {
     // where the picture does not reach.
     node.image.width = std::max(w, 0);
     node.image.height = std::max(h, 0);
-    node.image.pixels.assign(static_cast<size_t>(node.image.width) * static_cast<size_t>(node.image.height), 0);
-    for (int32_t y = 0; y < std::min(h, height); ++y) {
-      const uint8_t* row = pixels + static_cast<ptrdiff_t>(y) * pitch;
-      for (int32_t x = 0; x < std::min(w, width); ++x) {
-        uint32_t v;
-        std::memcpy(&v, row + static_cast<ptrdiff_t>(x) * 4, 4);
-        node.image.pixels[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] = v & 0x00FFFFFFu;
-      }
+    const int32_t rows = std::min(h, height), columns = std::min(w, width);
+    // Only what the picture leaves uncovered is cleared.
+    node.image.pixels.resize(static_cast<size_t>(node.image.width) * static_cast<size_t>(node.image.height));
+    for (int32_t y = 0; y < std::max(rows, 0); ++y) {
+      uint32_t* out = node.image.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
+      CopyColours(pixels + static_cast<ptrdiff_t>(y) * pitch, out, columns);
+      std::fill(out + columns, out + w, 0u);
     }
+    if (rows >= 0)
+      std::fill(node.image.pixels.begin() + static_cast<ptrdiff_t>(rows) * std::max(w, 0), node.image.pixels.end(), 0u);
     ++node.imagesPut;
     return true;
   }

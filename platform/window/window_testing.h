@@ -55,3 +55,15 @@ void FailRegistrations(int n);
 void FailCreations(int n);
 
 }  // namespace null_window
+
+namespace x11_window {
+
+// Pictures the X11 back-end has put, in this process: through shared
+// memory (MIT-SHM) and through the plain request.
+struct PutCounts {
+  uint64_t shared = 0;
+  uint64_t plain = 0;
+};
+PutCounts Puts();
+
+}  // namespace x11_window

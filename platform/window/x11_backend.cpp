@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -33,6 +34,7 @@
 #include "platform/base/last_error.h"
 #include "platform/text/utf_convert.h"
 #include "platform/window/window_backend.h"
+#include "platform/window/window_testing.h"
 
 namespace {
 
@@ -83,6 +85,17 @@ void OnIoErrorExit(Display*, void* lost) { static_cast<std::atomic<bool>*>(lost)
 
 HWND ToHwnd(Window w) { return reinterpret_cast<HWND>(static_cast<intptr_t>(static_cast<int32_t>(w))); }
 Window ToWindow(HWND h) { return static_cast<Window>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(h))); }
+
+// Pictures put through shared memory and through the plain request.
+std::atomic<uint64_t> g_sharedPuts{0};
+std::atomic<uint64_t> g_plainPuts{0};
+
+// ZT_X11_SHM=0 keeps pictures off shared memory even where the server
+// offers it (a server that says so but cannot reach our segments).
+bool SharedMemoryRefusedByUser() {
+  const char* value = std::getenv("ZT_X11_SHM");
+  return value && std::strcmp(value, "0") == 0;
+}
 
 // Virtual keys for the keysyms that have one; others keep only their code.
 WORD VirtualKeyOf(KeySym sym) {
@@ -436,8 +449,11 @@ class X11Backend final : public WindowBackend {
     XWindowAttributes a;
     if (!Attributes(hwnd, &a)) return false;
     if (a.depth != 24 && a.depth != 32) return Fail(ERROR_NOT_SUPPORTED);
-    if (a.depth == DefaultDepth(ctrl_, screen_) && PutShared(hwnd, pixels, pitch, width, height)) return true;
-    return Call([&] {
+    if (a.depth == DefaultDepth(ctrl_, screen_) && PutShared(hwnd, pixels, pitch, width, height)) {
+      g_sharedPuts.fetch_add(1);
+      return true;
+    }
+    const bool put = Call([&] {
       XImage image{};
       image.width = width;
       image.height = height;
@@ -457,6 +473,8 @@ class X11Backend final : public WindowBackend {
       XPutImage(ctrl_, ToWindow(hwnd), gc_, &image, 0, 0, 0, 0, static_cast<unsigned>(width),
                 static_cast<unsigned>(height));
     });
+    if (put) g_plainPuts.fetch_add(1);
+    return put;
   }
 
   bool CaptureImage(HWND hwnd, WindowImage* out) override {
@@ -533,6 +551,10 @@ class X11Backend final : public WindowBackend {
   bool PutShared(HWND hwnd, const uint8_t* pixels, int32_t pitch, int32_t width, int32_t height) {
     bool done = false;
     const bool ok = Call([&] {
+      if (!shmAsked_) {
+        shmAsked_ = true;
+        if (SharedMemoryRefusedByUser()) shmOffered_ = false;
+      }
       if (!shmOffered_) return;
       if (!shmImage_ || shmImage_->width < width || shmImage_->height < height) {
         // Grown to hold the largest picture so far.
@@ -782,6 +804,7 @@ class X11Backend final : public WindowBackend {
   std::unordered_map<uintptr_t, Cursor> cursors_;
   std::unordered_map<HWND, HWND> parents_;  // our windows' parents (null: top-level)
   bool shmOffered_ = false;
+  bool shmAsked_ = false;  // the user's choice read (at the first put)
   bool shmAttached_ = false;
   XShmSegmentInfo shmInfo_{};
   XImage* shmImage_ = nullptr;
@@ -799,3 +822,9 @@ std::unique_ptr<WindowBackend> MakeX11Backend(const char* displayName) {
 }
 
 }  // namespace window_layer
+
+namespace x11_window {
+
+PutCounts Puts() { return {g_sharedPuts.load(), g_plainPuts.load()}; }
+
+}  // namespace x11_window

@@ -85,6 +85,11 @@ PrimitiveStatus RunResizeWithShiftAreaAverage(const AreaAverageSummers& summers,
             ResizeAreaAverageIntFactorWith(summers, sampleType, layout, s, d, srcStep, dstStep, x.inside, width,
                                            height, y.pad, y.excess, x.pad, x.excess, invXFactor, invYFactor,
                                            areaScale, pixelStride, work);
+        } else if (summers.general &&
+                   summers.general(s, d, srcStep, dstStep, x.inside, width, height, y.pad, y.excess, x.pad, x.excess,
+                                   x.first, y.first, invXFactor, invYFactor, areaScale, layout,
+                                   layout == 3 ? pixelStride : layout, sampleType, work)) {
+            return;
         } else {
             if (layout == 1)
                 general1[sampleType](s, d, srcStep, dstStep, x.inside, width, height, y.pad, y.excess, x.pad,

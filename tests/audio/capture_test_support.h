@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "audio/capture_wasapi.h"
-#include "platform/audio/null/null_audio.h"
+#include "device_stand_ins/audio/null/null_audio.h"
 
 namespace capture_test {
 

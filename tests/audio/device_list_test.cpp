@@ -7,8 +7,8 @@
 
 #include "audio/audio_format.h"
 #include "core/props/props_typed.h"
-#include "platform/audio/direct_sound_enum.h"
-#include "platform/audio/null/null_audio.h"
+#include "device_stand_ins/audio/direct_sound_enum.h"
+#include "device_stand_ins/audio/null/null_audio.h"
 #include "platform/com/task_memory.h"
 
 namespace {

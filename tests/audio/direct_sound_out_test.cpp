@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/audio/direct_sound_testing.h"
+#include "device_stand_ins/audio/direct_sound_testing.h"
 #include "play_test_support.h"
 
 namespace {
@@ -117,34 +117,27 @@ TEST_F(DirectSoundOutThreaded, LowLevelRules) {
 
 TEST_F(DirectSoundOutThreaded, SteadyStreamThenSilence) {
   // 16-bit stereo in the buffer's format, blocking writes, 0 dB: the record
-  // is the stream byte for byte. Then at most one buffer length of stale
-  // audio, and silence (the pump). The endpoint's clock is moved by a
-  // driver that keeps the device behind the writer while the stream runs
-  // (a loaded machine must not make the writer fall behind), then runs on.
+  // is the stream byte for byte, then the silence the pump writes behind it.
+  // Only this thread moves the endpoint's clock, a millisecond at a time and
+  // each time once the feeder has topped the endpoint up again (8 ms queued),
+  // so the device plays exactly what the clock says and stays 25 ms behind
+  // the writer. The pump is held off while the stream runs and started by
+  // hand after it: no step depends on how soon another thread runs.
   UseManualClock(true);
   D3DSound_Preview* p = Make(100);
   p->SetBlockingWrite(true);
-  std::atomic<bool> streaming{true}, done{false};
-  // (It reads no cursor: the writer holds the sound lock while it waits.)
-  std::thread driver([&] {
-    int64_t advancedMs = 0;
-    while (!done.load()) {
-      const double receivedMs = StatD(root, u"audio_received") * 1000.0;
-      if (!streaming.load() || receivedMs - double(advancedMs) > 25.0) {
-        AdvanceClock(10000);
-        ++advancedMs;
-      }
-      std::this_thread::sleep_for(std::chrono::microseconds(500));
+  p->SetSilenceDelay(36'000'000'000);  // an hour: not during this test
+  auto fed = [&] {
+    DWORD play = 0, write = 0;
+    return p->GetPlayPosition(&play, &write) >= 0 && write - play == 1536;
+  };
+  int64_t deviceMs = 0;
+  auto playTo = [&](int64_t ms) {
+    for (; deviceMs < ms; ++deviceMs) {
+      AdvanceClock(10000);
+      ASSERT_TRUE(WaitUntil(fed)) << deviceMs;
     }
-  });
-  struct Join {
-    std::atomic<bool>& done;
-    std::thread& t;
-    ~Join() {
-      done.store(true);
-      t.join();
-    }
-  } join{done, driver};
+  };
   const K_AUD_PROPS stereo{2, 48000, 16, 0};
   std::vector<int16_t> all;
   for (int i = 0; i < 25; ++i) {
@@ -156,22 +149,31 @@ TEST_F(DirectSoundOutThreaded, SteadyStreamThenSilence) {
     }
     ASSERT_EQ(p->PreviewAudioIntake(&stereo, s.data(), int64_t(s.size() * 2), root), S_OK) << i;
     all.insert(all.end(), s.begin(), s.end());
+    playTo(40 * (i + 1) - 25);
   }
-  streaming.store(false);
-  int ch = 0;
-  const size_t stale = 4800 * 2;  // one buffer length of frames, both channels
-  ASSERT_TRUE(WaitUntil([&] { return Rendered(u"{a}", &ch).size() >= all.size() + stale + 9600; }));
-  const std::vector<float> rec = Rendered(u"{a}", &ch);
-  ASSERT_EQ(ch, 2);
-  for (size_t i = 0; i < all.size(); ++i) ASSERT_EQ(int(std::lround(rec[i] * 32768.0f)), all[i]) << i;
-  size_t lastSound = all.size();
-  for (size_t i = all.size(); i < rec.size(); ++i)
-    if (rec[i] != 0.0f) lastSound = i + 1;
-  EXPECT_LE(lastSound - all.size(), stale);
   EXPECT_NEAR(StatD(root, u"audio_received"), 1.0, 1e-9);
   EXPECT_LT(StatD(root, u"audio_drop"), 0.0);  // absent: nothing dropped
   EXPECT_LT(StatD(root, u"audio_dup"), 0.0);   // absent: never behind
-  EXPECT_GT(StatD(root, u"audio_played"), 0.8);
+  EXPECT_NEAR(StatD(root, u"audio_played"), 0.935, 1e-9);  // before the last write
+
+  // The pump's round, now: with the device standing still it fills the 70 ms
+  // the 100 ms buffer has room for behind the 25 ms still to play (and the
+  // endpoint's 8 ms queue), seven 10 ms chunks, and drops the eighth. The
+  // round holds the sound lock, so the position read waits for its end.
+  const size_t unlocks = dst::Calls("Unlock").size();
+  p->SetSilenceDelay(0);
+  ASSERT_EQ(p->PreviewAudioIntake(&stereo, all.data(), 0, root), S_OK);
+  ASSERT_TRUE(WaitUntil([&] { return dst::Calls("Unlock").size() >= unlocks + 7; }));
+  ASSERT_GE(p->GetPlayPosition(nullptr, nullptr), 0);
+  EXPECT_EQ(dst::Calls("Unlock").size(), unlocks + 7);
+
+  playTo(1000 + 70);
+  int ch = 0;
+  const std::vector<float> rec = Rendered(u"{a}", &ch);
+  ASSERT_EQ(ch, 2);
+  ASSERT_EQ(rec.size(), size_t(1070) * 96);  // 48 frames of 2 channels a millisecond
+  for (size_t i = 0; i < all.size(); ++i) ASSERT_EQ(int(std::lround(rec[i] * 32768.0f)), all[i]) << i;
+  for (size_t i = all.size(); i < rec.size(); ++i) ASSERT_EQ(rec[i], 0.0f) << i;
   p->Release();
 }
 

@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "audio/play_wasapi.h"
-#include "platform/audio/audio_backend.h"
+#include "device_stand_ins/audio/audio_backend.h"
 #include "play_test_support.h"
 #include "support/alsa_file_config.h"
 

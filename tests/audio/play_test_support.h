@@ -14,7 +14,7 @@
 #include "core/props/props_node.h"
 #include "core/props/props_path.h"
 #include "core/props/props_typed.h"
-#include "platform/audio/null/null_audio.h"
+#include "device_stand_ins/audio/null/null_audio.h"
 #include "support/core_module_fixture.h"
 #include "support/props_test_nodes.h"
 #include "support/sine_fit.h"

@@ -202,13 +202,14 @@ TEST_F(PlayWASAPI, PausedFrameAndBreaks) {
   for (float v : Rendered(u"{a}", &ch)) ASSERT_EQ(v, 0.0f);
   EXPECT_EQ(Stat64(root, u"audio_breaks"), -1);
 
-  // The endpoint has run dry when the next frame comes: one break, and
-  // "audio_dup" follows the break count.
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  // The endpoint has consumed all it was given, so it has run dry when the
+  // next frame comes: one break, and "audio_dup" follows the break count.
+  // It is written after the count: waiting on it sees both.
   ComPtr<IZTFrame> tone = frames.Audio(kStereo16At48, 480, loud.data());
   ASSERT_EQ(play->StartAudioOutput(nullptr, tone.Get(), -1, root), S_OK);
-  ASSERT_TRUE(WaitUntil([&] { return Stat64(root, u"audio_breaks") >= 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return Stat64(root, u"audio_dup") >= 1; }));
   EXPECT_EQ(Stat64(root, u"audio_dup"), Stat64(root, u"audio_breaks"));
+  EXPECT_EQ(Stat64(root, u"audio_breaks"), 1);
 }
 
 TEST_F(PlayWASAPI, ToneThroughRateMatchingAndVolume) {

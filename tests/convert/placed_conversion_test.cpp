@@ -87,6 +87,36 @@ TEST(PlacedConversion, FieldOrderTurnsByOneRow) {
   }
 }
 
+// An interlaced target of an odd row count: its first field holds the
+// extra row, which is made from that field like the others (it was left as
+// the scratch planes held it). Field-coded source: even rows 60, odd 180.
+TEST(PlacedConversion, OddInterlacedTargetsWriteEveryRow) {
+  K_VID_PROPS s = Props(eZTCC_UYVY, 720, 576, eKI_Field1First);
+  s.eScaleType = eKST_IgnoreAR;
+  const std::vector<uint8_t> pic = RowCoded(s, [](int r) { return r % 2 ? 180 : 60; });
+  for (eZTCC fcc : {eZTCC_YUY2, eZTCC_UYVY}) {
+    for (int32_t width : {2, 6}) {
+      for (int32_t height : {3, 5, 7}) {
+        for (int32_t quality : {5, 8}) {
+          SCOPED_TRACE(testing::Message() << FccName(fcc) << " " << width << "x" << height << " q" << quality);
+          ConversionWorkspace ws;
+          const K_VID_PROPS t = Props(fcc, width, height, eKI_Field1First);
+          std::vector<uint8_t> out(VideoImageBytes(&t), 0x77);
+          ASSERT_EQ(ws.ConvertPictureEx(pic.data(), out.data(), nullptr, nullptr, &s, &t, quality), S_OK);
+          for (int32_t r = 0; r < height; ++r) {
+            for (int32_t x = 0; x < width; ++x) {
+              const std::array<int, 3> yuv = YuvAt(fcc, out.data() + DisplayRowOffset(t, r), x);
+              EXPECT_NEAR(yuv[0], r % 2 ? 180 : 60, 3) << x << "," << r;
+              EXPECT_NEAR(yuv[1], 128, 2) << x << "," << r;
+              EXPECT_NEAR(yuv[2], 128, 2) << x << "," << r;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 // Letterbox bars: on the general path YUV targets hold Y 16, Cb 128, Cr 128,
 // RGB32 targets 0 bytes, I420 its planes' black; through the equal-size
 // shortcut an RGB32 target is filled opaque.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "convert/convert_memory.h"
@@ -298,19 +299,23 @@ TEST(BlendRows, TwoAndThreeTapsEqualTheFormula) {
   }
 }
 
-// The lane's field-slicing switch (off in the system) gives the same planes.
+// The lane's field-slicing switch (off in the system) gives the same planes;
+// with an odd row count the first field's extra row is written too.
 TEST(ResizeVideoImageThreaded, FieldSlicingMatchesOneThread) {
-  const Plane src = Smooth(90, 60);
-  Plane one(60, 60), two(60, 60);
-  const PlaneGeometry sg = src.Geometry(), dg = one.Geometry();
-  for (int32_t mode : {5, 8, 16}) {
-    ResizeLane plain, sliced;
-    sliced.bFieldSlicing = true;
-    const ResizeSettings s{mode, 1.0, 0, 0};
-    ASSERT_EQ(ResizeVideoImage(&plain, src.data.data(), one.data.data(), &sg, &dg, true, &s), S_OK);
-    ASSERT_EQ(ResizeVideoImage(&sliced, src.data.data(), two.data.data(), &sg, &dg, true, &s), S_OK);
-    EXPECT_EQ(one.data, two.data) << mode;
-    EXPECT_TRUE(sliced.pool.HasWorkers());
+  for (int32_t rows : {60, 61}) {
+    const Plane src = Smooth(90, rows);  // values 40 to 207: no 0xEE
+    Plane one(60, rows, 0xEE), two(60, rows, 0xEE);
+    const PlaneGeometry sg = src.Geometry(), dg = one.Geometry();
+    for (int32_t mode : {5, 8, 16}) {
+      ResizeLane plain, sliced;
+      sliced.bFieldSlicing = true;
+      const ResizeSettings s{mode, 1.0, 0, 0};
+      ASSERT_EQ(ResizeVideoImage(&plain, src.data.data(), one.data.data(), &sg, &dg, true, &s), S_OK);
+      ASSERT_EQ(ResizeVideoImage(&sliced, src.data.data(), two.data.data(), &sg, &dg, true, &s), S_OK);
+      EXPECT_EQ(one.data, two.data) << mode << " " << rows;
+      EXPECT_EQ(std::count(one.data.begin(), one.data.begin() + 60 * rows, 0xEE), 0) << mode << " " << rows;
+      EXPECT_TRUE(sliced.pool.HasWorkers());
+    }
   }
 }
 

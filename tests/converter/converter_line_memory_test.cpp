@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "converter_frames.h"
-#include "platform/core_module/core_module.h"
+#include "core_module_stand_in/core_module.h"
 
 namespace {
 

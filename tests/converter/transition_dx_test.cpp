@@ -4,7 +4,7 @@
 // frames, new surfaces for new sizes, bottom-up frames, no DirectDraw, and
 // the asynchronous hand-off.
 #include "converter/transition_string.h"
-#include "platform/ddraw/ddraw_testing.h"
+#include "device_stand_ins/ddraw/ddraw_testing.h"
 #include "platform/loader/loader.h"
 #include "transition_test_support.h"
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/core_module/picture_files.h"
+#include "core_module_stand_in/picture_files.h"
 #include "platform/text/utf_convert.h"
 
 #include "transition_test_support.h"

@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "platform/ddraw/ddraw.h"
+#include "device_stand_ins/ddraw/ddraw.h"
 #include "transition_test_support.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include "core/media/core_module_client.h"
 #include "platform/com/object_base.h"
 #include "platform/com/prog_id.h"
-#include "platform/core_module/frame_test_support.h"
-#include "platform/dxtrans/builtin_transforms.h"
-#include "platform/dxtrans/dxtrans.h"
+#include "core_module_stand_in/frame_test_support.h"
+#include "device_stand_ins/dxtrans/builtin_transforms.h"
+#include "device_stand_ins/dxtrans/dxtrans.h"
 
 // Makes the linked-in module copy the one GetCoreServiceObject finds (once per process).
 inline IKFrameService* UseLinkedCoreModule() {

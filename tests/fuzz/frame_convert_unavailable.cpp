@@ -1,7 +1,7 @@
 // The fuzz build leaves the frame conversion out (its tier files need their
 // own compile flags); no fuzz target converts a frame, so ZTConvert answers
 // E_NOTIMPL there.
-#include "platform/core_module/frame.h"
+#include "core_module_stand_in/frame.h"
 
 namespace zt_core_module {
 

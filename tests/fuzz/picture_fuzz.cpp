@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/core_module/core_stats.h"
-#include "platform/core_module/picture_loader.h"
+#include "core_module_stand_in/core_stats.h"
+#include "core_module_stand_in/picture_loader.h"
 
 using namespace zt_core_module;
 

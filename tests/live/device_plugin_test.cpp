@@ -168,7 +168,7 @@ TEST_F(PluginTest, LiveSourceOpensAndClosesThePlugin) {
   ASSERT_EQ(dev->QueryInterface(IID_IZTFormat, formats.PutVoid()), S_OK);
   int32_t count = 0;
   EXPECT_EQ(formats->FormatVideoGetCount(eKFT_Input, &count), S_OK);
-  EXPECT_EQ(count, 4);
+  EXPECT_EQ(count, 6);
   EXPECT_EQ(formats->FormatVideoGetCount(eKFT_Convert, &count), S_OK);
   EXPECT_EQ(count, 88);
   K_VID_PROPS hd{};

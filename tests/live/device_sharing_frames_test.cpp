@@ -16,7 +16,7 @@
 #include "live/plugin_loader.h"
 #include "live/server/server_names.h"
 #include "live/source_interfaces.h"
-#include "platform/core_module/frame.h"
+#include "core_module_stand_in/frame.h"
 #include "platform/sync/shared_names.h"
 #include "platform/text/utf_convert.h"
 #include "support/core_module_fixture.h"
@@ -120,6 +120,11 @@ class SharingFramesThreaded : public ::testing::Test {
   static void SetUpTestSuite() {
     if (!s_core) s_core = new CoreModuleRegistration();
     GetCoreFactory();
+  }
+  // The registration's store is a temporary folder: removed with it.
+  static void TearDownTestSuite() {
+    delete s_core;
+    s_core = nullptr;
   }
   void SetUp() override {
     if (!GetCoreFactory()) GTEST_SKIP() << "the core module cannot be created";

@@ -37,6 +37,7 @@
 #include "platform/sync/shared_names.h"
 #include "platform/text/utf_convert.h"
 #include "platform/threads/event.h"
+#include "support/frame_ring_memory.h"
 #include "support/piped_child.h"
 #include "support/temp_registry.h"
 
@@ -54,11 +55,38 @@ void UseModuleFolder(const std::string& folder) {
   SetModuleFileNameForTests(Utf8ToUtf16(folder + "/ZTMedia.so").c_str());
 }
 
+// 75% colour bars of BT.601 (studio range), white to black, as Y, U, V.
+constexpr BYTE kBars75[8][3] = {{180, 128, 128}, {162, 44, 142}, {131, 156, 44}, {112, 72, 58},
+                                {84, 184, 198},  {65, 100, 212}, {35, 212, 114}, {16, 128, 128}};
+
+// The test pattern below its block-code rows: the bars sampled mid-bar on
+// every row, and the white of the marker that moves 8 pixels a frame.
+bool BarsRight(const BYTE* p, int32_t width, int32_t height, int32_t rowBytes, uint32_t counter) {
+  if (!p || width < 16) return false;
+  const int32_t marker = static_cast<int32_t>((counter * 8u) % static_cast<uint32_t>(width)) & ~1;
+  for (int32_t y = kBlockSize; y < height; ++y) {
+    const BYTE* row = p + static_cast<ptrdiff_t>(y) * rowBytes;
+    for (int b = 0; b < 8; ++b) {
+      const int32_t x = ((2 * b + 1) * width / 16) & ~1;
+      const BYTE* px = row + static_cast<ptrdiff_t>(x) * 2;
+      if (px[0] != kBars75[b][1] || px[2] != kBars75[b][2]) return false;
+      if ((x < marker || x >= marker + 8) && (px[1] != kBars75[b][0] || px[3] != kBars75[b][0])) return false;
+    }
+    const BYTE* white = row + static_cast<ptrdiff_t>(marker) * 2;
+    if (white[1] != 235 || white[3] != 235) return false;
+  }
+  return true;
+}
+
 // Live sources opened on one device, through the live source's IZTDevice.
 struct Client {
   ComPtr<IZTDevice> live;
   ComPtr<IKLiveDevice> device;
   int64_t reader = 0;
+  // Of the frames pulled: how many read a slot of the server's ring, and
+  // how many had bars that were not right.
+  int inRing = 0;
+  int wrongBars = 0;
 
   HRESULT Open(const char16_t* deviceName, const char16_t* params, bool sharing = true) {
     HRESULT hr = CreateZTLive(nullptr, IID_IZTDevice, live.PutVoid());
@@ -103,8 +131,12 @@ struct Client {
       int64_t address = 0;
       object->AVPropsGet(&props);
       object->VideoGetBytes(&bytes, &address);
-      counters->push_back(ReadBlockCode(reinterpret_cast<const BYTE*>(static_cast<intptr_t>(address)),
-                                        props.vidProps.nWidth, props.vidProps.nRowBytes));
+      const auto* picture = reinterpret_cast<const BYTE*>(static_cast<intptr_t>(address));
+      counters->push_back(ReadBlockCode(picture, props.vidProps.nWidth, props.vidProps.nRowBytes));
+      if (!BarsRight(picture, props.vidProps.nWidth, props.vidProps.nHeight, props.vidProps.nRowBytes,
+                     counters->back()))
+        ++wrongBars;
+      if (InRing(picture)) ++inRing;
       if (width) *width = props.vidProps.nWidth;
       if (height) *height = props.vidProps.nHeight;
       object->Release();
@@ -209,8 +241,10 @@ ZT_CHILD_BODY(SharingClient) {
   }
   const HRESULT hr = c.Pull(n, &counters, &width, &height);
   c.Close();
-  // The first client's format shows here too: this one's property string was not passed.
-  return SUCCEEDED(hr) && Consecutive(counters) && width == 720 && height == 486;
+  // The first client's format shows here too: this one's property string was
+  // not passed. Every frame read its slot of the server's ring in place.
+  return SUCCEEDED(hr) && Consecutive(counters) && width == 720 && height == 486 && c.inRing == n &&
+         c.wrongBars == 0;
 }
 
 TEST_F(SharingTest, ItemNamesReplaceEverySpace) {
@@ -238,6 +272,8 @@ TEST_F(SharingThreaded, TwoProcessesShareOneServer) {
   EXPECT_TRUE(Consecutive(counters));
   EXPECT_EQ(width, 720);
   EXPECT_EQ(height, 486);
+  EXPECT_EQ(first.inRing, kFrames);
+  EXPECT_EQ(first.wrongBars, 0);
   EXPECT_TRUE(WaitChild(child));
   EXPECT_EQ(Children("KServer").size(), 1u);  // the second client found the first's server
 
@@ -246,6 +282,74 @@ TEST_F(SharingThreaded, TwoProcessesShareOneServer) {
   EXPECT_TRUE(WaitForNoChildren("KServer", std::chrono::milliseconds(kServerGraceMs + 5000)));
   EXPECT_GE(Clock::now() - closed, std::chrono::milliseconds(kServerGraceMs / 2));
   EXPECT_FALSE(NameConnects(u"KDevice_I:ZT_Pattern_1"));
+}
+
+TEST_F(SharingThreaded, FourProcessesEachTakeEveryFrameFromTheRing) {
+  constexpr int kEach = kFrames / 2;
+  Client first;
+  ASSERT_EQ(first.Open(u"ZT Pattern 1", u"format=NTSC"), S_OK);
+  ASSERT_EQ(first.Start(), S_OK);
+  std::vector<pid_t> others;
+  for (int i = 0; i < 3; ++i) {
+    others.push_back(StartChild("SharingClient", std::to_string(kEach)));
+    ASSERT_GT(others.back(), 0);
+  }
+  std::vector<uint32_t> counters;
+  EXPECT_EQ(first.Pull(kEach, &counters), S_OK);
+  EXPECT_TRUE(Consecutive(counters));
+  EXPECT_EQ(first.inRing, kEach);
+  EXPECT_EQ(first.wrongBars, 0);
+  for (pid_t child : others) EXPECT_TRUE(WaitChild(child));
+  EXPECT_EQ(Children("KServer").size(), 1u);
+  first.Close();
+}
+
+TEST_F(SharingThreaded, AServerKilledUnderItsReadersLeavesTheirFramesAndIsStartedAgain) {
+  Client c;
+  ASSERT_EQ(c.Open(u"ZT Pattern 1", u"format=NTSC"), S_OK);
+  ASSERT_EQ(c.Start(), S_OK);
+  const std::vector<pid_t> servers = Children("KServer");
+  ASSERT_EQ(servers.size(), 1u);
+  std::vector<uint32_t> counters;
+  ASSERT_EQ(c.Pull(3, &counters), S_OK);
+  IUnknown* kept = nullptr;
+  ASSERT_EQ(c.device->ReaderFrameGet(&c.reader, &kept, kFrameWait, nullptr), S_OK);
+  ComPtr<IKFrameObject> object;
+  ASSERT_EQ(kept->QueryInterface(IID_IKFrameObject, object.PutVoid()), S_OK);
+  kept->Release();
+  int32_t bytes = 0;
+  int64_t address = 0;
+  object->VideoGetBytes(&bytes, &address);
+  const auto* picture = reinterpret_cast<const BYTE*>(static_cast<intptr_t>(address));
+  ASSERT_TRUE(InRing(picture));
+  const uint32_t counter = ReadBlockCode(picture, 720, 1440);
+
+  ASSERT_EQ(::kill(servers[0], SIGKILL), 0);
+  ::waitpid(servers[0], nullptr, 0);
+  ASSERT_TRUE(WaitForNoChildren("KServer", std::chrono::milliseconds(5000)));
+  // Its names stay behind a killed server: this test clears them.
+  RemoveNamedEvent(StopEventName(static_cast<DWORD>(servers[0])).c_str());
+  RemoveNamedEvent(ReadyEventName(kPatterns, static_cast<DWORD>(servers[0])).c_str());
+  // The frame still reads its slot, whole; the next call fails as a dead server's calls do.
+  EXPECT_EQ(ReadBlockCode(picture, 720, 1440), counter);
+  EXPECT_TRUE(BarsRight(picture, 720, 486, 1440, counter));
+  EXPECT_EQ(c.Pull(1, &counters), HRESULT_FROM_WIN32(ERROR_BROKEN_PIPE));
+  object.Reset();
+  c.Close();
+
+  // Opened again, the device comes from a new server, through a new ring.
+  Client again;
+  ASSERT_EQ(again.Open(u"ZT Pattern 1", u"format=NTSC"), S_OK);
+  ASSERT_EQ(again.Start(), S_OK);
+  const std::vector<pid_t> restarted = Children("KServer");
+  ASSERT_EQ(restarted.size(), 1u);
+  EXPECT_NE(restarted[0], servers[0]);
+  counters.clear();
+  EXPECT_EQ(again.Pull(20, &counters), S_OK);
+  EXPECT_TRUE(Consecutive(counters));
+  EXPECT_EQ(again.inRing, 20);
+  EXPECT_EQ(again.wrongBars, 0);
+  again.Close();
 }
 
 TEST_F(SharingThreaded, AKilledClientLeavesTheOthersStreamWhole) {
@@ -262,6 +366,8 @@ TEST_F(SharingThreaded, AKilledClientLeavesTheOthersStreamWhole) {
   EXPECT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(first.Pull(60, &counters), S_OK);
   EXPECT_TRUE(Consecutive(counters));
+  EXPECT_EQ(first.inRing, 105);
+  EXPECT_EQ(first.wrongBars, 0);
   EXPECT_EQ(Children("KServer").size(), 1u);
   first.Close();
   EXPECT_TRUE(WaitForNoChildren("KServer", std::chrono::milliseconds(kServerGraceMs + 5000)));

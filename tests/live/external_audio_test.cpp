@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include "platform/audio/null/null_audio.h"
-#include "platform/core_module/frame_test_support.h"
+#include "device_stand_ins/audio/null/null_audio.h"
+#include "core_module_stand_in/frame_test_support.h"
 #include "support/sine_fit.h"
 
 namespace {

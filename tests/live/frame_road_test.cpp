@@ -17,8 +17,8 @@
 #include "live/live_source.h"
 #include "live/output_conversion.h"
 #include "live/plugin_loader.h"
-#include "platform/audio/null/null_audio.h"
-#include "platform/core_module/frame.h"
+#include "device_stand_ins/audio/null/null_audio.h"
+#include "core_module_stand_in/frame.h"
 #include "platform/process/module_file_name.h"
 #include "platform/text/utf_convert.h"
 #include "support/core_module_fixture.h"
@@ -102,6 +102,11 @@ class FrameRoadTest : public ::testing::Test {
     if (!s_core) s_core = new CoreModuleRegistration();
     GetCoreFactory();
   }
+  // The registration's store is a temporary folder: removed with it.
+  static void TearDownTestSuite() {
+    delete s_core;
+    s_core = nullptr;
+  }
   void SetUp() override {
     if (!GetCoreFactory()) GTEST_SKIP() << "the core module cannot be created";
     ClearPluginCachesForTests();
@@ -135,22 +140,15 @@ class FrameRoadTest : public ::testing::Test {
     ASSERT_EQ(live->QueryDeviceInterface(IID_IKAttributes, attributes.PutVoid()), S_OK);
     ASSERT_EQ(attributes->AttributesSet(name, value), S_OK);
   }
-  std::vector<int64_t> DeviceWaits() {
+  // The device's count of the waits it was given ("wait_count") and its latest ("last_wait").
+  int64_t DeviceWaitNumber(const char16_t* name) {
     ComPtr<IKAttributes> attributes;
     live->QueryDeviceInterface(IID_IKAttributes, attributes.PutVoid());
-    BSTR all = nullptr;
-    attributes->AttributesGet(u"waits", &all);
-    std::vector<int64_t> waits;
-    const std::string text = all ? Utf16ToUtf8(all) : std::string();
-    SysFreeString(all);
-    size_t start = 0;
-    while (start < text.size()) {
-      size_t end = text.find(',', start);
-      if (end == std::string::npos) end = text.size();
-      waits.push_back(std::stoll(text.substr(start, end - start)));
-      start = end + 1;
-    }
-    return waits;
+    BSTR text = nullptr;
+    attributes->AttributesGet(name, &text);
+    const std::string number = text ? Utf16ToUtf8(text) : std::string();
+    SysFreeString(text);
+    return number.empty() ? -1 : std::stoll(number);
   }
   HRESULT Get(ComPtr<IZTFrame>& frame, int64_t wait = 20'000'000, const char16_t* hints = nullptr) {
     Text h(hints);
@@ -307,8 +305,8 @@ TEST_F(FrameRoadTest, VisualBasicWaitsReachTheDevice) {
   for (int32_t msec : {40, -1}) {
     ComPtr<IZTFrame> frame;
     EXPECT_EQ(vb6->SourceFrameConvertedGetByTimeVB6(nullptr, 0.0, msec, frame.Put(), nullptr), S_OK);
-    ASSERT_FALSE(DeviceWaits().empty());
-    EXPECT_EQ(DeviceWaits().back(), msec >= 0 ? msec * 10'000LL : -1LL);
+    ASSERT_GT(DeviceWaitNumber(u"wait_count"), 0);
+    EXPECT_EQ(DeviceWaitNumber(u"last_wait"), msec >= 0 ? msec * 10'000LL : -1LL);
   }
 }
 
@@ -383,11 +381,11 @@ TEST_F(FrameRoadTest, SilentDeviceWithoutNoSignalAndALostDevice) {
   Open(u"format=PAL lose_after=1");
   ASSERT_EQ(Get(frame), S_OK);
   EXPECT_EQ(Get(frame, 2'000'000), kTimeout);  // the input thread meets the loss
-  const size_t before = DeviceWaits().size();
+  const int64_t before = DeviceWaitNumber(u"wait_count");
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  const size_t tries = DeviceWaits().size() - before;
-  EXPECT_GE(tries, 3u);
-  EXPECT_LE(tries, 40u);  // it retries every 20 ms or so, never spinning
+  const int64_t tries = DeviceWaitNumber(u"wait_count") - before;
+  EXPECT_GE(tries, 3);
+  EXPECT_LE(tries, 40);  // it retries every 20 ms or so, never spinning
 
   ASSERT_EQ(device->DeviceClose(), S_OK);
   Set(u"input.buffers", u"0");
@@ -586,7 +584,10 @@ TEST_F(FrameRoadTest, GetterWithoutFormatResetsOnlyItsOwnLine) {
 // A repeat of a frame the converter kept ends the call: S_FALSE when the
 // converter keeps it again, never another repeat after it.
 TEST_F(FrameRoadTest, KeptRepeatEndsTheCall) {
-  Open(u"format=HD720-50p");
+  // Unpaced: every device frame comes in turn however slow the build, so
+  // the rate conversion keeps every second one (a paced device drops the
+  // frames a slow reader misses, and then none is kept).
+  Open(u"format=HD720-50p unpaced=1");
   K_AV_PROPS wanted{};
   wanted.vidProps.fccType = eZTCC_RGB32;
   wanted.vidProps.nWidth = 640;
@@ -603,12 +604,14 @@ TEST_F(FrameRoadTest, KeptRepeatEndsTheCall) {
     keptOne = source->SourceFrameConvertedGet(&wanted, 20'000'000, frame.Put(), noWait) == S_FALSE;
   ASSERT_TRUE(keptOne);
   Text repeat(u"repeat_last=true");
-  const auto start = Clock::now();
+  const int64_t reads = DeviceWaitNumber(u"wait_count");
+  ASSERT_GT(reads, 0);
   // This converter gives the repeat of a kept frame out again (S_OK); were
-  // it kept, the call would end with S_FALSE. Either way it ends.
+  // it kept, the call would end with S_FALSE. Either way it ends, and
+  // without reading the device for another frame.
   hr = source->SourceFrameConvertedGet(&wanted, 20'000'000, frame.Put(), repeat);
   EXPECT_TRUE(hr == S_OK || hr == S_FALSE) << std::hex << hr;
-  EXPECT_LT(MsSince(start), 5000.0);
+  EXPECT_EQ(DeviceWaitNumber(u"wait_count"), reads);
 }
 
 TEST_F(FrameRoadTest, GainOnDeliveredFrames) {
@@ -806,7 +809,10 @@ int64_t DifferingRows(const ZT_FRAME_INFO& x, const ZT_FRAME_INFO& y) {
 // Every frame a host may ask the live source for: the frame's bytes cover
 // the format it states, and a requested row step is honoured (rows at that
 // step holding the picture of the natural step) or refused when it is too
-// small for a row. The same source frame is converted each time.
+// small for a row. The same source frame is converted each time, and every
+// request names the input's aspect: a request without a step is completed
+// from the input (its aspect too), one with a step is not, so without it
+// the two would be pictures of different shapes.
 TEST_F(FrameRoadTest, ConvertedFramesCoverTheirFormat) {
   struct Size {
     int32_t width, height;
@@ -841,7 +847,9 @@ TEST_F(FrameRoadTest, ConvertedFramesCoverTheirFormat) {
     Open(input);
     ComPtr<IZTFrame> first;
     ASSERT_EQ(Get(first), S_OK);
-    const double rate = Facts(first.Get()).props.vidProps.dblRate;
+    const K_VID_PROPS in = Facts(first.Get()).props.vidProps;
+    ASSERT_GT(in.nAspectX, 0);
+    ASSERT_GT(in.nAspectY, 0);
     for (const eZTCC fcc : formats) {
       for (const Size& size : sizes) {
         for (const eKInterlace scan : scans) {
@@ -850,7 +858,9 @@ TEST_F(FrameRoadTest, ConvertedFramesCoverTheirFormat) {
           wanted.vidProps.nWidth = size.width;
           wanted.vidProps.nHeight = size.height;
           wanted.vidProps.eInterlace = scan;
-          wanted.vidProps.dblRate = rate;
+          wanted.vidProps.dblRate = in.dblRate;
+          wanted.vidProps.nAspectX = in.nAspectX;
+          wanted.vidProps.nAspectY = in.nAspectY;
           const std::string what = std::to_string(fcc) + " " + std::to_string(size.width) + "x" +
                                    std::to_string(size.height) + " scan " + std::to_string(scan);
           ComPtr<IZTFrame> natural;
@@ -1017,82 +1027,140 @@ class FrameRoadAudioThreaded : public FrameRoadTest {
     }
     null_audio::AddEndpoint(c);
   }
-  static int64_t FrameCount(const K_TIMECODE& tc, int fps) {
-    return ((static_cast<int64_t>(tc.nHours) * 60 + tc.nMinutes) * 60 + tc.nSeconds) * fps + tc.nFrames;
-  }
 };
 
 // The device's own LTC track reaches an endpoint as a cable would bring it;
-// the frames then carry it as their timecodes.
+// the frames then carry it as their timecodes. At 50 frames a second the
+// LTC runs at 25, one timecode for each pair of frames (0x100 the first,
+// 0x200 the second); 29.97 counts drop-frame, across a minute here.
 TEST_F(FrameRoadAudioThreaded, LtcFromAnEndpointStampsTheFrames) {
-  AddCapture(u"{ltc}", u"LTC In", false);
+  struct Case {
+    const char16_t* format;
+    int fps;      // timecode frames a second
+    bool pairs;   // two frames to a timecode
+    bool drop;
+    int32_t flags;  // of every frame, or of a pair's first
+  } cases[] = {{u"PAL", 25, false, false, 0x1020},
+               {u"HD720-50p", 25, true, false, 0x1120},
+               {u"HD1080-30p", 30, false, false, 0x1040},
+               {u"HD1080-29p", 30, false, true, 0x1041}};
   Set(u"ltc.enabled", u"true");
   Set(u"ltc.sync", u"true");
-  Set(u"ltc.audio_device", u"LTC In");
-  Open(u"format=PAL audio=ltc ltc_start=10:00:00:00");
-  // The cable: a reader of its own pushes each device frame's first channel.
-  ComPtr<IKLiveDevice> reader;
-  ASSERT_EQ(live->QueryDeviceInterface(IID_IKLiveDevice, reader.PutVoid()), S_OK);
-  int64_t id = 0;
-  ASSERT_EQ(reader->ReaderAdd(&id), S_OK);
-  std::atomic<bool> run{true};
-  std::thread cable([&] {
-    while (run.load()) {
-      IUnknown* object = nullptr;
-      if (FAILED(reader->ReaderFrameGet(&id, &object, 2'000'000, nullptr)) || !object) continue;
-      ComPtr<IKFrameObject> frame;
-      object->QueryInterface(IID_IKFrameObject, frame.PutVoid());
-      object->Release();
-      int32_t bytes = 0;
-      int64_t address = 0;
-      if (!frame || FAILED(frame->AudioRefGet(&bytes, &address)) || !address) continue;
-      const auto* samples = reinterpret_cast<const int16_t*>(static_cast<intptr_t>(address));
-      std::vector<float> values(static_cast<size_t>(bytes) / 4);
-      for (size_t i = 0; i < values.size(); ++i) values[i] = samples[i * 2] / 32768.0f;
-      null_audio::PushCaptureSamples(u"{ltc}", values);
+  // The endpoints' clock is the test's: it moves only as far as the road
+  // has come (and the cable has brought), so a slow build never lets the
+  // endpoint run ahead of its reader or dry of its cable.
+  null_audio::UseManualClock(true);
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf16ToUtf8(c.format));
+    // An endpoint of its own: an endpoint plays what was pushed from its first start on.
+    const std::u16string endpoint = u"{ltc" + std::u16string(1, static_cast<char16_t>(u'0' + number)) + u"}";
+    const std::u16string name = u"LTC In " + std::u16string(1, static_cast<char16_t>(u'0' + number++));
+    AddCapture(endpoint.c_str(), name.c_str(), false);
+    Set(u"ltc.audio_device", name.c_str());
+    // Frames counted from timecodes: drop-frame skips frames 0 and 1 of
+    // each minute but every tenth; a pair's second frame is one more.
+    auto count = [&c](const K_TIMECODE& tc) {
+      const int64_t minutes = static_cast<int64_t>(tc.nHours) * 60 + tc.nMinutes;
+      int64_t n = (minutes * 60 + tc.nSeconds) * c.fps + tc.nFrames;
+      if (c.drop) n -= 2 * (minutes - minutes / 10);
+      return c.pairs ? n * 2 + ((tc.eTCFlags & 0x200) ? 1 : 0) : n;
+    };
+    K_TIMECODE start{10, 0, 58, 0, eKTCF_NonDropFrame, 0};
+    const int64_t first = count(start);
+    // Unpaced: the cable never loses a device frame, so the LTC it carries
+    // has no holes however slow the build; the road then runs at the pace
+    // of the LTC that the endpoint plays on the test's clock.
+    const std::u16string switches =
+        u"format=" + std::u16string(c.format) + u" audio=ltc ltc_start=10:00:58:00 unpaced=1";
+    Open(switches.c_str());
+    // The cable: a reader of its own pushes each device frame's first channel.
+    ComPtr<IKLiveDevice> reader;
+    ASSERT_EQ(live->QueryDeviceInterface(IID_IKLiveDevice, reader.PutVoid()), S_OK);
+    int64_t id = 0;
+    ASSERT_EQ(reader->ReaderAdd(&id), S_OK);
+    // Past the minute at every rate: 2 s and more.
+    const int kFrames = kSlowBuild ? 60 : (c.pairs ? 2 : 1) * c.fps * 3;
+    std::atomic<bool> run{true};
+    std::atomic<int64_t> pushedSamples{0};
+    std::atomic<bool> cableDone{false};
+    std::thread cable([&] {
+      for (int pushed = 0; run.load() && pushed < kFrames + 100; ++pushed) {
+        IUnknown* object = nullptr;
+        if (FAILED(reader->ReaderFrameGet(&id, &object, 2'000'000, nullptr)) || !object) continue;
+        ComPtr<IKFrameObject> frame;
+        object->QueryInterface(IID_IKFrameObject, frame.PutVoid());
+        object->Release();
+        int32_t bytes = 0;
+        int64_t address = 0;
+        if (!frame || FAILED(frame->AudioRefGet(&bytes, &address)) || !address) continue;
+        const auto* samples = reinterpret_cast<const int16_t*>(static_cast<intptr_t>(address));
+        std::vector<float> values(static_cast<size_t>(bytes) / 4);
+        for (size_t i = 0; i < values.size(); ++i) values[i] = samples[i * 2] / 32768.0f;
+        null_audio::PushCaptureSamples(endpoint, values);
+        pushedSamples += static_cast<int64_t>(values.size());
+      }
+      cableDone = true;
+    });
+    // Before frame i the endpoint has captured the LTC of a few frames more,
+    // in 10 ms steps of the clock, each once the cable has brought it and
+    // waited for until the capture has taken it. Nothing moves before the
+    // road has started the capture (at its first frame).
+    const double samplesPerFrame = 48000.0 / ((c.pairs ? 2 : 1) * c.fps * (c.drop ? 1000.0 / 1001.0 : 1.0));
+    int64_t advanced = 0;  // samples of clock time since the capture started
+    auto lead = [&](int i) {
+      if (null_audio::StartCount(endpoint) < 1) return;
+      const int64_t target = static_cast<int64_t>((i + 4) * samplesPerFrame);
+      while (advanced < target) {
+        while (pushedSamples.load() < advanced + 480 + 4800 && !cableDone.load())
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const int64_t before = null_audio::CapturedFrames(endpoint);
+        null_audio::AdvanceClock(100000);
+        advanced += 480;
+        while (null_audio::CapturedFrames(endpoint) < before + 480 && run.load())
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    };
+    std::vector<std::pair<int64_t, int64_t>> stamps;  // (count of the decoded timecode, the frame's own number)
+    int flagged = 0;
+    for (int i = 0; i < kFrames; ++i) {
+      lead(i);
+      ComPtr<IZTFrame> frame;
+      ASSERT_EQ(Get(frame), S_OK) << i;
+      const FrameFacts f = Facts(frame.Get());
+      const int32_t flags = f.time.tcFrame.eTCFlags;
+      if (flags == c.flags || (c.pairs && flags == (c.flags & ~0x100) + 0x200)) {
+        ++flagged;
+        EXPECT_LT(f.time.tcFrame.nFrames, c.fps);
+        stamps.emplace_back(count(f.time.tcFrame), first + f.counter);
+      }
     }
-  });
-  const int kFrames = kSlowBuild ? 60 : 200;
-  std::vector<std::pair<int64_t, int64_t>> stamps;  // (decoded count, the frame's own number)
-  int flagged = 0;
-  const auto start = Clock::now();
-  for (int i = 0; i < kFrames; ++i) {
-    ComPtr<IZTFrame> frame;
-    ASSERT_EQ(Get(frame), S_OK) << i;
-    const FrameFacts f = Facts(frame.Get());
-    if (f.time.tcFrame.eTCFlags == 0x1020) {
-      ++flagged;
-      stamps.emplace_back(FrameCount(f.time.tcFrame, 25), 10LL * 3600 * 25 + f.counter);
+    run = false;
+    cable.join();
+    reader->ReaderRemove(id);
+    // All but the first few, while the cable warms up; a sanitizer's build
+    // cannot draw two readers' frames at 50 a second, so the LTC comes late.
+    EXPECT_GE(flagged, kSlowBuild ? 10 : kFrames - 10);
+    ASSERT_GT(stamps.size(), 10u);
+    // From the first steady stamp on: consecutive, at one constant offset of two frames at most.
+    const size_t from = stamps.size() / 4;
+    const int64_t offset = stamps[from].first - stamps[from].second;
+    if (!kSlowBuild) {
+      EXPECT_LE(std::llabs(offset), 2);
     }
+    int wrong = 0, backwards = 0;
+    for (size_t i = from; i < stamps.size(); ++i) {
+      wrong += stamps[i].first - stamps[i].second != offset;
+      if (i > from) backwards += stamps[i].first <= stamps[i - 1].first;
+    }
+    EXPECT_EQ(backwards, 0);
+    // Under a sanitizer the cable's reader falls behind the device now and then.
+    if (!kSlowBuild) {
+      EXPECT_LE(wrong, 2);
+    }
+    EXPECT_TRUE(live->InputThreadRunning() == false);
+    EXPECT_EQ(device->DeviceClose(), S_OK);
   }
-  const double seconds = MsSince(start) / 1000.0;
-  run = false;
-  cable.join();
-  reader->ReaderRemove(id);
-  // Sanitizer builds on a busy machine fall behind the device's pace and the
-  // cable's reader with it: there only the order of the stamps is checked.
-  if (!kSlowBuild) {
-    EXPECT_GT(kFrames / seconds, 25.0 * 0.7);  // at the declared rate
-  }
-  EXPECT_GE(flagged, kFrames - 10);  // all but the first few, while the cable warms up
-  ASSERT_GT(stamps.size(), 10u);
-  // From the first steady stamp on: consecutive, at one constant offset of two frames at most.
-  const size_t from = stamps.size() / 4;
-  const int64_t offset = stamps[from].first - stamps[from].second;
-  if (!kSlowBuild) {
-    EXPECT_LE(std::llabs(offset), 2);
-  }
-  int wrong = 0, backwards = 0;
-  for (size_t i = from; i < stamps.size(); ++i) {
-    wrong += stamps[i].first - stamps[i].second != offset;
-    if (i > from) backwards += stamps[i].first <= stamps[i - 1].first;
-  }
-  EXPECT_EQ(backwards, 0);
-  // Under a sanitizer the cable's reader falls behind the device now and then.
-  if (!kSlowBuild) {
-    EXPECT_LE(wrong, 2);
-  }
-  EXPECT_TRUE(live->InputThreadRunning() == false);
 }
 
 TEST_F(FrameRoadAudioThreaded, MissingLtcEndpointSwitchesLtcOff) {

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/audio/null/null_audio.h"
-#include "platform/core_module/frame_test_support.h"
+#include "device_stand_ins/audio/null/null_audio.h"
+#include "core_module_stand_in/frame_test_support.h"
 #include "fake_devices.h"
 #include "live/live_source.h"
 #include "support/props_test_nodes.h"
@@ -186,20 +186,26 @@ TEST_F(LtcCaptureThreaded, WaitsEndAtOnceAfterTheirTimeOrOnClose) {
 }
 
 // LTC made by libltc's encoder, played by a null endpoint, decoded by the
-// capture at the rate the waiter asks for.
+// capture at the rate the waiter asks for. Above 45 frames a second the LTC
+// runs at half the rate (its frame field cannot count to 49) and each
+// timecode serves two frames: the first with 0x100, the second with 0x200.
 struct RateCase {
-  double fps;
-  int32_t nominal;
+  double fps;  // the waiter's
+  double ltcFps;
+  int32_t nominal;  // timecode frames a second
   WAVEFORMATEXTENSIBLE mix;
-  int32_t flags;
+  int32_t flags;        // the first frame of a pair, or every frame
+  int32_t secondFlags;  // the second frame of a pair; 0 without pairs
   int32_t samplesPerFrame;
 };
 
 TEST_F(LtcCaptureThreaded, DecodesEncodedLtcAtTheWaitersRate) {
   const RateCase cases[] = {
-      {25.0, 25, PcmFormat(2, 48000, 16), 0x1020, 1920},
-      {30.0, 30, FloatFormat(2, 48000), 0x1040, 1600},
-      {30000.0 / 1001.0, 30, PcmFormat(2, 48000, 24), 0x1041, 1602},
+      {25.0, 25.0, 25, PcmFormat(2, 48000, 16), 0x1020, 0, 1920},
+      {30.0, 30.0, 30, FloatFormat(2, 48000), 0x1040, 0, 1600},
+      {30000.0 / 1001.0, 30000.0 / 1001.0, 30, PcmFormat(2, 48000, 24), 0x1041, 0, 1602},
+      {50.0, 25.0, 25, PcmFormat(2, 48000, 16), 0x1120, 0x1220, 1920},
+      {60000.0 / 1001.0, 30000.0 / 1001.0, 30, PcmFormat(2, 48000, 16), 0x1141, 0x1241, 1602},
   };
   int n = 0;
   for (const RateCase& c : cases) {
@@ -208,7 +214,7 @@ TEST_F(LtcCaptureThreaded, DecodesEncodedLtcAtTheWaitersRate) {
     UseManualClock(true);
     const std::u16string id = u"{ltc" + std::u16string(1, char16_t(u'0' + n)) + u"}";
     const std::u16string name = u"LTC In " + std::u16string(1, char16_t(u'0' + n++));
-    AddLtcEndpoint(id, name, c.mix, EncodeLtc(c.fps, 100));
+    AddLtcEndpoint(id, name, c.mix, EncodeLtc(c.ltcFps, 100));
     // A capture of its own: a capture keeps the endpoint list it first read.
     LtcRef ltc;
     ASSERT_EQ(KCaptureLTC::Create(&ltc.p), S_OK);
@@ -224,14 +230,22 @@ TEST_F(LtcCaptureThreaded, DecodesEncodedLtcAtTheWaitersRate) {
       while (ltc->WaitLtcTimecode(c.fps, &tc, 0, nullptr) == S_OK) read.push_back(tc);
     }
     EXPECT_EQ(ltc->DecoderSamplesPerFrame(), c.samplesPerFrame);
-    ASSERT_GE(read.size(), size_t(c.nominal * 2));  // of the 3 s played
+    const int perTimecode = c.secondFlags ? 2 : 1;
+    ASSERT_GE(read.size(), size_t(c.nominal * 2 * perTimecode));  // of the 3 s played
+    // Frames counted at the waiter's rate: a pair's second frame is one more.
+    auto count = [&](const K_TIMECODE& t) {
+      return (t.nSeconds * c.nominal + t.nFrames) * perTimecode + (t.eTCFlags == c.secondFlags ? 1 : 0);
+    };
     for (size_t i = 0; i < read.size(); ++i) {
-      EXPECT_EQ(read[i].eTCFlags, c.flags) << i;
+      if (c.secondFlags) {
+        EXPECT_EQ(read[i].eTCFlags, i % 2 ? c.secondFlags : c.flags) << i;
+        EXPECT_LT(read[i].nFrames, c.nominal) << i;
+      } else {
+        EXPECT_EQ(read[i].eTCFlags, c.flags) << i;
+      }
       EXPECT_EQ(read[i].nHours, 10) << i;
       if (i == 0) continue;
-      const int prev = read[i - 1].nSeconds * c.nominal + read[i - 1].nFrames;
-      const int cur = read[i].nSeconds * c.nominal + read[i].nFrames;
-      EXPECT_EQ(cur, prev + 1) << i;
+      EXPECT_EQ(count(read[i]), count(read[i - 1]) + 1) << i;
     }
     ltc->Close(false);
     EXPECT_EQ(ltc->DecoderSamplesPerFrame(), -1);

@@ -6,7 +6,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -33,6 +36,11 @@ std::vector<Request> SampleRequests() {
   out.push_back(r);
   r.text1.reset();
   out.push_back(r);
+  r.returns = {1, 0xFFFFFFFFFFFFFFFFull, 77};  // leases of slots whose frames went
+  out.push_back(r);
+  r.returns.assign(kMaxReturns, 5);
+  out.push_back(r);
+  r.returns.clear();
   for (Call c : {Call::ProcessAttach, Call::ProcessDetach}) {
     r = Request{};
     r.call = c;
@@ -75,8 +83,11 @@ std::vector<Request> SampleRequests() {
 
 bool Same(const Request& a, const Request& b) {
   return a.call == b.call && a.version == b.version && a.session == b.session && a.pid == b.pid && a.id == b.id &&
-         a.wait == b.wait && a.type == b.type && a.index == b.index && a.text1 == b.text1 && a.text2 == b.text2;
+         a.wait == b.wait && a.type == b.type && a.index == b.index && a.text1 == b.text1 && a.text2 == b.text2 &&
+         a.returns == b.returns;
 }
+
+
 
 Reply FrameReply(int32_t width, int32_t height, size_t videoBytes) {
   Reply r;
@@ -90,6 +101,14 @@ Reply FrameReply(int32_t width, int32_t height, size_t videoBytes) {
   f.audio = {1, 2, 3, 4};
   f.video.assign(videoBytes, 0x80);
   r.frame = std::move(f);
+  return r;
+}
+
+// A frame of 8 x 4 UYVY in slot 3 of a ring of 16 slots of 4096 bytes.
+Reply SlotReply() {
+  Reply r = FrameReply(8, 4, 0);
+  r.frame->audio.clear();
+  r.slot = SlotRef{0x0123456789ABCDEFull, 16, 4096, 3, 42, 64, 100};
   return r;
 }
 
@@ -133,6 +152,12 @@ TEST(SharingProtocol, MalformedRequests) {
   huge = 3;
   std::memcpy(m.data() + count, &huge, 4);
   ASSERT_TRUE(DecodeRequest(m.data() + 4, m.size() - 4, &back));
+  // More returned leases than a request may carry.
+  Request get;
+  get.call = Call::ReaderFrameGet;
+  get.returns.assign(kMaxReturns + 1, 1);
+  std::vector<uint8_t> many = EncodeRequest(get);
+  EXPECT_FALSE(DecodeRequest(many.data() + 4, many.size() - 4, &back));
   m[count - 1] = 2;  // a present flag that is neither 0 nor 1
   EXPECT_FALSE(DecodeRequest(m.data() + 4, m.size() - 4, &back));
   EXPECT_FALSE(DecodeRequest(nullptr, 0, &back));
@@ -176,6 +201,111 @@ TEST(SharingProtocol, RepliesCarryFramesThatHoldTheirPicture) {
   EXPECT_EQ(back.hr, named.hr);
   EXPECT_EQ(back.value, 1);
   EXPECT_EQ(back.name, named.name);
+}
+
+TEST(SharingProtocol, FramesInSlotsRoundTripAndStayInsideTheirRing) {
+  const Reply good = SlotReply();
+  std::vector<uint8_t> m = EncodeReply(good);
+  Reply back;
+  ASSERT_TRUE(DecodeReply(m.data() + 4, m.size() - 4, &back));
+  ASSERT_TRUE(back.frame && back.slot);
+  EXPECT_EQ(back.frame->time.rtStartTime, 1234);
+  EXPECT_TRUE(back.frame->video.empty() && back.frame->audio.empty());
+  EXPECT_EQ(back.slot->ring, good.slot->ring);
+  EXPECT_EQ(back.slot->slots, 16u);
+  EXPECT_EQ(back.slot->slotBytes, 4096u);
+  EXPECT_EQ(back.slot->slot, 3u);
+  EXPECT_EQ(back.slot->lease, 42u);
+  EXPECT_EQ(back.slot->videoBytes, 64u);
+  EXPECT_EQ(back.slot->audioBytes, 100u);
+  for (size_t cut = 0; cut < m.size() - 4; ++cut) EXPECT_FALSE(DecodeReply(m.data() + 4, cut, &back)) << cut;
+
+  // The audio starts at the next 64-byte boundary after the picture.
+  EXPECT_EQ(SlotAudioOffset(0), 0u);
+  EXPECT_EQ(SlotAudioOffset(1), 64u);
+  EXPECT_EQ(SlotAudioOffset(64), 64u);
+  EXPECT_EQ(SlotAudioOffset(4147201), 4147264u);
+
+  struct Case {
+    const char* what;
+    void (*spoil)(Reply*);
+    bool decodes;
+  };
+  const Case cases[] = {
+      {"the last slot", [](Reply* r) { r->slot->slot = 15; }, true},
+      {"audio that ends with the slot", [](Reply* r) { r->slot->audioBytes = 4096 - 64; }, true},
+      {"a picture as big as the slot", [](Reply* r) { r->slot->videoBytes = 4096, r->slot->audioBytes = 0; }, true},
+      {"the largest ring", [](Reply* r) { r->slot->slots = kMaxRingSlots, r->slot->slotBytes = kMaxSlotBytes; }, true},
+      {"a slot beyond the ring", [](Reply* r) { r->slot->slot = 16; }, false},
+      {"audio past the slot's end", [](Reply* r) { r->slot->audioBytes = 4096 - 63; }, false},
+      {"a picture past the slot's end", [](Reply* r) { r->slot->videoBytes = 4097; }, false},
+      {"audio that wraps the offset", [](Reply* r) { r->slot->audioBytes = 0xFFFFFFFFu; }, false},
+      {"props that promise more picture", [](Reply* r) { r->slot->videoBytes = 63; }, false},
+      {"no ring identity", [](Reply* r) { r->slot->ring = 0; }, false},
+      {"no lease", [](Reply* r) { r->slot->lease = 0; }, false},
+      {"a ring of no slots", [](Reply* r) { r->slot->slots = 0, r->slot->slot = 0; }, false},
+      {"too many slots", [](Reply* r) { r->slot->slots = kMaxRingSlots + 1; }, false},
+      {"slots larger than a reply", [](Reply* r) { r->slot->slotBytes = kMaxSlotBytes + 1; }, false},
+  };
+  for (const Case& c : cases) {
+    Reply r = SlotReply();
+    c.spoil(&r);
+    m = EncodeReply(r);
+    EXPECT_EQ(DecodeReply(m.data() + 4, m.size() - 4, &back), c.decodes) << c.what;
+  }
+  // An unknown frame form.
+  m = EncodeReply(good);
+  m[4 + 4 + 4 + 8] = 3;  // after the length, call, result and reader
+  EXPECT_FALSE(DecodeReply(m.data() + 4, m.size() - 4, &back));
+}
+
+size_t OpenDescriptors() {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+TEST(SharingProtocol, ADescriptorTravelsBesideItsMessage) {
+  int pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  char name[] = "/tmp/zt_passed_XXXXXX";
+  const int file = ::mkstemp(name);
+  ASSERT_GE(file, 0);
+  ::unlink(name);
+  struct stat sent {};
+  ASSERT_EQ(::fstat(file, &sent), 0);
+  const std::vector<uint8_t> message = EncodeReply(SlotReply());
+  // Twice with it, once without: each read takes what came with its own message.
+  ASSERT_TRUE(WriteMessageWithDescriptor(pair[0], message, file));
+  ASSERT_TRUE(WriteMessage(pair[0], message));
+  ASSERT_TRUE(WriteMessageWithDescriptor(pair[0], message, file));
+  std::vector<uint8_t> body;
+  int got = -2;
+  ASSERT_TRUE(ReadMessage(pair[1], kMaxReplyBytes, &body, &got));
+  EXPECT_EQ(body, std::vector<uint8_t>(message.begin() + 4, message.end()));
+  ASSERT_GE(got, 0);
+  struct stat received {};
+  ASSERT_EQ(::fstat(got, &received), 0);
+  EXPECT_EQ(received.st_ino, sent.st_ino);
+  EXPECT_EQ(received.st_dev, sent.st_dev);
+  ::close(got);
+  ASSERT_TRUE(ReadMessage(pair[1], kMaxReplyBytes, &body, &got));
+  EXPECT_EQ(got, -1);
+  // A reader that takes none still reads the message (the kernel drops the descriptor).
+  ASSERT_TRUE(ReadMessage(pair[1], kMaxReplyBytes, &body));
+  EXPECT_EQ(body, std::vector<uint8_t>(message.begin() + 4, message.end()));
+  // A read that fails leaves no descriptor open.
+  const uint32_t big = kMaxReplyBytes + 1;
+  ASSERT_TRUE(WriteMessageWithDescriptor(pair[0], std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(&big),
+                                                                        reinterpret_cast<const uint8_t*>(&big) + 4),
+                                         file));
+  const size_t open = OpenDescriptors();
+  EXPECT_FALSE(ReadMessage(pair[1], kMaxReplyBytes, &body, &got));
+  EXPECT_EQ(got, -1);
+  EXPECT_EQ(OpenDescriptors(), open);
+  ::close(file);
+  ::close(pair[0]);
+  ::close(pair[1]);
 }
 
 TEST(SharingProtocol, MessagesOverASocketAndTheLengthBound) {

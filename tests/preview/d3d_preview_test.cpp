@@ -12,7 +12,7 @@
 #include "core/media/video_format.h"
 #include "core/props/props_path.h"
 #include "core/props/props_typed.h"
-#include "platform/d3d9/d3d9_testing.h"
+#include "device_stand_ins/d3d9/d3d9_testing.h"
 #include "platform/window/window_testing.h"
 #include "support/core_module_fixture.h"
 #include "support/props_test_nodes.h"

@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 #include <vector>
 
 #include "core/props/props_typed.h"
-#include "platform/d3d9/d3d9_testing.h"
+#include "device_stand_ins/d3d9/d3d9_testing.h"
 #include "platform/window/window_testing.h"
 #include "platform/window/xvfb_server.h"
 #include "preview/d3d_preview.h"
@@ -16,6 +17,7 @@
 // Xlib's macros come after every other header.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <X11/keysym.h>
 
 namespace {
@@ -164,6 +166,62 @@ TEST_F(RenderWindowOnX11Threaded, TheQueuedFrameShowsInTheHost) {
 
   preview.reset();
   XDestroyWindow(dpy, host);
+  XCloseDisplay(dpy);
+}
+
+// The same frame shown through shared memory and, with ZT_X11_SHM=0,
+// through the plain request reads back as the same picture, the one the
+// device presented.
+TEST_F(RenderWindowOnX11Threaded, SharedMemoryAndPlainPresentsShowTheSamePicture) {
+  if (!StartServer({"320x240x24"})) GTEST_SKIP() << server->Reason();
+  Display* dpy = XOpenDisplay(server->Display().c_str());
+  ASSERT_NE(dpy, nullptr);
+  const bool offered = XShmQueryExtension(dpy);
+  std::vector<uint32_t> pictures[2];
+  for (int plain = 0; plain < 2; ++plain) {
+    SCOPED_TRACE(plain ? "plain" : "shared memory");
+    if (plain)
+      setenv("ZT_X11_SHM", "0", 1);
+    else
+      unsetenv("ZT_X11_SHM");
+    ASSERT_TRUE(ResetWindowBackend("x11", server->Display().c_str()));
+    d3d9_test::SetFaults({});
+    d3d9_test::ResetPresents();
+    const Window host = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 128, 96, 0, 0, 0);
+    XMapWindow(dpy, host);
+    XSync(dpy, False);
+    XMLNodePtr settings = props_test::MakeNode(u"k-props");
+    PropsSetString(settings, u"maintain_ar", u"true");
+    preview = std::make_unique<D3DPreviewEx2>(settings);
+    preview->PreviewAttachWindow(nullptr, static_cast<int64_t>(host), 0);
+    preview->PreviewShowVideo(true, true);
+    const x11_window::PutCounts before = x11_window::Puts();
+    auto frame = BarsFrame();
+    ASSERT_EQ(Queue(*preview, frame.Get()), S_OK);
+    ASSERT_TRUE(Eventually([&] { return preview->Window() && d3d9_test::PresentCount(preview->Window()) >= 1; }));
+    const HWND hwnd = preview->Window();
+    d3d9_test::Presented shown;
+    ASSERT_TRUE(d3d9_test::LastPresented(hwnd, &shown));
+    ASSERT_EQ(shown.image.width, 128);
+    EXPECT_TRUE(Eventually([&] { return Differing(dpy, hwnd, shown.image) == 0; }))
+        << Differing(dpy, hwnd, shown.image) << " pixels differ";
+    const x11_window::PutCounts after = x11_window::Puts();
+    if (plain || !offered) {
+      EXPECT_EQ(after.shared, before.shared);
+      EXPECT_GT(after.plain, before.plain);
+    } else {
+      EXPECT_GT(after.shared, before.shared);
+      EXPECT_EQ(after.plain, before.plain);
+    }
+    pictures[plain] = shown.image.pixels;
+    preview.reset();
+    XDestroyWindow(dpy, host);
+    XSync(dpy, False);
+    ASSERT_TRUE(ResetWindowBackend("null", nullptr));
+  }
+  unsetenv("ZT_X11_SHM");
+  EXPECT_EQ(pictures[0], pictures[1]);
+  EXPECT_NE(pictures[0][20 * 128 + 2], 0u) << "picture";
   XCloseDisplay(dpy);
 }
 

@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <fstream>
 
-#include "platform/audio/alsa/alsa_audio.h"
-#include "platform/audio/audio_backend.h"
+#include "device_stand_ins/audio/alsa/alsa_audio.h"
+#include "device_stand_ins/audio/audio_backend.h"
 #include "support/sine_fit.h"
 #include "tests/preview/ztpreview_support.h"
 

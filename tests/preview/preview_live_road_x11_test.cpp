@@ -19,7 +19,7 @@
 #include "live/live_source.h"
 #include "live/plugin_loader.h"
 #include "live/server/server_names.h"
-#include "platform/core_module/frame.h"
+#include "core_module_stand_in/frame.h"
 #include "platform/process/module_file_name.h"
 #include "platform/sync/shared_names.h"
 #include "platform/text/utf_convert.h"

@@ -19,7 +19,7 @@
 #include "core/props/props_path.h"
 #include "core/props/props_typed.h"
 #include "platform/com/class_table.h"
-#include "platform/d3d9/d3d9_testing.h"
+#include "device_stand_ins/d3d9/d3d9_testing.h"
 #include "platform/window/window_testing.h"
 #include "preview/d3d_preview.h"
 #include "preview/render_frame_intake.h"

@@ -14,7 +14,7 @@
 #include "core/media/core_module_client.h"
 #include "core/props/props_path.h"
 #include "core/props/props_typed.h"
-#include "platform/audio/null/null_audio.h"
+#include "device_stand_ins/audio/null/null_audio.h"
 #include "platform/window/window_testing.h"
 #include "preview/ztpreview.h"
 #include "support/core_module_fixture.h"

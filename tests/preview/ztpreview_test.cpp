@@ -7,8 +7,8 @@
 #include <type_traits>
 
 #include "audio/device_list.h"
-#include "platform/audio/direct_sound_testing.h"
-#include "platform/d3d9/d3d9_testing.h"
+#include "device_stand_ins/audio/direct_sound_testing.h"
+#include "device_stand_ins/d3d9/d3d9_testing.h"
 #include "platform/registry/registry.h"
 #include "ztpreview_support.h"
 

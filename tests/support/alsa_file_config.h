@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #ifdef ZT_HAVE_ALSA
-#include "platform/audio/alsa/alsa_audio.h"
+#include "device_stand_ins/audio/alsa/alsa_audio.h"
 
 struct AlsaFileConfig {
   AlsaFileConfig() {

@@ -9,7 +9,7 @@
 #include "core/media/core_module_interfaces.h"
 #include "platform/com/class_table.h"
 #include "platform/com/object_base.h"
-#include "platform/core_module/core_module.h"
+#include "core_module_stand_in/core_module.h"
 #include "platform/loader/loader.h"
 #include "platform/text/utf_convert.h"
 #include "support/temp_registry.h"

@@ -23,9 +23,9 @@ extern char** environ;
 class TempRegistry {
  public:
   TempRegistry() {
-    char pattern[] = "/tmp/zt_registry_XXXXXX";
-    const char* dir = ::mkdtemp(pattern);
-    if (dir) m_dir = dir;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zt_registry_XXXXXX";
+    if (::mkdtemp(pattern.data())) m_dir = pattern;
     ::setenv(kRegistryDirVariable, m_dir.c_str(), 1);
   }
   ~TempRegistry() {

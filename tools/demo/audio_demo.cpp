@@ -7,14 +7,16 @@
 
 #include "audio/audio_inserter.h"
 #include "audio/device_list.h"
-#include "platform/audio/audio_backend.h"
-#include "platform/audio/null/null_audio.h"
+#include "device_stand_ins/audio/audio_backend.h"
+#include "device_stand_ins/audio/null/null_audio.h"
 #include "platform/text/utf_convert.h"
 #include "platform/threads/event.h"
+#include "tools/demo/demo_sections.h"
 
 void ShowAudio() {
   const bool null = std::strcmp(CurrentAudioBackend().name, "null") == 0;
-  std::printf("\nAudio back-end: %s\n", CurrentAudioBackend().name);
+  std::printf("\nSound back-end: %s%s\n", CurrentAudioBackend().name,
+              null ? " (no sound card opened: an in-memory stand-in plays the devices below)" : "");
   if (null) {
     // Without a sound card the null back-end plays the devices: two
     // speakers of the same name and a line input that hears a 1 kHz tone.
@@ -35,10 +37,14 @@ void ShowAudio() {
     in.source.amplitude = 0.5;
     null_audio::AddEndpoint(in);
   }
+  // The device lists a host can ask for: 0 the sound outputs, 3 the sound
+  // inputs followed by each output heard back ("loopback").
   for (int32_t mode : {0, 3}) {
     AudioDeviceMap map;
     const HRESULT hr = EnumAudioOutputDevices(mode, map);
-    std::printf("Endpoints of list mode %d (0x%08X):\n", mode, unsigned(hr));
+    std::printf("%s (device list %d; the listing %s):\n",
+                mode == 0 ? "Sound outputs" : "Sound inputs, then each output heard back (loopback)", mode,
+                ResultInWords(hr).c_str());
     for (size_t i = 0; i < map.Count(); ++i) std::printf("  \"%s\"\n", Utf16ToUtf8(map.NameAt(i).c_str()).c_str());
   }
 
@@ -47,7 +53,7 @@ void ShowAudio() {
   const OLECHAR* device = null ? u"Line In" : u"";
   const HRESULT hr = ins->Start(device, nullptr, nullptr);
   if (FAILED(hr)) {
-    std::printf("Capture could not start: 0x%08X\n", unsigned(hr));
+    std::printf("Capture could not start: it %s\n", ResultInWords(hr).c_str());
     ins->Release();
     return;
   }

@@ -27,12 +27,10 @@ int Round(double v) { return static_cast<int>(std::lround(v)); }
 }  // namespace
 
 void ShowFrameConversion() {
-  ::setenv(kRegistryDirVariable, ZT_DEMO_REGISTRY_DIR, 1);
   std::printf("\nFrame conversion (UYVY 1920x1080 bars, crop=240,0 and rotate=left, into RGB32 1280x720):\n");
   IKFrameService* service = GetCoreServiceObject();
   if (!service) {
     std::printf("  the core module's frame service could not be reached\n");
-    ::unsetenv(kRegistryDirVariable);
     return;
   }
   K_AV_PROPS props{};
@@ -92,5 +90,4 @@ void ShowFrameConversion() {
     std::printf("    column 100 (beside the picture, black): R G B %u %u %u\n", p[360 * 5120 + 400 + 2],
                 p[360 * 5120 + 400 + 1], p[360 * 5120 + 400]);
   }
-  ::unsetenv(kRegistryDirVariable);
 }

@@ -17,8 +17,6 @@
 #include "platform/text/utf_convert.h"
 
 void ShowFrames() {
-  ::mkdir(ZT_DEMO_REGISTRY_DIR, 0700);
-  ::setenv(kRegistryDirVariable, ZT_DEMO_REGISTRY_DIR, 1);
   std::printf("\nFrames of the core module (ZTCore.so, registered in %s):\n", ZT_DEMO_REGISTRY_DIR);
   HMODULE module = LoadLibraryW(Utf8ToUtf16(ZT_MODULE_DIR "/ZTCore.dll").c_str());
   auto reg = reinterpret_cast<HRESULT (*)()>(module ? GetProcAddress(module, "DllRegisterServer") : nullptr);
@@ -69,5 +67,4 @@ void ShowFrames() {
     std::printf("%s\n", line.c_str());
   }
   frame->Release();
-  ::unsetenv(kRegistryDirVariable);
 }

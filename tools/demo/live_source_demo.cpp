@@ -12,7 +12,7 @@
 #include "live/devices/test_pattern_frame.h"
 #include "live/live_source.h"
 #include "live/plugin_loader.h"
-#include "platform/core_module/frame.h"
+#include "core_module_stand_in/frame.h"
 #include "platform/registry/hive_store.h"
 #include "platform/text/utf_convert.h"
 #include "tools/demo/demo_sections.h"
@@ -29,9 +29,9 @@ void SetProp(IZTProps* props, const char16_t* name, const char16_t* value) {
 }  // namespace
 
 void ShowLiveSource() {
-  std::printf("\nThe live source pulling two seconds of \"ZT Pattern 1\" (PAL; the device pauses after 20 frames):\n");
-  ::mkdir(ZT_DEMO_REGISTRY_DIR, 0700);
-  ::setenv(kRegistryDirVariable, ZT_DEMO_REGISTRY_DIR, 1);
+  std::printf("\nThe live source pulling two seconds of \"ZT Pattern 1\", a test-pattern device (PAL, 25 frames a\n"
+              "second; the device pauses after 20 frames and the live source fills the gap with frames marked\n"
+              "\"no video signal\"). Counter: the number drawn in each picture; timecode: hours:minutes:seconds:frames\n");
   // The plug-ins are looked for beside the module: here, the build's module folder.
   SetModuleFileNameForTests(Utf8ToUtf16(ZT_MODULE_DIR "/ZTMedia.so").c_str());
   IZTDevice* device = nullptr;
@@ -42,7 +42,6 @@ void ShowLiveSource() {
       FAILED(device->QueryInterface(IID_IZTProps, reinterpret_cast<void**>(&props)))) {
     std::printf("  the live source could not be created\n");
     if (device) device->Release();
-    ::unsetenv(kRegistryDirVariable);
     return;
   }
   SetProp(props, u"device_sharing", u"false");
@@ -76,8 +75,8 @@ void ShowLiveSource() {
       if (object) object->Release();
       const double at = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
       if (mark) {
-        std::printf("  %7.1f ms  no signal    timecode %02d:%02d:%02d:%02d  (NVSG)\n", at, tc.nHours, tc.nMinutes,
-                    tc.nSeconds, tc.nFrames);
+        std::printf("  %7.1f ms  no signal    timecode %02d:%02d:%02d:%02d  (marked \"no video signal\")\n", at,
+                    tc.nHours, tc.nMinutes, tc.nSeconds, tc.nFrames);
         ++noSignal;
       } else {
         std::printf("  %7.1f ms  counter %4u  timecode %02d:%02d:%02d:%02d\n", at, counter, tc.nHours, tc.nMinutes,
@@ -86,11 +85,10 @@ void ShowLiveSource() {
       ++frames;
       frame->Release();
     }
-    std::printf("  %d frames, %d of them no-signal frames\n", frames, noSignal);
+    std::printf("  %d frames, %d of them made by the live source while the device sent nothing\n", frames, noSignal);
   }
   props->Release();
   source->Release();
   device->Release();
   SetModuleFileNameForTests(nullptr);
-  ::unsetenv(kRegistryDirVariable);
 }

@@ -1,4 +1,4 @@
-// The preview's WASAPI road: a second of 1 kHz tone in 25 fps frames
+// The preview's sound output over the endpoint interface (WASAPI): a second of 1 kHz tone in 25 fps frames
 // through KPlayWASAPI on the chosen audio back-end (on the null back-end,
 // the default endpoint of the audio section; with ALSA, the sound card).
 #include <chrono>
@@ -12,15 +12,16 @@
 #include "core/media/core_module_interfaces.h"
 #include "core/props/props_path.h"
 #include "core/props/props_typed.h"
-#include "platform/audio/audio_backend.h"
-#include "platform/audio/null/null_audio.h"
+#include "device_stand_ins/audio/audio_backend.h"
+#include "device_stand_ins/audio/null/null_audio.h"
 #include "platform/com/class_table.h"
 #include "platform/com/object_base.h"
-#include "platform/core_module/core_module.h"
+#include "core_module_stand_in/core_module.h"
 #include "tools/demo/demo_sections.h"
 
 void ShowTonePlayed() {
-  std::printf("\nA second of 1 kHz tone through the WASAPI road (%s back-end):\n", CurrentAudioBackend().name);
+  std::printf("\nA second of 1 kHz tone through the preview's sound output (%s sound back-end):\n",
+              CurrentAudioBackend().name);
   ComPtr<IClassFactory> classObject;
   ComPtr<IUnknown> service;
   ComPtr<IZTFactory> factory;
@@ -52,9 +53,9 @@ void ShowTonePlayed() {
   const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   K_AUD_PROPS line{};
   play->GetLineFormat(&line, nullptr);
-  std::printf("  25 frames handed over in %.2f s (last result 0x%08X); endpoint format %d channels, %d Hz, %s%d bits,"
-              " buffer %u samples\n",
-              took, unsigned(last), line.nChannels, line.nSamplesPerSec, line.nBitsPerSample < 0 ? "float " : "",
+  std::printf("  25 frames handed over in %.2f s (the last hand-over %s); the device plays %d channels, %d Hz,"
+              " %s%d bits, buffer %u samples\n",
+              took, ResultInWords(last).c_str(), line.nChannels, line.nSamplesPerSec, line.nBitsPerSample < 0 ? "float " : "",
               std::abs(line.nBitsPerSample), unsigned(play->BufferFrames()));
   // Let the end of the tone play out before closing.
   for (int i = 0; i < 100; ++i) {

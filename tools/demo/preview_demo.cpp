@@ -15,8 +15,8 @@
 #include "core/media/core_module_client.h"
 #include "module/module_classes.h"
 #include "module/zentrim_lib.h"
-#include "platform/audio/audio_backend.h"
-#include "platform/d3d9/d3d9_testing.h"
+#include "device_stand_ins/audio/audio_backend.h"
+#include "device_stand_ins/d3d9/d3d9_testing.h"
 #include "platform/window/window_image.h"
 #include "preview/ztpreview.h"
 #include "tools/demo/demo_sections.h"
@@ -72,8 +72,11 @@ bool PngHoldsImage(const char* path, const WindowImage& image) {
 }  // namespace
 
 void ShowPreview() {
-  std::printf("\nThe preview object ZTPreview (%s windows, %s audio):\n", WindowBackendName(),
-              CurrentAudioBackend().name);
+  std::printf("\nThe preview object ZTPreview (%s windows, %s audio%s):\n", WindowBackendName(),
+              CurrentAudioBackend().name,
+              std::strcmp(WindowBackendName(), "null") == 0 || std::strcmp(CurrentAudioBackend().name, "null") == 0
+                  ? "; null: an in-memory stand-in, used without a display or sound card"
+                  : "");
   ComPtr<IClassFactory> classObject;
   ComPtr<IKPreview> preview;
   if (FAILED(ModuleGetClassObject(CLSID_ZTPreview, IID_IClassFactory, classObject.PutVoid())) ||
@@ -127,7 +130,7 @@ void ShowPreview() {
   }
   const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  std::printf("  %d frames handed over in %.2f s (last result 0x%08X)\n", kFrames, took, unsigned(last));
+  std::printf("  %d frames handed over in %.2f s (the last hand-over %s)\n", kFrames, took, ResultInWords(last).c_str());
   std::printf("  statistics: fps_in %s, fps_out %s, video received %s, rendered %s, dropped %s, skipped %s\n",
               Narrow(Text(props.Get(), u"stat::fps_in")).c_str(), Narrow(Text(props.Get(), u"stat::fps_out")).c_str(),
               Narrow(Text(props.Get(), u"stat::video_received")).c_str(),
@@ -157,8 +160,9 @@ void ShowPreview() {
   const char* path = ZT_DEMO_OUTPUT_DIR "/preview-last.png";
   const HRESULT written = WritePngFile(path, reinterpret_cast<const uint8_t*>(image.pixels.data()), image.width,
                                        image.height, ptrdiff_t(image.width) * 4, false);
-  std::printf("  last picture %d x %d, read from the %s, written to %s (0x%08X); decoded again it %s\n",
+  std::printf("  last picture %d x %d, read from the %s, written to %s (writing %s); decoded again it %s\n",
               image.width, image.height,
-              std::strcmp(WindowBackendName(), "x11") == 0 ? "window" : "memory presenter", path, unsigned(written),
+              std::strcmp(WindowBackendName(), "x11") == 0 ? "window" : "memory presenter", path,
+              ResultInWords(written).c_str(),
               SUCCEEDED(written) && PngHoldsImage(path, image) ? "equals the picture" : "DIFFERS from the picture");
 }

@@ -72,7 +72,8 @@ void ShowSettingsSavedAndLoaded() {
     std::printf("  %-8s stored as %s\n", Utf16ToUtf8(name).c_str(), RegistryTypeName(type));
   }
   RegCloseKey(k);
-  unsetenv(kRegistryDirVariable);
+  // Back to the demonstration's own store for the sections that follow.
+  setenv(kRegistryDirVariable, ZT_DEMO_REGISTRY_DIR, 1);
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
 }

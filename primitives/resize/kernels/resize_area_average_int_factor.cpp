@@ -58,6 +58,12 @@ void AreaAverageIntFactor(const AreaAverageSummers& summers, const void* src, vo
             return;
         }
     }
+    if constexpr (std::is_same_v<T, uint8_t>) {
+        if (summers.u8Blocks && topPad == 0 && bottomPad == 0 && leftPad == 0 && rightPad == 0 &&
+            summers.u8Blocks(static_cast<const uint8_t*>(src), static_cast<uint8_t*>(dst), srcStep, dstStep, srcCols,
+                             dstW, dstH, X, Y, layout, pixelStride, areaScale, buffer))
+            return;
+    }
     const int32_t e = layout == 3 ? pixelStride : layout;
     const int32_t used = layout == 3 ? 3 : layout;
     WorkEntry<T>* sums = static_cast<WorkEntry<T>*>(buffer);
@@ -115,7 +121,7 @@ void AreaAverageIntFactor(const AreaAverageSummers& summers, const void* src, vo
 
 const AreaAverageSummers AreaAverageSummersT0 = {
     SumRowsU8Ch1,  SumRowsU8Ch4,  SumRowsU8Ch3,  SumRowsU16Ch1, SumRowsU16Ch4, SumRowsU16Ch3, SumRowsS16Ch1,
-    SumRowsS16Ch4, SumRowsS16Ch3, SumRowsF32Ch1, SumRowsF32Ch4, SumRowsF32Ch3, SumBoxRowsTable,
+    SumRowsS16Ch4, SumRowsS16Ch3, SumRowsF32Ch1, SumRowsF32Ch4, SumRowsF32Ch3, SumBoxRowsTable, nullptr, nullptr,
 };
 
 void ResizeAreaAverageIntFactorWith(const AreaAverageSummers& summers, int32_t sampleType, int32_t layout,

@@ -59,9 +59,27 @@ using SumBoxRowsFn = void (*)(const void* src, void* dst, int32_t srcStep, int32
 extern const int32_t SumBoxFactorIndex[17];
 extern const SumBoxRowsFn SumBoxRowsTable[16];
 
+// A tier's whole form of the 8-bit integer-ratio kernel for blocks of X x Y
+// read inside the source (no pads), giving its bytes; false when it leaves
+// the case to the kernel.
+using AreaBlocksU8Fn = bool (*)(const uint8_t* src, uint8_t* dst, int32_t srcStep, int32_t dstStep, int32_t srcCols,
+                                int32_t dstW, int32_t dstH, int32_t X, int32_t Y, int32_t layout, int32_t pixelStride,
+                                double areaScale, void* buffer);
+
+// A tier's form of the general-ratio kernels (arguments as theirs, with the
+// layout, pixel stride and SampleTypeCode), giving their bytes; false when
+// it leaves the case to them.
+using AreaGeneralFn = bool (*)(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t srcCols,
+                               int32_t dstW, int32_t dstH, int32_t topPad, int32_t bottomPad, int32_t leftPad,
+                               int32_t rightPad, double xFirst, double yFirst, double invXFactor, double invYFactor,
+                               double areaScale, int32_t layout, int32_t pixelStride, int32_t sampleType,
+                               void* buffer);
+
 // What a processor tier gives the integer-ratio kernels: its twelve row
-// summers (see resize_row_sums.h; each adds into the sum row) and its
-// table of box summers. The kernels themselves are the same in every tier.
+// summers (see resize_row_sums.h; each adds into the sum row), its table of
+// box summers and its 8-bit block kernel; and its general-ratio kernel (both
+// null in tier 0). The kernels
+// themselves are the same in every tier.
 struct AreaAverageSummers {
     void (*u8Ch1)(const void* src, int32_t srcStep, int32_t width, int32_t rows, uint32_t* sums);
     void (*u8Ch4)(const void* src, int32_t srcStep, int32_t width, int32_t rows, uint32_t* sums);
@@ -77,6 +95,8 @@ struct AreaAverageSummers {
     void (*f32Ch4)(const void* src, int32_t srcStep, int32_t width, int32_t rows, float* sums);
     void (*f32Ch3)(const void* src, int32_t srcStep, int32_t width, int32_t rows, float* sums, int32_t pixelStride);
     const SumBoxRowsFn* boxTable;  // 16 entries, indexed as SumBoxRowsTable
+    AreaBlocksU8Fn u8Blocks;
+    AreaGeneralFn general;
 };
 
 extern const AreaAverageSummers AreaAverageSummersT0;

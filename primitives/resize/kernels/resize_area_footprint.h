@@ -78,14 +78,24 @@ private:
     int32_t tailPos_ = 0;
 };
 
-// Positions counted by `count` footprints: one past the last one.
-inline int32_t FootprintSpan(double step, double first, int32_t count)
+// Positions counted by `count` footprints by walking them all.
+inline int32_t FootprintSpanWalked(double step, double first, int32_t count)
 {
     FootprintWalk walk(step, first);
     int32_t end = 0;
     for (int32_t k = 0; k < count; ++k)
         end = std::max(end, walk.Next().End());
     return end;
+}
+
+// Positions counted by `count` footprints: one past the last one. Whole
+// steps from a leading edge end every footprint on a boundary (no tails,
+// whole heads), so the span is count * step without the walk.
+inline int32_t FootprintSpan(double step, double first, int32_t count)
+{
+    if (count >= 1 && first <= 1e-7 && step >= 1.0 && step == std::floor(step) && step * count <= 2147483647.0)
+        return TruncateToInt32(step) * count;
+    return FootprintSpanWalked(step, first, count);
 }
 
 } // namespace

@@ -88,6 +88,8 @@ inline bool StreamingPays(int64_t bytes, int64_t cacheDivisor) {
 template <typename Store>
 inline void FillBytePattern(uint8_t* d, int64_t bytes, __m128i pattern, Store storeTail) {
   int64_t k = 0;
+  // Unrolled, the stores issue one a cycle; a rolled loop of one store runs at half that.
+#pragma GCC unroll 4
   for (; k + 16 <= bytes; k += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k), pattern);
   storeTail(d + k, bytes - k);
 }

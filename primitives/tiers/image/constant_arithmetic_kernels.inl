@@ -5,6 +5,8 @@
 // scalar head bytes up to a 16-byte boundary, aligned blocks in place, and a
 // scalar tail (pairs of bytes from tier 2 on). Rounding is to nearest with ties
 // to even, the tie term taken from bit s of the unscaled sum or product.
+// The vectors of a block are unrolled (loads ahead of the stores): left as a
+// short rolled loop, a block ran at a third of the speed.
 #include <emmintrin.h>
 
 #include <cstring>
@@ -88,7 +90,12 @@ void AddRowSaturate32(const uint8_t* pattern, uint8_t* row, int32_t n) {
       [pattern](int32_t d) {
         const __m128i pv = LoadU(pattern + d);
         return [pv](uint8_t* p) {
-          for (int k = 0; k < 64; k += 16) StoreA(p + k, _mm_adds_epu8(LoadA(p + k), pv));
+          // Four loads before four stores.
+          const __m128i a = LoadA(p), b = LoadA(p + 16), c = LoadA(p + 32), e = LoadA(p + 48);
+          StoreA(p, _mm_adds_epu8(a, pv));
+          StoreA(p + 16, _mm_adds_epu8(b, pv));
+          StoreA(p + 32, _mm_adds_epu8(c, pv));
+          StoreA(p + 48, _mm_adds_epu8(e, pv));
         };
       });
 }
@@ -99,6 +106,7 @@ void AddRowNonZeroToMax32(const uint8_t* pattern, uint8_t* row, int32_t n) {
       [pattern](int32_t d) {
         const __m128i pv = LoadU(pattern + d);
         return [pv](uint8_t* p) {
+#pragma GCC unroll 4
           for (int k = 0; k < 64; k += 16) StoreA(p + k, NonZeroMask(_mm_adds_epu8(LoadA(p + k), pv)));
         };
       });
@@ -112,6 +120,7 @@ void AddRowScaled32(const uint8_t* pattern, uint8_t* row, int32_t n, int32_t s) 
         const __m128i one = _mm_set1_epi16(1), shift = _mm_cvtsi32_si128(s);
         return [w, c, one, shift](uint8_t* p) {
           const __m128i zero = _mm_setzero_si128();
+#pragma GCC unroll 4
           for (int k = 0; k < 32; k += 16) {
             const __m128i v = LoadA(p + k);
             __m128i lo = _mm_add_epi16(_mm_unpacklo_epi8(v, zero), w);
@@ -131,6 +140,7 @@ void AddRowShiftLeft32(const uint8_t* pattern, uint8_t* row, int32_t n, int32_t 
         const __m128i w = Widen8(pattern + d), shift = _mm_cvtsi32_si128(k);
         return [w, shift](uint8_t* p) {
           const __m128i zero = _mm_setzero_si128();
+#pragma GCC unroll 4
           for (int j = 0; j < 32; j += 16) {
             const __m128i v = LoadA(p + j);
             // A lane of 32,768 or more would pack as negative: complemented, it packs to 255.
@@ -180,6 +190,7 @@ void AddRowShiftLeft24(const uint8_t* pattern, uint8_t* row, int32_t n, int32_t 
         return [p0, p1, p2, shift](uint8_t* p) {
           const __m128i zero = _mm_setzero_si128();
           const __m128i pv[3] = {p0, p1, p2};
+#pragma GCC unroll 4
           for (int j = 0; j < 3; ++j) {
             // Clamping the sum first is enough: any sum of 128 or more ends at 255 either way.
             const __m128i sum = _mm_adds_epu8(LoadA(p + 16 * j), pv[j]);
@@ -205,6 +216,7 @@ void AddRowScaled24(const uint8_t* pattern, uint8_t* row, int32_t n, int32_t s) 
             const __m128i x = _mm_add_epi16(bytes, lanes);
             return _mm_srl_epi16(_mm_add_epi16(_mm_add_epi16(x, c), _mm_and_si128(_mm_srl_epi16(x, shift), one)), shift);
           };
+#pragma GCC unroll 4
           for (int j = 0; j < 3; ++j) {
             const __m128i v = LoadA(p + 16 * j);
             StoreA(p + 16 * j, _mm_packus_epi16(half(_mm_unpacklo_epi8(v, zero), w[2 * j]),
@@ -271,6 +283,7 @@ void MulRowSaturate8(uint8_t value, uint8_t* row, int32_t n) {
       [value](int32_t) {
         const __m128i vv = _mm_set1_epi16(value);
         return [vv](uint8_t* p) {
+#pragma GCC unroll 4
           for (int k = 0; k < 32; k += 16) {
             const __m128i v = LoadA(p + k);
             // Lanes of 32,768 or more are complemented to at least 510, which packs to 255.
@@ -336,6 +349,7 @@ void MulRowNonZeroToMax8(uint8_t* row, int32_t n) {
       row, n, [](uint8_t* p, int32_t) { *p = *p ? 255 : 0; },
       [](int32_t) {
         return [](uint8_t* p) {
+#pragma GCC unroll 4
           for (int k = 0; k < 64; k += 16) StoreA(p + k, NonZeroMask(LoadA(p + k)));
         };
       });

@@ -1,6 +1,6 @@
 // The image copies of one tier build (ZT_IMAGE_TIER 1 or 3). Tiers 1 and 2
 // copy each row, or a contiguous picture as one run, with the row helper and
-// a stream flag for pictures above 1 MiB. Tiers 3 to 5 copy the picture with
+// a stream flag for pictures above 1 MiB that are at least the largest cache. Tiers 3 to 5 copy the picture with
 // one kernel that chooses its path once: short rows, cached rows (aligned
 // destination, loads matched to the source, a backward copy when the page
 // offsets would make a forward one stall) or streaming past the caches when
@@ -40,7 +40,9 @@ PrimitiveStatus CopyImage(const uint8_t* src, int32_t srcStep, uint8_t* dst, int
   if (width < 1 || height < 1) return StatusBadSize;
   const int64_t rowBytes = int64_t{width} * Bpp;
   const int64_t total = rowBytes * height;
-  const int32_t streaming = total > 1048576 ? 1 : 0;
+  // Streaming only past the caches: above 1 MiB and at least the largest cache described.
+  uint32_t cache = 0;
+  const int32_t streaming = total > 1048576 && GetLargestCacheSize(&cache) == StatusOk && total >= int64_t{cache} ? 1 : 0;
   // One merged run is counted in 32 bits; a larger picture goes row by row, with the same bytes.
   if (srcStep == rowBytes && dstStep == rowBytes && total <= INT32_MAX) {
     CopyRun(src, dst, total, streaming);
@@ -203,7 +205,19 @@ void CopyAlignedPairs(const uint8_t*& s, uint8_t*& d, int32_t& n) {
   }
 }
 
+// Rows of 1 KiB and more in the cache: the processor's string move writes
+// whole cache lines at a time, faster than 16-byte stores (base x86, no
+// vector set needed).
+void StringCopy(const uint8_t* s, uint8_t* d, int32_t n) {
+  size_t count = static_cast<size_t>(n);
+  asm volatile("rep movsb" : "+S"(s), "+D"(d), "+c"(count) : : "memory");
+}
+
 void CopyCachedRow(const uint8_t* s, uint8_t* d, int32_t n) {
+  if (n >= 1024) {
+    StringCopy(s, d, n);
+    return;
+  }
   if (!Aligned16(d)) {
     const int32_t a = 16 - static_cast<int32_t>(reinterpret_cast<uintptr_t>(d) & 15);
     StoreU(d, LoadU(s));

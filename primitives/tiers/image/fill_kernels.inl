@@ -65,6 +65,8 @@ void Pattern32(const uint8_t* value, uint8_t* pattern) {
 void FillChannel(uint8_t value, uint8_t* dst, int32_t step, int32_t width, int32_t height) {
   for (int32_t row = 0; row < height; ++row) {
     uint8_t* d = RowAt(dst, step, row);
+    // Single byte stores, no other byte touched; unrolled, they issue one a cycle.
+#pragma GCC unroll 8
     for (int32_t i = 0; i < width; ++i, d += 4) *d = value;
   }
 }

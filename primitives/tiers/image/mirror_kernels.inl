@@ -20,6 +20,9 @@
 #if ZT_IMAGE_TIER >= 2
 #include <pmmintrin.h>
 #endif
+#if ZT_IMAGE_TIER >= 3
+#include <tmmintrin.h>
+#endif
 
 #define ZT_MIRROR_SMALL (ZT_IMAGE_TIER <= 3)   // in place 16 and 24, copying 8 and 16
 #define ZT_MIRROR_32 (ZT_IMAGE_TIER <= 2)      // copying 32
@@ -37,6 +40,15 @@ namespace {
 inline const uint8_t* RowAt(const uint8_t* p, int32_t step, int32_t row) { return p + static_cast<ptrdiff_t>(row) * step; }
 inline uint8_t* RowAt(uint8_t* p, int32_t step, int32_t row) { return p + static_cast<ptrdiff_t>(row) * step; }
 inline bool Aligned16(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 15) == 0; }
+
+// Streaming stores only for a picture above the tier's threshold that is also
+// at least the largest cache the processor describes: a picture that fits in
+// the cache is read back from it faster than from memory.
+[[maybe_unused]] bool StreamPastCache(int64_t bytes, int64_t threshold) {
+  if (bytes <= threshold) return false;
+  uint32_t size = 0;
+  return GetLargestCacheSize(&size) == StatusOk && bytes >= int64_t{size};
+}
 
 PrimitiveStatus CheckMirror(int32_t width, int32_t height, int32_t axis) {
   if (width < 1 || height < 1) return StatusBadSize;
@@ -277,10 +289,25 @@ PrimitiveStatus MirrorInPlace(uint8_t* image, int32_t step, int32_t width, int32
 template <int Bpp, bool LoadAligned, bool StoreAligned, bool Streaming>
 void MirrorRow(const uint8_t* s, uint8_t* de, ptrdiff_t n) {
   auto reverse = [](__m128i v) {
+#if ZT_IMAGE_TIER >= 3
+    // One byte shuffle reverses the units.
+    if constexpr (Bpp == 1) return _mm_shuffle_epi8(v, _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0));
+    return _mm_shuffle_epi8(v, _mm_setr_epi8(14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1));
+#else
     v = Reverse16(v);
     if constexpr (Bpp == 1) v = SwapUnitBytes(v);
     return v;
+#endif
   };
+  // Four loads before four stores.
+  for (; n >= 64; n -= 64, s += 64, de -= 64) {
+    const __m128i v0 = reverse(Load<LoadAligned>(s)), v1 = reverse(Load<LoadAligned>(s + 16)),
+                  v2 = reverse(Load<LoadAligned>(s + 32)), v3 = reverse(Load<LoadAligned>(s + 48));
+    Store<StoreAligned, Streaming>(de - 16, v0);
+    Store<StoreAligned, Streaming>(de - 32, v1);
+    Store<StoreAligned, Streaming>(de - 48, v2);
+    Store<StoreAligned, Streaming>(de - 64, v3);
+  }
   for (; n >= 32; n -= 32, s += 32, de -= 32) {
     const __m128i v0 = reverse(Load<LoadAligned>(s)), v1 = reverse(Load<LoadAligned>(s + 16));
     Store<StoreAligned, Streaming>(de - 16, v0);
@@ -317,7 +344,7 @@ void MirrorRows(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstSt
   uint8_t* const firstEnd = (bottomUp ? RowAt(dst, dstStep, height - 1) : dst) + n;
   const ptrdiff_t move = bottomUp ? -static_cast<ptrdiff_t>(dstStep) : dstStep;
   const bool aligned = Aligned16(src) && (srcStep & 15) == 0 && Aligned16(firstEnd) && (dstStep & 15) == 0;
-  const bool streaming = aligned && (int64_t{srcStep} + dstStep) * height > kStreamAbove;
+  const bool streaming = aligned && StreamPastCache((int64_t{srcStep} + dstStep) * height, kStreamAbove);
   for (int32_t y = 0; y < height; ++y) {
     const uint8_t* s = RowAt(src, srcStep, y);
     uint8_t* de = firstEnd + move * y;
@@ -351,13 +378,38 @@ PrimitiveStatus MirrorCopySmall(const uint8_t* src, int32_t srcStep, uint8_t* ds
     return StatusOk;
   }
   constexpr int64_t kStreamAbove = ZT_IMAGE_TIER == 1 ? 524288 : ZT_IMAGE_TIER == 2 ? 1048576 : 2097152;
-  const int32_t streaming = std::llabs(int64_t{srcStep}) * height > kStreamAbove ? 1 : 0;
+  const int32_t streaming = StreamPastCache(std::llabs(int64_t{srcStep}) * height, kStreamAbove) ? 1 : 0;
   CopyRowsReversed(src, srcStep, dst, dstStep, int64_t{width} * Bpp, height, streaming);
   return StatusOk;
 }
 #endif
 
 // Mirrored rows of 3-byte pixels, scalar: four pixels as three words, then a pair and a single pixel.
+#if ZT_IMAGE_TIER >= 3
+// Sixteen 3-byte pixels, 48 bytes in three vectors, in reverse order: each
+// output vector gathers its bytes from the two or three source vectors it
+// spans with byte shuffles (index -1 gives 0) and joins them.
+struct Reversed48 {
+  __m128i a, b, c;
+};
+inline Reversed48 ReversedSixteen24(const uint8_t* s) {
+  const __m128i x0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+  const __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16));
+  const __m128i x2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 32));
+  const __m128i a = _mm_or_si128(
+      _mm_shuffle_epi8(x2, _mm_setr_epi8(13, 14, 15, 10, 11, 12, 7, 8, 9, 4, 5, 6, 1, 2, 3, -1)),
+      _mm_shuffle_epi8(x1, _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 14)));
+  const __m128i b = _mm_or_si128(
+      _mm_or_si128(_mm_shuffle_epi8(x0, _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 15, -1)),
+                   _mm_shuffle_epi8(x1, _mm_setr_epi8(15, -1, 11, 12, 13, 8, 9, 10, 5, 6, 7, 2, 3, 4, -1, 0))),
+      _mm_shuffle_epi8(x2, _mm_setr_epi8(-1, 0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)));
+  const __m128i c = _mm_or_si128(
+      _mm_shuffle_epi8(x0, _mm_setr_epi8(-1, 12, 13, 14, 9, 10, 11, 6, 7, 8, 3, 4, 5, 0, 1, 2)),
+      _mm_shuffle_epi8(x1, _mm_setr_epi8(1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)));
+  return {a, b, c};
+}
+#endif
+
 void MirrorRows24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
                   int32_t bottomUp) {
   const ptrdiff_t n = static_cast<ptrdiff_t>(width) * 3;
@@ -367,6 +419,14 @@ void MirrorRows24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dst
     const uint8_t* s = RowAt(src, srcStep, y);
     uint8_t* de = firstEnd + move * y;
     int32_t c = width;
+#if ZT_IMAGE_TIER >= 3
+    for (; c >= 16; c -= 16, s += 48, de -= 48) {
+      const Reversed48 r = ReversedSixteen24(s);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(de - 48), r.a);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(de - 32), r.b);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(de - 16), r.c);
+    }
+#endif
     for (; c >= 4; c -= 4, s += 12, de -= 12) StoreWords24(de - 12, ReversedFour24(s));
 #if ZT_IMAGE_TIER >= 2
     if (c >= 2) {

@@ -44,20 +44,23 @@ inline __m128i LoadFourWords(const uint8_t* p) {
 }
 
 // 64-byte blocks to an aligned destination, the loads matched to the source's alignment.
+// The four loads of a block come before its four stores: a load issued after
+// a store whose address matches it in the low 12 bits waits for that store,
+// which stalls every block when the rows' page offsets are close.
 template <int SourceKind>
 void CopyBlocks(const uint8_t*& s, uint8_t*& d, int32_t& n, bool streaming) {
   for (; n >= 64; n -= 64, s += 64, d += 64) {
-    for (int k = 0; k < 64; k += 16) {
-      __m128i v;
+    __m128i v[4];
+    for (int k = 0; k < 4; ++k) {
       if constexpr (SourceKind == 16) {
-        v = _mm_load_si128(reinterpret_cast<const __m128i*>(s + k));
+        v[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(s + 16 * k));
       } else if constexpr (SourceKind == 4) {
-        v = LoadFourWords(s + k);
+        v[k] = LoadFourWords(s + 16 * k);
       } else {
-        v = LoadTwoHalves(s + k);
+        v[k] = LoadTwoHalves(s + 16 * k);
       }
-      StoreBlock(d + k, v, streaming);
     }
+    for (int k = 0; k < 4; ++k) StoreBlock(d + 16 * k, v[k], streaming);
   }
 }
 
@@ -106,9 +109,33 @@ void FillRow16(const uint8_t* pattern, uint8_t* d, int32_t n, bool streaming) {
   }
 }
 
+// Long runs in the cache: the processor's string moves write whole cache lines
+// at a time, faster than 16-byte stores (base x86, no vector set needed).
+constexpr int32_t kStringMoveFrom = 1024;
+inline void StringCopy(const uint8_t* s, uint8_t* d, int32_t n) {
+  size_t count = static_cast<size_t>(n);
+  asm volatile("rep movsb" : "+S"(s), "+D"(d), "+c"(count) : : "memory");
+}
+inline void StringFill(uint8_t value, uint8_t* d, int32_t n) {
+  size_t count = static_cast<size_t>(n);
+  asm volatile("rep stosb" : "+D"(d), "+c"(count) : "a"(value) : "memory");
+}
+
+// The 4-byte pattern from the run's start, whatever the run's alignment.
+inline void StringFill4(const uint8_t* pattern, uint8_t* d, int32_t n) {
+  uint32_t value;
+  std::memcpy(&value, pattern, 4);
+  size_t count = static_cast<size_t>(n) / 4;
+  asm volatile("rep stosl" : "+D"(d), "+c"(count) : "a"(value) : "memory");
+}
+
 }  // namespace
 
 void ZT_IT(CopyRowBytes)(const uint8_t* src, uint8_t* dst, int32_t n, int32_t streaming) {
+  if (!streaming && n >= kStringMoveFrom) {
+    StringCopy(src, dst, n);
+    return;
+  }
   const uint8_t* s = src;
   uint8_t* d = dst;
   if (n >= 64 && !Aligned(d)) {
@@ -149,10 +176,18 @@ void ZT_IT(CopyRowBytes)(const uint8_t* src, uint8_t* dst, int32_t n, int32_t st
 }
 
 void ZT_IT(FillRowBytes)(const uint8_t* pattern, uint8_t* dst, int32_t n, int32_t streaming) {
+  if (!streaming && n >= kStringMoveFrom) {
+    StringFill(pattern[0], dst, n);
+    return;
+  }
   FillRow16<false>(pattern, dst, n, streaming != 0);
 }
 
 void ZT_IT(FillRowPattern4)(const uint8_t* pattern, uint8_t* dst, int32_t n, int32_t streaming) {
+  if (!streaming && n >= kStringMoveFrom) {
+    StringFill4(pattern, dst, n);
+    return;
+  }
   FillRow16<true>(pattern, dst, n, streaming != 0);
 }
 

@@ -5,6 +5,9 @@
 // whole pairs and an odd last pixel with the reference formulas. Every helper
 // has internal linkage inside the build's own namespace.
 #include <emmintrin.h>
+#if ZT_PIXEL_TIER >= 3
+#include <tmmintrin.h>
+#endif
 
 #include <cstddef>
 #include <cstring>
@@ -71,9 +74,13 @@ void Load8Rgb32(const uint8_t* s, __m128i& x0, __m128i& x1) {
 // Four 3-byte pixels from the start of v into the four double words of the
 // result (their fourth bytes are not used).
 __m128i Widen4Rgb24(__m128i v) {
+#if ZT_PIXEL_TIER >= 3
+  return _mm_shuffle_epi8(v, _mm_setr_epi8(0, 1, 2, 3, 3, 4, 5, 6, 6, 7, 8, 9, 9, 10, 11, 12));
+#else
   const __m128i p01 = _mm_unpacklo_epi32(v, _mm_srli_si128(v, 3));
   const __m128i p23 = _mm_unpacklo_epi32(_mm_srli_si128(v, 6), _mm_srli_si128(v, 9));
   return _mm_unpacklo_epi64(p01, p23);
+#endif
 }
 
 // Eight 3-byte pixels: reads exactly their 24 bytes.

@@ -4,6 +4,9 @@
 // the steps leave take the reference formulas. Every helper has internal
 // linkage inside the build's own namespace.
 #include <emmintrin.h>
+#if ZT_PIXEL_TIER >= 3
+#include <tmmintrin.h>
+#endif
 
 #include <cstddef>
 #include <cstring>
@@ -93,10 +96,14 @@ void Interleave(const Bgr8& p, __m128i alpha, __m128i& first, __m128i& second) {
 
 // Four 4-byte pixels to twelve bytes of 3-byte pixels in the low part.
 __m128i DropFourthBytes(__m128i x) {
+#if ZT_PIXEL_TIER >= 3
+  return _mm_shuffle_epi8(x, _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
+#else
   const __m128i low = _mm_and_si128(x, _mm_set_epi32(0, 0x00FFFFFF, 0, 0x00FFFFFF));
   const __m128i high = _mm_slli_epi64(_mm_srli_epi64(_mm_and_si128(x, _mm_set_epi32(0x00FFFFFF, 0, 0x00FFFFFF, 0)), 32), 24);
   const __m128i six = _mm_or_si128(low, high);  // six bytes in each 64-bit half
   return _mm_or_si128(_mm_and_si128(six, _mm_set_epi32(0, 0, -1, -1)), _mm_slli_si128(_mm_srli_si128(six, 8), 6));
+#endif
 }
 
 void Store8Rgb24(uint8_t* d, const Bgr8& p) {

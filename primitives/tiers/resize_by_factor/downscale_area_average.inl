@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <type_traits>
 
@@ -18,6 +19,8 @@
 #include "primitives/resize/kernels/resize_area_samples.h"
 #include "primitives/resize/resize_types.h"
 #include "primitives/tiers/dispatch/memory_tiers.h"
+#include "primitives/tiers/resize/area_blocks_u8.inl"
+#include "primitives/tiers/resize/area_general_u8.inl"
 
 namespace {
 
@@ -297,6 +300,36 @@ void StoreBytes(uint8_t* out, const uint32_t* sums, int32_t width, int32_t e, in
         AreaStore<uint8_t>(out, i, static_cast<double>(sums[i]) * areaScale);
 }
 
+// StorePixel's vector form over n results of whole pixels (every lane a
+// channel): scaled in double, half added, truncated, saturated by the packs.
+void StorePixelsU8(uint8_t* out, const float* sums, int32_t n, double areaScale)
+{
+    const __m128d scale = _mm_set1_pd(areaScale), half = _mm_set1_pd(0.5);
+    auto words = [&](__m128 v) {
+        const __m128d low = _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(v), scale), half);
+        const __m128d high = _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(v, v)), scale), half);
+        return _mm_unpacklo_epi64(_mm_cvttpd_epi32(low), _mm_cvttpd_epi32(high));
+    };
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m128i a = words(_mm_loadu_ps(sums + i)), b = words(_mm_loadu_ps(sums + i + 4));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i),
+                         _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_setzero_si128()));
+    }
+    for (; i < n; ++i) {
+        const __m128i a = words(_mm_load_ss(sums + i));
+        out[i] = static_cast<uint8_t>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(a, a), a)));
+    }
+}
+
+// The walk over cut columns, once a call: footprint k >= 1 starts at pixel
+// `p` with share `lead`, adds `n` whole pixels and ends with share `t`.
+struct CutColumn {
+    int64_t p;
+    double lead, t;
+    int32_t n;
+};
+
 // One kernel: `layout` 1, 4 or 3 (three samples of `pixelStride`).
 template <typename T>
 PrimitiveStatus Downscale(const void* origin, void* dst, int32_t srcStep, int32_t dstStep, int32_t srcSpan,
@@ -320,6 +353,24 @@ PrimitiveStatus Downscale(const void* origin, void* dst, int32_t srcStep, int32_
                                     : static_cast<void*>(AllocFloatVector(static_cast<int32_t>(slots)));
     if (!accumulator)
         return StatusNoMemory;
+    if constexpr (std::is_same_v<T, uint8_t>) {
+        // Blocks two pixels wide read inside the region, scaled by 2^-k:
+        // whole in 16-bit lanes, the same sums and rounding.
+        const int32_t k = ScaleShift(areaScale);
+        if (ratioKind == AreaRatioBothWhole && kx == 2 && ky >= 1 && e == used && k >= 0 &&
+            2 * static_cast<int64_t>(ky) * 255 + (k == 0 ? 0 : int64_t{1} << (k - 1)) <= 65535 &&
+            static_cast<int64_t>(height) * ky <= regionRows && static_cast<int64_t>(width) * 2 <= srcSpan) {
+            // Three bytes a pixel work in the accumulator (4 x the span's bytes).
+            if (e == 3)
+                PairBlocksU8Ch3(static_cast<const uint8_t*>(origin), static_cast<uint8_t*>(dst), srcStep, dstStep,
+                                width, height, ky, k, accumulator);
+            else
+                PairBlocksU8(static_cast<const uint8_t*>(origin), static_cast<uint8_t*>(dst), srcStep, dstStep,
+                             width, height, ky, e, k);
+            FreeBuffer(accumulator);
+            return StatusOk;
+        }
+    }
     uint32_t* isum = static_cast<uint32_t*>(accumulator);
     float* fsum = static_cast<float*>(accumulator);
     const int32_t entries = static_cast<int32_t>(slots);
@@ -355,6 +406,30 @@ PrimitiveStatus Downscale(const void* origin, void* dst, int32_t srcStep, int32_
             }
         }
     };
+
+    // 8-bit results of cut columns: the walk as a table and a row of sums.
+    CutColumn* cuts = nullptr;
+    float* results = nullptr;
+    if (std::is_same_v<T, uint8_t> && ratioKind == AreaRatioFractional && (layout == 1 || e == used)) {
+        cuts = static_cast<CutColumn*>(std::malloc(sizeof(CutColumn) * static_cast<size_t>(width)));
+        results = static_cast<float*>(std::malloc(sizeof(float) * (static_cast<size_t>(width) * e + 4)));
+        if (cuts && results) {
+            int64_t p = kx;
+            double t = fx;
+            for (int32_t k = 1; k < width; ++k) {
+                const double lead = 1.0 - t;
+                const int32_t n = TruncateToInt32(std::floor(invXFactor - lead + 1e-7));
+                t = invXFactor - lead - n;
+                cuts[k] = {p, lead, t, n};
+                p += n + 1;
+            }
+        } else {
+            std::free(cuts);
+            std::free(results);
+            cuts = nullptr;
+            results = nullptr;
+        }
+    }
 
     int64_t cursor = 0;
     double carried = 0.0;
@@ -441,6 +516,42 @@ PrimitiveStatus Downscale(const void* origin, void* dst, int32_t srcStep, int32_
         // Fractional columns: block 0 takes kx whole columns and column kx
         // with weight fx; each later block its leading share, whole columns
         // and trailing share.
+        if (cuts) {
+            // The same sums from the walk taken once, 8-bit results stored a
+            // row at a time.
+            if (layout == 1) {
+                float s = RunOfOneChannel(row, 0, kx, 0.0f);
+                if (fx > 1e-7)
+                    s = s + Weighted(row.At(kx, 0), fx);
+                results[0] = s;
+                for (int32_t k = 1; k < width; ++k) {
+                    const CutColumn& c = cuts[k];
+                    float v = c.lead > 1e-7 ? Weighted(row.At(c.p, 0), c.lead) : 0.0f;
+                    v = RunOfOneChannel(row, c.p + 1, c.n, v);
+                    if (c.t > 1e-7)
+                        v = v + Weighted(row.At(c.p + c.n + 1, 0), c.t);
+                    results[k] = v;
+                }
+                ScaleStoreFloatsU8(results, width, areaScale, out);
+            } else {
+                __m128 s = RunOfPixels(row, 0, kx, _mm_setzero_ps());
+                if (fx > 1e-7)
+                    s = _mm_add_ps(s, WeightedFour(row.Pixel(kx), _mm_set1_pd(fx)));
+                _mm_storeu_ps(results, s);
+                for (int32_t k = 1; k < width; ++k) {
+                    const CutColumn& c = cuts[k];
+                    __m128 v = c.lead > 1e-7 ? WeightedFour(row.Pixel(c.p), _mm_set1_pd(c.lead)) : _mm_setzero_ps();
+                    v = RunOfPixels(row, c.p + 1, c.n, v);
+                    if (c.t > 1e-7)
+                        v = _mm_add_ps(v, WeightedFour(row.Pixel(c.p + c.n + 1), _mm_set1_pd(c.t)));
+                    // Four lanes a pixel's slot: the next pixel's store
+                    // covers this one's spare lane.
+                    _mm_storeu_ps(results + static_cast<ptrdiff_t>(k) * e, v);
+                }
+                StorePixelsU8(out, results, width * e, areaScale);
+            }
+            continue;
+        }
         if (layout == 1) {
             float s = RunOfOneChannel(row, 0, kx, 0.0f);
             if (fx > 1e-7)
@@ -474,6 +585,8 @@ PrimitiveStatus Downscale(const void* origin, void* dst, int32_t srcStep, int32_
             p += n + 1;
         }
     }
+    std::free(cuts);
+    std::free(results);
     FreeBuffer(accumulator);
     return StatusOk;
 }

@@ -123,6 +123,39 @@ inline void LinearHorizontalPassCh1(const T* srcRow, int32_t width, const int32_
     }
 }
 
+// One 8-bit plane whose columns are every second byte from `row` (the 2:1
+// downscale): sixteen columns of 32 bytes a step with their weight pairs,
+// the same exact dot products; no read past the last byte taken.
+inline void LinearHorizontalPassEverySecondU8(const uint8_t* row, int32_t width, const void* colWeights, int16_t* out)
+{
+    using K = LinearInt<uint8_t>;
+    const uint16_t* w = static_cast<const uint16_t*>(colWeights);
+    const __m128i zero = _mm_setzero_si128();
+    auto weights = [&](int32_t i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + i)); };
+    int32_t x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 2 * x));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 2 * x + 16));
+        const __m128i d0 = K::Across(_mm_madd_epi16(_mm_unpacklo_epi8(a, zero), weights(2 * x)));
+        const __m128i d1 = K::Across(_mm_madd_epi16(_mm_unpackhi_epi8(a, zero), weights(2 * x + 8)));
+        const __m128i d2 = K::Across(_mm_madd_epi16(_mm_unpacklo_epi8(b, zero), weights(2 * x + 16)));
+        const __m128i d3 = K::Across(_mm_madd_epi16(_mm_unpackhi_epi8(b, zero), weights(2 * x + 24)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packs_epi32(d0, d1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 8), _mm_packs_epi32(d2, d3));
+    }
+    for (; x < width; ++x)
+        out[x] = static_cast<int16_t>(K::AcrossScalar(row[2 * x], row[2 * x + 1], w[2 * x], w[2 * x + 1]));
+}
+
+// True when the columns of a plane are every second byte from the first.
+inline bool EverySecondColumn(const int32_t* colOffsets, int32_t width)
+{
+    for (int32_t x = 1; x < width; ++x)
+        if (colOffsets[x] != colOffsets[0] + 2 * x)
+            return false;
+    return true;
+}
+
 // Packed pixels: two pixels a step, each column's weight pair spread over
 // its channels; then one pixel.
 template <typename T, int Channels>
@@ -339,8 +372,17 @@ inline void LinearRowsInt(const void* src, void* dst, int32_t srcStep, int32_t d
     const T* s = static_cast<const T*>(src);
     T* d = static_cast<T*>(dst);
     const uint16_t* rw = static_cast<const uint16_t*>(rowWeights);
+    bool everySecond = false;
+    if constexpr (std::is_same_v<T, uint8_t>)
+        everySecond = plane && width >= 16 && EverySecondColumn(colOffsets, width);
     auto filter = [&](int32_t offset, Work* out) {
         const T* row = s + offset;
+        if constexpr (std::is_same_v<T, uint8_t>) {
+            if (everySecond) {
+                LinearHorizontalPassEverySecondU8(row + colOffsets[0], width, colWeights, out);
+                return;
+            }
+        }
         if (plane)
             LinearHorizontalPassCh1<T>(row, width, colOffsets, colWeights, out);
         else if (channels == 3)

@@ -1,8 +1,8 @@
 // The exact quarter- and half-turn copies of one vector tier
 // (ZT_ROTATE_TIER). Pixels of 1, 2, 4 and 8 bytes move as blocks of whole
 // vectors transposed in registers (quarter turns) or reversed in registers
-// (half turns); from tier 3 the 3-byte quarter turn widens its pixels to 4
-// bytes with a byte shuffle, transposes and packs them again. Every vector
+// (half turns); 3-byte pixels move one by one in every tier (widening them
+// to 4 bytes for a vector transpose measured slower). Every vector
 // load covers only pixels the copy itself moves, and the partial-pixel
 // forms merge the kept element back from the destination, so the bytes
 // written are those of the reference copies. Edges and pixel sizes without
@@ -186,49 +186,6 @@ void TransposeBlockScalar(const void* src, void* dst, int32_t rows, int32_t m, i
                         direction);
 }
 
-#if ZT_ROTATE_TIER >= 3
-// Four 3-byte pixels from exactly their 12 bytes.
-inline __m128i Load12(const Byte* p) {
-  int32_t last;
-  std::memcpy(&last, p + 8, 4);
-  return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_cvtsi32_si128(last));
-}
-inline void Store12(Byte* p, __m128i v) {
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
-  const int32_t last = _mm_cvtsi128_si32(_mm_srli_si128(v, 8));
-  std::memcpy(p + 8, &last, 4);
-}
-
-// 3-byte pixels in 4 x 4 blocks: widened to 4 bytes, transposed as words,
-// packed back.
-void TransposeBlock24Shuffled(const void* src, void* dst, int32_t rows, int32_t m, int32_t srcStepIn,
-                              int32_t dstStepIn, int32_t directionIn) {
-  if (rows < 1 || m < 1) return;
-  const auto* s0 = static_cast<const Byte*>(src);
-  auto* d0 = static_cast<Byte*>(dst);
-  const ptrdiff_t srcStep = srcStepIn, dstStep = dstStepIn, direction = directionIn;
-  const __m128i widen = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
-  const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-  int32_t r = 0;
-  if (direction == 1 || direction == -1) {
-    for (; r + 4 <= rows; r += 4) {
-      const Byte* first = s0 + (direction > 0 ? r : -(r + 3)) * 3;
-      int32_t c = 0;
-      for (; c + 4 <= m; c += 4) {
-        __m128i v[4];
-        for (int j = 0; j < 4; ++j) v[j] = _mm_shuffle_epi8(Load12(first + (c + j) * srcStep), widen);
-        Transpose<4>(v);
-        for (int i = 0; i < 4; ++i) {
-          const int32_t row = r + (direction > 0 ? i : 3 - i);
-          Store12(d0 + row * dstStep + c * 3, _mm_shuffle_epi8(v[i], pack));
-        }
-      }
-      TransposePixels<3, 3>(s0, d0, r, r + 4, c, m, srcStep, dstStep, direction);
-    }
-  }
-  TransposePixels<3, 3>(s0, d0, r, rows, 0, m, srcStep, dstStep, direction);
-}
-#endif
 
 template <int32_t W, ptrdiff_t P, TransposeBlockFn Block>
 void QuarterTurnStrips(const void* src, void* dst, int32_t rows, int32_t cols, int32_t srcStep, int32_t dstStep,
@@ -307,11 +264,7 @@ void HalfTurnPlanes(const void* src, void* dst, int32_t rows, int32_t cols, int3
 // The twelve block copies of this tier.
 constexpr TransposeBlockFn Block8 = TransposeBlockBytes;
 constexpr TransposeBlockFn Block16 = TransposeBlockVector<2, 2>;
-#if ZT_ROTATE_TIER >= 3
-constexpr TransposeBlockFn Block24 = TransposeBlock24Shuffled;
-#else
 constexpr TransposeBlockFn Block24 = TransposeBlockScalar<3, 3>;
-#endif
 constexpr TransposeBlockFn Block8x4 = TransposeBlockVector<4, 4>;
 constexpr TransposeBlockFn Block24Of32 = TransposeBlockVector<4, 3>;
 constexpr TransposeBlockFn Block32 = TransposeBlockVector<4, 4>;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/media/core_module_client.h"
-#include "platform/core_module/frame.h"
+#include "core_module_stand_in/frame.h"
 #include "platform/com/class_table.h"
 #include "platform/com/object_base.h"
 

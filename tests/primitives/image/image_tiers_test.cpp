@@ -185,7 +185,7 @@ TEST(ImageCopyTiers, StreamingCopyOnASyntheticProcessor) {
   }
 }
 
-// With a 512 KiB cache found, the fills and MirrorImage32 stream a 2 MiB picture; every slot equals tier 0.
+// With a 512 KiB cache found, the fills, the copies and the mirrors stream a 2 MiB picture; every slot equals tier 0.
 TEST(ImageTiers, StreamingEntriesOnASyntheticProcessor) {
   CacheProcessor cpu({0x00004301u, 0, 0, 0});
   ScopedSyntheticProcessor scope(cpu.p);
@@ -213,8 +213,32 @@ TEST(ImageTiers, StreamingEntriesOnASyntheticProcessor) {
     each([&](int32_t t, uint8_t* d) { FillImage32Table.slots[t](0x01020304u, d, step, w, h); });
     each([&](int32_t t, uint8_t* d) { FillImage32BytesTable.slots[t](value, d, step, w, h); });
     each([&](int32_t t, uint8_t* d) { CopyImage32Table.slots[t](src.data() + 5, step, d, step, w, h); });
+    each([&](int32_t t, uint8_t* d) { CopyImage16Table.slots[t](src.data() + 5, step, d, step, w * 2, h); });
+    each([&](int32_t t, uint8_t* d) { CopyImage8Table.slots[t](src.data() + 5, step, d, step, w * 4, h); });
     for (int32_t axis = 0; axis <= 2; ++axis) {
       each([&](int32_t t, uint8_t* d) { MirrorImage32Table.slots[t](src.data() + 5, step, d, step, w, h, axis); });
+      each([&](int32_t t, uint8_t* d) { MirrorImage24Table.slots[t](src.data() + 5, step, d, step, w * 4 / 3, h, axis); });
+      each([&](int32_t t, uint8_t* d) { MirrorImage16Table.slots[t](src.data() + 5, step, d, step, w * 2, h, axis); });
+      each([&](int32_t t, uint8_t* d) { MirrorImage8Table.slots[t](src.data() + 5, step, d, step, w * 4, h, axis); });
+    }
+    // Aligned pictures, where the mirrored rows of 1 and 2 bytes take their streaming path.
+    const int32_t alignedStep = w * 4 + (contiguous ? 0 : 32);
+    AlignedBlock in(static_cast<size_t>(alignedStep) * h), want(static_cast<size_t>(alignedStep) * h),
+        got(static_cast<size_t>(alignedStep) * h);
+    const std::vector<uint8_t> picture = RandomBytes(static_cast<size_t>(alignedStep) * h, 6);
+    std::memcpy(in.data, picture.data(), picture.size());
+    for (int32_t axis = 0; axis <= 2; ++axis) {
+      for (const auto* table : {&MirrorImage8Table, &MirrorImage16Table}) {
+        const int32_t width = table == &MirrorImage8Table ? w * 4 : w * 2;
+        std::memset(want.data, kGuard, static_cast<size_t>(alignedStep) * h);
+        ASSERT_EQ(table->slots[0](in.data, alignedStep, want.data, alignedStep, width, h, axis), StatusOk);
+        for (int32_t tier = 1; tier < kProcessorTierCount; ++tier) {
+          std::memset(got.data, kGuard, static_cast<size_t>(alignedStep) * h);
+          ASSERT_EQ(table->slots[tier](in.data, alignedStep, got.data, alignedStep, width, h, axis), StatusOk);
+          EXPECT_EQ(0, std::memcmp(want.data, got.data, static_cast<size_t>(alignedStep) * h))
+              << "tier " << tier << " axis " << axis << " width " << width;
+        }
+      }
     }
   }
   ResetLargestCacheSize();

@@ -3,6 +3,7 @@
 // offset, with and without streaming stores, and nothing outside the run.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -22,10 +23,14 @@ const Tier kTiers[] = {
     {CopyRowBytes_T4, FillRowBytes_T4, FillRowPattern3_T4, FillRowPattern4_T4},
 };
 
+// Around the block sizes, then around 1 KiB, where long runs in the cache take another path.
 std::vector<int32_t> Lengths(int32_t unit) {
   std::vector<int32_t> out;
   for (int32_t n = 0; n <= 260; n += unit) {
     if (n <= 144 || n % 48 < 2 * unit || n % 64 < 2 * unit || n >= 240) out.push_back(n);
+  }
+  for (int32_t n : {1020, 1023, 1024, 1025, 1026, 1027, 1028, 1032, 2113, 4104}) {
+    if (n % unit == 0) out.push_back(n);
   }
   return out;
 }
@@ -38,11 +43,14 @@ template <typename Write, typename Expected>
 void CheckRuns(int32_t n, Write write, Expected expected) {
   for (int32_t offset = 0; offset < 16; ++offset) {
     for (int32_t streaming : {0, 1}) {
-      alignas(16) static uint8_t buffer[kPad + 16 + 300 + kPad];
-      std::memset(buffer, kGuard, sizeof buffer);
+      // A 16-byte aligned start, so that `offset` is the destination's alignment.
+      std::vector<uint8_t> storage(kPad + 16 + n + kPad + 16);
+      uint8_t* const buffer = storage.data() + (16 - reinterpret_cast<uintptr_t>(storage.data()) % 16) % 16;
+      const int32_t size = kPad + 16 + n + kPad;
+      std::memset(buffer, kGuard, size);
       uint8_t* dst = buffer + kPad + offset;
       write(dst, streaming);
-      for (int32_t i = 0; i < static_cast<int32_t>(sizeof buffer); ++i) {
+      for (int32_t i = 0; i < size; ++i) {
         const int32_t j = i - (kPad + offset);
         const uint8_t want = (j >= 0 && j < n) ? expected(j) : kGuard;
         ASSERT_EQ(buffer[i], want) << "n " << n << " offset " << offset << " streaming " << streaming << " byte " << j;
@@ -52,11 +60,12 @@ void CheckRuns(int32_t n, Write write, Expected expected) {
 }
 
 TEST(RowBlockHelpers, CopyRowBytesCopiesEveryRunAtEveryAlignment) {
-  std::vector<uint8_t> source(16 + 300);
-  for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>(i * 37 + 11);
+  std::vector<uint8_t> source(16 + 4200);
+  for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>(i * 37 + i / 251 + 11);
   std::vector<int32_t> lengths;
   for (int32_t n = 0; n <= 20; ++n) lengths.push_back(n);
-  for (int32_t n : {31, 47, 63, 64, 65, 66, 79, 80, 95, 127, 128, 129, 143, 200, 255, 260}) lengths.push_back(n);
+  for (int32_t n : {31, 47, 63, 64, 65, 66, 79, 80, 95, 127, 128, 129, 143, 200, 255, 260, 1023, 1024, 1025, 2113, 4104})
+    lengths.push_back(n);
   for (const Tier& t : kTiers) {
     for (int32_t n : lengths) {
       for (int32_t srcOffset = 0; srcOffset < 16; ++srcOffset) {
@@ -71,7 +80,7 @@ TEST(RowBlockHelpers, CopyRowBytesCopiesEveryRunAtEveryAlignment) {
 
 TEST(RowBlockHelpers, CopyRowBytesOntoItselfLeavesTheRun) {
   for (const Tier& t : kTiers) {
-    for (int32_t n : {63, 64, 65, 200}) {
+    for (int32_t n : {63, 64, 65, 200, 1024, 3001}) {
       std::vector<uint8_t> bytes(n + 16);
       for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 5 + 1);
       const std::vector<uint8_t> before = bytes;

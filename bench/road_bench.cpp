@@ -1,0 +1,269 @@
+// The live road end to end at 1080p: the test-pattern device (1080 UYVY,
+// 25 frames a second) read through the live source, through a converter
+// line from 25 to 30 frames a second in the same format, into the preview's
+// render window (a 1280 x 720 host of the memory display). Each stage's CPU
+// time is summed over the run and given per device frame: what the bench
+// thread spends in the stage's calls, plus the threads the stage started
+// (told apart by when they appeared: the device's and the source's at the
+// open, the converter's at its first frame, the preview's at its first).
+#include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <stdlib.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "bench/library_comparison.h"
+#include "converter/converter_object.h"
+#include "core/media/core_module_client.h"
+#include "core/props/props_typed.h"
+#include "live/live_source.h"
+#include "live/plugin_loader.h"
+#include "platform/com/bstr.h"
+#include "device_stand_ins/d3d9/d3d9_testing.h"
+#include "platform/loader/loader.h"
+#include "platform/registry/hive_store.h"
+#include "platform/text/utf_convert.h"
+#include "platform/window/window_testing.h"
+#include "preview/d3d_preview.h"
+
+namespace {
+
+double ThreadSeconds() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+double ProcessSeconds() {
+  timespec t{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// CPU time of every thread of the process, in seconds, by thread id.
+std::map<int, double> ThreadTimes() {
+  std::map<int, double> out;
+  DIR* dir = ::opendir("/proc/self/task");
+  if (!dir) return out;
+  while (dirent* e = ::readdir(dir)) {
+    const int tid = std::atoi(e->d_name);
+    if (tid <= 0) continue;
+    std::ifstream stat(std::string("/proc/self/task/") + e->d_name + "/schedstat");
+    double ns = 0;
+    if (stat >> ns) out[tid] = ns * 1e-9;
+  }
+  ::closedir(dir);
+  return out;
+}
+
+std::set<int> NewThreads(const std::map<int, double>& before, const std::map<int, double>& after) {
+  std::set<int> out;
+  for (const auto& [tid, seconds] : after)
+    if (!before.count(tid)) out.insert(tid);
+  return out;
+}
+
+double Spent(const std::set<int>& threads, const std::map<int, double>& from, const std::map<int, double>& to) {
+  double sum = 0;
+  for (int tid : threads) {
+    auto a = from.find(tid), b = to.find(tid);
+    if (b == to.end()) continue;
+    sum += b->second - (a == from.end() ? 0.0 : a->second);
+  }
+  return sum;
+}
+
+void SetProp(IZTProps* props, const char16_t* name, const char16_t* value) {
+  BSTR n = SysAllocString(name), v = SysAllocString(value);
+  props->PropsSet(n, v);
+  SysFreeString(n);
+  SysFreeString(v);
+}
+
+void BM_Road1080Device25To30Preview(benchmark::State& state) {
+  const double runSeconds = static_cast<double>(state.range(0));
+  ResetWindowBackend("null", nullptr);
+  d3d9_test::SetFaults({});
+  char pattern[] = "/tmp/zt_bench_road_XXXXXX";
+  const char* dir = ::mkdtemp(pattern);
+  if (dir) ::setenv(kRegistryDirVariable, dir, 1);
+  HMODULE core = LoadLibraryW(Utf8ToUtf16(ZT_MODULE_DIR "/ZTCore.dll").c_str());
+  auto reg = reinterpret_cast<HRESULT (*)()>(core ? GetProcAddress(core, "DllRegisterServer") : nullptr);
+  if (!reg || FAILED(reg()) || !GetCoreFactory()) {
+    state.SkipWithError("the core module cannot be loaded");
+    return;
+  }
+  SetModuleFileNameForTests(Utf8ToUtf16(ZT_MODULE_DIR "/ZTMedia.so").c_str());
+  const auto atStart = ThreadTimes();
+  ComPtr<IZTDevice> device;
+  ComPtr<IZTSource> source;
+  ComPtr<IZTProps> props;
+  if (FAILED(CreateZTLive(nullptr, IID_IZTDevice, device.PutVoid())) ||
+      FAILED(device->QueryInterface(IID_IZTSource, source.PutVoid())) ||
+      FAILED(device->QueryInterface(IID_IZTProps, props.PutVoid()))) {
+    state.SkipWithError("no live source");
+    return;
+  }
+  SetProp(props.Get(), u"device_sharing", u"false");
+  BSTR params = SysAllocString(u"format=HD1080-25p");
+  HRESULT hr = device->DeviceSet(eZTDT_Video, 0, params);
+  SysFreeString(params);
+  if (SUCCEEDED(hr)) hr = device->DeviceOpen(nullptr, nullptr);
+  if (FAILED(hr)) {
+    state.SkipWithError("the test-pattern device cannot be opened");
+    return;
+  }
+  ComPtr<IZTFrame> first;
+  if (FAILED(source->SourceFrameGet(10'000'000, first.Put(), nullptr)) || !first) {
+    state.SkipWithError("no frame from the live source");
+    device->DeviceClose();
+    return;
+  }
+  const std::set<int> sourceThreads = NewThreads(atStart, ThreadTimes());
+
+  IUnknown* raw = nullptr;
+  ComPtr<IZTConverter> converter;
+  // The new object holds no reference of its own: the one asked for is it.
+  if (FAILED(CreateConverterObject(&raw)) || FAILED(raw->QueryInterface(IID_IZTConverter, converter.PutVoid()))) {
+    state.SkipWithError("no converter");
+    device->DeviceClose();
+    return;
+  }
+  ComPtr<IKFrameInternal> firstInternal;
+  first->QueryInterface(IID_IKFrameInternal, firstInternal.PutVoid());
+  K_AV_PROPS target{};
+  if (firstInternal) firstInternal->AllGet(nullptr, &target, nullptr, nullptr, nullptr, nullptr);
+  // The device's format at 30 frames a second, described in full.
+  target.vidProps.eVideoFormat = eKVF_Custom;
+  target.vidProps.dblRate = 30.0;
+
+  const HWND host = null_window::CreateForeignWindow(nullptr, {0, 0, 1280, 720});
+  XMLParse::XMLNodePtr settings;
+  XMLParse::CreatePropsNode(&settings, u"k-props", nullptr, nullptr);
+  XMLParse::PropsSetString(settings, u"maintain_ar", u"true");
+  auto preview = std::make_unique<D3DPreviewEx2>(settings);
+  preview->PreviewAttachWindow(nullptr, reinterpret_cast<intptr_t>(host), 0);
+  preview->PreviewShowVideo(false, true);
+
+  BSTR line = SysAllocString(u"road");
+  int64_t converted = 0, shown = 0, dropped = 0;
+  double inSource = 0, inConverter = 0, inPreview = 0;
+  // One device frame down the road; the bench thread's time in each stage.
+  auto step = [&](IZTFrame* in, bool toPreview) {
+    double t0 = ThreadSeconds();
+    int32_t rest = 0;
+    IZTFrame* out = nullptr;
+    K_AV_PROPS wanted = target;
+    HRESULT c = converter->ConverterFrameConvert(line, in, &wanted, &out, &rest, nullptr);
+    while (SUCCEEDED(c)) {
+      if (c == S_OK && out) {
+        ++converted;
+        const double t1 = ThreadSeconds();
+        inConverter += t1 - t0;
+        ComPtr<IKFrameInternal> frame;
+        out->QueryInterface(IID_IKFrameInternal, frame.PutVoid());
+        if (toPreview) {
+          preview->EnsureRenderThread();
+          // A live road does not wait for the preview.
+          if (frame && preview->WaitForQueueSpace(true) && SUCCEEDED(preview->PushFrame(frame.Get())))
+            ++shown;
+          else
+            ++dropped;
+        }
+        out->Release();
+        out = nullptr;
+        t0 = ThreadSeconds();
+        inPreview += t0 - t1;
+      }
+      if (rest <= 0) break;
+      c = converter->ConverterFrameConvert(line, nullptr, &wanted, &out, &rest, nullptr);
+    }
+    inConverter += ThreadSeconds() - t0;
+  };
+
+  // The first frames start the converter's threads, then the preview's.
+  const auto beforeConverter = ThreadTimes();
+  step(first.Get(), false);
+  const auto beforePreview = ThreadTimes();
+  const std::set<int> converterThreads = NewThreads(beforeConverter, beforePreview);
+  {
+    ComPtr<IZTFrame> next;
+    if (SUCCEEDED(source->SourceFrameGet(10'000'000, next.Put(), nullptr)) && next) step(next.Get(), true);
+  }
+  while (preview->Queue().Size() > 0) Sleep(1);
+  const std::set<int> previewThreads = NewThreads(beforePreview, ThreadTimes());
+
+  int64_t frames = 0;
+  double wall = 0, process = 0;
+  std::map<int, double> from, to;
+  for (auto _ : state) {
+    converted = shown = dropped = 0;
+    inSource = inConverter = inPreview = 0;
+    from = ThreadTimes();
+    const double p0 = ProcessSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < runSeconds) {
+      ComPtr<IZTFrame> frame;
+      const double t0 = ThreadSeconds();
+      hr = source->SourceFrameGet(10'000'000, frame.Put(), nullptr);
+      inSource += ThreadSeconds() - t0;
+      if (FAILED(hr) || !frame) {
+        state.SkipWithError("no frame from the live source");
+        break;
+      }
+      ++frames;
+      step(frame.Get(), true);
+    }
+    while (preview->Queue().Size() > 0) Sleep(1);
+    wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    process = ProcessSeconds() - p0;
+    to = ThreadTimes();
+  }
+  const double perFrame = frames ? 1e3 / static_cast<double>(frames) : 0;
+  const double sourceMs = (inSource + Spent(sourceThreads, from, to)) * perFrame;
+  const double converterMs = (inConverter + Spent(converterThreads, from, to)) * perFrame;
+  const double previewMs = (inPreview + Spent(previewThreads, from, to)) * perFrame;
+  const double totalMs = process * perFrame;
+  state.counters["device_frames_per_s"] = wall > 0 ? static_cast<double>(frames) / wall : 0;
+  state.counters["source_ms_cpu"] = sourceMs;
+  state.counters["converter_ms_cpu"] = converterMs;
+  state.counters["preview_ms_cpu"] = previewMs;
+  state.counters["total_ms_cpu"] = totalMs;
+  char text[320];
+  std::snprintf(text, sizeof(text),
+                "road 1080p, %.0f s: %lld device frames (%.1f a second), %lld converted (25 -> 30), %lld shown, %lld "
+                "dropped; CPU per device frame: device + live source %.2f ms, converter line %.2f ms, preview pass "
+                "%.2f ms, whole process %.2f ms",
+                wall, static_cast<long long>(frames), wall > 0 ? static_cast<double>(frames) / wall : 0.0,
+                static_cast<long long>(converted), static_cast<long long>(shown), static_cast<long long>(dropped),
+                sourceMs, converterMs, previewMs, totalMs);
+  AddClosingLine("road", text);
+  SysFreeString(line);
+  preview.reset();
+  null_window::DestroyForeignWindow(host);
+  converter = nullptr;
+  device->DeviceClose();
+  SetModuleFileNameForTests(nullptr);
+  // The temporary registry goes with the run.
+  if (dir) {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  }
+}
+BENCHMARK(BM_Road1080Device25To30Preview)
+    ->Arg(10)
+    ->ArgNames({"seconds"})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace

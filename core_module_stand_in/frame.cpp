@@ -1,0 +1,396 @@
+#include "core_module_stand_in/frame.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/media/video_format.h"
+#include "platform/base/hr_exception.h"
+#include "core_module_stand_in/core_stats.h"
+
+namespace zt_core_module {
+
+PictureBuffer::PictureBuffer(size_t bytes) {
+  CheckAllocation();
+  // Rounded up to whole 32-byte blocks, so that the last row of a view may be read whole.
+  const size_t rounded = (bytes + 31) / 32 * 32 + 32;
+  m_data = static_cast<uint8_t*>(std::aligned_alloc(32, rounded));
+  if (!m_data) throw std::bad_alloc();
+  std::memset(m_data, 0, rounded);
+  m_size = bytes;
+  BufferMade();
+}
+
+PictureBuffer::~PictureBuffer() {
+  std::free(m_data);
+  BufferGone();
+}
+
+int64_t NextVideoId() {
+  static std::atomic<int64_t> next{1};
+  return next.fetch_add(1);
+}
+
+int32_t PackedSampleBytes(int32_t bits) { return ((std::abs(bits) + 7) / 8 * 8) / 8; }
+
+CoreFrame::CoreFrame() { FrameMade(); }
+CoreFrame::~CoreFrame() { FrameGone(); }
+
+ComPtr<CoreFrame> CoreFrame::Make() {
+  CheckAllocation();
+  ComObject<CoreFrame>* p = nullptr;
+  const HRESULT hr = ComObject<CoreFrame>::CreateInstance(&p);
+  if (FAILED(hr)) ThrowHr(hr);
+  return ComPtr<CoreFrame>(p);
+}
+
+CoreFrame* CoreFrame::From(IUnknown* object) {
+  if (!object) return nullptr;
+  ICoreFrameSelf* self = nullptr;
+  if (FAILED(object->QueryInterface(InterfaceId<ICoreFrameSelf>::value, reinterpret_cast<void**>(&self))) || !self)
+    return nullptr;
+  CoreFrame* frame = self->Self(ModuleTag());
+  self->Release();
+  return frame;
+}
+
+CoreFrame* CoreFrame::Self(const void* tag) { return tag == ModuleTag() ? this : nullptr; }
+
+HRESULT CoreFrame::WaitPicture() const { return m_picture ? m_picture->Work()->Wait() : S_OK; }
+
+HRESULT CoreFrame::PostPictureWork(std::function<HRESULT()> work) {
+  if (!m_picture) return work();
+  PostAsyncWork(m_picture->Work(), std::move(work));
+  return S_OK;
+}
+
+void CoreFrame::SetPicture(PicturePtr picture, uint8_t* video, int32_t bytes, int64_t id) {
+  m_picture = std::move(picture);
+  m_video = m_picture ? video : nullptr;
+  m_cbVideo = m_picture ? bytes : 0;
+  m_videoId = m_picture ? id : 0;
+}
+
+void CoreFrame::NewPicture(int32_t bytes) {
+  if (bytes <= 0) {
+    SetPicture(nullptr, nullptr, 0, 0);
+    return;
+  }
+  auto picture = std::make_shared<PictureBuffer>(static_cast<size_t>(bytes));
+  uint8_t* data = picture->Data();
+  SetPicture(std::move(picture), data, bytes, NextVideoId());
+}
+
+void CoreFrame::SetPropsRaw(const K_AV_PROPS& props) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_props = props;
+}
+void CoreFrame::SetTimeRaw(const K_TIME& time) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_time = time;
+}
+void CoreFrame::SetAudioRaw(const K_AUD_PROPS& props, std::vector<uint8_t> bytes) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_props.audProps = props;
+  m_audio = std::move(bytes);
+  m_channelBlocks.clear();
+}
+void CoreFrame::SetDataRaw(std::vector<DataItem> items) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_data = std::move(items);
+}
+
+K_AV_PROPS CoreFrame::PropsCopy() const {
+  std::lock_guard<std::mutex> guard(m_lock);
+  return m_props;
+}
+K_TIME CoreFrame::TimeCopy() const {
+  std::lock_guard<std::mutex> guard(m_lock);
+  return m_time;
+}
+AudioSnapshot CoreFrame::AudioCopy() const {
+  CheckAllocation();
+  std::lock_guard<std::mutex> guard(m_lock);
+  return AudioSnapshot{m_props.audProps, m_audio};
+}
+std::vector<DataItem> CoreFrame::DataCopy() const {
+  std::lock_guard<std::mutex> guard(m_lock);
+  if (!m_data.empty()) CheckAllocation();
+  return m_data;
+}
+
+PictureLayout LayoutOfProps(const K_VID_PROPS& v, uint8_t* base, int64_t size) {
+  PictureLayout l;
+  l.fcc = v.fccType;
+  l.width = v.nWidth;
+  l.height = v.nHeight < 0 ? -v.nHeight : v.nHeight;
+  l.rowBytes = v.nRowBytes ? v.nRowBytes : RowBytesOfProps(&v);
+  l.bottomUp = IsRgbFourCC(v.fccType) && v.nHeight > 0;
+  l.base = base;
+  l.size = size;
+  return l;
+}
+
+bool PictureFits(const PictureLayout& l, int64_t rowSpan) {
+  return l.base && l.width > 0 && l.height > 0 && rowSpan > 0 && l.rowBytes >= rowSpan &&
+         l.rowBytes * (l.height - 1) + rowSpan <= l.size;
+}
+
+PictureLayout CoreFrame::Layout() const { return LayoutOfProps(PropsCopy().vidProps, m_video, m_cbVideo); }
+
+// ---- IKFrameObject / IKFrameInternal ----
+
+HRESULT CoreFrame::AVPropsGet(K_AV_PROPS* props) {
+  if (!props) return E_POINTER;
+  *props = PropsCopy();
+  return S_OK;
+}
+
+HRESULT CoreFrame::AVPropsSet(const K_AV_PROPS* props) {
+  if (!props) return E_POINTER;
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_props = *props;
+  m_channelBlocks.clear();
+  return S_OK;
+}
+
+HRESULT CoreFrame::TimeGet(K_TIME* time) {
+  if (!time) return E_POINTER;
+  *time = TimeCopy();
+  return S_OK;
+}
+
+HRESULT CoreFrame::TimeSet(const K_TIME* time) {
+  if (!time) return E_POINTER;
+  SetTimeRaw(*time);
+  return S_OK;
+}
+
+HRESULT CoreFrame::AudioRefGet(int32_t* bytes, int64_t* address) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  if (bytes) *bytes = static_cast<int32_t>(m_audio.size());
+  if (address) *address = m_audio.empty() ? 0 : reinterpret_cast<int64_t>(m_audio.data());
+  return S_OK;
+}
+
+HRESULT CoreFrame::AudioRefSet(int32_t bytes, int64_t address) {
+  if (bytes < 0) return E_INVALIDARG;
+  return HResultBarrier([&] {
+    std::vector<uint8_t> block = AudioBlockOf(bytes, address, SilenceByte(PropsCopy().audProps.nBitsPerSample));
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_audio = std::move(block);
+    m_channelBlocks.clear();
+    return S_OK;
+  });
+}
+
+HRESULT CoreFrame::VideoGetBytes(int32_t* bytes, int64_t* address) {
+  if (bytes) *bytes = m_cbVideo;
+  if (address) *address = reinterpret_cast<int64_t>(m_video);
+  return S_OK;
+}
+
+HRESULT CoreFrame::VideoIdGet(int64_t* id) {
+  if (!id) return E_POINTER;
+  *id = m_videoId;
+  return S_OK;
+}
+
+HRESULT CoreFrame::FrameInfoGet(K_TIME* time, K_AV_PROPS* props, int32_t* audioBytes, int64_t* audio,
+                                int32_t* videoBytes, int64_t* video) {
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (time) *time = m_time;
+    if (props) *props = m_props;
+    if (audioBytes) *audioBytes = static_cast<int32_t>(m_audio.size());
+    if (audio) *audio = m_audio.empty() ? 0 : reinterpret_cast<int64_t>(m_audio.data());
+  }
+  return VideoGetBytes(videoBytes, video);
+}
+
+int32_t CoreFrame::SamplesLocked() const {
+  const int32_t block = m_props.audProps.nChannels * PackedSampleBytes(m_props.audProps.nBitsPerSample);
+  return block > 0 ? static_cast<int32_t>(m_audio.size() / static_cast<size_t>(block)) : 0;
+}
+
+HRESULT CoreFrame::ZTAVPropsGet(K_AV_PROPS* props, int32_t* audioSamples) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  if (props) *props = m_props;
+  if (audioSamples) *audioSamples = SamplesLocked();
+  return S_OK;
+}
+
+HRESULT CoreFrame::ZTAllGet(ZT_FRAME_INFO* info) {
+  if (!info) return E_POINTER;
+  std::memset(info, 0, sizeof(*info));
+  std::lock_guard<std::mutex> guard(m_lock);
+  info->llVideoID = m_videoId;
+  info->mTime = m_time;
+  info->avProps = m_props;
+  info->cbAudio = static_cast<uint32_t>(m_audio.size());
+  info->cbVideo = static_cast<uint32_t>(m_cbVideo);
+  info->lpVideo = reinterpret_cast<int64_t>(m_video);
+  info->lpAudio = m_audio.empty() ? 0 : reinterpret_cast<int64_t>(m_audio.data());
+  info->lAudioSamples = SamplesLocked();
+  info->dwProcessID = static_cast<uint32_t>(::getpid());
+  info->nDataCount = static_cast<int32_t>(m_data.size());
+  return S_OK;
+}
+
+// ---- Data items ----
+
+uint32_t FourCCFromText(const OLECHAR* text) {
+  if (!text || !text[0]) return 0;
+  uint32_t code = 0;
+  int n = 0;
+  for (; text[n]; ++n) {
+    if (n == 4 || text[n] < 0x20 || text[n] > 0x7E) return 0;
+    code |= static_cast<uint32_t>(text[n]) << (8 * n);
+  }
+  return code;
+}
+
+HRESULT CoreFrame::DataItemGet(int32_t index, uint32_t* id, int32_t* bytes, int64_t* address) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  if (index < 0 || static_cast<size_t>(index) >= m_data.size()) {
+    if (id) *id = 0;
+    if (bytes) *bytes = 0;
+    if (address) *address = 0;
+    return S_FALSE;
+  }
+  const DataItem& item = m_data[static_cast<size_t>(index)];
+  if (id) *id = item.id;
+  if (bytes) *bytes = static_cast<int32_t>(item.bytes.size());
+  if (address) *address = item.bytes.empty() ? 0 : reinterpret_cast<int64_t>(item.bytes.data());
+  return S_OK;
+}
+
+HRESULT CoreFrame::DataGet(uint32_t id, BYTE* data, int32_t room, int32_t* bytes) {
+  if (room < 0) return E_INVALIDARG;
+  std::lock_guard<std::mutex> guard(m_lock);
+  for (const DataItem& item : m_data) {
+    if (item.id != id) continue;
+    const int32_t size = static_cast<int32_t>(item.bytes.size());
+    if (bytes) *bytes = size;
+    if (!data) return S_OK;
+    if (room < size) return HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
+    if (size) std::memcpy(data, item.bytes.data(), item.bytes.size());
+    return S_OK;
+  }
+  if (bytes) *bytes = 0;
+  return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
+}
+
+HRESULT CoreFrame::DataSet(uint32_t id, const BYTE* data, int32_t bytes) {
+  if (!id || bytes < 0) return E_INVALIDARG;
+  if (!data && bytes > 0) return E_POINTER;
+  return HResultBarrier([&] {
+    std::vector<uint8_t> copy;
+    const bool remove = !data && bytes == 0;
+    if (!remove) {
+      CheckAllocation();
+      copy.assign(data, data + bytes);
+    }
+    std::lock_guard<std::mutex> guard(m_lock);
+    auto it = std::find_if(m_data.begin(), m_data.end(), [&](const DataItem& d) { return d.id == id; });
+    if (remove) {
+      if (it != m_data.end()) m_data.erase(it);
+    } else if (it != m_data.end()) {
+      it->bytes = std::move(copy);
+    } else {
+      m_data.push_back(DataItem{id, std::move(copy)});
+    }
+    return S_OK;
+  });
+}
+
+HRESULT CoreFrame::ZTDataSet(BSTR id, int32_t bytes, int64_t address) {
+  const uint32_t code = FourCCFromText(id);
+  if (!code || bytes < 0) return E_INVALIDARG;
+  if (bytes == 0) {
+    // An item without data: the address is not read (callers pass -1).
+    static const BYTE kNone = 0;
+    return DataSet(code, &kNone, 0);
+  }
+  if (!address) return E_POINTER;
+  return DataSet(code, reinterpret_cast<const BYTE*>(address), bytes);
+}
+
+HRESULT CoreFrame::DataCopyFrom(IKFrameObject* other) {
+  if (!other) return E_POINTER;
+  return HResultBarrier([&] {
+    std::vector<DataItem> items;
+    if (CoreFrame* mine = From(other)) {
+      if (mine == this) return S_OK;
+      items = mine->DataCopy();
+    } else {
+      for (int32_t i = 0;; ++i) {
+        uint32_t id = 0;
+        int32_t bytes = 0;
+        int64_t address = 0;
+        if (other->DataItemGet(i, &id, &bytes, &address) != S_OK) break;
+        if (bytes < 0 || (bytes > 0 && !address)) ThrowHr(E_UNEXPECTED);
+        CheckAllocation();
+        const auto* p = reinterpret_cast<const uint8_t*>(address);
+        items.push_back(DataItem{id, std::vector<uint8_t>(p, p + bytes)});
+      }
+    }
+    std::lock_guard<std::mutex> guard(m_lock);
+    for (DataItem& item : items) {
+      auto it = std::find_if(m_data.begin(), m_data.end(), [&](const DataItem& d) { return d.id == item.id; });
+      if (it != m_data.end())
+        it->bytes = std::move(item.bytes);
+      else
+        m_data.push_back(std::move(item));
+    }
+    return S_OK;
+  });
+}
+
+// ---- Clones and views ----
+
+HRESULT CoreFrame::Clone(eKFrameClone kind, eZTCC fcc, IKFrameInternal** clone) {
+  if (!clone) return E_POINTER;
+  *clone = nullptr;
+  return HResultBarrier([&] {
+    ComPtr<CoreFrame> made = CloneFrame(kind, fcc);
+    *clone = static_cast<IKFrameInternal*>(made.Detach());
+    return S_OK;
+  });
+}
+
+HRESULT CoreFrame::ZTClone(IZTFrame** clone, eKFrameClone kind, eZTCC fcc) {
+  if (!clone) return E_POINTER;
+  *clone = nullptr;
+  return HResultBarrier([&] {
+    ComPtr<CoreFrame> made = CloneFrame(kind, fcc);
+    *clone = static_cast<IZTFrame*>(made.Detach());
+    return S_OK;
+  });
+}
+
+HRESULT CoreFrame::Cut(int32_t field, const RECT* rect, IKFrameInternal** view) {
+  if (!view) return E_POINTER;
+  *view = nullptr;
+  return HResultBarrier([&] {
+    ComPtr<CoreFrame> made = CutFrame(field, rect);
+    *view = static_cast<IKFrameInternal*>(made.Detach());
+    return S_OK;
+  });
+}
+
+HRESULT CoreFrame::ZTCut(int32_t field, const RECT* rect, IZTFrame** view) {
+  if (!view) return E_POINTER;
+  *view = nullptr;
+  return HResultBarrier([&] {
+    ComPtr<CoreFrame> made = CutFrame(field, rect);
+    *view = static_cast<IZTFrame*>(made.Detach());
+    return S_OK;
+  });
+}
+
+}  // namespace zt_core_module

@@ -1,0 +1,874 @@
+#include "device_stand_ins/d3d9/d3d9.h"
+
+#include <emmintrin.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <vector>
+
+#include "device_stand_ins/d3d9/d3d9_testing.h"
+#include "primitives/pixel/pixel_conversions.h"
+
+namespace {
+
+// One lock for every object: devices are made for multithreaded use, and a
+// surface may be filled on one thread while another draws from it.
+std::recursive_mutex& Lock() {
+  static auto* m = new std::recursive_mutex;
+  return *m;
+}
+
+d3d9_test::Faults g_faults;
+d3d9_test::DeviceRecord g_record;
+uint64_t g_lastDevice = 0;
+uint64_t g_nextDevice = 1;
+
+// One Present as the test hooks see it; the picture is shared between the
+// log, the last picture of its window and the window layer's put.
+struct Shown {
+  HWND window = nullptr;
+  uint64_t index = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+  std::shared_ptr<const std::vector<uint32_t>> pixels;
+
+  d3d9_test::Presented ToPresented() const {
+    d3d9_test::Presented p;
+    p.window = window;
+    p.index = index;
+    p.image.width = width;
+    p.image.height = height;
+    if (pixels) p.image.pixels = *pixels;
+    return p;
+  }
+};
+
+struct PresentState {
+  uint64_t count = 0;
+  std::deque<Shown> log;
+  std::vector<Shown> last;  // one per window
+  std::vector<std::pair<HWND, uint64_t>> counts;
+  std::shared_ptr<std::vector<uint32_t>> spare;
+};
+PresentState g_presents;
+constexpr size_t kImagesKept = 16;
+constexpr size_t kLogKept = 4096;
+constexpr UINT kLargestSide = 16384;
+
+// Takes one from a fault count; true when the call is to fail.
+bool Consume(int& count) {
+  if (count <= 0) return false;
+  --count;
+  return true;
+}
+
+bool IsRgb32(D3DFORMAT f) { return f == D3DFMT_X8R8G8B8 || f == D3DFMT_A8R8G8B8; }
+bool IsYuv(D3DFORMAT f) { return f == D3DFMT_UYVY || f == D3DFMT_YUY2; }
+
+template <class I>
+class ComBase : public I {
+ public:
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (!ppv) return E_POINTER;
+    if (riid == IID_IUnknown) {
+      *ppv = static_cast<IUnknown*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return refs_.fetch_add(1) + 1; }
+  ULONG Release() override {
+    const ULONG left = refs_.fetch_sub(1) - 1;
+    if (left == 0) delete this;
+    return left;
+  }
+  virtual ~ComBase() = default;
+
+ private:
+  std::atomic<ULONG> refs_{1};
+};
+
+class Surface final : public ComBase<IDirect3DSurface9> {
+ public:
+  Surface(UINT width, UINT height, D3DFORMAT format, DWORD usage, D3DPOOL pool) {
+    desc_ = {format, D3DRTYPE_SURFACE, usage, pool, D3DMULTISAMPLE_NONE, 0, width, height};
+    const size_t row = IsYuv(format) ? (static_cast<size_t>(width) + 1) / 2 * 4 : static_cast<size_t>(width) * 4;
+    // Rows are wider than the picture, as a driver's would be.
+    pitch_ = static_cast<INT>(((row + 63) & ~static_cast<size_t>(63)) + 64);
+    bits_.assign(static_cast<size_t>(pitch_) * height, 0);
+  }
+  HRESULT GetDesc(D3DSURFACE_DESC* desc) override {
+    if (!desc) return D3DERR_INVALIDCALL;
+    *desc = desc_;
+    return S_OK;
+  }
+  HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override {
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    if (!locked || locked_) return D3DERR_INVALIDCALL;
+    if ((flags & D3DLOCK_DONOTWAIT) && Consume(g_faults.stillDrawingLocks)) return D3DERR_WASSTILLDRAWING;
+    if (Consume(g_faults.failLock)) return D3DERR_INVALIDCALL;
+    size_t offset = 0;
+    if (rect) {
+      if (rect->left < 0 || rect->top < 0 || rect->right > static_cast<LONG>(desc_.Width) ||
+          rect->bottom > static_cast<LONG>(desc_.Height) || rect->left >= rect->right || rect->top >= rect->bottom)
+        return D3DERR_INVALIDCALL;
+      offset = static_cast<size_t>(rect->top) * pitch_ + static_cast<size_t>(rect->left) * (IsYuv(desc_.Format) ? 2 : 4);
+    }
+    locked->Pitch = pitch_;
+    locked->pBits = bits_.data() + offset;
+    locked_ = true;
+    return S_OK;
+  }
+  HRESULT UnlockRect() override {
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    if (!locked_) return D3DERR_INVALIDCALL;
+    locked_ = false;
+    return S_OK;
+  }
+
+  const D3DSURFACE_DESC& Desc() const { return desc_; }
+  INT Pitch() const { return pitch_; }
+  uint8_t* Row(LONG y) { return bits_.data() + static_cast<ptrdiff_t>(y) * pitch_; }
+
+ private:
+  D3DSURFACE_DESC desc_{};
+  INT pitch_ = 0;
+  std::vector<uint8_t> bits_;
+  bool locked_ = false;
+};
+
+class Texture final : public ComBase<IDirect3DTexture9> {
+ public:
+  Texture(UINT width, UINT height, D3DFORMAT format, DWORD usage, D3DPOOL pool)
+      : level_(new Surface(width, height, format, usage, pool)) {}
+  ~Texture() override { level_->Release(); }
+  HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override {
+    if (level != 0) return D3DERR_INVALIDCALL;
+    return level_->GetDesc(desc);
+  }
+  HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) override {
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    if (!surface) return D3DERR_INVALIDCALL;
+    *surface = nullptr;
+    if (level != 0) return D3DERR_INVALIDCALL;
+    if (Consume(g_faults.failGetSurfaceLevel)) return D3DERR_NOTAVAILABLE;
+    level_->AddRef();
+    *surface = level_;
+    return S_OK;
+  }
+  Surface* Level() { return level_; }
+
+ private:
+  Surface* level_;
+};
+
+class VertexBuffer final : public ComBase<IDirect3DVertexBuffer9> {
+ public:
+  explicit VertexBuffer(UINT length) : bytes_(length, 0) {}
+  HRESULT Lock(UINT offset, UINT size, void** data, DWORD) override {
+    std::lock_guard<std::recursive_mutex> guard(::Lock());
+    if (!data || locked_) return D3DERR_INVALIDCALL;
+    if (size == 0) size = static_cast<UINT>(bytes_.size()) - std::min<UINT>(offset, static_cast<UINT>(bytes_.size()));
+    if (static_cast<size_t>(offset) + size > bytes_.size()) return D3DERR_INVALIDCALL;
+    *data = bytes_.data() + offset;
+    locked_ = true;
+    return S_OK;
+  }
+  HRESULT Unlock() override {
+    std::lock_guard<std::recursive_mutex> guard(::Lock());
+    if (!locked_) return D3DERR_INVALIDCALL;
+    locked_ = false;
+    return S_OK;
+  }
+  const std::vector<uint8_t>& Bytes() const { return bytes_; }
+
+ private:
+  std::vector<uint8_t> bytes_;
+  bool locked_ = false;
+};
+
+struct Vertex {
+  float x, y, z, u, v;
+};
+
+void CopyWithoutX(const uint32_t* from, uint32_t* to, size_t count) {
+  const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+  size_t i = 0;
+  for (; i + 4 <= count; i += 4)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
+                     _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)), colour));
+  for (; i < count; ++i) to[i] = from[i] & 0x00FFFFFFu;
+}
+
+std::atomic<int> g_tickMode{static_cast<int>(d3d9_test::DisplayTick::ByBackend)};
+
+void SleepUntilNextTick() {
+  // The display refreshes at 60 Hz: a picture is put at the next refresh.
+  constexpr int64_t kTick = 1'000'000'000 / 60;
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const int64_t ns = static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+  const int64_t next = (ns / kTick + 1) * kTick;
+  timespec due{static_cast<time_t>(next / 1'000'000'000), static_cast<long>(next % 1'000'000'000)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr) == EINTR) {
+  }
+}
+
+// A presented picture shows at the display's next refresh: the X11
+// display's, or a 60 Hz refresh chosen for the memory display.
+void WaitForDisplayTick() {
+  const auto mode = static_cast<d3d9_test::DisplayTick>(g_tickMode.load());
+  if (mode == d3d9_test::DisplayTick::Always60Hz ||
+      (mode == d3d9_test::DisplayTick::ByBackend && std::strcmp(WindowBackendName(), "x11") == 0))
+    SleepUntilNextTick();
+}
+
+class Device final : public ComBase<IDirect3DDevice9> {
+ public:
+  Device(HWND window, DWORD flags, const D3DPRESENT_PARAMETERS& params)
+      : window_(window), flags_(flags), params_(params), id_(g_nextDevice++) {}
+  ~Device() override {
+    if (texture_) texture_->Release();
+    if (stream_) stream_->Release();
+  }
+
+  HRESULT TestCooperativeLevel() override {
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    if (Consume(g_faults.lostChecks)) return D3DERR_DEVICELOST;
+    if (g_faults.notReset) return D3DERR_DEVICENOTRESET;
+    return S_OK;
+  }
+
+  HRESULT Reset(D3DPRESENT_PARAMETERS* params) override {
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    if (!params) return D3DERR_INVALIDCALL;
+    if (Consume(g_faults.failReset)) return D3DERR_NOTAVAILABLE;
+    g_faults.notReset = false;
+    params_ = *params;
+    backBuffer_.clear();
+    bbWidth_ = bbHeight_ = 0;
+    renderStates_.clear();
+    samplerStates_.clear();
+    stageStates_.clear();
+    if (Record()) {
+      ++g_record.resets;
+      g_record.renderStates.clear();
+      g_record.samplerStates.clear();
+      g_record.textureStageStates.clear();
+    }
+    return S_OK;
+  }
+
+  HRESULT Present(const RECT*, const RECT*, HWND overrideWindow, const RGNDATA*) override {
+    Shown shown;
+    int delay = 0;
+    {
+      std::lock_guard<std::recursive_mutex> guard(Lock());
+      if (inScene_) return D3DERR_INVALIDCALL;
+      if (g_faults.lostChecks > 0 || g_faults.notReset) return D3DERR_DEVICELOST;
+      EnsureBackBuffer();
+      shown.window = overrideWindow ? overrideWindow : window_;
+      shown.index = ++g_presents.count;
+      shown.width = bbWidth_;
+      shown.height = bbHeight_;
+      // One copy of the back buffer, X bytes cleared on the way.
+      std::shared_ptr<std::vector<uint32_t>> pixels = std::move(g_presents.spare);
+      if (!pixels) pixels = std::make_shared<std::vector<uint32_t>>();
+      pixels->resize(backBuffer_.size());
+      CopyWithoutX(backBuffer_.data(), pixels->data(), backBuffer_.size());
+      shown.pixels = std::move(pixels);
+      g_presents.log.push_back(shown);
+      if (g_presents.log.size() > kImagesKept) {
+        // A picture nobody holds any more is the next one's buffer.
+        auto& old = g_presents.log[g_presents.log.size() - kImagesKept - 1].pixels;
+        if (old && old.use_count() == 1) g_presents.spare = std::const_pointer_cast<std::vector<uint32_t>>(old);
+        old.reset();
+      }
+      if (g_presents.log.size() > kLogKept) g_presents.log.pop_front();
+      auto counted = std::find_if(g_presents.counts.begin(), g_presents.counts.end(),
+                                  [&](const auto& c) { return c.first == shown.window; });
+      if (counted == g_presents.counts.end())
+        g_presents.counts.emplace_back(shown.window, 1);
+      else
+        ++counted->second;
+      auto it = std::find_if(g_presents.last.begin(), g_presents.last.end(),
+                             [&](const Shown& p) { return p.window == shown.window; });
+      if (it == g_presents.last.end())
+        g_presents.last.push_back(shown);
+      else
+        *it = shown;
+      delay = g_faults.presentDelayMs;
+    }
+    if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    if (shown.width > 0 && shown.height > 0) {
+      WaitForDisplayTick();
+      PutWindowImage(shown.window, reinterpret_cast<const uint8_t*>(shown.pixels->data()), shown.width * 4,
+                     shown.width, shown.height);
+    }
+    return S_OK;
+  }
+
+  HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                        IDirect3DTexture9** texture, HANDLE*) override {
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    if (!texture) return D3DERR_INVALIDCALL;
+    *texture = nullptr;
+    if (width == 0 || height == 0 || width > kLargestSide || height > kLargestSide || levels > 1 ||
+        !(usage & D3DUSAGE_RENDERTARGET) || !IsRgb32(format) || pool != D3DPOOL_DEFAULT)
+      return D3DERR_INVALIDCALL;
+    if (Consume(g_faults.failTexture)) return D3DERR_OUTOFVIDEOMEMORY;
+    try {
+      *texture = new Texture(width, height, format, usage, pool);
+    } catch (const std::bad_alloc&) {
+      return D3DERR_OUTOFVIDEOMEMORY;
+    }
+    return S_OK;
+  }
+
+  HRESULT CreateVertexBuffer(UINT length, DWORD, DWORD, D3DPOOL, IDirect3DVertexBuffer9** buffer, HANDLE*) override {
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    if (!buffer) return D3DERR_INVALIDCALL;
+    *buffer = nullptr;
+    if (length == 0 || length > (1u << 24)) return D3DERR_INVALIDCALL;
+    if (Consume(g_faults.failVertexBuffer)) return D3DERR_OUTOFVIDEOMEMORY;
+    *buffer = new VertexBuffer(length);
+    return S_OK;
+  }
+
+  HRESULT StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
+                      const RECT* destRect, D3DTEXTUREFILTERTYPE) override {
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    auto* src = static_cast<Surface*>(source);
+    auto* dst = static_cast<Surface*>(dest);
+    if (!src || !dst || src == dst) return D3DERR_INVALIDCALL;
+    const RECT whole[2] = {{0, 0, static_cast<LONG>(src->Desc().Width), static_cast<LONG>(src->Desc().Height)},
+                           {0, 0, static_cast<LONG>(dst->Desc().Width), static_cast<LONG>(dst->Desc().Height)}};
+    const RECT s = sourceRect ? *sourceRect : whole[0];
+    const RECT d = destRect ? *destRect : whole[1];
+    auto inside = [](const RECT& r, const RECT& bounds) {
+      return r.left >= 0 && r.top >= 0 && r.right <= bounds.right && r.bottom <= bounds.bottom && r.left < r.right &&
+             r.top < r.bottom;
+    };
+    // Only unscaled copies into render targets: the preview never scales here.
+    if (!inside(s, whole[0]) || !inside(d, whole[1]) || s.right - s.left != d.right - d.left ||
+        s.bottom - s.top != d.bottom - d.top || !(dst->Desc().Usage & D3DUSAGE_RENDERTARGET) ||
+        !IsRgb32(dst->Desc().Format))
+      return D3DERR_INVALIDCALL;
+    if (Consume(g_faults.failStretchRect)) return D3DERR_INVALIDCALL;
+    const int32_t w = s.right - s.left, h = s.bottom - s.top;
+    uint8_t* out = dst->Row(d.top) + static_cast<ptrdiff_t>(d.left) * 4;
+    const D3DFORMAT format = src->Desc().Format;
+    if (IsYuv(format)) {
+      if (g_faults.noYuvConversion || (s.left & 1)) return D3DERR_INVALIDCALL;
+      const uint8_t* in = src->Row(s.top) + static_cast<ptrdiff_t>(s.left) * 2;
+      const PrimitiveStatus status = format == D3DFMT_UYVY
+                                         ? ConvertUyvyToRgb32(in, src->Pitch(), out, dst->Pitch(), w, h, 0xFF)
+                                         : ConvertYuy2ToRgb32(in, src->Pitch(), out, dst->Pitch(), w, h, 0xFF);
+      return status < 0 ? D3DERR_INVALIDCALL : S_OK;
+    }
+    if (!IsRgb32(format)) return D3DERR_INVALIDCALL;
+    for (int32_t y = 0; y < h; ++y)
+      std::memcpy(dst->Row(d.top + y) + static_cast<ptrdiff_t>(d.left) * 4,
+                  src->Row(s.top + y) + static_cast<ptrdiff_t>(s.left) * 4, static_cast<size_t>(w) * 4);
+    return S_OK;
+  }
+
+  HRESULT CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
+                                      IDirect3DSurface9** surface, HANDLE*) override {
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    if (!surface) return D3DERR_INVALIDCALL;
+    *surface = nullptr;
+    if (width == 0 || height == 0 || width > kLargestSide || height > kLargestSide) return D3DERR_INVALIDCALL;
+    if (!IsRgb32(format) && !(IsYuv(format) && !g_faults.noYuvConversion)) return D3DERR_INVALIDCALL;
+    if (Consume(g_faults.failSurface)) return D3DERR_OUTOFVIDEOMEMORY;
+    try {
+      *surface = new Surface(width, height, format, 0, pool);
+    } catch (const std::bad_alloc&) {
+      return D3DERR_OUTOFVIDEOMEMORY;
+    }
+    return S_OK;
+  }
+
+  HRESULT BeginScene() override {
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    if (inScene_) return D3DERR_INVALIDCALL;
+    inScene_ = true;
+    EnsureBackBuffer();
+    return S_OK;
+  }
+
+  HRESULT EndScene() override {
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    if (!inScene_) return D3DERR_INVALIDCALL;
+    inScene_ = false;
+    return S_OK;
+  }
+
+  HRESULT Clear(DWORD count, const RECT* rects, DWORD flags, DWORD color, float, DWORD) override {
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    if (count != 0 || rects) return D3DERR_INVALIDCALL;  // the whole target only
+    EnsureBackBuffer();
+    if (flags & D3DCLEAR_TARGET) std::fill(backBuffer_.begin(), backBuffer_.end(), color);
+    if (Record()) ++g_record.clears;
+    return S_OK;
+  }
+
+  HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override {
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    renderStates_[state] = value;
+    if (Record()) g_record.renderStates[state] = value;
+    return S_OK;
+  }
+
+  HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) override {
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    if (stage != 0) return D3DERR_INVALIDCALL;
+    if (texture) texture->AddRef();
+    if (texture_) texture_->Release();
+    texture_ = static_cast<Texture*>(texture);
+    return S_OK;
+  }
+
+  HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override {
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    if (stage != 0) return D3DERR_INVALIDCALL;
+    stageStates_[type] = value;
+    if (Record()) g_record.textureStageStates[type] = value;
+    return S_OK;
+  }
+
+  HRESULT SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) override {
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    if (sampler != 0) return D3DERR_INVALIDCALL;
+    samplerStates_[type] = value;
+    if (Record()) g_record.samplerStates[type] = value;
+    return S_OK;
+  }
+
+  HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) override {
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    if (!stream_) return D3DERR_INVALIDCALL;
+    const size_t begin = static_cast<size_t>(streamOffset_) + static_cast<size_t>(startVertex) * streamStride_;
+    if (begin + static_cast<size_t>(streamStride_) * 4 > stream_->Bytes().size()) return D3DERR_INVALIDCALL;
+    return Draw(type, primitiveCount, stream_->Bytes().data() + begin, streamStride_);
+  }
+
+  HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride) override {
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    if (!vertices) return D3DERR_INVALIDCALL;
+    return Draw(type, primitiveCount, static_cast<const uint8_t*>(vertices), stride);
+  }
+
+  HRESULT SetFVF(DWORD fvf) override {
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    fvf_ = fvf;
+    return S_OK;
+  }
+
+  HRESULT SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride) override {
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    if (stream != 0) return D3DERR_INVALIDCALL;
+    if (buffer) buffer->AddRef();
+    if (stream_) stream_->Release();
+    stream_ = static_cast<VertexBuffer*>(buffer);
+    streamOffset_ = offset;
+    streamStride_ = stride;
+    return S_OK;
+  }
+
+  uint64_t Id() const { return id_; }
+
+ private:
+  bool Record() const { return id_ == g_lastDevice; }
+
+  // The back buffer follows the window's client size; a new one is black.
+  void EnsureBackBuffer() {
+    RECT client{};
+    if (!GetClientRect(window_, &client)) return;
+    const int32_t w = std::clamp<int32_t>(client.right, 0, static_cast<int32_t>(kLargestSide));
+    const int32_t h = std::clamp<int32_t>(client.bottom, 0, static_cast<int32_t>(kLargestSide));
+    if (w == bbWidth_ && h == bbHeight_) return;
+    bbWidth_ = w;
+    bbHeight_ = h;
+    backBuffer_.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0xFF000000u);
+  }
+
+  DWORD Filter(D3DSAMPLERSTATETYPE which) const {
+    auto it = samplerStates_.find(which);
+    return it == samplerStates_.end() ? D3DTEXF_POINT : it->second;
+  }
+
+  // One axis-aligned textured quad as a fan: (x0,y0) (x1,y0) (x1,y1) (x0,y1)
+  // with u and v that follow x and y. Pixels whose centres lie inside are
+  // drawn, sampled at their centres, clamped to the texture.
+  HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* data, UINT stride) {
+    if (!inScene_ || type != D3DPT_TRIANGLEFAN || primitiveCount != 2 || fvf_ != (D3DFVF_XYZ | D3DFVF_TEX1) ||
+        stride != sizeof(Vertex))
+      return D3DERR_INVALIDCALL;
+    Vertex q[4];
+    std::memcpy(q, data, sizeof(q));
+    if (q[0].y != q[1].y || q[1].x != q[2].x || q[2].y != q[3].y || q[3].x != q[0].x || q[0].v != q[1].v ||
+        q[1].u != q[2].u || q[2].v != q[3].v || q[3].u != q[0].u)
+      return D3DERR_INVALIDCALL;
+    if (Record()) ++g_record.draws;
+    if (!texture_ || bbWidth_ == 0 || bbHeight_ == 0) return S_OK;
+    Surface* tex = texture_->Level();
+    const int32_t tw = static_cast<int32_t>(tex->Desc().Width), th = static_cast<int32_t>(tex->Desc().Height);
+    const double W = bbWidth_, H = bbHeight_;
+    // Screen positions of the quad's edges: x from -1 (left) to 1, y from 1 (top) to -1.
+    const double xa = (static_cast<double>(q[0].x) + 1.0) * W / 2.0, xb = (static_cast<double>(q[1].x) + 1.0) * W / 2.0;
+    const double ya = (1.0 - static_cast<double>(q[0].y)) * H / 2.0, yb = (1.0 - static_cast<double>(q[2].y)) * H / 2.0;
+    if (xa == xb || ya == yb) return S_OK;
+    const double ua = q[0].u, ub = q[1].u, va = q[0].v, vb = q[2].v;
+    const double texelsPerPixel = std::max(std::abs((ub - ua) * tw / (xb - xa)), std::abs((vb - va) * th / (yb - ya)));
+    const bool linear = Filter(texelsPerPixel > 1.0 ? D3DSAMP_MINFILTER : D3DSAMP_MAGFILTER) == D3DTEXF_LINEAR;
+    const double left = std::min(xa, xb), right = std::max(xa, xb), top = std::min(ya, yb), bottom = std::max(ya, yb);
+    const int32_t px0 = std::max<int32_t>(0, static_cast<int32_t>(std::ceil(left - 0.5)));
+    const int32_t px1 = std::min<int32_t>(bbWidth_, static_cast<int32_t>(std::ceil(right - 0.5)));
+    const int32_t py0 = std::max<int32_t>(0, static_cast<int32_t>(std::ceil(top - 0.5)));
+    const int32_t py1 = std::min<int32_t>(bbHeight_, static_cast<int32_t>(std::ceil(bottom - 0.5)));
+    if (px0 >= px1 || py0 >= py1) return S_OK;
+    // Where each column and row samples, worked out once per draw.
+    const size_t count = static_cast<size_t>(px1 - px0);
+    taps_.resize(count);
+    for (int32_t px = px0; px < px1; ++px)
+      taps_[static_cast<size_t>(px - px0)] = MakeTap(ua + (px + 0.5 - xa) / (xb - xa) * (ub - ua), tw, linear);
+    if (linear) {
+      columns_.resize(count);
+      for (size_t i = 0; i < count; ++i) columns_[i] = MakeColumnTap(taps_[i]);
+      for (int& cached : cachedRow_) cached = -1;
+      for (auto& row : blendedRows_) row.resize(count);
+    }
+    for (int32_t py = py0; py < py1; ++py) {
+      const Tap row = MakeTap(va + (py + 0.5 - ya) / (yb - ya) * (vb - va), th, linear);
+      uint32_t* out = backBuffer_.data() + static_cast<size_t>(py) * static_cast<size_t>(bbWidth_) + px0;
+      if (!linear) {
+        const uint8_t* r0 = tex->Row(row.first);
+        for (const Tap& c : taps_) std::memcpy(out++, r0 + static_cast<ptrdiff_t>(c.first) * 4, 4);
+        continue;
+      }
+      // A weight of one whole texel is the next texel with a weight of 0.
+      int32_t first = row.first, second = row.second;
+      uint32_t weight = row.weight;
+      if (weight == 65536) {
+        first = second;
+        weight = 0;
+      }
+      if (weight == 0 || first == second) {
+        BlendRowSingle(HorizontalRow(tex, first), count, out);
+      } else {
+        const __m128i* top = HorizontalRow(tex, first);
+        const __m128i* bottom = HorizontalRow(tex, second);
+        BlendRowPair(top, bottom, 65536 - weight, weight, count, out);
+      }
+    }
+    return S_OK;
+  }
+
+  // A sampling position along one axis: point sampling takes first; linear
+  // blends first and second by weight (16 fraction bits).
+  struct Tap {
+    int32_t first = 0;
+    int32_t second = 0;
+    uint32_t weight = 0;
+  };
+
+  static Tap MakeTap(double t, int32_t size, bool linear) {
+    Tap tap;
+    if (!linear) {
+      tap.first = tap.second = std::clamp(static_cast<int32_t>(std::floor(t * size)), 0, size - 1);
+      return tap;
+    }
+    const double position = t * size - 0.5;
+    const double base = std::floor(position);
+    tap.first = std::clamp(static_cast<int32_t>(base), 0, size - 1);
+    tap.second = std::clamp(static_cast<int32_t>(base) + 1, 0, size - 1);
+    tap.weight = static_cast<uint32_t>(std::lround((position - base) * 65536.0));
+    return tap;
+  }
+
+  // The linear blend is exact integer arithmetic: for texels a, b (one row)
+  // and c, d (the next), horizontal weights x' = 65536 - x, x and vertical
+  // y' = 65536 - y, y, a channel is
+  //   ((a x' + b x) y' + (c x' + d x) y + 2^31) >> 32.
+  // Each row's horizontal sums (below 2^24) are made once per texel row
+  // with pmaddwd, the weights split as 256 high + low so that every factor
+  // fits a signed 16-bit lane; the vertical step forms the 64-bit sums.
+  struct alignas(16) ChannelSums {
+    __m128i v;
+  };
+
+  struct alignas(16) ColumnTap {
+    __m128i high;  // x' >> 8, x >> 8, four times
+    __m128i low;   // x' & 255, x & 255
+    int32_t first = 0;
+    int32_t second = 0;
+  };
+
+  static ColumnTap MakeColumnTap(const Tap& tap) {
+    ColumnTap c;
+    c.first = tap.first;
+    c.second = tap.second;
+    uint32_t weight = tap.weight;
+    if (weight == 65536) {
+      c.first = c.second;
+      weight = 0;
+    }
+    const uint32_t keep = 65536 - weight;
+    const int32_t high = static_cast<int32_t>((keep >> 8) | ((weight >> 8) << 16));
+    const int32_t low = static_cast<int32_t>((keep & 255) | ((weight & 255) << 16));
+    c.high = _mm_set1_epi32(high);
+    c.low = _mm_set1_epi32(low);
+    return c;
+  }
+
+  // The horizontal sums of texture row y for every drawn column, kept for
+  // the next output row that samples the same texel row.
+  const __m128i* HorizontalRow(Surface* tex, int32_t y) {
+    for (int i = 0; i < 2; ++i)
+      if (cachedRow_[i] == y) {
+        lastUsed_ = i;
+        return &blendedRows_[i].data()->v;
+      }
+    const int slot = 1 - lastUsed_;
+    lastUsed_ = slot;
+    cachedRow_[slot] = y;
+    __m128i* out = &blendedRows_[slot].data()->v;
+    const uint8_t* row = tex->Row(y);
+    const __m128i zero = _mm_setzero_si128();
+    const size_t count = columns_.size();
+    for (size_t i = 0; i < count; ++i) {
+      const ColumnTap& c = columns_[i];
+      int32_t a, b;
+      std::memcpy(&a, row + static_cast<ptrdiff_t>(c.first) * 4, 4);
+      std::memcpy(&b, row + static_cast<ptrdiff_t>(c.second) * 4, 4);
+      const __m128i pairs = _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128(a), _mm_cvtsi32_si128(b)), zero);
+      const __m128i high = _mm_madd_epi16(pairs, c.high);
+      const __m128i low = _mm_madd_epi16(pairs, c.low);
+      out[i] = _mm_add_epi32(_mm_slli_epi32(high, 8), low);
+    }
+    return out;
+  }
+
+  // One texel row (a vertical weight of 0): (h 65536 + 2^31) >> 32.
+  static void BlendRowSingle(const __m128i* sums, size_t count, uint32_t* out) {
+    const __m128i half = _mm_set1_epi32(32768);
+    size_t i = 0;
+    for (; i + 2 <= count; i += 2) {
+      const __m128i p0 = _mm_srli_epi32(_mm_add_epi32(sums[i], half), 16);
+      const __m128i p1 = _mm_srli_epi32(_mm_add_epi32(sums[i + 1], half), 16);
+      const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(p0, p1), p1);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), bytes);
+    }
+    if (i < count) {
+      const __m128i p0 = _mm_srli_epi32(_mm_add_epi32(sums[i], half), 16);
+      out[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(p0, p0), p0)));
+    }
+  }
+
+  static __m128i BlendPixel(__m128i top, __m128i bottom, __m128i keep, __m128i weight) {
+    const __m128i half = _mm_set1_epi64x(int64_t{1} << 31);
+    const __m128i highHalves = _mm_set1_epi64x(static_cast<int64_t>(0xFFFFFFFF00000000ull));
+    // Channels 0 and 2 in the even lanes, 1 and 3 in the odd ones.
+    const __m128i even = _mm_add_epi64(_mm_add_epi64(_mm_mul_epu32(top, keep), _mm_mul_epu32(bottom, weight)), half);
+    const __m128i odd = _mm_add_epi64(
+        _mm_add_epi64(_mm_mul_epu32(_mm_srli_epi64(top, 32), keep), _mm_mul_epu32(_mm_srli_epi64(bottom, 32), weight)),
+        half);
+    return _mm_or_si128(_mm_srli_epi64(even, 32), _mm_and_si128(odd, highHalves));
+  }
+
+  static void BlendRowPair(const __m128i* top, const __m128i* bottom, uint32_t keepWeight, uint32_t weightValue,
+                           size_t count, uint32_t* out) {
+    const __m128i keep = _mm_set1_epi64x(keepWeight);
+    const __m128i weight = _mm_set1_epi64x(weightValue);
+    size_t i = 0;
+    for (; i + 2 <= count; i += 2) {
+      const __m128i p0 = BlendPixel(top[i], bottom[i], keep, weight);
+      const __m128i p1 = BlendPixel(top[i + 1], bottom[i + 1], keep, weight);
+      const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(p0, p1), p1);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), bytes);
+    }
+    if (i < count) {
+      const __m128i p0 = BlendPixel(top[i], bottom[i], keep, weight);
+      out[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(p0, p0), p0)));
+    }
+  }
+
+  HWND window_;
+  DWORD flags_;
+  D3DPRESENT_PARAMETERS params_;
+  uint64_t id_;
+  bool inScene_ = false;
+  std::vector<uint32_t> backBuffer_;
+  int32_t bbWidth_ = 0, bbHeight_ = 0;
+  std::map<DWORD, DWORD> renderStates_, samplerStates_, stageStates_;
+  Texture* texture_ = nullptr;
+  VertexBuffer* stream_ = nullptr;
+  UINT streamOffset_ = 0, streamStride_ = 0;
+  DWORD fvf_ = 0;
+  // Scratch of the draw, kept between draws.
+  std::vector<Tap> taps_;
+  std::vector<ColumnTap> columns_;
+  std::vector<ChannelSums> blendedRows_[2];
+  int cachedRow_[2] = {-1, -1};
+  int lastUsed_ = 0;
+};
+
+class Direct3D final : public ComBase<IDirect3D9> {
+ public:
+  HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) override {
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    if (adapter != 0 || !mode) return D3DERR_INVALIDCALL;
+    if (Consume(g_faults.failDisplayMode)) return D3DERR_NOTAVAILABLE;
+    RECT primary{0, 0, 0, 0};
+    EnumDisplayMonitors(
+        nullptr, nullptr,
+        [](HMONITOR, HDC, LPRECT r, LPARAM data) -> BOOL {
+          *reinterpret_cast<RECT*>(data) = *r;
+          return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&primary));
+    *mode = {static_cast<UINT>(primary.right - primary.left), static_cast<UINT>(primary.bottom - primary.top), 60,
+             D3DFMT_X8R8G8B8};
+    return S_OK;
+  }
+
+  HRESULT CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT, DWORD usage, D3DRESOURCETYPE resourceType,
+                            D3DFORMAT checkFormat) override {
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    if (adapter != 0 || type != D3DDEVTYPE_HAL) return D3DERR_INVALIDCALL;
+    if (IsRgb32(checkFormat)) return S_OK;
+    if (resourceType == D3DRTYPE_SURFACE && usage == 0 && IsYuv(checkFormat) && !g_faults.noYuvConversion)
+      return S_OK;
+    return D3DERR_NOTAVAILABLE;
+  }
+
+  HRESULT CheckDeviceFormatConversion(UINT adapter, D3DDEVTYPE type, D3DFORMAT source, D3DFORMAT target) override {
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    if (adapter != 0 || type != D3DDEVTYPE_HAL) return D3DERR_INVALIDCALL;
+    if (!IsRgb32(target)) return D3DERR_NOTAVAILABLE;
+    if (IsRgb32(source) || (IsYuv(source) && !g_faults.noYuvConversion)) return S_OK;
+    return D3DERR_NOTAVAILABLE;
+  }
+
+  HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD flags, D3DPRESENT_PARAMETERS* params,
+                       IDirect3DDevice9** device) override {
+    if (!device) return D3DERR_INVALIDCALL;
+    *device = nullptr;
+    const HWND window = params && params->hDeviceWindow ? params->hDeviceWindow : focusWindow;
+    const bool isWindow = window && IsWindow(window);
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    const HRESULT hr = Check(adapter, type, flags, params, isWindow);
+    g_record.creationFlagsTried.push_back(flags);
+    g_record.creationResults.push_back(hr);
+    if (FAILED(hr)) return hr;
+    auto* made = new Device(window, flags, *params);
+    g_lastDevice = made->Id();
+    g_record.window = window;
+    g_record.params = *params;
+    g_record.renderStates.clear();
+    g_record.samplerStates.clear();
+    g_record.textureStageStates.clear();
+    g_record.resets = g_record.clears = g_record.draws = 0;
+    *device = made;
+    return S_OK;
+  }
+
+ private:
+  static HRESULT Check(UINT adapter, D3DDEVTYPE type, DWORD flags, const D3DPRESENT_PARAMETERS* params, bool isWindow) {
+    if (adapter != 0 || type != D3DDEVTYPE_HAL || !params || !isWindow) return D3DERR_INVALIDCALL;
+    const DWORD processing = flags & (D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_SOFTWARE_VERTEXPROCESSING);
+    if (processing != D3DCREATE_HARDWARE_VERTEXPROCESSING && processing != D3DCREATE_SOFTWARE_VERTEXPROCESSING)
+      return D3DERR_INVALIDCALL;
+    if (params->BackBufferFormat != D3DFMT_UNKNOWN && !IsRgb32(params->BackBufferFormat)) return D3DERR_INVALIDCALL;
+    if (Consume(g_faults.failCreateDevice)) return D3DERR_NOTAVAILABLE;
+    if ((flags & D3DCREATE_HARDWARE_VERTEXPROCESSING) && Consume(g_faults.refuseHardwareVertexProcessing))
+      return D3DERR_NOTAVAILABLE;
+    return S_OK;
+  }
+};
+
+}  // namespace
+
+IDirect3D9* Direct3DCreate9(UINT sdkVersion) {
+  if (sdkVersion != D3D_SDK_VERSION) return nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    if (g_faults.createReturnsNull) return nullptr;
+  }
+  return new Direct3D;
+}
+
+namespace d3d9_test {
+
+bool LastPresented(HWND window, Presented* out) {
+  std::lock_guard<std::recursive_mutex> guard(Lock());
+  if (!out) return false;
+  if (!window) {
+    if (g_presents.log.empty()) return false;
+    for (const Shown& p : g_presents.last)
+      if (p.index == g_presents.log.back().index) *out = p.ToPresented();
+    return true;
+  }
+  for (const Shown& p : g_presents.last)
+    if (p.window == window) {
+      *out = p.ToPresented();
+      return true;
+    }
+  return false;
+}
+
+uint64_t PresentCount(HWND window) {
+  std::lock_guard<std::recursive_mutex> guard(Lock());
+  uint64_t total = 0;
+  for (const auto& [w, n] : g_presents.counts)
+    if (!window || w == window) total += n;
+  return total;
+}
+
+std::vector<Presented> PresentLog() {
+  std::lock_guard<std::recursive_mutex> guard(Lock());
+  std::vector<Presented> out;
+  out.reserve(g_presents.log.size());
+  for (const Shown& p : g_presents.log) out.push_back(p.ToPresented());
+  return out;
+}
+
+void SetDisplayTick(DisplayTick tick) { g_tickMode.store(static_cast<int>(tick)); }
+
+void ResetPresents() {
+  std::lock_guard<std::recursive_mutex> guard(Lock());
+  g_presents.log.clear();
+  g_presents.last.clear();
+  g_presents.counts.clear();
+  g_record.creationFlagsTried.clear();
+  g_record.creationResults.clear();
+}
+
+DeviceRecord LastDevice() {
+  std::lock_guard<std::recursive_mutex> guard(Lock());
+  return g_record;
+}
+
+void SetFaults(const Faults& faults) {
+  std::lock_guard<std::recursive_mutex> guard(Lock());
+  g_faults = faults;
+}
+
+Faults GetFaults() {
+  std::lock_guard<std::recursive_mutex> guard(Lock());
+  return g_faults;
+}
+
+}  // namespace d3d9_test

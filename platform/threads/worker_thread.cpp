@@ -1,0 +1,109 @@
+#include "platform/threads/worker_thread.h"
+
+#include "platform/base/last_error.h"
+#include "platform/threads/event.h"
+#include "platform/threads/message_queue.h"
+#include "platform/threads/performance_counter.h"
+
+HRESULT HResultOfLastError() {
+  const DWORD error = GetLastError();
+  return error ? HRESULT_FROM_WIN32(error) : E_FAIL;
+}
+
+WorkerThread::WorkerThread() { InitializeCriticalSection(&m_cs); }
+
+WorkerThread::~WorkerThread() {
+  StopThread(this, INFINITE, false, false);
+  DeleteCriticalSection(&m_cs);
+}
+
+HRESULT StartWorkerThread(WorkerThread* record, void* owner, WorkerThreadProc proc, size_t stackSize) {
+  if (!record || !owner || !proc) return E_INVALIDARG;
+  StopThread(record, INFINITE, false, false);
+  CriticalSectionLock lock(&record->m_cs);
+  HANDLE wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  if (!wake) return HResultOfLastError();
+  DWORD id = 0;
+  HANDLE thread = CreateThread(nullptr, stackSize, proc, owner, CREATE_SUSPENDED, &id);
+  if (!thread) {
+    const HRESULT hr = HResultOfLastError();
+    CloseHandle(wake);
+    record->m_hThread = nullptr;
+    return hr;
+  }
+  record->m_dwThreadId = id;
+  record->m_hThread = thread;
+  record->m_hWake = wake;
+  record->m_bRun.store(1);
+  ResumeThread(thread);
+  return S_OK;
+}
+
+int32_t WorkerThreadState(WorkerThread* record) {
+  if (!record) return 0;
+  CriticalSectionLock lock(&record->m_cs);
+  if (!record->m_hThread) return 0;
+  if (WaitForSingleObject(record->m_hThread, 0) == WAIT_TIMEOUT) return record->m_bRun.load() ? 1 : 2;
+  CloseHandle(record->m_hWake);
+  CloseHandle(record->m_hThread);
+  record->m_hWake = nullptr;
+  record->m_hThread = nullptr;
+  record->m_dwThreadId = 0;
+  record->m_bRun.store(0);
+  return 0;
+}
+
+bool WakeWorkerThread(WorkerThread* record, HANDLE* threadHandle) {
+  if (!record) return false;
+  CriticalSectionLock lock(&record->m_cs);
+  if (threadHandle) *threadHandle = record->m_hThread;
+  if (!record->m_hThread) return false;
+  SetEvent(record->m_hWake);
+  return true;
+}
+
+HRESULT StopThread(WorkerThread* record, DWORD timeoutMs, bool, bool bPumpMessages) {
+  if (!record) return E_INVALIDARG;
+  record->m_bRun.store(0);
+  if (WorkerThreadState(record) == 0) return S_FALSE;
+  HANDLE thread = nullptr;
+  if (WakeWorkerThread(record, &thread)) {
+    if (bPumpMessages)
+      WaitWithMessagePump(thread, timeoutMs, true);
+    else
+      WaitForSingleObject(thread, timeoutMs);
+  }
+  return WorkerThreadState(record) != 0 ? HRESULT_FROM_WIN32(ERROR_TIMEOUT) : S_OK;
+}
+
+HRESULT WaitWithMessagePump(HANDLE handle, DWORD timeoutMs, bool bRepostQuit) {
+  if (!handle) return E_INVALIDARG;
+  const DWORD start = timeoutMs != INFINITE ? GetTickCount() : 0;
+  DWORD remaining = timeoutMs;
+  for (;;) {
+    SetLastError(0);
+    const DWORD r = MsgWaitForMultipleObjects(1, &handle, FALSE, remaining, QS_ALLINPUT);
+    if (r == WAIT_OBJECT_0) return S_OK;
+    if (r == WAIT_TIMEOUT) return S_FALSE;
+    if (r != WAIT_OBJECT_0 + 1) return HResultOfLastError();
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT && bRepostQuit) {
+        PostQuitMessage(static_cast<int>(msg.wParam));
+        return S_FALSE;
+      }
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+      SetLastError(0);
+      const DWORD test = WaitForSingleObject(handle, 0);
+      if (test == WAIT_OBJECT_0) return S_OK;
+      if (test != WAIT_TIMEOUT) return HResultOfLastError();
+      if (timeoutMs != INFINITE) {
+        // Unsigned difference: right across the tick count's wrap.
+        const DWORD elapsed = GetTickCount() - start;
+        if (elapsed >= timeoutMs) return S_FALSE;
+        remaining = timeoutMs - elapsed;
+      }
+    }
+  }
+}

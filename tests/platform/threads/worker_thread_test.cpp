@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "core/threads/handle_holder.h"
+#include "platform/threads/worker_thread.h"
+#include "platform/base/last_error.h"
+#include "platform/com/apartment.h"
+#include "platform/threads/event.h"
+#include "platform/threads/message_queue.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// An owner with the common thread-procedure shape: enter the apartment, wait
+// for the wake event, leave when the run flag is clear, do one pass.
+struct Owner {
+  WorkerThread worker;
+  WorkerThread* record = &worker;  // the record whose run flag and wake event the body uses
+  std::atomic<int> passes{0};
+  std::atomic<int> ended{0};
+  std::atomic<int> startedAfterEnd{-1};
+  Owner* previous = nullptr;
+  HANDLE block = nullptr;  // when set, a pass waits for it (a thread that does not stop in time)
+};
+
+DWORD OwnerProc(void* p) {
+  auto* o = static_cast<Owner*>(p);
+  if (o->previous) o->startedAfterEnd.store(o->previous->ended.load());
+  CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  while (o->record->m_bRun.load()) {
+    WaitForSingleObject(o->record->m_hWake, INFINITE);
+    if (!o->record->m_bRun.load()) break;
+    o->passes.fetch_add(1);
+    if (o->block) WaitForSingleObject(o->block, INFINITE);
+  }
+  CoUninitialize();
+  o->ended.fetch_add(1);
+  return 0;
+}
+
+void WaitFor(const std::atomic<int>& value, int atLeast) {
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (value.load() < atLeast && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+}
+
+TEST(WorkerThreadThreaded, StopWithoutThreadIsFalseAtOnce) {
+  WorkerThread record;
+  EXPECT_EQ(WorkerThreadState(&record), 0);
+  EXPECT_EQ(StopThread(&record, INFINITE, false, false), S_FALSE);
+  EXPECT_FALSE(WakeWorkerThread(&record, nullptr));
+  Owner o;
+  EXPECT_EQ(StartWorkerThread(&o.worker, nullptr, OwnerProc, 0), E_INVALIDARG);
+  EXPECT_EQ(StartWorkerThread(&o.worker, &o, nullptr, 0), E_INVALIDARG);
+}
+
+TEST(WorkerThreadThreaded, WakesRunOnePassEachAndStopEnds) {
+  Owner o;
+  ASSERT_EQ(StartWorkerThread(&o.worker, &o, OwnerProc, 0), S_OK);
+  EXPECT_NE(o.worker.m_dwThreadId, 0u);
+  EXPECT_EQ(WorkerThreadState(&o.worker), 1);
+  HANDLE thread = nullptr;
+  EXPECT_TRUE(WakeWorkerThread(&o.worker, &thread));
+  EXPECT_EQ(thread, o.worker.m_hThread);
+  WaitFor(o.passes, 1);
+  EXPECT_EQ(o.passes.load(), 1);
+  EXPECT_EQ(StopThread(&o.worker, INFINITE, false, false), S_OK);
+  EXPECT_EQ(o.ended.load(), 1);
+  EXPECT_EQ(WorkerThreadState(&o.worker), 0);
+  EXPECT_EQ(o.worker.m_hThread, nullptr);
+  EXPECT_EQ(o.worker.m_hWake, nullptr);
+  EXPECT_EQ(o.worker.m_dwThreadId, 0u);
+  // A record can be started again. Stopped at once, the new thread may see the
+  // cleared run flag and end before the stop looks at it: then there is no
+  // thread left to stop (S_FALSE). Either way it has ended when the stop returns.
+  ASSERT_EQ(StartWorkerThread(&o.worker, &o, OwnerProc, 0), S_OK);
+  const HRESULT stopped = StopThread(&o.worker, 5000, false, false);
+  EXPECT_TRUE(stopped == S_OK || stopped == S_FALSE) << stopped;
+  EXPECT_EQ(o.ended.load(), 2);
+  EXPECT_EQ(WorkerThreadState(&o.worker), 0);
+}
+
+TEST(WorkerThreadThreaded, SecondStartStopsTheFirstThread) {
+  Owner first;
+  ASSERT_EQ(StartWorkerThread(&first.worker, &first, OwnerProc, 0), S_OK);
+  // The same record started for another owner: the first thread ends first.
+  Owner second;
+  second.previous = &first;
+  second.record = &first.worker;
+  ASSERT_EQ(StartWorkerThread(&first.worker, &second, OwnerProc, 0), S_OK);
+  WaitFor(second.startedAfterEnd, 0);
+  EXPECT_EQ(second.startedAfterEnd.load(), 1);
+  EXPECT_EQ(StopThread(&first.worker, INFINITE, false, false), S_OK);
+}
+
+TEST(WorkerThreadThreaded, TimedOutStopKeepsTheThreadUntilItEnds) {
+  Owner o;
+  o.block = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_EQ(StartWorkerThread(&o.worker, &o, OwnerProc, 0), S_OK);
+  WakeWorkerThread(&o.worker, nullptr);
+  WaitFor(o.passes, 1);
+  // Asked to terminate, the stop still only waits: the thread is never killed.
+  EXPECT_EQ(StopThread(&o.worker, 30, true, false), HRESULT_FROM_WIN32(ERROR_TIMEOUT));
+  EXPECT_EQ(WorkerThreadState(&o.worker), 2);
+  EXPECT_EQ(o.ended.load(), 0);
+  SetEvent(o.block);
+  WaitFor(o.ended, 1);
+  // The next query finds the thread ended and forgets it.
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (WorkerThreadState(&o.worker) != 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(WorkerThreadState(&o.worker), 0);
+  EXPECT_EQ(StopThread(&o.worker, INFINITE, false, false), S_FALSE);
+  CloseHandle(o.block);
+}
+
+LRESULT CountDispatch(const MSG* msg) {
+  reinterpret_cast<std::atomic<int>*>(msg->lParam)->fetch_add(1);
+  return 0;
+}
+
+TEST(WorkerThreadThreaded, PumpingStopDispatchesMessagesUntilTheThreadEnds) {
+  SetWindowMessageDispatcher(CountDispatch);
+  std::atomic<int> dispatched{0};
+  Owner o;
+  o.block = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_EQ(StartWorkerThread(&o.worker, &o, OwnerProc, 0), S_OK);
+  WakeWorkerThread(&o.worker, nullptr);
+  WaitFor(o.passes, 1);
+  const DWORD stopper = GetCurrentThreadId();
+  HWND window = reinterpret_cast<HWND>(0x10);
+  MSG msg;
+  PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);  // the stopping thread's queue exists before anyone posts
+  std::thread helper([&] {
+    for (int i = 0; i < 3; ++i) {
+      std::this_thread::sleep_for(5ms);
+      PostQueueMessage(stopper, window, WM_USER, 0, reinterpret_cast<LPARAM>(&dispatched));
+    }
+    WaitFor(dispatched, 3);
+    SetEvent(o.block);
+  });
+  EXPECT_EQ(StopThread(&o.worker, 5000, false, true), S_OK);
+  helper.join();
+  EXPECT_EQ(dispatched.load(), 3);
+  SetWindowMessageDispatcher(nullptr);
+  CloseHandle(o.block);
+}
+
+TEST(WorkerThreadThreaded, QuitWhileStoppingEndsThePumpedWaitAtOnce) {
+  Owner o;
+  o.block = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_EQ(StartWorkerThread(&o.worker, &o, OwnerProc, 0), S_OK);
+  WakeWorkerThread(&o.worker, nullptr);
+  WaitFor(o.passes, 1);
+  PostQuitMessage(4);
+  const auto start = std::chrono::steady_clock::now();
+  // The stop gives up at the quit and the thread, never terminated, keeps running.
+  EXPECT_EQ(StopThread(&o.worker, 10000, true, true), HRESULT_FROM_WIN32(ERROR_TIMEOUT));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  EXPECT_EQ(WorkerThreadState(&o.worker), 2);
+  MSG msg;
+  ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.message, WM_QUIT);
+  SetEvent(o.block);
+  StopThread(&o.worker, INFINITE, false, false);
+  EXPECT_EQ(WorkerThreadState(&o.worker), 0);
+  CloseHandle(o.block);
+}
+
+TEST(WorkerThreadThreaded, QuitWhilePumpingIsRepostedAndEndsTheWait) {
+  HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  PostQuitMessage(9);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(WaitWithMessagePump(never, 5000, true), S_FALSE);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+  MSG msg;
+  ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.message, WM_QUIT);
+  EXPECT_EQ(msg.wParam, 9u);
+  EXPECT_EQ(WaitWithMessagePump(never, 20, true), S_FALSE);
+  SetEvent(never);
+  EXPECT_EQ(WaitWithMessagePump(never, 20, true), S_OK);
+  EXPECT_EQ(WaitWithMessagePump(nullptr, 20, true), E_INVALIDARG);
+  CloseHandle(never);
+}
+
+TEST(HandleHolder, AssignAndClose) {
+  HANDLE a = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE b = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HandleHolder holder;
+  EXPECT_EQ(HandleHolderAssign(&holder, nullptr), S_OK);
+  EXPECT_EQ(HandleHolderAssign(&holder, INVALID_HANDLE_VALUE), S_OK);
+  EXPECT_EQ(HandleHolderAssign(&holder, a), S_OK);
+  // Its own handle again: refused, and nothing is closed.
+  EXPECT_EQ(HandleHolderAssign(&holder, a), E_INVALIDARG);
+  EXPECT_EQ(WaitForSingleObject(a, 0), WAIT_TIMEOUT);
+  EXPECT_EQ(HandleHolderAssign(&holder, b), S_OK);
+  EXPECT_EQ(WaitForSingleObject(a, 0), WAIT_FAILED);  // closed
+  EXPECT_EQ(holder.Get(), b);
+  EXPECT_EQ(CloseHandleHolder(&holder), S_OK);
+  EXPECT_EQ(holder.Get(), nullptr);
+  EXPECT_EQ(CloseHandleHolder(&holder), S_OK);
+  // A handle that fails to close reports the error and still leaves the holder null.
+  HandleHolder stale(b);
+  EXPECT_EQ(CloseHandleHolder(&stale), HRESULT_FROM_WIN32(ERROR_INVALID_HANDLE));
+  EXPECT_EQ(stale.Get(), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+// The one-plane 8-bit nearest and linear kernels of tiers 3 to 5 on columns
+// taken every second byte (the 2:1 downscale) against tier 0's: widths about
+// the vector step, a first column past zero, offsets one byte off the
+// pattern, sources that end at the last byte read (so a read past it shows
+// under the address checker), guard bytes after every row.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "primitives/resize/kernels/resize_kernel_table.h"
+
+TEST(EverySecondColumnNearest, EqualsTierZero)
+{
+    const ResizeKernelTable* const tables[] = {&ResizeKernelTable_T3, &ResizeKernelTable_T4to5};
+    std::mt19937 rng(5u);
+    const struct {
+        int32_t width, first, broken;  // broken: the column moved one byte on, or -1
+    } cases[] = {{16, 0, -1}, {17, 0, -1}, {32, 1, -1}, {33, 3, -1}, {47, 0, -1},
+                 {64, 2, -1}, {100, 0, 57}, {40, 1, 38}, {18, 0, 1}};
+    for (const auto& c : cases) {
+        const int32_t height = 3, rowBytes = c.first + 2 * c.width;  // one past the last byte read
+        std::vector<int32_t> cols(static_cast<size_t>(c.width)), rows(height);
+        for (int32_t x = 0; x < c.width; ++x)
+            cols[static_cast<size_t>(x)] = c.first + 2 * x;
+        if (c.broken >= 0)
+            cols[static_cast<size_t>(c.broken)] += 1;
+        for (int32_t y = 0; y < height; ++y)
+            rows[static_cast<size_t>(y)] = (height - 1 - y) * rowBytes;
+        // The last row ends at the last byte read.
+        std::vector<uint8_t> src(static_cast<size_t>(rowBytes) * height - 1);
+        for (uint8_t& v : src)
+            v = static_cast<uint8_t>(rng());
+        const int32_t dstStep = c.width + 4;
+        std::vector<uint8_t> d0(static_cast<size_t>(dstStep) * height, 0xee);
+        ResizeKernelTableT0.nearestCh1[0](src.data(), d0.data(), dstStep, c.width, height, rows.data(), cols.data());
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < c.width; ++x)
+                ASSERT_EQ(d0[static_cast<size_t>(y * dstStep + x)],
+                          src[static_cast<size_t>(rows[static_cast<size_t>(y)] + cols[static_cast<size_t>(x)])]);
+        for (const ResizeKernelTable* t : tables) {
+            std::vector<uint8_t> out(d0.size(), 0xee);
+            t->nearestCh1[0](src.data(), out.data(), dstStep, c.width, height, rows.data(), cols.data());
+            EXPECT_EQ(d0, out) << "width " << c.width << ", first " << c.first << ", broken " << c.broken;
+        }
+    }
+}
+
+// The one-plane 8-bit linear kernels on every-second-byte columns, each
+// with its own weight pair, against tier 0 (the integer members are exact):
+// rows taken two apart as in the 2:1 downscale, widths about the vector
+// step, a pattern broken by one column.
+TEST(EverySecondColumnLinear, EqualsTierZero)
+{
+    const ResizeKernelTable* const tables[] = {&ResizeKernelTable_T3, &ResizeKernelTable_T4to5};
+    std::mt19937 rng(11u);
+    const struct {
+        int32_t width, first, broken;
+    } cases[] = {{16, 0, -1}, {17, 1, -1}, {31, 0, -1}, {48, 2, -1}, {70, 0, 33}, {20, 0, 1}};
+    for (const auto& c : cases) {
+        const int32_t height = 5, srcRows = 2 * height + 1;
+        const int32_t srcStep = c.first + 2 * c.width + 1;  // the right tap of the last column is the last byte
+        std::vector<int32_t> cols(static_cast<size_t>(c.width)), rows(height);
+        for (int32_t x = 0; x < c.width; ++x)
+            cols[static_cast<size_t>(x)] = c.first + 2 * x;
+        if (c.broken >= 0)
+            cols[static_cast<size_t>(c.broken)] -= 1;
+        std::vector<uint16_t> colWeights(2 * static_cast<size_t>(c.width) + 8), rowWeights(height);
+        for (int32_t x = 0; x < c.width; ++x) {
+            const uint16_t f = static_cast<uint16_t>(rng() % 16385);
+            colWeights[2 * static_cast<size_t>(x)] = static_cast<uint16_t>(16384 - f);
+            colWeights[2 * static_cast<size_t>(x) + 1] = f;
+        }
+        for (int32_t y = 0; y < height; ++y) {
+            rows[static_cast<size_t>(y)] = 2 * y * srcStep;
+            rowWeights[static_cast<size_t>(y)] = static_cast<uint16_t>(rng() % 16385);
+        }
+        std::vector<uint8_t> src(static_cast<size_t>(srcStep) * srcRows);
+        for (uint8_t& v : src)
+            v = static_cast<uint8_t>(rng());
+        const int32_t dstStep = c.width + 3;
+        std::vector<int16_t> r0(static_cast<size_t>(c.width) + 16), r1(r0.size());
+        std::vector<uint8_t> d0(static_cast<size_t>(dstStep) * height, 0xcd);
+        ResizeKernelTableT0.linearPlane[0](src.data(), d0.data(), srcStep, dstStep, c.width, height, rows.data(),
+                                           cols.data(), rowWeights.data(), colWeights.data(), r0.data(), r1.data());
+        for (const ResizeKernelTable* t : tables) {
+            std::vector<uint8_t> out(d0.size(), 0xcd);
+            t->linearPlane[0](src.data(), out.data(), srcStep, dstStep, c.width, height, rows.data(), cols.data(),
+                              rowWeights.data(), colWeights.data(), r0.data(), r1.data());
+            EXPECT_EQ(d0, out) << "width " << c.width << ", first " << c.first << ", broken " << c.broken;
+        }
+    }
+}
