@@ -4,7 +4,7 @@
 // helper while the caller does the others. The thread is started on first
 // use and reused; without it the caller runs the task itself.
 #include "core/threads/handle_holder.h"
-#include "core/threads/worker_thread.h"
+#include "platform/threads/worker_thread.h"
 
 class PlaneHelper {
  public:
