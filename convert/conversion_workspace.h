@@ -5,6 +5,7 @@
 // every conversion on it.
 #include <cstdint>
 
+#include "convert/plane_helper.h"
 #include "convert/resize_context.h"
 #include "convert/slice_pool.h"
 #include "core/media/media_records.h"
@@ -60,6 +61,7 @@ class ConversionWorkspace {
   CHeapBlob workBuffers[5];
   ResizeContext resizeContexts[4];
   SlicePool m_slicePool;
+  PlaneHelper planeHelper;  // resizes a luma plane beside the chroma planes
 
  private:
   CRITICAL_SECTION* m_pGuard = nullptr;

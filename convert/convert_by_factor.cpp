@@ -179,7 +179,7 @@ HRESULT FactorConversion::Run(const uint8_t* source, uint8_t* target, uint8_t* f
   } else {
     const int64_t need = PlanarLayoutBytes(m_s);
     hr = Reserve(m_ws.workBuffers[0], need);
-    if (SUCCEEDED(hr)) hr = InitPlanarImage(&src, source, m_s, m_ws.workBuffers[0].m_pData);
+    if (SUCCEEDED(hr)) hr = InitPlanarImage(&src, source, m_s, m_ws.workBuffers[0].m_pData, &m_ws.planeHelper);
   }
   if (FAILED(hr)) return hr;
   SetImageRect(&src, &sr);
@@ -192,7 +192,7 @@ HRESULT FactorConversion::Run(const uint8_t* source, uint8_t* target, uint8_t* f
     PlanarImage dst;
     hr = MakeTargetImage(&dst, target, tr);
     if (FAILED(hr)) return hr;
-    Keep(first, ResizePlanarImage(src, dst, method, chromaMethod, m_ws.workBuffers[2]));
+    Keep(first, ResizePlanarImage(src, dst, method, chromaMethod, m_ws.workBuffers[2], &m_ws.planeHelper));
     if (SUCCEEDED(first)) Keep(first, Reserve(m_ws.workBuffers[2], 2 * static_cast<int64_t>(m_t.nWidth) * Abs(m_t.nHeight)));
     if (SUCCEEDED(first)) Keep(first, WriteTarget(dst, target));
     return first;
@@ -220,7 +220,8 @@ HRESULT FactorConversion::Run(const uint8_t* source, uint8_t* target, uint8_t* f
       PlanarImage dst;
       hr = MakeTargetImage(&dst, outs[i].pixels, tr);
       if (FAILED(hr)) return hr;
-      HRESULT one = ResizePlanarImage(sourceField(outs[i].field), dst, method, chromaMethod, m_ws.workBuffers[2]);
+      HRESULT one = ResizePlanarImage(sourceField(outs[i].field), dst, method, chromaMethod, m_ws.workBuffers[2],
+                                      &m_ws.planeHelper);
       if (SUCCEEDED(one)) one = Reserve(m_ws.workBuffers[2], 2 * static_cast<int64_t>(m_t.nWidth) * Abs(m_t.nHeight));
       if (SUCCEEDED(one)) one = WriteTarget(dst, outs[i].pixels);
       Keep(first, one);
@@ -234,7 +235,8 @@ HRESULT FactorConversion::Run(const uint8_t* source, uint8_t* target, uint8_t* f
   if (FAILED(hr)) return hr;
   const PlanarImage tv[2] = {FieldView(dst, 0, 0), FieldView(dst, 1, 1)};
   for (int32_t f = 0; f < 2; ++f) {
-    Keep(first, ResizePlanarImage(sourceField(f), tv[f], method, chromaMethod, m_ws.workBuffers[2]));
+    Keep(first,
+         ResizePlanarImage(sourceField(f), tv[f], method, chromaMethod, m_ws.workBuffers[2], &m_ws.planeHelper));
     if (FAILED(first)) return first;
   }
   Keep(first, Reserve(m_ws.workBuffers[2], 2 * static_cast<int64_t>(m_t.nWidth) * Abs(m_t.nHeight)));

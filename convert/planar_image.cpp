@@ -5,6 +5,7 @@
 #include "convert/conversion_matrix.h"
 #include "convert/conversion_status.h"
 #include "convert/convert_memory.h"
+#include "convert/plane_helper.h"
 #include "convert/scaling_quality.h"
 #include "core/media/video_format.h"
 #include "primitives/image/image_operations.h"
@@ -67,25 +68,55 @@ const uint8_t* RgbTop(const uint8_t* pixels, const K_VID_PROPS& props, int32_t* 
 
 bool SameRectSize(const ImageRect& a, const ImageRect& b) { return a.width == b.width && a.height == b.height; }
 
-HRESULT ResizePlanes(const PlanarImage& s, const PlanarImage& t, int32_t lumaMode, int32_t chromaMode) {
+HRESULT ResizeOnePlane(const PlanarImage& s, const PlanarImage& t, int p, int32_t mode, bool border) {
+  const ImageRect& sr = s.rects[p];
+  const ImageRect& tr = t.rects[p];
+  if (mode == 8 && (tr.width > sr.width || tr.height > sr.height)) mode = 4;
+  if (border) FillImage8(static_cast<uint8_t>(t.blackLevels[p]), t.planes[p], t.steps[p], t.sizes[p].width, t.sizes[p].height);
+  if (tr.width < 1 || tr.height < 1 || sr.width < 1 || sr.height < 1) return S_OK;
+  PrimitiveStatus status;
+  uint8_t* dst = PlaneAt(t, p, tr.x, tr.y);
+  if (SameRectSize(sr, tr)) {
+    status = CopyImage8(PlaneAt(s, p, sr.x, sr.y), s.steps[p], dst, t.steps[p], tr.width, tr.height);
+  } else {
+    status = ResizeByFactor8(s.planes[p], s.sizes[p], s.steps[p], sr, dst, t.steps[p], {tr.width, tr.height},
+                             static_cast<double>(tr.width) / sr.width, static_cast<double>(tr.height) / sr.height,
+                             MapScalingQuality(mode, nullptr, true));
+  }
+  return status < 0 ? HResultOfStatus(status) : S_OK;
+}
+
+struct LumaTask {
+  const PlanarImage* s;
+  const PlanarImage* t;
+  int32_t mode;
+  bool border;
+};
+
+HRESULT RunLumaTask(void* context) {
+  const auto* task = static_cast<const LumaTask*>(context);
+  return ResizeOnePlane(*task->s, *task->t, 0, task->mode, task->border);
+}
+
+// Below this many target luma pixels a hand-over costs more than it saves.
+constexpr int64_t kHelperMinimumPixels = 64 * 1024;
+
+HRESULT ResizePlanes(const PlanarImage& s, const PlanarImage& t, int32_t lumaMode, int32_t chromaMode,
+                     PlaneHelper* helper) {
   const bool border = RectsLeaveBorder(t);
+  // Each plane reads and writes only its own memory: the luma plane on the
+  // helper, the chroma planes here, the same bytes as one after the other.
+  const int64_t lumaPixels = static_cast<int64_t>(t.rects[0].width) * t.rects[0].height;
+  LumaTask luma{&s, &t, lumaMode, border};
+  if (helper && lumaPixels >= kHelperMinimumPixels && helper->Start(RunLumaTask, &luma)) {
+    HRESULT chroma = ResizeOnePlane(s, t, 1, chromaMode, border);
+    if (SUCCEEDED(chroma)) chroma = ResizeOnePlane(s, t, 2, chromaMode, border);
+    const HRESULT first = helper->Join();
+    return FAILED(first) ? first : chroma;
+  }
   for (int p = 0; p < 3; ++p) {
-    int32_t mode = p == 0 ? lumaMode : chromaMode;
-    const ImageRect& sr = s.rects[p];
-    const ImageRect& tr = t.rects[p];
-    if (mode == 8 && (tr.width > sr.width || tr.height > sr.height)) mode = 4;
-    if (border) FillImage8(static_cast<uint8_t>(t.blackLevels[p]), t.planes[p], t.steps[p], t.sizes[p].width, t.sizes[p].height);
-    if (tr.width < 1 || tr.height < 1 || sr.width < 1 || sr.height < 1) continue;
-    PrimitiveStatus status;
-    uint8_t* dst = PlaneAt(t, p, tr.x, tr.y);
-    if (SameRectSize(sr, tr)) {
-      status = CopyImage8(PlaneAt(s, p, sr.x, sr.y), s.steps[p], dst, t.steps[p], tr.width, tr.height);
-    } else {
-      status = ResizeByFactor8(s.planes[p], s.sizes[p], s.steps[p], sr, dst, t.steps[p], {tr.width, tr.height},
-                               static_cast<double>(tr.width) / sr.width, static_cast<double>(tr.height) / sr.height,
-                               MapScalingQuality(mode, nullptr, true));
-    }
-    if (status < 0) return HResultOfStatus(status);
+    const HRESULT hr = ResizeOnePlane(s, t, p, p == 0 ? lumaMode : chromaMode, border);
+    if (FAILED(hr)) return hr;
   }
   return S_OK;
 }
@@ -187,7 +218,8 @@ HRESULT InitRgbImage(PlanarImage* image, uint8_t* pixels, const K_VID_PROPS& pro
   return S_OK;
 }
 
-HRESULT InitPlanarImage(PlanarImage* image, const uint8_t* pixels, const K_VID_PROPS& props, uint8_t* buffer) {
+HRESULT InitPlanarImage(PlanarImage* image, const uint8_t* pixels, const K_VID_PROPS& props, uint8_t* buffer,
+                        PlaneHelper* helper) {
   ResetPlanarImage(image);
   const int32_t w = props.nWidth, h = Abs(props.nHeight), rb = Abs(props.nRowBytes);
   const eZTCC fcc = props.fccType;
@@ -210,12 +242,12 @@ HRESULT InitPlanarImage(PlanarImage* image, const uint8_t* pixels, const K_VID_P
         status = fcc == eZTCC_RGB24 ? ConvertRgb24ToPlanar422(top, step, planes, image->steps, w, h)
                                     : ConvertRgb32ToPlanar422(top, step, planes, image->steps, w, h);
       } else if (fcc == eZTCC_YUY2) {
-        status = ConvertYuy2ToPlanar422(pixels, rb, planes, image->steps, w, h);
+        status = UnpackRows422(helper, ConvertYuy2ToPlanar422, pixels, rb, planes, image->steps, w, h);
       } else if (fcc == eZTCC_YVYU) {
         // Y V Y U: the exchanged form puts U in plane 1.
-        status = ConvertYuy2ToPlanar422Yv16(pixels, rb, planes, image->steps, w, h);
+        status = UnpackRows422(helper, ConvertYuy2ToPlanar422Yv16, pixels, rb, planes, image->steps, w, h);
       } else {
-        status = ConvertUyvyToPlanar422(pixels, rb, planes, image->steps, w, h);
+        status = UnpackRows422(helper, ConvertUyvyToPlanar422, pixels, rb, planes, image->steps, w, h);
       }
       break;
     }
@@ -337,12 +369,12 @@ HRESULT WritePlanarImage(const PlanarImage& im, uint8_t* target, eZTCC fcc, int3
 }
 
 HRESULT ResizePlanarImage(const PlanarImage& source, const PlanarImage& target, int32_t lumaMode, int32_t chromaMode,
-                          CHeapBlob& block) {
+                          CHeapBlob& block, PlaneHelper* helper) {
   const bool srcRgb = source.kind == kPlanarImageRgb24 || source.kind == kPlanarImageRgb32;
   const bool dstRgb = target.kind == kPlanarImageRgb24 || target.kind == kPlanarImageRgb32;
   if (srcRgb && dstRgb) return ResizePackedRgb(source, target, lumaMode, block);
   if (source.kind == kPlanarImagePlanes && target.kind == kPlanarImagePlanes)
-    return ResizePlanes(source, target, lumaMode, chromaMode);
+    return ResizePlanes(source, target, lumaMode, chromaMode, helper);
   if (source.kind != kPlanarImagePlanes || !dstRgb) return E_UNEXPECTED;
   // Planes into RGB: a 4:2:2 twin of the target, then the packed writer.
   const int32_t w = target.sizes[0].width, h = target.sizes[0].height;
@@ -362,7 +394,7 @@ HRESULT ResizePlanarImage(const PlanarImage& source, const PlanarImage& target, 
     const ImageRect& r = target.rects[0];
     twin.rects[p] = {r.x / 2, r.y, r.width / 2, r.height};
   }
-  hr = ResizePlanes(source, twin, lumaMode, chromaMode);
+  hr = ResizePlanes(source, twin, lumaMode, chromaMode, helper);
   if (FAILED(hr)) return hr;
   return WritePlanarImage(twin, target.planes[0], static_cast<eZTCC>(target.fccType), target.steps[0],
                           block.m_pData + twinBytes);

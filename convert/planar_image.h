@@ -10,6 +10,8 @@
 #include "platform/base/hresult.h"
 #include "primitives/resize/resize_types.h"
 
+class PlaneHelper;
+
 inline constexpr int32_t kPlanarImageEmpty = 0;
 inline constexpr int32_t kPlanarImagePlanes = 1;
 inline constexpr int32_t kPlanarImageRgb24 = 3;
@@ -34,7 +36,9 @@ HRESULT InitRgbImage(PlanarImage* image, uint8_t* pixels, const K_VID_PROPS& pro
 // Planes for a picture: 4:2:2 in `buffer` for packed YUV and RGB (filled from
 // pixels when given), 4:2:0 for NV12 (in the buffer), I420 and YV12 (over the
 // pixels, or the buffer without them). 0x80040201 for other formats.
-HRESULT InitPlanarImage(PlanarImage* image, const uint8_t* pixels, const K_VID_PROPS& props, uint8_t* buffer);
+// With a helper, a large packed 4:2:2 picture is split in two halves of rows.
+HRESULT InitPlanarImage(PlanarImage* image, const uint8_t* pixels, const K_VID_PROPS& props, uint8_t* buffer,
+                        PlaneHelper* helper = nullptr);
 // Plane rectangles from a placement rectangle (the chroma ones subsampled).
 void SetImageRect(PlanarImage* image, const PictureRect* rect);
 // Every other row from the given field (negative: the plane unchanged).
@@ -46,5 +50,6 @@ bool RectsLeaveBorder(const PlanarImage& image);
 HRESULT WritePlanarImage(const PlanarImage& image, uint8_t* target, eZTCC fcc, int32_t step, uint8_t* temporary);
 // Resizes source into target by the rectangles (planes: lumaMode for luma,
 // chromaMode for chroma). `block` grows for the twins the RGB routes need.
+// With a helper, a large luma plane is resized on it beside the chroma planes.
 HRESULT ResizePlanarImage(const PlanarImage& source, const PlanarImage& target, int32_t lumaMode, int32_t chromaMode,
-                          CHeapBlob& block);
+                          CHeapBlob& block, PlaneHelper* helper = nullptr);

@@ -185,7 +185,10 @@ HRESULT BuildVerticalWeights(ResizeWeightsCache* cache, int32_t srcN, int32_t ds
   return S_OK;
 }
 
-ResizeContext::~ResizeContext() { pool.Stop(INFINITE, false); }
+ResizeContext::~ResizeContext() {
+  pool.Stop(INFINITE, false);
+  rowHelper.Stop();
+}
 
 void ResizeContext::Reset() {
   CriticalSectionLock guard(lock);
@@ -195,4 +198,5 @@ void ResizeContext::Reset() {
   }
   for (CHeapBlob& block : workBlocks) HeapBlobFree(block);
   pool.Stop(INFINITE, false);
+  rowHelper.Stop();
 }

@@ -8,6 +8,7 @@
 
 #include "convert/picture_placement.h"
 #include "convert/plane_geometry.h"
+#include "convert/plane_helper.h"
 #include "convert/slice_pool.h"
 #include "convert/video_image_resize.h"
 #include "core/memory/blob_holder.h"
@@ -110,6 +111,7 @@ class ResizeContext {
   HRESULT AllocWorkPlanes(int32_t blockIndex, const ImageSize* sizes, uint8_t** planes, int32_t* steps);
 
   SlicePool pool;
+  PlaneHelper rowHelper;  // the lower half of a 4:2:2 unpack or pack
   CHeapBlob workBlocks[3];
   ResizeLane lanes[3];  // 0 luma, 1 and 2 chroma
   CriticalSection lock;

@@ -91,12 +91,28 @@ HRESULT SlicePool::CreateSlicePool(SliceWorkerKind kind, void* job, bool async, 
     CriticalSectionLock lock(m_cs);
     m_pJob = job;
   }
-  for (int32_t i = 0; i < m_nCount; ++i) {
-    m_pResults[i] = S_OK;
+  // A synchronous conversion runs slice 0 on the calling thread, which would
+  // otherwise only sleep: one wake-up and one done signal fewer per job, and
+  // the slice starts at once. Its done event stays set (it is set once here).
+  const bool callerSlice = !async && kind == SliceWorkerKind::Conversion;
+  const int32_t firstWorker = callerSlice ? 1 : 0;
+  for (int32_t i = 0; i < m_nCount; ++i) m_pResults[i] = S_OK;
+  for (int32_t i = firstWorker; i < m_nCount; ++i) {
     ResetEvent(m_pDoneEvents[i].Get());
     WakeWorkerThread(&m_pWorkers[i], nullptr);
   }
   if (async) return S_OK;
+  if (callerSlice) {
+    // The other slices still read the job: nothing may leave before the wait.
+    try {
+      m_pResults[0] = RunConversionSlice(job, 0, m_nCount);
+    } catch (const std::bad_alloc&) {
+      m_pResults[0] = E_OUTOFMEMORY;
+    } catch (...) {
+      m_pResults[0] = E_FAIL;
+    }
+    if (WaitForSingleObject(m_pDoneEvents[0].Get(), 0) != WAIT_OBJECT_0) SetEvent(m_pDoneEvents[0].Get());
+  }
   Wait(INFINITE);
   if (kind == SliceWorkerKind::Conversion) {
     for (int32_t i = 0; i < m_nCount; ++i)
@@ -132,7 +148,8 @@ void SlicePool::Stop(DWORD timeoutMs, bool terminate) {
 }
 
 HRESULT SlicePool::RunConversionSlice(void* job, int32_t slice, int32_t count) {
-  const ConversionRequest part = MakeConversionSlice(static_cast<const ConversionRequest*>(job), slice, count);
+  const ConversionRequest part = MakeConversionBlock(static_cast<const ConversionRequest*>(job), slice, count);
+  if (part.sourceProps.nHeight == 0 || part.targetProps.nHeight == 0) return S_OK;
   return RunSlicesOnThreadPool(part.source, part.target, &part.sourceProps, &part.targetProps, 1);
 }
 

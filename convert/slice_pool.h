@@ -1,7 +1,9 @@
 #pragma once
 // A set of worker threads that run one job cut into slices, slice i of n
 // on worker i, while the caller waits for all of them. Workers are started
-// once and reused; a start with another count (or kind) replaces them.
+// once and reused; a start with another count (or kind) replaces them. A
+// synchronous conversion runs its slice 0 on the calling thread instead of
+// waking worker 0 (the same rows, so the same bytes).
 #include "core/threads/slice_workers.h"
 
 class ResizeContext;

@@ -34,7 +34,33 @@ void SliceSide(K_VID_PROPS& props, const uint8_t*& base, int32_t i, int32_t n) {
   base += first * r;
 }
 
+void BlockSide(K_VID_PROPS& props, const uint8_t*& base, int32_t i, int32_t n) {
+  const bool negative = props.nHeight < 0;
+  const int64_t h = negative ? -static_cast<int64_t>(props.nHeight) : props.nHeight;
+  const int64_t a = h * i / n, b = h * (i + 1) / n;
+  const int64_t firstBufferRow = IsBottomUpProps(props) ? h - b : a;
+  const int32_t rows = static_cast<int32_t>(b - a);
+  props.nHeight = negative ? -rows : rows;
+  props.eInterlace = eKI_Progressive;
+  props.eVideoFormat = eKVF_Custom;
+  base += firstBufferRow * props.nRowBytes;
+}
+
 }  // namespace
+
+ConversionRequest MakeConversionBlock(const ConversionRequest* request, int32_t i, int32_t n) {
+  ConversionRequest block;
+  std::memset(&block, 0, sizeof(block));
+  if (!request || n < 1 || i < 0 || i >= n) return block;
+  block = *request;
+  const uint8_t* src = block.source;
+  const uint8_t* dst = block.target;
+  BlockSide(block.sourceProps, src, i, n);
+  BlockSide(block.targetProps, dst, i, n);
+  block.source = src;
+  block.target = const_cast<uint8_t*>(dst);
+  return block;
+}
 
 bool ShouldSliceConversion(const K_VID_PROPS& s, const K_VID_PROPS& t) {
   return DecisionFourCC(s.fccType) != DecisionFourCC(t.fccType) && VideoFieldOrder(&s) * VideoFieldOrder(&t) >= 0;

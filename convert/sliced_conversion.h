@@ -1,6 +1,11 @@
 #pragma once
-// Equal-size pixel-format changes cut into interleaved row slices (slice i
-// of n holds display rows i, i + n, ...), run on a workspace's slice pool.
+// Equal-size pixel-format changes cut into slices of rows. The workspace's
+// slice pool gives each worker a block of consecutive rows: a worker then
+// streams through memory of its own, and no cache line is written by two
+// threads (rows whose size is not a multiple of the line share lines). The
+// calling thread's own cut interleaves rows (slice i of n holds display rows
+// i, i + n, ...). Every row converts on its own, so both give the one pass's
+// bytes.
 #include <cstdint>
 
 #include "core/media/media_records.h"
@@ -21,6 +26,11 @@ struct ConversionRequest {
 // progressive; bottom-up sides start at the buffer row that holds display
 // row i's slice. A null request gives a zeroed record.
 ConversionRequest MakeConversionSlice(const ConversionRequest* request, int32_t i, int32_t n);
+
+// Slice i of n as a block of consecutive display rows, [H i / n, H (i + 1) / n),
+// on each side at that side's storage order; a slice may hold no rows. A null
+// request gives a zeroed record.
+ConversionRequest MakeConversionBlock(const ConversionRequest* request, int32_t i, int32_t n);
 
 // Converts through the matrix. sliceCount 1 or less: the one pass. More:
 // when the formats differ (HDYC taken as UYVY, RGB32 as ARGB32) and the

@@ -44,8 +44,39 @@ class CallBlock {
 
 }  // namespace
 
+namespace {
+
+// Sixteen bytes of (a w0 + b w1 + c w2) >> 8 clamped to 255, in 32-bit sums
+// (three full products exceed 16 bits): each 16-bit pair (a, b) times
+// (w0, w1) and (c, 0) times (w2, 0) in one multiply-add each.
+inline __m128i Blend16(__m128i a, __m128i b, __m128i c, __m128i wab, __m128i wc) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i a8[2] = {_mm_unpacklo_epi8(a, zero), _mm_unpackhi_epi8(a, zero)};
+  const __m128i b8[2] = {_mm_unpacklo_epi8(b, zero), _mm_unpackhi_epi8(b, zero)};
+  const __m128i c8[2] = {_mm_unpacklo_epi8(c, zero), _mm_unpackhi_epi8(c, zero)};
+  __m128i halves[2];
+  for (int h = 0; h < 2; ++h) {
+    __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi16(a8[h], b8[h]), wab);
+    __m128i hi = _mm_madd_epi16(_mm_unpackhi_epi16(a8[h], b8[h]), wab);
+    lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(c8[h], zero), wc));
+    hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(c8[h], zero), wc));
+    // At most 3 x 255 x 255 >> 8 = 762: fits the signed 16-bit pack.
+    halves[h] = _mm_packs_epi32(_mm_srli_epi32(lo, 8), _mm_srli_epi32(hi, 8));
+  }
+  return _mm_packus_epi16(halves[0], halves[1]);
+}
+
+inline __m128i Load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+}  // namespace
+
 void BlendRows2(uint8_t* d, const uint8_t* a, const uint8_t* b, int32_t n, uint8_t w0, uint8_t w1) {
-  for (int32_t x = 0; x < n; ++x) {
+  const __m128i wab = _mm_set1_epi32(static_cast<int32_t>(w0) | (static_cast<int32_t>(w1) << 16));
+  const __m128i zero = _mm_setzero_si128();
+  int32_t x = 0;
+  for (; x + 16 <= n; x += 16)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), Blend16(Load16(a + x), Load16(b + x), zero, wab, zero));
+  for (; x < n; ++x) {
     const uint32_t v = (a[x] * w0 + b[x] * w1) >> 8;
     d[x] = static_cast<uint8_t>(v > 255 ? 255 : v);
   }
@@ -53,7 +84,13 @@ void BlendRows2(uint8_t* d, const uint8_t* a, const uint8_t* b, int32_t n, uint8
 
 void BlendRows3(uint8_t* d, const uint8_t* a, const uint8_t* b, const uint8_t* c, int32_t n, uint8_t w0, uint8_t w1,
                 uint8_t w2) {
-  for (int32_t x = 0; x < n; ++x) {
+  const __m128i wab = _mm_set1_epi32(static_cast<int32_t>(w0) | (static_cast<int32_t>(w1) << 16));
+  const __m128i wc = _mm_set1_epi32(static_cast<int32_t>(w2));
+  int32_t x = 0;
+  for (; x + 16 <= n; x += 16)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x),
+                     Blend16(Load16(a + x), Load16(b + x), Load16(c + x), wab, wc));
+  for (; x < n; ++x) {
     const uint32_t v = (a[x] * w0 + b[x] * w1 + c[x] * w2) >> 8;
     d[x] = static_cast<uint8_t>(v > 255 ? 255 : v);
   }

@@ -6,6 +6,7 @@
 #include "convert/conversion_status.h"
 #include "convert/convert_memory.h"
 #include "convert/plane_resize_job.h"
+#include "convert/plane_helper.h"
 #include "convert/resize_context.h"
 #include "convert/rgb_yuv_image.h"
 #include "core/media/video_format.h"
@@ -282,13 +283,14 @@ HRESULT ResizeContext::ConvertYuvLayouts(const uint8_t* source, uint8_t* target,
   hr = AllocWorkPlanes(k++, sSizes, planes, sSteps);
   if (FAILED(hr)) return hr;
   if (sf == eZTCC_UYVY) {
-    hr = Checked(ConvertUyvyToPlanar422(S + sOff[0], ss[0], planes, sSteps, sw, sh));
+    hr = Checked(UnpackRows422(&rowHelper, ConvertUyvyToPlanar422, S + sOff[0], ss[0], planes, sSteps, sw, sh));
   } else if (sf == eZTCC_YUY2) {
-    hr = Checked(ConvertYuy2ToPlanar422(S + sOff[0], ss[0], planes, sSteps, sw, sh));
+    hr = Checked(UnpackRows422(&rowHelper, ConvertYuy2ToPlanar422, S + sOff[0], ss[0], planes, sSteps, sw, sh));
   } else {
     uint8_t* const swapped[3] = {planes[0], planes[2], planes[1]};
     const int32_t swappedSteps[3] = {sSteps[0], sSteps[2], sSteps[1]};
-    hr = Checked(ConvertYuy2ToPlanar422(S + sOff[0], ss[0], swapped, swappedSteps, sw, sh));
+    hr = Checked(
+        UnpackRows422(&rowHelper, ConvertYuy2ToPlanar422, S + sOff[0], ss[0], swapped, swappedSteps, sw, sh));
   }
   if (FAILED(hr)) return hr;
   for (int i = 0; i < 3; ++i) sPlanes[i] = planes[i];
@@ -303,12 +305,14 @@ HRESULT ResizeContext::ConvertYuvLayouts(const uint8_t* source, uint8_t* target,
     if (FAILED(hr)) return hr;
     uint8_t* block = BlobGetData(workBlocks[k++], 0);
     if (!block) return E_OUTOFMEMORY;
-    hr = Checked(ConvertPlanar422ToYuy2(roles, tSteps, block, 2 * dw, dw, dh));
+    hr = Checked(PackRows422(&rowHelper, ConvertPlanar422ToYuy2, roles, tSteps, block, 2 * dw, dw, dh));
     if (FAILED(hr)) return hr;
     return Checked(SwapUyvyToYuy2(block, 2 * dw, packedTarget, targetStep, dw, dh));
   }
-  if (tf == eZTCC_YUY2) return Checked(ConvertPlanar422ToYuy2(roles, tSteps, packedTarget, targetStep, dw, dh));
+  if (tf == eZTCC_YUY2)
+    return Checked(PackRows422(&rowHelper, ConvertPlanar422ToYuy2, roles, tSteps, packedTarget, targetStep, dw, dh));
   const uint8_t* const swapped[3] = {tPlanes[0], tPlanes[2], tPlanes[1]};
   const int32_t swappedSteps[3] = {tSteps[0], tSteps[2], tSteps[1]};
-  return Checked(ConvertPlanar422ToYuy2(swapped, swappedSteps, packedTarget, targetStep, dw, dh));
+  return Checked(
+      PackRows422(&rowHelper, ConvertPlanar422ToYuy2, swapped, swappedSteps, packedTarget, targetStep, dw, dh));
 }

@@ -96,6 +96,49 @@ TEST(SlicePoolThreaded, AutomaticCountFollowsTheThreadsAffinity) {
   EXPECT_EQ(AutomaticSliceCount(4), std::min(4, CPU_COUNT(&saved)));
 }
 
+// The pool's conversion equals the one pass byte for byte for every pair of
+// formats the sliced conversion takes, at worker counts below, at and above
+// four, with odd and bottom-up heights and pictures of fewer rows than workers.
+TEST(SlicePoolThreaded, EveryPairEqualsTheOnePassAtEveryCount) {
+  const eZTCC formats[] = {eZTCC_RGB32, eZTCC_ARGB32, eZTCC_RGB24, eZTCC_UYVY, eZTCC_HDYC, eZTCC_YUY2, eZTCC_v210};
+  struct Shape {
+    int32_t width, height;
+  };
+  const Shape shapes[] = {{1920, 61}, {38, 7}, {38, -13}, {22, 3}};
+  const int32_t counts[] = {2, 3, 4, 5, 8};
+  SlicePool pool;
+  int32_t sliced = 0;
+  for (const Shape& shape : shapes) {
+    for (eZTCC s : formats) {
+      for (eZTCC t : formats) {
+        const int32_t h = shape.height;
+        const K_VID_PROPS sp = Props(s, shape.width, IsRgbPacked(s) ? h : std::abs(h));
+        const K_VID_PROPS tp = Props(t, shape.width, IsRgbPacked(t) ? -h : std::abs(h));
+        if (!ShouldSliceConversion(sp, tp)) continue;
+        GuardedBuffer src(PictureBytes(sp));
+        FillRandom(sp, src.Data(), 31);
+        GuardedBuffer once(PictureBytes(tp), 0x5a);
+        const HRESULT expected = RunSlicesOnThreadPool(src.Data(), once.Data(), &sp, &tp, 1);
+        for (int32_t n : counts) {
+          SCOPED_TRACE(testing::Message() << FccName(s) << " -> " << FccName(t) << " " << shape.width << " x " << h
+                                          << ", " << n << " workers");
+          GuardedBuffer pooled(PictureBytes(tp), 0x5a);
+          ConversionRequest request{};
+          request.sourceProps = sp;
+          request.targetProps = tp;
+          request.source = src.Data();
+          request.target = pooled.Data();
+          ASSERT_EQ(pool.CreateSlicePool(SliceWorkerKind::Conversion, &request, false, n, 4), expected);
+          ASSERT_TRUE(pooled.GuardsIntact());
+          ASSERT_EQ(pooled.Bytes(), once.Bytes());
+        }
+        ++sliced;
+      }
+    }
+  }
+  EXPECT_EQ(sliced, 4 * 38);  // 7 x 7 pairs less the 7 same ones and HDYC/UYVY, RGB32/ARGB32 both ways
+}
+
 // Two workspaces converting at once on their own pools.
 TEST(SlicePoolThreaded, WorkspacesConvertInParallel) {
   auto run = [] {

@@ -40,6 +40,34 @@ TEST(MakeConversionSlice, RowsStepsAndBottomUpStarts) {
   EXPECT_EQ(none.targetProps.nHeight, 0);
 }
 
+TEST(MakeConversionBlock, ConsecutiveRowsAtEachSidesStorageOrder) {
+  ConversionRequest whole{};
+  whole.sourceProps = Props(eZTCC_UYVY, 16, 1081, eKI_Field1First);
+  whole.targetProps = Props(eZTCC_RGB32, 16, 5);  // bottom-up
+  uint8_t base[1];
+  whole.source = base;
+  whole.target = base;
+  const ptrdiff_t r = whole.sourceProps.nRowBytes;
+  const int32_t rows[] = {270, 270, 270, 271};
+  for (int32_t i = 0; i < 4; ++i) {
+    const ConversionRequest b = MakeConversionBlock(&whole, i, 4);
+    EXPECT_EQ(b.sourceProps.nHeight, rows[i]);
+    EXPECT_EQ(b.sourceProps.nRowBytes, r);
+    EXPECT_EQ(b.sourceProps.eInterlace, eKI_Progressive);
+    EXPECT_EQ(b.source, base + 270 * i * r);
+  }
+  // Bottom-up, 5 rows in 2: display rows 0 and 1 are the last two buffer rows.
+  const ptrdiff_t tr = whole.targetProps.nRowBytes;
+  const ConversionRequest b0 = MakeConversionBlock(&whole, 0, 2), b1 = MakeConversionBlock(&whole, 1, 2);
+  EXPECT_EQ(b0.target, base + 3 * tr);
+  EXPECT_EQ(b0.targetProps.nHeight, 2);
+  EXPECT_EQ(b1.target, base);
+  EXPECT_EQ(b1.targetProps.nHeight, 3);
+  // More blocks than rows: some hold none.
+  EXPECT_EQ(MakeConversionBlock(&whole, 0, 8).targetProps.nHeight, 0);
+  EXPECT_EQ(MakeConversionBlock(nullptr, 0, 2).source, nullptr);
+}
+
 TEST(ShouldSliceConversion, Decision) {
   EXPECT_TRUE(ShouldSliceConversion(Props(eZTCC_YUY2, 8, 8, eKI_Field1First), Props(eZTCC_UYVY, 8, 8, eKI_Field1First)));
   EXPECT_FALSE(ShouldSliceConversion(Props(eZTCC_YUY2, 8, 8, eKI_Field1First), Props(eZTCC_UYVY, 8, 8, eKI_Field2First)));

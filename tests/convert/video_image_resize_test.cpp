@@ -264,6 +264,41 @@ TEST(BlendRows, FlatAreaRules) {
   EXPECT_EQ(out[5], 7);
 }
 
+// Two- and three-tap blends against the formula, sample by sample: every
+// row length around the 16-byte blocks, weights whose sum passes 256 (the
+// clamp) and the extremes of both.
+TEST(BlendRows, TwoAndThreeTapsEqualTheFormula) {
+  uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<uint8_t>(seed >> 16);
+  };
+  const uint8_t weights[][3] = {{0, 0, 0}, {255, 255, 255}, {128, 128, 0}, {85, 86, 85}, {200, 40, 16}, {1, 0, 255}};
+  for (int32_t n = 0; n <= 70; ++n) {
+    std::vector<uint8_t> a(n + 1), b(n + 1), c(n + 1);
+    for (int32_t x = 0; x <= n; ++x) {
+      a[x] = next();
+      b[x] = next();
+      c[x] = next();
+    }
+    if (n > 2) a[1] = b[1] = c[1] = 255;
+    for (const auto& w : weights) {
+      SCOPED_TRACE(testing::Message() << "length " << n << " weights " << int(w[0]) << " " << int(w[1]) << " "
+                                      << int(w[2]));
+      std::vector<uint8_t> two(n + 1, 0x3c), three(n + 1, 0x3c);
+      BlendRows2(two.data(), a.data(), b.data(), n, w[0], w[1]);
+      BlendRows3(three.data(), a.data(), b.data(), c.data(), n, w[0], w[1], w[2]);
+      for (int32_t x = 0; x < n; ++x) {
+        const uint32_t v2 = (a[x] * w[0] + b[x] * w[1]) >> 8, v3 = (a[x] * w[0] + b[x] * w[1] + c[x] * w[2]) >> 8;
+        ASSERT_EQ(two[x], v2 > 255 ? 255 : v2) << "x " << x;
+        ASSERT_EQ(three[x], v3 > 255 ? 255 : v3) << "x " << x;
+      }
+      EXPECT_EQ(two[n], 0x3c);  // nothing past the row
+      EXPECT_EQ(three[n], 0x3c);
+    }
+  }
+}
+
 // The lane's field-slicing switch (off in the system) gives the same planes;
 // with an odd row count the first field's extra row is written too.
 TEST(ResizeVideoImageThreaded, FieldSlicingMatchesOneThread) {
