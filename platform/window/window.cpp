@@ -46,7 +46,7 @@ struct WindowRecord {
   LONG_PTR userData = 0;
   bool messageOnly = false;
   RECT messageRect{};
-  bool nativeGone = false;
+  std::atomic<bool> nativeGone{false};
   bool destroying = false;
 };
 
