@@ -162,6 +162,7 @@ HRESULT KTransition::ConvertFrameForTransition(IKFrameService* service, IZTFrame
 }
 
 bool KTransition::SetupFadeTransition(BSTR transition, const K_AV_PROPS* secondProps) {
+  CriticalSectionLock setup(m_setupLock);
   const OLECHAR* t = transition && transition[0] ? transition : u"fade";
   const std::u16string_view text(t, transition && transition[0] ? SysStringLen(transition) : 4);
   bool changed = false;

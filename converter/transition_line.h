@@ -41,6 +41,9 @@ class KTransition : public AutoObjBase<KTransition, IUnknown> {
                    BSTR transition, BSTR line, IUnknown* owner, ComPtr<IZTFrame>* output);
 
   CriticalSection m_callLock;
+  // The transition text and its fade picture, set up by the caller and by
+  // the core module's worker for an asynchronous call.
+  CriticalSection m_setupLock;
   FrameProcessor m_processor;
   TransitionDxState m_dx;
   ComPtr<IZTFrame> m_pFadePicture;
