@@ -449,10 +449,7 @@ class X11Backend final : public WindowBackend {
     XWindowAttributes a;
     if (!Attributes(hwnd, &a)) return false;
     if (a.depth != 24 && a.depth != 32) return Fail(ERROR_NOT_SUPPORTED);
-    if (a.depth == DefaultDepth(ctrl_, screen_) && PutShared(hwnd, pixels, pitch, width, height)) {
-      g_sharedPuts.fetch_add(1);
-      return true;
-    }
+    if (a.depth == DefaultDepth(ctrl_, screen_) && PutShared(hwnd, pixels, pitch, width, height)) return true;
     const bool put = Call([&] {
       XImage image{};
       image.width = width;
@@ -470,10 +467,12 @@ class X11Backend final : public WindowBackend {
       image.green_mask = 0x00FF00;
       image.blue_mask = 0x0000FF;
       if (!XInitImage(&image)) return;
+      // Counted before the request goes out, so whoever reads the picture
+      // back from the server also sees the count.
+      g_plainPuts.fetch_add(1);
       XPutImage(ctrl_, ToWindow(hwnd), gc_, &image, 0, 0, 0, 0, static_cast<unsigned>(width),
                 static_cast<unsigned>(height));
     });
-    if (put) g_plainPuts.fetch_add(1);
     return put;
   }
 
@@ -601,6 +600,7 @@ class X11Backend final : public WindowBackend {
       for (int32_t y = 0; y < height; ++y)
         std::memcpy(shmImage_->data + static_cast<ptrdiff_t>(y) * shmImage_->bytes_per_line,
                     pixels + static_cast<ptrdiff_t>(y) * pitch, static_cast<size_t>(width) * 4);
+      g_sharedPuts.fetch_add(1);
       XShmPutImage(ctrl_, ToWindow(hwnd), gc_, shmImage_, 0, 0, 0, 0, static_cast<unsigned>(width),
                    static_cast<unsigned>(height), False);
       done = true;
