@@ -12,11 +12,8 @@
 #include <vector>
 
 #include "bench/library_comparison.h"
-
+#include "bench/live_road_setup.h"
 #include "bench/pseudo_random_bytes.h"
-#include "core/props/props_typed.h"
-#include "platform/com/class_table.h"
-#include "core_module_stand_in/core_module.h"
 #include "device_stand_ins/d3d9/d3d9_testing.h"
 #include "platform/window/window_testing.h"
 #include "primitives/dispatch/processor_tier.h"
@@ -57,30 +54,38 @@ ComPtr<IKFrameInternal> Frame(IKFrameService* service, const std::vector<uint8_t
   return frame;
 }
 
+// Two 1080 UYVY frames of pseudo-random bytes, on the null display and a
+// fault-free device.
+struct TwoFrames {
+  bool Make(uint32_t seedA, uint32_t seedB) {
+    ResetWindowBackend("null", nullptr);
+    d3d9_test::SetFaults({});
+    service = BenchFrameService();
+    if (!service) return false;
+    a.resize(static_cast<size_t>(kWidth) * 2 * kHeight);
+    b.resize(a.size());
+    FillPseudoRandomBytes(a, seedA);
+    FillPseudoRandomBytes(b, seedB);
+    frames[0] = Frame(service.Get(), a);
+    frames[1] = Frame(service.Get(), b);
+    return true;
+  }
+  ComPtr<IKFrameService> service;
+  std::vector<uint8_t> a, b;
+  ComPtr<IKFrameInternal> frames[2];
+};
+
 void BM_RenderWindowPassUyvy1080Into720(benchmark::State& state) {
   PickedTier tier;
-  ResetWindowBackend("null", nullptr);
-  d3d9_test::SetFaults({});
-  ComPtr<IClassFactory> factory;
-  ComPtr<IKFrameService> service;
-  CoreModuleGetClassObject(CLSID_KFrameService, IID_IClassFactory, factory.PutVoid());
-  if (factory) factory->CreateInstance(nullptr, IID_IKFrameService, service.PutVoid());
-  if (!service) {
+  TwoFrames two;
+  if (!two.Make(7301u, 7302u)) {
     state.SkipWithError("no frame service");
     return;
   }
-  std::vector<uint8_t> a(static_cast<size_t>(kWidth) * 2 * kHeight), b(a.size());
-  FillPseudoRandomBytes(a, 7301u);
-  FillPseudoRandomBytes(b, 7302u);
-  ComPtr<IKFrameInternal> frames[2] = {Frame(service.Get(), a), Frame(service.Get(), b)};
-  const HWND host = null_window::CreateForeignWindow(nullptr, {0, 0, 1280, 720});
-  XMLParse::XMLNodePtr settings;
-  XMLParse::CreatePropsNode(&settings, u"k-props", nullptr, nullptr);
-  XMLParse::PropsSetString(settings, u"maintain_ar", u"true");
+  ComPtr<IKFrameInternal>* frames = two.frames;
   {
-    auto preview = std::make_unique<D3DPreviewEx2>(settings);
-    preview->PreviewAttachWindow(nullptr, reinterpret_cast<intptr_t>(host), 0);
-    preview->PreviewShowVideo(false, true);
+    PreviewInHost host;
+    D3DPreviewEx2* preview = &host.Preview();
     preview->EnsureRenderThread();
     int i = 0;
     for (auto _ : state) {
@@ -93,7 +98,6 @@ void BM_RenderWindowPassUyvy1080Into720(benchmark::State& state) {
       while (!w || d3d9_test::PresentCount(w) < target) Sleep(0);
     }
   }
-  null_window::DestroyForeignWindow(host);
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kWidth * kHeight);
 }
 BENCHMARK(BM_RenderWindowPassUyvy1080Into720)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -104,30 +108,17 @@ BENCHMARK(BM_RenderWindowPassUyvy1080Into720)->UseRealTime()->Unit(benchmark::kM
 // wait for the preview: a frame that finds the queue full is dropped.
 void BM_RenderWindowShown50On60(benchmark::State& state) {
   PickedTier tier;
-  ResetWindowBackend("null", nullptr);
-  d3d9_test::SetFaults({});
-  ComPtr<IClassFactory> factory;
-  ComPtr<IKFrameService> service;
-  CoreModuleGetClassObject(CLSID_KFrameService, IID_IClassFactory, factory.PutVoid());
-  if (factory) factory->CreateInstance(nullptr, IID_IKFrameService, service.PutVoid());
-  if (!service) {
+  TwoFrames two;
+  if (!two.Make(7303u, 7304u)) {
     state.SkipWithError("no frame service");
     return;
   }
-  std::vector<uint8_t> a(static_cast<size_t>(kWidth) * 2 * kHeight), b(a.size());
-  FillPseudoRandomBytes(a, 7303u);
-  FillPseudoRandomBytes(b, 7304u);
-  ComPtr<IKFrameInternal> frames[2] = {Frame(service.Get(), a), Frame(service.Get(), b)};
-  const HWND host = null_window::CreateForeignWindow(nullptr, {0, 0, 1280, 720});
-  XMLParse::XMLNodePtr settings;
-  XMLParse::CreatePropsNode(&settings, u"k-props", nullptr, nullptr);
-  XMLParse::PropsSetString(settings, u"maintain_ar", u"true");
+  ComPtr<IKFrameInternal>* frames = two.frames;
   d3d9_test::SetDisplayTick(d3d9_test::DisplayTick::Always60Hz);
   double shownPerSecond = 0, dropped = 0;
   {
-    auto preview = std::make_unique<D3DPreviewEx2>(settings);
-    preview->PreviewAttachWindow(nullptr, reinterpret_cast<intptr_t>(host), 0);
-    preview->PreviewShowVideo(false, true);
+    PreviewInHost host;
+    D3DPreviewEx2* preview = &host.Preview();
     preview->EnsureRenderThread();
     // The first frame makes the window and the device.
     preview->PushFrame(frames[0].Get());
@@ -151,7 +142,6 @@ void BM_RenderWindowShown50On60(benchmark::State& state) {
     }
   }
   d3d9_test::SetDisplayTick(d3d9_test::DisplayTick::ByBackend);
-  null_window::DestroyForeignWindow(host);
   state.counters["shown_per_s"] = shownPerSecond;
   state.counters["dropped"] = dropped;
   char line[160];

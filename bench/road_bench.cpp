@@ -14,7 +14,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -22,16 +21,13 @@
 #include <string>
 
 #include "bench/library_comparison.h"
+#include "bench/live_road_setup.h"
 #include "converter/converter_object.h"
 #include "core/media/core_module_client.h"
 #include "core/props/props_typed.h"
 #include "live/live_source.h"
-#include "live/plugin_loader.h"
 #include "platform/com/bstr.h"
 #include "device_stand_ins/d3d9/d3d9_testing.h"
-#include "platform/loader/loader.h"
-#include "platform/registry/hive_store.h"
-#include "platform/text/utf_convert.h"
 #include "platform/window/window_testing.h"
 #include "preview/d3d_preview.h"
 
@@ -82,50 +78,21 @@ double Spent(const std::set<int>& threads, const std::map<int, double>& from, co
   return sum;
 }
 
-void SetProp(IZTProps* props, const char16_t* name, const char16_t* value) {
-  BSTR n = SysAllocString(name), v = SysAllocString(value);
-  props->PropsSet(n, v);
-  SysFreeString(n);
-  SysFreeString(v);
-}
-
 void BM_Road1080Device25To30Preview(benchmark::State& state) {
   const double runSeconds = static_cast<double>(state.range(0));
   ResetWindowBackend("null", nullptr);
   d3d9_test::SetFaults({});
-  char pattern[] = "/tmp/zt_bench_road_XXXXXX";
-  const char* dir = ::mkdtemp(pattern);
-  if (dir) ::setenv(kRegistryDirVariable, dir, 1);
-  HMODULE core = LoadLibraryW(Utf8ToUtf16(ZT_MODULE_DIR "/ZTCore.dll").c_str());
-  auto reg = reinterpret_cast<HRESULT (*)()>(core ? GetProcAddress(core, "DllRegisterServer") : nullptr);
-  if (!reg || FAILED(reg()) || !GetCoreFactory()) {
-    state.SkipWithError("the core module cannot be loaded");
-    return;
-  }
-  SetModuleFileNameForTests(Utf8ToUtf16(ZT_MODULE_DIR "/ZTMedia.so").c_str());
   const auto atStart = ThreadTimes();
-  ComPtr<IZTDevice> device;
-  ComPtr<IZTSource> source;
-  ComPtr<IZTProps> props;
-  if (FAILED(CreateZTLive(nullptr, IID_IZTDevice, device.PutVoid())) ||
-      FAILED(device->QueryInterface(IID_IZTSource, source.PutVoid())) ||
-      FAILED(device->QueryInterface(IID_IZTProps, props.PutVoid()))) {
-    state.SkipWithError("no live source");
+  PatternLiveSource live;
+  const std::string failed = live.Open();
+  if (!failed.empty()) {
+    state.SkipWithError(failed.c_str());
     return;
   }
-  SetProp(props.Get(), u"device_sharing", u"false");
-  BSTR params = SysAllocString(u"format=HD1080-25p");
-  HRESULT hr = device->DeviceSet(eZTDT_Video, 0, params);
-  SysFreeString(params);
-  if (SUCCEEDED(hr)) hr = device->DeviceOpen(nullptr, nullptr);
-  if (FAILED(hr)) {
-    state.SkipWithError("the test-pattern device cannot be opened");
-    return;
-  }
+  IZTSource* source = live.Source();
   ComPtr<IZTFrame> first;
   if (FAILED(source->SourceFrameGet(10'000'000, first.Put(), nullptr)) || !first) {
     state.SkipWithError("no frame from the live source");
-    device->DeviceClose();
     return;
   }
   const std::set<int> sourceThreads = NewThreads(atStart, ThreadTimes());
@@ -135,7 +102,6 @@ void BM_Road1080Device25To30Preview(benchmark::State& state) {
   // The new object holds no reference of its own: the one asked for is it.
   if (FAILED(CreateConverterObject(&raw)) || FAILED(raw->QueryInterface(IID_IZTConverter, converter.PutVoid()))) {
     state.SkipWithError("no converter");
-    device->DeviceClose();
     return;
   }
   ComPtr<IKFrameInternal> firstInternal;
@@ -146,13 +112,8 @@ void BM_Road1080Device25To30Preview(benchmark::State& state) {
   target.vidProps.eVideoFormat = eKVF_Custom;
   target.vidProps.dblRate = 30.0;
 
-  const HWND host = null_window::CreateForeignWindow(nullptr, {0, 0, 1280, 720});
-  XMLParse::XMLNodePtr settings;
-  XMLParse::CreatePropsNode(&settings, u"k-props", nullptr, nullptr);
-  XMLParse::PropsSetString(settings, u"maintain_ar", u"true");
-  auto preview = std::make_unique<D3DPreviewEx2>(settings);
-  preview->PreviewAttachWindow(nullptr, reinterpret_cast<intptr_t>(host), 0);
-  preview->PreviewShowVideo(false, true);
+  PreviewInHost host;
+  D3DPreviewEx2* preview = &host.Preview();
 
   BSTR line = SysAllocString(u"road");
   int64_t converted = 0, shown = 0, dropped = 0;
@@ -214,7 +175,7 @@ void BM_Road1080Device25To30Preview(benchmark::State& state) {
     while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < runSeconds) {
       ComPtr<IZTFrame> frame;
       const double t0 = ThreadSeconds();
-      hr = source->SourceFrameGet(10'000'000, frame.Put(), nullptr);
+      const HRESULT hr = source->SourceFrameGet(10'000'000, frame.Put(), nullptr);
       inSource += ThreadSeconds() - t0;
       if (FAILED(hr) || !frame) {
         state.SkipWithError("no frame from the live source");
@@ -248,16 +209,8 @@ void BM_Road1080Device25To30Preview(benchmark::State& state) {
                 sourceMs, converterMs, previewMs, totalMs);
   AddClosingLine("road", text);
   SysFreeString(line);
-  preview.reset();
-  null_window::DestroyForeignWindow(host);
+  host.Reset();
   converter = nullptr;
-  device->DeviceClose();
-  SetModuleFileNameForTests(nullptr);
-  // The temporary registry goes with the run.
-  if (dir) {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
-  }
 }
 BENCHMARK(BM_Road1080Device25To30Preview)
     ->Arg(10)
