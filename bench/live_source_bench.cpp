@@ -4,10 +4,44 @@
 // Real time per frame is the device's period; the process CPU time per
 // frame (the device drawing its pattern included) is the cost.
 #include <benchmark/benchmark.h>
+#include <libyuv/convert_argb.h>
+#include <libyuv/cpu_id.h>
+#include <libyuv/scale_argb.h>
+#include <time.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "bench/library_comparison.h"
 #include "bench/live_road_setup.h"
+#include "bench/pseudo_random_bytes.h"
 
 namespace {
+
+double CpuSeconds(clockid_t clock) {
+  timespec t{};
+  ::clock_gettime(clock, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The same picture made by libyuv, held to our tiers' instruction sets: the
+// 1080 UYVY frame to RGB32, then its first field scaled to 720 lines.
+double LibyuvMsPerFrame(int frames) {
+  std::vector<uint8_t> uyvy(1920 * 2 * 1080), argb(1920 * 4 * 1080), argb720(1280 * 4 * 720);
+  FillPseudoRandomBytes(uyvy, 5);
+  libyuv::MaskCpuFlags(libyuv::kCpuInitialized | libyuv::kCpuHasX86 | libyuv::kCpuHasSSE2 | libyuv::kCpuHasSSSE3 |
+                       libyuv::kCpuHasSSE41);
+  const double start = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+  for (int i = 0; i < frames; ++i) {
+    libyuv::UYVYToARGB(uyvy.data(), 3840, argb.data(), 7680, 1920, 1080);
+    libyuv::ARGBScale(argb.data(), 15360, 1920, 540, argb720.data(), 5120, 1280, 720, libyuv::kFilterBilinear);
+    benchmark::DoNotOptimize(argb720.data());
+  }
+  const double spent = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - start;
+  libyuv::MaskCpuFlags(-1);
+  return spent * 1e3 / frames;
+}
 
 void BM_SourceFrameConvertedGet_1080i50UyvyTo720pRgb32(benchmark::State& state) {
   PatternLiveSource live;
@@ -23,6 +57,7 @@ void BM_SourceFrameConvertedGet_1080i50UyvyTo720pRgb32(benchmark::State& state) 
   wanted.vidProps.nWidth = 1280;
   wanted.vidProps.nHeight = 720;
   wanted.vidProps.eInterlace = eKI_Progressive;
+  const double cpuStart = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
   for (auto _ : state) {
     ComPtr<IZTFrame> frame;
     const HRESULT hr = source->SourceFrameConvertedGet(&wanted, 10'000'000, frame.Put(), nullptr);
@@ -31,6 +66,15 @@ void BM_SourceFrameConvertedGet_1080i50UyvyTo720pRgb32(benchmark::State& state) 
       break;
     }
   }
+  const double oursMs =
+      (CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart) * 1e3 / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+  const double theirsMs = LibyuvMsPerFrame(50);
+  char line[240];
+  std::snprintf(line, sizeof(line),
+                "live source 1080i50 -> 720p RGB32: %.2f ms process CPU a frame (the device's drawing included); "
+                "libyuv UYVYToARGB + ARGBScale (SSE2-SSE4.1) %.2f ms: %.2f x",
+                oursMs, theirsMs, theirsMs > 0 ? oursMs / theirsMs : 0.0);
+  AddClosingLine("live source", line);
   state.counters["frames_per_second"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                            benchmark::Counter::kIsRate);
 }
