@@ -161,7 +161,8 @@ HRESULT KTransition::ConvertFrameForTransition(IKFrameService* service, IZTFrame
   return result->QueryInterface(IID_IZTFrame, reinterpret_cast<void**>(out));
 }
 
-bool KTransition::SetupFadeTransition(BSTR transition, const K_AV_PROPS* secondProps) {
+bool KTransition::SetupFadeTransition(BSTR transition, const K_AV_PROPS* secondProps, bool* dxMode,
+                                      ComPtr<IZTFrame>* fade) {
   CriticalSectionLock setup(m_setupLock);
   const OLECHAR* t = transition && transition[0] ? transition : u"fade";
   const std::u16string_view text(t, transition && transition[0] ? SysStringLen(transition) : 4);
@@ -205,13 +206,16 @@ bool KTransition::SetupFadeTransition(BSTR transition, const K_AV_PROPS* secondP
         m_pFadeConverted = made;
     }
   }
+  if (dxMode) *dxMode = m_bDxMode;
+  if (fade) *fade = m_pFadeConverted;
   return changed;
 }
 
 HRESULT KTransition::VideoMix(IZTFrame* fitted, IZTFrame* second, const K_AV_PROPS& fittedProps,
                               const K_AV_PROPS& secondProps, double p, bool toNewFrame, XMLParse::XMLNodeImpl* props,
-                              BSTR transition, BSTR line, IUnknown* owner, ComPtr<IZTFrame>* output) {
-  if (m_bDxMode) {
+                              BSTR transition, BSTR line, IUnknown* owner, bool dxMode, IZTFrame* fade,
+                              ComPtr<IZTFrame>* output) {
+  if (dxMode) {
     K_AV_PROPS outProps{};
     outProps.vidProps = secondProps.vidProps;
     if (toNewFrame) {
@@ -232,17 +236,18 @@ HRESULT KTransition::VideoMix(IZTFrame* fitted, IZTFrame* second, const K_AV_PRO
       HandOffAsync(owner, output->Get(), fitted, second, p, transition, line);
       return S_OK;
     }
+    CriticalSectionLock setup(m_setupLock);
     return m_dx.MakeVideoTransition(a, &fittedProps.vidProps, b, &secondProps.vidProps, o, &outProps.vidProps, p,
                                     transition);
   }
-  if (m_pFadeConverted) {
+  if (fade) {
     *output = toNewFrame ? VideoClone(p < 0.5 ? fitted : second) : ComPtr<IZTFrame>(second);
     // Below the middle the first frame shows under the picture, fitted as on every other road.
     if (!toNewFrame && p < 0.5) {
       const HRESULT hr = Overlay(second, fitted, 1.0);
       if (FAILED(hr)) return hr;
     }
-    return Overlay(output->Get(), m_pFadeConverted.Get(), PictureAlpha(p));
+    return Overlay(output->Get(), fade, PictureAlpha(p));
   }
   *output = toNewFrame ? VideoClone(second) : ComPtr<IZTFrame>(second);
   return Overlay(output->Get(), fitted, 1.0 - p);
@@ -259,7 +264,9 @@ HRESULT KTransition::MakeTransition(IZTFrame* first, IZTFrame* second, double po
   second->ZTAVPropsGet(&secondProps, nullptr);
   second->ZTTimeGet(&secondTime);
   CriticalSectionLock guard(m_callLock);
-  SetupFadeTransition(transition, &secondProps);
+  bool dxMode = false;
+  ComPtr<IZTFrame> fade;
+  SetupFadeTransition(transition, &secondProps, &dxMode, &fade);
 
   // The first frame in the second's size and pixel format: the overlay mixes one format only.
   ComPtr<IZTFrame> fitted(first);
@@ -285,7 +292,7 @@ HRESULT KTransition::MakeTransition(IZTFrame* first, IZTFrame* second, double po
     }
   } else {
     const HRESULT hr = VideoMix(fitted.Get(), second, fittedProps, secondProps, p, toNewFrame, props,
-                                transition, line, owner, &out);
+                                transition, line, owner, dxMode, fade.Get(), &out);
     if (FAILED(hr)) return hr;
   }
   if (!out) return E_NOINTERFACE;
@@ -316,6 +323,9 @@ HRESULT KTransition::TransitionAsyncCall(IZTFrame* first, IZTFrame* second, doub
   K_AV_PROPS firstProps{}, secondProps{};
   first->ZTAVPropsGet(&firstProps, nullptr);
   second->ZTAVPropsGet(&secondProps, nullptr);
+  // Held through the work: on the worker, waits for pending work return at
+  // once, so nothing here waits for the caller.
+  CriticalSectionLock setup(m_setupLock);
   SetupFadeTransition(transition, &secondProps);
   if (m_bDxMode) {
     uint8_t *a = nullptr, *b = nullptr, *o = nullptr;

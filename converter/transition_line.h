@@ -26,7 +26,11 @@ class KTransition : public AutoObjBase<KTransition, IUnknown> {
                               BSTR transition);
   void ResetState();
 
-  bool SetupFadeTransition(BSTR transition, const K_AV_PROPS* secondProps);
+  // Sets up the transition text and its fade picture; dxMode and fade, when
+  // given, receive the state it left, read under the same lock (the core
+  // module's worker may set up the next call's meanwhile).
+  bool SetupFadeTransition(BSTR transition, const K_AV_PROPS* secondProps, bool* dxMode = nullptr,
+                           ComPtr<IZTFrame>* fade = nullptr);
   HRESULT ConvertFrameForTransition(IKFrameService* service, IZTFrame* a, IZTFrame* b, const K_AV_PROPS* target,
                                     IZTFrame** out);
 
@@ -38,11 +42,13 @@ class KTransition : public AutoObjBase<KTransition, IUnknown> {
  private:
   HRESULT VideoMix(IZTFrame* fitted, IZTFrame* second, const K_AV_PROPS& fittedProps,
                    const K_AV_PROPS& secondProps, double p, bool toNewFrame, XMLParse::XMLNodeImpl* props,
-                   BSTR transition, BSTR line, IUnknown* owner, ComPtr<IZTFrame>* output);
+                   BSTR transition, BSTR line, IUnknown* owner, bool dxMode, IZTFrame* fade,
+                   ComPtr<IZTFrame>* output);
 
   CriticalSection m_callLock;
-  // The transition text and its fade picture, set up by the caller and by
-  // the core module's worker for an asynchronous call.
+  // The transition text, its fade picture and the transform state, set up
+  // and used by the caller and by the core module's worker for an
+  // asynchronous call. The caller never waits for the worker under it.
   CriticalSection m_setupLock;
   FrameProcessor m_processor;
   TransitionDxState m_dx;
