@@ -3,6 +3,7 @@
 // bounded.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -86,7 +87,8 @@ TEST_F(Pictures, RecycledMemoryShowsWhatFreshMemoryShows) {
   // Sources the makers read, made once: a padded RGB32 picture, an I420
   // picture and a foreign UYVY frame, each with a pattern of its own.
   K_VID_PROPS padded = VideoOf(eZTCC_RGB32, 200, 120, 200 * 4 + 64);
-  std::vector<uint8_t> pattern(static_cast<size_t>(padded.nRowBytes) * 120);
+  // Enough for the largest of them, the foreign UYVY picture.
+  std::vector<uint8_t> pattern(320 * 2 * 240);
   for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<uint8_t>(i * 7 + 3);
   ComPtr<IZTFrame> paddedFrame = Make(padded, nullptr, K_AUD_PROPS{}, 0, nullptr, pattern.data());
   ComPtr<IZTFrame> i420 = Make(VideoOf(eZTCC_I420, 320, 240), nullptr, K_AUD_PROPS{}, 0, nullptr, pattern.data());
