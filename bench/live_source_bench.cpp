@@ -57,6 +57,15 @@ void BM_SourceFrameConvertedGet_1080i50UyvyTo720pRgb32(benchmark::State& state) 
   wanted.vidProps.nWidth = 1280;
   wanted.vidProps.nHeight = 720;
   wanted.vidProps.eInterlace = eKI_Progressive;
+  // The first frames make the converter and the picture memory a steady
+  // stream reuses: they are not the stream's cost.
+  for (int i = 0; i < 5; ++i) {
+    ComPtr<IZTFrame> frame;
+    if (FAILED(source->SourceFrameConvertedGet(&wanted, 10'000'000, frame.Put(), nullptr)) || !frame) {
+      state.SkipWithError("no converted frame");
+      return;
+    }
+  }
   const double cpuStart = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
   for (auto _ : state) {
     ComPtr<IZTFrame> frame;

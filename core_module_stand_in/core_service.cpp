@@ -16,6 +16,7 @@
 #include "core_module_stand_in/core_stats.h"
 #include "core_module_stand_in/frame.h"
 #include "core_module_stand_in/picture_loader.h"
+#include "core_module_stand_in/picture_pool.h"
 #include "platform/text/case_fold.h"
 
 namespace zt_core_module {
@@ -56,7 +57,7 @@ ComPtr<CoreFrame> FrameOfFormat(const K_AV_PROPS& given, int64_t video, int32_t 
       ThrowHr(E_INVALIDARG);
     const int64_t bytes = VideoImageBytes(&v);
     if (bytes <= 0 || bytes > kMaxPictureBytes) ThrowHr(E_INVALIDARG);
-    frame->NewPicture(static_cast<int32_t>(bytes));
+    frame->NewPicture(static_cast<int32_t>(bytes), video ? PictureFill::Written : PictureFill::Zero);
     if (video) {
       std::memcpy(frame->Video(), reinterpret_cast<const void*>(video), static_cast<size_t>(bytes));
     } else {
@@ -109,7 +110,7 @@ ComPtr<CoreFrame> LocalFrame(IUnknown* object, bool alwaysClone) {
   if (FAILED(hr)) ThrowHr(hr);
   if (audioBytes < 0 || videoBytes < 0 || (audioBytes && !audio) || (videoBytes && !video)) ThrowHr(E_UNEXPECTED);
   ComPtr<CoreFrame> frame = CoreFrame::Make();
-  frame->NewPicture(videoBytes);
+  frame->NewPicture(videoBytes, PictureFill::Written);
   if (videoBytes) std::memcpy(frame->Video(), reinterpret_cast<const void*>(video), static_cast<size_t>(videoBytes));
   frame->SetPropsRaw(props);
   frame->SetTimeRaw(time);
@@ -219,6 +220,11 @@ class CoreService : public ComObjectRoot,
   }
   HRESULT FailAllocations(int32_t n) override {
     FailNextAllocations(n);
+    return S_OK;
+  }
+  HRESULT PooledPictures(int64_t* blocks, int64_t* bytes, int32_t trim) override {
+    if (trim) TrimPicturePool();
+    PooledPictureCounts(blocks, bytes);
     return S_OK;
   }
 

@@ -11,22 +11,25 @@
 #include "core/media/video_format.h"
 #include "platform/base/hr_exception.h"
 #include "core_module_stand_in/core_stats.h"
+#include "core_module_stand_in/picture_pool.h"
 
 namespace zt_core_module {
 
-PictureBuffer::PictureBuffer(size_t bytes) {
+PictureBuffer::PictureBuffer(size_t bytes, PictureFill fill) {
   CheckAllocation();
   // Rounded up to whole 32-byte blocks, so that the last row of a view may be read whole.
   const size_t rounded = (bytes + 31) / 32 * 32 + 32;
-  m_data = static_cast<uint8_t*>(std::aligned_alloc(32, rounded));
+  m_data = TakePictureBlock(rounded);
   if (!m_data) throw std::bad_alloc();
-  std::memset(m_data, 0, rounded);
+  if (fill == PictureFill::Zero) std::memset(m_data, 0, rounded);
+  else std::memset(m_data + bytes, 0, rounded - bytes);
   m_size = bytes;
+  m_block = rounded;
   BufferMade();
 }
 
 PictureBuffer::~PictureBuffer() {
-  std::free(m_data);
+  GivePictureBlock(m_data, m_block);
   BufferGone();
 }
 
@@ -75,12 +78,12 @@ void CoreFrame::SetPicture(PicturePtr picture, uint8_t* video, int32_t bytes, in
   m_videoId = m_picture ? id : 0;
 }
 
-void CoreFrame::NewPicture(int32_t bytes) {
+void CoreFrame::NewPicture(int32_t bytes, PictureFill fill) {
   if (bytes <= 0) {
     SetPicture(nullptr, nullptr, 0, 0);
     return;
   }
-  auto picture = std::make_shared<PictureBuffer>(static_cast<size_t>(bytes));
+  auto picture = std::make_shared<PictureBuffer>(static_cast<size_t>(bytes), fill);
   uint8_t* data = picture->Data();
   SetPicture(std::move(picture), data, bytes, NextVideoId());
 }

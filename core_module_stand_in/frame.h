@@ -1,9 +1,9 @@
 #pragma once
 // The one frame class of the core module: answers IZTFrame, IKFrameInternal
 // and IKFrameObject. Props, time, audio and data items live under a
-// per-frame lock; the picture is a counted, 32-byte aligned, zero-filled
-// buffer shared by views and reference clones and fixed once the frame is
-// handed out, so its address is read without the lock.
+// per-frame lock; the picture is a counted, 32-byte aligned buffer shared by
+// views and reference clones and fixed once the frame is handed out, so its
+// address is read without the lock.
 #include <map>
 #include <memory>
 #include <mutex>
@@ -16,10 +16,16 @@
 
 namespace zt_core_module {
 
+// Picture memory, recycled through the picture pool. A picture is zero
+// unless its maker writes all of its bytes itself (PictureFill::Written);
+// the padding past its bytes is zero either way, so nothing of an earlier
+// picture ever shows.
+enum class PictureFill { Zero, Written };
+
 class PictureBuffer {
  public:
   // Throws std::bad_alloc.
-  explicit PictureBuffer(size_t bytes);
+  explicit PictureBuffer(size_t bytes, PictureFill fill = PictureFill::Zero);
   ~PictureBuffer();
   PictureBuffer(const PictureBuffer&) = delete;
   PictureBuffer& operator=(const PictureBuffer&) = delete;
@@ -32,6 +38,7 @@ class PictureBuffer {
  private:
   uint8_t* m_data = nullptr;
   size_t m_size = 0;
+  size_t m_block = 0;
   std::shared_ptr<AsyncWork> m_work = std::make_shared<AsyncWork>();
 };
 using PicturePtr = std::shared_ptr<PictureBuffer>;
@@ -85,7 +92,9 @@ class CoreFrame : public ComObjectRoot, public IZTFrame, public IKFrameInternal,
 
   // Setup before the frame is handed out.
   void SetPicture(PicturePtr picture, uint8_t* video, int32_t bytes, int64_t id);
-  void NewPicture(int32_t bytes);  // zero-filled, with a new id
+  // A new picture with a new id: zero-filled, or for a maker that writes
+  // every byte at once, as it is.
+  void NewPicture(int32_t bytes, PictureFill fill = PictureFill::Zero);
   void SetPropsRaw(const K_AV_PROPS& props);
   void SetTimeRaw(const K_TIME& time);
   void SetAudioRaw(const K_AUD_PROPS& props, std::vector<uint8_t> bytes);

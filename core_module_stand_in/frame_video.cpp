@@ -91,7 +91,7 @@ ComPtr<CoreFrame> CoreFrame::CloneFrame(eKFrameClone kind, eZTCC fcc) {
     const ptrdiff_t compact = RowBytesOfFourCC(l.fcc, l.width);
     if (DescribesPicture(l) && !IsPlanarFourCC(l.fcc) && compact > 0 && compact <= l.rowBytes) {
       // Rows are compacted; stored order stays.
-      clone->NewPicture(static_cast<int32_t>(compact * l.height));
+      clone->NewPicture(static_cast<int32_t>(compact * l.height), PictureFill::Written);
       for (int32_t m = 0; m < l.height; ++m)
         std::memcpy(clone->m_video + m * compact, l.base + m * l.rowBytes, static_cast<size_t>(compact));
       props.vidProps.nRowBytes = static_cast<int32_t>(compact);
@@ -101,7 +101,7 @@ ComPtr<CoreFrame> CoreFrame::CloneFrame(eKFrameClone kind, eZTCC fcc) {
       CopyPlanar420(l, 0, 0, l.width, l.height, clone->m_video);
       props.vidProps.nRowBytes = l.width;
     } else {
-      clone->NewPicture(m_cbVideo);
+      clone->NewPicture(m_cbVideo, PictureFill::Written);
       std::memcpy(clone->m_video, m_video, static_cast<size_t>(m_cbVideo));
     }
   }
