@@ -8,10 +8,14 @@
 // Internal linkage: every tier's build keeps its own copy.
 #include <emmintrin.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "primitives/resize/kernels/resize_area_footprint.h"
 #include "primitives/resize/resize_types.h"
@@ -91,6 +95,257 @@ struct ColumnTaps {
     int32_t whole[kMaxWholeTaps];
 };
 
+// Dyadic footprints: where every weight of both walks is a whole multiple of
+// 2^-q (ratios such as 1.5 or 1.125 from a boundary), every addition of the
+// float form is exact, so the row sums scaled by 2^qy and the footprint
+// sums scaled by 2^(qx + qy) are integers: 16-bit lanes hold them while the
+// largest footprint sum stays below 2^16. Their byte results go through a
+// single-precision scale that is checked against the double form for every
+// sum the call can reach; a mismatch leaves the call to the float form.
+struct DyadicTap {
+    int32_t offset;  // entry (columns) or row index (rows)
+    int32_t weight;  // weight * 2^q
+};
+
+// The footprints of one walk as taps of weight * 2^q, `taps` entries for each
+// (missing ones weight 0 at the first tap's place); the smallest q <= 8 that
+// makes every weight whole, and the largest footprint weight sum. False when
+// no such q exists or a footprint has more than kMaxWholeTaps + 2 taps.
+// `columns`: entries are held at `limit` - 1 and a tail at or past `limit`
+// is dropped (the column walk), else rows are held to 0 .. limit - 1 after
+// `topPad` (the row walk); `inPlace` refuses footprints that read before
+// their own index (the float form's in-place reduction).
+[[maybe_unused]] bool DyadicWalk(double step, double first, int32_t count, int32_t limit, int32_t topPad, bool columns,
+                                 std::vector<DyadicTap>& taps, int32_t& perFootprint, int32_t& q, int32_t& maxSum)
+{
+    std::vector<std::pair<int32_t, double>> terms;
+    std::vector<int32_t> starts(static_cast<size_t>(count) + 1);
+    FootprintWalk walk(step, first);
+    auto place = [&](int32_t position) {
+        return columns ? (position < limit ? position : limit - 1) : std::clamp(position - topPad, 0, limit - 1);
+    };
+    perFootprint = 1;
+    for (int32_t k = 0; k < count; ++k) {
+        const Footprint f = walk.Next();
+        starts[static_cast<size_t>(k)] = static_cast<int32_t>(terms.size());
+        if (f.wholeCount > kMaxWholeTaps)
+            return false;
+        if (f.hasHead)
+            terms.emplace_back(place(f.headPos), f.headWeight);
+        for (int32_t i = 0; i < f.wholeCount; ++i)
+            terms.emplace_back(place(f.wholeFirst + i), 1.0);
+        if (f.hasTail && (!columns || f.tailPos < limit))
+            terms.emplace_back(place(f.tailPos), f.tailWeight);
+        const int32_t n = static_cast<int32_t>(terms.size()) - starts[static_cast<size_t>(k)];
+        if (columns && n > 0 && terms[static_cast<size_t>(starts[static_cast<size_t>(k)])].first < k)
+            return false;
+        perFootprint = std::max(perFootprint, n);
+    }
+    starts[static_cast<size_t>(count)] = static_cast<int32_t>(terms.size());
+    for (q = 0; q <= 8; ++q) {
+        const double scale = static_cast<double>(1 << q);
+        bool whole = true;
+        for (const auto& t : terms)
+            whole = whole && t.second * scale == std::floor(t.second * scale);
+        if (whole)
+            break;
+    }
+    if (q > 8)
+        return false;
+    taps.assign(static_cast<size_t>(count) * perFootprint, DyadicTap{0, 0});
+    maxSum = 0;
+    for (int32_t k = 0; k < count; ++k) {
+        const int32_t b = starts[static_cast<size_t>(k)], n = starts[static_cast<size_t>(k) + 1] - b;
+        int32_t sum = 0;
+        for (int32_t t = 0; t < perFootprint; ++t) {
+            DyadicTap& d = taps[static_cast<size_t>(k) * perFootprint + t];
+            if (t < n) {
+                d.offset = terms[static_cast<size_t>(b + t)].first;
+                d.weight = static_cast<int32_t>(terms[static_cast<size_t>(b + t)].second * (1 << q));
+            } else {
+                d.offset = n > 0 ? terms[static_cast<size_t>(b)].first : (columns ? k : 0);
+            }
+            sum += d.weight;
+        }
+        maxSum = std::max(maxSum, sum);
+    }
+    return true;
+}
+
+// The float form's byte for an exact footprint sum t / 2^shift.
+[[maybe_unused]] int32_t DyadicReference(int32_t t, int32_t shift, double scale)
+{
+    const float v = static_cast<float>(std::ldexp(static_cast<double>(t), -shift));
+    const __m128d r = _mm_min_sd(_mm_set_sd(255.0), _mm_add_sd(_mm_mul_sd(_mm_set_sd(static_cast<double>(v)),
+                                                                        _mm_set_sd(scale)),
+                                                             _mm_set_sd(0.5)));
+    const int32_t b = _mm_cvttsd_si32(r);
+    return b < 0 ? 0 : b > 255 ? 255 : b;
+}
+
+// Eight footprint sums (16-bit lanes) to bytes in single precision.
+[[maybe_unused]] __m128i DyadicBytes(__m128i sums, __m128 scale)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128i lo = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(sums, zero)), scale), half));
+    const __m128i hi = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(sums, zero)), scale), half));
+    return _mm_packus_epi16(_mm_packs_epi32(lo, hi), zero);
+}
+
+[[maybe_unused]] bool AreaGeneralU8Dyadic(const uint8_t* source, uint8_t* out, int32_t srcStep, int32_t dstStep,
+                                          int32_t srcCols, int32_t dstW, int32_t dstH, int32_t topPad,
+                                          int32_t bottomPad, int32_t leftPad, int32_t rightPad, double xFirst,
+                                          double yFirst, double invXFactor, double invYFactor, double areaScale,
+                                          int32_t e, void* buffer)
+{
+    const int32_t paddedCols = leftPad + srcCols + rightPad;
+    const int32_t span = FootprintSpan(invYFactor, yFirst, dstH);
+    const int32_t R = std::max(1, span - topPad - bottomPad);
+    std::vector<DyadicTap> colTaps, rowTaps;
+    int32_t nx = 0, ny = 0, qx = 0, qy = 0, maxX = 0, maxY = 0;
+    if (!DyadicWalk(invXFactor, xFirst, dstW, paddedCols, 0, true, colTaps, nx, qx, maxX) ||
+        !DyadicWalk(invYFactor, yFirst, dstH, R, topPad, false, rowTaps, ny, qy, maxY) ||
+        255 * static_cast<int64_t>(maxX) * maxY > 65535)
+        return false;
+    // The single-precision scale must give the double form's byte for every
+    // reachable sum.
+    const int32_t top = 255 * maxX * maxY;
+    const float scaleF = static_cast<float>(std::ldexp(areaScale, -(qx + qy)));
+    if (!(std::fabs(areaScale) < 1e30))
+        return false;
+    for (int32_t t = 0; t <= top; ++t) {
+        const float r = static_cast<float>(t) * scaleF + 0.5f;
+        const int32_t b = _mm_cvtt_ss2si(_mm_set_ss(r));
+        if ((b < 0 ? 0 : b > 255 ? 255 : b) != DyadicReference(t, qx + qy, areaScale))
+            return false;
+    }
+    const __m128 scale = _mm_set1_ps(scaleF);
+    const __m128i zero = _mm_setzero_si128();
+    uint16_t* sums = static_cast<uint16_t*>(buffer);
+    uint16_t* inside = sums + static_cast<ptrdiff_t>(leftPad) * e;
+    const int32_t n = srcCols * e;
+    // Column taps as entry offsets, and for four-channel pairs the weights
+    // of both pixels of a pair as one vector.
+    for (DyadicTap& t : colTaps)
+        t.offset *= e;
+    std::vector<int16_t> pairWeights;  // eight lanes a pair and tap
+    if (e == 4) {
+        pairWeights.resize(static_cast<size_t>((dstW + 1) / 2) * nx * 8);
+        for (int32_t k = 0; k + 1 < dstW + 1; k += 2)
+            for (int32_t t = 0; t < nx; ++t) {
+                const int16_t w0 = static_cast<int16_t>(colTaps[static_cast<size_t>(k) * nx + t].weight);
+                const int16_t w1 =
+                    k + 1 < dstW ? static_cast<int16_t>(colTaps[static_cast<size_t>(k + 1) * nx + t].weight) : 0;
+                int16_t* lanes = pairWeights.data() + (static_cast<size_t>(k / 2) * nx + t) * 8;
+                for (int32_t c = 0; c < 4; ++c) {
+                    lanes[c] = w0;
+                    lanes[4 + c] = w1;
+                }
+            }
+    }
+    // Every result of a row as a lane: its entry and weight for each tap,
+    // the lanes past the row reading entry 0 with weight 0.
+    const int32_t outBytes = dstW * e;
+    const int32_t lanes = e == 4 ? 0 : (outBytes + 7) / 8 * 8;
+    std::vector<int32_t> laneOffsets(static_cast<size_t>(lanes) * nx, 0);
+    std::vector<int16_t> laneWeights(static_cast<size_t>(lanes) * nx, 0);
+    for (int32_t m = 0; m < (e == 4 ? 0 : outBytes); ++m)
+        for (int32_t t = 0; t < nx; ++t) {
+            const DyadicTap& d = colTaps[static_cast<size_t>(m / e) * nx + t];
+            laneOffsets[static_cast<size_t>(t) * lanes + m] = d.offset + m % e;
+            laneWeights[static_cast<size_t>(t) * lanes + m] = static_cast<int16_t>(d.weight);
+        }
+    for (int32_t j = 0; j < dstH; ++j, out += dstStep) {
+        const DyadicTap* rt = rowTaps.data() + static_cast<ptrdiff_t>(j) * ny;
+        int32_t i = 0;
+        for (; i + 16 <= n; i += 16) {
+            __m128i lo = zero, hi = zero;
+            for (int32_t t = 0; t < ny; ++t) {
+                if (rt[t].weight == 0)
+                    continue;
+                const __m128i v = _mm_loadu_si128(
+                    reinterpret_cast<const __m128i*>(source + static_cast<ptrdiff_t>(rt[t].offset) * srcStep + i));
+                const __m128i w = _mm_set1_epi16(static_cast<int16_t>(rt[t].weight));
+                lo = _mm_add_epi16(lo, _mm_mullo_epi16(_mm_unpacklo_epi8(v, zero), w));
+                hi = _mm_add_epi16(hi, _mm_mullo_epi16(_mm_unpackhi_epi8(v, zero), w));
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(inside + i), lo);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(inside + i + 8), hi);
+        }
+        for (; i < n; ++i) {
+            int32_t sum = 0;
+            for (int32_t t = 0; t < ny; ++t)
+                sum += rt[t].weight * source[static_cast<ptrdiff_t>(rt[t].offset) * srcStep + i];
+            inside[i] = static_cast<uint16_t>(sum);
+        }
+        for (int32_t p = 0; p < leftPad; ++p)
+            std::memcpy(sums + static_cast<ptrdiff_t>(p) * e, inside, sizeof(uint16_t) * static_cast<size_t>(e));
+        for (int32_t p = 0; p < rightPad; ++p)
+            std::memcpy(inside + n + static_cast<ptrdiff_t>(p) * e, inside + n - e,
+                        sizeof(uint16_t) * static_cast<size_t>(e));
+
+        if (e == 4) {
+            int32_t k = 0;
+            for (; k + 2 <= dstW; k += 2) {
+                const DyadicTap* a = colTaps.data() + static_cast<ptrdiff_t>(k) * nx;
+                const DyadicTap* b = a + nx;
+                const int16_t* w = pairWeights.data() + static_cast<ptrdiff_t>(k / 2) * nx * 8;
+                __m128i acc = zero;
+                for (int32_t t = 0; t < nx; ++t) {
+                    const __m128i v = _mm_unpacklo_epi64(
+                        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(sums + a[t].offset)),
+                        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(sums + b[t].offset)));
+                    acc = _mm_add_epi16(
+                        acc, _mm_mullo_epi16(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 8 * t))));
+                }
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 4 * static_cast<ptrdiff_t>(k)),
+                                 DyadicBytes(acc, scale));
+            }
+            if (k < dstW) {
+                const DyadicTap* a = colTaps.data() + static_cast<ptrdiff_t>(k) * nx;
+                const int16_t* w = pairWeights.data() + static_cast<ptrdiff_t>(k / 2) * nx * 8;
+                __m128i acc = zero;
+                for (int32_t t = 0; t < nx; ++t)
+                    acc = _mm_add_epi16(
+                        acc, _mm_mullo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(sums + a[t].offset)),
+                                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 8 * t))));
+                const int32_t word = _mm_cvtsi128_si32(DyadicBytes(acc, scale));
+                std::memcpy(out + 4 * static_cast<ptrdiff_t>(k), &word, 4);
+            }
+            continue;
+        }
+        // One and three channels: eight results a vector, their entries
+        // gathered lane by lane.
+        for (int32_t g = 0; g < lanes; g += 8) {
+            __m128i acc = zero;
+            for (int32_t t = 0; t < nx; ++t) {
+                const int32_t* o = laneOffsets.data() + static_cast<ptrdiff_t>(t) * lanes + g;
+                __m128i v = _mm_cvtsi32_si128(sums[o[0]]);
+                v = _mm_insert_epi16(v, sums[o[1]], 1);
+                v = _mm_insert_epi16(v, sums[o[2]], 2);
+                v = _mm_insert_epi16(v, sums[o[3]], 3);
+                v = _mm_insert_epi16(v, sums[o[4]], 4);
+                v = _mm_insert_epi16(v, sums[o[5]], 5);
+                v = _mm_insert_epi16(v, sums[o[6]], 6);
+                v = _mm_insert_epi16(v, sums[o[7]], 7);
+                const __m128i w = _mm_loadu_si128(
+                    reinterpret_cast<const __m128i*>(laneWeights.data() + static_cast<ptrdiff_t>(t) * lanes + g));
+                acc = _mm_add_epi16(acc, _mm_mullo_epi16(v, w));
+            }
+            const __m128i bytes = DyadicBytes(acc, scale);
+            if (g + 8 <= outBytes) {
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(out + g), bytes);
+            } else {
+                uint8_t last[16];
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(last), bytes);
+                std::memcpy(out + g, last, static_cast<size_t>(outBytes - g));
+            }
+        }
+    }
+    return true;
+}
+
 // Arguments as the general kernels'; false for what it leaves to them
 // (samples of other types, layouts with unused entries, walks that read
 // results of earlier footprints in the in-place form, no room for the
@@ -105,6 +360,10 @@ struct ColumnTaps {
     const int32_t used = layout == 3 ? 3 : layout;
     if (sampleType != SampleTypeU8 || e != used || dstW < 1 || dstH < 1)
         return false;
+    if (AreaGeneralU8Dyadic(static_cast<const uint8_t*>(src), static_cast<uint8_t*>(dst), srcStep, dstStep, srcCols,
+                            dstW, dstH, topPad, bottomPad, leftPad, rightPad, xFirst, yFirst, invXFactor, invYFactor,
+                            areaScale, e, buffer))
+        return true;
     const int32_t paddedCols = leftPad + srcCols + rightPad;
     auto at = [&](int32_t position) { return (position < paddedCols ? position : paddedCols - 1) * e; };
     // Each footprint's taps, the walk taken once: a missing head or tail
