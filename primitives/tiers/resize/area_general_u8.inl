@@ -112,11 +112,12 @@ struct DyadicTap {
 // makes every weight whole, and the largest footprint weight sum. False when
 // no such q exists or a footprint has more than kMaxWholeTaps + 2 taps.
 // `columns`: entries are held at `limit` - 1 and a tail at or past `limit`
-// is dropped (the column walk), else rows are held to 0 .. limit - 1 after
+// is dropped unless `tailPast` (the column walk), else rows are held to 0 .. limit - 1 after
 // `topPad` (the row walk); `inPlace` refuses footprints that read before
 // their own index (the float form's in-place reduction).
 [[maybe_unused]] bool DyadicWalk(double step, double first, int32_t count, int32_t limit, int32_t topPad, bool columns,
-                                 std::vector<DyadicTap>& taps, int32_t& perFootprint, int32_t& q, int32_t& maxSum)
+                                 bool tailPast, std::vector<DyadicTap>& taps, int32_t& perFootprint, int32_t& q,
+                                 int32_t& maxSum)
 {
     std::vector<std::pair<int32_t, double>> terms;
     std::vector<int32_t> starts(static_cast<size_t>(count) + 1);
@@ -134,7 +135,7 @@ struct DyadicTap {
             terms.emplace_back(place(f.headPos), f.headWeight);
         for (int32_t i = 0; i < f.wholeCount; ++i)
             terms.emplace_back(place(f.wholeFirst + i), 1.0);
-        if (f.hasTail && (!columns || f.tailPos < limit))
+        if (f.hasTail && (tailPast || f.tailPos < limit))
             terms.emplace_back(place(f.tailPos), f.tailWeight);
         const int32_t n = static_cast<int32_t>(terms.size()) - starts[static_cast<size_t>(k)];
         if (columns && n > 0 && terms[static_cast<size_t>(starts[static_cast<size_t>(k)])].first < k)
@@ -193,19 +194,21 @@ struct DyadicTap {
     return _mm_packus_epi16(_mm_packs_epi32(lo, hi), zero);
 }
 
+// `rows` source rows are read (positions after `topPad` held to them);
+// `tailPast`: a column tail at or past the padded row still counts (held at
+// its last entry) instead of being dropped. The work row takes
+// (leftPad + srcCols + rightPad) * e 16-bit entries.
 [[maybe_unused]] bool AreaGeneralU8Dyadic(const uint8_t* source, uint8_t* out, int32_t srcStep, int32_t dstStep,
-                                          int32_t srcCols, int32_t dstW, int32_t dstH, int32_t topPad,
-                                          int32_t bottomPad, int32_t leftPad, int32_t rightPad, double xFirst,
-                                          double yFirst, double invXFactor, double invYFactor, double areaScale,
-                                          int32_t e, void* buffer)
+                                          int32_t srcCols, int32_t dstW, int32_t dstH, int32_t topPad, int32_t rows,
+                                          int32_t leftPad, int32_t rightPad, double xFirst, double yFirst,
+                                          double invXFactor, double invYFactor, double areaScale, int32_t e,
+                                          bool tailPast, void* buffer)
 {
     const int32_t paddedCols = leftPad + srcCols + rightPad;
-    const int32_t span = FootprintSpan(invYFactor, yFirst, dstH);
-    const int32_t R = std::max(1, span - topPad - bottomPad);
     std::vector<DyadicTap> colTaps, rowTaps;
     int32_t nx = 0, ny = 0, qx = 0, qy = 0, maxX = 0, maxY = 0;
-    if (!DyadicWalk(invXFactor, xFirst, dstW, paddedCols, 0, true, colTaps, nx, qx, maxX) ||
-        !DyadicWalk(invYFactor, yFirst, dstH, R, topPad, false, rowTaps, ny, qy, maxY) ||
+    if (!DyadicWalk(invXFactor, xFirst, dstW, paddedCols, 0, true, tailPast, colTaps, nx, qx, maxX) ||
+        !DyadicWalk(invYFactor, yFirst, dstH, rows, topPad, false, true, rowTaps, ny, qy, maxY) ||
         255 * static_cast<int64_t>(maxX) * maxY > 65535)
         return false;
     // The single-precision scale must give the double form's byte for every
@@ -361,8 +364,9 @@ struct DyadicTap {
     if (sampleType != SampleTypeU8 || e != used || dstW < 1 || dstH < 1)
         return false;
     if (AreaGeneralU8Dyadic(static_cast<const uint8_t*>(src), static_cast<uint8_t*>(dst), srcStep, dstStep, srcCols,
-                            dstW, dstH, topPad, bottomPad, leftPad, rightPad, xFirst, yFirst, invXFactor, invYFactor,
-                            areaScale, e, buffer))
+                            dstW, dstH, topPad,
+                            std::max(1, FootprintSpan(invYFactor, yFirst, dstH) - topPad - bottomPad), leftPad,
+                            rightPad, xFirst, yFirst, invXFactor, invYFactor, areaScale, e, false, buffer))
         return true;
     const int32_t paddedCols = leftPad + srcCols + rightPad;
     auto at = [&](int32_t position) { return (position < paddedCols ? position : paddedCols - 1) * e; };
