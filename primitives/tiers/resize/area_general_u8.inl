@@ -7,6 +7,9 @@
 // call; results scaled in double and rounded as the scalar store does.
 // Internal linkage: every tier's build keeps its own copy.
 #include <emmintrin.h>
+#if defined(__SSSE3__)
+#include <tmmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -184,14 +187,72 @@ struct DyadicTap {
     return b < 0 ? 0 : b > 255 ? 255 : b;
 }
 
-// Eight footprint sums (16-bit lanes) to bytes in single precision.
-[[maybe_unused]] __m128i DyadicBytes(__m128i sums, __m128 scale)
+// Footprint sums below 2^16 to bytes, in one of two forms chosen per call
+// and checked against the double form for every reachable sum: a 16-bit
+// fixed-point product ((t << pre) * m >> 16, rounding offset added, `shift`
+// bits dropped) or a single-precision product with a half added.
+struct DyadicScale {
+    bool fixed;
+    int32_t pre, shift;
+    uint16_t m, offset;
+    float f;
+
+    int32_t Byte(int32_t t) const
+    {
+        if (fixed) {
+            const uint32_t h = (static_cast<uint32_t>(t << pre) * m) >> 16;
+            const uint32_t r = std::min<uint32_t>(h + offset, 65535) >> shift;
+            const int16_t v = static_cast<int16_t>(r);
+            return v < 0 ? 0 : v > 255 ? 255 : v;
+        }
+        const int32_t b = _mm_cvtt_ss2si(_mm_set_ss(static_cast<float>(t) * f + 0.5f));
+        return b < 0 ? 0 : b > 255 ? 255 : b;
+    }
+
+    // Eight sums to eight bytes in the low half.
+    __m128i Bytes(__m128i sums) const
+    {
+        const __m128i zero = _mm_setzero_si128();
+        if (fixed) {
+            const __m128i h = _mm_mulhi_epu16(_mm_sll_epi16(sums, _mm_cvtsi32_si128(pre)), _mm_set1_epi16(static_cast<int16_t>(m)));
+            const __m128i r = _mm_srl_epi16(_mm_adds_epu16(h, _mm_set1_epi16(static_cast<int16_t>(offset))),
+                                            _mm_cvtsi32_si128(shift));
+            return _mm_packus_epi16(r, zero);
+        }
+        const __m128 scale = _mm_set1_ps(f), half = _mm_set1_ps(0.5f);
+        const __m128i lo = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(sums, zero)), scale), half));
+        const __m128i hi = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(sums, zero)), scale), half));
+        return _mm_packus_epi16(_mm_packs_epi32(lo, hi), zero);
+    }
+};
+
+// The form that gives the double form's bytes for every sum 0 .. top of
+// t / 2^point, fixed point first; false when neither does.
+[[maybe_unused]] bool ChooseDyadicScale(int32_t top, int32_t point, double areaScale, DyadicScale& scale)
 {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128 half = _mm_set1_ps(0.5f);
-    const __m128i lo = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(sums, zero)), scale), half));
-    const __m128i hi = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(sums, zero)), scale), half));
-    return _mm_packus_epi16(_mm_packs_epi32(lo, hi), zero);
+    if (!(std::fabs(areaScale) < 1e30))
+        return false;
+    auto matches = [&](const DyadicScale& s) {
+        for (int32_t t = 0; t <= top; ++t)
+            if (s.Byte(t) != DyadicReference(t, point, areaScale))
+                return false;
+        return true;
+    };
+    const double a = std::ldexp(areaScale, -point);
+    int32_t pre = 0;
+    while (pre < 15 && (static_cast<int64_t>(top) << (pre + 1)) <= 65535)
+        ++pre;
+    for (int32_t shift = 8; shift >= 1 && a > 0; --shift) {
+        const double m = std::nearbyint(std::ldexp(a, 16 + shift - pre));
+        if (m < 1 || m > 65535)
+            continue;
+        scale = {true, pre, shift, static_cast<uint16_t>(m), static_cast<uint16_t>(1 << (shift - 1)), 0.0f};
+        if (matches(scale))
+            return true;
+        break;
+    }
+    scale = {false, 0, 0, 0, 0, static_cast<float>(a)};
+    return matches(scale);
 }
 
 // `rows` source rows are read (positions after `topPad` held to them);
@@ -211,19 +272,9 @@ struct DyadicTap {
         !DyadicWalk(invYFactor, yFirst, dstH, rows, topPad, false, true, rowTaps, ny, qy, maxY) ||
         255 * static_cast<int64_t>(maxX) * maxY > 65535)
         return false;
-    // The single-precision scale must give the double form's byte for every
-    // reachable sum.
-    const int32_t top = 255 * maxX * maxY;
-    const float scaleF = static_cast<float>(std::ldexp(areaScale, -(qx + qy)));
-    if (!(std::fabs(areaScale) < 1e30))
+    DyadicScale scale;
+    if (!ChooseDyadicScale(255 * maxX * maxY, qx + qy, areaScale, scale))
         return false;
-    for (int32_t t = 0; t <= top; ++t) {
-        const float r = static_cast<float>(t) * scaleF + 0.5f;
-        const int32_t b = _mm_cvtt_ss2si(_mm_set_ss(r));
-        if ((b < 0 ? 0 : b > 255 ? 255 : b) != DyadicReference(t, qx + qy, areaScale))
-            return false;
-    }
-    const __m128 scale = _mm_set1_ps(scaleF);
     const __m128i zero = _mm_setzero_si128();
     uint16_t* sums = static_cast<uint16_t*>(buffer);
     uint16_t* inside = sums + static_cast<ptrdiff_t>(leftPad) * e;
@@ -261,15 +312,39 @@ struct DyadicTap {
         }
     for (int32_t j = 0; j < dstH; ++j, out += dstStep) {
         const DyadicTap* rt = rowTaps.data() + static_cast<ptrdiff_t>(j) * ny;
+        // The rows of weight, paired where both weights fit a signed byte
+        // and a pair's sum stays below 2^15 (one multiply-add of bytes).
+        const uint8_t* rowPtr[kMaxWholeTaps + 2];
+        int16_t rowW[kMaxWholeTaps + 2];
+        int32_t used = 0;
+        for (int32_t t = 0; t < ny; ++t)
+            if (rt[t].weight != 0) {
+                rowPtr[used] = source + static_cast<ptrdiff_t>(rt[t].offset) * srcStep;
+                rowW[used++] = static_cast<int16_t>(rt[t].weight);
+            }
+        int32_t pairs = 0;
+#if defined(__SSSE3__)
+        while (2 * pairs + 1 < used && rowW[2 * pairs] <= 127 && rowW[2 * pairs + 1] <= 127 &&
+               rowW[2 * pairs] + rowW[2 * pairs + 1] <= 128)
+            ++pairs;
+        __m128i pairW[(kMaxWholeTaps + 2) / 2];
+        for (int32_t t = 0; t < pairs; ++t)
+            pairW[t] = _mm_set1_epi16(static_cast<int16_t>(rowW[2 * t] | (rowW[2 * t + 1] << 8)));
+#endif
         int32_t i = 0;
         for (; i + 16 <= n; i += 16) {
             __m128i lo = zero, hi = zero;
-            for (int32_t t = 0; t < ny; ++t) {
-                if (rt[t].weight == 0)
-                    continue;
-                const __m128i v = _mm_loadu_si128(
-                    reinterpret_cast<const __m128i*>(source + static_cast<ptrdiff_t>(rt[t].offset) * srcStep + i));
-                const __m128i w = _mm_set1_epi16(static_cast<int16_t>(rt[t].weight));
+#if defined(__SSSE3__)
+            for (int32_t t = 0; t < pairs; ++t) {
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rowPtr[2 * t] + i));
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rowPtr[2 * t + 1] + i));
+                lo = _mm_add_epi16(lo, _mm_maddubs_epi16(_mm_unpacklo_epi8(a, b), pairW[t]));
+                hi = _mm_add_epi16(hi, _mm_maddubs_epi16(_mm_unpackhi_epi8(a, b), pairW[t]));
+            }
+#endif
+            for (int32_t t = 2 * pairs; t < used; ++t) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rowPtr[t] + i));
+                const __m128i w = _mm_set1_epi16(rowW[t]);
                 lo = _mm_add_epi16(lo, _mm_mullo_epi16(_mm_unpacklo_epi8(v, zero), w));
                 hi = _mm_add_epi16(hi, _mm_mullo_epi16(_mm_unpackhi_epi8(v, zero), w));
             }
@@ -303,7 +378,7 @@ struct DyadicTap {
                         acc, _mm_mullo_epi16(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 8 * t))));
                 }
                 _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 4 * static_cast<ptrdiff_t>(k)),
-                                 DyadicBytes(acc, scale));
+                                 scale.Bytes(acc));
             }
             if (k < dstW) {
                 const DyadicTap* a = colTaps.data() + static_cast<ptrdiff_t>(k) * nx;
@@ -313,7 +388,7 @@ struct DyadicTap {
                     acc = _mm_add_epi16(
                         acc, _mm_mullo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(sums + a[t].offset)),
                                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 8 * t))));
-                const int32_t word = _mm_cvtsi128_si32(DyadicBytes(acc, scale));
+                const int32_t word = _mm_cvtsi128_si32(scale.Bytes(acc));
                 std::memcpy(out + 4 * static_cast<ptrdiff_t>(k), &word, 4);
             }
             continue;
@@ -336,7 +411,7 @@ struct DyadicTap {
                     reinterpret_cast<const __m128i*>(laneWeights.data() + static_cast<ptrdiff_t>(t) * lanes + g));
                 acc = _mm_add_epi16(acc, _mm_mullo_epi16(v, w));
             }
-            const __m128i bytes = DyadicBytes(acc, scale);
+            const __m128i bytes = scale.Bytes(acc);
             if (g + 8 <= outBytes) {
                 _mm_storel_epi64(reinterpret_cast<__m128i*>(out + g), bytes);
             } else {
