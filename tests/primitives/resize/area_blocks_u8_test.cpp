@@ -57,6 +57,13 @@ const Case kCases[] = {
     {1, 1, 2, 2, 17, 3, 0, 1, 0},    // a pad: the kernel's own path
     {4, 4, 2, 2, 13, 3, 0, 0, 3},    // source wider than the blocks
     {1, 1, 16, 16, 5, 2, 0, 0, 0},   // tall column sums
+    {4, 4, 2, 4, 23, 2, 0.125, 0, 0},          // pairs rounded by 2^-3
+    {1, 1, 2, 8, 41, 2, 0.0625, 0, 0},         // by 2^-4
+    {4, 4, 2, 64, 9, 1, 1.0 / 128, 0, 0},      // the tallest multiply-add pairs
+    {4, 4, 2, 65, 9, 1, 1.0 / 128, 0, 0},      // one row more: 16-bit adds
+    {4, 4, 2, 2, 17, 2, 0.5, 0, 0},            // 2^-1 past the top: held to 255
+    {1, 1, 2, 1, 39, 3, 0.5, 0, 0},            // one row, 2^-1
+    {4, 4, 2, 3, 11, 2, 1.0 / 32768, 0, 0},    // the smallest multiply-add scale
 };
 
 } // namespace
