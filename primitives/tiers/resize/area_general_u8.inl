@@ -209,21 +209,37 @@ struct DyadicScale {
         return b < 0 ? 0 : b > 255 ? 255 : b;
     }
 
-    // Eight sums to eight bytes in the low half.
-    __m128i Bytes(__m128i sums) const
+};
+
+// A DyadicScale's constants as vectors, held by the loops in registers.
+struct DyadicScaleVectors {
+    bool fixed;
+    __m128i m, offset, shift;
+    __m128 f;
+
+    explicit DyadicScaleVectors(const DyadicScale& s)
+        : fixed(s.fixed), m(_mm_set1_epi16(static_cast<int16_t>(s.m))),
+          offset(_mm_set1_epi16(static_cast<int16_t>(s.offset))), shift(_mm_cvtsi32_si128(s.shift)),
+          f(_mm_set1_ps(s.f))
     {
-        const __m128i zero = _mm_setzero_si128();
-        if (fixed) {
-            const __m128i h = _mm_mulhi_epu16(_mm_sll_epi16(sums, _mm_cvtsi32_si128(pre)), _mm_set1_epi16(static_cast<int16_t>(m)));
-            const __m128i r = _mm_srl_epi16(_mm_adds_epu16(h, _mm_set1_epi16(static_cast<int16_t>(offset))),
-                                            _mm_cvtsi32_si128(shift));
-            return _mm_packus_epi16(r, zero);
-        }
-        const __m128 scale = _mm_set1_ps(f), half = _mm_set1_ps(0.5f);
-        const __m128i lo = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(sums, zero)), scale), half));
-        const __m128i hi = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(sums, zero)), scale), half));
-        return _mm_packus_epi16(_mm_packs_epi32(lo, hi), zero);
     }
+
+    // Sixteen-bit results of eight sums, held to 0 .. 255 by the byte pack;
+    // in the fixed form the sums come already shifted by `pre` (the column
+    // weights carry it).
+    __m128i Words(__m128i sums) const
+    {
+        if (fixed)
+            return _mm_srl_epi16(_mm_adds_epu16(_mm_mulhi_epu16(sums, m), offset), shift);
+        const __m128i zero = _mm_setzero_si128();
+        const __m128 half = _mm_set1_ps(0.5f);
+        const __m128i lo = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(sums, zero)), f), half));
+        const __m128i hi = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(sums, zero)), f), half));
+        return _mm_packs_epi32(lo, hi);
+    }
+
+    // Eight sums to eight bytes in the low half.
+    __m128i Bytes(__m128i sums) const { return _mm_packus_epi16(Words(sums), _mm_setzero_si128()); }
 };
 
 // The form that gives the double form's bytes for every sum 0 .. top of
@@ -272,18 +288,34 @@ struct DyadicScale {
         !DyadicWalk(invYFactor, yFirst, dstH, rows, topPad, false, true, rowTaps, ny, qy, maxY) ||
         255 * static_cast<int64_t>(maxX) * maxY > 65535)
         return false;
-    DyadicScale scale;
-    if (!ChooseDyadicScale(255 * maxX * maxY, qx + qy, areaScale, scale))
+    DyadicScale chosen;
+    if (!ChooseDyadicScale(255 * maxX * maxY, qx + qy, areaScale, chosen))
         return false;
+    const DyadicScaleVectors scale(chosen);
     const __m128i zero = _mm_setzero_si128();
     uint16_t* sums = static_cast<uint16_t*>(buffer);
     uint16_t* inside = sums + static_cast<ptrdiff_t>(leftPad) * e;
     const int32_t n = srcCols * e;
     // Column taps as entry offsets, and for four-channel pairs the weights
     // of both pixels of a pair as one vector.
-    for (DyadicTap& t : colTaps)
+    for (DyadicTap& t : colTaps) {
         t.offset *= e;
+        t.weight <<= chosen.pre;
+    }
     std::vector<int16_t> pairWeights;  // eight lanes a pair and tap
+    // Pairs whose second pixel reads, tap for tap, the entries just after
+    // the first one's (or nothing), with the row long enough to read both.
+    std::vector<uint8_t> adjacent(e == 4 ? static_cast<size_t>((dstW + 1) / 2) : 0, 0);
+    for (size_t p = 0; p < adjacent.size(); ++p) {
+        const int32_t k = 2 * static_cast<int32_t>(p);
+        bool side = k + 1 < dstW;
+        for (int32_t t = 0; side && t < nx; ++t) {
+            const DyadicTap& a = colTaps[static_cast<size_t>(k) * nx + t];
+            const DyadicTap& b = colTaps[static_cast<size_t>(k + 1) * nx + t];
+            side = (b.weight == 0 || b.offset == a.offset + 4) && a.offset + 8 <= paddedCols * 4;
+        }
+        adjacent[p] = side ? 1 : 0;
+    }
     if (e == 4) {
         pairWeights.resize(static_cast<size_t>((dstW + 1) / 2) * nx * 8);
         for (int32_t k = 0; k + 1 < dstW + 1; k += 2)
@@ -364,41 +396,60 @@ struct DyadicScale {
                         sizeof(uint16_t) * static_cast<size_t>(e));
 
         if (e == 4) {
-            int32_t k = 0;
-            for (; k + 2 <= dstW; k += 2) {
-                const DyadicTap* a = colTaps.data() + static_cast<ptrdiff_t>(k) * nx;
-                const DyadicTap* b = a + nx;
-                const int16_t* w = pairWeights.data() + static_cast<ptrdiff_t>(k / 2) * nx * 8;
-                __m128i acc = zero;
-                for (int32_t t = 0; t < nx; ++t) {
+            // Four pixels (two pairs) a step, their sixteen bytes stored at once.
+            const DyadicTap* ct = colTaps.data();
+            const int16_t* pw = pairWeights.data();
+            const uint8_t* adj = adjacent.data();
+            auto pair = [&](int32_t k) __attribute__((always_inline)) {
+                const DyadicTap* a = ct + static_cast<ptrdiff_t>(k) * nx;
+                const DyadicTap* b = k + 1 < dstW ? a + nx : a;
+                const int16_t* w = pw + static_cast<ptrdiff_t>(k / 2) * nx * 8;
+                if (adj[k / 2]) {
+                    // Both pixels' entries of every tap side by side: one load.
+                    __m128i acc = _mm_mullo_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + a[0].offset)),
+                                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(w)));
+                    for (int32_t t = 1; t < nx; ++t)
+                        acc = _mm_add_epi16(
+                            acc, _mm_mullo_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + a[t].offset)),
+                                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 8 * t))));
+                    return scale.Words(acc);
+                }
+                __m128i acc = _mm_mullo_epi16(
+                    _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(sums + a[0].offset)),
+                                       _mm_loadl_epi64(reinterpret_cast<const __m128i*>(sums + b[0].offset))),
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(w)));
+                for (int32_t t = 1; t < nx; ++t) {
                     const __m128i v = _mm_unpacklo_epi64(
                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(sums + a[t].offset)),
                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(sums + b[t].offset)));
                     acc = _mm_add_epi16(
                         acc, _mm_mullo_epi16(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 8 * t))));
                 }
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 4 * static_cast<ptrdiff_t>(k)),
-                                 scale.Bytes(acc));
-            }
-            if (k < dstW) {
-                const DyadicTap* a = colTaps.data() + static_cast<ptrdiff_t>(k) * nx;
-                const int16_t* w = pairWeights.data() + static_cast<ptrdiff_t>(k / 2) * nx * 8;
-                __m128i acc = zero;
-                for (int32_t t = 0; t < nx; ++t)
-                    acc = _mm_add_epi16(
-                        acc, _mm_mullo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(sums + a[t].offset)),
-                                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 8 * t))));
-                const int32_t word = _mm_cvtsi128_si32(scale.Bytes(acc));
-                std::memcpy(out + 4 * static_cast<ptrdiff_t>(k), &word, 4);
+                return scale.Words(acc);
+            };
+            int32_t k = 0;
+            for (; k + 4 <= dstW; k += 4)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * static_cast<ptrdiff_t>(k)),
+                                 _mm_packus_epi16(pair(k), pair(k + 2)));
+            for (; k < dstW; k += 2) {
+                const __m128i bytes = _mm_packus_epi16(pair(k), zero);
+                if (k + 2 <= dstW) {
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 4 * static_cast<ptrdiff_t>(k)), bytes);
+                } else {
+                    const int32_t word = _mm_cvtsi128_si32(bytes);
+                    std::memcpy(out + 4 * static_cast<ptrdiff_t>(k), &word, 4);
+                }
             }
             continue;
         }
         // One and three channels: eight results a vector, their entries
         // gathered lane by lane.
+        const int32_t* offsets = laneOffsets.data();
+        const int16_t* weights = laneWeights.data();
         for (int32_t g = 0; g < lanes; g += 8) {
             __m128i acc = zero;
             for (int32_t t = 0; t < nx; ++t) {
-                const int32_t* o = laneOffsets.data() + static_cast<ptrdiff_t>(t) * lanes + g;
+                const int32_t* o = offsets + static_cast<ptrdiff_t>(t) * lanes + g;
                 __m128i v = _mm_cvtsi32_si128(sums[o[0]]);
                 v = _mm_insert_epi16(v, sums[o[1]], 1);
                 v = _mm_insert_epi16(v, sums[o[2]], 2);
@@ -408,7 +459,7 @@ struct DyadicScale {
                 v = _mm_insert_epi16(v, sums[o[6]], 6);
                 v = _mm_insert_epi16(v, sums[o[7]], 7);
                 const __m128i w = _mm_loadu_si128(
-                    reinterpret_cast<const __m128i*>(laneWeights.data() + static_cast<ptrdiff_t>(t) * lanes + g));
+                    reinterpret_cast<const __m128i*>(weights + static_cast<ptrdiff_t>(t) * lanes + g));
                 acc = _mm_add_epi16(acc, _mm_mullo_epi16(v, w));
             }
             const __m128i bytes = scale.Bytes(acc);
