@@ -17,8 +17,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <utility>
-#include <vector>
 
 #include "primitives/resize/kernels/resize_area_footprint.h"
 #include "primitives/resize/resize_types.h"
@@ -118,59 +116,89 @@ struct DyadicTap {
 // is dropped unless `tailPast` (the column walk), else rows are held to 0 .. limit - 1 after
 // `topPad` (the row walk); `inPlace` refuses footprints that read before
 // their own index (the float form's in-place reduction).
+// A zeroed heap array freed with its scope (no library container: each
+// tier's build keeps its own code).
+template <typename T>
+struct LocalArray {
+    T* p = nullptr;
+    LocalArray() = default;
+    // False when the memory is not there.
+    bool Allocate(size_t n)
+    {
+        std::free(p);
+        p = static_cast<T*>(std::calloc(n > 0 ? n : 1, sizeof(T)));
+        return p != nullptr;
+    }
+    ~LocalArray() { std::free(p); }
+    LocalArray(const LocalArray&) = delete;
+    LocalArray& operator=(const LocalArray&) = delete;
+};
+
 [[maybe_unused]] bool DyadicWalk(double step, double first, int32_t count, int32_t limit, int32_t topPad, bool columns,
-                                 bool tailPast, std::vector<DyadicTap>& taps, int32_t& perFootprint, int32_t& q,
+                                 bool tailPast, LocalArray<DyadicTap>& taps, int32_t& perFootprint, int32_t& q,
                                  int32_t& maxSum)
 {
-    std::vector<std::pair<int32_t, double>> terms;
-    std::vector<int32_t> starts(static_cast<size_t>(count) + 1);
-    FootprintWalk walk(step, first);
     auto place = [&](int32_t position) {
         return columns ? (position < limit ? position : limit - 1) : std::clamp(position - topPad, 0, limit - 1);
     };
+    // Calls `term(k, place, weight)` for every term of footprint k in order.
+    auto walk = [&](auto&& term) {
+        FootprintWalk w(step, first);
+        for (int32_t k = 0; k < count; ++k) {
+            const Footprint f = w.Next();
+            if (f.wholeCount > kMaxWholeTaps)
+                return false;
+            if (f.hasHead)
+                term(k, place(f.headPos), f.headWeight);
+            for (int32_t i = 0; i < f.wholeCount; ++i)
+                term(k, place(f.wholeFirst + i), 1.0);
+            if (f.hasTail && (tailPast || f.tailPos < limit))
+                term(k, place(f.tailPos), f.tailWeight);
+        }
+        return true;
+    };
+    // First pass: taps a footprint, the power of two, the in-place rule.
     perFootprint = 1;
-    for (int32_t k = 0; k < count; ++k) {
-        const Footprint f = walk.Next();
-        starts[static_cast<size_t>(k)] = static_cast<int32_t>(terms.size());
-        if (f.wholeCount > kMaxWholeTaps)
-            return false;
-        if (f.hasHead)
-            terms.emplace_back(place(f.headPos), f.headWeight);
-        for (int32_t i = 0; i < f.wholeCount; ++i)
-            terms.emplace_back(place(f.wholeFirst + i), 1.0);
-        if (f.hasTail && (tailPast || f.tailPos < limit))
-            terms.emplace_back(place(f.tailPos), f.tailWeight);
-        const int32_t n = static_cast<int32_t>(terms.size()) - starts[static_cast<size_t>(k)];
-        if (columns && n > 0 && terms[static_cast<size_t>(starts[static_cast<size_t>(k)])].first < k)
-            return false;
-        perFootprint = std::max(perFootprint, n);
-    }
-    starts[static_cast<size_t>(count)] = static_cast<int32_t>(terms.size());
-    for (q = 0; q <= 8; ++q) {
-        const double scale = static_cast<double>(1 << q);
-        bool whole = true;
-        for (const auto& t : terms)
-            whole = whole && t.second * scale == std::floor(t.second * scale);
-        if (whole)
-            break;
-    }
-    if (q > 8)
+    q = 0;
+    int32_t current = -1, n = 0;
+    bool ok = true;
+    const bool walked = walk([&](int32_t k, int32_t at, double weight) {
+        if (k != current) {
+            current = k;
+            n = 0;
+            if (columns && at < k)
+                ok = false;
+        }
+        perFootprint = std::max(perFootprint, ++n);
+        int32_t need = 0;
+        while (need <= 8 && weight * (1 << need) != std::floor(weight * (1 << need)))
+            ++need;
+        q = std::max(q, need);
+    });
+    if (!walked || !ok || q > 8)
         return false;
-    taps.assign(static_cast<size_t>(count) * perFootprint, DyadicTap{0, 0});
+    if (!taps.Allocate(static_cast<size_t>(count) * perFootprint))
+        return false;
+    // Second pass: the taps, then the missing ones weight 0 at the first
+    // tap's place (or the footprint's own).
+    DyadicTap* out = taps.p;
+    current = -1;
+    n = 0;
+    walk([&](int32_t k, int32_t at, double weight) {
+        if (k != current) {
+            current = k;
+            n = 0;
+        }
+        out[static_cast<ptrdiff_t>(k) * perFootprint + n++] = {at, static_cast<int32_t>(weight * (1 << q))};
+    });
     maxSum = 0;
     for (int32_t k = 0; k < count; ++k) {
-        const int32_t b = starts[static_cast<size_t>(k)], n = starts[static_cast<size_t>(k) + 1] - b;
-        int32_t sum = 0;
-        for (int32_t t = 0; t < perFootprint; ++t) {
-            DyadicTap& d = taps[static_cast<size_t>(k) * perFootprint + t];
-            if (t < n) {
-                d.offset = terms[static_cast<size_t>(b + t)].first;
-                d.weight = static_cast<int32_t>(terms[static_cast<size_t>(b + t)].second * (1 << q));
-            } else {
-                d.offset = n > 0 ? terms[static_cast<size_t>(b)].first : (columns ? k : 0);
-            }
-            sum += d.weight;
-        }
+        DyadicTap* t = out + static_cast<ptrdiff_t>(k) * perFootprint;
+        int32_t sum = 0, filled = 0;
+        while (filled < perFootprint && t[filled].weight != 0)
+            sum += t[filled++].weight;
+        for (int32_t i = filled; i < perFootprint; ++i)
+            t[i] = {filled > 0 ? t[0].offset : (columns ? std::min(k, limit - 1) : 0), 0};
         maxSum = std::max(maxSum, sum);
     }
     return true;
@@ -282,10 +310,10 @@ struct DyadicScaleVectors {
                                           bool tailPast, void* buffer)
 {
     const int32_t paddedCols = leftPad + srcCols + rightPad;
-    std::vector<DyadicTap> colTaps, rowTaps;
+    LocalArray<DyadicTap> colTapArray, rowTapArray;
     int32_t nx = 0, ny = 0, qx = 0, qy = 0, maxX = 0, maxY = 0;
-    if (!DyadicWalk(invXFactor, xFirst, dstW, paddedCols, 0, true, tailPast, colTaps, nx, qx, maxX) ||
-        !DyadicWalk(invYFactor, yFirst, dstH, rows, topPad, false, true, rowTaps, ny, qy, maxY) ||
+    if (!DyadicWalk(invXFactor, xFirst, dstW, paddedCols, 0, true, tailPast, colTapArray, nx, qx, maxX) ||
+        !DyadicWalk(invYFactor, yFirst, dstH, rows, topPad, false, true, rowTapArray, ny, qy, maxY) ||
         255 * static_cast<int64_t>(maxX) * maxY > 65535)
         return false;
     DyadicScale chosen;
@@ -298,15 +326,22 @@ struct DyadicScaleVectors {
     const int32_t n = srcCols * e;
     // Column taps as entry offsets, and for four-channel pairs the weights
     // of both pixels of a pair as one vector.
-    for (DyadicTap& t : colTaps) {
-        t.offset *= e;
-        t.weight <<= chosen.pre;
+    DyadicTap* const colTaps = colTapArray.p;
+    const DyadicTap* const rowTaps = rowTapArray.p;
+    for (int64_t i = 0; i < static_cast<int64_t>(dstW) * nx; ++i) {
+        colTaps[i].offset *= e;
+        colTaps[i].weight <<= chosen.pre;
     }
-    std::vector<int16_t> pairWeights;  // eight lanes a pair and tap
+    LocalArray<int16_t> pairWeightArray;  // eight lanes a pair and tap
     // Pairs whose second pixel reads, tap for tap, the entries just after
     // the first one's (or nothing), with the row long enough to read both.
-    std::vector<uint8_t> adjacent(e == 4 ? static_cast<size_t>((dstW + 1) / 2) : 0, 0);
-    for (size_t p = 0; p < adjacent.size(); ++p) {
+    const size_t pairs = e == 4 ? static_cast<size_t>((dstW + 1) / 2) : 0;
+    LocalArray<uint8_t> adjacentArray;
+    if (!adjacentArray.Allocate(pairs) || (e == 4 && !pairWeightArray.Allocate(pairs * nx * 8)))
+        return false;
+    uint8_t* const adjacent = adjacentArray.p;
+    int16_t* const pairWeights = pairWeightArray.p;
+    for (size_t p = 0; p < pairs; ++p) {
         const int32_t k = 2 * static_cast<int32_t>(p);
         bool side = k + 1 < dstW;
         for (int32_t t = 0; side && t < nx; ++t) {
@@ -317,13 +352,12 @@ struct DyadicScaleVectors {
         adjacent[p] = side ? 1 : 0;
     }
     if (e == 4) {
-        pairWeights.resize(static_cast<size_t>((dstW + 1) / 2) * nx * 8);
         for (int32_t k = 0; k + 1 < dstW + 1; k += 2)
             for (int32_t t = 0; t < nx; ++t) {
                 const int16_t w0 = static_cast<int16_t>(colTaps[static_cast<size_t>(k) * nx + t].weight);
                 const int16_t w1 =
                     k + 1 < dstW ? static_cast<int16_t>(colTaps[static_cast<size_t>(k + 1) * nx + t].weight) : 0;
-                int16_t* lanes = pairWeights.data() + (static_cast<size_t>(k / 2) * nx + t) * 8;
+                int16_t* lanes = pairWeights + (static_cast<size_t>(k / 2) * nx + t) * 8;
                 for (int32_t c = 0; c < 4; ++c) {
                     lanes[c] = w0;
                     lanes[4 + c] = w1;
@@ -334,8 +368,13 @@ struct DyadicScaleVectors {
     // the lanes past the row reading entry 0 with weight 0.
     const int32_t outBytes = dstW * e;
     const int32_t lanes = e == 4 ? 0 : (outBytes + 7) / 8 * 8;
-    std::vector<int32_t> laneOffsets(static_cast<size_t>(lanes) * nx, 0);
-    std::vector<int16_t> laneWeights(static_cast<size_t>(lanes) * nx, 0);
+    LocalArray<int32_t> laneOffsetArray;
+    LocalArray<int16_t> laneWeightArray;
+    if (!laneOffsetArray.Allocate(static_cast<size_t>(lanes) * nx) ||
+        !laneWeightArray.Allocate(static_cast<size_t>(lanes) * nx))
+        return false;
+    int32_t* const laneOffsets = laneOffsetArray.p;
+    int16_t* const laneWeights = laneWeightArray.p;
     for (int32_t m = 0; m < (e == 4 ? 0 : outBytes); ++m)
         for (int32_t t = 0; t < nx; ++t) {
             const DyadicTap& d = colTaps[static_cast<size_t>(m / e) * nx + t];
@@ -343,7 +382,7 @@ struct DyadicScaleVectors {
             laneWeights[static_cast<size_t>(t) * lanes + m] = static_cast<int16_t>(d.weight);
         }
     for (int32_t j = 0; j < dstH; ++j, out += dstStep) {
-        const DyadicTap* rt = rowTaps.data() + static_cast<ptrdiff_t>(j) * ny;
+        const DyadicTap* rt = rowTaps + static_cast<ptrdiff_t>(j) * ny;
         // The rows of weight, paired where both weights fit a signed byte
         // and a pair's sum stays below 2^15 (one multiply-add of bytes).
         const uint8_t* rowPtr[kMaxWholeTaps + 2];
@@ -397,9 +436,9 @@ struct DyadicScaleVectors {
 
         if (e == 4) {
             // Four pixels (two pairs) a step, their sixteen bytes stored at once.
-            const DyadicTap* ct = colTaps.data();
-            const int16_t* pw = pairWeights.data();
-            const uint8_t* adj = adjacent.data();
+            const DyadicTap* ct = colTaps;
+            const int16_t* pw = pairWeights;
+            const uint8_t* adj = adjacent;
             auto pair = [&](int32_t k) __attribute__((always_inline)) {
                 const DyadicTap* a = ct + static_cast<ptrdiff_t>(k) * nx;
                 const DyadicTap* b = k + 1 < dstW ? a + nx : a;
@@ -444,8 +483,8 @@ struct DyadicScaleVectors {
         }
         // One and three channels: eight results a vector, their entries
         // gathered lane by lane.
-        const int32_t* offsets = laneOffsets.data();
-        const int16_t* weights = laneWeights.data();
+        const int32_t* offsets = laneOffsets;
+        const int16_t* weights = laneWeights;
         for (int32_t g = 0; g < lanes; g += 8) {
             __m128i acc = zero;
             for (int32_t t = 0; t < nx; ++t) {
