@@ -304,3 +304,21 @@ TEST(AreaGeneralU8, DyadicRatiosEqualTierZero)
     }
     EXPECT_GT(compared, 400);
 }
+
+// Pads after the source that cover more than the last block: every block
+// past the source repeats its last row, read from a source of exactly its
+// own bytes (a read past them shows under the address checker).
+TEST(AreaAverageIntFactor, PadsPastTheLastBlockRepeatTheLastRow)
+{
+    const std::vector<uint8_t> src = {10, 20, 30, 40};
+    std::vector<uint32_t> work(64);
+    uint8_t out[3] = {};
+    ResizeAreaAverageIntFactorU8Ch1(src.data(), out, 2, 1, 2, 1, 3, 0, 4, 0, 0, 2.0, 2.0, 0.25, work.data());
+    EXPECT_EQ(std::vector<uint8_t>(out, out + 3), (std::vector<uint8_t>{25, 35, 35}));
+    for (const auto* s : {&AreaAverageSummers_T1, &AreaAverageSummers_T3, &AreaAverageSummers_T5}) {
+        uint8_t tier[3] = {};
+        ResizeAreaAverageIntFactorWith(*s, SampleTypeU8, 1, src.data(), tier, 2, 1, 2, 1, 3, 0, 4, 0, 0, 2.0, 2.0,
+                                       0.25, 1, work.data());
+        EXPECT_EQ(std::vector<uint8_t>(tier, tier + 3), (std::vector<uint8_t>{25, 35, 35}));
+    }
+}
