@@ -71,23 +71,25 @@ void AreaAverageIntFactor(const AreaAverageSummers& summers, const void* src, vo
     const uint8_t* source = static_cast<const uint8_t*>(src);
     uint8_t* out = static_cast<uint8_t*>(dst);
     auto row = [&](int64_t r) { return source + r * static_cast<ptrdiff_t>(srcStep); };
+    const int64_t rowsRead = std::max<int64_t>(1, static_cast<int64_t>(dstH) * Y - topPad - bottomPad);
 
     for (int32_t j = 0; j < dstH; ++j, out += dstStep) {
         for (int64_t i = 0; i < static_cast<int64_t>(srcCols) * e; ++i)
             sums[i] = 0;
         // The block's virtual rows: copies of the first row above the
         // source, the rows inside in order, repeats of the last row read.
+        // The rows read are those between the pads; a block past them (the
+        // pads after the source may cover more than the last block) repeats
+        // the last one.
         const int64_t first = j == 0 ? 0 : static_cast<int64_t>(j) * Y - topPad;
         const int32_t copies = j == 0 ? topPad : 0;
         const int32_t m = Y - copies;
-        int32_t inOrder = m;
-        if (j == dstH - 1 && bottomPad > 0)
-            inOrder = m == 0 ? 0 : std::max(m - bottomPad, 1);
+        const int32_t inOrder = static_cast<int32_t>(std::clamp<int64_t>(rowsRead - first, 0, m));
         for (int32_t i = 0; i < copies; ++i)
             SumRows<T>(summers, row(0), srcStep, srcCols, 1, sums, layout, pixelStride);
         if (inOrder > 0)
             SumRows<T>(summers, row(first), srcStep, srcCols, inOrder, sums, layout, pixelStride);
-        const int64_t lastRead = inOrder > 0 ? first + inOrder - 1 : 0;
+        const int64_t lastRead = inOrder > 0 ? first + inOrder - 1 : rowsRead - 1;
         for (int32_t i = inOrder; i < m; ++i)
             SumRows<T>(summers, row(lastRead), srcStep, srcCols, 1, sums, layout, pixelStride);
 

@@ -5,6 +5,9 @@
 // so the bytes are the integer kernel's. Internal linkage: every tier's
 // build keeps its own copy.
 #include <emmintrin.h>
+#if defined(__SSSE3__)
+#include <tmmintrin.h>
+#endif
 
 #include <cstddef>
 #include <cstdint>
@@ -148,10 +151,40 @@ void PairBlocksU8Rows(const uint8_t* src, uint8_t* dst, int32_t srcStep, int32_t
     const __m128i zero = _mm_setzero_si128(), low = _mm_set1_epi16(0xff);
     const __m128i addv = _mm_set1_epi16(static_cast<int16_t>(add)), shift = _mm_cvtsi32_si128(k);
     const int32_t n = dstW * e;  // destination bytes a row
+#if defined(__SSSE3__)
+    // Byte pairs added by one multiply-add with ones (four bytes a pixel
+    // shuffled so the two pixels' channels sit side by side), and the
+    // rounding shift (s + 2^(k - 1)) >> k as a rounding multiply by
+    // 2^(15 - k): sums stay below 2^15 up to 64 rows.
+    const bool pairsByMultiply = k >= 1 && k <= 15 && Y <= 64;
+    const __m128i ones = _mm_set1_epi8(1);
+    const __m128i pairUp = _mm_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+    const __m128i roundScale = _mm_set1_epi16(static_cast<int16_t>(pairsByMultiply ? 1 << (15 - k) : 0));
+#endif
     for (int32_t j = 0; j < dstH; ++j) {
         const uint8_t* block = src + static_cast<ptrdiff_t>(j) * Y * srcStep;
         uint8_t* out = dst + static_cast<ptrdiff_t>(j) * dstStep;
         int32_t i = 0;
+#if defined(__SSSE3__)
+        if (pairsByMultiply) {
+            for (; i + 16 <= n; i += 16) {
+                __m128i a = zero, b = zero;
+                const uint8_t* p = block + 2 * i;
+                for (int32_t r = 0; r < Y; ++r, p += srcStep) {
+                    __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+                    if (e == 4) {
+                        u = _mm_shuffle_epi8(u, pairUp);
+                        v = _mm_shuffle_epi8(v, pairUp);
+                    }
+                    a = _mm_add_epi16(a, _mm_maddubs_epi16(u, ones));
+                    b = _mm_add_epi16(b, _mm_maddubs_epi16(v, ones));
+                }
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                                 _mm_packus_epi16(_mm_mulhrs_epi16(a, roundScale), _mm_mulhrs_epi16(b, roundScale)));
+            }
+        }
+#endif
         if (e == 1) {
             for (; i + 16 <= n; i += 16) {
                 __m128i a = zero, b = zero;

@@ -7,7 +7,12 @@
 // call; results scaled in double and rounded as the scalar store does.
 // Internal linkage: every tier's build keeps its own copy.
 #include <emmintrin.h>
+#if defined(__SSSE3__)
+#include <tmmintrin.h>
+#endif
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -91,6 +96,424 @@ struct ColumnTaps {
     int32_t whole[kMaxWholeTaps];
 };
 
+// Dyadic footprints: where every weight of both walks is a whole multiple of
+// 2^-q (ratios such as 1.5 or 1.125 from a boundary), every addition of the
+// float form is exact, so the row sums scaled by 2^qy and the footprint
+// sums scaled by 2^(qx + qy) are integers: 16-bit lanes hold them while the
+// largest footprint sum stays below 2^16. Their byte results go through a
+// single-precision scale that is checked against the double form for every
+// sum the call can reach; a mismatch leaves the call to the float form.
+struct DyadicTap {
+    int32_t offset;  // entry (columns) or row index (rows)
+    int32_t weight;  // weight * 2^q
+};
+
+// The footprints of one walk as taps of weight * 2^q, `taps` entries for each
+// (missing ones weight 0 at the first tap's place); the smallest q <= 8 that
+// makes every weight whole, and the largest footprint weight sum. False when
+// no such q exists or a footprint has more than kMaxWholeTaps + 2 taps.
+// `columns`: entries are held at `limit` - 1 and a tail at or past `limit`
+// is dropped unless `tailPast` (the column walk), else rows are held to 0 .. limit - 1 after
+// `topPad` (the row walk); `inPlace` refuses footprints that read before
+// their own index (the float form's in-place reduction).
+// A zeroed heap array freed with its scope (no library container: each
+// tier's build keeps its own code).
+template <typename T>
+struct LocalArray {
+    T* p = nullptr;
+    LocalArray() = default;
+    // False when the memory is not there.
+    bool Allocate(size_t n)
+    {
+        std::free(p);
+        p = static_cast<T*>(std::calloc(n > 0 ? n : 1, sizeof(T)));
+        return p != nullptr;
+    }
+    ~LocalArray() { std::free(p); }
+    LocalArray(const LocalArray&) = delete;
+    LocalArray& operator=(const LocalArray&) = delete;
+};
+
+[[maybe_unused]] bool DyadicWalk(double step, double first, int32_t count, int32_t limit, int32_t topPad, bool columns,
+                                 bool tailPast, LocalArray<DyadicTap>& taps, int32_t& perFootprint, int32_t& q,
+                                 int32_t& maxSum)
+{
+    auto place = [&](int32_t position) {
+        return columns ? (position < limit ? position : limit - 1) : std::clamp(position - topPad, 0, limit - 1);
+    };
+    // Calls `term(k, place, weight)` for every term of footprint k in order.
+    auto walk = [&](auto&& term) {
+        FootprintWalk w(step, first);
+        for (int32_t k = 0; k < count; ++k) {
+            const Footprint f = w.Next();
+            if (f.wholeCount > kMaxWholeTaps)
+                return false;
+            if (f.hasHead)
+                term(k, place(f.headPos), f.headWeight);
+            for (int32_t i = 0; i < f.wholeCount; ++i)
+                term(k, place(f.wholeFirst + i), 1.0);
+            if (f.hasTail && (tailPast || f.tailPos < limit))
+                term(k, place(f.tailPos), f.tailWeight);
+        }
+        return true;
+    };
+    // First pass: taps a footprint, the power of two, the in-place rule.
+    perFootprint = 1;
+    q = 0;
+    int32_t current = -1, n = 0;
+    bool ok = true;
+    const bool walked = walk([&](int32_t k, int32_t at, double weight) {
+        if (k != current) {
+            current = k;
+            n = 0;
+            if (columns && at < k)
+                ok = false;
+        }
+        perFootprint = std::max(perFootprint, ++n);
+        int32_t need = 0;
+        while (need <= 8 && weight * (1 << need) != std::floor(weight * (1 << need)))
+            ++need;
+        q = std::max(q, need);
+    });
+    if (!walked || !ok || q > 8)
+        return false;
+    if (!taps.Allocate(static_cast<size_t>(count) * perFootprint))
+        return false;
+    // Second pass: the taps, then the missing ones weight 0 at the first
+    // tap's place (or the footprint's own).
+    DyadicTap* out = taps.p;
+    current = -1;
+    n = 0;
+    walk([&](int32_t k, int32_t at, double weight) {
+        if (k != current) {
+            current = k;
+            n = 0;
+        }
+        out[static_cast<ptrdiff_t>(k) * perFootprint + n++] = {at, static_cast<int32_t>(weight * (1 << q))};
+    });
+    maxSum = 0;
+    for (int32_t k = 0; k < count; ++k) {
+        DyadicTap* t = out + static_cast<ptrdiff_t>(k) * perFootprint;
+        int32_t sum = 0, filled = 0;
+        while (filled < perFootprint && t[filled].weight != 0)
+            sum += t[filled++].weight;
+        for (int32_t i = filled; i < perFootprint; ++i)
+            t[i] = {filled > 0 ? t[0].offset : (columns ? std::min(k, limit - 1) : 0), 0};
+        maxSum = std::max(maxSum, sum);
+    }
+    return true;
+}
+
+// The float form's byte for an exact footprint sum t / 2^shift.
+[[maybe_unused]] int32_t DyadicReference(int32_t t, int32_t shift, double scale)
+{
+    const float v = static_cast<float>(std::ldexp(static_cast<double>(t), -shift));
+    const __m128d r = _mm_min_sd(_mm_set_sd(255.0), _mm_add_sd(_mm_mul_sd(_mm_set_sd(static_cast<double>(v)),
+                                                                        _mm_set_sd(scale)),
+                                                             _mm_set_sd(0.5)));
+    const int32_t b = _mm_cvttsd_si32(r);
+    return b < 0 ? 0 : b > 255 ? 255 : b;
+}
+
+// Footprint sums below 2^16 to bytes, in one of two forms chosen per call
+// and checked against the double form for every reachable sum: a 16-bit
+// fixed-point product ((t << pre) * m >> 16, rounding offset added, `shift`
+// bits dropped) or a single-precision product with a half added.
+struct DyadicScale {
+    bool fixed;
+    int32_t pre, shift;
+    uint16_t m, offset;
+    float f;
+
+    int32_t Byte(int32_t t) const
+    {
+        if (fixed) {
+            const uint32_t h = (static_cast<uint32_t>(t << pre) * m) >> 16;
+            const uint32_t r = std::min<uint32_t>(h + offset, 65535) >> shift;
+            const int16_t v = static_cast<int16_t>(r);
+            return v < 0 ? 0 : v > 255 ? 255 : v;
+        }
+        const int32_t b = _mm_cvtt_ss2si(_mm_set_ss(static_cast<float>(t) * f + 0.5f));
+        return b < 0 ? 0 : b > 255 ? 255 : b;
+    }
+
+};
+
+// A DyadicScale's constants as vectors, held by the loops in registers.
+struct DyadicScaleVectors {
+    bool fixed;
+    __m128i m, offset, shift;
+    __m128 f;
+
+    explicit DyadicScaleVectors(const DyadicScale& s)
+        : fixed(s.fixed), m(_mm_set1_epi16(static_cast<int16_t>(s.m))),
+          offset(_mm_set1_epi16(static_cast<int16_t>(s.offset))), shift(_mm_cvtsi32_si128(s.shift)),
+          f(_mm_set1_ps(s.f))
+    {
+    }
+
+    // Sixteen-bit results of eight sums, held to 0 .. 255 by the byte pack;
+    // in the fixed form the sums come already shifted by `pre` (the column
+    // weights carry it).
+    __m128i Words(__m128i sums) const
+    {
+        if (fixed)
+            return _mm_srl_epi16(_mm_adds_epu16(_mm_mulhi_epu16(sums, m), offset), shift);
+        const __m128i zero = _mm_setzero_si128();
+        const __m128 half = _mm_set1_ps(0.5f);
+        const __m128i lo = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(sums, zero)), f), half));
+        const __m128i hi = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(sums, zero)), f), half));
+        return _mm_packs_epi32(lo, hi);
+    }
+
+    // Eight sums to eight bytes in the low half.
+    __m128i Bytes(__m128i sums) const { return _mm_packus_epi16(Words(sums), _mm_setzero_si128()); }
+};
+
+// The form that gives the double form's bytes for every sum 0 .. top of
+// t / 2^point, fixed point first; false when neither does.
+[[maybe_unused]] bool ChooseDyadicScale(int32_t top, int32_t point, double areaScale, DyadicScale& scale)
+{
+    if (!(std::fabs(areaScale) < 1e30))
+        return false;
+    auto matches = [&](const DyadicScale& s) {
+        for (int32_t t = 0; t <= top; ++t)
+            if (s.Byte(t) != DyadicReference(t, point, areaScale))
+                return false;
+        return true;
+    };
+    const double a = std::ldexp(areaScale, -point);
+    int32_t pre = 0;
+    while (pre < 15 && (static_cast<int64_t>(top) << (pre + 1)) <= 65535)
+        ++pre;
+    for (int32_t shift = 8; shift >= 1 && a > 0; --shift) {
+        const double m = std::nearbyint(std::ldexp(a, 16 + shift - pre));
+        if (m < 1 || m > 65535)
+            continue;
+        scale = {true, pre, shift, static_cast<uint16_t>(m), static_cast<uint16_t>(1 << (shift - 1)), 0.0f};
+        if (matches(scale))
+            return true;
+        break;
+    }
+    scale = {false, 0, 0, 0, 0, static_cast<float>(a)};
+    return matches(scale);
+}
+
+// `rows` source rows are read (positions after `topPad` held to them);
+// `tailPast`: a column tail at or past the padded row still counts (held at
+// its last entry) instead of being dropped. The work row takes
+// (leftPad + srcCols + rightPad) * e 16-bit entries.
+[[maybe_unused]] bool AreaGeneralU8Dyadic(const uint8_t* source, uint8_t* out, int32_t srcStep, int32_t dstStep,
+                                          int32_t srcCols, int32_t dstW, int32_t dstH, int32_t topPad, int32_t rows,
+                                          int32_t leftPad, int32_t rightPad, double xFirst, double yFirst,
+                                          double invXFactor, double invYFactor, double areaScale, int32_t e,
+                                          bool tailPast, void* buffer)
+{
+    const int32_t paddedCols = leftPad + srcCols + rightPad;
+    LocalArray<DyadicTap> colTapArray, rowTapArray;
+    int32_t nx = 0, ny = 0, qx = 0, qy = 0, maxX = 0, maxY = 0;
+    if (!DyadicWalk(invXFactor, xFirst, dstW, paddedCols, 0, true, tailPast, colTapArray, nx, qx, maxX) ||
+        !DyadicWalk(invYFactor, yFirst, dstH, rows, topPad, false, true, rowTapArray, ny, qy, maxY) ||
+        255 * static_cast<int64_t>(maxX) * maxY > 65535)
+        return false;
+    DyadicScale chosen;
+    if (!ChooseDyadicScale(255 * maxX * maxY, qx + qy, areaScale, chosen))
+        return false;
+    const DyadicScaleVectors scale(chosen);
+    const __m128i zero = _mm_setzero_si128();
+    uint16_t* sums = static_cast<uint16_t*>(buffer);
+    uint16_t* inside = sums + static_cast<ptrdiff_t>(leftPad) * e;
+    const int32_t n = srcCols * e;
+    // Column taps as entry offsets, and for four-channel pairs the weights
+    // of both pixels of a pair as one vector.
+    DyadicTap* const colTaps = colTapArray.p;
+    const DyadicTap* const rowTaps = rowTapArray.p;
+    for (int64_t i = 0; i < static_cast<int64_t>(dstW) * nx; ++i) {
+        colTaps[i].offset *= e;
+        colTaps[i].weight <<= chosen.pre;
+    }
+    LocalArray<int16_t> pairWeightArray;  // eight lanes a pair and tap
+    // Pairs whose second pixel reads, tap for tap, the entries just after
+    // the first one's (or nothing), with the row long enough to read both.
+    const size_t pairs = e == 4 ? static_cast<size_t>((dstW + 1) / 2) : 0;
+    LocalArray<uint8_t> adjacentArray;
+    if (!adjacentArray.Allocate(pairs) || (e == 4 && !pairWeightArray.Allocate(pairs * nx * 8)))
+        return false;
+    uint8_t* const adjacent = adjacentArray.p;
+    int16_t* const pairWeights = pairWeightArray.p;
+    for (size_t p = 0; p < pairs; ++p) {
+        const int32_t k = 2 * static_cast<int32_t>(p);
+        bool side = k + 1 < dstW;
+        for (int32_t t = 0; side && t < nx; ++t) {
+            const DyadicTap& a = colTaps[static_cast<size_t>(k) * nx + t];
+            const DyadicTap& b = colTaps[static_cast<size_t>(k + 1) * nx + t];
+            side = (b.weight == 0 || b.offset == a.offset + 4) && a.offset + 8 <= paddedCols * 4;
+        }
+        adjacent[p] = side ? 1 : 0;
+    }
+    if (e == 4) {
+        for (int32_t k = 0; k + 1 < dstW + 1; k += 2)
+            for (int32_t t = 0; t < nx; ++t) {
+                const int16_t w0 = static_cast<int16_t>(colTaps[static_cast<size_t>(k) * nx + t].weight);
+                const int16_t w1 =
+                    k + 1 < dstW ? static_cast<int16_t>(colTaps[static_cast<size_t>(k + 1) * nx + t].weight) : 0;
+                int16_t* lanes = pairWeights + (static_cast<size_t>(k / 2) * nx + t) * 8;
+                for (int32_t c = 0; c < 4; ++c) {
+                    lanes[c] = w0;
+                    lanes[4 + c] = w1;
+                }
+            }
+    }
+    // Every result of a row as a lane: its entry and weight for each tap,
+    // the lanes past the row reading entry 0 with weight 0.
+    const int32_t outBytes = dstW * e;
+    const int32_t lanes = e == 4 ? 0 : (outBytes + 7) / 8 * 8;
+    LocalArray<int32_t> laneOffsetArray;
+    LocalArray<int16_t> laneWeightArray;
+    if (!laneOffsetArray.Allocate(static_cast<size_t>(lanes) * nx) ||
+        !laneWeightArray.Allocate(static_cast<size_t>(lanes) * nx))
+        return false;
+    int32_t* const laneOffsets = laneOffsetArray.p;
+    int16_t* const laneWeights = laneWeightArray.p;
+    for (int32_t m = 0; m < (e == 4 ? 0 : outBytes); ++m)
+        for (int32_t t = 0; t < nx; ++t) {
+            const DyadicTap& d = colTaps[static_cast<size_t>(m / e) * nx + t];
+            laneOffsets[static_cast<size_t>(t) * lanes + m] = d.offset + m % e;
+            laneWeights[static_cast<size_t>(t) * lanes + m] = static_cast<int16_t>(d.weight);
+        }
+    for (int32_t j = 0; j < dstH; ++j, out += dstStep) {
+        const DyadicTap* rt = rowTaps + static_cast<ptrdiff_t>(j) * ny;
+        // The rows of weight, paired where both weights fit a signed byte
+        // and a pair's sum stays below 2^15 (one multiply-add of bytes).
+        const uint8_t* rowPtr[kMaxWholeTaps + 2];
+        int16_t rowW[kMaxWholeTaps + 2];
+        int32_t used = 0;
+        for (int32_t t = 0; t < ny; ++t)
+            if (rt[t].weight != 0) {
+                rowPtr[used] = source + static_cast<ptrdiff_t>(rt[t].offset) * srcStep;
+                rowW[used++] = static_cast<int16_t>(rt[t].weight);
+            }
+        int32_t pairs = 0;
+#if defined(__SSSE3__)
+        while (2 * pairs + 1 < used && rowW[2 * pairs] <= 127 && rowW[2 * pairs + 1] <= 127 &&
+               rowW[2 * pairs] + rowW[2 * pairs + 1] <= 128)
+            ++pairs;
+        __m128i pairW[(kMaxWholeTaps + 2) / 2];
+        for (int32_t t = 0; t < pairs; ++t)
+            pairW[t] = _mm_set1_epi16(static_cast<int16_t>(rowW[2 * t] | (rowW[2 * t + 1] << 8)));
+#endif
+        int32_t i = 0;
+        for (; i + 16 <= n; i += 16) {
+            __m128i lo = zero, hi = zero;
+#if defined(__SSSE3__)
+            for (int32_t t = 0; t < pairs; ++t) {
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rowPtr[2 * t] + i));
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rowPtr[2 * t + 1] + i));
+                lo = _mm_add_epi16(lo, _mm_maddubs_epi16(_mm_unpacklo_epi8(a, b), pairW[t]));
+                hi = _mm_add_epi16(hi, _mm_maddubs_epi16(_mm_unpackhi_epi8(a, b), pairW[t]));
+            }
+#endif
+            for (int32_t t = 2 * pairs; t < used; ++t) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rowPtr[t] + i));
+                const __m128i w = _mm_set1_epi16(rowW[t]);
+                lo = _mm_add_epi16(lo, _mm_mullo_epi16(_mm_unpacklo_epi8(v, zero), w));
+                hi = _mm_add_epi16(hi, _mm_mullo_epi16(_mm_unpackhi_epi8(v, zero), w));
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(inside + i), lo);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(inside + i + 8), hi);
+        }
+        for (; i < n; ++i) {
+            int32_t sum = 0;
+            for (int32_t t = 0; t < ny; ++t)
+                sum += rt[t].weight * source[static_cast<ptrdiff_t>(rt[t].offset) * srcStep + i];
+            inside[i] = static_cast<uint16_t>(sum);
+        }
+        for (int32_t p = 0; p < leftPad; ++p)
+            std::memcpy(sums + static_cast<ptrdiff_t>(p) * e, inside, sizeof(uint16_t) * static_cast<size_t>(e));
+        for (int32_t p = 0; p < rightPad; ++p)
+            std::memcpy(inside + n + static_cast<ptrdiff_t>(p) * e, inside + n - e,
+                        sizeof(uint16_t) * static_cast<size_t>(e));
+
+        if (e == 4) {
+            // Four pixels (two pairs) a step, their sixteen bytes stored at once.
+            const DyadicTap* ct = colTaps;
+            const int16_t* pw = pairWeights;
+            const uint8_t* adj = adjacent;
+            auto pair = [&](int32_t k) __attribute__((always_inline)) {
+                const DyadicTap* a = ct + static_cast<ptrdiff_t>(k) * nx;
+                const DyadicTap* b = k + 1 < dstW ? a + nx : a;
+                const int16_t* w = pw + static_cast<ptrdiff_t>(k / 2) * nx * 8;
+                if (adj[k / 2]) {
+                    // Both pixels' entries of every tap side by side: one load.
+                    __m128i acc = _mm_mullo_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + a[0].offset)),
+                                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(w)));
+                    for (int32_t t = 1; t < nx; ++t)
+                        acc = _mm_add_epi16(
+                            acc, _mm_mullo_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + a[t].offset)),
+                                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 8 * t))));
+                    return scale.Words(acc);
+                }
+                __m128i acc = _mm_mullo_epi16(
+                    _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(sums + a[0].offset)),
+                                       _mm_loadl_epi64(reinterpret_cast<const __m128i*>(sums + b[0].offset))),
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(w)));
+                for (int32_t t = 1; t < nx; ++t) {
+                    const __m128i v = _mm_unpacklo_epi64(
+                        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(sums + a[t].offset)),
+                        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(sums + b[t].offset)));
+                    acc = _mm_add_epi16(
+                        acc, _mm_mullo_epi16(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 8 * t))));
+                }
+                return scale.Words(acc);
+            };
+            int32_t k = 0;
+            for (; k + 4 <= dstW; k += 4)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * static_cast<ptrdiff_t>(k)),
+                                 _mm_packus_epi16(pair(k), pair(k + 2)));
+            for (; k < dstW; k += 2) {
+                const __m128i bytes = _mm_packus_epi16(pair(k), zero);
+                if (k + 2 <= dstW) {
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 4 * static_cast<ptrdiff_t>(k)), bytes);
+                } else {
+                    const int32_t word = _mm_cvtsi128_si32(bytes);
+                    std::memcpy(out + 4 * static_cast<ptrdiff_t>(k), &word, 4);
+                }
+            }
+            continue;
+        }
+        // One and three channels: eight results a vector, their entries
+        // gathered lane by lane.
+        const int32_t* offsets = laneOffsets;
+        const int16_t* weights = laneWeights;
+        for (int32_t g = 0; g < lanes; g += 8) {
+            __m128i acc = zero;
+            for (int32_t t = 0; t < nx; ++t) {
+                const int32_t* o = offsets + static_cast<ptrdiff_t>(t) * lanes + g;
+                __m128i v = _mm_cvtsi32_si128(sums[o[0]]);
+                v = _mm_insert_epi16(v, sums[o[1]], 1);
+                v = _mm_insert_epi16(v, sums[o[2]], 2);
+                v = _mm_insert_epi16(v, sums[o[3]], 3);
+                v = _mm_insert_epi16(v, sums[o[4]], 4);
+                v = _mm_insert_epi16(v, sums[o[5]], 5);
+                v = _mm_insert_epi16(v, sums[o[6]], 6);
+                v = _mm_insert_epi16(v, sums[o[7]], 7);
+                const __m128i w = _mm_loadu_si128(
+                    reinterpret_cast<const __m128i*>(weights + static_cast<ptrdiff_t>(t) * lanes + g));
+                acc = _mm_add_epi16(acc, _mm_mullo_epi16(v, w));
+            }
+            const __m128i bytes = scale.Bytes(acc);
+            if (g + 8 <= outBytes) {
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(out + g), bytes);
+            } else {
+                uint8_t last[16];
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(last), bytes);
+                std::memcpy(out + g, last, static_cast<size_t>(outBytes - g));
+            }
+        }
+    }
+    return true;
+}
+
 // Arguments as the general kernels'; false for what it leaves to them
 // (samples of other types, layouts with unused entries, walks that read
 // results of earlier footprints in the in-place form, no room for the
@@ -105,6 +528,11 @@ struct ColumnTaps {
     const int32_t used = layout == 3 ? 3 : layout;
     if (sampleType != SampleTypeU8 || e != used || dstW < 1 || dstH < 1)
         return false;
+    if (AreaGeneralU8Dyadic(static_cast<const uint8_t*>(src), static_cast<uint8_t*>(dst), srcStep, dstStep, srcCols,
+                            dstW, dstH, topPad,
+                            std::max(1, FootprintSpan(invYFactor, yFirst, dstH) - topPad - bottomPad), leftPad,
+                            rightPad, xFirst, yFirst, invXFactor, invYFactor, areaScale, e, false, buffer))
+        return true;
     const int32_t paddedCols = leftPad + srcCols + rightPad;
     auto at = [&](int32_t position) { return (position < paddedCols ? position : paddedCols - 1) * e; };
     // Each footprint's taps, the walk taken once: a missing head or tail

@@ -371,6 +371,18 @@ PrimitiveStatus Downscale(const void* origin, void* dst, int32_t srcStep, int32_
             return StatusOk;
         }
     }
+    if constexpr (std::is_same_v<T, uint8_t>) {
+        // Cut ratios whose shares are whole multiples of a power of two:
+        // integer sums, the same bytes. The first row's share counts from any
+        // size on, where the walk drops shares of 1e-7 or less.
+        if (ratioKind != AreaRatioBothWhole && e == used && !(fy > 0.0 && fy <= 1e-7) &&
+            AreaGeneralU8Dyadic(static_cast<const uint8_t*>(origin), static_cast<uint8_t*>(dst), srcStep, dstStep,
+                                srcSpan, width, height, 0, regionRows, 0, 0, 0.0, 0.0, invXFactor, invYFactor,
+                                areaScale, e, true, accumulator)) {
+            FreeBuffer(accumulator);
+            return StatusOk;
+        }
+    }
     uint32_t* isum = static_cast<uint32_t*>(accumulator);
     float* fsum = static_cast<float*>(accumulator);
     const int32_t entries = static_cast<int32_t>(slots);

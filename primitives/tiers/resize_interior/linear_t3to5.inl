@@ -362,6 +362,47 @@ inline void LinearRing(int32_t srcStep, int32_t height, const int32_t* rowOffset
     }
 }
 
+// The 2:1 downscale of an 8-bit plane with every weight one half: the
+// horizontal pass gives 32 (a + b) exactly and the vertical pass
+// (2^18 S + 2^19) >> 20 of the four bytes' sum S, which is (S + 2) >> 2.
+// True when every column reads every second byte, every row the next pair
+// of rows, and every weight is 8192; then the rows are written as such
+// means, pairs of bytes added by byte multiply-adds and the rounding shift
+// a rounding multiply.
+inline bool LinearHalvesU8(const uint8_t* src, uint8_t* dst, int32_t srcStep, int32_t dstStep, int32_t width,
+                           int32_t height, const int32_t* rowOffsets, const int32_t* colOffsets,
+                           const uint16_t* rowWeights, const void* colWeights)
+{
+    const uint16_t* cw = static_cast<const uint16_t*>(colWeights);
+    for (int32_t x = 0; x < width; ++x)
+        if (colOffsets[x] != colOffsets[0] + 2 * x || cw[2 * x] != 8192 || cw[2 * x + 1] != 8192)
+            return false;
+    for (int32_t y = 0; y < height; ++y)
+        if (rowWeights[y] != 8192 ||
+            static_cast<int64_t>(rowOffsets[y]) != rowOffsets[0] + 2 * static_cast<int64_t>(y) * srcStep)
+            return false;
+    const __m128i ones = _mm_set1_epi8(1), quarter = _mm_set1_epi16(8192);
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* upper = src + rowOffsets[y] + colOffsets[0];
+        const uint8_t* lower = upper + srcStep;
+        uint8_t* out = dst + static_cast<ptrdiff_t>(y) * dstStep;
+        int32_t x = 0;
+        for (; x + 16 <= width; x += 16) {
+            const __m128i a = _mm_add_epi16(
+                _mm_maddubs_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + 2 * x)), ones),
+                _mm_maddubs_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + 2 * x)), ones));
+            const __m128i b = _mm_add_epi16(
+                _mm_maddubs_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + 2 * x + 16)), ones),
+                _mm_maddubs_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + 2 * x + 16)), ones));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                             _mm_packus_epi16(_mm_mulhrs_epi16(a, quarter), _mm_mulhrs_epi16(b, quarter)));
+        }
+        for (; x < width; ++x)
+            out[x] = static_cast<uint8_t>((upper[2 * x] + upper[2 * x + 1] + lower[2 * x] + lower[2 * x + 1] + 2) >> 2);
+    }
+    return true;
+}
+
 template <typename T>
 inline void LinearRowsInt(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t width, int32_t height,
                           const int32_t* rowOffsets, const int32_t* colOffsets, const void* rowWeights,
@@ -373,8 +414,11 @@ inline void LinearRowsInt(const void* src, void* dst, int32_t srcStep, int32_t d
     T* d = static_cast<T*>(dst);
     const uint16_t* rw = static_cast<const uint16_t*>(rowWeights);
     bool everySecond = false;
-    if constexpr (std::is_same_v<T, uint8_t>)
+    if constexpr (std::is_same_v<T, uint8_t>) {
+        if (plane && LinearHalvesU8(s, d, srcStep, dstStep, width, height, rowOffsets, colOffsets, rw, colWeights))
+            return;
         everySecond = plane && width >= 16 && EverySecondColumn(colOffsets, width);
+    }
     auto filter = [&](int32_t offset, Work* out) {
         const T* row = s + offset;
         if constexpr (std::is_same_v<T, uint8_t>) {

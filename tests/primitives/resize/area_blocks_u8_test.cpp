@@ -57,6 +57,13 @@ const Case kCases[] = {
     {1, 1, 2, 2, 17, 3, 0, 1, 0},    // a pad: the kernel's own path
     {4, 4, 2, 2, 13, 3, 0, 0, 3},    // source wider than the blocks
     {1, 1, 16, 16, 5, 2, 0, 0, 0},   // tall column sums
+    {4, 4, 2, 4, 23, 2, 0.125, 0, 0},          // pairs rounded by 2^-3
+    {1, 1, 2, 8, 41, 2, 0.0625, 0, 0},         // by 2^-4
+    {4, 4, 2, 64, 9, 1, 1.0 / 128, 0, 0},      // the tallest multiply-add pairs
+    {4, 4, 2, 65, 9, 1, 1.0 / 128, 0, 0},      // one row more: 16-bit adds
+    {4, 4, 2, 2, 17, 2, 0.5, 0, 0},            // 2^-1 past the top: held to 255
+    {1, 1, 2, 1, 39, 3, 0.5, 0, 0},            // one row, 2^-1
+    {4, 4, 2, 3, 11, 2, 1.0 / 32768, 0, 0},    // the smallest multiply-add scale
 };
 
 } // namespace
@@ -230,4 +237,88 @@ TEST(AreaGeneralU8, EveryTierEqualsTierZero)
         ++compared;
     }
     EXPECT_GT(compared, 300);
+}
+
+// Ratios whose footprint weights are whole multiples of a power of two (1.5,
+// 1.125, 2.5, ...) from origins on quarter pixels: tiers 1 to 5 add them in
+// integers, which must give tier 0's bytes, pads, clamps and scales of no
+// block included. 1.5 from the corner worked by hand: (90 + 18 / 2 + 18 / 2 +
+// 36 / 4) / 2.25 = 52.
+TEST(AreaGeneralU8, DyadicRatiosEqualTierZero)
+{
+    const AreaAverageSummers* const tiers[] = {&AreaAverageSummers_T1, &AreaAverageSummers_T2, &AreaAverageSummers_T3,
+                                               &AreaAverageSummers_T4, &AreaAverageSummers_T5};
+    {
+        const uint8_t src[9] = {90, 18, 0, 18, 36, 0, 0, 0, 0};
+        std::vector<uint32_t> work(64);
+        for (const AreaAverageSummers* s : tiers) {
+            uint8_t out[4] = {};
+            ASSERT_EQ(RunResizeWithShiftAreaAverage(*s, src, 3, 3, 3, out, 2, 0, 0, 2, 2, 1.5, 1.5, 0.0, 0.0,
+                                                    1.0 / 2.25, work.data(), 1, 1, SampleTypeU8, 0),
+                      StatusOk);
+            EXPECT_EQ(out[0], 52);
+        }
+    }
+    const double ratios[] = {1.5, 1.25, 1.125, 1.75, 2.5, 3.5, 1.0 + 1.0 / 256, 0.75, 0.5, 2.0, 1.0};
+    const double scales[] = {0.0, 0.3, 1.0, -0.25, 2.0 / 9, 1e12};
+    const struct {
+        int32_t channels, stride;
+    } layouts[] = {{1, 1}, {3, 3}, {4, 4}, {3, 4}};
+    std::mt19937 rng(515151u);
+    auto pick = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
+    int32_t compared = 0;
+    for (int32_t i = 0; i < 500; ++i) {
+        const auto& l = layouts[i % 4];
+        const double invX = ratios[static_cast<size_t>(pick(0, std::size(ratios) - 1))];
+        const double invY = i % 3 == 0 ? invX : ratios[static_cast<size_t>(pick(0, std::size(ratios) - 1))];
+        const int32_t srcW = pick(2, 70), srcH = pick(2, 20);
+        const double xOrigin = i % 4 == 0 ? 0.0 : pick(-8, 8) / 4.0, yOrigin = i % 4 == 0 ? 0.0 : pick(-8, 8) / 4.0;
+        const int32_t width = pick(1, std::max(1, static_cast<int32_t>(srcW / invX) + 2)), height = pick(1, 10);
+        const int32_t srcStep = srcW * l.stride + pick(0, 5), dstStep = width * l.stride + 3;
+        std::vector<uint8_t> src(static_cast<size_t>(srcStep) * srcH);
+        const bool flat = i % 9 == 0;
+        for (uint8_t& v : src)
+            v = flat ? 255 : static_cast<uint8_t>(rng());
+        const AreaAverageAxis ax = MakeAreaAverageAxis(0, width, invX, xOrigin, srcW);
+        const AreaAverageAxis ay = MakeAreaAverageAxis(0, height, invY, yOrigin, srcH);
+        if (ax.inside < 1 || ay.inside < 1)
+            continue;
+        std::vector<uint32_t> work(static_cast<size_t>(std::max(ax.positions, width) + 16) * l.stride + 8);
+        const double pickedScale = scales[static_cast<size_t>(i % 7 == 0 ? pick(1, std::size(scales) - 1) : 0)];
+        const double scale = pickedScale != 0.0 ? pickedScale : 1.0 / (invX * invY);
+        const auto run = [&](const AreaAverageSummers& s, std::vector<uint8_t>& out) {
+            return RunResizeWithShiftAreaAverage(s, src.data(), srcW, srcH, srcStep, out.data(), dstStep, 0, 0, width,
+                                                 height, invX, invY, xOrigin, yOrigin, scale, work.data(), l.stride,
+                                                 l.channels, SampleTypeU8, 0);
+        };
+        std::vector<uint8_t> d0(static_cast<size_t>(dstStep) * height, 0xa5);
+        ASSERT_EQ(run(AreaAverageSummersT0, d0), StatusOk);
+        for (size_t t = 0; t < std::size(tiers); ++t) {
+            std::vector<uint8_t> out(d0.size(), 0xa5);
+            ASSERT_EQ(run(*tiers[t], out), StatusOk);
+            ASSERT_EQ(d0, out) << "tier " << t + 1 << ", case " << i << ", " << l.channels << "/" << l.stride
+                               << ", ratios " << invX << " x " << invY << ", origin " << xOrigin << ", " << yOrigin
+                               << ", scale " << scale;
+        }
+        ++compared;
+    }
+    EXPECT_GT(compared, 400);
+}
+
+// Pads after the source that cover more than the last block: every block
+// past the source repeats its last row, read from a source of exactly its
+// own bytes (a read past them shows under the address checker).
+TEST(AreaAverageIntFactor, PadsPastTheLastBlockRepeatTheLastRow)
+{
+    const std::vector<uint8_t> src = {10, 20, 30, 40};
+    std::vector<uint32_t> work(64);
+    uint8_t out[3] = {};
+    ResizeAreaAverageIntFactorU8Ch1(src.data(), out, 2, 1, 2, 1, 3, 0, 4, 0, 0, 2.0, 2.0, 0.25, work.data());
+    EXPECT_EQ(std::vector<uint8_t>(out, out + 3), (std::vector<uint8_t>{25, 35, 35}));
+    for (const auto* s : {&AreaAverageSummers_T1, &AreaAverageSummers_T3, &AreaAverageSummers_T5}) {
+        uint8_t tier[3] = {};
+        ResizeAreaAverageIntFactorWith(*s, SampleTypeU8, 1, src.data(), tier, 2, 1, 2, 1, 3, 0, 4, 0, 0, 2.0, 2.0,
+                                       0.25, 1, work.data());
+        EXPECT_EQ(std::vector<uint8_t>(tier, tier + 3), (std::vector<uint8_t>{25, 35, 35}));
+    }
 }

@@ -144,6 +144,43 @@ TEST(AreaAverageDownscaleTiers, AgainstTierZeroAndEachOther)
     EXPECT_GT(ran, 250);
 }
 
+// 8-bit cut ratios whose shares are whole multiples of a power of two
+// (1.5, 1.25, 2.5, ...): every addition is exact in any order, so every tier
+// gives tier 0's bytes, on every layout and with the region's last row and
+// column repeated past it.
+TEST(AreaAverageDownscaleTiers, PowerOfTwoSharesEqualTierZero)
+{
+    const double ratios[] = {1.5, 1.25, 1.125, 1.75, 2.5, 3.5, 2.0, 1.0 + 1.0 / 128};
+    std::mt19937 rng(3303);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    int ran = 0;
+    for (int i = 0; i < 240; ++i) {
+        AreaCase a;
+        a.sampleType = SampleTypeU8;
+        a.layout = kResizeLayouts[i % 6];
+        const double rx = ratios[pick(0, 7)], ry = i % 3 == 0 ? rx : ratios[pick(0, 7)];
+        ASSERT_EQ(1.0 / (1.0 / rx), rx);
+        a.xFactor = 1.0 / rx;
+        a.yFactor = 1.0 / ry;
+        a.kind = 3;
+        a.srcSize = {pick(3, 100), pick(3, 40)};
+        a.roi = {pick(0, a.srcSize.width / 3), pick(0, a.srcSize.height / 3), pick(1, 100), pick(1, 40)};
+        a.dstSize = {pick(1, 60), pick(1, 25)};
+        const uint32_t seed = static_cast<uint32_t>(rng());
+        PrimitiveStatus status[6];
+        std::vector<std::vector<uint8_t>> out[6];
+        for (int t = 0; t < 6; ++t)
+            out[t] = RunCase(a, *kTiers[t], seed, &status[t]);
+        for (int t = 1; t < 6; ++t) {
+            ASSERT_EQ(status[t], status[0]) << "case " << i << " tier " << t;
+            ASSERT_EQ(out[t], out[0]) << "case " << i << " tier " << t << " ratios " << rx << " x " << ry << " "
+                                      << a.layout.name;
+        }
+        ran += status[0] == StatusOk;
+    }
+    EXPECT_GT(ran, 150);
+}
+
 // Every tier stays within one of the exact box integral of 8- and 16-bit
 // samples, and near it for floats.
 TEST(AreaAverageDownscaleTiers, AgreeWithTheBoxMean)

@@ -92,3 +92,63 @@ TEST(EverySecondColumnLinear, EqualsTierZero)
         }
     }
 }
+
+// Every weight one half on every-second-byte columns and rows two apart:
+// each result is the rounded mean of its four bytes, (S + 2) >> 2, in tier 0
+// and in tiers 3 to 5, for widths about the vector step, negative steps, and
+// patterns broken by one weight or one row (which take the general path).
+TEST(EverySecondColumnLinear, HalvesAreRoundedMeans)
+{
+    const ResizeKernelTable* const tables[] = {&ResizeKernelTable_T3, &ResizeKernelTable_T4to5};
+    std::mt19937 rng(23u);
+    const struct {
+        int32_t width, first;
+        bool upward;           // rows read from the last one up, with a negative step
+        int32_t brokenColumn;  // that column's weight pair moved off one half, or -1
+        int32_t brokenRow;     // that row's weight moved off one half, or -1
+        int32_t shiftedRow;    // that row taken one source row lower, or -1
+    } cases[] = {{1, 0, false, -1, -1, -1},  {15, 1, false, -1, -1, -1}, {16, 0, false, -1, -1, -1},
+                 {17, 0, true, -1, -1, -1},  {33, 2, false, -1, -1, -1}, {64, 0, true, -1, -1, -1},
+                 {40, 0, false, 21, -1, -1}, {40, 1, false, -1, 2, -1},  {40, 0, false, -1, -1, 3}};
+    for (const auto& c : cases) {
+        const int32_t height = 5, srcRows = 2 * height + 1;
+        const int32_t rowBytes = c.first + 2 * c.width + 1;
+        const int32_t srcStep = c.upward ? -rowBytes : rowBytes;
+        std::vector<uint8_t> src(static_cast<size_t>(rowBytes) * srcRows);
+        for (uint8_t& v : src)
+            v = static_cast<uint8_t>(rng());
+        // With a negative step the origin is the last row's first byte.
+        const uint8_t* origin = c.upward ? src.data() + static_cast<ptrdiff_t>(rowBytes) * (srcRows - 1) : src.data();
+        std::vector<int32_t> cols(static_cast<size_t>(c.width)), rows(height);
+        std::vector<uint16_t> colWeights(2 * static_cast<size_t>(c.width) + 8, 8192), rowWeights(height, 8192);
+        for (int32_t x = 0; x < c.width; ++x)
+            cols[static_cast<size_t>(x)] = c.first + 2 * x;
+        for (int32_t y = 0; y < height; ++y)
+            rows[static_cast<size_t>(y)] = (2 * y + (y == c.shiftedRow ? 1 : 0)) * srcStep;
+        if (c.brokenColumn >= 0) {
+            colWeights[2 * static_cast<size_t>(c.brokenColumn)] = 8191;
+            colWeights[2 * static_cast<size_t>(c.brokenColumn) + 1] = 8193;
+        }
+        if (c.brokenRow >= 0)
+            rowWeights[static_cast<size_t>(c.brokenRow)] = 8193;
+        const int32_t dstStep = c.width + 3;
+        std::vector<int16_t> r0(static_cast<size_t>(c.width) + 16), r1(r0.size());
+        std::vector<uint8_t> d0(static_cast<size_t>(dstStep) * height, 0xcd);
+        ResizeKernelTableT0.linearPlane[0](origin, d0.data(), srcStep, dstStep, c.width, height, rows.data(),
+                                           cols.data(), rowWeights.data(), colWeights.data(), r0.data(), r1.data());
+        if (c.brokenColumn < 0 && c.brokenRow < 0)
+            for (int32_t y = 0; y < height; ++y)
+                for (int32_t x = 0; x < c.width; ++x) {
+                    const uint8_t* p = origin + rows[static_cast<size_t>(y)] + cols[static_cast<size_t>(x)];
+                    const int32_t sum = p[0] + p[1] + p[srcStep] + p[srcStep + 1];
+                    ASSERT_EQ(d0[static_cast<size_t>(y * dstStep + x)], (sum + 2) >> 2) << "width " << c.width;
+                }
+        for (const ResizeKernelTable* t : tables) {
+            std::vector<uint8_t> out(d0.size(), 0xcd);
+            t->linearPlane[0](origin, out.data(), srcStep, dstStep, c.width, height, rows.data(), cols.data(),
+                              rowWeights.data(), colWeights.data(), r0.data(), r1.data());
+            EXPECT_EQ(d0, out) << "width " << c.width << ", first " << c.first << ", upward " << c.upward
+                               << ", broken " << c.brokenColumn << "/" << c.brokenRow << "/" << c.shiftedRow;
+        }
+    }
+}
