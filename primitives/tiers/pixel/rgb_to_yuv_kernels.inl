@@ -84,7 +84,7 @@ __m128i Widen4Rgb24(__m128i v) {
 }
 
 // Eight 3-byte pixels: reads exactly their 24 bytes.
-void Load8Rgb24(const uint8_t* s, __m128i& x0, __m128i& x1) {
+[[maybe_unused]] void Load8Rgb24(const uint8_t* s, __m128i& x0, __m128i& x1) {
   x0 = Widen4Rgb24(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
   x1 = Widen4Rgb24(_mm_srli_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8)), 4));
 }
@@ -145,8 +145,7 @@ struct Block8 {
 };
 
 template <bool Uyvy>
-Block8 Convert8(__m128i x0, __m128i x1) {
-  const Split8 s = Split(x0, x1);
+Block8 Convert8(const Split8& s) {
   if constexpr (!Uyvy) {
     return {Luma(s), ChromaOfMagnitudes(s.bgSum, s.rSum, Constant(kYuy2Addend), 6)};
   } else {
@@ -162,13 +161,64 @@ Block8 Convert8(__m128i x0, __m128i x1) {
   }
 }
 
+#if ZT_PIXEL_TIER >= 3
+// Byte shuffles that place one channel of the pixels in `first` (pixels 0 to
+// 3) or `second` (pixels 4 to 7) in the upper halves of the lanes of Split8,
+// pixel order 0, 2, 4, 6, 1, 3, 5, 7; lanes of the other register stay zero.
+struct ChannelMask {
+  alignas(16) int8_t bytes[16];
+};
+constexpr ChannelMask MakeChannelMask(int bpp, int channel, bool second) {
+  constexpr int kOrder[8] = {0, 2, 4, 6, 1, 3, 5, 7};
+  ChannelMask m{};
+  for (int lane = 0; lane < 8; ++lane) {
+    const int pixel = kOrder[lane];
+    // RGB24: `second` holds source bytes 8 to 23, pixel 4 from its byte 4.
+    const int offset = bpp == 4 ? 4 * (pixel % 4) : (second ? 3 * pixel - 8 : 3 * pixel);
+    m.bytes[2 * lane] = -128;
+    m.bytes[2 * lane + 1] = static_cast<int8_t>((pixel >= 4) == second ? offset + channel : -128);
+  }
+  return m;
+}
+template <int Bpp, int Channel>
+__m128i ShuffledChannel(__m128i first, __m128i second) {
+  static constexpr ChannelMask kFirst = MakeChannelMask(Bpp, Channel, false);
+  static constexpr ChannelMask kSecond = MakeChannelMask(Bpp, Channel, true);
+  return _mm_or_si128(_mm_shuffle_epi8(first, _mm_load_si128(reinterpret_cast<const __m128i*>(kFirst.bytes))),
+                      _mm_shuffle_epi8(second, _mm_load_si128(reinterpret_cast<const __m128i*>(kSecond.bytes))));
+}
+#endif
+
+// Eight pixels loaded and split by channel (reads exactly their bytes).
 template <int Bpp, bool Aligned>
-void Load8(const uint8_t* s, __m128i& x0, __m128i& x1) {
+Split8 Load8Split(const uint8_t* s) {
+#if ZT_PIXEL_TIER >= 3
+  __m128i first, second;
+  if constexpr (Bpp == 4) {
+    Load8Rgb32<Aligned>(s, first, second);
+  } else {
+    first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    second = _mm_alignr_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + 16)), first, 8);
+  }
+  Split8 out;
+  out.b = ShuffledChannel<Bpp, 0>(first, second);
+  out.g = ShuffledChannel<Bpp, 1>(first, second);
+  out.r = ShuffledChannel<Bpp, 2>(first, second);
+  // Pair sums: even pixels in the low four lanes, odd ones in the high four.
+  out.bgSum = _mm_add_epi16(_mm_srli_epi16(_mm_unpacklo_epi64(out.b, out.g), 8),
+                            _mm_srli_epi16(_mm_unpackhi_epi64(out.b, out.g), 8));
+  const __m128i r = _mm_srli_epi16(out.r, 8);
+  out.rSum = _mm_add_epi16(r, _mm_srli_si128(r, 8));
+  return out;
+#else
+  __m128i x0, x1;
   if constexpr (Bpp == 4) {
     Load8Rgb32<Aligned>(s, x0, x1);
   } else {
     Load8Rgb24(s, x0, x1);
   }
+  return Split(x0, x1);
+#endif
 }
 
 template <int Bpp, bool Uyvy, bool Aligned>
@@ -180,9 +230,7 @@ void RgbToPacked(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstS
     uint8_t* d = RowAt(dst, dstStep, row);
     int32_t x = 0;
     for (; x < vectorWidth; x += 8) {
-      __m128i x0, x1;
-      Load8<Bpp, Aligned>(s + x * Bpp, x0, x1);
-      const Block8 block = Convert8<Uyvy>(x0, x1);
+      const Block8 block = Convert8<Uyvy>(Load8Split<Bpp, Aligned>(s + x * Bpp));
       const __m128i uv = _mm_unpacklo_epi16(block.uv, _mm_unpackhi_epi64(block.uv, block.uv));
       const __m128i out = Uyvy ? _mm_or_si128(_mm_slli_epi16(block.y, 8), uv)
                                : _mm_or_si128(block.y, _mm_slli_epi16(uv, 8));
@@ -230,9 +278,7 @@ void RgbToPlanar422(const uint8_t* src, int32_t srcStep, uint8_t* const* planes,
     uint8_t* vRow = RowAt(planes[2], steps[2], row);
     int32_t x = 0;
     for (; x < vectorWidth; x += 8) {
-      __m128i x0, x1;
-      Load8<Bpp, false>(s + x * Bpp, x0, x1);
-      const Block8 block = Convert8<false>(x0, x1);
+      const Block8 block = Convert8<false>(Load8Split<Bpp, false>(s + x * Bpp));
       _mm_storel_epi64(reinterpret_cast<__m128i*>(yRow + x), _mm_packus_epi16(block.y, block.y));
       const __m128i uv = _mm_packus_epi16(block.uv, block.uv);
       Store4(uRow + x / 2, uv);
@@ -288,10 +334,7 @@ void RgbToPlanar420(const uint8_t* src, int32_t srcStep, uint8_t* const* planes,
     uint8_t* vRow = RowAt(planes[2], steps[2], row / 2);
     int32_t x = 0;
     for (; x < (width & ~7); x += 8) {
-      __m128i a0, a1, b0, b1;
-      Load8<Bpp, false>(s0 + x * Bpp, a0, a1);
-      Load8<Bpp, false>(s1 + x * Bpp, b0, b1);
-      const Split8 top = Split(a0, a1), bottom = Split(b0, b1);
+      const Split8 top = Load8Split<Bpp, false>(s0 + x * Bpp), bottom = Load8Split<Bpp, false>(s1 + x * Bpp);
       const __m128i luma0 = Luma(top), luma1 = Luma(bottom);
       _mm_storel_epi64(reinterpret_cast<__m128i*>(y0 + x), _mm_packus_epi16(luma0, luma0));
       _mm_storel_epi64(reinterpret_cast<__m128i*>(y1 + x), _mm_packus_epi16(luma1, luma1));
