@@ -90,14 +90,35 @@ __m128i Widen4Rgb24(__m128i v) {
 }
 
 // Eight pixels split by channel: b, g, r hold each byte in the upper half of
-// a 16-bit lane, for pixels 0, 2, 4, 6, 1, 3, 5, 7; the pair sums of B and G
-// are in bgSum (four lanes each), of R in the low half of rSum.
+// a 16-bit lane, for pixels 0, 2, 4, 6, 1, 3, 5, 7 (tiers 1 and 2) or 0 to 7
+// (tiers 3 to 5); the pair sums of B and G are in bgSum (four lanes each), of
+// R in the low half of rSum.
 struct Split8 {
   __m128i b, g, r;
   __m128i bgSum, rSum;
 };
 
-Split8 Split(__m128i x0, __m128i x1) {
+#if ZT_PIXEL_TIER >= 3
+// Bytes by channel, pixels in order: b, g, r and the fourth bytes of
+// `first` (pixels 0 to 3) and `second` (4 to 7) gathered by one shuffle each.
+[[gnu::always_inline]] inline Split8 SplitGathered(__m128i first, __m128i second) {
+  const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi8(1);
+  const __m128i bg = _mm_unpacklo_epi32(first, second), ra = _mm_unpackhi_epi32(first, second);
+  Split8 s;
+  s.b = _mm_unpacklo_epi8(zero, bg);
+  s.g = _mm_unpackhi_epi8(zero, bg);
+  s.r = _mm_unpacklo_epi8(zero, ra);
+  // Neighbouring bytes summed exactly: the pixel pairs.
+  s.bgSum = _mm_maddubs_epi16(bg, ones);
+  s.rSum = _mm_maddubs_epi16(ra, ones);
+  return s;
+}
+[[gnu::always_inline]] inline Split8 Split(__m128i x0, __m128i x1) {
+  const __m128i byChannel = _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+  return SplitGathered(_mm_shuffle_epi8(x0, byChannel), _mm_shuffle_epi8(x1, byChannel));
+}
+#else
+[[gnu::always_inline]] inline Split8 Split(__m128i x0, __m128i x1) {
   const __m128i zero = _mm_setzero_si128();
   // Bytes by channel: even pixels' B, G, R, A in `even`, odd pixels' in `odd`, four of each.
   const __m128i lo = _mm_unpacklo_epi8(x0, x1), hi = _mm_unpackhi_epi8(x0, x1);
@@ -112,25 +133,29 @@ Split8 Split(__m128i x0, __m128i x1) {
   s.rSum = _mm_add_epi16(_mm_unpackhi_epi8(even, zero), _mm_unpackhi_epi8(odd, zero));
   return s;
 }
+#endif
 
 // Luma of the eight pixels, as 16-bit lanes in pixel order.
-__m128i Luma(const Split8& s) {
+[[gnu::always_inline]] inline __m128i Luma(const Split8& s) {
   __m128i y = _mm_adds_epu16(_mm_mulhi_epu16(s.r, Constant(kLumaR)), _mm_mulhi_epu16(s.g, Constant(kLumaG)));
   y = _mm_adds_epu16(y, _mm_mulhi_epu16(s.b, Constant(kLumaB)));
   y = _mm_srli_epi16(_mm_adds_epu16(y, Constant(kLumaAddend)), 7);
+#if ZT_PIXEL_TIER >= 3
+  return y;
+#else
   return _mm_unpacklo_epi16(y, _mm_unpackhi_epi64(y, y));
+#endif
 }
 
 // Chroma of four sums of B, G (bgSum) and R (low half of rSum) as 16-bit
 // lanes, U of the four in the low half and V in the high half: each term the
 // floor of magnitude x sum / 2048, the subtracted two added with saturation,
 // then the addend and a logical shift.
-__m128i ChromaOfMagnitudes(__m128i bgSum, __m128i rSum, __m128i addend, int shift) {
-  const __m128i bs = _mm_unpacklo_epi64(bgSum, bgSum), gs = _mm_unpackhi_epi64(bgSum, bgSum);
-  const __m128i rs = _mm_unpacklo_epi64(rSum, rSum);
+[[gnu::always_inline]] inline __m128i ChromaOfMagnitudes(__m128i bgSum, __m128i rSum, __m128i addend, int shift) {
   // U takes B, then subtracts R and G; V takes R, then subtracts G and B.
-  const __m128i first = _mm_unpacklo_epi64(bs, rs), second = _mm_unpacklo_epi64(rs, gs);
-  const __m128i third = _mm_unpacklo_epi64(gs, bs);
+  const __m128i first = _mm_unpacklo_epi64(bgSum, rSum);
+  const __m128i second = _mm_castpd_si128(_mm_shuffle_pd(_mm_castsi128_pd(rSum), _mm_castsi128_pd(bgSum), 2));
+  const __m128i third = _mm_shuffle_epi32(bgSum, _MM_SHUFFLE(1, 0, 3, 2));
   const __m128i subtracted = _mm_adds_epu16(_mm_mulhi_epu16(_mm_slli_epi16(second, 5), Constant(kYuy2Second)),
                                             _mm_mulhi_epu16(_mm_slli_epi16(third, 5), Constant(kYuy2Third)));
   const __m128i uv = _mm_sub_epi16(_mm_mulhi_epu16(_mm_slli_epi16(first, 5), Constant(kYuy2First)), subtracted);
@@ -145,7 +170,7 @@ struct Block8 {
 };
 
 template <bool Uyvy>
-Block8 Convert8(const Split8& s) {
+[[gnu::always_inline]] inline Block8 Convert8(const Split8& s) {
   if constexpr (!Uyvy) {
     return {Luma(s), ChromaOfMagnitudes(s.bgSum, s.rSum, Constant(kYuy2Addend), 6)};
   } else {
@@ -161,55 +186,23 @@ Block8 Convert8(const Split8& s) {
   }
 }
 
-#if ZT_PIXEL_TIER >= 3
-// Byte shuffles that place one channel of the pixels in `first` (pixels 0 to
-// 3) or `second` (pixels 4 to 7) in the upper halves of the lanes of Split8,
-// pixel order 0, 2, 4, 6, 1, 3, 5, 7; lanes of the other register stay zero.
-struct ChannelMask {
-  alignas(16) int8_t bytes[16];
-};
-constexpr ChannelMask MakeChannelMask(int bpp, int channel, bool second) {
-  constexpr int kOrder[8] = {0, 2, 4, 6, 1, 3, 5, 7};
-  ChannelMask m{};
-  for (int lane = 0; lane < 8; ++lane) {
-    const int pixel = kOrder[lane];
-    // RGB24: `second` holds source bytes 8 to 23, pixel 4 from its byte 4.
-    const int offset = bpp == 4 ? 4 * (pixel % 4) : (second ? 3 * pixel - 8 : 3 * pixel);
-    m.bytes[2 * lane] = -128;
-    m.bytes[2 * lane + 1] = static_cast<int8_t>((pixel >= 4) == second ? offset + channel : -128);
-  }
-  return m;
-}
-template <int Bpp, int Channel>
-__m128i ShuffledChannel(__m128i first, __m128i second) {
-  static constexpr ChannelMask kFirst = MakeChannelMask(Bpp, Channel, false);
-  static constexpr ChannelMask kSecond = MakeChannelMask(Bpp, Channel, true);
-  return _mm_or_si128(_mm_shuffle_epi8(first, _mm_load_si128(reinterpret_cast<const __m128i*>(kFirst.bytes))),
-                      _mm_shuffle_epi8(second, _mm_load_si128(reinterpret_cast<const __m128i*>(kSecond.bytes))));
-}
-#endif
-
-// Eight pixels loaded and split by channel (reads exactly their bytes).
+// Eight pixels loaded and split by channel (reads exactly their bytes). The
+// helpers of a block are inlined: a call would pass the vectors through memory.
 template <int Bpp, bool Aligned>
-Split8 Load8Split(const uint8_t* s) {
+[[gnu::always_inline]] inline Split8 Load8Split(const uint8_t* s) {
 #if ZT_PIXEL_TIER >= 3
-  __m128i first, second;
   if constexpr (Bpp == 4) {
-    Load8Rgb32<Aligned>(s, first, second);
+    __m128i x0, x1;
+    Load8Rgb32<Aligned>(s, x0, x1);
+    return Split(x0, x1);
   } else {
-    first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-    second = _mm_alignr_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + 16)), first, 8);
+    // Bytes 0 to 15 hold pixels 0 to 3 from byte 0, bytes 8 to 23 pixels 4 to 7 from their byte 4.
+    const __m128i first = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)),
+                                           _mm_setr_epi8(0, 3, 6, 9, 1, 4, 7, 10, 2, 5, 8, 11, -1, -1, -1, -1));
+    const __m128i second = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8)),
+                                            _mm_setr_epi8(4, 7, 10, 13, 5, 8, 11, 14, 6, 9, 12, 15, -1, -1, -1, -1));
+    return SplitGathered(first, second);
   }
-  Split8 out;
-  out.b = ShuffledChannel<Bpp, 0>(first, second);
-  out.g = ShuffledChannel<Bpp, 1>(first, second);
-  out.r = ShuffledChannel<Bpp, 2>(first, second);
-  // Pair sums: even pixels in the low four lanes, odd ones in the high four.
-  out.bgSum = _mm_add_epi16(_mm_srli_epi16(_mm_unpacklo_epi64(out.b, out.g), 8),
-                            _mm_srli_epi16(_mm_unpackhi_epi64(out.b, out.g), 8));
-  const __m128i r = _mm_srli_epi16(out.r, 8);
-  out.rSum = _mm_add_epi16(r, _mm_srli_si128(r, 8));
-  return out;
 #else
   __m128i x0, x1;
   if constexpr (Bpp == 4) {
