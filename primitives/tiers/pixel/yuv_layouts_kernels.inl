@@ -1,11 +1,15 @@
 // Reordering of YUV samples between packed 4:2:2, planar 4:2:2 and 4:2:0 and
 // NV12, of one tier build, compiled once per tier file with ZT_PIXEL_TIER
 // set. Whole 16-byte vectors are moved by byte interleaving (packing) or by
-// masks, shifts and packs (splitting); the pixel pairs a row leaves go one at
+// masks, shifts and packs (splitting; tiers 3 to 5 reorder within groups by
+// byte shuffles); the pixel pairs a row leaves go one at
 // a time. The bytes are those of the reference; large pictures that meet a
 // family's alignment rule are written with streaming stores, which never
 // change them. Every helper has internal linkage inside the build's namespace.
 #include <emmintrin.h>
+#if ZT_PIXEL_TIER >= 3
+#include <tmmintrin.h>
+#endif
 
 #include <cstddef>
 #include <cstring>
@@ -126,27 +130,47 @@ __m128i Swapped(__m128i x) {
     return _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8));
   } else {
     // a, b, c, d to a, d, c, b
+#if ZT_PIXEL_TIER >= 3
+    return _mm_shuffle_epi8(x, _mm_setr_epi8(0, 3, 2, 1, 4, 7, 6, 5, 8, 11, 10, 9, 12, 15, 14, 13));
+#else
     const __m128i kept = _mm_and_si128(x, _mm_set1_epi32(0x00FF00FF));
     const __m128i b = _mm_slli_epi32(_mm_and_si128(x, _mm_set1_epi32(0x0000FF00)), 16);
     const __m128i d = _mm_slli_epi32(_mm_srli_epi32(x, 24), 8);
     return _mm_or_si128(_mm_or_si128(kept, b), d);
+#endif
   }
 }
 
-template <Swap kind>
-void SwapGroups(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t pixels, int32_t rows,
-                bool stream) {
+// The streaming choice is made once per call, outside the loops, and two
+// vectors go per step: the loop's speed then does not hang on where it lies.
+template <Swap kind, bool Stream>
+void SwapGroupsAs(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t pixels, int32_t rows) {
   for (int32_t row = 0; row < rows; ++row) {
     const uint8_t* s = RowAt(src, srcStep, row);
     uint8_t* d = RowAt(dst, dstStep, row);
     int32_t x = 0;
-    for (; x + 8 <= pixels; x += 8) Store16(d + 2 * x, Swapped<kind>(Load16(s + 2 * x)), stream);
+    for (; x + 16 <= pixels; x += 16) {
+      const __m128i first = Swapped<kind>(Load16(s + 2 * x)), second = Swapped<kind>(Load16(s + 2 * x + 16));
+      Store16(d + 2 * x, first, Stream);
+      Store16(d + 2 * x + 16, second, Stream);
+    }
+    for (; x + 8 <= pixels; x += 8) Store16(d + 2 * x, Swapped<kind>(Load16(s + 2 * x)), Stream);
     for (; x + 1 < pixels; x += 2) {
       const uint8_t* g = s + 2 * x;
       const bool pairs = kind == Swap::Pairs;
       const uint8_t group[4] = {pairs ? g[1] : g[0], pairs ? g[0] : g[3], pairs ? g[3] : g[2], pairs ? g[2] : g[1]};
       std::memcpy(d + 2 * x, group, 4);
     }
+  }
+}
+
+template <Swap kind>
+void SwapGroups(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t pixels, int32_t rows,
+                bool stream) {
+  if (stream) {
+    SwapGroupsAs<kind, true>(src, srcStep, dst, dstStep, pixels, rows);
+  } else {
+    SwapGroupsAs<kind, false>(src, srcStep, dst, dstStep, pixels, rows);
   }
 }
 
