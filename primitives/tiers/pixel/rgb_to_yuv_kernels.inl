@@ -260,6 +260,14 @@ void Store4(uint8_t* p, __m128i v) {
   std::memcpy(p, &word, 4);
 }
 
+// The chroma of two blocks of four pairs (U in the low half of each, V in
+// the high half) as eight U and eight V bytes.
+void StoreChroma8(uint8_t* u, uint8_t* v, __m128i first, __m128i second) {
+  const __m128i bytes = _mm_shuffle_epi32(_mm_packus_epi16(first, second), _MM_SHUFFLE(3, 1, 2, 0));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(u), bytes);
+  _mm_storeh_pd(reinterpret_cast<double*>(v), _mm_castsi128_pd(bytes));
+}
+
 template <int Bpp>
 void RgbToPlanar422(const uint8_t* src, int32_t srcStep, uint8_t* const* planes, const int32_t* steps, int32_t width,
                     int32_t height) {
@@ -270,6 +278,12 @@ void RgbToPlanar422(const uint8_t* src, int32_t srcStep, uint8_t* const* planes,
     uint8_t* uRow = RowAt(planes[1], steps[1], row);
     uint8_t* vRow = RowAt(planes[2], steps[2], row);
     int32_t x = 0;
+    for (; x + 16 <= vectorWidth; x += 16) {
+      const Block8 first = Convert8<false>(Load8Split<Bpp, false>(s + x * Bpp));
+      const Block8 second = Convert8<false>(Load8Split<Bpp, false>(s + (x + 8) * Bpp));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(yRow + x), _mm_packus_epi16(first.y, second.y));
+      StoreChroma8(uRow + x / 2, vRow + x / 2, first.uv, second.uv);
+    }
     for (; x < vectorWidth; x += 8) {
       const Block8 block = Convert8<false>(Load8Split<Bpp, false>(s + x * Bpp));
       _mm_storel_epi64(reinterpret_cast<__m128i*>(yRow + x), _mm_packus_epi16(block.y, block.y));
@@ -310,9 +324,9 @@ void Store2(uint8_t* p, __m128i v) {
   std::memcpy(p, &word, 2);
 }
 
-// Row pairs in three regions: steps of 8 pixels, one of 4 when 4 or more are
-// left, then at most one pair by the reference formulas; an odd last column
-// and row are left alone.
+// Row pairs in three regions: steps of 16 and of 8 pixels, one of 4 when 4
+// or more are left, then at most one pair by the reference formulas; an odd
+// last column and row are left alone.
 template <int Bpp>
 void RgbToPlanar420(const uint8_t* src, int32_t srcStep, uint8_t* const* planes, const int32_t* steps, int32_t width,
                     int32_t height) {
@@ -326,6 +340,18 @@ void RgbToPlanar420(const uint8_t* src, int32_t srcStep, uint8_t* const* planes,
     uint8_t* uRow = RowAt(planes[1], steps[1], row / 2);
     uint8_t* vRow = RowAt(planes[2], steps[2], row / 2);
     int32_t x = 0;
+    for (; x + 16 <= width; x += 16) {
+      const Split8 top = Load8Split<Bpp, false>(s0 + x * Bpp), bottom = Load8Split<Bpp, false>(s1 + x * Bpp);
+      const Split8 top2 = Load8Split<Bpp, false>(s0 + (x + 8) * Bpp);
+      const Split8 bottom2 = Load8Split<Bpp, false>(s1 + (x + 8) * Bpp);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(y0 + x), _mm_packus_epi16(Luma(top), Luma(top2)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(y1 + x), _mm_packus_epi16(Luma(bottom), Luma(bottom2)));
+      StoreChroma8(uRow + x / 2, vRow + x / 2,
+                   ChromaOfMagnitudes(_mm_add_epi16(top.bgSum, bottom.bgSum), _mm_add_epi16(top.rSum, bottom.rSum),
+                                      addend, 7),
+                   ChromaOfMagnitudes(_mm_add_epi16(top2.bgSum, bottom2.bgSum),
+                                      _mm_add_epi16(top2.rSum, bottom2.rSum), addend, 7));
+    }
     for (; x < (width & ~7); x += 8) {
       const Split8 top = Load8Split<Bpp, false>(s0 + x * Bpp), bottom = Load8Split<Bpp, false>(s1 + x * Bpp);
       const __m128i luma0 = Luma(top), luma1 = Luma(bottom);
