@@ -265,7 +265,7 @@ void Store4(uint8_t* p, __m128i v) {
 void StoreChroma8(uint8_t* u, uint8_t* v, __m128i first, __m128i second) {
   const __m128i bytes = _mm_shuffle_epi32(_mm_packus_epi16(first, second), _MM_SHUFFLE(3, 1, 2, 0));
   _mm_storel_epi64(reinterpret_cast<__m128i*>(u), bytes);
-  _mm_storeh_pd(reinterpret_cast<double*>(v), _mm_castsi128_pd(bytes));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(v), _mm_unpackhi_epi64(bytes, bytes));
 }
 
 template <int Bpp>

@@ -55,7 +55,7 @@ void UyvyGroupToPlanar420(const uint8_t* const (&s)[4], uint8_t* const (&y)[4], 
     auto chroma = [&](uint8_t* u, uint8_t* v, __m128i first, __m128i second) {
       const __m128i planes = _mm_shuffle_epi8(_mm_packus_epi16(first, second), byPlane);
       _mm_storel_epi64(reinterpret_cast<__m128i*>(u), planes);
-      _mm_storeh_pd(reinterpret_cast<double*>(v), _mm_castsi128_pd(planes));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(v), _mm_unpackhi_epi64(planes, planes));
     };
     for (; x + 16 <= pixels; x += 16) {
       const __m128i a0 = Load16(s[0] + 2 * x), b0 = Load16(s[0] + 2 * x + 16);

@@ -102,7 +102,7 @@ void PackedRowToPlanar(const uint8_t* s, uint8_t* ly, uint8_t* c1, uint8_t* c2, 
       const __m128i split =
           _mm_shuffle_epi8(pairs, _mm_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15));
       _mm_storel_epi64(reinterpret_cast<__m128i*>(c1 + x / 2), split);
-      _mm_storeh_pd(reinterpret_cast<double*>(c2 + x / 2), _mm_castsi128_pd(split));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(c2 + x / 2), _mm_unpackhi_epi64(split, split));
 #else
       const __m128i zero = _mm_setzero_si128();
       _mm_storel_epi64(reinterpret_cast<__m128i*>(c1 + x / 2), _mm_packus_epi16(_mm_and_si128(pairs, lowBytes), zero));
