@@ -54,13 +54,31 @@ void Rgb32ToRgb24Row(const uint8_t* s, uint8_t* d, int64_t n) {
   for (; n > 0; --n, s += 4, d += 3) MovePixel(s, d);
 }
 
-// Four pixels are taken from a 16-byte load, so a block needs two more
-// source pixels after it: the load never reaches past the row.
+// The destination's fourth bytes are kept: each vector of four pixels is
+// merged into the vector it replaces. A four-pixel step takes a 16-byte load,
+// so it needs two more source pixels after it: no load reaches past the row.
 void Rgb24ToRgb32Row(const uint8_t* s, uint8_t* d, int64_t n) {
   if (AlignedTo(d, 4)) {
     for (; n > 0 && !AlignedTo(d, 16); --n, s += 3, d += 4) MovePixel(s, d);
     const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
     const __m128i fourthBytes = _mm_set1_epi32(static_cast<int32_t>(0xFF000000u));
+    // Sixteen pixels: three loads cover their 48 bytes exactly, byte
+    // alignments cut them into four vectors of four pixels.
+    for (; n >= 16; n -= 16, s += 48, d += 64) {
+      const __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+      const __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16));
+      const __m128i s2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 32));
+      const __m128i quads[4] = {s0, _mm_alignr_epi8(s1, s0, 12), _mm_alignr_epi8(s2, s1, 8), _mm_srli_si128(s2, 4)};
+      __m128i* out = reinterpret_cast<__m128i*>(d);
+      const __m128i k0 = _mm_and_si128(_mm_load_si128(out), fourthBytes);
+      const __m128i k1 = _mm_and_si128(_mm_load_si128(out + 1), fourthBytes);
+      const __m128i k2 = _mm_and_si128(_mm_load_si128(out + 2), fourthBytes);
+      const __m128i k3 = _mm_and_si128(_mm_load_si128(out + 3), fourthBytes);
+      _mm_store_si128(out, _mm_or_si128(k0, _mm_shuffle_epi8(quads[0], spread)));
+      _mm_store_si128(out + 1, _mm_or_si128(k1, _mm_shuffle_epi8(quads[1], spread)));
+      _mm_store_si128(out + 2, _mm_or_si128(k2, _mm_shuffle_epi8(quads[2], spread)));
+      _mm_store_si128(out + 3, _mm_or_si128(k3, _mm_shuffle_epi8(quads[3], spread)));
+    }
     for (; n >= 6; n -= 4, s += 12, d += 16) {
       const __m128i pixels = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), spread);
       const __m128i kept = _mm_and_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(d)), fourthBytes);

@@ -84,20 +84,41 @@ __m128i Widen4Rgb24(__m128i v) {
 }
 
 // Eight 3-byte pixels: reads exactly their 24 bytes.
-void Load8Rgb24(const uint8_t* s, __m128i& x0, __m128i& x1) {
+[[maybe_unused]] void Load8Rgb24(const uint8_t* s, __m128i& x0, __m128i& x1) {
   x0 = Widen4Rgb24(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
   x1 = Widen4Rgb24(_mm_srli_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8)), 4));
 }
 
 // Eight pixels split by channel: b, g, r hold each byte in the upper half of
-// a 16-bit lane, for pixels 0, 2, 4, 6, 1, 3, 5, 7; the pair sums of B and G
-// are in bgSum (four lanes each), of R in the low half of rSum.
+// a 16-bit lane, for pixels 0, 2, 4, 6, 1, 3, 5, 7 (tiers 1 and 2) or 0 to 7
+// (tiers 3 to 5); the pair sums of B and G are in bgSum (four lanes each), of
+// R in the low half of rSum.
 struct Split8 {
   __m128i b, g, r;
   __m128i bgSum, rSum;
 };
 
-Split8 Split(__m128i x0, __m128i x1) {
+#if ZT_PIXEL_TIER >= 3
+// Bytes by channel, pixels in order: b, g, r and the fourth bytes of
+// `first` (pixels 0 to 3) and `second` (4 to 7) gathered by one shuffle each.
+[[gnu::always_inline]] inline Split8 SplitGathered(__m128i first, __m128i second) {
+  const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi8(1);
+  const __m128i bg = _mm_unpacklo_epi32(first, second), ra = _mm_unpackhi_epi32(first, second);
+  Split8 s;
+  s.b = _mm_unpacklo_epi8(zero, bg);
+  s.g = _mm_unpackhi_epi8(zero, bg);
+  s.r = _mm_unpacklo_epi8(zero, ra);
+  // Neighbouring bytes summed exactly: the pixel pairs.
+  s.bgSum = _mm_maddubs_epi16(bg, ones);
+  s.rSum = _mm_maddubs_epi16(ra, ones);
+  return s;
+}
+[[gnu::always_inline]] inline Split8 Split(__m128i x0, __m128i x1) {
+  const __m128i byChannel = _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+  return SplitGathered(_mm_shuffle_epi8(x0, byChannel), _mm_shuffle_epi8(x1, byChannel));
+}
+#else
+[[gnu::always_inline]] inline Split8 Split(__m128i x0, __m128i x1) {
   const __m128i zero = _mm_setzero_si128();
   // Bytes by channel: even pixels' B, G, R, A in `even`, odd pixels' in `odd`, four of each.
   const __m128i lo = _mm_unpacklo_epi8(x0, x1), hi = _mm_unpackhi_epi8(x0, x1);
@@ -112,25 +133,29 @@ Split8 Split(__m128i x0, __m128i x1) {
   s.rSum = _mm_add_epi16(_mm_unpackhi_epi8(even, zero), _mm_unpackhi_epi8(odd, zero));
   return s;
 }
+#endif
 
 // Luma of the eight pixels, as 16-bit lanes in pixel order.
-__m128i Luma(const Split8& s) {
+[[gnu::always_inline]] inline __m128i Luma(const Split8& s) {
   __m128i y = _mm_adds_epu16(_mm_mulhi_epu16(s.r, Constant(kLumaR)), _mm_mulhi_epu16(s.g, Constant(kLumaG)));
   y = _mm_adds_epu16(y, _mm_mulhi_epu16(s.b, Constant(kLumaB)));
   y = _mm_srli_epi16(_mm_adds_epu16(y, Constant(kLumaAddend)), 7);
+#if ZT_PIXEL_TIER >= 3
+  return y;
+#else
   return _mm_unpacklo_epi16(y, _mm_unpackhi_epi64(y, y));
+#endif
 }
 
 // Chroma of four sums of B, G (bgSum) and R (low half of rSum) as 16-bit
 // lanes, U of the four in the low half and V in the high half: each term the
 // floor of magnitude x sum / 2048, the subtracted two added with saturation,
 // then the addend and a logical shift.
-__m128i ChromaOfMagnitudes(__m128i bgSum, __m128i rSum, __m128i addend, int shift) {
-  const __m128i bs = _mm_unpacklo_epi64(bgSum, bgSum), gs = _mm_unpackhi_epi64(bgSum, bgSum);
-  const __m128i rs = _mm_unpacklo_epi64(rSum, rSum);
+[[gnu::always_inline]] inline __m128i ChromaOfMagnitudes(__m128i bgSum, __m128i rSum, __m128i addend, int shift) {
   // U takes B, then subtracts R and G; V takes R, then subtracts G and B.
-  const __m128i first = _mm_unpacklo_epi64(bs, rs), second = _mm_unpacklo_epi64(rs, gs);
-  const __m128i third = _mm_unpacklo_epi64(gs, bs);
+  const __m128i first = _mm_unpacklo_epi64(bgSum, rSum);
+  const __m128i second = _mm_castpd_si128(_mm_shuffle_pd(_mm_castsi128_pd(rSum), _mm_castsi128_pd(bgSum), 2));
+  const __m128i third = _mm_shuffle_epi32(bgSum, _MM_SHUFFLE(1, 0, 3, 2));
   const __m128i subtracted = _mm_adds_epu16(_mm_mulhi_epu16(_mm_slli_epi16(second, 5), Constant(kYuy2Second)),
                                             _mm_mulhi_epu16(_mm_slli_epi16(third, 5), Constant(kYuy2Third)));
   const __m128i uv = _mm_sub_epi16(_mm_mulhi_epu16(_mm_slli_epi16(first, 5), Constant(kYuy2First)), subtracted);
@@ -145,8 +170,7 @@ struct Block8 {
 };
 
 template <bool Uyvy>
-Block8 Convert8(__m128i x0, __m128i x1) {
-  const Split8 s = Split(x0, x1);
+[[gnu::always_inline]] inline Block8 Convert8(const Split8& s) {
   if constexpr (!Uyvy) {
     return {Luma(s), ChromaOfMagnitudes(s.bgSum, s.rSum, Constant(kYuy2Addend), 6)};
   } else {
@@ -162,13 +186,32 @@ Block8 Convert8(__m128i x0, __m128i x1) {
   }
 }
 
+// Eight pixels loaded and split by channel (reads exactly their bytes). The
+// helpers of a block are inlined: a call would pass the vectors through memory.
 template <int Bpp, bool Aligned>
-void Load8(const uint8_t* s, __m128i& x0, __m128i& x1) {
+[[gnu::always_inline]] inline Split8 Load8Split(const uint8_t* s) {
+#if ZT_PIXEL_TIER >= 3
+  if constexpr (Bpp == 4) {
+    __m128i x0, x1;
+    Load8Rgb32<Aligned>(s, x0, x1);
+    return Split(x0, x1);
+  } else {
+    // Bytes 0 to 15 hold pixels 0 to 3 from byte 0, bytes 8 to 23 pixels 4 to 7 from their byte 4.
+    const __m128i first = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)),
+                                           _mm_setr_epi8(0, 3, 6, 9, 1, 4, 7, 10, 2, 5, 8, 11, -1, -1, -1, -1));
+    const __m128i second = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8)),
+                                            _mm_setr_epi8(4, 7, 10, 13, 5, 8, 11, 14, 6, 9, 12, 15, -1, -1, -1, -1));
+    return SplitGathered(first, second);
+  }
+#else
+  __m128i x0, x1;
   if constexpr (Bpp == 4) {
     Load8Rgb32<Aligned>(s, x0, x1);
   } else {
     Load8Rgb24(s, x0, x1);
   }
+  return Split(x0, x1);
+#endif
 }
 
 template <int Bpp, bool Uyvy, bool Aligned>
@@ -180,9 +223,7 @@ void RgbToPacked(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstS
     uint8_t* d = RowAt(dst, dstStep, row);
     int32_t x = 0;
     for (; x < vectorWidth; x += 8) {
-      __m128i x0, x1;
-      Load8<Bpp, Aligned>(s + x * Bpp, x0, x1);
-      const Block8 block = Convert8<Uyvy>(x0, x1);
+      const Block8 block = Convert8<Uyvy>(Load8Split<Bpp, Aligned>(s + x * Bpp));
       const __m128i uv = _mm_unpacklo_epi16(block.uv, _mm_unpackhi_epi64(block.uv, block.uv));
       const __m128i out = Uyvy ? _mm_or_si128(_mm_slli_epi16(block.y, 8), uv)
                                : _mm_or_si128(block.y, _mm_slli_epi16(uv, 8));
@@ -219,6 +260,14 @@ void Store4(uint8_t* p, __m128i v) {
   std::memcpy(p, &word, 4);
 }
 
+// The chroma of two blocks of four pairs (U in the low half of each, V in
+// the high half) as eight U and eight V bytes.
+void StoreChroma8(uint8_t* u, uint8_t* v, __m128i first, __m128i second) {
+  const __m128i bytes = _mm_shuffle_epi32(_mm_packus_epi16(first, second), _MM_SHUFFLE(3, 1, 2, 0));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(u), bytes);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(v), _mm_unpackhi_epi64(bytes, bytes));
+}
+
 template <int Bpp>
 void RgbToPlanar422(const uint8_t* src, int32_t srcStep, uint8_t* const* planes, const int32_t* steps, int32_t width,
                     int32_t height) {
@@ -229,10 +278,14 @@ void RgbToPlanar422(const uint8_t* src, int32_t srcStep, uint8_t* const* planes,
     uint8_t* uRow = RowAt(planes[1], steps[1], row);
     uint8_t* vRow = RowAt(planes[2], steps[2], row);
     int32_t x = 0;
+    for (; x + 16 <= vectorWidth; x += 16) {
+      const Block8 first = Convert8<false>(Load8Split<Bpp, false>(s + x * Bpp));
+      const Block8 second = Convert8<false>(Load8Split<Bpp, false>(s + (x + 8) * Bpp));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(yRow + x), _mm_packus_epi16(first.y, second.y));
+      StoreChroma8(uRow + x / 2, vRow + x / 2, first.uv, second.uv);
+    }
     for (; x < vectorWidth; x += 8) {
-      __m128i x0, x1;
-      Load8<Bpp, false>(s + x * Bpp, x0, x1);
-      const Block8 block = Convert8<false>(x0, x1);
+      const Block8 block = Convert8<false>(Load8Split<Bpp, false>(s + x * Bpp));
       _mm_storel_epi64(reinterpret_cast<__m128i*>(yRow + x), _mm_packus_epi16(block.y, block.y));
       const __m128i uv = _mm_packus_epi16(block.uv, block.uv);
       Store4(uRow + x / 2, uv);
@@ -271,9 +324,9 @@ void Store2(uint8_t* p, __m128i v) {
   std::memcpy(p, &word, 2);
 }
 
-// Row pairs in three regions: steps of 8 pixels, one of 4 when 4 or more are
-// left, then at most one pair by the reference formulas; an odd last column
-// and row are left alone.
+// Row pairs in three regions: steps of 16 and of 8 pixels, one of 4 when 4
+// or more are left, then at most one pair by the reference formulas; an odd
+// last column and row are left alone.
 template <int Bpp>
 void RgbToPlanar420(const uint8_t* src, int32_t srcStep, uint8_t* const* planes, const int32_t* steps, int32_t width,
                     int32_t height) {
@@ -287,11 +340,20 @@ void RgbToPlanar420(const uint8_t* src, int32_t srcStep, uint8_t* const* planes,
     uint8_t* uRow = RowAt(planes[1], steps[1], row / 2);
     uint8_t* vRow = RowAt(planes[2], steps[2], row / 2);
     int32_t x = 0;
+    for (; x + 16 <= width; x += 16) {
+      const Split8 top = Load8Split<Bpp, false>(s0 + x * Bpp), bottom = Load8Split<Bpp, false>(s1 + x * Bpp);
+      const Split8 top2 = Load8Split<Bpp, false>(s0 + (x + 8) * Bpp);
+      const Split8 bottom2 = Load8Split<Bpp, false>(s1 + (x + 8) * Bpp);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(y0 + x), _mm_packus_epi16(Luma(top), Luma(top2)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(y1 + x), _mm_packus_epi16(Luma(bottom), Luma(bottom2)));
+      StoreChroma8(uRow + x / 2, vRow + x / 2,
+                   ChromaOfMagnitudes(_mm_add_epi16(top.bgSum, bottom.bgSum), _mm_add_epi16(top.rSum, bottom.rSum),
+                                      addend, 7),
+                   ChromaOfMagnitudes(_mm_add_epi16(top2.bgSum, bottom2.bgSum),
+                                      _mm_add_epi16(top2.rSum, bottom2.rSum), addend, 7));
+    }
     for (; x < (width & ~7); x += 8) {
-      __m128i a0, a1, b0, b1;
-      Load8<Bpp, false>(s0 + x * Bpp, a0, a1);
-      Load8<Bpp, false>(s1 + x * Bpp, b0, b1);
-      const Split8 top = Split(a0, a1), bottom = Split(b0, b1);
+      const Split8 top = Load8Split<Bpp, false>(s0 + x * Bpp), bottom = Load8Split<Bpp, false>(s1 + x * Bpp);
       const __m128i luma0 = Luma(top), luma1 = Luma(bottom);
       _mm_storel_epi64(reinterpret_cast<__m128i*>(y0 + x), _mm_packus_epi16(luma0, luma0));
       _mm_storel_epi64(reinterpret_cast<__m128i*>(y1 + x), _mm_packus_epi16(luma1, luma1));

@@ -3,6 +3,9 @@
 // to 5 split and weight 16 pixels a step in vectors. Both give the bytes of
 // the reference. Every helper has internal linkage inside the build's namespace.
 #include <emmintrin.h>
+#if ZT_PIXEL_TIER >= 3
+#include <tmmintrin.h>
+#endif
 
 #include <cstddef>
 
@@ -34,30 +37,40 @@ __m128i Load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const
 void UyvyGroupToPlanar420(const uint8_t* const (&s)[4], uint8_t* const (&y)[4], uint8_t* const (&u)[2],
                           uint8_t* const (&v)[2], int32_t pixels) {
   int32_t x = 0;
-  if constexpr (kVector) {
-    const __m128i lowBytes = _mm_set1_epi16(0x00FF), lowWords = _mm_set1_epi32(0xFFFF), two = _mm_set1_epi16(2);
+#if ZT_PIXEL_TIER >= 3
+  {
+    // Written out row by row: arrays of vectors would go through memory.
+    const __m128i lowBytes = _mm_set1_epi16(0x00FF), two = _mm_set1_epi16(2);
+    // Mixed chroma bytes U0, V0, ..., U7, V7 to U0..U7, V0..V7.
+    const __m128i byPlane = _mm_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
+    auto luma = [](uint8_t* out, __m128i a, __m128i b) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(_mm_srli_epi16(a, 8), _mm_srli_epi16(b, 8)));
+    };
+    // (3 near + far + 2) >> 2 of the U, V bytes of four pairs.
+    auto mix = [&](__m128i near, __m128i far) {
+      const __m128i n = _mm_and_si128(near, lowBytes);
+      const __m128i thrice = _mm_add_epi16(_mm_add_epi16(n, n), n);
+      return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(thrice, _mm_and_si128(far, lowBytes)), two), 2);
+    };
+    auto chroma = [&](uint8_t* u, uint8_t* v, __m128i first, __m128i second) {
+      const __m128i planes = _mm_shuffle_epi8(_mm_packus_epi16(first, second), byPlane);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(u), planes);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(v), _mm_unpackhi_epi64(planes, planes));
+    };
     for (; x + 16 <= pixels; x += 16) {
-      __m128i chroma[4][2];
-      for (int i = 0; i < 4; ++i) {
-        const __m128i a = Load16(s[i] + 2 * x), b = Load16(s[i] + 2 * x + 16);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(y[i] + x), _mm_packus_epi16(_mm_srli_epi16(a, 8), _mm_srli_epi16(b, 8)));
-        chroma[i][0] = _mm_and_si128(a, lowBytes);  // U, V of four pairs as 16-bit lanes
-        chroma[i][1] = _mm_and_si128(b, lowBytes);
-      }
-      for (int field = 0; field < 2; ++field) {
-        __m128i mixed[2];
-        for (int h = 0; h < 2; ++h) {
-          const __m128i near = chroma[field == 0 ? 0 : 3][h], far = chroma[field == 0 ? 2 : 1][h];
-          const __m128i thrice = _mm_add_epi16(_mm_add_epi16(near, near), near);
-          mixed[h] = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(thrice, far), two), 2);
-        }
-        const __m128i us = _mm_packs_epi32(_mm_and_si128(mixed[0], lowWords), _mm_and_si128(mixed[1], lowWords));
-        const __m128i vs = _mm_packs_epi32(_mm_srli_epi32(mixed[0], 16), _mm_srli_epi32(mixed[1], 16));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(u[field] + x / 2), _mm_packus_epi16(us, us));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(v[field] + x / 2), _mm_packus_epi16(vs, vs));
-      }
+      const __m128i a0 = Load16(s[0] + 2 * x), b0 = Load16(s[0] + 2 * x + 16);
+      const __m128i a1 = Load16(s[1] + 2 * x), b1 = Load16(s[1] + 2 * x + 16);
+      const __m128i a2 = Load16(s[2] + 2 * x), b2 = Load16(s[2] + 2 * x + 16);
+      const __m128i a3 = Load16(s[3] + 2 * x), b3 = Load16(s[3] + 2 * x + 16);
+      luma(y[0] + x, a0, b0);
+      luma(y[1] + x, a1, b1);
+      luma(y[2] + x, a2, b2);
+      luma(y[3] + x, a3, b3);
+      chroma(u[0] + x / 2, v[0] + x / 2, mix(a0, a2), mix(b0, b2));
+      chroma(u[1] + x / 2, v[1] + x / 2, mix(a3, a1), mix(b3, b1));
     }
   }
+#endif
   for (; x + 1 < pixels; x += 2) {
     for (int i = 0; i < 4; ++i) {
       y[i][x] = s[i][2 * x + 1];

@@ -1,11 +1,15 @@
 // Reordering of YUV samples between packed 4:2:2, planar 4:2:2 and 4:2:0 and
 // NV12, of one tier build, compiled once per tier file with ZT_PIXEL_TIER
 // set. Whole 16-byte vectors are moved by byte interleaving (packing) or by
-// masks, shifts and packs (splitting); the pixel pairs a row leaves go one at
+// masks, shifts and packs (splitting; tiers 3 to 5 reorder within groups by
+// byte shuffles); the pixel pairs a row leaves go one at
 // a time. The bytes are those of the reference; large pictures that meet a
 // family's alignment rule are written with streaming stores, which never
 // change them. Every helper has internal linkage inside the build's namespace.
 #include <emmintrin.h>
+#if ZT_PIXEL_TIER >= 3
+#include <tmmintrin.h>
+#endif
 
 #include <cstddef>
 #include <cstring>
@@ -81,38 +85,58 @@ void PlanarToPacked(const uint8_t* y, int32_t yStep, const uint8_t* first, int32
 // Packed 4:2:2 rows to planes: every row gives its luma, and rows whose index
 // is a multiple of 2^chromaShift give chroma row r >> chromaShift; `first`
 // takes the chroma byte after Y0 (YUY2) or the first byte (UYVY).
+// One packed row to its luma and, with Chroma, its two chroma rows.
+template <bool Uyvy, bool Chroma>
+void PackedRowToPlanar(const uint8_t* s, uint8_t* ly, uint8_t* c1, uint8_t* c2, int32_t pixels) {
+  const __m128i lowBytes = _mm_set1_epi16(0x00FF);
+  int32_t x = 0;
+  for (; x + 16 <= pixels; x += 16) {
+    const __m128i a = Load16(s + 2 * x), b = Load16(s + 2 * x + 16);
+    const __m128i luma = Uyvy ? _mm_packus_epi16(_mm_srli_epi16(a, 8), _mm_srli_epi16(b, 8))
+                              : _mm_packus_epi16(_mm_and_si128(a, lowBytes), _mm_and_si128(b, lowBytes));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(ly + x), luma);
+    if constexpr (Chroma) {
+      const __m128i pairs = Uyvy ? _mm_packus_epi16(_mm_and_si128(a, lowBytes), _mm_and_si128(b, lowBytes))
+                                 : _mm_packus_epi16(_mm_srli_epi16(a, 8), _mm_srli_epi16(b, 8));
+#if ZT_PIXEL_TIER >= 3
+      const __m128i split =
+          _mm_shuffle_epi8(pairs, _mm_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(c1 + x / 2), split);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(c2 + x / 2), _mm_unpackhi_epi64(split, split));
+#else
+      const __m128i zero = _mm_setzero_si128();
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(c1 + x / 2), _mm_packus_epi16(_mm_and_si128(pairs, lowBytes), zero));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(c2 + x / 2), _mm_packus_epi16(_mm_srli_epi16(pairs, 8), zero));
+#endif
+    }
+  }
+  for (; x + 1 < pixels; x += 2) {
+    const uint8_t* g = s + 2 * x;
+    ly[x] = Uyvy ? g[1] : g[0];
+    ly[x + 1] = Uyvy ? g[3] : g[2];
+    if constexpr (Chroma) {
+      c1[x / 2] = Uyvy ? g[0] : g[1];
+      c2[x / 2] = Uyvy ? g[2] : g[3];
+    }
+  }
+}
+
+// Packed 4:2:2 rows to planes: every row gives its luma, and rows whose index
+// is a multiple of 2^chromaShift give chroma row r >> chromaShift; `first`
+// takes the chroma byte after Y0 (YUY2) or the first byte (UYVY). Whether a
+// row gives chroma is settled per row, outside its loop.
 template <bool Uyvy>
 void PackedToPlanar(const uint8_t* src, int32_t srcStep, uint8_t* y, int32_t yStep, uint8_t* first, int32_t firstStep,
                     uint8_t* second, int32_t secondStep, int32_t pixels, int32_t rows, int chromaShift) {
-  const __m128i lowBytes = _mm_set1_epi16(0x00FF);
   for (int32_t row = 0; row < rows; ++row) {
     const uint8_t* s = RowAt(src, srcStep, row);
     uint8_t* ly = RowAt(y, yStep, row);
-    const bool chroma = (row & ((1 << chromaShift) - 1)) == 0;
     uint8_t* c1 = RowAt(first, firstStep, row >> chromaShift);
     uint8_t* c2 = RowAt(second, secondStep, row >> chromaShift);
-    int32_t x = 0;
-    for (; x + 16 <= pixels; x += 16) {
-      const __m128i a = Load16(s + 2 * x), b = Load16(s + 2 * x + 16);
-      const __m128i aLow = _mm_and_si128(a, lowBytes), bLow = _mm_and_si128(b, lowBytes);
-      const __m128i aHigh = _mm_srli_epi16(a, 8), bHigh = _mm_srli_epi16(b, 8);
-      const __m128i luma = Uyvy ? _mm_packus_epi16(aHigh, bHigh) : _mm_packus_epi16(aLow, bLow);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(ly + x), luma);
-      if (chroma) {
-        const __m128i pairs = Uyvy ? _mm_packus_epi16(aLow, bLow) : _mm_packus_epi16(aHigh, bHigh);
-        const __m128i zero = _mm_setzero_si128();
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(c1 + x / 2), _mm_packus_epi16(_mm_and_si128(pairs, lowBytes), zero));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(c2 + x / 2), _mm_packus_epi16(_mm_srli_epi16(pairs, 8), zero));
-      }
-    }
-    for (; x + 1 < pixels; x += 2) {
-      const uint8_t* g = s + 2 * x;
-      ly[x] = Uyvy ? g[1] : g[0];
-      ly[x + 1] = Uyvy ? g[3] : g[2];
-      if (chroma) {
-        c1[x / 2] = Uyvy ? g[0] : g[1];
-        c2[x / 2] = Uyvy ? g[2] : g[3];
-      }
+    if ((row & ((1 << chromaShift) - 1)) == 0) {
+      PackedRowToPlanar<Uyvy, true>(s, ly, c1, c2, pixels);
+    } else {
+      PackedRowToPlanar<Uyvy, false>(s, ly, c1, c2, pixels);
     }
   }
 }
@@ -126,27 +150,47 @@ __m128i Swapped(__m128i x) {
     return _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8));
   } else {
     // a, b, c, d to a, d, c, b
+#if ZT_PIXEL_TIER >= 3
+    return _mm_shuffle_epi8(x, _mm_setr_epi8(0, 3, 2, 1, 4, 7, 6, 5, 8, 11, 10, 9, 12, 15, 14, 13));
+#else
     const __m128i kept = _mm_and_si128(x, _mm_set1_epi32(0x00FF00FF));
     const __m128i b = _mm_slli_epi32(_mm_and_si128(x, _mm_set1_epi32(0x0000FF00)), 16);
     const __m128i d = _mm_slli_epi32(_mm_srli_epi32(x, 24), 8);
     return _mm_or_si128(_mm_or_si128(kept, b), d);
+#endif
   }
 }
 
-template <Swap kind>
-void SwapGroups(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t pixels, int32_t rows,
-                bool stream) {
+// The streaming choice is made once per call, outside the loops, and two
+// vectors go per step: the loop's speed then does not hang on where it lies.
+template <Swap kind, bool Stream>
+void SwapGroupsAs(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t pixels, int32_t rows) {
   for (int32_t row = 0; row < rows; ++row) {
     const uint8_t* s = RowAt(src, srcStep, row);
     uint8_t* d = RowAt(dst, dstStep, row);
     int32_t x = 0;
-    for (; x + 8 <= pixels; x += 8) Store16(d + 2 * x, Swapped<kind>(Load16(s + 2 * x)), stream);
+    for (; x + 16 <= pixels; x += 16) {
+      const __m128i first = Swapped<kind>(Load16(s + 2 * x)), second = Swapped<kind>(Load16(s + 2 * x + 16));
+      Store16(d + 2 * x, first, Stream);
+      Store16(d + 2 * x + 16, second, Stream);
+    }
+    for (; x + 8 <= pixels; x += 8) Store16(d + 2 * x, Swapped<kind>(Load16(s + 2 * x)), Stream);
     for (; x + 1 < pixels; x += 2) {
       const uint8_t* g = s + 2 * x;
       const bool pairs = kind == Swap::Pairs;
       const uint8_t group[4] = {pairs ? g[1] : g[0], pairs ? g[0] : g[3], pairs ? g[3] : g[2], pairs ? g[2] : g[1]};
       std::memcpy(d + 2 * x, group, 4);
     }
+  }
+}
+
+template <Swap kind>
+void SwapGroups(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t pixels, int32_t rows,
+                bool stream) {
+  if (stream) {
+    SwapGroupsAs<kind, true>(src, srcStep, dst, dstStep, pixels, rows);
+  } else {
+    SwapGroupsAs<kind, false>(src, srcStep, dst, dstStep, pixels, rows);
   }
 }
 

@@ -121,13 +121,62 @@ void Store8Rgb32(uint8_t* d, const Bgr8& p, __m128i alpha) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), second);
 }
 
+// Sixteen pixels from their luma bytes and the chroma terms of their eight
+// pairs (one per lane), as full vectors of B, G and R bytes. Inlined: a call
+// would pass the vectors through memory.
+[[gnu::always_inline]] inline Bgr8 Pixels16(__m128i yBytes, const ChromaTerms& c, const VectorCoefficients& k) {
+  const __m128i zero = _mm_setzero_si128(), offset = _mm_set1_epi16(16), lumaC = _mm_set1_epi16(k.luma);
+  const __m128i addend = _mm_set1_epi16(k.addend), shift = _mm_cvtsi32_si128(k.shift);
+  auto luma = [&](__m128i wide) {
+    return _mm_add_epi16(_mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(wide, offset), 7), lumaC), addend);
+  };
+  const __m128i first = luma(_mm_unpacklo_epi8(yBytes, zero)), second = luma(_mm_unpackhi_epi8(yBytes, zero));
+  auto channel = [&](__m128i terms) {
+    return _mm_packus_epi16(_mm_sra_epi16(_mm_add_epi16(first, _mm_unpacklo_epi16(terms, terms)), shift),
+                            _mm_sra_epi16(_mm_add_epi16(second, _mm_unpackhi_epi16(terms, terms)), shift));
+  };
+  return {channel(c.b), channel(c.g), channel(c.r)};
+}
+
+template <int Bpp>
+[[gnu::always_inline]] inline void Store16Pixels(uint8_t* d, const Bgr8& p, __m128i alpha) {
+  if constexpr (Bpp == 3) {
+    Store8Rgb24(d, p);
+    Store8Rgb24(d + 24, {_mm_srli_si128(p.b, 8), _mm_srli_si128(p.g, 8), _mm_srli_si128(p.r, 8)});
+  } else {
+    const __m128i bgLow = _mm_unpacklo_epi8(p.b, p.g), bgHigh = _mm_unpackhi_epi8(p.b, p.g);
+    const __m128i raLow = _mm_unpacklo_epi8(p.r, alpha), raHigh = _mm_unpackhi_epi8(p.r, alpha);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi16(bgLow, raLow));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), _mm_unpackhi_epi16(bgLow, raLow));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 32), _mm_unpacklo_epi16(bgHigh, raHigh));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 48), _mm_unpackhi_epi16(bgHigh, raHigh));
+  }
+}
+
 // One row pair of a 4:2:0 conversion: pairs 0 to 4 x floor(pairs / 4) - 1 by
-// the vector arithmetic, the rest by the reference formulas.
+// the vector arithmetic (eight pairs a step, whose chroma terms serve both
+// rows, then four), the rest by the reference formulas.
 template <int Bpp>
 void Planar420RowPair(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const uint8_t* v, uint8_t* d0,
                       uint8_t* d1, int32_t pairs, uint8_t alpha, const VectorCoefficients& k) {
   const __m128i alphaBytes = _mm_set1_epi8(static_cast<char>(alpha));
   int32_t k4 = 0;
+  for (; k4 + 8 <= (pairs & ~3); k4 += 8) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i cu = _mm_slli_epi16(
+        _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(u + k4)), zero),
+                      _mm_set1_epi16(128)), 7);
+    const __m128i cv = _mm_slli_epi16(
+        _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v + k4)), zero),
+                      _mm_set1_epi16(128)), 7);
+    const __m128i greenTerms = _mm_add_epi16(Term(cu, k.greenU), Term(cv, k.greenV));
+    const ChromaTerms c = {Term(cu, k.blueU),
+                           k.greenSubtracted ? _mm_sub_epi16(zero, greenTerms) : greenTerms, Term(cv, k.redV)};
+    Store16Pixels<Bpp>(d0 + 2 * k4 * Bpp, Pixels16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y0 + 2 * k4)), c, k),
+                       alphaBytes);
+    Store16Pixels<Bpp>(d1 + 2 * k4 * Bpp, Pixels16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y1 + 2 * k4)), c, k),
+                       alphaBytes);
+  }
   for (; k4 < (pairs & ~3); k4 += 4) {
     const ChromaTerms c = ChromaOf4Pairs(Load4Bytes(u + k4), Load4Bytes(v + k4), k);
     const Bgr8 top = Pixels8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(y0 + 2 * k4)), c, k);
@@ -205,7 +254,62 @@ Packed8 Unpack8(__m128i x) {
   return {_mm_packus_epi16(luma, luma), _mm_packus_epi16(u, u), _mm_packus_epi16(v, v)};
 }
 
-// Packed 4:2:2 rows: vector blocks of 8 pixels over the first `vectorPixels`,
+// Sixteen packed pixels from two 16-byte loads, converted with the chroma
+// terms of their eight pairs computed once in full vectors and then widened
+// to the pixels: the same arithmetic per pixel as two 8-pixel blocks.
+template <bool Uyvy, int Bpp, bool Aligned>
+void Packed16ToRgb(const uint8_t* s, uint8_t* d, __m128i alphaBytes, const VectorCoefficients& k) {
+  const __m128i a = Aligned ? _mm_load_si128(reinterpret_cast<const __m128i*>(s))
+                            : _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+  const __m128i b = Aligned ? _mm_load_si128(reinterpret_cast<const __m128i*>(s + 16))
+                            : _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16));
+  // A byte times 128 taken from the high or the low byte of each 16-bit lane.
+  const __m128i byteMask = _mm_set1_epi16(0x7F80);
+  auto high128 = [&](__m128i x) { return _mm_and_si128(_mm_srli_epi16(x, 1), byteMask); };
+  auto low128 = [&](__m128i x) { return _mm_and_si128(_mm_slli_epi16(x, 7), byteMask); };
+  const __m128i lumaOffset = _mm_set1_epi16(16 << 7), chromaOffset = _mm_set1_epi16(128 << 7);
+  const __m128i lumaC = _mm_set1_epi16(k.luma), addend = _mm_set1_epi16(k.addend);
+  const __m128i ya = _mm_sub_epi16(Uyvy ? high128(a) : low128(a), lumaOffset);
+  const __m128i yb = _mm_sub_epi16(Uyvy ? high128(b) : low128(b), lumaOffset);
+  const __m128i lumaA = _mm_add_epi16(_mm_mulhi_epi16(ya, lumaC), addend);
+  const __m128i lumaB = _mm_add_epi16(_mm_mulhi_epi16(yb, lumaC), addend);
+  // U0, V0, ..., U7, V7 as bytes: U in the low byte of each lane, V in the high.
+  const __m128i lowBytes = _mm_set1_epi16(0x00FF);
+  const __m128i chroma = Uyvy ? _mm_packus_epi16(_mm_and_si128(a, lowBytes), _mm_and_si128(b, lowBytes))
+                              : _mm_packus_epi16(_mm_srli_epi16(a, 8), _mm_srli_epi16(b, 8));
+  const __m128i cu = _mm_sub_epi16(low128(chroma), chromaOffset);
+  const __m128i cv = _mm_sub_epi16(high128(chroma), chromaOffset);
+  const __m128i greenTerms = _mm_add_epi16(Term(cu, k.greenU), Term(cv, k.greenV));
+  const __m128i bu = Term(cu, k.blueU), rv = Term(cv, k.redV);
+  const __m128i gt = k.greenSubtracted ? _mm_sub_epi16(_mm_setzero_si128(), greenTerms) : greenTerms;
+  const __m128i shift = _mm_cvtsi32_si128(k.shift);
+  auto channel = [&](__m128i terms) {
+    const __m128i first = _mm_sra_epi16(_mm_add_epi16(lumaA, _mm_unpacklo_epi16(terms, terms)), shift);
+    const __m128i second = _mm_sra_epi16(_mm_add_epi16(lumaB, _mm_unpackhi_epi16(terms, terms)), shift);
+    return _mm_packus_epi16(first, second);
+  };
+  const __m128i bb = channel(bu), gg = channel(gt), rr = channel(rv);
+  if constexpr (Bpp == 3) {
+    Store8Rgb24(d, {bb, gg, rr});
+    Store8Rgb24(d + 24, {_mm_srli_si128(bb, 8), _mm_srli_si128(gg, 8), _mm_srli_si128(rr, 8)});
+  } else {
+    const __m128i bgLow = _mm_unpacklo_epi8(bb, gg), bgHigh = _mm_unpackhi_epi8(bb, gg);
+    const __m128i raLow = _mm_unpacklo_epi8(rr, alphaBytes), raHigh = _mm_unpackhi_epi8(rr, alphaBytes);
+    auto store = [d](int i, __m128i x) {
+      if constexpr (Aligned) {
+        _mm_store_si128(reinterpret_cast<__m128i*>(d + 16 * i), x);
+      } else {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16 * i), x);
+      }
+    };
+    store(0, _mm_unpacklo_epi16(bgLow, raLow));
+    store(1, _mm_unpackhi_epi16(bgLow, raLow));
+    store(2, _mm_unpacklo_epi16(bgHigh, raHigh));
+    store(3, _mm_unpackhi_epi16(bgHigh, raHigh));
+  }
+}
+
+// Packed 4:2:2 rows: vector blocks of 16, then of 8 pixels over the first `vectorPixels`,
 // whole pairs after them by `pairPixel`, an odd last pixel by `lastPixel`
 // with the V of the pair before it (its own U when it is alone).
 template <bool Uyvy, int Bpp, bool Aligned>
@@ -219,6 +323,7 @@ void PackedToRgb(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstS
     const uint8_t* s = RowAt(src, srcStep, row);
     uint8_t* d = RowAt(dst, dstStep, row);
     int32_t x = 0;
+    for (; x + 16 <= vectorPixels; x += 16) Packed16ToRgb<Uyvy, Bpp, Aligned>(s + 2 * x, d + Bpp * x, alphaBytes, k);
     for (; x < vectorPixels; x += 8) {
       const __m128i bytes = Aligned ? _mm_load_si128(reinterpret_cast<const __m128i*>(s + 2 * x))
                                     : _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 2 * x));

@@ -236,4 +236,66 @@ TEST(RgbToYuv420Tiers, FlatColoursInEveryRegion) {
   }
 }
 
+// Rows as wide as a picture's, and a few odd ones: many vector steps, then
+// the steps and pairs a row leaves; every tier writes its model's bytes.
+TEST(RgbToYuvTiers, WideRowsGiveTheModel) {
+  using PlanarFn = PrimitiveStatus (*)(const uint8_t*, int32_t, uint8_t* const*, const int32_t*, int32_t, int32_t);
+  struct PackedEntry {
+    const char* name;
+    const PrimitiveDispatchTable<ConvertPackedFn>& table;
+    PackedFn model;
+    int32_t bpp;
+  };
+  struct PlanarEntry {
+    const char* name;
+    const PrimitiveDispatchTable<ConvertToPlanarFn>& table;
+    PlanarFn model;
+    int32_t bpp, chromaRows;  // chroma rows per two source rows
+  };
+  const PackedEntry packed[] = {
+      {"Rgb32ToUyvy", ConvertRgb32ToUyvyTable, tier_check::ModelRgb32ToUyvy, 4},
+      {"Rgb32ToYuy2", ConvertRgb32ToYuy2Table, tier_check::ModelRgb32ToYuy2, 4},
+      {"Rgb24ToYuy2", ConvertRgb24ToYuy2Table, tier_check::ModelRgb24ToYuy2, 3},
+  };
+  const PlanarEntry planar[] = {
+      {"Rgb32ToPlanar422", ConvertRgb32ToPlanar422Table, tier_check::ModelRgb32ToPlanar422, 4, 2},
+      {"Rgb24ToPlanar422", ConvertRgb24ToPlanar422Table, tier_check::ModelRgb24ToPlanar422, 3, 2},
+      {"Rgb32ToPlanar420", ConvertRgb32ToPlanar420Table, tier_check::ModelRgb32ToPlanar420, 4, 1},
+      {"Rgb24ToPlanar420", ConvertRgb24ToPlanar420Table, tier_check::ModelRgb24ToPlanar420, 3, 1},
+  };
+  std::mt19937 rng(47);
+  const int32_t height = 4;
+  for (int32_t width : {44, 47, 61, 1921}) {
+    for (int32_t offset : {0, 3}) {
+      for (int32_t tier = 1; tier < 6; ++tier) {
+        for (const PackedEntry& e : packed) {
+          Image src(width * e.bpp, height, offset, 0);
+          for (auto& b : src.bytes) b = static_cast<uint8_t>(rng());
+          Image got(width * 2, height, offset, 0x5A), want(width * 2, height, offset, 0x5A);
+          ASSERT_EQ(e.table.slots[tier](src.origin, src.step, got.origin, got.step, width, height), StatusOk);
+          ASSERT_EQ(e.model(src.origin, src.step, want.origin, want.step, width, height), StatusOk);
+          EXPECT_EQ(got.bytes, want.bytes) << e.name << " tier " << tier << " width " << width << " offset " << offset;
+        }
+        for (const PlanarEntry& e : planar) {
+          Image src(width * e.bpp, height, offset, 0);
+          for (auto& b : src.bytes) b = static_cast<uint8_t>(rng());
+          const int32_t chromaHeight = height / 2 * e.chromaRows;
+          Image gotY(width, height, offset, 0x5A), gotU(width / 2, chromaHeight, offset, 0x5A);
+          Image gotV(width / 2, chromaHeight, offset, 0x5A);
+          Image wantY(width, height, offset, 0x5A), wantU(width / 2, chromaHeight, offset, 0x5A);
+          Image wantV(width / 2, chromaHeight, offset, 0x5A);
+          uint8_t* gotPlanes[3] = {gotY.origin, gotU.origin, gotV.origin};
+          uint8_t* wantPlanes[3] = {wantY.origin, wantU.origin, wantV.origin};
+          const int32_t steps[3] = {gotY.step, gotU.step, gotV.step};
+          const PrimitiveStatus status = e.table.slots[tier](src.origin, src.step, gotPlanes, steps, width, height);
+          EXPECT_EQ(status, e.model(src.origin, src.step, wantPlanes, steps, width, height)) << e.name;
+          EXPECT_EQ(gotY.bytes, wantY.bytes) << e.name << " tier " << tier << " width " << width << " offset " << offset;
+          EXPECT_EQ(gotU.bytes, wantU.bytes) << e.name << " tier " << tier << " width " << width << " offset " << offset;
+          EXPECT_EQ(gotV.bytes, wantV.bytes) << e.name << " tier " << tier << " width " << width << " offset " << offset;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -234,4 +234,53 @@ TEST(YuvToRgbTiers, Planar422ToRgb24Regions) {
   }
 }
 
+// Rows as wide as a picture's, and odd ones: blocks of 16 and of 8 pixels,
+// then the reference pairs and an odd last pixel; every tier writes its model's bytes.
+TEST(YuvToRgbTiers, PackedWideRowsGiveTheModel) {
+  struct Entry {
+    const char* name;
+    PrimitiveStatus (*run)(int32_t tier, const uint8_t*, int32_t, uint8_t*, int32_t, int32_t, int32_t);
+    PrimitiveStatus (*model)(const uint8_t*, int32_t, uint8_t*, int32_t, int32_t, int32_t);
+    int32_t bpp;
+  };
+  const Entry entries[] = {
+      {"UyvyToRgb32",
+       [](int32_t t, const uint8_t* s, int32_t ss, uint8_t* d, int32_t ds, int32_t w, int32_t h) {
+         return ConvertUyvyToRgb32Table.slots[t](s, ss, d, ds, w, h, 0x3C);
+       },
+       [](const uint8_t* s, int32_t ss, uint8_t* d, int32_t ds, int32_t w, int32_t h) {
+         return tier_check::ModelUyvyToRgb32(s, ss, d, ds, w, h, 0x3C);
+       },
+       4},
+      {"Yuy2ToRgb32",
+       [](int32_t t, const uint8_t* s, int32_t ss, uint8_t* d, int32_t ds, int32_t w, int32_t h) {
+         return ConvertYuy2ToRgb32Table.slots[t](s, ss, d, ds, w, h, 0xC3);
+       },
+       [](const uint8_t* s, int32_t ss, uint8_t* d, int32_t ds, int32_t w, int32_t h) {
+         return tier_check::ModelYuy2ToRgb32(s, ss, d, ds, w, h, 0xC3);
+       },
+       4},
+      {"Yuy2ToRgb24",
+       [](int32_t t, const uint8_t* s, int32_t ss, uint8_t* d, int32_t ds, int32_t w, int32_t h) {
+         return ConvertYuy2ToRgb24Table.slots[t](s, ss, d, ds, w, h);
+       },
+       tier_check::ModelYuy2ToRgb24, 3},
+  };
+  std::mt19937 rng(45);
+  for (const Entry& e : entries) {
+    for (int32_t width : {24, 40, 47, 63, 1921}) {
+      for (int32_t offset : {0, 2}) {
+        for (int32_t tier = 1; tier < 6; ++tier) {
+          const int32_t height = 2;
+          Output src(width * 2 + offset, height), got(width * e.bpp + offset, height), want(width * e.bpp + offset, height);
+          for (auto& b : src.bytes) b = static_cast<uint8_t>(rng());
+          ASSERT_EQ(e.run(tier, src.origin + offset, src.step, got.origin + offset, got.step, width, height), StatusOk);
+          ASSERT_EQ(e.model(src.origin + offset, src.step, want.origin + offset, want.step, width, height), StatusOk);
+          EXPECT_EQ(got.bytes, want.bytes) << e.name << " tier " << tier << " width " << width << " offset " << offset;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
