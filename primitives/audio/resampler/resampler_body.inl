@@ -803,6 +803,191 @@ inline PrimitiveStatus Run(const ResamplerState* state, const Sample* src, int32
   return StatusOk;
 }
 
+// ---- The runs over widened data ----
+//
+// Every product of the float-tap runs is double(sample) x double(tap), exact
+// whichever way it is formed. Widening the window's samples once per block
+// of outputs, and each phase's taps once per run, leaves the loops only the
+// multiplications and additions, in the same order as above: the sums, and
+// so the outputs, are the same.
+
+constexpr int32_t kWideBlock = 64;    // outputs per block
+constexpr int64_t kWideRoom = 4096;   // widened samples one block may span
+constexpr int64_t kWideTapsMax = int64_t(1) << 21;  // doubles of the widened tap table
+
+// Each phase's 2T + 1 taps in double, filled on a phase's first use.
+class WideTaps {
+ public:
+  explicit WideTaps(const ResamplerState* s) : m_filters(s->phaseFilters), m_taps(2 * s->halfTaps + 1) {
+    const int64_t l = s->outRate;
+    m_stride = (int64_t(m_taps) + 1) & ~int64_t(1);
+    if (l * m_stride > kWideTapsMax || l > INT32_MAX) return;
+    m_rows = AllocDoubleVector(int32_t(l * m_stride));
+    m_ready = AllocByteVector(int32_t(l));
+    if (m_ready) std::memset(m_ready, 0, size_t(l));
+  }
+  ~WideTaps() {
+    if (m_rows) FreeBuffer(m_rows);
+    if (m_ready) FreeBuffer(m_ready);
+  }
+  WideTaps(const WideTaps&) = delete;
+  WideTaps& operator=(const WideTaps&) = delete;
+  bool Ok() const { return m_rows && m_ready; }
+  const double* Row(int64_t phase) {
+    double* r = m_rows + phase * m_stride;
+    if (!m_ready[phase]) {
+      const float* f = static_cast<const float*>(m_filters[phase]);
+      for (int32_t k = 0; k < m_taps; ++k) r[k] = double(LoadAt<float>(f, k));
+      m_ready[phase] = 1;
+    }
+    return r;
+  }
+
+ private:
+  void* const* m_filters;
+  int32_t m_taps;
+  int64_t m_stride = 0;
+  double* m_rows = nullptr;
+  uint8_t* m_ready = nullptr;
+};
+
+inline void Widen(const float* src, int64_t n, double* dst) {
+  for (int64_t k = 0; k < n; ++k) dst[k] = double(LoadAt<float>(src, k));
+}
+inline void Widen(const int16_t* src, int64_t n, double* dst) {
+  for (int64_t k = 0; k < n; ++k) dst[k] = double(LoadAt<int16_t>(src, k));
+}
+
+// Steps 1 to 9 as Run takes them, with the outputs formed in blocks from
+// widened samples and taps: `group` forms outputs k .. k + 3 from their
+// windows, taps and counts, `single` one output. A block whose windows
+// span more than the widening room, or a run whose tap table cannot be
+// had, goes through `direct` (Run's own per-output form) instead.
+template <typename Sample, typename Group, typename Single, typename Direct>
+inline PrimitiveStatus RunWide(const ResamplerState* state, const Sample* src, int32_t length, float gain,
+                               double* time, int32_t* outCount, Group group, Single single, Direct direct) {
+  if (!state || !src || !outCount || !time) return StatusNullPointer;
+  if (length < 1) return StatusBadSize;
+  const int64_t m = state->inRate, l = state->outRate;
+  const int32_t halfTaps = state->halfTaps;
+  const double r = double(l) / double(m);
+  const double g = (r <= 1.0 ? r : 1.0) * double(state->tapScale) * double(gain);
+  const double t = *time;
+  if (!(t >= 0.0 && t < 2147483647.0)) return StatusBadParameter;
+  const int32_t i = TruncateDoubleToInt32(t);
+  const double frac = t - i;
+  const int64_t s = TruncateDoubleToInt32(frac * double(l) + 0.5);
+  const Sample* p = src + (int64_t(i) + 1 - halfTaps - (s == 0 ? 1 : 0));
+  int64_t c = int64_t(i) * l + s;
+  const int64_t e = (int64_t(i) + length) * l;
+  int32_t written = 0;
+  const int64_t phaseStep = m % l;
+  int64_t phase = c % l;
+  const int64_t span = 2 * int64_t(halfTaps) + 1;
+  WideTaps taps(state);
+  const bool wide = taps.Ok() && span <= kWideRoom;
+  alignas(16) double xs[kWideRoom];
+  while (c < e) {
+    const Sample* w[kWideBlock];
+    int64_t ph[kWideBlock];
+    int32_t n[kWideBlock];
+    int32_t count = 0;
+    const Sample* const first = p;
+    const Sample* last = p;
+    for (; count < kWideBlock && c < e; ++count) {
+      n[count] = 2 * halfTaps + (phase == 0 ? 1 : 0);
+      w[count] = last = p;
+      ph[count] = phase;
+      p += state->stepTable[phase];
+      c += m;
+      phase += phaseStep;
+      if (phase >= l) phase -= l;
+    }
+    const int64_t room = (last - first) + span;
+    if (wide && room <= kWideRoom) {
+      Widen(first, room, xs);
+      const double* x[kWideBlock];
+      const double* f[kWideBlock];
+      for (int32_t j = 0; j < count; ++j) {
+        x[j] = xs + (w[j] - first);
+        f[j] = taps.Row(ph[j]);
+      }
+      int32_t j = 0;
+      for (; j + 4 <= count; j += 4) group(written + j, x + j, f + j, n + j, g);
+      for (; j < count; ++j) single(written + j, x[j], f[j], n[j], g);
+    } else {
+      for (int32_t j = 0; j < count; ++j) direct(written + j, w[j], state->phaseFilters[ph[j]], n[j], g);
+    }
+    written += count;
+  }
+  *outCount = written;
+  *time = double(c - s) / double(l) + frac;
+  return StatusOk;
+}
+
+// Four sums in index order side by side from widened data: each is its own
+// chain of additions, as the single in-order sum forms it.
+inline void SumInOrderFour(const double* const* x, const double* const* f, const int32_t* n, double* r) {
+  double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+  const int32_t common = std::min(std::min(n[0], n[1]), std::min(n[2], n[3]));
+  const double *x0 = x[0], *x1 = x[1], *x2 = x[2], *x3 = x[3];
+  const double *f0 = f[0], *f1 = f[1], *f2 = f[2], *f3 = f[3];
+  int32_t k = 0;
+  for (; k < common; ++k) {
+    s0 += x0[k] * f0[k];
+    s1 += x1[k] * f1[k];
+    s2 += x2[k] * f2[k];
+    s3 += x3[k] * f3[k];
+  }
+  for (int32_t q = k; q < n[0]; ++q) s0 += x0[q] * f0[q];
+  for (int32_t q = k; q < n[1]; ++q) s1 += x1[q] * f1[q];
+  for (int32_t q = k; q < n[2]; ++q) s2 += x2[q] * f2[q];
+  for (int32_t q = k; q < n[3]; ++q) s3 += x3[q] * f3[q];
+  r[0] = s0;
+  r[1] = s1;
+  r[2] = s2;
+  r[3] = s3;
+}
+inline double SumInOrder(const double* x, const double* f, int32_t n) {
+  double s = 0.0;
+  for (int32_t k = 0; k < n; ++k) s += x[k] * f[k];
+  return s;
+}
+
+#if ZT_AUDIO_TIER >= 3
+// The tier 3 to 5 grouping into V and W (SumF64Tier3to5) from widened data.
+inline void WideSix(const double* x, const double* f, int32_t k, __m128d& v, __m128d& w) {
+  v = _mm_add_pd(v, _mm_mul_pd(_mm_loadu_pd(x + k), _mm_loadu_pd(f + k)));
+  w = _mm_add_pd(w, _mm_mul_pd(_mm_loadu_pd(x + k + 2), _mm_loadu_pd(f + k + 2)));
+  v = _mm_add_pd(v, _mm_mul_pd(_mm_loadu_pd(x + k + 4), _mm_loadu_pd(f + k + 4)));
+}
+inline double WideFinish(const double* x, const double* f, int32_t n, int32_t k, __m128d v, __m128d w) {
+  for (; n - k >= 6; k += 6) WideSix(x, f, k, v, w);
+  double wLow = Low(w);
+  for (; k < n; ++k) wLow += x[k] * f[k];
+  return (Low(v) + wLow) + (High(v) + High(w));
+}
+inline double WideTier3to5(const double* x, const double* f, int32_t n) {
+  return WideFinish(x, f, n, 0, _mm_setzero_pd(), _mm_setzero_pd());
+}
+inline void WideTier3to5Four(const double* const* x, const double* const* f, const int32_t* n, double* r) {
+  __m128d v0 = _mm_setzero_pd(), w0 = v0, v1 = v0, w1 = v0, v2 = v0, w2 = v0, v3 = v0, w3 = v0;
+  const int32_t common = std::min(std::min(n[0], n[1]), std::min(n[2], n[3]));
+  const double *x0 = x[0], *x1 = x[1], *x2 = x[2], *x3 = x[3], *f0 = f[0], *f1 = f[1], *f2 = f[2], *f3 = f[3];
+  int32_t k = 0;
+  for (; common - k >= 6; k += 6) {
+    WideSix(x0, f0, k, v0, w0);
+    WideSix(x1, f1, k, v1, w1);
+    WideSix(x2, f2, k, v2, w2);
+    WideSix(x3, f3, k, v3, w3);
+  }
+  r[0] = WideFinish(x0, f0, n[0], k, v0, w0);
+  r[1] = WideFinish(x1, f1, n[1], k, v1, w1);
+  r[2] = WideFinish(x2, f2, n[2], k, v2, w2);
+  r[3] = WideFinish(x3, f3, n[3], k, v3, w3);
+}
+#endif
+
 // y > 32767 gives 32767, y < -32768 gives -32768, else half away from zero.
 inline int16_t ToS16(double y) {
   if (y > 32767.0) return 32767;
@@ -846,6 +1031,17 @@ PrimitiveStatus ZT_T(ResampleS16)(const ResamplerState* state, const int16_t* sr
 #endif
     for (int32_t j = 0; j < 4; ++j) one(k + j, w[j], taps[j], n[j], g);
   };
+  if (kind2 && dst) {
+    auto group = [dst](int32_t k, const double* const* x, const double* const* f, const int32_t* n, double g) {
+      double d[4];
+      TIER_NS::SumInOrderFour(x, f, n, d);
+      for (int32_t j = 0; j < 4; ++j) StoreAt<int16_t>(dst, k + j, TIER_NS::ToS16(double(float(d[j])) * g));
+    };
+    auto single = [dst](int32_t k, const double* x, const double* f, int32_t n, double g) {
+      StoreAt<int16_t>(dst, k, TIER_NS::ToS16(double(float(TIER_NS::SumInOrder(x, f, n))) * g));
+    };
+    return TIER_NS::RunWide(state, src, length, gain, time, outCount, group, single, one);
+  }
   return TIER_NS::Run(state, src, length, dst, gain, time, outCount, one, four);
 }
 
@@ -883,6 +1079,30 @@ PrimitiveStatus ZT_T(ResampleF32)(const ResamplerState* state, const float* src,
 #endif
     for (int32_t j = 0; j < 4; ++j) one(k + j, w[j], taps[j], n[j], g);
   };
+#if ZT_AUDIO_TIER == 0 || ZT_AUDIO_TIER >= 3
+  if (kind2 && dst) {
+#if ZT_AUDIO_TIER == 0
+    auto group = [dst](int32_t k, const double* const* x, const double* const* f, const int32_t* n, double g) {
+      double d[4];
+      TIER_NS::SumInOrderFour(x, f, n, d);
+      for (int32_t j = 0; j < 4; ++j) StoreAt<float>(dst, k + j, float(d[j] * g));
+    };
+    auto single = [dst](int32_t k, const double* x, const double* f, int32_t n, double g) {
+      StoreAt<float>(dst, k, float(TIER_NS::SumInOrder(x, f, n) * g));
+    };
+#else
+    auto group = [dst](int32_t k, const double* const* x, const double* const* f, const int32_t* n, double g) {
+      double d[4];
+      TIER_NS::WideTier3to5Four(x, f, n, d);
+      for (int32_t j = 0; j < 4; ++j) StoreAt<float>(dst, k + j, float(d[j] * g));
+    };
+    auto single = [dst](int32_t k, const double* x, const double* f, int32_t n, double g) {
+      StoreAt<float>(dst, k, float(TIER_NS::WideTier3to5(x, f, n) * g));
+    };
+#endif
+    return TIER_NS::RunWide(state, src, length, gain, time, outCount, group, single, one);
+  }
+#endif
   return TIER_NS::Run(state, src, length, dst, gain, time, outCount, one, four);
 }
 
