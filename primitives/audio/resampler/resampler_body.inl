@@ -811,9 +811,33 @@ inline PrimitiveStatus Run(const ResamplerState* state, const Sample* src, int32
 // multiplications and additions, in the same order as above: the sums, and
 // so the outputs, are the same.
 
-constexpr int32_t kWideBlock = 64;    // outputs per block
+constexpr int32_t kWideBlock = 256;   // outputs per block
 constexpr int64_t kWideRoom = 4096;   // widened samples one block may span
 constexpr int64_t kWideTapsMax = int64_t(1) << 21;  // doubles of the widened tap table
+
+inline void Widen(const float* src, int64_t n, double* dst) {
+  int64_t k = 0;
+#if ZT_AUDIO_TIER >= 1
+  for (; k + 4 <= n; k += 4) {
+    const __m128 v = _mm_loadu_ps(src + k);
+    _mm_storeu_pd(dst + k, _mm_cvtps_pd(v));
+    _mm_storeu_pd(dst + k + 2, _mm_cvtps_pd(_mm_movehl_ps(v, v)));
+  }
+#endif
+  for (; k < n; ++k) dst[k] = double(LoadAt<float>(src, k));
+}
+inline void Widen(const int16_t* src, int64_t n, double* dst) {
+  int64_t k = 0;
+#if ZT_AUDIO_TIER >= 1
+  for (; k + 4 <= n; k += 4) {
+    const __m128i h = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + k));
+    const __m128i v = _mm_srai_epi32(_mm_unpacklo_epi16(h, h), 16);
+    _mm_storeu_pd(dst + k, _mm_cvtepi32_pd(v));
+    _mm_storeu_pd(dst + k + 2, _mm_cvtepi32_pd(_mm_unpackhi_epi64(v, v)));
+  }
+#endif
+  for (; k < n; ++k) dst[k] = double(LoadAt<int16_t>(src, k));
+}
 
 // Each phase's 2T + 1 taps in double, filled on a phase's first use.
 class WideTaps {
@@ -836,8 +860,7 @@ class WideTaps {
   const double* Row(int64_t phase) {
     double* r = m_rows + phase * m_stride;
     if (!m_ready[phase]) {
-      const float* f = static_cast<const float*>(m_filters[phase]);
-      for (int32_t k = 0; k < m_taps; ++k) r[k] = double(LoadAt<float>(f, k));
+      Widen(static_cast<const float*>(m_filters[phase]), m_taps, r);
       m_ready[phase] = 1;
     }
     return r;
@@ -851,19 +874,12 @@ class WideTaps {
   uint8_t* m_ready = nullptr;
 };
 
-inline void Widen(const float* src, int64_t n, double* dst) {
-  for (int64_t k = 0; k < n; ++k) dst[k] = double(LoadAt<float>(src, k));
-}
-inline void Widen(const int16_t* src, int64_t n, double* dst) {
-  for (int64_t k = 0; k < n; ++k) dst[k] = double(LoadAt<int16_t>(src, k));
-}
-
 // Steps 1 to 9 as Run takes them, with the outputs formed in blocks from
-// widened samples and taps: `group` forms outputs k .. k + 3 from their
+// widened samples and taps: `group` forms outputs k .. k + G - 1 from their
 // windows, taps and counts, `single` one output. A block whose windows
 // span more than the widening room, or a run whose tap table cannot be
 // had, goes through `direct` (Run's own per-output form) instead.
-template <typename Sample, typename Group, typename Single, typename Direct>
+template <int32_t G, typename Sample, typename Group, typename Single, typename Direct>
 inline PrimitiveStatus RunWide(const ResamplerState* state, const Sample* src, int32_t length, float gain,
                                double* time, int32_t* outCount, Group group, Single single, Direct direct) {
   if (!state || !src || !outCount || !time) return StatusNullPointer;
@@ -913,7 +929,7 @@ inline PrimitiveStatus RunWide(const ResamplerState* state, const Sample* src, i
         f[j] = taps.Row(ph[j]);
       }
       int32_t j = 0;
-      for (; j + 4 <= count; j += 4) group(written + j, x + j, f + j, n + j, g);
+      for (; j + G <= count; j += G) group(written + j, x + j, f + j, n + j, g);
       for (; j < count; ++j) single(written + j, x[j], f[j], n[j], g);
     } else {
       for (int32_t j = 0; j < count; ++j) direct(written + j, w[j], state->phaseFilters[ph[j]], n[j], g);
@@ -1040,7 +1056,7 @@ PrimitiveStatus ZT_T(ResampleS16)(const ResamplerState* state, const int16_t* sr
     auto single = [dst](int32_t k, const double* x, const double* f, int32_t n, double g) {
       StoreAt<int16_t>(dst, k, TIER_NS::ToS16(double(float(TIER_NS::SumInOrder(x, f, n))) * g));
     };
-    return TIER_NS::RunWide(state, src, length, gain, time, outCount, group, single, one);
+    return TIER_NS::RunWide<4>(state, src, length, gain, time, outCount, group, single, one);
   }
   return TIER_NS::Run(state, src, length, dst, gain, time, outCount, one, four);
 }
@@ -1082,6 +1098,7 @@ PrimitiveStatus ZT_T(ResampleF32)(const ResamplerState* state, const float* src,
 #if ZT_AUDIO_TIER == 0 || ZT_AUDIO_TIER >= 3
   if (kind2 && dst) {
 #if ZT_AUDIO_TIER == 0
+    constexpr int32_t kGroup = 4;
     auto group = [dst](int32_t k, const double* const* x, const double* const* f, const int32_t* n, double g) {
       double d[4];
       TIER_NS::SumInOrderFour(x, f, n, d);
@@ -1096,11 +1113,12 @@ PrimitiveStatus ZT_T(ResampleF32)(const ResamplerState* state, const float* src,
       TIER_NS::WideTier3to5Four(x, f, n, d);
       for (int32_t j = 0; j < 4; ++j) StoreAt<float>(dst, k + j, float(d[j] * g));
     };
+    constexpr int32_t kGroup = 4;
     auto single = [dst](int32_t k, const double* x, const double* f, int32_t n, double g) {
       StoreAt<float>(dst, k, float(TIER_NS::WideTier3to5(x, f, n) * g));
     };
 #endif
-    return TIER_NS::RunWide(state, src, length, gain, time, outCount, group, single, one);
+    return TIER_NS::RunWide<kGroup>(state, src, length, gain, time, outCount, group, single, one);
   }
 #endif
   return TIER_NS::Run(state, src, length, dst, gain, time, outCount, one, four);
