@@ -879,7 +879,7 @@ class WideTaps {
 // windows, taps and counts, `single` one output. A block whose windows
 // span more than the widening room, or a run whose tap table cannot be
 // had, goes through `direct` (Run's own per-output form) instead.
-template <int32_t G, typename Sample, typename Group, typename Single, typename Direct>
+template <int32_t G, typename Taps = WideTaps, typename Sample, typename Group, typename Single, typename Direct>
 inline PrimitiveStatus RunWide(const ResamplerState* state, const Sample* src, int32_t length, float gain,
                                double* time, int32_t* outCount, Group group, Single single, Direct direct) {
   if (!state || !src || !outCount || !time) return StatusNullPointer;
@@ -900,7 +900,7 @@ inline PrimitiveStatus RunWide(const ResamplerState* state, const Sample* src, i
   const int64_t phaseStep = m % l;
   int64_t phase = c % l;
   const int64_t span = 2 * int64_t(halfTaps) + 1;
-  WideTaps taps(state);
+  Taps taps(state);
   const bool wide = taps.Ok() && span <= kWideRoom;
   alignas(16) double xs[kWideRoom];
   while (c < e) {
@@ -940,6 +940,85 @@ inline PrimitiveStatus RunWide(const ResamplerState* state, const Sample* src, i
   *time = double(c - s) / double(l) + frac;
   return StatusOk;
 }
+
+#if ZT_AUDIO_TIER >= 1
+// The 16-bit runs' taps for two outputs in the two lanes of a vector: the
+// row of phase p holds, tap by tap, phase p's tap beside the tap of the
+// phase after it, (p + M) mod L, which the next output takes. A phase's taps
+// past its own count are zero there: the lane then adds exact zeros, which
+// change at most the sign of a zero sum, and that gives a zero sample
+// either way.
+class PairTaps {
+ public:
+  explicit PairTaps(const ResamplerState* s)
+      : m_filters(s->phaseFilters), m_half(s->halfTaps), m_l(s->outRate), m_step(s->inRate % s->outRate) {
+    m_span = 2 * int64_t(m_half) + 1;
+    m_stride = 2 * m_span;
+    if (int64_t(m_l) * m_stride > kWideTapsMax) return;
+    m_rows = AllocDoubleVector(int32_t(int64_t(m_l) * m_stride));
+    m_ready = AllocByteVector(m_l);
+    if (m_ready) std::memset(m_ready, 0, size_t(m_l));
+  }
+  ~PairTaps() {
+    if (m_rows) FreeBuffer(m_rows);
+    if (m_ready) FreeBuffer(m_ready);
+  }
+  PairTaps(const PairTaps&) = delete;
+  PairTaps& operator=(const PairTaps&) = delete;
+  bool Ok() const { return m_rows && m_ready; }
+  const double* Row(int64_t phase) {
+    double* r = m_rows + phase * m_stride;
+    if (!m_ready[phase]) {
+      int64_t next = phase + m_step;
+      if (next >= m_l) next -= m_l;
+      Fill(r, phase);
+      Fill(r + 1, next);
+      m_ready[phase] = 1;
+    }
+    return r;
+  }
+
+ private:
+  void Fill(double* r, int64_t phase) const {
+    const float* f = static_cast<const float*>(m_filters[phase]);
+    const int64_t n = 2 * int64_t(m_half) + (phase == 0 ? 1 : 0);
+    for (int64_t k = 0; k < m_span; ++k) r[2 * k] = k < n ? double(LoadAt<float>(f, k)) : 0.0;
+  }
+  void* const* m_filters;
+  int32_t m_half, m_l;
+  int64_t m_step, m_span = 0, m_stride = 0;
+  double* m_rows = nullptr;
+  uint8_t* m_ready = nullptr;
+};
+
+// Samples k of two windows into the two lanes.
+inline __m128d TwoWindows(const double* a, const double* b, int32_t k) {
+  return _mm_loadh_pd(_mm_load_sd(a + k), b + k);
+}
+
+// Eight outputs as four lane pairs, each lane its own chain of additions in
+// index order over 2T + 1 taps.
+inline void SumInOrderPairs(const double* const* x, const double* const* f, int32_t span, double* r) {
+  __m128d a0 = _mm_setzero_pd(), a1 = a0, a2 = a0, a3 = a0;
+  const double *f0 = f[0], *f1 = f[2], *f2 = f[4], *f3 = f[6];
+  for (int32_t k = 0; k < span; ++k) {
+    a0 = _mm_add_pd(a0, _mm_mul_pd(TwoWindows(x[0], x[1], k), _mm_loadu_pd(f0 + 2 * k)));
+    a1 = _mm_add_pd(a1, _mm_mul_pd(TwoWindows(x[2], x[3], k), _mm_loadu_pd(f1 + 2 * k)));
+    a2 = _mm_add_pd(a2, _mm_mul_pd(TwoWindows(x[4], x[5], k), _mm_loadu_pd(f2 + 2 * k)));
+    a3 = _mm_add_pd(a3, _mm_mul_pd(TwoWindows(x[6], x[7], k), _mm_loadu_pd(f3 + 2 * k)));
+  }
+  _mm_storeu_pd(r, a0);
+  _mm_storeu_pd(r + 2, a1);
+  _mm_storeu_pd(r + 4, a2);
+  _mm_storeu_pd(r + 6, a3);
+}
+// One output from its phase's lane of a pair row.
+inline double SumInOrderLane(const double* x, const double* row, int32_t n) {
+  double s = 0.0;
+  for (int32_t k = 0; k < n; ++k) s += x[k] * row[2 * k];
+  return s;
+}
+#endif
 
 // Four sums in index order side by side from widened data: each is its own
 // chain of additions, as the single in-order sum forms it.
@@ -1048,6 +1127,7 @@ PrimitiveStatus ZT_T(ResampleS16)(const ResamplerState* state, const int16_t* sr
     for (int32_t j = 0; j < 4; ++j) one(k + j, w[j], taps[j], n[j], g);
   };
   if (kind2 && dst) {
+#if ZT_AUDIO_TIER == 0
     auto group = [dst](int32_t k, const double* const* x, const double* const* f, const int32_t* n, double g) {
       double d[4];
       TIER_NS::SumInOrderFour(x, f, n, d);
@@ -1057,6 +1137,18 @@ PrimitiveStatus ZT_T(ResampleS16)(const ResamplerState* state, const int16_t* sr
       StoreAt<int16_t>(dst, k, TIER_NS::ToS16(double(float(TIER_NS::SumInOrder(x, f, n))) * g));
     };
     return TIER_NS::RunWide<4>(state, src, length, gain, time, outCount, group, single, one);
+#else
+    const int32_t span = 2 * state->halfTaps + 1;
+    auto group = [dst, span](int32_t k, const double* const* x, const double* const* f, const int32_t*, double g) {
+      double d[8];
+      TIER_NS::SumInOrderPairs(x, f, span, d);
+      for (int32_t j = 0; j < 8; ++j) StoreAt<int16_t>(dst, k + j, TIER_NS::ToS16(double(float(d[j])) * g));
+    };
+    auto single = [dst](int32_t k, const double* x, const double* f, int32_t n, double g) {
+      StoreAt<int16_t>(dst, k, TIER_NS::ToS16(double(float(TIER_NS::SumInOrderLane(x, f, n))) * g));
+    };
+    return TIER_NS::RunWide<8, TIER_NS::PairTaps>(state, src, length, gain, time, outCount, group, single, one);
+#endif
   }
   return TIER_NS::Run(state, src, length, dst, gain, time, outCount, one, four);
 }

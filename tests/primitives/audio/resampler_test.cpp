@@ -548,6 +548,9 @@ TEST(ResamplerRun, FloatTapRunsFollowTheirTiersDotProducts) {
 
       ResamplerState* s = nullptr;
       ASSERT_EQ(kInitS16[tier](&s, c.in, c.out, 64, kRolloff, kAlpha, 2), StatusOk);
+      // The element past the 2T taps of the phases other than 0 is not theirs:
+      // a value there must not reach any output.
+      for (int32_t p = 1; p < s->outRate; ++p) static_cast<float*>(s->phaseFilters[p])[2 * s->halfTaps] = 1000.0f;
       modelTime = time = start;
       const std::vector<int16_t> want16 =
           ModelRun(s, s16.data(), c.length, 0.98f, &modelTime, kDotS16[tier], [](double y) {
