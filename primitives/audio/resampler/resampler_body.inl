@@ -874,6 +874,21 @@ class WideTaps {
   uint8_t* m_ready = nullptr;
 };
 
+// The taps as the state holds them, widened by the sums as they load them:
+// for runs too short to repay a widened table.
+class FloatTaps {
+ public:
+  explicit FloatTaps(const ResamplerState* s) : m_filters(s->phaseFilters) {}
+  bool Ok() const { return true; }
+  const float* Row(int64_t phase) const { return static_cast<const float*>(m_filters[phase]); }
+
+ private:
+  void* const* m_filters;
+};
+
+inline double Wide(double v) { return v; }
+inline double Wide(float v) { return double(v); }
+
 // Steps 1 to 9 as Run takes them, with the outputs formed in blocks from
 // widened samples and taps: `group` forms outputs k .. k + G - 1 from their
 // windows, taps and counts, `single` one output. A block whose windows
@@ -923,7 +938,7 @@ inline PrimitiveStatus RunWide(const ResamplerState* state, const Sample* src, i
     if (wide && room <= kWideRoom) {
       Widen(first, room, xs);
       const double* x[kWideBlock];
-      const double* f[kWideBlock];
+      decltype(taps.Row(0)) f[kWideBlock];
       for (int32_t j = 0; j < count; ++j) {
         x[j] = xs + (w[j] - first);
         f[j] = taps.Row(ph[j]);
@@ -1022,53 +1037,64 @@ inline double SumInOrderLane(const double* x, const double* row, int32_t n) {
 
 // Four sums in index order side by side from widened data: each is its own
 // chain of additions, as the single in-order sum forms it.
-inline void SumInOrderFour(const double* const* x, const double* const* f, const int32_t* n, double* r) {
+template <typename Tap>
+inline void SumInOrderFour(const double* const* x, const Tap* const* f, const int32_t* n, double* r) {
   double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
   const int32_t common = std::min(std::min(n[0], n[1]), std::min(n[2], n[3]));
   const double *x0 = x[0], *x1 = x[1], *x2 = x[2], *x3 = x[3];
-  const double *f0 = f[0], *f1 = f[1], *f2 = f[2], *f3 = f[3];
+  const Tap *f0 = f[0], *f1 = f[1], *f2 = f[2], *f3 = f[3];
   int32_t k = 0;
   for (; k < common; ++k) {
-    s0 += x0[k] * f0[k];
-    s1 += x1[k] * f1[k];
-    s2 += x2[k] * f2[k];
-    s3 += x3[k] * f3[k];
+    s0 += x0[k] * Wide(f0[k]);
+    s1 += x1[k] * Wide(f1[k]);
+    s2 += x2[k] * Wide(f2[k]);
+    s3 += x3[k] * Wide(f3[k]);
   }
-  for (int32_t q = k; q < n[0]; ++q) s0 += x0[q] * f0[q];
-  for (int32_t q = k; q < n[1]; ++q) s1 += x1[q] * f1[q];
-  for (int32_t q = k; q < n[2]; ++q) s2 += x2[q] * f2[q];
-  for (int32_t q = k; q < n[3]; ++q) s3 += x3[q] * f3[q];
+  for (int32_t q = k; q < n[0]; ++q) s0 += x0[q] * Wide(f0[q]);
+  for (int32_t q = k; q < n[1]; ++q) s1 += x1[q] * Wide(f1[q]);
+  for (int32_t q = k; q < n[2]; ++q) s2 += x2[q] * Wide(f2[q]);
+  for (int32_t q = k; q < n[3]; ++q) s3 += x3[q] * Wide(f3[q]);
   r[0] = s0;
   r[1] = s1;
   r[2] = s2;
   r[3] = s3;
 }
-inline double SumInOrder(const double* x, const double* f, int32_t n) {
+template <typename Tap>
+inline double SumInOrder(const double* x, const Tap* f, int32_t n) {
   double s = 0.0;
-  for (int32_t k = 0; k < n; ++k) s += x[k] * f[k];
+  for (int32_t k = 0; k < n; ++k) s += x[k] * Wide(f[k]);
   return s;
 }
 
 #if ZT_AUDIO_TIER >= 3
 // The tier 3 to 5 grouping into V and W (SumF64Tier3to5) from widened data.
-inline void WideSix(const double* x, const double* f, int32_t k, __m128d& v, __m128d& w) {
-  v = _mm_add_pd(v, _mm_mul_pd(_mm_loadu_pd(x + k), _mm_loadu_pd(f + k)));
-  w = _mm_add_pd(w, _mm_mul_pd(_mm_loadu_pd(x + k + 2), _mm_loadu_pd(f + k + 2)));
-  v = _mm_add_pd(v, _mm_mul_pd(_mm_loadu_pd(x + k + 4), _mm_loadu_pd(f + k + 4)));
+inline __m128d TwoTaps(const double* f) { return _mm_loadu_pd(f); }
+inline __m128d TwoTaps(const float* f) {
+  return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(f))));
 }
-inline double WideFinish(const double* x, const double* f, int32_t n, int32_t k, __m128d v, __m128d w) {
+template <typename Tap>
+inline void WideSix(const double* x, const Tap* f, int32_t k, __m128d& v, __m128d& w) {
+  v = _mm_add_pd(v, _mm_mul_pd(_mm_loadu_pd(x + k), TwoTaps(f + k)));
+  w = _mm_add_pd(w, _mm_mul_pd(_mm_loadu_pd(x + k + 2), TwoTaps(f + k + 2)));
+  v = _mm_add_pd(v, _mm_mul_pd(_mm_loadu_pd(x + k + 4), TwoTaps(f + k + 4)));
+}
+template <typename Tap>
+inline double WideFinish(const double* x, const Tap* f, int32_t n, int32_t k, __m128d v, __m128d w) {
   for (; n - k >= 6; k += 6) WideSix(x, f, k, v, w);
   double wLow = Low(w);
-  for (; k < n; ++k) wLow += x[k] * f[k];
+  for (; k < n; ++k) wLow += x[k] * Wide(f[k]);
   return (Low(v) + wLow) + (High(v) + High(w));
 }
-inline double WideTier3to5(const double* x, const double* f, int32_t n) {
+template <typename Tap>
+inline double WideTier3to5(const double* x, const Tap* f, int32_t n) {
   return WideFinish(x, f, n, 0, _mm_setzero_pd(), _mm_setzero_pd());
 }
-inline void WideTier3to5Four(const double* const* x, const double* const* f, const int32_t* n, double* r) {
+template <typename Tap>
+inline void WideTier3to5Four(const double* const* x, const Tap* const* f, const int32_t* n, double* r) {
   __m128d v0 = _mm_setzero_pd(), w0 = v0, v1 = v0, w1 = v0, v2 = v0, w2 = v0, v3 = v0, w3 = v0;
   const int32_t common = std::min(std::min(n[0], n[1]), std::min(n[2], n[3]));
-  const double *x0 = x[0], *x1 = x[1], *x2 = x[2], *x3 = x[3], *f0 = f[0], *f1 = f[1], *f2 = f[2], *f3 = f[3];
+  const double *x0 = x[0], *x1 = x[1], *x2 = x[2], *x3 = x[3];
+  const Tap *f0 = f[0], *f1 = f[1], *f2 = f[2], *f3 = f[3];
   int32_t k = 0;
   for (; common - k >= 6; k += 6) {
     WideSix(x0, f0, k, v0, w0);
@@ -1190,27 +1216,29 @@ PrimitiveStatus ZT_T(ResampleF32)(const ResamplerState* state, const float* src,
 #if ZT_AUDIO_TIER == 0 || ZT_AUDIO_TIER >= 3
   if (kind2 && dst) {
 #if ZT_AUDIO_TIER == 0
-    constexpr int32_t kGroup = 4;
-    auto group = [dst](int32_t k, const double* const* x, const double* const* f, const int32_t* n, double g) {
+    auto group = [dst](int32_t k, const double* const* x, auto f, const int32_t* n, double g) {
       double d[4];
       TIER_NS::SumInOrderFour(x, f, n, d);
       for (int32_t j = 0; j < 4; ++j) StoreAt<float>(dst, k + j, float(d[j] * g));
     };
-    auto single = [dst](int32_t k, const double* x, const double* f, int32_t n, double g) {
+    auto single = [dst](int32_t k, const double* x, auto f, int32_t n, double g) {
       StoreAt<float>(dst, k, float(TIER_NS::SumInOrder(x, f, n) * g));
     };
 #else
-    auto group = [dst](int32_t k, const double* const* x, const double* const* f, const int32_t* n, double g) {
+    auto group = [dst](int32_t k, const double* const* x, auto f, const int32_t* n, double g) {
       double d[4];
       TIER_NS::WideTier3to5Four(x, f, n, d);
       for (int32_t j = 0; j < 4; ++j) StoreAt<float>(dst, k + j, float(d[j] * g));
     };
-    constexpr int32_t kGroup = 4;
-    auto single = [dst](int32_t k, const double* x, const double* f, int32_t n, double g) {
+    auto single = [dst](int32_t k, const double* x, auto f, int32_t n, double g) {
       StoreAt<float>(dst, k, float(TIER_NS::WideTier3to5(x, f, n) * g));
     };
 #endif
-    return TIER_NS::RunWide<kGroup>(state, src, length, gain, time, outCount, group, single, one);
+    // A widened tap table pays when the run uses each phase many times;
+    // short runs (the audio engine's pieces) read the taps as they are.
+    if (state && MaxResampleOutputs(state, length) >= 8 * int64_t(state->outRate))
+      return TIER_NS::RunWide<4, TIER_NS::WideTaps>(state, src, length, gain, time, outCount, group, single, one);
+    return TIER_NS::RunWide<4, TIER_NS::FloatTaps>(state, src, length, gain, time, outCount, group, single, one);
   }
 #endif
   return TIER_NS::Run(state, src, length, dst, gain, time, outCount, one, four);

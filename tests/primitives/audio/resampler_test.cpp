@@ -463,8 +463,8 @@ TEST(ResamplerDotProducts, OrdersAndExactness) {
 // of the window and the phase's taps: the position walk written out from the
 // run's steps, the sum by the tier's dot product entry, over random samples
 // with a real filter and over samples whose sums show the summation order in
-// the float outputs; the rate pairs
-// take blocks of outputs whose windows fit the run's widening room and, at
+// the float outputs; the rate pairs and lengths take long and short runs,
+// blocks of outputs whose windows fit the run's widening room and, at
 // 192 kHz to 2 kHz, blocks that do not.
 const Tiers<DotProductF32ToF64Fn> kDotF32 = {DotProductF32ToF64,    DotProductF32ToF64_T1, DotProductF32ToF64_T2,
                                  DotProductF32ToF64_T3, DotProductF32ToF64_T4, DotProductF32ToF64_T5};
@@ -500,8 +500,8 @@ TEST(ResamplerRun, FloatTapRunsFollowTheirTiersDotProducts) {
   struct Case {
     int32_t in, out, length;
   };
-  const Case cases[] = {{44100, 48000, 5000}, {48000, 44100, 3001}, {44100, 48000, 3},
-                        {8000, 192000, 700},  {192000, 2000, 9000}, {48000, 44100, 1}};
+  const Case cases[] = {{44100, 48000, 5000}, {48000, 44100, 3001}, {44100, 48000, 3},   {8000, 192000, 700},
+                        {192000, 2000, 9000}, {48000, 44100, 1},    {44100, 48000, 700}, {48000, 44100, 1000}};
   std::mt19937 rng(11);
   std::uniform_real_distribution<float> any(-1.0f, 1.0f);
   for (const Case& c : cases) {
