@@ -1109,6 +1109,59 @@ inline void WideTier3to5Four(const double* const* x, const Tap* const* f, const 
 }
 #endif
 
+#if ZT_AUDIO_TIER >= 1
+// Whether every phase's Q14 taps keep each partial sum of a window's
+// products inside 32 bits: |sum| <= 32768 x (the phase's sum of |tap|) <
+// 2^31. Then pmaddwd's pair sums never wrap and 32-bit lanes add exactly,
+// and the 64-bit sum of DotProductS16 is the same number.
+inline bool Q14SumsFit32(const ResamplerState* s) {
+  const int32_t t = s->halfTaps;
+  for (int32_t p = 0; p < s->outRate; ++p) {
+    const int16_t* f = static_cast<const int16_t*>(s->phaseFilters[p]);
+    const int32_t n = 2 * t + (p == 0 ? 1 : 0);
+    int64_t a = 0;
+    for (int32_t k = 0; k < n; ++k) a += std::abs(int32_t(LoadAt<int16_t>(f, k)));
+    if (a > 65535) return false;
+  }
+  return true;
+}
+
+inline __m128i MaddBlock(const int16_t* a, const int16_t* b, int32_t k, int32_t n, __m128i acc) {
+  (void)n;
+  return _mm_add_epi32(acc, _mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k)),
+                                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k))));
+}
+inline int64_t Q14Finish(const int16_t* a, const int16_t* b, int32_t n, int32_t k, __m128i acc) {
+  if (n - k >= 4)
+    acc = _mm_add_epi32(acc, _mm_madd_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + k)),
+                                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + k)))),
+    k += 4;
+  __m128i h = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(1, 0, 3, 2)));
+  h = _mm_add_epi32(h, _mm_shuffle_epi32(h, _MM_SHUFFLE(2, 3, 0, 1)));
+  int32_t sum = _mm_cvtsi128_si32(h);
+  for (; k < n; ++k) sum += int32_t(LoadAt<int16_t>(a, k)) * LoadAt<int16_t>(b, k);
+  return sum;
+}
+// Four windows' sums side by side in 32-bit lanes (Q14SumsFit32 holds).
+inline void Q14Narrow4(const int16_t* const* w, const int16_t* const* f, const int32_t* n, int64_t* r) {
+  __m128i a0 = _mm_setzero_si128(), a1 = a0, a2 = a0, a3 = a0;
+  const int32_t common = std::min(std::min(n[0], n[1]), std::min(n[2], n[3]));
+  int32_t k = 0;
+  for (; common - k >= 8; k += 8) {
+    a0 = MaddBlock(w[0], f[0], k, n[0], a0);
+    a1 = MaddBlock(w[1], f[1], k, n[1], a1);
+    a2 = MaddBlock(w[2], f[2], k, n[2], a2);
+    a3 = MaddBlock(w[3], f[3], k, n[3], a3);
+  }
+  __m128i acc[4] = {a0, a1, a2, a3};
+  for (int32_t j = 0; j < 4; ++j) {
+    int32_t q = k;
+    for (; n[j] - q >= 8; q += 8) acc[j] = MaddBlock(w[j], f[j], q, n[j], acc[j]);
+    r[j] = Q14Finish(w[j], f[j], n[j], q, acc[j]);
+  }
+}
+#endif
+
 // y > 32767 gives 32767, y < -32768 gives -32768, else half away from zero.
 inline int16_t ToS16(double y) {
   if (y > 32767.0) return 32767;
@@ -1135,8 +1188,14 @@ PrimitiveStatus ZT_T(ResampleS16)(const ResamplerState* state, const int16_t* sr
     }
     StoreAt<int16_t>(dst, k, TIER_NS::ToS16(y));
   };
-  auto four = [dst, kind2, one](int32_t k, const int16_t* const* w, const void* const* taps, const int32_t* n,
-                                double g) {
+#if ZT_AUDIO_TIER >= 1
+  // The check reads every phase once: it pays only on runs that use each
+  // phase many times.
+  const bool narrow = state && !kind2 && length >= 1 &&
+                      MaxResampleOutputs(state, length) >= 8 * int64_t(state->outRate) &&
+                      TIER_NS::Q14SumsFit32(state);
+#endif
+  auto four = [&](int32_t k, const int16_t* const* w, const void* const* taps, const int32_t* n, double g) {
 #if ZT_AUDIO_TIER >= 1
     if (kind2) {
       double d[4];
@@ -1146,9 +1205,14 @@ PrimitiveStatus ZT_T(ResampleS16)(const ResamplerState* state, const int16_t* sr
       for (int32_t j = 0; j < 4; ++j) StoreAt<int16_t>(dst, k + j, TIER_NS::ToS16(d[j] * g));
       return;
     }
-#else
-    (void)dst;
-    (void)kind2;
+    if (narrow) {
+      int64_t sums[4];
+      const int16_t* f[4];
+      for (int32_t j = 0; j < 4; ++j) f[j] = static_cast<const int16_t*>(taps[j]);
+      TIER_NS::Q14Narrow4(w, f, n, sums);
+      for (int32_t j = 0; j < 4; ++j) StoreAt<int16_t>(dst, k + j, TIER_NS::ToS16(double(sums[j]) * g));
+      return;
+    }
 #endif
     for (int32_t j = 0; j < 4; ++j) one(k + j, w[j], taps[j], n[j], g);
   };

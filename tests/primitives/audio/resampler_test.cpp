@@ -568,4 +568,40 @@ TEST(ResamplerRun, FloatTapRunsFollowTheirTiersDotProducts) {
   }
 }
 
+// The Q14 run's sums are exact 64-bit integers in every tier, also where a
+// window's products no longer fit 32 bits: taps of 1008 keep the sums of a
+// full-scale window inside them, taps of 1009 (on phase 0's 65 taps) and of
+// -32768 do not, and a sum that wrapped would come out at the other end of
+// the range.
+TEST(ResamplerRun, Q14SumsStayExactPastThirtyTwoBits) {
+  const int32_t n = 3000;
+  for (int16_t tap : {int16_t(1008), int16_t(1009), int16_t(-32768)}) {
+    for (int16_t sample : {int16_t(-32768), int16_t(32767)}) {
+      const std::vector<int16_t> in(size_t(n) + 70, sample);
+      std::vector<int16_t> ref;
+      for (int tier = 0; tier < 6; ++tier) {
+        ResamplerState* s = nullptr;
+        ASSERT_EQ(kInitS16[tier](&s, 48000, 44100, 64, kRolloff, kAlpha, 0), StatusOk);
+        for (int32_t p = 0; p < s->outRate; ++p) {
+          int16_t* taps = static_cast<int16_t*>(s->phaseFilters[p]);
+          for (int32_t k = 0; k <= 2 * s->halfTaps; ++k) taps[k] = tap;
+        }
+        std::vector<int16_t> out(size_t(MaxResampleOutputs(s, n)));
+        double time = 32.0;
+        int32_t count = 0;
+        ASSERT_EQ(kRunS16[tier](s, in.data(), n, out.data(), 0.98f, &time, &count), StatusOk);
+        FreeResamplerS16(s);
+        out.resize(size_t(count));
+        if (tier == 0) {
+          ref = out;
+          const int16_t full = (tap < 0) == (sample < 0) ? int16_t(32767) : int16_t(-32768);
+          EXPECT_EQ(ref.front(), full) << tap << " " << sample;
+        } else {
+          EXPECT_EQ(out, ref) << "tier " << tier << " tap " << tap << " sample " << sample;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
