@@ -811,8 +811,9 @@ inline PrimitiveStatus Run(const ResamplerState* state, const Sample* src, int32
 // multiplications and additions, in the same order as above: the sums, and
 // so the outputs, are the same.
 
-constexpr int32_t kWideBlock = 256;   // outputs per block
-constexpr int64_t kWideRoom = 4096;   // widened samples one block may span
+// Small enough for the stack of any thread that runs the audio engine.
+constexpr int32_t kWideBlock = 128;   // outputs per block at the most
+constexpr int64_t kWideRoom = 1024;   // widened samples one block may span
 constexpr int64_t kWideTapsMax = int64_t(1) << 21;  // doubles of the widened tap table
 
 inline void Widen(const float* src, int64_t n, double* dst) {
@@ -891,9 +892,10 @@ inline double Wide(float v) { return double(v); }
 
 // Steps 1 to 9 as Run takes them, with the outputs formed in blocks from
 // widened samples and taps: `group` forms outputs k .. k + G - 1 from their
-// windows, taps and counts, `single` one output. A block whose windows
-// span more than the widening room, or a run whose tap table cannot be
-// had, goes through `direct` (Run's own per-output form) instead.
+// windows, taps and counts, `single` one output. A block ends where its
+// windows would span more than the widening room; filters longer than the
+// room, and runs whose tap table cannot be had, go through `direct` (Run's
+// own per-output form) instead.
 template <int32_t G, typename Taps = WideTaps, typename Sample, typename Group, typename Single, typename Direct>
 inline PrimitiveStatus RunWide(const ResamplerState* state, const Sample* src, int32_t length, float gain,
                                double* time, int32_t* outCount, Group group, Single single, Direct direct) {
@@ -926,6 +928,8 @@ inline PrimitiveStatus RunWide(const ResamplerState* state, const Sample* src, i
     const Sample* const first = p;
     const Sample* last = p;
     for (; count < kWideBlock && c < e; ++count) {
+      // A block ends where its windows would outgrow the room.
+      if (count > 0 && (p - first) + span > kWideRoom) break;
       n[count] = 2 * halfTaps + (phase == 0 ? 1 : 0);
       w[count] = last = p;
       ph[count] = phase;

@@ -463,9 +463,8 @@ TEST(ResamplerDotProducts, OrdersAndExactness) {
 // of the window and the phase's taps: the position walk written out from the
 // run's steps, the sum by the tier's dot product entry, over random samples
 // with a real filter and over samples whose sums show the summation order in
-// the float outputs; the rate pairs and lengths take long and short runs,
-// blocks of outputs whose windows fit the run's widening room and, at
-// 192 kHz to 2 kHz, blocks that do not.
+// the float outputs; the cases take long and short runs, blocks cut short
+// by the widening room (192 kHz to 2 kHz) and a filter longer than that room.
 const Tiers<DotProductF32ToF64Fn> kDotF32 = {DotProductF32ToF64,    DotProductF32ToF64_T1, DotProductF32ToF64_T2,
                                  DotProductF32ToF64_T3, DotProductF32ToF64_T4, DotProductF32ToF64_T5};
 const Tiers<DotProductS16F32Fn> kDotS16 = {DotProductS16F32,       DotProductS16F32_T1,    DotProductS16F32_T2to3,
@@ -498,14 +497,16 @@ std::vector<T> ModelRun(const ResamplerState* s, const T* src, int32_t length, f
 
 TEST(ResamplerRun, FloatTapRunsFollowTheirTiersDotProducts) {
   struct Case {
-    int32_t in, out, length;
+    int32_t in, out, length, taps = 64;
   };
-  const Case cases[] = {{44100, 48000, 5000}, {48000, 44100, 3001}, {44100, 48000, 3},   {8000, 192000, 700},
-                        {192000, 2000, 9000}, {48000, 44100, 1},    {44100, 48000, 700}, {48000, 44100, 1000}};
+  const Case cases[] = {{44100, 48000, 5000}, {48000, 44100, 3001}, {44100, 48000, 3},
+                        {8000, 192000, 700},  {192000, 2000, 9000}, {48000, 44100, 1},
+                        {44100, 48000, 700},  {48000, 44100, 1000}, {48000, 44100, 900, 1100}};
   std::mt19937 rng(11);
   std::uniform_real_distribution<float> any(-1.0f, 1.0f);
   for (const Case& c : cases) {
-    const int32_t n = c.length + 2 * 32 + 2;
+    const int32_t half = (c.taps + 3) / 4 * 2;
+    const int32_t n = c.length + 2 * half + 2;
     std::vector<float> f32(static_cast<size_t>(n));
     std::vector<int16_t> s16(static_cast<size_t>(n));
     for (int32_t k = 0; k < n; ++k) {
@@ -520,11 +521,11 @@ TEST(ResamplerRun, FloatTapRunsFollowTheirTiersDotProducts) {
       cancelling[size_t(k)] = 0x1p40f;
       cancelling[size_t(k + 1 + int32_t(rng() % 7))] = -0x1p40f;
     }
-    const double start = 32.0 + double(rng() % 1000) / 1000.0;
+    const double start = half + double(rng() % 1000) / 1000.0;
     for (int tier = 0; tier < 6; ++tier) {
       SCOPED_TRACE(testing::Message() << c.in << "->" << c.out << " length " << c.length << " tier " << tier);
       StateOwner f;
-      ASSERT_EQ(kInitF32[tier](&f.state, c.in, c.out, 64, kRolloff, kAlpha, 2), StatusOk);
+      ASSERT_EQ(kInitF32[tier](&f.state, c.in, c.out, c.taps, kRolloff, kAlpha, 2), StatusOk);
       double modelTime = start, time = start;
       const std::vector<float> want = ModelRun(f.state, f32.data(), c.length, 0.98f, &modelTime, kDotF32[tier],
                                                [](double y) { return float(y); });
@@ -547,7 +548,7 @@ TEST(ResamplerRun, FloatTapRunsFollowTheirTiersDotProducts) {
       EXPECT_EQ(got, wantCancelling);
 
       ResamplerState* s = nullptr;
-      ASSERT_EQ(kInitS16[tier](&s, c.in, c.out, 64, kRolloff, kAlpha, 2), StatusOk);
+      ASSERT_EQ(kInitS16[tier](&s, c.in, c.out, c.taps, kRolloff, kAlpha, 2), StatusOk);
       // The element past the 2T taps of the phases other than 0 is not theirs:
       // a value there must not reach any output.
       for (int32_t p = 1; p < s->outRate; ++p) static_cast<float*>(s->phaseFilters[p])[2 * s->halfTaps] = 1000.0f;
