@@ -927,11 +927,13 @@ inline PrimitiveStatus RunWide(const ResamplerState* state, const Sample* src, i
     int32_t count = 0;
     const Sample* const first = p;
     const Sample* last = p;
+    const Sample* end = p;  // past the last sample any window of the block reads
     for (; count < kWideBlock && c < e; ++count) {
       // A block ends where its windows would outgrow the room.
       if (count > 0 && (p - first) + span > kWideRoom) break;
       n[count] = 2 * halfTaps + (phase == 0 ? 1 : 0);
       w[count] = last = p;
+      if (p + n[count] > end) end = p + n[count];
       ph[count] = phase;
       p += state->stepTable[phase];
       c += m;
@@ -940,7 +942,11 @@ inline PrimitiveStatus RunWide(const ResamplerState* state, const Sample* src, i
     }
     const int64_t room = (last - first) + span;
     if (wide && room <= kWideRoom) {
-      Widen(first, room, xs);
+      // Only the samples the windows read are read; the room past them
+      // (under the last window's unused tap) holds zeros.
+      const int64_t read = end - first;
+      Widen(first, read, xs);
+      for (int64_t k = read; k < room; ++k) xs[k] = 0.0;
       const double* x[kWideBlock];
       decltype(taps.Row(0)) f[kWideBlock];
       for (int32_t j = 0; j < count; ++j) {
