@@ -1,7 +1,8 @@
 // An audio line fed as a capture road feeds it: one second of 44.1 kHz
 // 16-bit stereo put in 10 ms pieces into a 48 kHz float line, read out
-// interleaved and dropped piece by piece; beside it libsoxr streaming the
-// same pieces (16-bit in, float out) through one converter.
+// interleaved and dropped piece by piece, at the picked tier and at tier 0;
+// beside it libsoxr streaming the same pieces (16-bit in, float out) through
+// one converter.
 #include <benchmark/benchmark.h>
 #include <soxr.h>
 
@@ -11,6 +12,7 @@
 
 #include "audio/audio_line.h"
 #include "bench/library_comparison.h"
+#include "primitives/dispatch/processor_tier.h"
 
 namespace {
 
@@ -25,7 +27,12 @@ std::vector<int16_t> Stream() {
   return v;
 }
 
-void BM_AudioLine_PutRead_44100to48000(benchmark::State& state) {
+// The line as a process runs it once a frame conversion has chosen the
+// tier (the first timing), and at tier 0, where an audio-only process stays.
+void AudioLinePutRead(benchmark::State& state, bool picked) {
+  InitPrimitivesOnce();
+  const int32_t before = CurrentProcessorTier();
+  if (!picked) ProcessorTier.store(0, std::memory_order_relaxed);
   const std::vector<int16_t> in = Stream();
   std::vector<float> out(size_t(kOut) * kChannels);
   const K_AUD_PROPS src = {kChannels, kIn, 16, 0}, line = {kChannels, kOut, -32, 0};
@@ -43,9 +50,13 @@ void BM_AudioLine_PutRead_44100to48000(benchmark::State& state) {
     benchmark::DoNotOptimize(out.data());
     benchmark::DoNotOptimize(produced);
   }
+  ProcessorTier.store(before, std::memory_order_relaxed);
   state.SetItemsProcessed(state.iterations() * kIn);
 }
+void BM_AudioLine_PutRead_44100to48000(benchmark::State& state) { AudioLinePutRead(state, true); }
 BENCHMARK(BM_AudioLine_PutRead_44100to48000)->Unit(benchmark::kMicrosecond);
+void BM_AudioLine_PutRead_44100to48000_T0(benchmark::State& state) { AudioLinePutRead(state, false); }
+BENCHMARK(BM_AudioLine_PutRead_44100to48000_T0)->Unit(benchmark::kMicrosecond);
 
 void BM_Soxr_Stream_44100to48000(benchmark::State& state) {
   const std::vector<int16_t> in = Stream();
@@ -77,6 +88,7 @@ BENCHMARK(BM_Soxr_Stream_44100to48000)->Unit(benchmark::kMicrosecond);
 
 const bool kRegistered = [] {
   RegisterComparison("BM_AudioLine_PutRead_44100to48000", "BM_Soxr_Stream_44100to48000");
+  RegisterComparison("BM_AudioLine_PutRead_44100to48000_T0", "BM_Soxr_Stream_44100to48000");
   return true;
 }();
 

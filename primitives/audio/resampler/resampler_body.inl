@@ -803,6 +803,375 @@ inline PrimitiveStatus Run(const ResamplerState* state, const Sample* src, int32
   return StatusOk;
 }
 
+// ---- The runs over widened data ----
+//
+// Every product of the float-tap runs is double(sample) x double(tap), exact
+// whichever way it is formed. Widening the window's samples once per block
+// of outputs, and each phase's taps once per run, leaves the loops only the
+// multiplications and additions, in the same order as above: the sums, and
+// so the outputs, are the same.
+
+// Small enough for the stack of any thread that runs the audio engine.
+constexpr int32_t kWideBlock = 128;   // outputs per block at the most
+constexpr int64_t kWideRoom = 1024;   // widened samples one block may span
+constexpr int64_t kWideTapsMax = int64_t(1) << 21;  // doubles of the widened tap table
+
+inline void Widen(const float* src, int64_t n, double* dst) {
+  int64_t k = 0;
+#if ZT_AUDIO_TIER >= 1
+  for (; k + 4 <= n; k += 4) {
+    const __m128 v = _mm_loadu_ps(src + k);
+    _mm_storeu_pd(dst + k, _mm_cvtps_pd(v));
+    _mm_storeu_pd(dst + k + 2, _mm_cvtps_pd(_mm_movehl_ps(v, v)));
+  }
+#endif
+  for (; k < n; ++k) dst[k] = double(LoadAt<float>(src, k));
+}
+inline void Widen(const int16_t* src, int64_t n, double* dst) {
+  int64_t k = 0;
+#if ZT_AUDIO_TIER >= 1
+  for (; k + 4 <= n; k += 4) {
+    const __m128i h = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + k));
+    const __m128i v = _mm_srai_epi32(_mm_unpacklo_epi16(h, h), 16);
+    _mm_storeu_pd(dst + k, _mm_cvtepi32_pd(v));
+    _mm_storeu_pd(dst + k + 2, _mm_cvtepi32_pd(_mm_unpackhi_epi64(v, v)));
+  }
+#endif
+  for (; k < n; ++k) dst[k] = double(LoadAt<int16_t>(src, k));
+}
+
+// Each phase's 2T + 1 taps in double, filled on a phase's first use.
+class WideTaps {
+ public:
+  explicit WideTaps(const ResamplerState* s) : m_filters(s->phaseFilters), m_taps(2 * s->halfTaps + 1) {
+    const int64_t l = s->outRate;
+    m_stride = (int64_t(m_taps) + 1) & ~int64_t(1);
+    if (l * m_stride > kWideTapsMax || l > INT32_MAX) return;
+    m_rows = AllocDoubleVector(int32_t(l * m_stride));
+    m_ready = AllocByteVector(int32_t(l));
+    if (m_ready) std::memset(m_ready, 0, size_t(l));
+  }
+  ~WideTaps() {
+    if (m_rows) FreeBuffer(m_rows);
+    if (m_ready) FreeBuffer(m_ready);
+  }
+  WideTaps(const WideTaps&) = delete;
+  WideTaps& operator=(const WideTaps&) = delete;
+  bool Ok() const { return m_rows && m_ready; }
+  const double* Row(int64_t phase) {
+    double* r = m_rows + phase * m_stride;
+    if (!m_ready[phase]) {
+      Widen(static_cast<const float*>(m_filters[phase]), m_taps, r);
+      m_ready[phase] = 1;
+    }
+    return r;
+  }
+
+ private:
+  void* const* m_filters;
+  int32_t m_taps;
+  int64_t m_stride = 0;
+  double* m_rows = nullptr;
+  uint8_t* m_ready = nullptr;
+};
+
+// The taps as the state holds them, widened by the sums as they load them:
+// for runs too short to repay a widened table.
+class FloatTaps {
+ public:
+  explicit FloatTaps(const ResamplerState* s) : m_filters(s->phaseFilters) {}
+  bool Ok() const { return true; }
+  const float* Row(int64_t phase) const { return static_cast<const float*>(m_filters[phase]); }
+
+ private:
+  void* const* m_filters;
+};
+
+inline double Wide(double v) { return v; }
+inline double Wide(float v) { return double(v); }
+
+// Steps 1 to 9 as Run takes them, with the outputs formed in blocks from
+// widened samples and taps: `group` forms outputs k .. k + G - 1 from their
+// windows, taps and counts, `single` one output. A block ends where its
+// windows would span more than the widening room; filters longer than the
+// room, and runs whose tap table cannot be had, go through `direct` (Run's
+// own per-output form) instead.
+template <int32_t G, typename Taps = WideTaps, typename Sample, typename Group, typename Single, typename Direct>
+inline PrimitiveStatus RunWide(const ResamplerState* state, const Sample* src, int32_t length, float gain,
+                               double* time, int32_t* outCount, Group group, Single single, Direct direct) {
+  if (!state || !src || !outCount || !time) return StatusNullPointer;
+  if (length < 1) return StatusBadSize;
+  const int64_t m = state->inRate, l = state->outRate;
+  const int32_t halfTaps = state->halfTaps;
+  const double r = double(l) / double(m);
+  const double g = (r <= 1.0 ? r : 1.0) * double(state->tapScale) * double(gain);
+  const double t = *time;
+  if (!(t >= 0.0 && t < 2147483647.0)) return StatusBadParameter;
+  const int32_t i = TruncateDoubleToInt32(t);
+  const double frac = t - i;
+  const int64_t s = TruncateDoubleToInt32(frac * double(l) + 0.5);
+  const Sample* p = src + (int64_t(i) + 1 - halfTaps - (s == 0 ? 1 : 0));
+  int64_t c = int64_t(i) * l + s;
+  const int64_t e = (int64_t(i) + length) * l;
+  int32_t written = 0;
+  const int64_t phaseStep = m % l;
+  int64_t phase = c % l;
+  const int64_t span = 2 * int64_t(halfTaps) + 1;
+  Taps taps(state);
+  const bool wide = taps.Ok() && span <= kWideRoom;
+  alignas(16) double xs[kWideRoom];
+  while (c < e) {
+    const Sample* w[kWideBlock];
+    int64_t ph[kWideBlock];
+    int32_t n[kWideBlock];
+    int32_t count = 0;
+    const Sample* const first = p;
+    const Sample* last = p;
+    const Sample* end = p;  // past the last sample any window of the block reads
+    for (; count < kWideBlock && c < e; ++count) {
+      // A block ends where its windows would outgrow the room.
+      if (count > 0 && (p - first) + span > kWideRoom) break;
+      n[count] = 2 * halfTaps + (phase == 0 ? 1 : 0);
+      w[count] = last = p;
+      if (p + n[count] > end) end = p + n[count];
+      ph[count] = phase;
+      p += state->stepTable[phase];
+      c += m;
+      phase += phaseStep;
+      if (phase >= l) phase -= l;
+    }
+    const int64_t room = (last - first) + span;
+    if (wide && room <= kWideRoom) {
+      // Only the samples the windows read are read; the room past them
+      // (under the last window's unused tap) holds zeros.
+      const int64_t read = end - first;
+      Widen(first, read, xs);
+      for (int64_t k = read; k < room; ++k) xs[k] = 0.0;
+      const double* x[kWideBlock];
+      decltype(taps.Row(0)) f[kWideBlock];
+      for (int32_t j = 0; j < count; ++j) {
+        x[j] = xs + (w[j] - first);
+        f[j] = taps.Row(ph[j]);
+      }
+      int32_t j = 0;
+      for (; j + G <= count; j += G) group(written + j, x + j, f + j, n + j, g);
+      for (; j < count; ++j) single(written + j, x[j], f[j], n[j], g);
+    } else {
+      for (int32_t j = 0; j < count; ++j) direct(written + j, w[j], state->phaseFilters[ph[j]], n[j], g);
+    }
+    written += count;
+  }
+  *outCount = written;
+  *time = double(c - s) / double(l) + frac;
+  return StatusOk;
+}
+
+#if ZT_AUDIO_TIER >= 1
+// The 16-bit runs' taps for two outputs in the two lanes of a vector: the
+// row of phase p holds, tap by tap, phase p's tap beside the tap of the
+// phase after it, (p + M) mod L, which the next output takes. A phase's taps
+// past its own count are zero there: the lane then adds exact zeros, which
+// change at most the sign of a zero sum, and that gives a zero sample
+// either way.
+class PairTaps {
+ public:
+  explicit PairTaps(const ResamplerState* s)
+      : m_filters(s->phaseFilters), m_half(s->halfTaps), m_l(s->outRate), m_step(s->inRate % s->outRate) {
+    m_span = 2 * int64_t(m_half) + 1;
+    m_stride = 2 * m_span;
+    if (int64_t(m_l) * m_stride > kWideTapsMax) return;
+    m_rows = AllocDoubleVector(int32_t(int64_t(m_l) * m_stride));
+    m_ready = AllocByteVector(m_l);
+    if (m_ready) std::memset(m_ready, 0, size_t(m_l));
+  }
+  ~PairTaps() {
+    if (m_rows) FreeBuffer(m_rows);
+    if (m_ready) FreeBuffer(m_ready);
+  }
+  PairTaps(const PairTaps&) = delete;
+  PairTaps& operator=(const PairTaps&) = delete;
+  bool Ok() const { return m_rows && m_ready; }
+  const double* Row(int64_t phase) {
+    double* r = m_rows + phase * m_stride;
+    if (!m_ready[phase]) {
+      int64_t next = phase + m_step;
+      if (next >= m_l) next -= m_l;
+      Fill(r, phase);
+      Fill(r + 1, next);
+      m_ready[phase] = 1;
+    }
+    return r;
+  }
+
+ private:
+  void Fill(double* r, int64_t phase) const {
+    const float* f = static_cast<const float*>(m_filters[phase]);
+    const int64_t n = 2 * int64_t(m_half) + (phase == 0 ? 1 : 0);
+    for (int64_t k = 0; k < m_span; ++k) r[2 * k] = k < n ? double(LoadAt<float>(f, k)) : 0.0;
+  }
+  void* const* m_filters;
+  int32_t m_half, m_l;
+  int64_t m_step, m_span = 0, m_stride = 0;
+  double* m_rows = nullptr;
+  uint8_t* m_ready = nullptr;
+};
+
+// Samples k of two windows into the two lanes.
+inline __m128d TwoWindows(const double* a, const double* b, int32_t k) {
+  return _mm_loadh_pd(_mm_load_sd(a + k), b + k);
+}
+
+// Eight outputs as four lane pairs, each lane its own chain of additions in
+// index order over 2T + 1 taps.
+inline void SumInOrderPairs(const double* const* x, const double* const* f, int32_t span, double* r) {
+  __m128d a0 = _mm_setzero_pd(), a1 = a0, a2 = a0, a3 = a0;
+  const double *f0 = f[0], *f1 = f[2], *f2 = f[4], *f3 = f[6];
+  for (int32_t k = 0; k < span; ++k) {
+    a0 = _mm_add_pd(a0, _mm_mul_pd(TwoWindows(x[0], x[1], k), _mm_loadu_pd(f0 + 2 * k)));
+    a1 = _mm_add_pd(a1, _mm_mul_pd(TwoWindows(x[2], x[3], k), _mm_loadu_pd(f1 + 2 * k)));
+    a2 = _mm_add_pd(a2, _mm_mul_pd(TwoWindows(x[4], x[5], k), _mm_loadu_pd(f2 + 2 * k)));
+    a3 = _mm_add_pd(a3, _mm_mul_pd(TwoWindows(x[6], x[7], k), _mm_loadu_pd(f3 + 2 * k)));
+  }
+  _mm_storeu_pd(r, a0);
+  _mm_storeu_pd(r + 2, a1);
+  _mm_storeu_pd(r + 4, a2);
+  _mm_storeu_pd(r + 6, a3);
+}
+// One output from its phase's lane of a pair row.
+inline double SumInOrderLane(const double* x, const double* row, int32_t n) {
+  double s = 0.0;
+  for (int32_t k = 0; k < n; ++k) s += x[k] * row[2 * k];
+  return s;
+}
+#endif
+
+// Four sums in index order side by side from widened data: each is its own
+// chain of additions, as the single in-order sum forms it.
+template <typename Tap>
+inline void SumInOrderFour(const double* const* x, const Tap* const* f, const int32_t* n, double* r) {
+  double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+  const int32_t common = std::min(std::min(n[0], n[1]), std::min(n[2], n[3]));
+  const double *x0 = x[0], *x1 = x[1], *x2 = x[2], *x3 = x[3];
+  const Tap *f0 = f[0], *f1 = f[1], *f2 = f[2], *f3 = f[3];
+  int32_t k = 0;
+  for (; k < common; ++k) {
+    s0 += x0[k] * Wide(f0[k]);
+    s1 += x1[k] * Wide(f1[k]);
+    s2 += x2[k] * Wide(f2[k]);
+    s3 += x3[k] * Wide(f3[k]);
+  }
+  for (int32_t q = k; q < n[0]; ++q) s0 += x0[q] * Wide(f0[q]);
+  for (int32_t q = k; q < n[1]; ++q) s1 += x1[q] * Wide(f1[q]);
+  for (int32_t q = k; q < n[2]; ++q) s2 += x2[q] * Wide(f2[q]);
+  for (int32_t q = k; q < n[3]; ++q) s3 += x3[q] * Wide(f3[q]);
+  r[0] = s0;
+  r[1] = s1;
+  r[2] = s2;
+  r[3] = s3;
+}
+template <typename Tap>
+inline double SumInOrder(const double* x, const Tap* f, int32_t n) {
+  double s = 0.0;
+  for (int32_t k = 0; k < n; ++k) s += x[k] * Wide(f[k]);
+  return s;
+}
+
+#if ZT_AUDIO_TIER >= 3
+// The tier 3 to 5 grouping into V and W (SumF64Tier3to5) from widened data.
+inline __m128d TwoTaps(const double* f) { return _mm_loadu_pd(f); }
+inline __m128d TwoTaps(const float* f) {
+  return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(f))));
+}
+template <typename Tap>
+inline void WideSix(const double* x, const Tap* f, int32_t k, __m128d& v, __m128d& w) {
+  v = _mm_add_pd(v, _mm_mul_pd(_mm_loadu_pd(x + k), TwoTaps(f + k)));
+  w = _mm_add_pd(w, _mm_mul_pd(_mm_loadu_pd(x + k + 2), TwoTaps(f + k + 2)));
+  v = _mm_add_pd(v, _mm_mul_pd(_mm_loadu_pd(x + k + 4), TwoTaps(f + k + 4)));
+}
+template <typename Tap>
+inline double WideFinish(const double* x, const Tap* f, int32_t n, int32_t k, __m128d v, __m128d w) {
+  for (; n - k >= 6; k += 6) WideSix(x, f, k, v, w);
+  double wLow = Low(w);
+  for (; k < n; ++k) wLow += x[k] * Wide(f[k]);
+  return (Low(v) + wLow) + (High(v) + High(w));
+}
+template <typename Tap>
+inline double WideTier3to5(const double* x, const Tap* f, int32_t n) {
+  return WideFinish(x, f, n, 0, _mm_setzero_pd(), _mm_setzero_pd());
+}
+template <typename Tap>
+inline void WideTier3to5Four(const double* const* x, const Tap* const* f, const int32_t* n, double* r) {
+  __m128d v0 = _mm_setzero_pd(), w0 = v0, v1 = v0, w1 = v0, v2 = v0, w2 = v0, v3 = v0, w3 = v0;
+  const int32_t common = std::min(std::min(n[0], n[1]), std::min(n[2], n[3]));
+  const double *x0 = x[0], *x1 = x[1], *x2 = x[2], *x3 = x[3];
+  const Tap *f0 = f[0], *f1 = f[1], *f2 = f[2], *f3 = f[3];
+  int32_t k = 0;
+  for (; common - k >= 6; k += 6) {
+    WideSix(x0, f0, k, v0, w0);
+    WideSix(x1, f1, k, v1, w1);
+    WideSix(x2, f2, k, v2, w2);
+    WideSix(x3, f3, k, v3, w3);
+  }
+  r[0] = WideFinish(x0, f0, n[0], k, v0, w0);
+  r[1] = WideFinish(x1, f1, n[1], k, v1, w1);
+  r[2] = WideFinish(x2, f2, n[2], k, v2, w2);
+  r[3] = WideFinish(x3, f3, n[3], k, v3, w3);
+}
+#endif
+
+#if ZT_AUDIO_TIER >= 1
+// Whether every phase's Q14 taps keep each partial sum of a window's
+// products inside 32 bits: |sum| <= 32768 x (the phase's sum of |tap|) <
+// 2^31. Then pmaddwd's pair sums never wrap and 32-bit lanes add exactly,
+// and the 64-bit sum of DotProductS16 is the same number.
+inline bool Q14SumsFit32(const ResamplerState* s) {
+  const int32_t t = s->halfTaps;
+  for (int32_t p = 0; p < s->outRate; ++p) {
+    const int16_t* f = static_cast<const int16_t*>(s->phaseFilters[p]);
+    const int32_t n = 2 * t + (p == 0 ? 1 : 0);
+    int64_t a = 0;
+    for (int32_t k = 0; k < n; ++k) a += std::abs(int32_t(LoadAt<int16_t>(f, k)));
+    if (a > 65535) return false;
+  }
+  return true;
+}
+
+inline __m128i MaddBlock(const int16_t* a, const int16_t* b, int32_t k, int32_t n, __m128i acc) {
+  (void)n;
+  return _mm_add_epi32(acc, _mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k)),
+                                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k))));
+}
+inline int64_t Q14Finish(const int16_t* a, const int16_t* b, int32_t n, int32_t k, __m128i acc) {
+  if (n - k >= 4)
+    acc = _mm_add_epi32(acc, _mm_madd_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + k)),
+                                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + k)))),
+    k += 4;
+  __m128i h = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(1, 0, 3, 2)));
+  h = _mm_add_epi32(h, _mm_shuffle_epi32(h, _MM_SHUFFLE(2, 3, 0, 1)));
+  int32_t sum = _mm_cvtsi128_si32(h);
+  for (; k < n; ++k) sum += int32_t(LoadAt<int16_t>(a, k)) * LoadAt<int16_t>(b, k);
+  return sum;
+}
+// Four windows' sums side by side in 32-bit lanes (Q14SumsFit32 holds).
+inline void Q14Narrow4(const int16_t* const* w, const int16_t* const* f, const int32_t* n, int64_t* r) {
+  __m128i a0 = _mm_setzero_si128(), a1 = a0, a2 = a0, a3 = a0;
+  const int32_t common = std::min(std::min(n[0], n[1]), std::min(n[2], n[3]));
+  int32_t k = 0;
+  for (; common - k >= 8; k += 8) {
+    a0 = MaddBlock(w[0], f[0], k, n[0], a0);
+    a1 = MaddBlock(w[1], f[1], k, n[1], a1);
+    a2 = MaddBlock(w[2], f[2], k, n[2], a2);
+    a3 = MaddBlock(w[3], f[3], k, n[3], a3);
+  }
+  __m128i acc[4] = {a0, a1, a2, a3};
+  for (int32_t j = 0; j < 4; ++j) {
+    int32_t q = k;
+    for (; n[j] - q >= 8; q += 8) acc[j] = MaddBlock(w[j], f[j], q, n[j], acc[j]);
+    r[j] = Q14Finish(w[j], f[j], n[j], q, acc[j]);
+  }
+}
+#endif
+
 // y > 32767 gives 32767, y < -32768 gives -32768, else half away from zero.
 inline int16_t ToS16(double y) {
   if (y > 32767.0) return 32767;
@@ -829,8 +1198,14 @@ PrimitiveStatus ZT_T(ResampleS16)(const ResamplerState* state, const int16_t* sr
     }
     StoreAt<int16_t>(dst, k, TIER_NS::ToS16(y));
   };
-  auto four = [dst, kind2, one](int32_t k, const int16_t* const* w, const void* const* taps, const int32_t* n,
-                                double g) {
+#if ZT_AUDIO_TIER >= 1
+  // The check reads every phase once: it pays only on runs that use each
+  // phase many times.
+  const bool narrow = state && !kind2 && length >= 1 &&
+                      MaxResampleOutputs(state, length) >= 8 * int64_t(state->outRate) &&
+                      TIER_NS::Q14SumsFit32(state);
+#endif
+  auto four = [&](int32_t k, const int16_t* const* w, const void* const* taps, const int32_t* n, double g) {
 #if ZT_AUDIO_TIER >= 1
     if (kind2) {
       double d[4];
@@ -840,12 +1215,41 @@ PrimitiveStatus ZT_T(ResampleS16)(const ResamplerState* state, const int16_t* sr
       for (int32_t j = 0; j < 4; ++j) StoreAt<int16_t>(dst, k + j, TIER_NS::ToS16(d[j] * g));
       return;
     }
-#else
-    (void)dst;
-    (void)kind2;
+    if (narrow) {
+      int64_t sums[4];
+      const int16_t* f[4];
+      for (int32_t j = 0; j < 4; ++j) f[j] = static_cast<const int16_t*>(taps[j]);
+      TIER_NS::Q14Narrow4(w, f, n, sums);
+      for (int32_t j = 0; j < 4; ++j) StoreAt<int16_t>(dst, k + j, TIER_NS::ToS16(double(sums[j]) * g));
+      return;
+    }
 #endif
     for (int32_t j = 0; j < 4; ++j) one(k + j, w[j], taps[j], n[j], g);
   };
+  if (kind2 && dst) {
+#if ZT_AUDIO_TIER == 0
+    auto group = [dst](int32_t k, const double* const* x, const double* const* f, const int32_t* n, double g) {
+      double d[4];
+      TIER_NS::SumInOrderFour(x, f, n, d);
+      for (int32_t j = 0; j < 4; ++j) StoreAt<int16_t>(dst, k + j, TIER_NS::ToS16(double(float(d[j])) * g));
+    };
+    auto single = [dst](int32_t k, const double* x, const double* f, int32_t n, double g) {
+      StoreAt<int16_t>(dst, k, TIER_NS::ToS16(double(float(TIER_NS::SumInOrder(x, f, n))) * g));
+    };
+    return TIER_NS::RunWide<4>(state, src, length, gain, time, outCount, group, single, one);
+#else
+    const int32_t span = 2 * state->halfTaps + 1;
+    auto group = [dst, span](int32_t k, const double* const* x, const double* const* f, const int32_t*, double g) {
+      double d[8];
+      TIER_NS::SumInOrderPairs(x, f, span, d);
+      for (int32_t j = 0; j < 8; ++j) StoreAt<int16_t>(dst, k + j, TIER_NS::ToS16(double(float(d[j])) * g));
+    };
+    auto single = [dst](int32_t k, const double* x, const double* f, int32_t n, double g) {
+      StoreAt<int16_t>(dst, k, TIER_NS::ToS16(double(float(TIER_NS::SumInOrderLane(x, f, n))) * g));
+    };
+    return TIER_NS::RunWide<8, TIER_NS::PairTaps>(state, src, length, gain, time, outCount, group, single, one);
+#endif
+  }
   return TIER_NS::Run(state, src, length, dst, gain, time, outCount, one, four);
 }
 
@@ -883,6 +1287,34 @@ PrimitiveStatus ZT_T(ResampleF32)(const ResamplerState* state, const float* src,
 #endif
     for (int32_t j = 0; j < 4; ++j) one(k + j, w[j], taps[j], n[j], g);
   };
+#if ZT_AUDIO_TIER == 0 || ZT_AUDIO_TIER >= 3
+  if (kind2 && dst) {
+#if ZT_AUDIO_TIER == 0
+    auto group = [dst](int32_t k, const double* const* x, auto f, const int32_t* n, double g) {
+      double d[4];
+      TIER_NS::SumInOrderFour(x, f, n, d);
+      for (int32_t j = 0; j < 4; ++j) StoreAt<float>(dst, k + j, float(d[j] * g));
+    };
+    auto single = [dst](int32_t k, const double* x, auto f, int32_t n, double g) {
+      StoreAt<float>(dst, k, float(TIER_NS::SumInOrder(x, f, n) * g));
+    };
+#else
+    auto group = [dst](int32_t k, const double* const* x, auto f, const int32_t* n, double g) {
+      double d[4];
+      TIER_NS::WideTier3to5Four(x, f, n, d);
+      for (int32_t j = 0; j < 4; ++j) StoreAt<float>(dst, k + j, float(d[j] * g));
+    };
+    auto single = [dst](int32_t k, const double* x, auto f, int32_t n, double g) {
+      StoreAt<float>(dst, k, float(TIER_NS::WideTier3to5(x, f, n) * g));
+    };
+#endif
+    // A widened tap table pays when the run uses each phase many times;
+    // short runs (the audio engine's pieces) read the taps as they are.
+    if (state && MaxResampleOutputs(state, length) >= 8 * int64_t(state->outRate))
+      return TIER_NS::RunWide<4, TIER_NS::WideTaps>(state, src, length, gain, time, outCount, group, single, one);
+    return TIER_NS::RunWide<4, TIER_NS::FloatTaps>(state, src, length, gain, time, outCount, group, single, one);
+  }
+#endif
   return TIER_NS::Run(state, src, length, dst, gain, time, outCount, one, four);
 }
 

@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "primitives/audio/tier_names.h"
 #include "primitives/audio/float_to_int_kernels.h"
@@ -39,9 +40,16 @@ inline void RunF64(const double* src, int32_t length, Lane lane, Store store) {
   for (; i < length; ++i) store(i, lane(_mm_set_sd(LoadAt<double>(src, i))), 1);
 }
 
-template <typename T, typename Narrow>
-inline auto Storer(T* dst, Narrow narrow) {
-  return [dst, narrow](ptrdiff_t i, __m128i v, int k) {
+// A full step of four goes out through `block` (the pack instructions on
+// the whole vector); the single samples of the tail through `narrow`, the
+// same saturation one lane at a time.
+template <typename T, typename Narrow, typename Block>
+inline auto Storer(T* dst, Narrow narrow, Block block) {
+  return [dst, narrow, block](ptrdiff_t i, __m128i v, int k) {
+    if (k == 4) {
+      block(reinterpret_cast<uint8_t*>(dst) + i * ptrdiff_t(sizeof(T)), v);
+      return;
+    }
     alignas(16) int32_t r[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(r), v);
     for (int j = 0; j < k; ++j) StoreAt<T>(dst, i + j, T(narrow(r[j])));
@@ -55,6 +63,29 @@ inline int32_t PackU8(int32_t v) { return int32_t(Clamp64(Saturate16(v), 0, 255)
 // Bias by -32768, signed 16-bit saturation, flip of bit 15: min(v, 65535),
 // the indefinite value giving 65535.
 inline int32_t PackU16(int32_t v) { return Saturate16(int32_t(uint32_t(v) - 32768u)) ^ 0x8000; }
+inline int32_t PackS32(int32_t v) { return v; }
+
+// The same four at once.
+inline void Store4Bytes(uint8_t* p, __m128i v) {
+  const int32_t w = _mm_cvtsi128_si32(v);
+  std::memcpy(p, &w, 4);
+}
+inline void BlockS16(uint8_t* p, __m128i v) {
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packs_epi32(v, v));
+}
+inline void BlockS8(uint8_t* p, __m128i v) {
+  const __m128i w = _mm_packs_epi32(v, v);
+  Store4Bytes(p, _mm_packs_epi16(w, w));
+}
+inline void BlockU8(uint8_t* p, __m128i v) {
+  const __m128i w = _mm_packs_epi32(v, v);
+  Store4Bytes(p, _mm_packus_epi16(w, w));
+}
+inline void BlockU16(uint8_t* p, __m128i v) {
+  const __m128i w = _mm_packs_epi32(_mm_sub_epi32(v, _mm_set1_epi32(32768)), _mm_setzero_si128());
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_xor_si128(w, _mm_set1_epi16(int16_t(0x8000))));
+}
+inline void BlockS32(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 
 inline bool IsNanF32(uint32_t bits) { return (bits & 0x7FFFFFFFu) > 0x7F800000u; }
 inline bool IsNanF64(uint64_t bits) {
@@ -124,7 +155,7 @@ void ZT_T(ConvertF32ToS16ScaledTruncOrEvenKernel)(const float* src, int16_t* dst
   const __m128 clamp = _mm_set1_ps(32767.0f);
   TIER_NS::RunF32(src, length, [&](__m128 x) {
     return TIER_NS::Convert(_mm_min_ps(TIER_NS::Scale(x, scaled, factor), clamp), flag);
-  }, TIER_NS::Storer(dst, TIER_NS::PackS16));
+  }, TIER_NS::Storer(dst, TIER_NS::PackS16, TIER_NS::BlockS16));
   TIER_NS::NanPassF32(src, dst, length, csr.Finish());
 }
 
@@ -137,7 +168,7 @@ void ZT_T(ConvertF32ToS8ScaledTruncOrEvenKernel)(const float* src, int8_t* dst, 
   const __m128 clamp = _mm_set1_ps(127.0f);
   TIER_NS::RunF32(src, length, [&](__m128 x) {
     return TIER_NS::Convert(_mm_min_ps(TIER_NS::Scale(x, scaled, factor), clamp), flag);
-  }, TIER_NS::Storer(dst, TIER_NS::PackS8));
+  }, TIER_NS::Storer(dst, TIER_NS::PackS8, TIER_NS::BlockS8));
   TIER_NS::NanPassF32(src, dst, length, csr.Finish());
 }
 
@@ -150,7 +181,7 @@ void ZT_T(ConvertF32ToS32ScaledTruncOrEvenKernel)(const float* src, int32_t* dst
   TIER_NS::RunF32(src, length, [&](__m128 x) {
     __m128 y = TIER_NS::Scale(x, scaled, factor);
     return TIER_NS::FixPositiveOverflow(y, TIER_NS::Convert(y, flag));
-  }, TIER_NS::Storer(dst, [](int32_t v) { return v; }));
+  }, TIER_NS::Storer(dst, TIER_NS::PackS32, TIER_NS::BlockS32));
   TIER_NS::NanPassF32(src, dst, length, csr.Finish());
 }
 
@@ -163,7 +194,7 @@ void ZT_T(ConvertF32ToU16ScaledTruncOrEvenKernel)(const float* src, uint16_t* ds
   TIER_NS::RunF32(src, length, [&](__m128 x) {
     // MAXPS returns its second operand, 0.0, for NaN and -0.0 alike.
     return TIER_NS::Convert(_mm_max_ps(TIER_NS::Scale(x, scaled, factor), _mm_setzero_ps()), flag);
-  }, TIER_NS::Storer(dst, TIER_NS::PackU16));
+  }, TIER_NS::Storer(dst, TIER_NS::PackU16, TIER_NS::BlockU16));
   csr.Finish();
 }
 
@@ -176,7 +207,7 @@ void ZT_T(ConvertF32ToU8ScaledTruncOrEvenKernel)(const float* src, uint8_t* dst,
   const __m128 clamp = _mm_set1_ps(255.0f);
   TIER_NS::RunF32(src, length, [&](__m128 x) {
     return TIER_NS::Convert(_mm_min_ps(TIER_NS::Scale(x, scaled, factor), clamp), flag);
-  }, TIER_NS::Storer(dst, TIER_NS::PackU8));
+  }, TIER_NS::Storer(dst, TIER_NS::PackU8, TIER_NS::BlockU8));
   TIER_NS::NanPassF32(src, dst, length, csr.Finish());
 }
 
@@ -192,7 +223,7 @@ void ZT_T(ConvertF64ToS32ScaledTruncOrEvenKernel)(const double* src, int32_t* ds
   TIER_NS::RunF64(src, length, [&](__m128d x) {
     __m128d y = _mm_min_pd(scaled ? _mm_mul_pd(x, factor) : x, clamp);
     return flag ? _mm_cvtpd_epi32(y) : _mm_cvttpd_epi32(y);
-  }, TIER_NS::Storer(dst, [](int32_t v) { return v; }));
+  }, TIER_NS::Storer(dst, TIER_NS::PackS32, TIER_NS::BlockS32));
   TIER_NS::NanPassF64(src, dst, length, csr.Finish());
 }
 
@@ -205,7 +236,7 @@ void ZT_T(ConvertF32ToS16ScaledRoundAwayKernel)(const float* src, int16_t* dst, 
   TIER_NS::RunF32(src, length, [&](__m128 x) {
     __m128 y = _mm_min_ps(TIER_NS::Scale(x, scaled, factor), clamp);
     return _mm_cvttps_epi32(TIER_NS::AddToMagnitude(y, bias));
-  }, TIER_NS::Storer(dst, TIER_NS::PackS16));
+  }, TIER_NS::Storer(dst, TIER_NS::PackS16, TIER_NS::BlockS16));
   csr.Finish();
 }
 
@@ -218,7 +249,7 @@ void ZT_T(ConvertF32ToS8ScaledRoundAwayKernel)(const float* src, int8_t* dst, in
   TIER_NS::RunF32(src, length, [&](__m128 x) {
     __m128 y = _mm_min_ps(TIER_NS::Scale(x, scaled, factor), clamp);
     return _mm_cvttps_epi32(TIER_NS::AddToMagnitude(y, bias));
-  }, TIER_NS::Storer(dst, TIER_NS::PackS8));
+  }, TIER_NS::Storer(dst, TIER_NS::PackS8, TIER_NS::BlockS8));
   csr.Finish();
 }
 
@@ -234,7 +265,7 @@ void ZT_T(ConvertF32ToS32ScaledRoundAwayKernel)(const float* src, int32_t* dst, 
   TIER_NS::RunF32(src, length, [&](__m128 x) {
     __m128 y = TIER_NS::AddToMagnitude(TIER_NS::Scale(x, scaled, factor), bias);
     return TIER_NS::FixPositiveOverflow(y, _mm_cvttps_epi32(y));
-  }, TIER_NS::Storer(dst, [](int32_t v) { return v; }));
+  }, TIER_NS::Storer(dst, TIER_NS::PackS32, TIER_NS::BlockS32));
   csr.Finish();
 }
 
@@ -247,7 +278,7 @@ void ZT_T(ConvertF32ToU8ScaledRoundAwayKernel)(const float* src, uint8_t* dst, i
   TIER_NS::RunF32(src, length, [&](__m128 x) {
     __m128 y = _mm_min_ps(TIER_NS::Scale(x, scaled, factor), clamp);
     return _mm_cvttps_epi32(_mm_add_ps(y, bias));
-  }, TIER_NS::Storer(dst, TIER_NS::PackU8));
+  }, TIER_NS::Storer(dst, TIER_NS::PackU8, TIER_NS::BlockU8));
   csr.Finish();
 }
 
@@ -260,7 +291,7 @@ void ZT_T(ConvertF32ToU16ScaledRoundAwayKernel)(const float* src, uint16_t* dst,
   TIER_NS::RunF32(src, length, [&](__m128 x) {
     __m128 y = _mm_max_ps(TIER_NS::Scale(x, scaled, factor), _mm_setzero_ps());
     return _mm_cvttps_epi32(_mm_add_ps(y, bias));
-  }, TIER_NS::Storer(dst, TIER_NS::PackU16));
+  }, TIER_NS::Storer(dst, TIER_NS::PackU16, TIER_NS::BlockU16));
   csr.Finish();
 }
 
@@ -277,7 +308,7 @@ void ZT_T(ConvertF64ToS32ScaledRoundAwayKernel)(const double* src, int32_t* dst,
     __m128d s = _mm_and_pd(y, signMask);
     __m128d m = _mm_add_pd(_mm_xor_pd(y, s), half);
     return _mm_cvttpd_epi32(_mm_xor_pd(m, s));
-  }, TIER_NS::Storer(dst, [](int32_t v) { return v; }));
+  }, TIER_NS::Storer(dst, TIER_NS::PackS32, TIER_NS::BlockS32));
   csr.Finish();
 }
 

@@ -459,4 +459,150 @@ TEST(ResamplerDotProducts, OrdersAndExactness) {
   EXPECT_EQ(DotProductF32ToF64_T4(x, y, 0, &got), StatusBadSize);
 }
 
+// The float-tap runs, output by output, against each tier's own dot product
+// of the window and the phase's taps: the position walk written out from the
+// run's steps, the sum by the tier's dot product entry, over random samples
+// with a real filter and over samples whose sums show the summation order in
+// the float outputs; the cases take long and short runs, blocks cut short
+// by the widening room (192 kHz to 2 kHz) and a filter longer than that room.
+const Tiers<DotProductF32ToF64Fn> kDotF32 = {DotProductF32ToF64,    DotProductF32ToF64_T1, DotProductF32ToF64_T2,
+                                 DotProductF32ToF64_T3, DotProductF32ToF64_T4, DotProductF32ToF64_T5};
+const Tiers<DotProductS16F32Fn> kDotS16 = {DotProductS16F32,       DotProductS16F32_T1,    DotProductS16F32_T2to3,
+                                 DotProductS16F32_T2to3, DotProductS16F32_T4to5, DotProductS16F32_T4to5};
+
+template <typename T, typename Dot, typename Out>
+std::vector<T> ModelRun(const ResamplerState* s, const T* src, int32_t length, float gain, double* time, Dot dot,
+                        Out out) {
+  const int64_t m = s->inRate, l = s->outRate;
+  const double r = double(l) / double(m);
+  const double g = (r <= 1.0 ? r : 1.0) * double(s->tapScale) * double(gain);
+  const int32_t i = int32_t(*time);
+  const double frac = *time - i;
+  const int64_t sub = int64_t(frac * double(l) + 0.5);
+  int64_t p = int64_t(i) + 1 - s->halfTaps - (sub == 0 ? 1 : 0);
+  int64_t c = int64_t(i) * l + sub;
+  const int64_t e = (int64_t(i) + length) * l;
+  std::vector<T> res;
+  while (c < e) {
+    const int64_t phase = c % l;
+    double d = 0;
+    dot(src + p, static_cast<const float*>(s->phaseFilters[phase]), 2 * s->halfTaps + (phase == 0 ? 1 : 0), &d);
+    res.push_back(out(d * g));
+    p += s->stepTable[phase];
+    c += m;
+  }
+  *time = double(c - sub) / double(l) + frac;
+  return res;
+}
+
+TEST(ResamplerRun, FloatTapRunsFollowTheirTiersDotProducts) {
+  struct Case {
+    int32_t in, out, length, taps = 64;
+  };
+  const Case cases[] = {{44100, 48000, 5000}, {48000, 44100, 3001}, {44100, 48000, 3},
+                        {8000, 192000, 700},  {192000, 2000, 9000}, {48000, 44100, 1},
+                        {44100, 48000, 700},  {48000, 44100, 1000}, {48000, 44100, 900, 1100}};
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> any(-1.0f, 1.0f);
+  for (const Case& c : cases) {
+    const int32_t half = (c.taps + 3) / 4 * 2;
+    const int32_t n = c.length + 2 * half + 2;
+    std::vector<float> f32(static_cast<size_t>(n));
+    std::vector<int16_t> s16(static_cast<size_t>(n));
+    for (int32_t k = 0; k < n; ++k) {
+      f32[size_t(k)] = any(rng);
+      s16[size_t(k)] = int16_t(rng());
+    }
+    // Pairs of +-2^40 a few samples apart: under taps that are equal within
+    // a phase they cancel exactly, and what the small samples beside them
+    // leave depends on where in the order of the additions each one comes.
+    std::vector<float> cancelling = f32;
+    for (int32_t k = 0; k + 8 < n; k += 16) {
+      cancelling[size_t(k)] = 0x1p40f;
+      cancelling[size_t(k + 1 + int32_t(rng() % 7))] = -0x1p40f;
+    }
+    const double start = half + double(rng() % 1000) / 1000.0;
+    for (int tier = 0; tier < 6; ++tier) {
+      SCOPED_TRACE(testing::Message() << c.in << "->" << c.out << " length " << c.length << " tier " << tier);
+      StateOwner f;
+      ASSERT_EQ(kInitF32[tier](&f.state, c.in, c.out, c.taps, kRolloff, kAlpha, 2), StatusOk);
+      double modelTime = start, time = start;
+      const std::vector<float> want = ModelRun(f.state, f32.data(), c.length, 0.98f, &modelTime, kDotF32[tier],
+                                               [](double y) { return float(y); });
+      std::vector<float> got(size_t(MaxResampleOutputs(f.state, c.length)));
+      int32_t count = -1;
+      ASSERT_EQ(kRunF32[tier](f.state, f32.data(), c.length, got.data(), 0.98f, &time, &count), StatusOk);
+      got.resize(size_t(count));
+      EXPECT_EQ(got, want);
+      EXPECT_EQ(time, modelTime);
+      for (int32_t p = 0; p < f.state->outRate; ++p) {
+        float* taps = static_cast<float*>(f.state->phaseFilters[p]);
+        for (int32_t k = 0; k <= 2 * f.state->halfTaps; ++k) taps[k] = 1.0f + float(p % 512) / 1024.0f;
+      }
+      modelTime = time = start;
+      const std::vector<float> wantCancelling = ModelRun(f.state, cancelling.data(), c.length, 0.98f, &modelTime,
+                                                         kDotF32[tier], [](double y) { return float(y); });
+      got.assign(got.capacity(), 0.0f);
+      ASSERT_EQ(kRunF32[tier](f.state, cancelling.data(), c.length, got.data(), 0.98f, &time, &count), StatusOk);
+      got.resize(size_t(count));
+      EXPECT_EQ(got, wantCancelling);
+
+      ResamplerState* s = nullptr;
+      ASSERT_EQ(kInitS16[tier](&s, c.in, c.out, c.taps, kRolloff, kAlpha, 2), StatusOk);
+      // The element past the 2T taps of the phases other than 0 is not theirs:
+      // a value there must not reach any output.
+      for (int32_t p = 1; p < s->outRate; ++p) static_cast<float*>(s->phaseFilters[p])[2 * s->halfTaps] = 1000.0f;
+      modelTime = time = start;
+      const std::vector<int16_t> want16 =
+          ModelRun(s, s16.data(), c.length, 0.98f, &modelTime, kDotS16[tier], [](double y) {
+            if (y > 32767.0) return int16_t(32767);
+            if (y < -32768.0) return int16_t(-32768);
+            return int16_t(y >= 0 ? y + 0.5 : y - 0.5);
+          });
+      std::vector<int16_t> got16(size_t(MaxResampleOutputs(s, c.length)));
+      ASSERT_EQ(kRunS16[tier](s, s16.data(), c.length, got16.data(), 0.98f, &time, &count), StatusOk);
+      got16.resize(size_t(count));
+      FreeResamplerS16(s);
+      EXPECT_EQ(got16, want16);
+      EXPECT_EQ(time, modelTime);
+    }
+  }
+}
+
+// The Q14 run's sums are exact 64-bit integers in every tier, also where a
+// window's products no longer fit 32 bits: taps of 1008 keep the sums of a
+// full-scale window inside them, taps of 1009 (on phase 0's 65 taps) and of
+// -32768 do not, and a sum that wrapped would come out at the other end of
+// the range.
+TEST(ResamplerRun, Q14SumsStayExactPastThirtyTwoBits) {
+  const int32_t n = 3000;
+  for (int16_t tap : {int16_t(1008), int16_t(1009), int16_t(-32768)}) {
+    for (int16_t sample : {int16_t(-32768), int16_t(32767)}) {
+      const std::vector<int16_t> in(size_t(n) + 70, sample);
+      std::vector<int16_t> ref;
+      for (int tier = 0; tier < 6; ++tier) {
+        ResamplerState* s = nullptr;
+        ASSERT_EQ(kInitS16[tier](&s, 48000, 44100, 64, kRolloff, kAlpha, 0), StatusOk);
+        for (int32_t p = 0; p < s->outRate; ++p) {
+          int16_t* taps = static_cast<int16_t*>(s->phaseFilters[p]);
+          for (int32_t k = 0; k <= 2 * s->halfTaps; ++k) taps[k] = tap;
+        }
+        std::vector<int16_t> out(size_t(MaxResampleOutputs(s, n)));
+        double time = 32.0;
+        int32_t count = 0;
+        ASSERT_EQ(kRunS16[tier](s, in.data(), n, out.data(), 0.98f, &time, &count), StatusOk);
+        FreeResamplerS16(s);
+        out.resize(size_t(count));
+        if (tier == 0) {
+          ref = out;
+          const int16_t full = (tap < 0) == (sample < 0) ? int16_t(32767) : int16_t(-32768);
+          EXPECT_EQ(ref.front(), full) << tap << " " << sample;
+        } else {
+          EXPECT_EQ(out, ref) << "tier " << tier << " tap " << tap << " sample " << sample;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
