@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 
 #include "convert/conversion_status.h"
+#include "convert/plane_helper.h"
 #include "convert/convert_memory.h"
 #include "convert/resize_context.h"
 #include "core/media/video_format.h"
@@ -130,8 +131,39 @@ void BlendRows(int32_t n, uint8_t* dstRow, const uint8_t* srcBase, const int32_t
   }
 }
 
-HRESULT ResizeVertical(ResizeWeightsCache* cache, const uint8_t* src, uint8_t* dst, int32_t srcRows, int32_t dstRows,
-                       int32_t rowBytes, int32_t srcStep, int32_t dstStep, double softness, uint32_t fieldFlags) {
+namespace {
+
+// Target rows [first, end) of the vertical pass from the cache's tables.
+struct VerticalRows {
+  const ResizeWeightsCache* cache;
+  const uint8_t* src;
+  uint8_t* base;
+  ptrdiff_t sStep, dStep;
+  int32_t rowBytes, kind, swap, first;
+};
+
+int32_t BlendVerticalRows(void* context, int32_t from, int32_t end, int32_t /*band*/) {
+  const auto* v = static_cast<const VerticalRows*>(context);
+  for (int32_t r = v->first + from; r < v->first + end; ++r) {
+    int32_t table = 0, i = r;
+    if (v->kind == 0) {
+      table = (r + v->swap) % 2;
+      i = r / 2;
+    } else if (v->kind == 2) {
+      table = 1;
+    }
+    const WeightTable& t = v->cache->tables[table];
+    if (i >= t.rows) continue;
+    const size_t at = static_cast<size_t>(i) * static_cast<size_t>(t.taps);
+    BlendRows(t.tapCounts[i], v->base + v->dStep * r, v->src, &t.rowIndices[at], v->rowBytes, &t.weights[at],
+              static_cast<int32_t>(v->sStep));
+  }
+  return 0;
+}
+
+HRESULT ResizeVerticalRows(PlaneHelper* helper, ResizeWeightsCache* cache, const uint8_t* src, uint8_t* dst,
+                           int32_t srcRows, int32_t dstRows, int32_t rowBytes, int32_t srcStep, int32_t dstStep,
+                           double softness, uint32_t fieldFlags) {
   if (!cache || !src || !dst) return E_POINTER;
   const int32_t srcN = Abs(srcRows), dstN = Abs(dstRows);
   if (srcN < 1 || dstN < 1) return E_INVALIDARG;
@@ -179,19 +211,14 @@ HRESULT ResizeVertical(ResizeWeightsCache* cache, const uint8_t* src, uint8_t* d
     base -= dStep;
     first = 1;
   }
-  for (int32_t r = first; r <= last; ++r) {
-    int32_t table = 0, i = r;
-    if (kind == 0) {
-      table = (r + swap) % 2;
-      i = r / 2;
-    } else if (kind == 2) {
-      table = 1;
-    }
-    const WeightTable& t = cache->tables[table];
-    if (i >= t.rows) continue;
-    const size_t at = static_cast<size_t>(i) * static_cast<size_t>(t.taps);
-    BlendRows(t.tapCounts[i], base + dStep * r, src, &t.rowIndices[at], rowBytes, &t.weights[at],
-              static_cast<int32_t>(sStep));
+  // The rows are independent: a helper blends the lower half while the
+  // tables stay under this thread's lock. The shifted edge rows are copied
+  // once both halves are in.
+  VerticalRows rows{cache, src, base, sStep, dStep, rowBytes, kind, swap, first};
+  const int32_t count = last - first + 1;
+  if (count > 0) {
+    const int64_t bytes = static_cast<int64_t>(count) * rowBytes;
+    RunRowBands(helper, BlendVerticalRows, &rows, count, bytes);
   }
   if (down) std::memmove(dst, dst + dStep, static_cast<size_t>(rowBytes));
   if (up) {
@@ -201,13 +228,46 @@ HRESULT ResizeVertical(ResizeWeightsCache* cache, const uint8_t* src, uint8_t* d
   return S_OK;
 }
 
+// The horizontal pass over target rows [first, end): the target rectangle
+// clips the one mapping of the whole picture, so each row comes out as in
+// one pass. Band 1 has the second half of the work block.
+struct HorizontalRows {
+  ResizeWithShiftFn* shift;
+  const uint8_t* src;
+  ImageSize srcSize;
+  int32_t srcStep;
+  uint8_t* dst;
+  int32_t dstStep, width;
+  double xFactor, yFactor;
+  int32_t mode;
+  uint8_t* buffer;
+  int32_t bufferBytes;
+};
+
+int32_t ResizeHorizontalRows(void* context, int32_t from, int32_t end, int32_t band) {
+  const auto* h = static_cast<const HorizontalRows*>(context);
+  return h->shift(h->src, h->srcSize, h->srcStep, ImageRect{0, 0, h->srcSize.width, h->srcSize.height}, h->dst,
+                  h->dstStep, ImageRect{0, from, h->width, end - from}, h->xFactor, h->yFactor, 0.0, 0.0, h->mode,
+                  h->buffer + static_cast<ptrdiff_t>(band) * h->bufferBytes);
+}
+
+}  // namespace
+
+HRESULT ResizeVertical(ResizeWeightsCache* cache, const uint8_t* src, uint8_t* dst, int32_t srcRows, int32_t dstRows,
+                       int32_t rowBytes, int32_t srcStep, int32_t dstStep, double softness, uint32_t fieldFlags) {
+  return ResizeVerticalRows(nullptr, cache, src, dst, srcRows, dstRows, rowBytes, srcStep, dstStep, softness,
+                            fieldFlags);
+}
+
 HRESULT ResizeVideoImageGuarded(ResizeLane* lane, const uint8_t* src, uint8_t* dst, const PlaneGeometry* sg,
-                                const PlaneGeometry* dg, bool interlaced, const ResizeSettings* settings) {
-  return RunGuarded([&] { return ResizeVideoImage(lane, src, dst, sg, dg, interlaced, settings); });
+                                const PlaneGeometry* dg, bool interlaced, const ResizeSettings* settings,
+                                PlaneHelper* helper) {
+  return RunGuarded([&] { return ResizeVideoImage(lane, src, dst, sg, dg, interlaced, settings, helper); });
 }
 
 HRESULT ResizeVideoImage(ResizeLane* lane, const uint8_t* src, uint8_t* dst, const PlaneGeometry* sg,
-                         const PlaneGeometry* dg, bool interlaced, const ResizeSettings* settings) {
+                         const PlaneGeometry* dg, bool interlaced, const ResizeSettings* settings,
+                         PlaneHelper* helper) {
   if (!lane || !src || !dst || !sg || !dg) return E_POINTER;
   if (sg->fccType != dg->fccType || !IsRgbFourCC(sg->fccType)) return E_INVALIDARG;
   if (sg->nWidth < 1 || dg->nWidth < 1 || sg->nHeight == 0 || dg->nHeight == 0) return E_INVALIDARG;
@@ -249,9 +309,9 @@ HRESULT ResizeVideoImage(ResizeLane* lane, const uint8_t* src, uint8_t* dst, con
     }
     const int32_t srcRows = IsBottomUpFourCC(fcc, sg->nHeight) ? -Abs(sg->nHeight) : Abs(sg->nHeight);
     const int32_t dstRows = IsBottomUpFourCC(fcc, dg->nHeight) ? -Abs(dg->nHeight) : Abs(dg->nHeight);
-    const HRESULT hr = ResizeVertical(&lane->cache, src, into, srcRows, dstRows, sg->nWidth * bpp,
-                                      static_cast<int32_t>(PlaneRowBytes(sg)), static_cast<int32_t>(PlaneRowBytes(&t)),
-                                      set.dblSoftness, set.nFieldFlags);
+    const HRESULT hr = ResizeVerticalRows(helper, &lane->cache, src, into, srcRows, dstRows, sg->nWidth * bpp,
+                                          static_cast<int32_t>(PlaneRowBytes(sg)),
+                                          static_cast<int32_t>(PlaneRowBytes(&t)), set.dblSoftness, set.nFieldFlags);
     if (FAILED(hr)) return hr;
     if (a != 0) {
       kernelRows = kernel + 3;
@@ -332,11 +392,13 @@ HRESULT ResizeVideoImage(ResizeLane* lane, const uint8_t* src, uint8_t* dst, con
       }
       if (status != 0) return HRESULT_FROM_WIN32(static_cast<DWORD>(status));
     } else {
-      if (set.nMode == 8)
+      if (set.nMode == 8) {
         status = super(cur, srcStep, W, H, into, dstStep, tw, th, work.Data());
-      else
-        status = shift(cur, ImageSize{W, H}, srcStep, srcRegion, into, dstStep, dstRegion, xFactor, yFactor, 0.0, 0.0,
-                       set.nMode, work.Data());
+      } else {
+        HorizontalRows rows{shift, cur, ImageSize{W, H}, srcStep, into, dstStep, tw, xFactor, yFactor, set.nMode,
+                            work.Data(), size};
+        status = RunRowBands(helper, ResizeHorizontalRows, &rows, th, static_cast<int64_t>(tw) * th * bpp);
+      }
       if (status != 0) return HRESULT_FROM_WIN32(static_cast<DWORD>(status));
     }
     cur = into;
