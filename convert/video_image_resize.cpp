@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include <emmintrin.h>
@@ -30,17 +31,37 @@ int32_t TruncToInt(double v) { return _mm_cvttsd_si32(_mm_set_sd(v)); }
 // would otherwise be left unwritten.
 int32_t FieldRows(int32_t rows, int32_t f) { return (rows + 1 - f) / 2; }
 
-// A heap block of the call, released on every return path.
+// A heap block of the call: the lane's kept one when the call holds the
+// lane's blocks, else its own, released on every return path.
 class CallBlock {
  public:
+  explicit CallBlock(CHeapBlob* kept) : m_pBlob(kept ? kept : &m_own) {}
   HRESULT Allocate(uint32_t n) {
-    const HRESULT hr = ConvertBlobAlloc(m_blob, n == 0 ? 1 : n);
+    const HRESULT hr = ConvertBlobAlloc(*m_pBlob, n == 0 ? 1 : n);
     return FAILED(hr) ? hr : S_OK;
   }
-  uint8_t* Data() { return m_blob.m_pData; }
+  uint8_t* Data() { return m_pBlob->m_pData; }
 
  private:
-  CHeapBlob m_blob;
+  CHeapBlob m_own;
+  CHeapBlob* m_pBlob;
+};
+
+// The lane's kept blocks for the length of one call, when no other call
+// has them.
+class LaneBlocks {
+ public:
+  explicit LaneBlocks(ResizeLane* lane) : m_lane(lane), m_taken(!lane->blocksTaken.exchange(true)) {}
+  ~LaneBlocks() {
+    if (m_taken) m_lane->blocksTaken.store(false);
+  }
+  LaneBlocks(const LaneBlocks&) = delete;
+  LaneBlocks& operator=(const LaneBlocks&) = delete;
+  CHeapBlob* Block(int i) { return m_taken ? &m_lane->blocks[i] : nullptr; }
+
+ private:
+  ResizeLane* m_lane;
+  bool m_taken;
 };
 
 }  // namespace
@@ -108,20 +129,46 @@ void BlendRows(int32_t n, uint8_t* dstRow, const uint8_t* srcBase, const int32_t
   if (n == 2) return BlendRows2(dstRow, row(0), row(1), rowBytes, w[0], w[1]);
   if (n == 3) return BlendRows3(dstRow, row(0), row(1), row(2), rowBytes, w[0], w[1], w[2]);
   const int32_t blocks = rowBytes / 16 * 16;
-  // Whole blocks: 16-bit lanes, saturating sums, (S + 255) >> 8.
+  // Whole blocks: 16-bit lanes, saturating sums, (S + 255) >> 8. The rows
+  // and weights are taken into locals first: the stores may alias the
+  // tables, which would otherwise be read again for every block.
   const __m128i zero = _mm_setzero_si128();
   const __m128i round = _mm_set1_epi16(255);
-  for (int32_t x = 0; x < blocks; x += 16) {
-    __m128i lo = zero, hi = zero;
-    for (int32_t t = 0; t < n; ++t) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row(t) + x));
-      const __m128i wt = _mm_set1_epi16(static_cast<int16_t>(w[t]));
-      lo = _mm_adds_epu16(lo, _mm_mullo_epi16(_mm_unpacklo_epi8(v, zero), wt));
-      hi = _mm_adds_epu16(hi, _mm_mullo_epi16(_mm_unpackhi_epi8(v, zero), wt));
+  auto blend = [&](auto taps, auto rowOf, auto weightOf) {
+    for (int32_t x = 0; x < blocks; x += 16) {
+      __m128i lo = zero, hi = zero;
+      for (int32_t t = 0; t < static_cast<int32_t>(taps); ++t) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rowOf(t) + x));
+        const __m128i wt = weightOf(t);
+        lo = _mm_adds_epu16(lo, _mm_mullo_epi16(_mm_unpacklo_epi8(v, zero), wt));
+        hi = _mm_adds_epu16(hi, _mm_mullo_epi16(_mm_unpackhi_epi8(v, zero), wt));
+      }
+      lo = _mm_srli_epi16(_mm_adds_epu16(lo, round), 8);
+      hi = _mm_srli_epi16(_mm_adds_epu16(hi, round), 8);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dstRow + x), _mm_packus_epi16(lo, hi));
     }
-    lo = _mm_srli_epi16(_mm_adds_epu16(lo, round), 8);
-    hi = _mm_srli_epi16(_mm_adds_epu16(hi, round), 8);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dstRow + x), _mm_packus_epi16(lo, hi));
+  };
+  constexpr int32_t kHeldTaps = 16;
+  if (n <= kHeldTaps) {
+    const uint8_t* rows[kHeldTaps];
+    __m128i weights[kHeldTaps];
+    for (int32_t t = 0; t < n; ++t) {
+      rows[t] = row(t);
+      weights[t] = _mm_set1_epi16(static_cast<int16_t>(w[t]));
+    }
+    auto rowOf = [&](int32_t t) { return rows[t]; };
+    auto weightOf = [&](int32_t t) { return weights[t]; };
+    // The usual counts of a downscale unrolled.
+    if (n == 4)
+      blend(std::integral_constant<int32_t, 4>{}, rowOf, weightOf);
+    else if (n == 5)
+      blend(std::integral_constant<int32_t, 5>{}, rowOf, weightOf);
+    else if (n == 6)
+      blend(std::integral_constant<int32_t, 6>{}, rowOf, weightOf);
+    else
+      blend(n, rowOf, weightOf);
+  } else {
+    blend(n, row, [&](int32_t t) { return _mm_set1_epi16(static_cast<int16_t>(w[t])); });
   }
   for (int32_t x = blocks; x < rowBytes; ++x) {
     int32_t s = 0;
@@ -294,7 +341,8 @@ HRESULT ResizeVideoImage(ResizeLane* lane, const uint8_t* src, uint8_t* dst, con
 
   const uint8_t* cur = src;
   PlaneGeometry curGeometry = *sg;
-  CallBlock vertical, work, horizontal;
+  LaneBlocks kept(lane);
+  CallBlock vertical(kept.Block(0)), work(kept.Block(1)), horizontal(kept.Block(2));
 
   if (sg->nHeight != dg->nHeight || set.nFieldFlags != 0) {
     PlaneGeometry t{fcc, sg->nWidth, dg->nHeight, sg->nRowPixels};

@@ -4,6 +4,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
@@ -44,8 +46,22 @@ void FutexWake(Waiter* waiter) {
   ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&waiter->word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
 
-// Sleeps while the word is 0, until the deadline (none: forever).
+// A wait that is about to be satisfied (a worker's next job, the last slice
+// of a pool) is cheaper to watch for a moment than to sleep and be woken.
+constexpr auto kSpin = std::chrono::microseconds(20);
+
+// Waits while the word is 0, until the deadline (none: forever): a short
+// watch first, then asleep in the kernel.
 void FutexWait(Waiter* waiter, std::optional<Clock::time_point> deadline) {
+  const Clock::time_point start = Clock::now();
+  const Clock::time_point spinEnd = deadline && *deadline < start + kSpin ? *deadline : start + kSpin;
+  for (int i = 1;; ++i) {
+    if (waiter->word.load(std::memory_order_acquire) != 0) return;
+    _mm_pause();
+    if (i % 64 == 0 && Clock::now() >= spinEnd) break;
+  }
+  uint32_t expected = 0;
+  if (!waiter->word.compare_exchange_strong(expected, 2, std::memory_order_acq_rel)) return;
   timespec until{};
   if (deadline) {
     // The steady clock is CLOCK_MONOTONIC; a bitset wait takes it absolute.
@@ -54,7 +70,7 @@ void FutexWait(Waiter* waiter, std::optional<Clock::time_point> deadline) {
     until.tv_nsec = static_cast<long>(ns % 1'000'000'000);
   }
   ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&waiter->word),
-            FUTEX_WAIT_BITSET_PRIVATE, 0u, deadline ? &until : nullptr, nullptr,
+            FUTEX_WAIT_BITSET_PRIVATE, 2u, deadline ? &until : nullptr, nullptr,
             FUTEX_BITSET_MATCH_ANY);
 }
 
@@ -86,9 +102,12 @@ void WaitList::Remove(Waiter* waiter) {
 
 void WaitList::WakeAll() {
   for (Waiter* waiter : m_waiters) {
-    // Already woken and not yet run: one wake-up is enough.
-    if (waiter->word.exchange(1, std::memory_order_relaxed) != 0) continue;
+    // Already woken and not yet run: one wake-up is enough. A waiter still
+    // watching its word sees the change by itself.
+    const uint32_t was = waiter->word.exchange(1, std::memory_order_acq_rel);
+    if (was == 1) continue;
     g_wakes.fetch_add(1, std::memory_order_relaxed);
+    if (was == 0) continue;
     if (g_pending.count < PendingWakes::kCapacity)
       g_pending.waiters[g_pending.count++] = waiter;
     else

@@ -23,7 +23,9 @@ using Clock = std::chrono::steady_clock;
 // One waiting thread. Records are pooled and never freed, so a wake-up that
 // arrives after its wait ended only costs the record's next user a re-check.
 struct Waiter {
-  std::atomic<uint32_t> word{0};  // 1 once woken since the last check
+  // 0 waiting (or about to), 1 woken since the last check, 2 asleep in the
+  // kernel: only a sleeper needs the wake-up call.
+  std::atomic<uint32_t> word{0};
   Waiter* nextFree = nullptr;
 };
 
