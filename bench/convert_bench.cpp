@@ -85,7 +85,7 @@ void ResizePlane1080(int32_t mode) {
   static ResizeLane lane;
   const PlaneGeometry src{eZTCC_RGB8, kWidth, kHeight, kWidth}, dst{eZTCC_RGB8, kSmallWidth, kSmallHeight, kSmallWidth};
   const ResizeSettings settings{mode, 1.0, 0, 0};
-  ResizeVideoImage(&lane, P().plane.data(), P().small.data(), &src, &dst, false, &settings);
+  ResizeVideoImage(&lane, P().plane.data(), P().small.data(), &src, &dst, false, &settings, &Workspace().planeHelper);
 }
 void LibyuvScalePlane1080() {
   libyuv::ScalePlane(P().plane.data(), kWidth, kWidth, kHeight, P().small.data(), kSmallWidth, kSmallWidth,

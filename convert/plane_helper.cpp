@@ -110,7 +110,30 @@ int32_t SplitRows(PlaneHelper* helper, RowsTask whole) {
   return Worse(upper.status, lower.status);
 }
 
+struct BandTask {
+  RowBandFn fn;
+  void* context;
+  int32_t first, end;
+  int32_t status;
+};
+
+HRESULT RunBandTask(void* context) {
+  auto* t = static_cast<BandTask*>(context);
+  t->status = t->fn(t->context, t->first, t->end, 1);
+  return S_OK;
+}
+
 }  // namespace
+
+int32_t RunRowBands(PlaneHelper* helper, RowBandFn fn, void* context, int32_t rows, int64_t bytes) {
+  const int32_t top = rows / 2;
+  BandTask lower{fn, context, top, rows, 0};
+  if (!helper || top < 1 || bytes < kSplitMinimumPixels || !helper->Start(RunBandTask, &lower))
+    return fn(context, 0, rows, 0);
+  const int32_t upper = fn(context, 0, top, 0);
+  helper->Join();
+  return Worse(upper, lower.status);
+}
 
 int32_t UnpackRows422(PlaneHelper* helper, Rows422Fn fn, const uint8_t* packed, int32_t packedStep,
                       uint8_t* const* planes, const int32_t* planeSteps, int32_t width, int32_t height) {

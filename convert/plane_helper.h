@@ -34,6 +34,14 @@ class PlaneHelper {
   HRESULT m_result = S_OK;
 };
 
+// Rows [0, rows) of a job whose rows are independent, in two bands: the
+// lower (band 1) on the helper, the upper (band 0) here, joined before the
+// return. Without a helper, or when the job touches fewer than the minimum
+// bytes, one call for every row (band 0). The worse of the two statuses (a
+// failure before a warning before 0).
+using RowBandFn = int32_t (*)(void* context, int32_t firstRow, int32_t endRow, int32_t band);
+int32_t RunRowBands(PlaneHelper* helper, RowBandFn fn, void* context, int32_t rows, int64_t bytes);
+
 // A 4:2:2 unpack or pack (packed row step, three plane rows per row) whose
 // rows are independent, cut in two at the middle row: the lower half on the
 // helper, the upper half here, the bytes of one pass. Without a helper, or

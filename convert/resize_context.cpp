@@ -190,11 +190,18 @@ ResizeContext::~ResizeContext() {
   rowHelper.Stop();
 }
 
+void ResizeLane::FreeBlocks() {
+  if (blocksTaken.exchange(true)) return;
+  for (CHeapBlob& block : blocks) HeapBlobFree(block);
+  blocksTaken.store(false);
+}
+
 void ResizeContext::Reset() {
   CriticalSectionLock guard(lock);
   for (ResizeLane& lane : lanes) {
     ResizeWeightsCacheReset(&lane.cache);
     lane.pool.Stop(INFINITE, false);
+    lane.FreeBlocks();
   }
   for (CHeapBlob& block : workBlocks) HeapBlobFree(block);
   pool.Stop(INFINITE, false);

@@ -3,6 +3,7 @@
 // weight tables of the last geometry, per context the lanes, work blocks
 // and a slice pool. Locks are recursive and always taken through guards,
 // so an allocation failure inside a build unwinds through them.
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -73,6 +74,13 @@ class ResizeLane {
   SlicePool pool;  // used only by field slicing
   ResizeWeightsCache cache;
   bool bFieldSlicing = false;  // nothing in the system sets it
+  // The resize's work blocks, kept between pictures so that a picture does
+  // not fault in fresh pages: one resize at a time takes them (set while
+  // taken), a resize meanwhile on another thread makes its own.
+  CHeapBlob blocks[3];
+  std::atomic<bool> blocksTaken{false};
+  // Frees the kept blocks unless a resize has them now.
+  void FreeBlocks();
 };
 
 class ResizeContext {

@@ -3,11 +3,13 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include <emmintrin.h>
 
 #include "convert/conversion_status.h"
+#include "convert/plane_helper.h"
 #include "convert/convert_memory.h"
 #include "convert/resize_context.h"
 #include "core/media/video_format.h"
@@ -29,17 +31,37 @@ int32_t TruncToInt(double v) { return _mm_cvttsd_si32(_mm_set_sd(v)); }
 // would otherwise be left unwritten.
 int32_t FieldRows(int32_t rows, int32_t f) { return (rows + 1 - f) / 2; }
 
-// A heap block of the call, released on every return path.
+// A heap block of the call: the lane's kept one when the call holds the
+// lane's blocks, else its own, released on every return path.
 class CallBlock {
  public:
+  explicit CallBlock(CHeapBlob* kept) : m_pBlob(kept ? kept : &m_own) {}
   HRESULT Allocate(uint32_t n) {
-    const HRESULT hr = ConvertBlobAlloc(m_blob, n == 0 ? 1 : n);
+    const HRESULT hr = ConvertBlobAlloc(*m_pBlob, n == 0 ? 1 : n);
     return FAILED(hr) ? hr : S_OK;
   }
-  uint8_t* Data() { return m_blob.m_pData; }
+  uint8_t* Data() { return m_pBlob->m_pData; }
 
  private:
-  CHeapBlob m_blob;
+  CHeapBlob m_own;
+  CHeapBlob* m_pBlob;
+};
+
+// The lane's kept blocks for the length of one call, when no other call
+// has them.
+class LaneBlocks {
+ public:
+  explicit LaneBlocks(ResizeLane* lane) : m_lane(lane), m_taken(!lane->blocksTaken.exchange(true)) {}
+  ~LaneBlocks() {
+    if (m_taken) m_lane->blocksTaken.store(false);
+  }
+  LaneBlocks(const LaneBlocks&) = delete;
+  LaneBlocks& operator=(const LaneBlocks&) = delete;
+  CHeapBlob* Block(int i) { return m_taken ? &m_lane->blocks[i] : nullptr; }
+
+ private:
+  ResizeLane* m_lane;
+  bool m_taken;
 };
 
 }  // namespace
@@ -107,20 +129,46 @@ void BlendRows(int32_t n, uint8_t* dstRow, const uint8_t* srcBase, const int32_t
   if (n == 2) return BlendRows2(dstRow, row(0), row(1), rowBytes, w[0], w[1]);
   if (n == 3) return BlendRows3(dstRow, row(0), row(1), row(2), rowBytes, w[0], w[1], w[2]);
   const int32_t blocks = rowBytes / 16 * 16;
-  // Whole blocks: 16-bit lanes, saturating sums, (S + 255) >> 8.
+  // Whole blocks: 16-bit lanes, saturating sums, (S + 255) >> 8. The rows
+  // and weights are taken into locals first: the stores may alias the
+  // tables, which would otherwise be read again for every block.
   const __m128i zero = _mm_setzero_si128();
   const __m128i round = _mm_set1_epi16(255);
-  for (int32_t x = 0; x < blocks; x += 16) {
-    __m128i lo = zero, hi = zero;
-    for (int32_t t = 0; t < n; ++t) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row(t) + x));
-      const __m128i wt = _mm_set1_epi16(static_cast<int16_t>(w[t]));
-      lo = _mm_adds_epu16(lo, _mm_mullo_epi16(_mm_unpacklo_epi8(v, zero), wt));
-      hi = _mm_adds_epu16(hi, _mm_mullo_epi16(_mm_unpackhi_epi8(v, zero), wt));
+  auto blend = [&](auto taps, auto rowOf, auto weightOf) {
+    for (int32_t x = 0; x < blocks; x += 16) {
+      __m128i lo = zero, hi = zero;
+      for (int32_t t = 0; t < static_cast<int32_t>(taps); ++t) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rowOf(t) + x));
+        const __m128i wt = weightOf(t);
+        lo = _mm_adds_epu16(lo, _mm_mullo_epi16(_mm_unpacklo_epi8(v, zero), wt));
+        hi = _mm_adds_epu16(hi, _mm_mullo_epi16(_mm_unpackhi_epi8(v, zero), wt));
+      }
+      lo = _mm_srli_epi16(_mm_adds_epu16(lo, round), 8);
+      hi = _mm_srli_epi16(_mm_adds_epu16(hi, round), 8);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dstRow + x), _mm_packus_epi16(lo, hi));
     }
-    lo = _mm_srli_epi16(_mm_adds_epu16(lo, round), 8);
-    hi = _mm_srli_epi16(_mm_adds_epu16(hi, round), 8);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dstRow + x), _mm_packus_epi16(lo, hi));
+  };
+  constexpr int32_t kHeldTaps = 16;
+  if (n <= kHeldTaps) {
+    const uint8_t* rows[kHeldTaps];
+    __m128i weights[kHeldTaps];
+    for (int32_t t = 0; t < n; ++t) {
+      rows[t] = row(t);
+      weights[t] = _mm_set1_epi16(static_cast<int16_t>(w[t]));
+    }
+    auto rowOf = [&](int32_t t) { return rows[t]; };
+    auto weightOf = [&](int32_t t) { return weights[t]; };
+    // The usual counts of a downscale unrolled.
+    if (n == 4)
+      blend(std::integral_constant<int32_t, 4>{}, rowOf, weightOf);
+    else if (n == 5)
+      blend(std::integral_constant<int32_t, 5>{}, rowOf, weightOf);
+    else if (n == 6)
+      blend(std::integral_constant<int32_t, 6>{}, rowOf, weightOf);
+    else
+      blend(n, rowOf, weightOf);
+  } else {
+    blend(n, row, [&](int32_t t) { return _mm_set1_epi16(static_cast<int16_t>(w[t])); });
   }
   for (int32_t x = blocks; x < rowBytes; ++x) {
     int32_t s = 0;
@@ -130,8 +178,39 @@ void BlendRows(int32_t n, uint8_t* dstRow, const uint8_t* srcBase, const int32_t
   }
 }
 
-HRESULT ResizeVertical(ResizeWeightsCache* cache, const uint8_t* src, uint8_t* dst, int32_t srcRows, int32_t dstRows,
-                       int32_t rowBytes, int32_t srcStep, int32_t dstStep, double softness, uint32_t fieldFlags) {
+namespace {
+
+// Target rows [first, end) of the vertical pass from the cache's tables.
+struct VerticalRows {
+  const ResizeWeightsCache* cache;
+  const uint8_t* src;
+  uint8_t* base;
+  ptrdiff_t sStep, dStep;
+  int32_t rowBytes, kind, swap, first;
+};
+
+int32_t BlendVerticalRows(void* context, int32_t from, int32_t end, int32_t /*band*/) {
+  const auto* v = static_cast<const VerticalRows*>(context);
+  for (int32_t r = v->first + from; r < v->first + end; ++r) {
+    int32_t table = 0, i = r;
+    if (v->kind == 0) {
+      table = (r + v->swap) % 2;
+      i = r / 2;
+    } else if (v->kind == 2) {
+      table = 1;
+    }
+    const WeightTable& t = v->cache->tables[table];
+    if (i >= t.rows) continue;
+    const size_t at = static_cast<size_t>(i) * static_cast<size_t>(t.taps);
+    BlendRows(t.tapCounts[i], v->base + v->dStep * r, v->src, &t.rowIndices[at], v->rowBytes, &t.weights[at],
+              static_cast<int32_t>(v->sStep));
+  }
+  return 0;
+}
+
+HRESULT ResizeVerticalRows(PlaneHelper* helper, ResizeWeightsCache* cache, const uint8_t* src, uint8_t* dst,
+                           int32_t srcRows, int32_t dstRows, int32_t rowBytes, int32_t srcStep, int32_t dstStep,
+                           double softness, uint32_t fieldFlags) {
   if (!cache || !src || !dst) return E_POINTER;
   const int32_t srcN = Abs(srcRows), dstN = Abs(dstRows);
   if (srcN < 1 || dstN < 1) return E_INVALIDARG;
@@ -179,19 +258,14 @@ HRESULT ResizeVertical(ResizeWeightsCache* cache, const uint8_t* src, uint8_t* d
     base -= dStep;
     first = 1;
   }
-  for (int32_t r = first; r <= last; ++r) {
-    int32_t table = 0, i = r;
-    if (kind == 0) {
-      table = (r + swap) % 2;
-      i = r / 2;
-    } else if (kind == 2) {
-      table = 1;
-    }
-    const WeightTable& t = cache->tables[table];
-    if (i >= t.rows) continue;
-    const size_t at = static_cast<size_t>(i) * static_cast<size_t>(t.taps);
-    BlendRows(t.tapCounts[i], base + dStep * r, src, &t.rowIndices[at], rowBytes, &t.weights[at],
-              static_cast<int32_t>(sStep));
+  // The rows are independent: a helper blends the lower half while the
+  // tables stay under this thread's lock. The shifted edge rows are copied
+  // once both halves are in.
+  VerticalRows rows{cache, src, base, sStep, dStep, rowBytes, kind, swap, first};
+  const int32_t count = last - first + 1;
+  if (count > 0) {
+    const int64_t bytes = static_cast<int64_t>(count) * rowBytes;
+    RunRowBands(helper, BlendVerticalRows, &rows, count, bytes);
   }
   if (down) std::memmove(dst, dst + dStep, static_cast<size_t>(rowBytes));
   if (up) {
@@ -201,13 +275,46 @@ HRESULT ResizeVertical(ResizeWeightsCache* cache, const uint8_t* src, uint8_t* d
   return S_OK;
 }
 
+// The horizontal pass over target rows [first, end): the target rectangle
+// clips the one mapping of the whole picture, so each row comes out as in
+// one pass. Band 1 has the second half of the work block.
+struct HorizontalRows {
+  ResizeWithShiftFn* shift;
+  const uint8_t* src;
+  ImageSize srcSize;
+  int32_t srcStep;
+  uint8_t* dst;
+  int32_t dstStep, width;
+  double xFactor, yFactor;
+  int32_t mode;
+  uint8_t* buffer;
+  int32_t bufferBytes;
+};
+
+int32_t ResizeHorizontalRows(void* context, int32_t from, int32_t end, int32_t band) {
+  const auto* h = static_cast<const HorizontalRows*>(context);
+  return h->shift(h->src, h->srcSize, h->srcStep, ImageRect{0, 0, h->srcSize.width, h->srcSize.height}, h->dst,
+                  h->dstStep, ImageRect{0, from, h->width, end - from}, h->xFactor, h->yFactor, 0.0, 0.0, h->mode,
+                  h->buffer + static_cast<ptrdiff_t>(band) * h->bufferBytes);
+}
+
+}  // namespace
+
+HRESULT ResizeVertical(ResizeWeightsCache* cache, const uint8_t* src, uint8_t* dst, int32_t srcRows, int32_t dstRows,
+                       int32_t rowBytes, int32_t srcStep, int32_t dstStep, double softness, uint32_t fieldFlags) {
+  return ResizeVerticalRows(nullptr, cache, src, dst, srcRows, dstRows, rowBytes, srcStep, dstStep, softness,
+                            fieldFlags);
+}
+
 HRESULT ResizeVideoImageGuarded(ResizeLane* lane, const uint8_t* src, uint8_t* dst, const PlaneGeometry* sg,
-                                const PlaneGeometry* dg, bool interlaced, const ResizeSettings* settings) {
-  return RunGuarded([&] { return ResizeVideoImage(lane, src, dst, sg, dg, interlaced, settings); });
+                                const PlaneGeometry* dg, bool interlaced, const ResizeSettings* settings,
+                                PlaneHelper* helper) {
+  return RunGuarded([&] { return ResizeVideoImage(lane, src, dst, sg, dg, interlaced, settings, helper); });
 }
 
 HRESULT ResizeVideoImage(ResizeLane* lane, const uint8_t* src, uint8_t* dst, const PlaneGeometry* sg,
-                         const PlaneGeometry* dg, bool interlaced, const ResizeSettings* settings) {
+                         const PlaneGeometry* dg, bool interlaced, const ResizeSettings* settings,
+                         PlaneHelper* helper) {
   if (!lane || !src || !dst || !sg || !dg) return E_POINTER;
   if (sg->fccType != dg->fccType || !IsRgbFourCC(sg->fccType)) return E_INVALIDARG;
   if (sg->nWidth < 1 || dg->nWidth < 1 || sg->nHeight == 0 || dg->nHeight == 0) return E_INVALIDARG;
@@ -234,7 +341,8 @@ HRESULT ResizeVideoImage(ResizeLane* lane, const uint8_t* src, uint8_t* dst, con
 
   const uint8_t* cur = src;
   PlaneGeometry curGeometry = *sg;
-  CallBlock vertical, work, horizontal;
+  LaneBlocks kept(lane);
+  CallBlock vertical(kept.Block(0)), work(kept.Block(1)), horizontal(kept.Block(2));
 
   if (sg->nHeight != dg->nHeight || set.nFieldFlags != 0) {
     PlaneGeometry t{fcc, sg->nWidth, dg->nHeight, sg->nRowPixels};
@@ -249,9 +357,9 @@ HRESULT ResizeVideoImage(ResizeLane* lane, const uint8_t* src, uint8_t* dst, con
     }
     const int32_t srcRows = IsBottomUpFourCC(fcc, sg->nHeight) ? -Abs(sg->nHeight) : Abs(sg->nHeight);
     const int32_t dstRows = IsBottomUpFourCC(fcc, dg->nHeight) ? -Abs(dg->nHeight) : Abs(dg->nHeight);
-    const HRESULT hr = ResizeVertical(&lane->cache, src, into, srcRows, dstRows, sg->nWidth * bpp,
-                                      static_cast<int32_t>(PlaneRowBytes(sg)), static_cast<int32_t>(PlaneRowBytes(&t)),
-                                      set.dblSoftness, set.nFieldFlags);
+    const HRESULT hr = ResizeVerticalRows(helper, &lane->cache, src, into, srcRows, dstRows, sg->nWidth * bpp,
+                                          static_cast<int32_t>(PlaneRowBytes(sg)),
+                                          static_cast<int32_t>(PlaneRowBytes(&t)), set.dblSoftness, set.nFieldFlags);
     if (FAILED(hr)) return hr;
     if (a != 0) {
       kernelRows = kernel + 3;
@@ -332,11 +440,13 @@ HRESULT ResizeVideoImage(ResizeLane* lane, const uint8_t* src, uint8_t* dst, con
       }
       if (status != 0) return HRESULT_FROM_WIN32(static_cast<DWORD>(status));
     } else {
-      if (set.nMode == 8)
+      if (set.nMode == 8) {
         status = super(cur, srcStep, W, H, into, dstStep, tw, th, work.Data());
-      else
-        status = shift(cur, ImageSize{W, H}, srcStep, srcRegion, into, dstStep, dstRegion, xFactor, yFactor, 0.0, 0.0,
-                       set.nMode, work.Data());
+      } else {
+        HorizontalRows rows{shift, cur, ImageSize{W, H}, srcStep, into, dstStep, tw, xFactor, yFactor, set.nMode,
+                            work.Data(), size};
+        status = RunRowBands(helper, ResizeHorizontalRows, &rows, th, static_cast<int64_t>(tw) * th * bpp);
+      }
       if (status != 0) return HRESULT_FROM_WIN32(static_cast<DWORD>(status));
     }
     cur = into;

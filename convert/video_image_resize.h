@@ -8,6 +8,7 @@
 #include "convert/plane_geometry.h"
 #include "platform/base/hresult.h"
 
+class PlaneHelper;
 class ResizeLane;
 struct ResizeWeightsCache;
 
@@ -26,12 +27,16 @@ inline constexpr uint32_t kFieldShiftUp = 64;
 // The guarded entry every caller uses: exceptions become E_OUTOFMEMORY
 // (allocation) or 0x80070428.
 HRESULT ResizeVideoImageGuarded(ResizeLane* lane, const uint8_t* src, uint8_t* dst, const PlaneGeometry* srcGeometry,
-                                const PlaneGeometry* dstGeometry, bool interlaced, const ResizeSettings* settings);
+                                const PlaneGeometry* dstGeometry, bool interlaced, const ResizeSettings* settings,
+                                PlaneHelper* helper = nullptr);
 // E_POINTER for null arguments; E_INVALIDARG for different or non-RGB
 // FourCCs and for sizes below one row or pixel; failures of the
-// primitives as HRESULTs.
+// primitives as HRESULTs. With a helper (idle, not used by another thread
+// meanwhile) the vertical pass and the horizontal pass each give the lower
+// half of their rows to it: the bytes of one pass.
 HRESULT ResizeVideoImage(ResizeLane* lane, const uint8_t* src, uint8_t* dst, const PlaneGeometry* srcGeometry,
-                         const PlaneGeometry* dstGeometry, bool interlaced, const ResizeSettings* settings);
+                         const PlaneGeometry* dstGeometry, bool interlaced, const ResizeSettings* settings,
+                         PlaneHelper* helper = nullptr);
 
 // The vertical pass. A negative row count walks that side from its last
 // stored row. E_INVALIDARG (nothing written) for a row count of 0.

@@ -111,7 +111,7 @@ HRESULT ResizeContext::ResizeLanePlanes(const uint8_t* const* sourcePlanes, uint
     const PlaneGeometry src{eZTCC_RGB8, sourceSizes[i].width, sourceSizes[i].height, sourceSteps[i]};
     const PlaneGeometry dst{eZTCC_RGB8, targetSizes[i].width, targetSizes[i].height, targetSteps[i]};
     const HRESULT hr = ResizeVideoImageGuarded(&lanes[i], sourcePlanes[i], targetPlanes[i], &src, &dst, interlaced,
-                                               i == 0 ? settings : &chroma);
+                                               i == 0 ? settings : &chroma, &rowHelper);
     if (FAILED(hr)) return hr;
   }
   return S_OK;
@@ -198,7 +198,8 @@ HRESULT ResizeContext::ConvertYuvLayouts(const uint8_t* source, uint8_t* target,
       return E_INVALIDARG;
     const PlaneGeometry sRect{SG.fccType, sw, sh * Sign(SG.nHeight), SG.nRowPixels};
     const PlaneGeometry tRect{TG.fccType, dw, dh * Sign(TG.nHeight), TG.nRowPixels};
-    hr = ResizeVideoImageGuarded(&lanes[0], S + so[0] + sOff[0], O + tOff[0], &sRect, &tRect, interlaced, &settings);
+    hr = ResizeVideoImageGuarded(&lanes[0], S + so[0] + sOff[0], O + tOff[0], &sRect, &tRect, interlaced, &settings,
+                                 &rowHelper);
     if (FAILED(hr)) return hr;
     if (work) {
       hr = ConvertRgbYuvImage(this, O, target, &TG, tg, targetRect, targetRect);

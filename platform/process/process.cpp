@@ -40,6 +40,7 @@ class ProcessThread : public kernel::Object {
   explicit ProcessThread(Process* process) : process(process) { kernel::AddRef(process); }
   ~ProcessThread() override { kernel::Release(process); }
   bool IsSignalled(kernel::Clock::time_point) override { return process->finished; }
+  kernel::WaitList& Waiters() override { return process->Waiters(); }
   Process* process;
 };
 
@@ -61,7 +62,7 @@ void Watch(Process* process) {
     r = ::waitid(P_PID, static_cast<id_t>(process->pid), &info, WEXITED | WNOWAIT);
   } while (r != 0 && errno == EINTR);
   {
-    std::lock_guard<std::mutex> guard(kernel::Lock());
+    kernel::Guard guard(kernel::Lock());
     if (process->terminated) {
       process->exitCode = process->terminateCode;
     } else if (r == 0 && info.si_code == CLD_EXITED) {
@@ -72,12 +73,12 @@ void Watch(Process* process) {
       process->exitCode = 0xFFFFFFFFu;
     }
     process->finished = true;
-    kernel::NotifyAll();
+    kernel::Notify(process);
   }
   int status = 0;
   while (::waitpid(process->pid, &status, 0) < 0 && errno == EINTR) {
   }
-  std::lock_guard<std::mutex> guard(kernel::Lock());
+  kernel::Guard guard(kernel::Lock());
   kernel::Release(process);
 }
 
@@ -177,7 +178,7 @@ BOOL GetExitCodeProcess(HANDLE handle, DWORD* exitCode) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  std::lock_guard<std::mutex> guard(kernel::Lock());
+  kernel::Guard guard(kernel::Lock());
   Process* process = FindProcess(handle);
   if (!process) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -188,7 +189,7 @@ BOOL GetExitCodeProcess(HANDLE handle, DWORD* exitCode) {
 }
 
 BOOL TerminateProcess(HANDLE handle, DWORD exitCode) {
-  std::lock_guard<std::mutex> guard(kernel::Lock());
+  kernel::Guard guard(kernel::Lock());
   Process* process = FindProcess(handle);
   if (!process) {
     // Not a child of ours: never signalled.
@@ -209,7 +210,7 @@ BOOL TerminateProcess(HANDLE handle, DWORD exitCode) {
 }
 
 DWORD GetProcessId(HANDLE handle) {
-  std::lock_guard<std::mutex> guard(kernel::Lock());
+  kernel::Guard guard(kernel::Lock());
   Process* process = FindProcess(handle);
   if (!process) {
     SetLastError(ERROR_INVALID_HANDLE);

@@ -31,6 +31,8 @@ long Futex(std::atomic<uint32_t>* word, int op, uint32_t value, const timespec* 
 struct Mapping {
   std::atomic<uint32_t>* word = nullptr;  // 0 reset, 1 signalled
   std::atomic<bool> stop{false};
+  // The local object whose waiters the watcher wakes; under the object lock.
+  kernel::Object* owner = nullptr;
   ~Mapping() {
     if (word) ::munmap(word, kMapBytes);
   }
@@ -42,13 +44,18 @@ class NamedEvent : public kernel::Object {
   explicit NamedEvent(std::shared_ptr<Mapping> mapping) : m_mapping(std::move(mapping)) {}
   ~NamedEvent() override {
     // Runs under the object lock: the watcher is told to go, never joined.
+    m_mapping->owner = nullptr;
     m_mapping->stop = true;
     m_mapping->Wake();
   }
   bool IsSignalled(kernel::Clock::time_point) override { return m_mapping->word->load() != 0; }
+  // Called with the object lock held.
   void Set(bool signalled) {
     m_mapping->word->store(signalled ? 1u : 0u);
-    if (signalled) m_mapping->Wake();
+    if (signalled) {
+      m_mapping->Wake();
+      kernel::Notify(this);
+    }
   }
 
  private:
@@ -64,8 +71,8 @@ void Watch(std::shared_ptr<Mapping> mapping) {
     const uint32_t now = mapping->word->load();
     if (now != seen) {
       seen = now;
-      std::lock_guard<std::mutex> guard(kernel::Lock());
-      kernel::NotifyAll();
+      kernel::Guard guard(kernel::Lock());
+      if (mapping->owner) kernel::Notify(mapping->owner);
     }
   }
 }
@@ -124,6 +131,7 @@ HANDLE CreateNamedEventObject(bool manualReset, bool initialState, LPCWSTR name)
   mapping->word = static_cast<std::atomic<uint32_t>*>(map);
   if (created && initialState) mapping->word->store(1);
   auto* event = new NamedEvent(mapping);
+  mapping->owner = event;
   HANDLE handle = kernel::Register(event);
   std::thread(Watch, mapping).detach();
   SetLastError(created ? ERROR_SUCCESS : ERROR_ALREADY_EXISTS);

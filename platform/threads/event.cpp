@@ -26,18 +26,15 @@ class Event : public kernel::Object {
 };
 
 BOOL SetState(HANDLE handle, bool signalled) {
-  std::lock_guard<std::mutex> guard(kernel::Lock());
+  kernel::Guard guard(kernel::Lock());
   Event* event = kernel::FindAs<Event>(handle);
-  if (!event && SetNamedEventState(handle, signalled)) {
-    kernel::NotifyAll();
-    return TRUE;
-  }
+  if (!event && SetNamedEventState(handle, signalled)) return TRUE;
   if (!event) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
   event->Set(signalled);
-  if (signalled) kernel::NotifyAll();
+  if (signalled) kernel::Notify(event);
   return TRUE;
 }
 

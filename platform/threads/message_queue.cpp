@@ -17,6 +17,8 @@ struct Queue {
   std::deque<MSG> messages;
   bool quit = false;
   int quitCode = 0;
+  // The owner's waits for input (message and message-pumping waits).
+  kernel::WaitList waiters;
 };
 
 // Guarded by the kernel lock, like the objects, so that a message wait sees
@@ -66,13 +68,13 @@ bool TakeMessage(Queue& queue, MSG* msg, HWND hwnd, UINT filterMin, UINT filterM
 namespace thread_queues {
 
 void Create(DWORD threadId) {
-  std::lock_guard<std::mutex> guard(kernel::Lock());
+  kernel::Guard guard(kernel::Lock());
   auto& slot = Queues()[threadId];
   if (!slot) slot = std::make_shared<Queue>();
 }
 
 void Remove(DWORD threadId) {
-  std::lock_guard<std::mutex> guard(kernel::Lock());
+  kernel::Guard guard(kernel::Lock());
   Queues().erase(threadId);
 }
 
@@ -81,7 +83,7 @@ void Remove(DWORD threadId) {
 BOOL PostQueueMessage(DWORD threadId, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   const DWORD now = GetTickCount();
   const bool self = threadId == GetCurrentThreadId();
-  std::lock_guard<std::mutex> guard(kernel::Lock());
+  kernel::Guard guard(kernel::Lock());
   // Posting is a queue call of the poster too: its own queue comes into being.
   if (self) OwnQueue();
   auto it = Queues().find(threadId);
@@ -90,7 +92,7 @@ BOOL PostQueueMessage(DWORD threadId, HWND hwnd, UINT message, WPARAM wParam, LP
     return FALSE;
   }
   it->second->messages.push_back(MSG{hwnd, message, wParam, lParam, now, {0, 0}});
-  kernel::NotifyAll();
+  kernel::Notify(it->second->waiters);
   return TRUE;
 }
 
@@ -99,11 +101,11 @@ BOOL PostThreadMessageW(DWORD threadId, UINT message, WPARAM wParam, LPARAM lPar
 }
 
 void PostQuitMessage(int exitCode) {
-  std::lock_guard<std::mutex> guard(kernel::Lock());
+  kernel::Guard guard(kernel::Lock());
   Queue& queue = OwnQueue();
   queue.quit = true;
   queue.quitCode = exitCode;
-  kernel::NotifyAll();
+  kernel::Notify(queue.waiters);
 }
 
 BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {
@@ -111,7 +113,7 @@ BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remo
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  std::lock_guard<std::mutex> guard(kernel::Lock());
+  kernel::Guard guard(kernel::Lock());
   return TakeMessage(OwnQueue(), msg, hwnd, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0) ? TRUE : FALSE;
 }
 
@@ -120,10 +122,11 @@ BOOL GetMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return -1;
   }
-  std::unique_lock<std::mutex> lock(kernel::Lock());
+  kernel::UniqueLock lock(kernel::Lock());
   for (;;) {
-    if (TakeMessage(OwnQueue(), msg, hwnd, filterMin, filterMax, true)) return msg->message == WM_QUIT ? FALSE : TRUE;
-    kernel::WaitUntil(lock, std::nullopt);
+    Queue& queue = OwnQueue();
+    if (TakeMessage(queue, msg, hwnd, filterMin, filterMax, true)) return msg->message == WM_QUIT ? FALSE : TRUE;
+    kernel::WaitOn(lock, queue.waiters, std::nullopt);
   }
 }
 
@@ -139,10 +142,16 @@ void SetWindowMessageDispatcher(WindowMessageDispatcher dispatcher) { g_dispatch
 
 DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD timeoutMs, DWORD wakeMask) {
   const DWORD self = GetCurrentThreadId();
-  thread_queues::Create(self);
-  return kernel::WaitObjects(count, handles, waitAll != FALSE, timeoutMs, [self, wakeMask] {
-    if (wakeMask == 0) return false;
-    auto it = Queues().find(self);
-    return it != Queues().end() && (!it->second->messages.empty() || it->second->quit);
-  });
+  std::shared_ptr<Queue> queue;
+  {
+    kernel::Guard guard(kernel::Lock());
+    auto& slot = Queues()[self];
+    if (!slot) slot = std::make_shared<Queue>();
+    queue = slot;
+  }
+  // The wait holds the queue: it is the caller's own, so it stays in place.
+  return kernel::WaitObjects(
+      count, handles, waitAll != FALSE, timeoutMs,
+      [&queue, wakeMask] { return wakeMask != 0 && (!queue->messages.empty() || queue->quit); },
+      wakeMask != 0 ? &queue->waiters : nullptr);
 }

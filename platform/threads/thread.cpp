@@ -40,15 +40,15 @@ void* ThreadMain(void* arg) {
   auto* thread = static_cast<Thread*>(arg);
   t_threadId = thread->id;
   {
-    std::unique_lock<std::mutex> lock(kernel::Lock());
-    while (thread->suspendCount > 0) kernel::WaitUntil(lock, std::nullopt);
+    kernel::UniqueLock lock(kernel::Lock());
+    while (thread->suspendCount > 0) kernel::WaitOn(lock, thread->Waiters(), std::nullopt);
   }
   const DWORD code = thread->start(thread->parameter);
   thread_queues::Remove(thread->id);
-  std::lock_guard<std::mutex> guard(kernel::Lock());
+  kernel::Guard guard(kernel::Lock());
   thread->exitCode = code;
   thread->finished = true;
-  kernel::NotifyAll();
+  kernel::Notify(thread);
   kernel::Release(thread);
   return nullptr;
 }
@@ -85,7 +85,7 @@ HANDLE CreateThread(SECURITY_ATTRIBUTES*, size_t stackSize, LPTHREAD_START_ROUTI
   pthread_attr_destroy(&attr);
   if (error) {
     thread_queues::Remove(thread->id);
-    std::lock_guard<std::mutex> guard(kernel::Lock());
+    kernel::Guard guard(kernel::Lock());
     kernel::Unregister(thread);
     thread->refs = 1;
     kernel::Release(thread);
@@ -97,11 +97,11 @@ HANDLE CreateThread(SECURITY_ATTRIBUTES*, size_t stackSize, LPTHREAD_START_ROUTI
 }
 
 DWORD ResumeThread(HANDLE handle) {
-  std::lock_guard<std::mutex> guard(kernel::Lock());
+  kernel::Guard guard(kernel::Lock());
   Thread* thread = FindThread(handle);
   if (!thread) return static_cast<DWORD>(-1);
   const DWORD previous = thread->suspendCount;
-  if (previous > 0 && --thread->suspendCount == 0) kernel::NotifyAll();
+  if (previous > 0 && --thread->suspendCount == 0) kernel::Notify(thread);
   return previous;
 }
 
@@ -110,7 +110,7 @@ BOOL GetExitCodeThread(HANDLE handle, DWORD* exitCode) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  std::lock_guard<std::mutex> guard(kernel::Lock());
+  kernel::Guard guard(kernel::Lock());
   Thread* thread = FindThread(handle);
   if (!thread) return FALSE;
   *exitCode = thread->exitCode;
@@ -118,7 +118,7 @@ BOOL GetExitCodeThread(HANDLE handle, DWORD* exitCode) {
 }
 
 DWORD GetThreadId(HANDLE handle) {
-  std::lock_guard<std::mutex> guard(kernel::Lock());
+  kernel::Guard guard(kernel::Lock());
   Thread* thread = FindThread(handle);
   return thread ? thread->id : 0;
 }

@@ -65,16 +65,17 @@ BOOL SetWaitableTimer(HANDLE handle, const LONGLONG* dueTime, LONG periodMs, voi
   // time stays inside the clock's range.
   const LONGLONG maxUnits = 31'536'000'000'000'000LL;
   const LONGLONG relative = *dueTime < -maxUnits ? maxUnits : -*dueTime;
-  std::lock_guard<std::mutex> guard(kernel::Lock());
+  kernel::Guard guard(kernel::Lock());
   Timer* timer = FindTimer(handle);
   if (!timer) return FALSE;
   timer->Arm(kernel::Clock::now() + std::chrono::nanoseconds(relative * 100));
-  kernel::NotifyAll();
+  // Its waiters sleep until the old due time: they take the new one.
+  kernel::Notify(timer);
   return TRUE;
 }
 
 BOOL CancelWaitableTimer(HANDLE handle) {
-  std::lock_guard<std::mutex> guard(kernel::Lock());
+  kernel::Guard guard(kernel::Lock());
   Timer* timer = FindTimer(handle);
   if (!timer) return FALSE;
   timer->Cancel();

@@ -299,6 +299,46 @@ TEST(BlendRows, TwoAndThreeTapsEqualTheFormula) {
   }
 }
 
+// Four taps and more against the formula: 16-byte blocks sum in saturating
+// 16-bit lanes and round up ((min(S, 65535) + 255 saturated) >> 8), the tail
+// takes S >> 8 clamped; tap counts past any unrolled or held count, rows in
+// any order, weights small and large (sums past 16 bits saturate).
+TEST(BlendRows, ManyTapsEqualTheFormula) {
+  uint32_t seed = 777;
+  auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<uint8_t>(seed >> 16);
+  };
+  constexpr int32_t kRows = 24, kStep = 53, kBytes = 50;  // three blocks and a tail of 2
+  std::vector<uint8_t> src(kRows * kStep);
+  for (auto& v : src) v = next();
+  for (int32_t n = 4; n <= 20; ++n) {
+    for (int32_t round = 0; round < 3; ++round) {
+      SCOPED_TRACE(testing::Message() << "taps " << n << " round " << round);
+      int32_t idx[20];
+      uint8_t w[20];
+      for (int32_t t = 0; t < n; ++t) {
+        idx[t] = next() % kRows;
+        w[t] = round == 0 ? static_cast<uint8_t>(next() % 32) : round == 1 ? next() : 255;
+      }
+      std::vector<uint8_t> out(kBytes + 1, 0x5a);
+      BlendRows(n, out.data(), src.data(), idx, kBytes, w, kStep);
+      for (int32_t x = 0; x < kBytes; ++x) {
+        uint32_t sum = 0;
+        for (int32_t t = 0; t < n; ++t) sum += src[idx[t] * kStep + x] * w[t];
+        uint32_t want;
+        if (x < kBytes / 16 * 16) {
+          want = (std::min<uint32_t>(std::min<uint32_t>(sum, 65535) + 255, 65535)) >> 8;
+        } else {
+          want = std::min<uint32_t>(sum >> 8, 255);
+        }
+        ASSERT_EQ(out[x], want) << "x " << x;
+      }
+      EXPECT_EQ(out[kBytes], 0x5a);
+    }
+  }
+}
+
 // The lane's field-slicing switch (off in the system) gives the same planes;
 // with an odd row count the first field's extra row is written too.
 TEST(ResizeVideoImageThreaded, FieldSlicingMatchesOneThread) {
