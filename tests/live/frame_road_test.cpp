@@ -4,6 +4,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <functional>
 #include <cmath>
 #include <cstring>
@@ -377,17 +380,63 @@ TEST_F(FrameRoadTest, SilentDeviceWithoutNoSignalAndALostDevice) {
   EXPECT_EQ(Get(frame, 400'000), kTimeout);
   ASSERT_EQ(device->DeviceClose(), S_OK);
 
+  // The input thread's pauses between tries are held by the test: a try
+  // is let through only when the test says so, so the count of the
+  // device's reads per try does not depend on how soon the thread runs.
+  struct Pauses {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<DWORD> asked;
+    size_t released = 0;
+    bool open = false;  // every pause passes at once
+  };
+  auto pauses = std::make_shared<Pauses>();
+  live->SetInputRetryPause([pauses](DWORD ms) {
+    std::unique_lock lock(pauses->lock);
+    pauses->asked.push_back(ms);
+    const size_t mine = pauses->asked.size();
+    pauses->changed.notify_all();
+    pauses->changed.wait(lock, [&] { return pauses->open || pauses->released >= mine; });
+  });
+  auto openPauses = [pauses] {
+    std::lock_guard lock(pauses->lock);
+    pauses->open = true;
+    pauses->changed.notify_all();
+  };
+  struct OpenAtExit {
+    std::function<void()> f;
+    ~OpenAtExit() { f(); }
+  } openAtExit{openPauses};
+  auto awaitPause = [pauses](size_t n) {
+    std::unique_lock lock(pauses->lock);
+    return pauses->changed.wait_for(lock, std::chrono::seconds(20), [&] { return pauses->asked.size() >= n; });
+  };
   Set(u"input.buffers", u"2");
   Open(u"format=PAL lose_after=1");
   ASSERT_EQ(Get(frame), S_OK);
   EXPECT_EQ(Get(frame, 2'000'000), kTimeout);  // the input thread meets the loss
-  const int64_t before = DeviceWaitNumber(u"wait_count");
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  const int64_t tries = DeviceWaitNumber(u"wait_count") - before;
-  EXPECT_GE(tries, 3);
-  EXPECT_LE(tries, 40);  // it retries every 20 ms or so, never spinning
-
+  ASSERT_TRUE(awaitPause(1));
+  int64_t reads = DeviceWaitNumber(u"wait_count");
+  for (size_t k = 1; k <= 5; ++k) {
+    {
+      std::lock_guard lock(pauses->lock);
+      pauses->released = k;
+      pauses->changed.notify_all();
+    }
+    ASSERT_TRUE(awaitPause(k + 1)) << k;
+    // One read of the device per try, then a pause: it never spins.
+    const int64_t now = DeviceWaitNumber(u"wait_count");
+    EXPECT_EQ(now - reads, 1) << k;
+    reads = now;
+  }
+  {
+    std::lock_guard lock(pauses->lock);
+    for (DWORD ms : pauses->asked) EXPECT_EQ(ms, 20u);
+  }
+  openPauses();
   ASSERT_EQ(device->DeviceClose(), S_OK);
+  EXPECT_FALSE(live->InputThreadRunning());
+  live->SetInputRetryPause(nullptr);
   Set(u"input.buffers", u"0");
   Open(u"format=PAL lose_after=1");
   ASSERT_EQ(Get(frame), S_OK);
@@ -1177,8 +1226,12 @@ TEST_F(FrameRoadAudioThreaded, MissingLtcEndpointSwitchesLtcOff) {
   SysFreeString(value);
 }
 
-// No video reader, external audio from an endpoint: frames of that audio alone.
+// No video reader, external audio from an endpoint: frames of that audio
+// alone, paced by the capture. The endpoint's clock is the test's: each
+// frame comes once the clock has brought its 20 ms, and a frame whose audio
+// the clock has not brought gets none.
 TEST_F(FrameRoadAudioThreaded, AudioOnlyFramesOfTheExternalAudio) {
+  null_audio::UseManualClock(true);
   AddCapture(u"{ext}", u"Ext", true);
   int32_t count = 0;
   ASSERT_EQ(device->DeviceGetCount(eZTDT_ExtAudio, &count), S_OK);
@@ -1192,9 +1245,27 @@ TEST_F(FrameRoadAudioThreaded, AudioOnlyFramesOfTheExternalAudio) {
   ASSERT_GT(index, 0);
   ASSERT_EQ(device->DeviceSet(eZTDT_ExtAudio, index, nullptr), S_OK);
   Open(u"format=PAL empty=1");
-  int withTone = 0;
-  const auto start = Clock::now();
-  for (int i = 0; i < 25; ++i) {
+  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  while (null_audio::StartCount(u"{ext}") < 1 && Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_GE(null_audio::StartCount(u"{ext}"), 1);
+  // The clock moves in 10 ms steps, each once the capture has taken the last.
+  int64_t advanced = 0;  // samples of clock time since the capture started
+  auto lead = [&](int64_t samples) {
+    while (advanced < samples) {
+      const int64_t before = null_audio::CapturedFrames(u"{ext}");
+      null_audio::AdvanceClock(100000);
+      advanced += 480;
+      while (null_audio::CapturedFrames(u"{ext}") < before + 480 && Clock::now() < deadline + std::chrono::seconds(40))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      ASSERT_GE(null_audio::CapturedFrames(u"{ext}"), before + 480);
+    }
+  };
+  struct Taken {
+    int32_t samples = 0;
+    int peak = 0;
+  };
+  auto take = [&](int i, Taken* taken) {
     ComPtr<IZTFrame> frame;
     ASSERT_EQ(Get(frame), S_OK) << i;
     ZT_FRAME_INFO info{};
@@ -1204,14 +1275,32 @@ TEST_F(FrameRoadAudioThreaded, AudioOnlyFramesOfTheExternalAudio) {
     EXPECT_EQ(info.mTime.rtEndTime, (i + 1) * 200'000LL);
     EXPECT_EQ(info.mTime.eFFlags, i == 0 ? eKFF_Live_Break : eKFF_Live);
     const auto* s = reinterpret_cast<const int16_t*>(static_cast<intptr_t>(info.lpAudio));
-    int peak = 0;
+    taken->samples = info.lAudioSamples;
     for (int32_t k = 0; s && k < info.lAudioSamples * info.avProps.audProps.nChannels; ++k)
-      peak = std::max(peak, std::abs(static_cast<int>(s[k])));
-    if (info.lAudioSamples == 960 && peak > 12000) ++withTone;
+      taken->peak = std::max(taken->peak, std::abs(static_cast<int>(s[k])));
+  };
+  // The first frame starts the line collecting and keeps its silence.
+  Taken first;
+  take(0, &first);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(first.peak, 0);
+  // Then each frame takes the 20 ms the clock brought for it.
+  for (int i = 1; i < 25; ++i) {
+    lead(int64_t{i} * 960);
+    if (HasFatalFailure()) return;
+    Taken t;
+    take(i, &t);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(t.samples, 960) << i;
+    EXPECT_GT(t.peak, 12000) << i;
   }
-  EXPECT_GE(withTone, 20);
-  // Paced by the capture: 25 frames of 20 ms take about half a second.
-  EXPECT_GT(MsSince(start), 25 * 20 * 0.5);
+  // The clock stands: the next frame waits its second for audio, then comes without it.
+  const auto start = Clock::now();
+  Taken last;
+  take(25, &last);
+  EXPECT_GE(MsSince(start), 900.0);
+  EXPECT_EQ(last.samples, 960);
+  EXPECT_EQ(last.peak, 0);
 }
 
 }  // namespace
