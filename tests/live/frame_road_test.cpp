@@ -175,15 +175,25 @@ TEST_F(FrameRoadTest, NoDeviceGivesEmpty) {
   EXPECT_EQ(source->SourceAVPropsGet(nullptr), E_POINTER);
 }
 
-// 100 frames straight from the device and through the input queue.
+// 100 frames straight from the device and through the input queue. The
+// device's clock is the test's: a frame is there once the clock has
+// reached it, and not before.
 TEST_F(FrameRoadTest, HundredFramesInOrder) {
+  Set(u"no_signal.enabled", u"false");
   for (const char16_t* buffers : {u"0", u"2"}) {
     SCOPED_TRACE(Utf16ToUtf8(buffers));
     Set(u"input.buffers", buffers);
-    Open(u"format=PAL");
-    const auto start = Clock::now();
+    Open(u"format=PAL clock=manual");
     FrameFacts previous;
     for (int i = 0; i < 100; ++i) {
+      if (i > 0) {
+        // Not before its time (the wait ends on the road's own clock).
+        ComPtr<IZTFrame> early;
+        if (i % 25 == 1) {
+          EXPECT_EQ(Get(early, 200'000), kTimeout) << i;
+        }
+        Switch(u"advance_usec", u"40000");
+      }
       ComPtr<IZTFrame> frame;
       ASSERT_EQ(Get(frame), S_OK) << i;
       const FrameFacts f = Facts(frame.Get());
@@ -193,18 +203,10 @@ TEST_F(FrameRoadTest, HundredFramesInOrder) {
       if (i == 0) {
         EXPECT_EQ(f.time.eFFlags & eKFF_Break, eKFF_Break);
       } else {
-        if (!kSlowBuild) {
-          EXPECT_EQ(f.counter, previous.counter + 1) << i;
-          EXPECT_EQ(f.time.eFFlags & eKFF_Break, 0) << i;
-        }
-        EXPECT_GT(f.time.rtStartTime, previous.time.rtStartTime);
+        EXPECT_EQ(f.counter, previous.counter + 1) << i;
+        EXPECT_EQ(f.time.eFFlags & eKFF_Break, 0) << i;
       }
       previous = f;
-    }
-    const double ms = MsSince(start);
-    EXPECT_GT(ms, 99 * 40 * 0.7);  // paced by the device: 25 frames a second
-    if (!kSlowBuild) {
-      EXPECT_LT(ms, 99 * 40 * 2.0);
     }
     EXPECT_EQ(live->InputThreadRunning(), buffers[0] == u'2');
     EXPECT_EQ(device->DeviceClose(), S_OK);
@@ -213,29 +215,66 @@ TEST_F(FrameRoadTest, HundredFramesInOrder) {
   }
 }
 
+// On its real clock the device paces its frames: they take at least their
+// time (a loaded machine only makes them later).
+TEST_F(FrameRoadTest, RealClockPacesTheDevice) {
+  for (const char16_t* buffers : {u"0", u"2"}) {
+    SCOPED_TRACE(Utf16ToUtf8(buffers));
+    Set(u"input.buffers", buffers);
+    Open(u"format=PAL");
+    ComPtr<IZTFrame> frame;
+    ASSERT_EQ(Get(frame), S_OK);
+    const auto start = Clock::now();
+    for (int i = 0; i < 10; ++i) ASSERT_EQ(Get(frame), S_OK) << i;
+    EXPECT_GT(MsSince(start), 9 * 40 * 0.9);
+    EXPECT_EQ(device->DeviceClose(), S_OK);
+  }
+}
+
+// A consumer away for 25 frames: the input queue keeps the newest (never
+// more than input.buffers + 1), and the frame after the gap says so.
 TEST_F(FrameRoadTest, SlowConsumerLosesTheOldestAndSeesABreak) {
   Set(u"input.buffers", u"2");
-  Open(u"format=HD720-50p");
+  Open(u"format=HD720-50p clock=manual");
   ComPtr<IZTFrame> frame;
   ASSERT_EQ(Get(frame), S_OK);
   const uint32_t first = Facts(frame.Get()).counter;
   size_t most = 0;
   for (int i = 0; i < 25; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    Switch(u"advance_usec", u"20000");
     most = std::max(most, live->QueuedFrames());
   }
-  EXPECT_LE(most, 3u);
-  EXPECT_GE(most, 2u);
+  // The input thread fills the queue as far as it holds.
+  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  while (live->QueuedFrames() < 3 && Clock::now() < deadline) {
+    most = std::max(most, live->QueuedFrames());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  most = std::max(most, live->QueuedFrames());
+  EXPECT_EQ(most, 3u);
   ASSERT_EQ(Get(frame), S_OK);
   const FrameFacts after = Facts(frame.Get());
   EXPECT_GT(after.counter, first + 1);  // the gap
   EXPECT_EQ(after.time.eFFlags & 0x31, eKFF_Break);
-  // The frames behind it follow on without a break.
-  ASSERT_EQ(Get(frame), S_OK);
-  const FrameFacts next = Facts(frame.Get());
-  if (!kSlowBuild) {  // a sanitizer's device may itself fall behind its pace
-    EXPECT_EQ(next.counter, after.counter + 1);
+  // The frames behind it follow on up to the newest (25), with a break
+  // exactly where the thread dropped the oldest again while catching up.
+  FrameFacts last = after;
+  while (last.counter < 25) {
+    ASSERT_EQ(Get(frame), S_OK) << last.counter;
+    const FrameFacts next = Facts(frame.Get());
+    ASSERT_GT(next.counter, last.counter);
+    EXPECT_EQ(next.counter == last.counter + 1, (next.time.eFFlags & eKFF_Break) == 0) << next.counter;
+    last = next;
+  }
+  EXPECT_EQ(last.counter, 25u);
+  // From then on, frame by frame as the clock brings them, without a break.
+  for (int i = 0; i < 3; ++i) {
+    Switch(u"advance_usec", u"20000");
+    ASSERT_EQ(Get(frame), S_OK);
+    const FrameFacts next = Facts(frame.Get());
+    EXPECT_EQ(next.counter, last.counter + 1);
     EXPECT_EQ(next.time.eFFlags & eKFF_Break, 0);
+    last = next;
   }
 }
 
@@ -243,15 +282,16 @@ TEST_F(FrameRoadTest, SlowConsumerLosesTheOldestAndSeesABreak) {
 // was away leave a gap in the times, and the frame after it says so, so a
 // consumer pacing or re-timing by the times starts afresh there.
 TEST_F(FrameRoadTest, FrameAfterFramesTheDeviceDroppedCarriesABreak) {
-  Open(u"format=PAL");
+  Open(u"format=PAL clock=manual");
   ComPtr<IZTFrame> frame;
   FrameFacts previous;
   for (int i = 0; i < 3; ++i) {
+    if (i > 0) Switch(u"advance_usec", u"40000");
     ASSERT_EQ(Get(frame), S_OK);
     previous = Facts(frame.Get());
   }
   // A second away is 25 frames, more than the device keeps for a reader.
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  Switch(u"advance_usec", u"1000000");
   ASSERT_EQ(Get(frame), S_OK);
   const FrameFacts after = Facts(frame.Get());
   ASSERT_GT(after.counter, previous.counter + 8);
@@ -262,7 +302,9 @@ TEST_F(FrameRoadTest, FrameAfterFramesTheDeviceDroppedCarriesABreak) {
     const FrameFacts last = Facts(frame.Get());
     ASSERT_EQ(Get(frame), S_OK);
     const FrameFacts next = Facts(frame.Get());
-    EXPECT_EQ(next.counter == last.counter + 1, (next.time.eFFlags & eKFF_Break) == 0) << next.counter;
+    // The device keeps these for the reader: they follow on without a break.
+    EXPECT_EQ(next.counter, last.counter + 1);
+    EXPECT_EQ(next.time.eFFlags & eKFF_Break, 0) << next.counter;
   }
 }
 
@@ -313,44 +355,47 @@ TEST_F(FrameRoadTest, VisualBasicWaitsReachTheDevice) {
   }
 }
 
+// The device's clock is the test's: it stands while the device is silent,
+// so every frame then is a no-signal frame, until the clock passes the
+// device's resume.
 TEST_F(FrameRoadTest, NoSignalFramesWhileTheDeviceIsSilent) {
   constexpr int kDeviceFrames = 5;
-  Open(u"format=PAL stop_after=5 resume_after_msec=1500");
+  Open(u"format=PAL stop_after=5 resume_after_msec=1500 clock=manual");
   ComPtr<IZTFrame> frame;
   for (int i = 0; i < kDeviceFrames; ++i) {
+    if (i > 0) Switch(u"advance_usec", u"40000");
     ASSERT_EQ(Get(frame), S_OK);
     EXPECT_FALSE(Facts(frame.Get()).noSignal);
   }
-  auto start = Clock::now();
+  Switch(u"advance_usec", u"40000");  // the sixth frame's time: the device is silent
   ASSERT_EQ(Get(frame), S_OK);
   FrameFacts f = Facts(frame.Get());
   EXPECT_TRUE(f.noSignal);
   EXPECT_EQ(f.time.eFFlags & eKFF_Break, eKFF_Break);  // another time line
-  EXPECT_LT(MsSince(start), kSlowBuild ? 2000.0 : 160.0 + 40.0 + 300.0);
   EXPECT_EQ(f.props.vidProps.nWidth, 720);  // the last device frame's format
-  // Paced at the format's rate until the device resumes, then device frames.
-  int noSignal = 1;
-  start = Clock::now();
-  double lastNoSignal = 0;
+  // Paced at the format's rate while the device stays silent: 25 frames a
+  // second at most (a loaded machine only makes them later).
+  const auto start = Clock::now();
+  constexpr int kNoSignalFrames = 10;
+  for (int i = 0; i < kNoSignalFrames; ++i) {
+    ASSERT_EQ(Get(frame), S_OK);
+    EXPECT_TRUE(Facts(frame.Get()).noSignal) << i;
+  }
+  EXPECT_GT(MsSince(start), (kNoSignalFrames - 1) * 40.0 * 0.6);
+  // The device resumes once its clock is past 1.5 s of silence: device
+  // frames again, the first after the gap with a break.
+  Switch(u"advance_usec", u"1500000");
   bool resumed = false;
   for (int i = 0; i < 200 && !resumed; ++i) {
     ASSERT_EQ(Get(frame), S_OK);
     f = Facts(frame.Get());
-    if (f.noSignal) {
-      ++noSignal;
-      lastNoSignal = MsSince(start);
-    } else {
+    if (!f.noSignal) {
       resumed = true;
       EXPECT_GE(f.counter, static_cast<uint32_t>(kDeviceFrames));
       EXPECT_EQ(f.time.eFFlags & eKFF_Break, eKFF_Break);
     }
   }
   EXPECT_TRUE(resumed);
-  const double rate = noSignal / ((lastNoSignal + 40.0) / 1000.0);
-  EXPECT_GT(rate, 25.0 * 0.6);
-  EXPECT_LT(rate, 25.0 * 1.6);
-  // Device frames again within about a second of the resume.
-  EXPECT_LT(MsSince(start), 1500.0 + 1500.0);
 }
 
 TEST_F(FrameRoadTest, QueueFormDeviceAndItsNoSignalWatch) {
