@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -676,9 +677,15 @@ TEST_F(SharingTest, TheServerHoldsNoneOfItsStartersDescriptorsAndHasASessionOfIt
   const std::vector<pid_t> servers = Children("KServer");
   ASSERT_EQ(servers.size(), 1u);
   const std::map<int, std::string> fds = OpenDescriptors(servers[0]);
+  // Its error output goes to a file of its own when a run keeps the servers' output.
+  const char* logs = std::getenv("ZT_SERVER_LOG_DIR");
   for (int standard = 0; standard < 3; ++standard) {
     ASSERT_TRUE(fds.count(standard)) << standard;
-    EXPECT_EQ(fds.at(standard), "/dev/null") << standard;
+    if (standard == 2 && logs && *logs) {
+      EXPECT_EQ(fds.at(standard), std::string(logs) + "/KServer." + std::to_string(servers[0]) + ".log");
+    } else {
+      EXPECT_EQ(fds.at(standard), "/dev/null") << standard;
+    }
   }
   for (const auto& [fd, target] : fds) EXPECT_NE(target, pipeName) << fd;
   const auto [group, session] = GroupAndSession(servers[0]);
