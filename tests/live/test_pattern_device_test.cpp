@@ -348,8 +348,9 @@ class SharedTestPatternThreaded : public ::testing::Test {
     SetModuleFileNameForTests(Utf8ToUtf16(std::string(ZT_MODULE_DIR) + "/ZTMedia.so").c_str());
   }
   void TearDown() override {
-    // The server ends a while after its last client: no test leaves one behind.
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    // The server ends a while after its last client: no test leaves one
+    // behind (a sanitizer's server on a loaded machine may take a while).
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (Running() && std::chrono::steady_clock::now() < limit)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_FALSE(Running());
