@@ -153,7 +153,10 @@ void CCoZTLive::InputThreadLoop() {
     SysFreeString(hints);
     if (FAILED(hr) || !frame) {
       if (frame) frame->Release();
-      Sleep(20);
+      if (m_retryPause)
+        m_retryPause(20);
+      else
+        Sleep(20);
       WakeWorkerThread(&m_inputThread, nullptr);
       continue;
     }

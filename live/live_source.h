@@ -2,6 +2,7 @@
 // CCoZTLive, the live source: property store, device list of the plug-in
 // modules, the chosen device object, the format lists and the external
 // audio inserter. Free-threaded and aggregatable.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,10 @@ class CCoZTLive : public ComObjectRoot,
   // For tests: frames queued and whether the input thread runs.
   size_t QueuedFrames();
   bool InputThreadRunning() { return WorkerThreadState(&m_inputThread) == 1; }
+  // For tests: the pause of the input thread between tries at a device that
+  // fails (it gets the milliseconds; by default it sleeps them). Set only
+  // while the input thread is stopped.
+  void SetInputRetryPause(std::function<void(DWORD)> pause) { m_retryPause = std::move(pause); }
   bool HasConverter();
   ComPtr<IZTConverter> ConverterForTests() { return SourceConverter(); }
 
@@ -138,6 +143,7 @@ class CCoZTLive : public ComObjectRoot,
   InputFrameQueue m_inputQueue;
   HANDLE m_frameEvent = nullptr;  // manual reset: signalled while a frame is queued
   HANDLE m_waitTimer = nullptr;   // manual reset
+  std::function<void(DWORD)> m_retryPause;
 
   // One production at a time (inside the read side of the device lock):
   // productions share the reader, the pending flag and the counters.

@@ -17,7 +17,9 @@
 // change_to=NAME (frames from N on in that format, at the device's pace; by
 // default the next format of the list), queue_only=1 (the object answers
 // IKLiveDeviceQueue instead of IKLiveDevice; a reader of id 0 is added on its
-// first read). Read-backs (PropsGet, AttributesGet): "waits" the first 64
+// first read), clock=manual (before the first open: the device's clock
+// stands until advance_usec=U moves it U microseconds, so a test paces the
+// frames itself). Read-backs (PropsGet, AttributesGet): "waits" the first 64
 // waits the device was given, "wait_count" how many it was given in all,
 // "last_wait" the latest, "blocked_reads" the reads waiting right now.
 //
@@ -341,7 +343,7 @@ class PatternDevice final : public IZTDevice,
     if (!m_open) {
       if (!m_started) {
         m_started = true;
-        m_origin = Clock::now();
+        m_originUnits = ClockUnits();
       } else {
         // Nothing was captured while closed: every reader resumes at the newest frame.
         MoveReadersOnLocked();
@@ -409,11 +411,11 @@ class PatternDevice final : public IZTDevice,
         const int64_t resumeUnits = m_stopAfter * period + m_resumeAfterMsec * 10'000;
         const bool stopped = m_stopAfter > 0 && state.next >= m_stopAfter && (m_resumeAfterMsec <= 0 || now < resumeUnits);
         if (stopped) {
-          if (m_resumeAfterMsec > 0) wakeAt = std::min(wakeAt, m_origin + std::chrono::microseconds(resumeUnits / 10));
+          if (m_resumeAfterMsec > 0) wakeAt = std::min(wakeAt, RealTimeOf(resumeUnits, deadline));
         } else {
           const int64_t due = m_unpaced ? 0 : state.next * period + m_lateMsec * 10'000;
           if (now >= due || state.next < newest) break;
-          wakeAt = std::min(wakeAt, m_origin + std::chrono::microseconds(due / 10));
+          wakeAt = std::min(wakeAt, RealTimeOf(due, deadline));
         }
       }
       if (Clock::now() >= deadline) return kTimeout;
@@ -689,7 +691,7 @@ class PatternDevice final : public IZTDevice,
     }
     const int64_t newest = ElapsedUnits() / PeriodUnits();
     m_format = i;
-    m_origin = Clock::now() - std::chrono::microseconds(newest * PeriodUnits() / 10);
+    m_originUnits = ClockUnits() - newest * PeriodUnits();
     for (auto& [id, state] : m_readers) state.fresh = true;
   }
 
@@ -697,8 +699,17 @@ class PatternDevice final : public IZTDevice,
     const double period = 10'000'000.0 / kFormats[m_format].rate;
     return static_cast<int64_t>(period + 0.5);
   }
-  int64_t ElapsedUnits() const {
-    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - m_origin).count() * 10;
+  // The device's clock in 100-ns units: the steady clock, or the manual one.
+  int64_t ClockUnits() const {
+    if (m_manualClock) return m_manualUnits;
+    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count() * 10;
+  }
+  int64_t ElapsedUnits() const { return ClockUnits() - m_originUnits; }
+  // When the clock reaches that time since the origin; a manual clock never
+  // gets there by itself (its advance wakes the readers), so the read's own deadline.
+  Clock::time_point RealTimeOf(int64_t units, Clock::time_point deadline) const {
+    if (m_manualClock) return deadline;
+    return Clock::time_point(std::chrono::microseconds((m_originUnits + units) / 10));
   }
   void Apply(const OLECHAR* text) {
     for (const auto& [name, value] : ParseSwitches(text)) {
@@ -732,6 +743,14 @@ class PatternDevice final : public IZTDevice,
           if (value == kFormats[i].name) m_changeTo = i;
       } else if (name == u"queue_only") {
         m_queueOnly = ToInt(value) != 0;
+      } else if (name == u"clock") {
+        if (!m_started) m_manualClock = value == u"manual";
+      } else if (name == u"advance_usec") {
+        const int64_t us = ToInt(value);
+        if (m_manualClock && us > 0) {
+          m_manualUnits += us * 10;
+          m_cv.notify_all();
+        }
       }
     }
   }
@@ -744,7 +763,9 @@ class PatternDevice final : public IZTDevice,
   int32_t m_chosen = -1;
   bool m_open = false;
   bool m_started = false;  // the clock runs from the first open on
-  Clock::time_point m_origin = Clock::now();
+  int64_t m_originUnits = 0;  // the clock's reading at frame 0
+  bool m_manualClock = false;
+  int64_t m_manualUnits = 0;
   size_t m_format = 0;
   int64_t m_lastReader = 0;
   struct ReaderState {

@@ -4,6 +4,7 @@
 // item name (or the ready event's name), signals its ready event and serves
 // every connection on its own thread. It ends when its stop event is
 // signalled, or a grace time after its last client detached or ended.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -39,9 +40,24 @@ bool ParsePid(const char* text, DWORD* pid) {
   return true;
 }
 
+// A server runs detached, its error output on /dev/null. With
+// ZT_SERVER_LOG_DIR set (CI sets it) that output goes to a file of the
+// server's own in that folder instead, so what a server reports there (a
+// sanitizer's findings among it) is kept for whoever started the run.
+void KeepErrorOutput() {
+  const char* folder = std::getenv("ZT_SERVER_LOG_DIR");
+  if (!folder || !*folder) return;
+  const std::string path = std::string(folder) + "/KServer." + std::to_string(getpid()) + ".log";
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  ::dup2(fd, 2);
+  ::close(fd);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  KeepErrorOutput();
   if (argc < 4 || argc > 5) return kBadArguments;
   CLSID clsid{};
   DWORD clientPid = 0;

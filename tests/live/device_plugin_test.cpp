@@ -16,12 +16,6 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSlowBuild = true;
-#else
-constexpr bool kSlowBuild = false;
-#endif
-
 constexpr CLSID kPatterns = {0x604BE365, 0xB73E, 0x4FCF, {0x88, 0xEA, 0x45, 0xFE, 0x1A, 0x2A, 0x0A, 0x0F}};
 constexpr CLSID kPropsClass = {0x604BE376, 0xB73E, 0x4FCF, {0x88, 0xEA, 0x45, 0xFE, 0x1A, 0x2A, 0x0A, 0x0F}};
 constexpr CLSID kRegistered = {0x5A7E0C11, 0x6C1D, 0x4E57, {0x9D, 0x2B, 0x3F, 0x00, 0xD1, 0xCE, 0x00, 0x01}};
@@ -194,9 +188,18 @@ TEST_F(PluginTest, FramesReadDirectly) {
             S_OK);
   IZTDevice* control = nullptr;
   ASSERT_EQ(device->QueryInterface(IID_IZTDevice, reinterpret_cast<void**>(&control)), S_OK);
-  BSTR params = B(u"format=HD720-50p");
+  // The device's clock is the test's: it moves a frame at a time.
+  BSTR params = B(u"format=HD720-50p clock=manual");
   ASSERT_EQ(control->DeviceSet(eZTDT_Video, 0, params), S_OK);
   SysFreeString(params);
+  IZTProps* clock = nullptr;
+  ASSERT_EQ(device->QueryInterface(IID_IZTProps, reinterpret_cast<void**>(&clock)), S_OK);
+  auto advanceFrame = [clock] {
+    BSTR name = B(u"advance_usec"), value = B(u"20000");
+    clock->PropsSet(name, value);
+    SysFreeString(name);
+    SysFreeString(value);
+  };
   int64_t a = 0, b = 0;
   ASSERT_EQ(device->ReaderAdd(&a), S_OK);
   ASSERT_EQ(device->ReaderAdd(&b), S_OK);
@@ -204,14 +207,17 @@ TEST_F(PluginTest, FramesReadDirectly) {
   IUnknown* frame = nullptr;
   const auto t0 = std::chrono::steady_clock::now();
   EXPECT_EQ(device->ReaderFrameGet(&a, &frame, 0, nullptr), HRESULT_FROM_WIN32(ERROR_TIMEOUT));
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20));
   ASSERT_EQ(control->DeviceOpen(nullptr, nullptr), S_OK);
 
-  const auto start = std::chrono::steady_clock::now();
   constexpr int kFrames = 25;
   int64_t lastA = -1, lastB = -1;
-  int gaps = 0;
   for (int i = 0; i < kFrames; ++i) {
+    if (i == 1) {
+      // Not before its time: the clock has not reached frame 1 yet.
+      EXPECT_EQ(device->ReaderFrameGet(&a, &frame, 100'000, nullptr), HRESULT_FROM_WIN32(ERROR_TIMEOUT));
+    }
+    if (i > 0) advanceFrame();
     for (int64_t* reader : {&a, &b}) {
       ASSERT_EQ(device->ReaderFrameGet(reader, &frame, 10'000'000, nullptr), S_OK);
       IKFrameObject* object = nullptr;
@@ -228,25 +234,15 @@ TEST_F(PluginTest, FramesReadDirectly) {
           ReadBlockCode(reinterpret_cast<const BYTE*>(static_cast<intptr_t>(address)), 1280, props.vidProps.nRowBytes);
       // The block code is the frame's number, as its time says.
       EXPECT_EQ(time.rtStartTime, static_cast<int64_t>(code) * 200'000LL);
+      // Each reader gets every frame, in order.
       int64_t& last = reader == &a ? lastA : lastB;
-      EXPECT_GT(static_cast<int64_t>(code), last);
-      // A reader that keeps up gets every frame; one held off the processor
-      // for longer than the device's queue (8 frames) loses the oldest, and
-      // under a sanitizer drawing may be slower than the rate.
-      if (static_cast<int64_t>(code) != last + 1) ++gaps;
+      EXPECT_EQ(static_cast<int64_t>(code), last + 1);
       last = code;
       object->Release();
       frame->Release();
     }
   }
-  if (!kSlowBuild) {
-    EXPECT_LE(gaps, 2);
-  }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_GT(seconds, (kFrames - 1) / 50.0 * 0.8);  // paced at 50 frames a second, generous margins
-  if (!kSlowBuild) {
-    EXPECT_LT(seconds, 5.0);
-  }
+  clock->Release();
 
   // A forgotten reader is reported once; the live source adds it again.
   IZTProps* props = nullptr;

@@ -173,7 +173,7 @@ TEST_F(SharingFramesThreaded, TwoProcessesTakeEveryFrameThroughTheFrameRoad) {
   EXPECT_EQ(Servers(), 1);
   source.Reset();
   first.Reset();
-  const auto until = Clock::now() + std::chrono::milliseconds(kServerGraceMs + 5000);
+  const auto until = Clock::now() + std::chrono::milliseconds(kServerGraceMs + 30000);
   while (Servers() > 0 && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(25));
   EXPECT_EQ(Servers(), 0);
 }

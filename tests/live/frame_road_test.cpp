@@ -4,6 +4,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <functional>
 #include <cmath>
 #include <cstring>
@@ -172,15 +175,25 @@ TEST_F(FrameRoadTest, NoDeviceGivesEmpty) {
   EXPECT_EQ(source->SourceAVPropsGet(nullptr), E_POINTER);
 }
 
-// 100 frames straight from the device and through the input queue.
+// 100 frames straight from the device and through the input queue. The
+// device's clock is the test's: a frame is there once the clock has
+// reached it, and not before.
 TEST_F(FrameRoadTest, HundredFramesInOrder) {
+  Set(u"no_signal.enabled", u"false");
   for (const char16_t* buffers : {u"0", u"2"}) {
     SCOPED_TRACE(Utf16ToUtf8(buffers));
     Set(u"input.buffers", buffers);
-    Open(u"format=PAL");
-    const auto start = Clock::now();
+    Open(u"format=PAL clock=manual");
     FrameFacts previous;
     for (int i = 0; i < 100; ++i) {
+      if (i > 0) {
+        // Not before its time (the wait ends on the road's own clock).
+        ComPtr<IZTFrame> early;
+        if (i % 25 == 1) {
+          EXPECT_EQ(Get(early, 200'000), kTimeout) << i;
+        }
+        Switch(u"advance_usec", u"40000");
+      }
       ComPtr<IZTFrame> frame;
       ASSERT_EQ(Get(frame), S_OK) << i;
       const FrameFacts f = Facts(frame.Get());
@@ -190,18 +203,10 @@ TEST_F(FrameRoadTest, HundredFramesInOrder) {
       if (i == 0) {
         EXPECT_EQ(f.time.eFFlags & eKFF_Break, eKFF_Break);
       } else {
-        if (!kSlowBuild) {
-          EXPECT_EQ(f.counter, previous.counter + 1) << i;
-          EXPECT_EQ(f.time.eFFlags & eKFF_Break, 0) << i;
-        }
-        EXPECT_GT(f.time.rtStartTime, previous.time.rtStartTime);
+        EXPECT_EQ(f.counter, previous.counter + 1) << i;
+        EXPECT_EQ(f.time.eFFlags & eKFF_Break, 0) << i;
       }
       previous = f;
-    }
-    const double ms = MsSince(start);
-    EXPECT_GT(ms, 99 * 40 * 0.7);  // paced by the device: 25 frames a second
-    if (!kSlowBuild) {
-      EXPECT_LT(ms, 99 * 40 * 2.0);
     }
     EXPECT_EQ(live->InputThreadRunning(), buffers[0] == u'2');
     EXPECT_EQ(device->DeviceClose(), S_OK);
@@ -210,29 +215,69 @@ TEST_F(FrameRoadTest, HundredFramesInOrder) {
   }
 }
 
+// On its real clock the device paces its frames: they take at least their
+// time (a loaded machine only makes them later).
+TEST_F(FrameRoadTest, RealClockPacesTheDevice) {
+  for (const char16_t* buffers : {u"0", u"2"}) {
+    SCOPED_TRACE(Utf16ToUtf8(buffers));
+    Set(u"input.buffers", buffers);
+    Open(u"format=PAL");
+    ComPtr<IZTFrame> frame;
+    ASSERT_EQ(Get(frame), S_OK);
+    const auto start = Clock::now();
+    for (int i = 0; i < 10; ++i) ASSERT_EQ(Get(frame), S_OK) << i;
+    EXPECT_GT(MsSince(start), 9 * 40 * 0.9);
+    EXPECT_EQ(device->DeviceClose(), S_OK);
+  }
+}
+
+// A consumer away for 25 frames: the input queue keeps the newest (never
+// more than input.buffers + 1), and the frame after the gap says so.
 TEST_F(FrameRoadTest, SlowConsumerLosesTheOldestAndSeesABreak) {
   Set(u"input.buffers", u"2");
-  Open(u"format=HD720-50p");
+  Open(u"format=HD720-50p clock=manual");
   ComPtr<IZTFrame> frame;
   ASSERT_EQ(Get(frame), S_OK);
   const uint32_t first = Facts(frame.Get()).counter;
+  // The input thread waits in the device for frame 1; then the clock moves
+  // 25 frames at once, and the thread meets the gap at its next read.
+  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  while (DeviceWaitNumber(u"blocked_reads") < 1 && Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(DeviceWaitNumber(u"blocked_reads"), 1);
+  EXPECT_EQ(live->QueuedFrames(), 0u);
+  Switch(u"advance_usec", u"500000");
   size_t most = 0;
-  for (int i = 0; i < 25; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // The input thread fills the queue as far as it holds.
+  while (live->QueuedFrames() < 3 && Clock::now() < deadline) {
     most = std::max(most, live->QueuedFrames());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  EXPECT_LE(most, 3u);
-  EXPECT_GE(most, 2u);
+  most = std::max(most, live->QueuedFrames());
+  EXPECT_EQ(most, 3u);
   ASSERT_EQ(Get(frame), S_OK);
   const FrameFacts after = Facts(frame.Get());
   EXPECT_GT(after.counter, first + 1);  // the gap
   EXPECT_EQ(after.time.eFFlags & 0x31, eKFF_Break);
-  // The frames behind it follow on without a break.
-  ASSERT_EQ(Get(frame), S_OK);
-  const FrameFacts next = Facts(frame.Get());
-  if (!kSlowBuild) {  // a sanitizer's device may itself fall behind its pace
-    EXPECT_EQ(next.counter, after.counter + 1);
+  // The frames behind it follow on up to the newest (25), with a break
+  // exactly where the thread dropped the oldest again while catching up.
+  FrameFacts last = after;
+  while (last.counter < 25) {
+    ASSERT_EQ(Get(frame), S_OK) << last.counter;
+    const FrameFacts next = Facts(frame.Get());
+    ASSERT_GT(next.counter, last.counter);
+    EXPECT_EQ(next.counter == last.counter + 1, (next.time.eFFlags & eKFF_Break) == 0) << next.counter;
+    last = next;
+  }
+  EXPECT_EQ(last.counter, 25u);
+  // From then on, frame by frame as the clock brings them, without a break.
+  for (int i = 0; i < 3; ++i) {
+    Switch(u"advance_usec", u"20000");
+    ASSERT_EQ(Get(frame), S_OK);
+    const FrameFacts next = Facts(frame.Get());
+    EXPECT_EQ(next.counter, last.counter + 1);
     EXPECT_EQ(next.time.eFFlags & eKFF_Break, 0);
+    last = next;
   }
 }
 
@@ -240,15 +285,16 @@ TEST_F(FrameRoadTest, SlowConsumerLosesTheOldestAndSeesABreak) {
 // was away leave a gap in the times, and the frame after it says so, so a
 // consumer pacing or re-timing by the times starts afresh there.
 TEST_F(FrameRoadTest, FrameAfterFramesTheDeviceDroppedCarriesABreak) {
-  Open(u"format=PAL");
+  Open(u"format=PAL clock=manual");
   ComPtr<IZTFrame> frame;
   FrameFacts previous;
   for (int i = 0; i < 3; ++i) {
+    if (i > 0) Switch(u"advance_usec", u"40000");
     ASSERT_EQ(Get(frame), S_OK);
     previous = Facts(frame.Get());
   }
   // A second away is 25 frames, more than the device keeps for a reader.
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  Switch(u"advance_usec", u"1000000");
   ASSERT_EQ(Get(frame), S_OK);
   const FrameFacts after = Facts(frame.Get());
   ASSERT_GT(after.counter, previous.counter + 8);
@@ -259,7 +305,9 @@ TEST_F(FrameRoadTest, FrameAfterFramesTheDeviceDroppedCarriesABreak) {
     const FrameFacts last = Facts(frame.Get());
     ASSERT_EQ(Get(frame), S_OK);
     const FrameFacts next = Facts(frame.Get());
-    EXPECT_EQ(next.counter == last.counter + 1, (next.time.eFFlags & eKFF_Break) == 0) << next.counter;
+    // The device keeps these for the reader: they follow on without a break.
+    EXPECT_EQ(next.counter, last.counter + 1);
+    EXPECT_EQ(next.time.eFFlags & eKFF_Break, 0) << next.counter;
   }
 }
 
@@ -294,7 +342,7 @@ TEST_F(FrameRoadTest, BoundedWaitOnAnEmptyQueue) {
   EXPECT_EQ(Get(frame, 400'000), kTimeout);
   const double ms = MsSince(start);
   EXPECT_GE(ms, 35.0);
-  EXPECT_LT(ms, 500.0);
+  EXPECT_LT(ms, 10'000.0);  // bounded (how soon after its time depends on the machine's load)
 }
 
 TEST_F(FrameRoadTest, VisualBasicWaitsReachTheDevice) {
@@ -310,44 +358,47 @@ TEST_F(FrameRoadTest, VisualBasicWaitsReachTheDevice) {
   }
 }
 
+// The device's clock is the test's: it stands while the device is silent,
+// so every frame then is a no-signal frame, until the clock passes the
+// device's resume.
 TEST_F(FrameRoadTest, NoSignalFramesWhileTheDeviceIsSilent) {
   constexpr int kDeviceFrames = 5;
-  Open(u"format=PAL stop_after=5 resume_after_msec=1500");
+  Open(u"format=PAL stop_after=5 resume_after_msec=1500 clock=manual");
   ComPtr<IZTFrame> frame;
   for (int i = 0; i < kDeviceFrames; ++i) {
+    if (i > 0) Switch(u"advance_usec", u"40000");
     ASSERT_EQ(Get(frame), S_OK);
     EXPECT_FALSE(Facts(frame.Get()).noSignal);
   }
-  auto start = Clock::now();
+  Switch(u"advance_usec", u"40000");  // the sixth frame's time: the device is silent
   ASSERT_EQ(Get(frame), S_OK);
   FrameFacts f = Facts(frame.Get());
   EXPECT_TRUE(f.noSignal);
   EXPECT_EQ(f.time.eFFlags & eKFF_Break, eKFF_Break);  // another time line
-  EXPECT_LT(MsSince(start), kSlowBuild ? 2000.0 : 160.0 + 40.0 + 300.0);
   EXPECT_EQ(f.props.vidProps.nWidth, 720);  // the last device frame's format
-  // Paced at the format's rate until the device resumes, then device frames.
-  int noSignal = 1;
-  start = Clock::now();
-  double lastNoSignal = 0;
+  // Paced at the format's rate while the device stays silent: 25 frames a
+  // second at most (a loaded machine only makes them later).
+  const auto start = Clock::now();
+  constexpr int kNoSignalFrames = 10;
+  for (int i = 0; i < kNoSignalFrames; ++i) {
+    ASSERT_EQ(Get(frame), S_OK);
+    EXPECT_TRUE(Facts(frame.Get()).noSignal) << i;
+  }
+  EXPECT_GT(MsSince(start), (kNoSignalFrames - 1) * 40.0 * 0.6);
+  // The device resumes once its clock is past 1.5 s of silence: device
+  // frames again, the first after the gap with a break.
+  Switch(u"advance_usec", u"1500000");
   bool resumed = false;
   for (int i = 0; i < 200 && !resumed; ++i) {
     ASSERT_EQ(Get(frame), S_OK);
     f = Facts(frame.Get());
-    if (f.noSignal) {
-      ++noSignal;
-      lastNoSignal = MsSince(start);
-    } else {
+    if (!f.noSignal) {
       resumed = true;
       EXPECT_GE(f.counter, static_cast<uint32_t>(kDeviceFrames));
       EXPECT_EQ(f.time.eFFlags & eKFF_Break, eKFF_Break);
     }
   }
   EXPECT_TRUE(resumed);
-  const double rate = noSignal / ((lastNoSignal + 40.0) / 1000.0);
-  EXPECT_GT(rate, 25.0 * 0.6);
-  EXPECT_LT(rate, 25.0 * 1.6);
-  // Device frames again within about a second of the resume.
-  EXPECT_LT(MsSince(start), 1500.0 + 1500.0);
 }
 
 TEST_F(FrameRoadTest, QueueFormDeviceAndItsNoSignalWatch) {
@@ -377,17 +428,63 @@ TEST_F(FrameRoadTest, SilentDeviceWithoutNoSignalAndALostDevice) {
   EXPECT_EQ(Get(frame, 400'000), kTimeout);
   ASSERT_EQ(device->DeviceClose(), S_OK);
 
+  // The input thread's pauses between tries are held by the test: a try
+  // is let through only when the test says so, so the count of the
+  // device's reads per try does not depend on how soon the thread runs.
+  struct Pauses {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<DWORD> asked;
+    size_t released = 0;
+    bool open = false;  // every pause passes at once
+  };
+  auto pauses = std::make_shared<Pauses>();
+  live->SetInputRetryPause([pauses](DWORD ms) {
+    std::unique_lock lock(pauses->lock);
+    pauses->asked.push_back(ms);
+    const size_t mine = pauses->asked.size();
+    pauses->changed.notify_all();
+    pauses->changed.wait(lock, [&] { return pauses->open || pauses->released >= mine; });
+  });
+  auto openPauses = [pauses] {
+    std::lock_guard lock(pauses->lock);
+    pauses->open = true;
+    pauses->changed.notify_all();
+  };
+  struct OpenAtExit {
+    std::function<void()> f;
+    ~OpenAtExit() { f(); }
+  } openAtExit{openPauses};
+  auto awaitPause = [pauses](size_t n) {
+    std::unique_lock lock(pauses->lock);
+    return pauses->changed.wait_for(lock, std::chrono::seconds(20), [&] { return pauses->asked.size() >= n; });
+  };
   Set(u"input.buffers", u"2");
   Open(u"format=PAL lose_after=1");
   ASSERT_EQ(Get(frame), S_OK);
   EXPECT_EQ(Get(frame, 2'000'000), kTimeout);  // the input thread meets the loss
-  const int64_t before = DeviceWaitNumber(u"wait_count");
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  const int64_t tries = DeviceWaitNumber(u"wait_count") - before;
-  EXPECT_GE(tries, 3);
-  EXPECT_LE(tries, 40);  // it retries every 20 ms or so, never spinning
-
+  ASSERT_TRUE(awaitPause(1));
+  int64_t reads = DeviceWaitNumber(u"wait_count");
+  for (size_t k = 1; k <= 5; ++k) {
+    {
+      std::lock_guard lock(pauses->lock);
+      pauses->released = k;
+      pauses->changed.notify_all();
+    }
+    ASSERT_TRUE(awaitPause(k + 1)) << k;
+    // One read of the device per try, then a pause: it never spins.
+    const int64_t now = DeviceWaitNumber(u"wait_count");
+    EXPECT_EQ(now - reads, 1) << k;
+    reads = now;
+  }
+  {
+    std::lock_guard lock(pauses->lock);
+    for (DWORD ms : pauses->asked) EXPECT_EQ(ms, 20u);
+  }
+  openPauses();
   ASSERT_EQ(device->DeviceClose(), S_OK);
+  EXPECT_FALSE(live->InputThreadRunning());
+  live->SetInputRetryPause(nullptr);
   Set(u"input.buffers", u"0");
   Open(u"format=PAL lose_after=1");
   ASSERT_EQ(Get(frame), S_OK);
@@ -976,14 +1073,20 @@ TEST_F(FrameRoadThreaded, ConcurrentPullsAndReleaseWhileRunning) {
       }
     });
   }
+  std::atomic<bool> changed{false};
   threads.emplace_back([&] {
     for (int i = 0; i < 6 && !stop.load(); ++i) {
       Text n(u"input.buffers"), v(i % 2 ? u"2" : u"0");
       props->PropsSet(n, v);
       std::this_thread::sleep_for(std::chrono::milliseconds(150));
     }
+    changed = true;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  // Until every change was made and the pullers took a few frames (their
+  // number in a wall-clock time would depend on the machine's load).
+  const auto deadline = Clock::now() + std::chrono::seconds(60);
+  while ((!changed.load() || frames.load() <= 10) && Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   stop = true;
   for (auto& t : threads) t.join();
   EXPECT_GT(frames.load(), 10);
@@ -1177,8 +1280,12 @@ TEST_F(FrameRoadAudioThreaded, MissingLtcEndpointSwitchesLtcOff) {
   SysFreeString(value);
 }
 
-// No video reader, external audio from an endpoint: frames of that audio alone.
+// No video reader, external audio from an endpoint: frames of that audio
+// alone, paced by the capture. The endpoint's clock is the test's: each
+// frame comes once the clock has brought its 20 ms, and a frame whose audio
+// the clock has not brought gets none.
 TEST_F(FrameRoadAudioThreaded, AudioOnlyFramesOfTheExternalAudio) {
+  null_audio::UseManualClock(true);
   AddCapture(u"{ext}", u"Ext", true);
   int32_t count = 0;
   ASSERT_EQ(device->DeviceGetCount(eZTDT_ExtAudio, &count), S_OK);
@@ -1192,9 +1299,27 @@ TEST_F(FrameRoadAudioThreaded, AudioOnlyFramesOfTheExternalAudio) {
   ASSERT_GT(index, 0);
   ASSERT_EQ(device->DeviceSet(eZTDT_ExtAudio, index, nullptr), S_OK);
   Open(u"format=PAL empty=1");
-  int withTone = 0;
-  const auto start = Clock::now();
-  for (int i = 0; i < 25; ++i) {
+  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  while (null_audio::StartCount(u"{ext}") < 1 && Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_GE(null_audio::StartCount(u"{ext}"), 1);
+  // The clock moves in 10 ms steps, each once the capture has taken the last.
+  int64_t advanced = 0;  // samples of clock time since the capture started
+  auto lead = [&](int64_t samples) {
+    while (advanced < samples) {
+      const int64_t before = null_audio::CapturedFrames(u"{ext}");
+      null_audio::AdvanceClock(100000);
+      advanced += 480;
+      while (null_audio::CapturedFrames(u"{ext}") < before + 480 && Clock::now() < deadline + std::chrono::seconds(40))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      ASSERT_GE(null_audio::CapturedFrames(u"{ext}"), before + 480);
+    }
+  };
+  struct Taken {
+    int32_t samples = 0;
+    int peak = 0;
+  };
+  auto take = [&](int i, Taken* taken) {
     ComPtr<IZTFrame> frame;
     ASSERT_EQ(Get(frame), S_OK) << i;
     ZT_FRAME_INFO info{};
@@ -1204,14 +1329,32 @@ TEST_F(FrameRoadAudioThreaded, AudioOnlyFramesOfTheExternalAudio) {
     EXPECT_EQ(info.mTime.rtEndTime, (i + 1) * 200'000LL);
     EXPECT_EQ(info.mTime.eFFlags, i == 0 ? eKFF_Live_Break : eKFF_Live);
     const auto* s = reinterpret_cast<const int16_t*>(static_cast<intptr_t>(info.lpAudio));
-    int peak = 0;
+    taken->samples = info.lAudioSamples;
     for (int32_t k = 0; s && k < info.lAudioSamples * info.avProps.audProps.nChannels; ++k)
-      peak = std::max(peak, std::abs(static_cast<int>(s[k])));
-    if (info.lAudioSamples == 960 && peak > 12000) ++withTone;
+      taken->peak = std::max(taken->peak, std::abs(static_cast<int>(s[k])));
+  };
+  // The first frame starts the line collecting and keeps its silence.
+  Taken first;
+  take(0, &first);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(first.peak, 0);
+  // Then each frame takes the 20 ms the clock brought for it.
+  for (int i = 1; i < 25; ++i) {
+    lead(int64_t{i} * 960);
+    if (HasFatalFailure()) return;
+    Taken t;
+    take(i, &t);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(t.samples, 960) << i;
+    EXPECT_GT(t.peak, 12000) << i;
   }
-  EXPECT_GE(withTone, 20);
-  // Paced by the capture: 25 frames of 20 ms take about half a second.
-  EXPECT_GT(MsSince(start), 25 * 20 * 0.5);
+  // The clock stands: the next frame waits its second for audio, then comes without it.
+  const auto start = Clock::now();
+  Taken last;
+  take(25, &last);
+  EXPECT_GE(MsSince(start), 900.0);
+  EXPECT_EQ(last.samples, 960);
+  EXPECT_EQ(last.peak, 0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <ltc.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "core_module_stand_in/frame_test_support.h"
 #include "fake_devices.h"
 #include "live/live_source.h"
+#include "support/blocked_threads.h"
 #include "support/props_test_nodes.h"
 #include "support/temp_registry.h"
 
@@ -169,17 +171,24 @@ TEST_F(LtcCaptureThreaded, CreateAndStartRefusals) {
 TEST_F(LtcCaptureThreaded, WaitsEndAtOnceAfterTheirTimeOrOnClose) {
   K_TIMECODE tc{};
   auto t0 = std::chrono::steady_clock::now();
+  // No wait: S_FALSE at once (a timed wait that ran out answers ERROR_TIMEOUT).
   EXPECT_EQ(m_ltc->WaitLtcTimecode(25, &tc, 0, nullptr), S_FALSE);
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
   t0 = std::chrono::steady_clock::now();
   EXPECT_EQ(m_ltc->WaitLtcTimecode(25, &tc, 400000, nullptr), HRESULT_FROM_WIN32(ERROR_TIMEOUT));
   const auto waited = std::chrono::steady_clock::now() - t0;
   EXPECT_GE(waited, std::chrono::milliseconds(35));
-  EXPECT_LT(waited, std::chrono::milliseconds(5000));
+  EXPECT_LT(waited, std::chrono::seconds(10));
   // A waiter without limit wakes when the capture closes, with nothing read.
+  // The close comes once it waits.
   HRESULT result = E_FAIL;
-  std::thread waiter([&] { result = m_ltc->WaitLtcTimecode(25, &tc, -1, nullptr); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::atomic<pid_t> waiterId{0};
+  std::thread waiter([&] {
+    waiterId = test_support::ThisThreadId();
+    result = m_ltc->WaitLtcTimecode(25, &tc, -1, nullptr);
+  });
+  while (waiterId.load() == 0) std::this_thread::yield();
+  EXPECT_TRUE(test_support::AwaitThreadsBlocked({waiterId.load()}));
   m_ltc->Close(false);
   waiter.join();
   EXPECT_EQ(result, S_FALSE);

@@ -227,6 +227,13 @@ class TestPatternDevice : public ::testing::Test {
     const std::string text = ReadBack(name);
     return text.empty() ? -1 : std::stoll(text);
   }
+  // Moves a device of clock=manual on by that many microseconds.
+  void Advance(const char16_t* usec) {
+    BSTR n = SysAllocString(u"advance_usec"), v = SysAllocString(usec);
+    EXPECT_EQ(props->PropsSet(n, v), S_OK);
+    SysFreeString(n);
+    SysFreeString(v);
+  }
 
   TempRegistry registry;
   ComPtr<IKLiveDevice> device;
@@ -341,8 +348,9 @@ class SharedTestPatternThreaded : public ::testing::Test {
     SetModuleFileNameForTests(Utf8ToUtf16(std::string(ZT_MODULE_DIR) + "/ZTMedia.so").c_str());
   }
   void TearDown() override {
-    // The server ends a while after its last client: no test leaves one behind.
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    // The server ends a while after its last client: no test leaves one
+    // behind (a sanitizer's server on a loaded machine may take a while).
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (Running() && std::chrono::steady_clock::now() < limit)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_FALSE(Running());
@@ -414,16 +422,21 @@ TEST_F(TestPatternDeviceThreaded, RemovingAReaderEndsItsWaitingRead) {
   } cases[] = {{u"format=PAL stop_after=2", true, 2, true},     // stopped
                {u"format=PAL late_msec=60000", true, 0, false},  // paced: the next frame is far off
                {u"format=PAL", false, 0, true}};                // not open yet
+  // The device's clock stands but where the test moves it: both readers
+  // join at frame 0 however long the test takes between the steps.
   for (const Case& c : cases) {
     SCOPED_TRACE(Utf16ToUtf8(c.switches));
     TearDown();
     SetUp();
-    Choose(c.switches);
+    Choose((std::u16string(c.switches) + u" clock=manual").c_str());
     if (c.open) Open();
     const int64_t id = AddReader();
     int64_t other = AddReader();
     int64_t own = id;
-    for (int i = 0; i < c.framesFirst; ++i) ASSERT_EQ(Read(own, nullptr), S_OK);
+    for (int i = 0; i < c.framesFirst; ++i) {
+      if (i > 0) Advance(u"40000");
+      ASSERT_EQ(Read(own, nullptr), S_OK);
+    }
     std::atomic<int> frames{0};
     HRESULT result = E_FAIL;
     int64_t waiterId = id;

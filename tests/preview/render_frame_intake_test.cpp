@@ -31,7 +31,7 @@ namespace {
 using namespace XMLParse;
 
 template <class Fn>
-bool Eventually(Fn fn, int ms = 5000) {
+bool Eventually(Fn fn, int ms = 20000) {
   for (int i = 0; i < ms; ++i) {
     if (fn()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

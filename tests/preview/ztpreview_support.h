@@ -34,7 +34,7 @@ inline IZTFactory* CoreFactory() {
 }
 
 template <class Fn>
-bool Eventually(Fn fn, int ms = 5000) {
+bool Eventually(Fn fn, int ms = 20000) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (!fn()) {
     if (std::chrono::steady_clock::now() > end) return false;

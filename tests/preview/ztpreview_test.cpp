@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
@@ -9,6 +10,7 @@
 #include "audio/device_list.h"
 #include "device_stand_ins/audio/direct_sound_testing.h"
 #include "device_stand_ins/d3d9/d3d9_testing.h"
+#include "platform/base/file_time.h"
 #include "platform/registry/registry.h"
 #include "ztpreview_support.h"
 
@@ -568,14 +570,30 @@ TEST_F(Preview, DirectSoundBufferLengthFromHostText) {
   }
 }
 
+// A pacing counter that moves only by the holds it is asked for.
+class HoldRecorder : public RateTimeSource {
+ public:
+  int64_t Counter() override { return m_now; }
+  DWORD Hold(int64_t units, const HANDLE*) override {
+    m_holds.push_back(units);
+    m_now += units;
+    return 0;
+  }
+  int64_t m_now = 1'000'000'000;
+  std::vector<int64_t> m_holds;
+};
+
 TEST_F(Preview, RateControlHoldsVideoOnlyCallersToTheFrameTimes) {
   for (const bool paced : {true, false}) {
-    ComPtr<IKPreview> preview = Create();
+    SCOPED_TRACE(paced);
+    CCoZTPreview* object = nullptr;
+    ComPtr<IKPreview> preview = Create(&object);
+    HoldRecorder clock;
+    object->PacingClock().SetTimeSource(&clock);
     ComPtr<IZTProps> props = PropsOf(preview.Get());
     ComPtr<IZTReceiver> receiver = QueryAs<IZTReceiver>(preview.Get());
     Set(props.Get(), u"rate_control", paced ? u"true" : u"false");
     preview->PreviewEnable(nullptr, 0, 0);
-    const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 8; ++i) {
       ComPtr<IZTFrame> frame = MakeFrame(true, 0);
       K_TIME t{};
@@ -584,17 +602,28 @@ TEST_F(Preview, RateControlHoldsVideoOnlyCallersToTheFrameTimes) {
       frame->ZTTimeSet(&t);
       EXPECT_EQ(receiver->ReceiverFramePut(frame.Get(), 0, nullptr), 0x00040258);
     }
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    // Seven intervals of 40 ms at least; unpaced the calls return at once (a generous bound).
+    // Paced, the callers were held for seven intervals of 40 ms at least;
+    // unpaced, never.
+    int64_t held = 0;
+    for (int64_t h : clock.m_holds) held += h;
     if (paced) {
-      EXPECT_GE(ms, 250.0);
+      EXPECT_GE(held, 7 * 400'000);
     } else {
-      EXPECT_LT(ms, 250.0);
+      EXPECT_TRUE(clock.m_holds.empty());
     }
+    receiver = nullptr;
+    props = nullptr;
+    preview = nullptr;
   }
 }
 
 TEST_F(Preview, ArrivalRateOverTheLastFrames) {
+  // The intake stamps arrivals on the system clock: here the test's, 40 ms a frame.
+  static std::atomic<int64_t> now{133'000'000'000'000'000};
+  SetSystemTimeSourceForTesting([] { return now.load(); });
+  struct Restore {
+    ~Restore() { SetSystemTimeSourceForTesting(nullptr); }
+  } restore;
   CCoZTPreview* object = nullptr;
   ComPtr<IKPreview> preview = Create(&object);
   ComPtr<IZTReceiver> receiver = QueryAs<IZTReceiver>(preview.Get());
@@ -602,18 +631,19 @@ TEST_F(Preview, ArrivalRateOverTheLastFrames) {
   Set(props.Get(), u"rate_control", u"false");
   preview->PreviewEnable(nullptr, 0, 0);  // nothing shown: only the intake's own time counts
   std::vector<double> rates;
-  auto next = std::chrono::steady_clock::now();
   for (int i = 0; i < 4; ++i) {
-    std::this_thread::sleep_until(next);
-    next += std::chrono::milliseconds(40);
     receiver->ReceiverFramePut(MakeFrame(true, 0).Get(), 0, nullptr);
     rates.push_back(PropsGetDouble(object->Stats(), u"fps_in", -2.0));
+    now += 400'000;
   }
   // The first arrival is stamped twice: k / (k - 1) times the rate after the k-th frame.
   EXPECT_EQ(rates[0], -1.0);
-  EXPECT_NEAR(rates[1], 50.0, 12.0);
-  EXPECT_NEAR(rates[2], 37.5, 8.0);
-  EXPECT_NEAR(rates[3], 25.0 * 4 / 3, 6.0);
+  EXPECT_DOUBLE_EQ(rates[1], 50.0);
+  EXPECT_DOUBLE_EQ(rates[2], 37.5);
+  EXPECT_DOUBLE_EQ(rates[3], 25.0 * 4 / 3);
+  receiver = nullptr;
+  props = nullptr;
+  preview = nullptr;
 }
 
 TEST_F(Preview, CropTextsNeverFailTheFrame) {

@@ -166,8 +166,46 @@ TEST(PaceFrameTime, BreakOnlyForAFreshAnchorAndPauseKept) {
   EXPECT_EQ(out.eFFlags, 0x10);
 }
 
+// A counter that moves only when the test or a hold moves it; it keeps
+// the holds it was asked for. A hold ends at its time, or at once when the
+// cancel event is already signalled.
+class DrivenClock : public RateTimeSource {
+ public:
+  int64_t Counter() override { return m_now; }
+  DWORD Hold(int64_t units, const HANDLE* cancel) override {
+    m_holds.push_back(units);
+    if (cancel && WaitForSingleObject(*cancel, 0) == WAIT_OBJECT_0) return kPaceCancelled;
+    m_now += units;
+    return kPaceDue;
+  }
+  int64_t m_now = 1'000'000'000;
+  std::vector<int64_t> m_holds;
+};
+
 // Pacing as a producer sees it: stamps handed in as fast as possible.
 TEST(PaceFrame, TwentyFiveFramesASecondComeOutFortyMillisecondsApart) {
+  KRateTimer timer;
+  DrivenClock clock;
+  timer.SetTimeSource(&clock);
+  K_VID_PROPS props{};
+  props.dblRate = 25.0;
+  std::vector<int64_t> returned;
+  for (int i = 0; i < 12; ++i) {
+    const K_TIME t = Stamp(i * 400000LL, (i + 1) * 400000LL);
+    EXPECT_EQ(PaceFrame(&timer, &props, &t, nullptr, 0), kPaceDue);
+    returned.push_back(clock.m_now);
+  }
+  // The first frame anchors the clock and is held for its own duration, so
+  // the second, due at its end, comes at once; then one every 40 ms.
+  EXPECT_EQ(returned[0], 1'000'000'000 + 400000);
+  for (size_t i = 1; i < returned.size(); ++i) EXPECT_EQ(returned[i] - returned[0], int64_t(i - 1) * 400000) << i;
+  ASSERT_EQ(clock.m_holds.size(), 11u);
+  for (int64_t hold : clock.m_holds) EXPECT_EQ(hold, 400000);
+}
+
+// The same on the real counter and waitable timer: the holds are at least
+// their time (the machine's load can only make them longer).
+TEST(PaceFrame, RealTimerHoldsFramesForTheirTime) {
   KRateTimer timer;
   K_VID_PROPS props{};
   props.dblRate = 25.0;
@@ -177,36 +215,35 @@ TEST(PaceFrame, TwentyFiveFramesASecondComeOutFortyMillisecondsApart) {
     EXPECT_EQ(PaceFrame(&timer, &props, &t, nullptr, 0), kPaceDue);
     returned.push_back(Steady::now());
   }
-  const double mean = Ms(returned.back() - returned.front()) / 11;
-  EXPECT_GT(mean, 30.0);
-  EXPECT_LT(mean, 60.0);
+  EXPECT_GT(Ms(returned.back() - returned.front()) / 11, 30.0);
 }
 
 TEST(PaceFrame, LateFramesReturnAtOnceAndJumpsReanchor) {
   KRateTimer timer;
+  DrivenClock clock;
+  timer.SetTimeSource(&clock);
   K_VID_PROPS props{};
   props.dblRate = 25.0;
   int64_t stamp = 0;
+  // The clock time the frame of that start was held for.
   auto pace = [&](int64_t start) {
     const K_TIME t = Stamp(start, start + 400000);
-    const auto before = Steady::now();
+    const int64_t before = clock.m_now;
     EXPECT_EQ(PaceFrame(&timer, &props, &t, nullptr, 0), kPaceDue);
-    return Ms(Steady::now() - before);
+    return clock.m_now - before;
   };
   for (int i = 0; i < 3; ++i, stamp += 400000) pace(stamp);
-  std::this_thread::sleep_for(300ms);
-  EXPECT_LT(pace(stamp), 30.0);  // 260 ms late: no wait, not even the 40 ms hold
+  clock.m_now += 3'000'000;  // the producer was away for 300 ms
+  EXPECT_EQ(pace(stamp), 0);  // 260 ms late: no wait, not even the 40 ms hold
   stamp += 400000;
   // A jump of 50 s in the stamps re-anchors at the expected time: no stall.
   stamp += 500'000'000;
-  EXPECT_LT(pace(stamp), 200.0);
+  EXPECT_LE(pace(stamp), 400000);
   // A producer that switched rate control off and on again (the clock reset
   // to 2^31) is held for one frame, not for the distance.
   timer.SetTime(2147483648LL);
   stamp += 400000;
-  const double held = pace(stamp);
-  EXPECT_GT(held, 20.0);
-  EXPECT_LT(held, 500.0);
+  EXPECT_EQ(pace(stamp), 400000);
 }
 
 TEST(PaceFrame, CancelEventEndsTheWait) {
@@ -216,9 +253,9 @@ TEST(PaceFrame, CancelEventEndsTheWait) {
   KRateTimer& timer = *owned;
   HANDLE cancel = CreateEventW(nullptr, TRUE, TRUE, nullptr);
   const K_TIME t = Stamp(0, 5'000'000);  // the first frame is held for its 500 ms
-  const auto before = Steady::now();
+  // The real timer: the signalled cancel ends the hold (a hold that ran its
+  // time would answer kPaceDue).
   EXPECT_EQ(PaceFrame(&timer, nullptr, &t, &cancel, 0), kPaceCancelled);
-  EXPECT_LT(Ms(Steady::now() - before), 250.0);
   EXPECT_EQ(PaceFrame(&timer, nullptr, nullptr, &cancel, 0), static_cast<DWORD>(E_INVALIDARG));
   CloseHandle(cancel);
   EXPECT_EQ(owned->Release(), 0u);

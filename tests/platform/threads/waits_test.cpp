@@ -9,6 +9,7 @@
 #include "platform/threads/event.h"
 #include "platform/threads/thread.h"
 #include "platform/threads/waitable_timer.h"
+#include "support/blocked_threads.h"
 
 namespace {
 
@@ -188,19 +189,28 @@ TEST(Thread, HandleClosedWhileRunningIsSafe) {
   CloseHandle(gate);
 }
 
-// Many waiters on one auto-reset event: every SetEvent lets exactly one through.
+// Many waiters on one manual-reset event set and reset at once: every
+// waiter already waiting is released.
 TEST(WaitThreaded, ManualResetEventReleasesEveryWaiterEvenWhenResetAtOnce) {
   HANDLE e = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   HANDLE other = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   std::atomic<int> released{0};
+  std::atomic<int> started{0};
+  std::vector<pid_t> tids(3);
   std::vector<std::thread> waiters;
   for (int i = 0; i < 3; ++i) {
     waiters.emplace_back([&, i] {
+      tids[static_cast<size_t>(i)] = test_support::ThisThreadId();
+      ++started;
       const HANDLE handles[2] = {i == 0 ? other : e, e};
-      if (WaitForMultipleObjects(2, handles, FALSE, 5000) != WAIT_TIMEOUT) ++released;
+      if (WaitForMultipleObjects(2, handles, FALSE, 30000) != WAIT_TIMEOUT) ++released;
     });
   }
-  std::this_thread::sleep_for(Ms(100));
+  // The set must find them waiting: on with it once all three sleep in their wait.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (started.load() < 3 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(Ms(1));
+  EXPECT_EQ(started.load(), 3);
+  EXPECT_TRUE(test_support::AwaitThreadsBlocked(tids));
   SetEvent(e);
   ResetEvent(e);
   for (auto& t : waiters) t.join();

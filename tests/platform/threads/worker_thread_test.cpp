@@ -158,8 +158,10 @@ TEST(WorkerThreadThreaded, QuitWhileStoppingEndsThePumpedWaitAtOnce) {
   PostQuitMessage(4);
   const auto start = std::chrono::steady_clock::now();
   // The stop gives up at the quit and the thread, never terminated, keeps running.
-  EXPECT_EQ(StopThread(&o.worker, 10000, true, true), HRESULT_FROM_WIN32(ERROR_TIMEOUT));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  // A time-out long beside any delay of a loaded machine: ending within its
+  // half means the quit ended it.
+  EXPECT_EQ(StopThread(&o.worker, 60000, true, true), HRESULT_FROM_WIN32(ERROR_TIMEOUT));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
   EXPECT_EQ(WorkerThreadState(&o.worker), 2);
   MSG msg;
   ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
@@ -174,8 +176,8 @@ TEST(WorkerThreadThreaded, QuitWhilePumpingIsRepostedAndEndsTheWait) {
   HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   PostQuitMessage(9);
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(WaitWithMessagePump(never, 5000, true), S_FALSE);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+  EXPECT_EQ(WaitWithMessagePump(never, 60000, true), S_FALSE);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);  // the quit ended it, not the time-out
   MSG msg;
   ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
   EXPECT_EQ(msg.message, WM_QUIT);

@@ -54,7 +54,8 @@ TEST(KWindowBaseOnX11Threaded, AKeySentToTheWindowReachesTheHost) {
     w.m_hWndForward.store(hostHwnd);
     sendKey(XK_a);
     bool arrived = false;
-    for (int i = 0; i < 3000 && !arrived; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!arrived && std::chrono::steady_clock::now() < deadline) {
       while (XPending(dpy) > 0) {
         XEvent got;
         XNextEvent(dpy, &got);

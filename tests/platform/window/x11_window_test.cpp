@@ -23,7 +23,8 @@ using namespace window_test;
 
 template <class Fn>
 bool Eventually(Fn fn) {
-  for (int i = 0; i < 3000; ++i) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
     if (fn()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
