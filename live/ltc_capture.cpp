@@ -135,6 +135,10 @@ HRESULT KCaptureLTC::StartLtcCapture(const OLECHAR* name) {
   LtcDecoderReset();
   const HRESULT hr = Start(name, nullptr, nullptr, &KCaptureLTC::PacketCallback, this);
   SysFreeString(fallback);
+  if (SUCCEEDED(hr)) {
+    CriticalSectionLock lock(m_captureLock);
+    m_bCapturing = true;
+  }
   return hr;
 }
 
@@ -227,7 +231,7 @@ HRESULT KCaptureLTC::WaitLtcTimecode(double rate, K_TIMECODE* timecode, int64_t 
     CriticalSectionLock lock(m_captureLock);
     m_heldRate = rate;
     const HRESULT hr = ReadLtcTimecode(timecode);
-    if (hr == S_OK || maxWait == 0) return hr;
+    if (hr == S_OK || maxWait == 0 || (maxWait < 0 && !m_bCapturing)) return hr;
     ResetEvent(m_hTimecode);
   }
   DWORD woke;
@@ -250,6 +254,7 @@ void KCaptureLTC::Close(bool) {
   // The thread stops first: its callback takes the capture lock.
   KCaptureWASAPI::Close(false);
   CriticalSectionLock lock(m_captureLock);
+  m_bCapturing = false;
   SetEvent(m_hTimecode);
   LtcDecoderReset();
   m_heldRate = 0.0;

@@ -28,7 +28,9 @@ class KCaptureLTC : public KCaptureWASAPI<KCaptureLTC>, public AutoObjBase<KCapt
   HRESULT StartLtcCapture(const OLECHAR* name);
   // S_OK with *timecode read; S_FALSE when none was waiting and maxWait is 0;
   // HRESULT_FROM_WIN32(ERROR_TIMEOUT) when the wait ran out. maxWait is in
-  // 100-ns units, below 0 without limit. *value (may be null) is set to 0.
+  // 100-ns units, below 0 without limit; a wait without limit while nothing
+  // is captured (closed, or never started) answers S_FALSE at once, since no
+  // timecode can come. *value (may be null) is set to 0.
   HRESULT WaitLtcTimecode(double rate, K_TIMECODE* timecode, int64_t maxWait, int64_t* value);
   // Stops the capture, wakes a waiter, drops the decoder and the held rate.
   // The flag changes nothing.
@@ -67,6 +69,7 @@ class KCaptureLTC : public KCaptureWASAPI<KCaptureLTC>, public AutoObjBase<KCapt
     K_TIMECODE pairSecond{};
   } m_holder;
   double m_heldRate = 0.0;  // the rate the waiter last asked for; 0 when none
+  bool m_bCapturing = false;  // started and not closed since, under the capture lock
   HANDLE m_hTimecode = nullptr;  // manual reset
   HANDLE m_hWaitTimer = nullptr;  // manual reset
 };

@@ -179,19 +179,28 @@ TEST_F(LtcCaptureThreaded, WaitsEndAtOnceAfterTheirTimeOrOnClose) {
   const auto waited = std::chrono::steady_clock::now() - t0;
   EXPECT_GE(waited, std::chrono::milliseconds(35));
   EXPECT_LT(waited, std::chrono::seconds(10));
-  // A waiter without limit wakes when the capture closes, with nothing read.
-  // The close comes once it waits.
+  // Nothing captured: a wait without limit has nothing to wait for.
+  EXPECT_EQ(m_ltc->WaitLtcTimecode(25, &tc, -1, nullptr), S_FALSE);
+  // A waiter without limit on a running capture of silence wakes when the
+  // capture closes, with nothing read. The close comes once it waits.
+  UseManualClock(true);
+  AddLtcEndpoint(u"{ltc-silent}", u"LTC Silent", FloatFormat(2, 48000), std::vector<float>(9600, 0.0f));
+  LtcRef silent;  // a capture of its own: a capture keeps the endpoint list it first read
+  ASSERT_EQ(KCaptureLTC::Create(&silent.p), S_OK);
+  ASSERT_EQ(silent->StartLtcCapture(u"LTC Silent"), S_OK);
   HRESULT result = E_FAIL;
   std::atomic<pid_t> waiterId{0};
   std::thread waiter([&] {
     waiterId = test_support::ThisThreadId();
-    result = m_ltc->WaitLtcTimecode(25, &tc, -1, nullptr);
+    result = silent->WaitLtcTimecode(25, &tc, -1, nullptr);
   });
   while (waiterId.load() == 0) std::this_thread::yield();
   EXPECT_TRUE(test_support::AwaitThreadsBlocked({waiterId.load()}));
-  m_ltc->Close(false);
+  silent->Close(false);
   waiter.join();
   EXPECT_EQ(result, S_FALSE);
+  // One that starts after the close does not wait for ever.
+  EXPECT_EQ(silent->WaitLtcTimecode(25, &tc, -1, nullptr), S_FALSE);
 }
 
 // LTC made by libltc's encoder, played by a null endpoint, decoded by the
