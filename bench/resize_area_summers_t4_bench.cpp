@@ -107,6 +107,35 @@ const bool kRegistered = [] {
             });
         }
     }
+    // The whole-ratio kernel of 16-bit and float samples, 1920 x 1080 in
+    // X x X blocks, with tier 5's summers and with them less the block pass
+    // (what tier 5 ran before it had one).
+    const struct {
+        const char* name;
+        int32_t type, layout, bytes;
+    } wide[] = {{"U16Ch1", 1, 1, 2}, {"U16Ch4", 1, 4, 8}, {"F32Ch4", 2, 4, 16}, {"S16Ch1", 3, 1, 2}};
+    for (const auto& w : wide)
+        for (int32_t X = 2; X <= 4; ++X)
+            for (int pass = 0; pass < 2; ++pass) {
+                const std::string name = "AreaSummers/IntFactor" + std::string(w.name) + "_" + std::to_string(X) +
+                                         "to1" + (pass ? "_T5" : "_T5_scalar_pass");
+                benchmark::RegisterBenchmark(name.c_str(), [w, X, pass](benchmark::State& state) {
+                    static std::vector<uint8_t> src(static_cast<size_t>(kWidth) * 1080 * 16);
+                    AreaAverageSummers summers = AreaAverageSummers_T5;
+                    if (!pass)
+                        summers.blockRow = nullptr;
+                    const int32_t dstW = kWidth / X, dstH = 1080 / X;
+                    std::vector<uint8_t> dst(static_cast<size_t>(dstW) * dstH * w.bytes);
+                    std::vector<uint32_t> work(static_cast<size_t>(kWidth) * 4 + 16);
+                    for (auto _ : state) {
+                        ResizeAreaAverageIntFactorWith(summers, w.type, w.layout, src.data(), dst.data(),
+                                                       kWidth * w.bytes, dstW * w.bytes, dstW * X, dstW, dstH, 0, 0,
+                                                       0, 0, X, X, 1.0 / (X * X), w.layout, work.data());
+                        benchmark::DoNotOptimize(dst.data());
+                    }
+                    state.SetItemsProcessed(state.iterations() * dstW * dstH);
+                })->Unit(benchmark::kMillisecond);
+            }
     return true;
 }();
 

@@ -18,6 +18,12 @@ using WorkEntry = std::conditional_t<std::is_same_v<T, float>, float,
                                      std::conditional_t<std::is_same_v<T, int16_t>, int32_t, uint32_t>>;
 
 template <typename T>
+constexpr int32_t SampleTypeOf()
+{
+    return std::is_same_v<T, uint16_t> ? 1 : std::is_same_v<T, float> ? 2 : std::is_same_v<T, int16_t> ? 3 : 0;
+}
+
+template <typename T>
 void SumRows(const AreaAverageSummers& s, const uint8_t* row, int32_t step, int32_t width, int32_t rows,
              WorkEntry<T>* sums, int32_t layout, int32_t pixelStride)
 {
@@ -100,7 +106,15 @@ void AreaAverageIntFactor(const AreaAverageSummers& summers, const void* src, vo
         else
             PadIndexTableEdgesCh3(sums, srcCols, leftPad, rightPad, pixelStride);
 
-        for (int32_t k = 0; k < dstW; ++k)
+        int32_t done = 0;
+        if constexpr (!std::is_same_v<T, uint8_t>) {
+            if (summers.blockRow && layout != 3 && X >= 2 && X <= 4) {
+                // The pixels whose blocks need no repeat of the last entry.
+                const int32_t whole = static_cast<int32_t>(std::min<int64_t>(dstW, paddedCols / X));
+                done = summers.blockRow(sums, out, whole, X, layout, SampleTypeOf<T>(), areaScale);
+            }
+        }
+        for (int32_t k = done; k < dstW; ++k)
             for (int32_t c = 0; c < used; ++c) {
                 double v;
                 if constexpr (std::is_same_v<T, float>) {
@@ -123,7 +137,7 @@ void AreaAverageIntFactor(const AreaAverageSummers& summers, const void* src, vo
 
 const AreaAverageSummers AreaAverageSummersT0 = {
     SumRowsU8Ch1,  SumRowsU8Ch4,  SumRowsU8Ch3,  SumRowsU16Ch1, SumRowsU16Ch4, SumRowsU16Ch3, SumRowsS16Ch1,
-    SumRowsS16Ch4, SumRowsS16Ch3, SumRowsF32Ch1, SumRowsF32Ch4, SumRowsF32Ch3, SumBoxRowsTable, nullptr, nullptr,
+    SumRowsS16Ch4, SumRowsS16Ch3, SumRowsF32Ch1, SumRowsF32Ch4, SumRowsF32Ch3, SumBoxRowsTable, nullptr, nullptr, nullptr,
 };
 
 void ResizeAreaAverageIntFactorWith(const AreaAverageSummers& summers, int32_t sampleType, int32_t layout,

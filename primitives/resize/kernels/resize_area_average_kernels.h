@@ -75,10 +75,18 @@ using AreaGeneralFn = bool (*)(const void* src, void* dst, int32_t srcStep, int3
                                double areaScale, int32_t layout, int32_t pixelStride, int32_t sampleType,
                                void* buffer);
 
+// A tier's form of the integer-ratio kernel's block pass for 16-bit and
+// float samples (SampleTypeCode 1 to 3), layouts 1 and 4: the first results
+// of one destination row from its padded sum row, for `count` pixels whose
+// blocks of X columns all lie in it, giving the kernel's samples; returns
+// how many pixels it wrote, the kernel doing the rest.
+using AreaBlockRowFn = int32_t (*)(const void* sums, uint8_t* out, int32_t count, int32_t X, int32_t layout,
+                                   int32_t sampleType, double areaScale);
+
 // What a processor tier gives the integer-ratio kernels: its twelve row
 // summers (see resize_row_sums.h; each adds into the sum row), its table of
-// box summers and its 8-bit block kernel; and its general-ratio kernel (both
-// null in tier 0). The kernels
+// box summers, its 8-bit block kernel and its block pass for the wider
+// samples; and its general-ratio kernel (those three null in tier 0). The kernels
 // themselves are the same in every tier.
 struct AreaAverageSummers {
     void (*u8Ch1)(const void* src, int32_t srcStep, int32_t width, int32_t rows, uint32_t* sums);
@@ -97,6 +105,7 @@ struct AreaAverageSummers {
     const SumBoxRowsFn* boxTable;  // 16 entries, indexed as SumBoxRowsTable
     AreaBlocksU8Fn u8Blocks;
     AreaGeneralFn general;
+    AreaBlockRowFn blockRow;
 };
 
 extern const AreaAverageSummers AreaAverageSummersT0;

@@ -9,6 +9,7 @@
 #include "primitives/tiers/resize/resize_with_shift_tiers.h"
 #include "primitives/tiers/resize/area_blocks_u8.inl"
 #include "primitives/tiers/resize/area_general_u8.inl"
+#include "primitives/tiers/resize/area_block_row.inl"
 
 namespace {
 
@@ -166,5 +167,5 @@ constinit const AreaAverageSummers ZT_RWS_T(AreaAverageSummers) = {
     ZT_RWS_T(SumRowsU8Ch1),  ZT_RWS_T(SumRowsU8Ch4),  ZT_RWS_T(SumRowsU8Ch3),  ZT_RWS_T(SumRowsU16Ch1),
     ZT_RWS_T(SumRowsU16Ch4), ZT_RWS_T(SumRowsU16Ch3), ZT_RWS_T(SumRowsS16Ch1), ZT_RWS_T(SumRowsS16Ch4),
     ZT_RWS_T(SumRowsS16Ch3), ZT_RWS_T(SumRowsF32Ch1), ZT_RWS_T(SumRowsF32Ch4), ZT_RWS_T(SumRowsF32Ch3),
-    ZT_RWS_T(SumBoxRowsTable), AreaBlocksU8, AreaGeneralU8,
+    ZT_RWS_T(SumBoxRowsTable), AreaBlocksU8, AreaGeneralU8, AreaBlockRow,
 };

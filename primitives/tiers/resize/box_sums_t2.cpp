@@ -10,6 +10,7 @@
 #include "primitives/tiers/resize/resize_with_shift_tiers_t2.h"
 #include "primitives/tiers/resize/area_blocks_u8.inl"
 #include "primitives/tiers/resize/area_general_u8.inl"
+#include "primitives/tiers/resize/area_block_row.inl"
 
 namespace {
 
@@ -163,5 +164,5 @@ constinit const SumBoxRowsFn SumBoxRowsTable_T2[16] = {
 constinit const AreaAverageSummers AreaAverageSummers_T2 = {
     SumRowsU8Ch1_T2,  SumRowsU8Ch4_T2,  SumRowsU8Ch3_T2,  SumRowsU16Ch1_T2, SumRowsU16Ch4_T2, SumRowsU16Ch3_T2,
     SumRowsS16Ch1_T2, SumRowsS16Ch4_T2, SumRowsS16Ch3_T2, SumRowsF32Ch1_T2, SumRowsF32Ch4_T2, SumRowsF32Ch3_T2,
-    SumBoxRowsTable_T2, AreaBlocksU8, AreaGeneralU8,
+    SumBoxRowsTable_T2, AreaBlocksU8, AreaGeneralU8, AreaBlockRow,
 };

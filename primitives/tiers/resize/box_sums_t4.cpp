@@ -31,5 +31,5 @@ constinit const SumBoxRowsFn SumBoxRowsTable_T5[16] = {
 constinit const AreaAverageSummers AreaAverageSummers_T5 = {
     SumRowsU8Ch1_T5,  SumRowsU8Ch4_T5,  SumRowsU8Ch3_T5,    SumRowsU16Ch1_T5, SumRowsU16Ch4_T5,
     SumRowsU16Ch3_T5, SumRowsS16Ch1_T5, SumRowsS16Ch4_T5,   SumRowsS16Ch3_T5, SumRowsF32Ch1_T5,
-    SumRowsF32Ch4_T5, SumRowsF32Ch3_T5, SumBoxRowsTable_T5, AreaBlocksU8, AreaGeneralU8,
+    SumRowsF32Ch4_T5, SumRowsF32Ch3_T5, SumBoxRowsTable_T5, AreaBlocksU8, AreaGeneralU8, AreaBlockRow,
 };

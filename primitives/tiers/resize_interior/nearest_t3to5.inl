@@ -14,23 +14,34 @@ inline bool EverySecondColumn(const int32_t* colOffsets, int32_t width)
 }
 
 // Those rows: sixteen even bytes of 32 a step, by a mask and an unsigned
-// pack; no read past the last byte taken.
+// pack, two steps at a time; no read past the last byte taken. The row's
+// last sixteen (width > 16) come from one step that ends on that byte: its
+// second load starts a byte early and shifts down, and it rewrites what the
+// steps before it already stored with the same bytes.
 inline void NearestRowsEverySecondByte(const uint8_t* s, uint8_t* d, int32_t dstStep, int32_t width, int32_t height,
                                        const int32_t* rowOffsets, int32_t first)
 {
     const __m128i low = _mm_set1_epi16(0xff);
+    auto evens = [&](__m128i a, __m128i b) { return _mm_packus_epi16(_mm_and_si128(a, low), _mm_and_si128(b, low)); };
+    auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    auto store = [](uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); };
+    const int32_t last = width - 16;
     for (int32_t y = 0; y < height; ++y) {
         const uint8_t* row = s + rowOffsets[y] + first;
         uint8_t* out = d + static_cast<ptrdiff_t>(y) * dstStep;
         int32_t x = 0;
-        for (; x + 16 < width; x += 16) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 2 * x));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 2 * x + 16));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
-                             _mm_packus_epi16(_mm_and_si128(a, low), _mm_and_si128(b, low)));
+        for (; x + 32 < width; x += 32) {
+            const uint8_t* in = row + 2 * x;
+            const __m128i a = load(in), b = load(in + 16), c = load(in + 32), e = load(in + 48);
+            store(out + x, evens(a, b));
+            store(out + x + 16, evens(c, e));
         }
-        for (; x < width; ++x)
-            out[x] = row[2 * x];
+        if (x + 16 < width) {
+            store(out + x, evens(load(row + 2 * x), load(row + 2 * x + 16)));
+            x += 16;
+        }
+        if (x < width)
+            store(out + last, evens(load(row + 2 * last), _mm_srli_si128(load(row + 2 * last + 15), 1)));
     }
 }
 

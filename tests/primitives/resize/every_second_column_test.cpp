@@ -18,7 +18,9 @@ TEST(EverySecondColumnNearest, EqualsTierZero)
     const struct {
         int32_t width, first, broken;  // broken: the column moved one byte on, or -1
     } cases[] = {{16, 0, -1}, {17, 0, -1}, {32, 1, -1}, {33, 3, -1}, {47, 0, -1},
-                 {64, 2, -1}, {100, 0, 57}, {40, 1, 38}, {18, 0, 1}};
+                 {64, 2, -1}, {100, 0, 57}, {40, 1, 38}, {18, 0, 1}, {31, 0, -1}, {48, 1, -1},
+                 {49, 0, -1}, {63, 2, -1}, {65, 1, -1}, {96, 0, -1}, {97, 3, -1}, {960, 0, -1},
+                 {80, 0, 78}, {80, 0, 64}};
     for (const auto& c : cases) {
         const int32_t height = 3, rowBytes = c.first + 2 * c.width;  // one past the last byte read
         std::vector<int32_t> cols(static_cast<size_t>(c.width)), rows(height);
