@@ -86,9 +86,11 @@ void AreaAverageIntFactor(const AreaAverageSummers& summers, const void* src, vo
         // source, the rows inside in order, repeats of the last row read.
         // The rows read are those between the pads; a block past them (the
         // pads after the source may cover more than the last block) repeats
-        // the last one.
-        const int64_t first = j == 0 ? 0 : static_cast<int64_t>(j) * Y - topPad;
-        const int32_t copies = j == 0 ? topPad : 0;
+        // the last one, and a block inside the top pads (as tall as a block
+        // or taller) copies the first.
+        const int64_t blockTop = static_cast<int64_t>(j) * Y;
+        const int32_t copies = static_cast<int32_t>(std::clamp<int64_t>(topPad - blockTop, 0, Y));
+        const int64_t first = std::max<int64_t>(blockTop - topPad, 0);
         const int32_t m = Y - copies;
         const int32_t inOrder = static_cast<int32_t>(std::clamp<int64_t>(rowsRead - first, 0, m));
         for (int32_t i = 0; i < copies; ++i)

@@ -76,10 +76,6 @@ TEST(AreaBlockRow, TiersEqualTierZero)
                 for (int32_t ky = 1; ky <= 4; ++ky)
                     for (const auto& sh : shapes)
                         for (const double scaleCase : scales) {
-                            // Pads of a block or more above or below are
-                            // another case: the kernel wants them shorter.
-                            if (sh.topPad >= ky || sh.bottomPad >= ky)
-                                continue;
                             const int32_t bytes = SampleTypeBytes(type);
                             const int32_t srcCols = std::max(1, sh.dstW * kx - sh.leftPad - sh.rightPad) + sh.extraCols;
                             const int32_t srcRows = std::max(1, 3 * ky - sh.topPad - sh.bottomPad);

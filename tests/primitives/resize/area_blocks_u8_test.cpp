@@ -322,3 +322,22 @@ TEST(AreaAverageIntFactor, PadsPastTheLastBlockRepeatTheLastRow)
         EXPECT_EQ(std::vector<uint8_t>(tier, tier + 3), (std::vector<uint8_t>{25, 35, 35}));
     }
 }
+
+// Pads above the source as tall as a block or taller: every block inside
+// them copies the first row, and the first block below starts at the
+// source's first row (a read before it shows under the address checker).
+TEST(AreaAverageIntFactor, TallPadsAboveCopyTheFirstRow)
+{
+    const std::vector<uint8_t> src = {10, 10, 20, 20, 30, 30};
+    std::vector<uint32_t> work(64);
+    const std::vector<uint8_t> expected = {10, 10, 25};
+    uint8_t out[3] = {};
+    ResizeAreaAverageIntFactorU8Ch1(src.data(), out, 2, 1, 2, 1, 3, 3, 0, 0, 0, 2.0, 2.0, 0.25, work.data());
+    EXPECT_EQ(std::vector<uint8_t>(out, out + 3), expected);
+    for (const auto* s : {&AreaAverageSummers_T1, &AreaAverageSummers_T3, &AreaAverageSummers_T5}) {
+        uint8_t tier[3] = {};
+        ResizeAreaAverageIntFactorWith(*s, SampleTypeU8, 1, src.data(), tier, 2, 1, 2, 1, 3, 3, 0, 0, 0, 2.0, 2.0,
+                                       0.25, 1, work.data());
+        EXPECT_EQ(std::vector<uint8_t>(tier, tier + 3), expected);
+    }
+}
