@@ -18,19 +18,10 @@
 #include "primitives/resize/resize_types.h"
 #include "primitives/tiers/resize/resize_with_shift_t4.h"
 #include "primitives/tiers/resize/resize_with_shift_tiers_t2.h"
+#include "tests/primitives/resize/area_summer_tiers.h"
 
 namespace {
 
-struct Tier {
-    const AreaAverageSummers* summers;
-    const char* name;
-};
-
-const Tier kTiers[] = {{&AreaAverageSummers_T1, "tier 1"},
-                       {&AreaAverageSummers_T2, "tier 2"},
-                       {&AreaAverageSummers_T3, "tier 3"},
-                       {&AreaAverageSummers_T4, "tier 4"},
-                       {&AreaAverageSummers_T5, "tier 5"}};
 
 void FillSamples(std::vector<uint8_t>& bytes, int32_t sampleType, std::mt19937& rng)
 {
@@ -106,7 +97,7 @@ TEST(AreaBlockRow, TiersEqualTierZero)
                             // 1 / (n * n): there the tier without the block
                             // pass is the reference.
                             const bool ownSums = type == SampleTypeF32 && l.layout == 1;
-                            for (const Tier& tier : kTiers) {
+                            for (const AreaSummerTier& tier : kAreaSummerTiers) {
                                 AreaAverageSummers scalarPass = *tier.summers;
                                 scalarPass.blockRow = nullptr;
                                 const std::vector<uint8_t> got = run(*tier.summers);
@@ -125,7 +116,7 @@ TEST(AreaBlockRow, TiersEqualTierZero)
 TEST(AreaBlockRow, WorkedValues)
 {
     std::vector<uint32_t> work(64);
-    for (const Tier& tier : kTiers) {
+    for (const AreaSummerTier& tier : kAreaSummerTiers) {
         const uint16_t u[8] = {1, 2, 65535, 65535, 7, 8, 0, 1};  // 1.5, 65535, 7.5, 0.5
         uint16_t uo[5] = {0, 0, 0, 0, 99};
         ResizeAreaAverageIntFactorWith(*tier.summers, SampleTypeU16, 1, u, uo, 16, 8, 8, 4, 1, 0, 0, 0, 0, 2, 1, 0.5,

@@ -21,18 +21,40 @@
 #include "primitives/tiers/resize_by_factor/resize_by_factor_tiers.h"
 #include "primitives/tiers/resize/resize_with_shift_t4.h"
 #include "primitives/tiers/resize/resize_with_shift_tiers_t2.h"
+#include "tests/primitives/resize/area_summer_tiers.h"
 
 namespace {
 
-struct Tier {
-    const AreaAverageSummers* summers;
-    const char* name;
+// One case of the 8-bit area mode's driver, run at tier 0 and at tiers 1 to
+// 5 into destinations of guard bytes: every tier must write tier 0's bytes.
+struct DriverCase {
+    const std::vector<uint8_t>* src;
+    int32_t srcW, srcH, srcStep, dstStep, width, height;
+    double invX, invY, xOrigin, yOrigin, scale;
+    int32_t channels, stride;
+    std::vector<uint32_t>* work;
 };
-const Tier kTiers[] = {{&AreaAverageSummers_T1, "tier 1"},
-                       {&AreaAverageSummers_T2, "tier 2"},
-                       {&AreaAverageSummers_T3, "tier 3"},
-                       {&AreaAverageSummers_T4, "tier 4"},
-                       {&AreaAverageSummers_T5, "tier 5"}};
+
+::testing::AssertionResult TiersEqualTierZero(const DriverCase& c)
+{
+    const auto run = [&](const AreaAverageSummers& s, std::vector<uint8_t>& out) {
+        return RunResizeWithShiftAreaAverage(s, c.src->data(), c.srcW, c.srcH, c.srcStep, out.data(), c.dstStep, 0, 0,
+                                             c.width, c.height, c.invX, c.invY, c.xOrigin, c.yOrigin, c.scale,
+                                             c.work->data(), c.stride, c.channels, SampleTypeU8, 0);
+    };
+    std::vector<uint8_t> d0(static_cast<size_t>(c.dstStep) * c.height, 0xa5);
+    if (run(AreaAverageSummersT0, d0) != StatusOk)
+        return ::testing::AssertionFailure() << "tier 0 refused the case";
+    for (const AreaSummerTier& tier : kAreaSummerTiers) {
+        std::vector<uint8_t> out(d0.size(), 0xa5);
+        if (run(*tier.summers, out) != StatusOk)
+            return ::testing::AssertionFailure() << tier.name << " refused the case";
+        if (out != d0)
+            return ::testing::AssertionFailure() << tier.name << " differs from tier 0";
+    }
+    return ::testing::AssertionSuccess();
+}
+
 
 struct Case {
     int32_t layout, stride, kx, ky, dstW, dstH;
@@ -95,7 +117,7 @@ TEST(AreaBlocksU8, EveryTierEqualsTierZero)
         const std::vector<uint8_t> before = d0;
         run(AreaAverageSummersT0, d0);
         EXPECT_NE(before, d0);
-        for (const Tier& tier : kTiers) {
+        for (const AreaSummerTier& tier : kAreaSummerTiers) {
             std::vector<uint8_t> out = before;
             run(*tier.summers, out);
             ASSERT_EQ(d0, out) << tier.name << ", layout " << c.layout << ", blocks " << c.kx << "x" << c.ky
@@ -111,7 +133,7 @@ TEST(AreaBlocksU8, WorkedValues)
     const uint8_t two[2][4] = {{10, 20, 1, 2}, {30, 41, 1, 0}};  // 101 / 4 = 25.25, 4 / 4 = 1
     const uint8_t three[3][3] = {{5, 5, 5}, {5, 5, 4}, {4, 4, 4}};  // 41 / 9 = 4.56
     std::vector<uint32_t> work(64);
-    for (const Tier& tier : kTiers) {
+    for (const AreaSummerTier& tier : kAreaSummerTiers) {
         uint8_t out[3] = {0, 0, 99};
         ResizeAreaAverageIntFactorWith(*tier.summers, SampleTypeU8, 1, two, out, 4, 2, 4, 2, 1, 0, 0, 0, 0, 2, 2,
                                        0.25, 1, work.data());
@@ -193,8 +215,6 @@ TEST(AreaBlocksU8, ByFactorPairsEqualTierZero)
 // around the results.
 TEST(AreaGeneralU8, EveryTierEqualsTierZero)
 {
-    const AreaAverageSummers* const tiers[] = {&AreaAverageSummers_T1, &AreaAverageSummers_T2, &AreaAverageSummers_T3,
-                                               &AreaAverageSummers_T4, &AreaAverageSummers_T5};
     const struct {
         int32_t channels, stride;
     } layouts[] = {{1, 1}, {3, 3}, {4, 4}, {3, 4}};
@@ -221,19 +241,10 @@ TEST(AreaGeneralU8, EveryTierEqualsTierZero)
         // destination pixel.
         std::vector<uint32_t> work(static_cast<size_t>(std::max(ax.positions, width) + 16) * l.stride + 8);
         const double scale = 1.0 / (invX * invY);
-        const auto run = [&](const AreaAverageSummers& s, std::vector<uint8_t>& out) {
-            return RunResizeWithShiftAreaAverage(s, src.data(), srcW, srcH, srcStep, out.data(), dstStep, 0, 0, width,
-                                                 height, invX, invY, xOrigin, yOrigin, scale, work.data(), l.stride,
-                                                 l.channels, SampleTypeU8, 0);
-        };
-        std::vector<uint8_t> d0(static_cast<size_t>(dstStep) * height, 0xa5);
-        ASSERT_EQ(run(AreaAverageSummersT0, d0), StatusOk);
-        for (size_t t = 0; t < std::size(tiers); ++t) {
-            std::vector<uint8_t> out(d0.size(), 0xa5);
-            ASSERT_EQ(run(*tiers[t], out), StatusOk);
-            ASSERT_EQ(d0, out) << "tier " << t + 1 << ", case " << i << ", " << l.channels << "/" << l.stride
-                               << ", ratios " << invX << " x " << invY << ", origin " << xOrigin << ", " << yOrigin;
-        }
+        ASSERT_TRUE(TiersEqualTierZero({&src, srcW, srcH, srcStep, dstStep, width, height, invX, invY, xOrigin, yOrigin,
+                                        scale, l.channels, l.stride, &work}))
+            << "case " << i << ", " << l.channels << "/" << l.stride << ", ratios " << invX << " x " << invY
+            << ", origin " << xOrigin << ", " << yOrigin;
         ++compared;
     }
     EXPECT_GT(compared, 300);
@@ -246,14 +257,12 @@ TEST(AreaGeneralU8, EveryTierEqualsTierZero)
 // 36 / 4) / 2.25 = 52.
 TEST(AreaGeneralU8, DyadicRatiosEqualTierZero)
 {
-    const AreaAverageSummers* const tiers[] = {&AreaAverageSummers_T1, &AreaAverageSummers_T2, &AreaAverageSummers_T3,
-                                               &AreaAverageSummers_T4, &AreaAverageSummers_T5};
     {
         const uint8_t src[9] = {90, 18, 0, 18, 36, 0, 0, 0, 0};
         std::vector<uint32_t> work(64);
-        for (const AreaAverageSummers* s : tiers) {
+        for (const AreaSummerTier& tier : kAreaSummerTiers) {
             uint8_t out[4] = {};
-            ASSERT_EQ(RunResizeWithShiftAreaAverage(*s, src, 3, 3, 3, out, 2, 0, 0, 2, 2, 1.5, 1.5, 0.0, 0.0,
+            ASSERT_EQ(RunResizeWithShiftAreaAverage(*tier.summers, src, 3, 3, 3, out, 2, 0, 0, 2, 2, 1.5, 1.5, 0.0, 0.0,
                                                     1.0 / 2.25, work.data(), 1, 1, SampleTypeU8, 0),
                       StatusOk);
             EXPECT_EQ(out[0], 52);
@@ -286,20 +295,10 @@ TEST(AreaGeneralU8, DyadicRatiosEqualTierZero)
         std::vector<uint32_t> work(static_cast<size_t>(std::max(ax.positions, width) + 16) * l.stride + 8);
         const double pickedScale = scales[static_cast<size_t>(i % 7 == 0 ? pick(1, std::size(scales) - 1) : 0)];
         const double scale = pickedScale != 0.0 ? pickedScale : 1.0 / (invX * invY);
-        const auto run = [&](const AreaAverageSummers& s, std::vector<uint8_t>& out) {
-            return RunResizeWithShiftAreaAverage(s, src.data(), srcW, srcH, srcStep, out.data(), dstStep, 0, 0, width,
-                                                 height, invX, invY, xOrigin, yOrigin, scale, work.data(), l.stride,
-                                                 l.channels, SampleTypeU8, 0);
-        };
-        std::vector<uint8_t> d0(static_cast<size_t>(dstStep) * height, 0xa5);
-        ASSERT_EQ(run(AreaAverageSummersT0, d0), StatusOk);
-        for (size_t t = 0; t < std::size(tiers); ++t) {
-            std::vector<uint8_t> out(d0.size(), 0xa5);
-            ASSERT_EQ(run(*tiers[t], out), StatusOk);
-            ASSERT_EQ(d0, out) << "tier " << t + 1 << ", case " << i << ", " << l.channels << "/" << l.stride
-                               << ", ratios " << invX << " x " << invY << ", origin " << xOrigin << ", " << yOrigin
-                               << ", scale " << scale;
-        }
+        ASSERT_TRUE(TiersEqualTierZero({&src, srcW, srcH, srcStep, dstStep, width, height, invX, invY, xOrigin, yOrigin,
+                                        scale, l.channels, l.stride, &work}))
+            << "case " << i << ", " << l.channels << "/" << l.stride << ", ratios " << invX << " x " << invY
+            << ", origin " << xOrigin << ", " << yOrigin << ", scale " << scale;
         ++compared;
     }
     EXPECT_GT(compared, 400);
