@@ -43,12 +43,6 @@ Pool& ThePool() {
   return *pool;
 }
 
-// A host that unloads the module gets the kept memory back; a frame that
-// goes later still finds the pool.
-struct TrimAtUnload {
-  ~TrimAtUnload() { TrimPicturePool(); }
-} g_trimAtUnload;
-
 // Removes the blocks that have waited too long; the caller frees them.
 void DropAgedLocked(Pool& pool, std::vector<KeptBlock>* freed) {
   size_t keep = 0;
