@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Proves that check-floors.sh refuses what it must, on a small tree of its
 # own: an include from a higher floor, also when it is found through a
-# relative path or through tests/, and sources in a folder on no floor; and
-# that it lets through includes of the same floor, of a floor below and of
-# missing files.
+# relative path or through tests/, an include of another room of the same
+# floor, and sources in a folder on no floor; and that it lets through
+# includes of the room itself, of a floor below and of missing files.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
@@ -12,12 +12,12 @@ trap 'rm -rf "$work"' EXIT
 make_tree() {
   rm -rf "$work/tree"
   mkdir -p "$work/tree"/{low/a,mid,high,tests/support}
-  printf 'low\nmid side\nhigh tests\n' >"$work/floors.txt"
+  printf 'low\nmid side\nhigh\ntests\n' >"$work/floors.txt"
   echo '#pragma once' >"$work/tree/low/a/base.h"
   printf '#include "low/a/base.h"\n#include "local.inc"\n' >"$work/tree/mid/mid.h"
   echo '' >"$work/tree/mid/local.inc"
   mkdir -p "$work/tree/side"
-  printf '#include "mid/mid.h"\n#include <vector>\n#include "not/there.h"\n' >"$work/tree/side/side.cpp"
+  printf '#include "low/a/base.h"\n#include <vector>\n#include "not/there.h"\n' >"$work/tree/side/side.cpp"
   printf '#include "mid/mid.h"\n#include "low/a/base.h"\n' >"$work/tree/high/high.cpp"
   echo '#pragma once' >"$work/tree/tests/support/fixture.h"
   printf '#include "support/fixture.h"\n#include "high/high.cpp"\n' >"$work/tree/tests/a_test.cpp"
@@ -47,10 +47,11 @@ make_tree
 echo '#include "high/high.cpp"' >>"$work/tree/low/a/base.h"
 expect_refused "a low file including a high one" "low/a/base.h:2"
 
-# Rooms of one floor reach each other, also through an indented directive.
+# Rooms of one floor stand side by side: neither reaches the other, also
+# through an indented directive.
 make_tree
 echo '  #  include "side/side.cpp"' >>"$work/tree/mid/local.inc"
-check >/dev/null || { echo "an include of the same floor was refused"; check; exit 1; }
+expect_refused "a room including another room of its floor" "mid/local.inc:2"
 
 make_tree
 echo '#include "support/fixture.h"' >>"$work/tree/low/a/base.h"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks every quoted #include of the tree against the floors of
-# scripts/floors.txt: a file includes only files of its own floor or of a
-# floor below. Sources in a folder that stands on no floor are refused too
+# scripts/floors.txt: a file includes only files of its own room or of a
+# floor below; rooms of one floor do not include each other. Sources in a folder that stands on no floor are refused too
 # (build folders, which hold a CMakeCache.txt, are left out).
 #   check-floors.sh [--root DIR] [--floors FILE]
 # Prints one line per fault and exits 1 when there is one.
@@ -110,6 +110,8 @@ if [ ${#rooms[@]} -gt 0 ]; then
       fault "$file:$number: includes $name, in $target_room, which stands on no floor"
     elif [ "${floor_of[$target_room]}" -gt "${floor_of[$room]}" ]; then
       fault "$file:$number: includes $name from $target_room/, a floor above $room/"
+    elif [ "$target_room" != "$room" ] && [ "${floor_of[$target_room]}" -eq "${floor_of[$room]}" ]; then
+      fault "$file:$number: includes $name from $target_room/, which stands beside $room/ on its floor"
     fi
   done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "${rooms[@]}" || true)
 fi
