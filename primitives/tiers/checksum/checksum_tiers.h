@@ -1,7 +1,8 @@
 #pragma once
 // The tier variants of the checksums. Adler-32 sums 16-byte blocks with
-// vector instructions; both CRCs are table-driven integer code in every tier,
-// each build with its own copy of the tables. Tier 5 is the tier-4 build.
+// vector instructions; both CRCs are table-driven integer code for short runs
+// and SSE2 exclusive-or folding for long ones in every tier, each build with
+// its own copy of the tables. Tier 5 is the tier-4 build.
 #include <cstdint>
 
 #include "primitives/dispatch/primitive_status.h"

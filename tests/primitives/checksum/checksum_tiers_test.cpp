@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "primitives/checksum/checksums.h"
@@ -86,6 +87,32 @@ TEST_P(ChecksumTiers, ThresholdLengthsAtEveryOffset) {
       EXPECT_EQ(crcc, BitwiseCrc32cRegister(0x9ABCDEF0u, p, n)) << offset << " " << n;
       EXPECT_EQ(adler, BytewiseAdler32(0x0400FFF0u, p, n)) << offset << " " << n;
     }
+  }
+}
+
+// Random lengths, starts and running values against zlib and the bitwise
+// CRC-32C: short runs up to 5,000 bytes at every offset in 16, long ones up to
+// 70,000, and a close sweep of the lengths between, where the kernels change
+// method. A length of 0 is refused and leaves the value alone.
+TEST_P(ChecksumTiers, CrcRandomLengthsAndOffsets) {
+  std::mt19937 rng(23 + Tier());
+  std::vector<uint8_t> buf(70000 + 16);
+  for (auto& b : buf) b = static_cast<uint8_t>(rng());
+  std::vector<std::pair<size_t, size_t>> runs;  // offset, length
+  for (size_t offset = 0; offset < 16; ++offset) {
+    for (int32_t round = 0; round < 40; ++round) runs.emplace_back(offset, rng() % 5001);
+    for (int32_t round = 0; round < 6; ++round) runs.emplace_back(offset, 5001 + rng() % 65000);
+  }
+  for (size_t n = 3000; n <= 12000; n += 7) runs.emplace_back(n % 16, n);
+  for (const auto& [offset, n] : runs) {
+    const uint8_t* p = buf.data() + offset;
+    const uint32_t start = static_cast<uint32_t>(rng());
+    uint32_t crc = start, crcc = start;
+    const PrimitiveStatus expected = n == 0 ? StatusBadSize : StatusOk;
+    ASSERT_EQ(Crc32(p, static_cast<int32_t>(n), &crc), expected) << n;
+    ASSERT_EQ(Crc32c(p, static_cast<uint32_t>(n), &crcc), expected) << n;
+    EXPECT_EQ(crc, crc32(start, p, static_cast<uInt>(n))) << offset << " " << n;
+    EXPECT_EQ(crcc, BitwiseCrc32cRegister(start, p, n)) << offset << " " << n;
   }
 }
 
