@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -41,7 +42,14 @@ constexpr bool kSlowBuild = false;
 #endif
 
 constexpr int64_t kInterval = 400'000;
-constexpr int kSeconds = kSlowBuild ? 5 : 10;
+// How long the host reads: ZT_ROAD_TEST_SECONDS sets it for a long run by
+// hand (the reader processes inherit it); CI keeps the short default.
+int RoadSeconds() {
+  const char* text = std::getenv("ZT_ROAD_TEST_SECONDS");
+  const int seconds = text ? std::atoi(text) : 0;
+  return seconds > 0 ? seconds : (kSlowBuild ? 5 : 10);
+}
+const int kSeconds = RoadSeconds();
 
 void UseModuleFolder() {
   ClearPluginCachesForTests();
