@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <functional>
 #include <cmath>
 #include <cstring>
@@ -882,7 +883,10 @@ std::vector<PlaneRows> PlanesOf(const K_VID_PROPS& v) {
     case eZTCC_RGB24:
       return {{0, step, rows, 3 * w}};
     case eZTCC_RGB32:
+    case eZTCC_ARGB32:
       return {{0, step, rows, 4 * w}};
+    case eZTCC_v210:  // 16 bytes a group of 6 pixels
+      return {{0, step, rows, (w + 5) / 6 * 16}};
     default:
       return {{0, step, rows, 2 * w}};
   }
@@ -903,22 +907,33 @@ int64_t DifferingRows(const ZT_FRAME_INFO& x, const ZT_FRAME_INFO& y) {
   return differing;
 }
 
-// Every frame a host may ask the live source for: the frame's bytes cover
-// the format it states, and a requested row step is honoured (rows at that
-// step holding the picture of the natural step) or refused when it is too
-// small for a row. The same source frame is converted each time, and every
-// request names the input's aspect: a request without a step is completed
-// from the input (its aspect too), one with a step is not, so without it
-// the two would be pictures of different shapes.
+std::string FourCCText(eZTCC fcc) {
+  std::string text;
+  for (int i = 0; i < 4; ++i) text += static_cast<char>((static_cast<uint32_t>(fcc) >> (8 * i)) & 0xFF);
+  return text;
+}
+
+// Every frame a host may ask the live source for, in every format the
+// conversion makes: the frame's bytes cover the format it states, and a
+// requested row step is honoured (rows at that step holding the picture of
+// the natural step). A step shorter than the row is raised to the row's
+// length for packed rows (the request is completed as a format is) and
+// refused for planar ones, whose rows have no length rule of their own.
+// The same source frame is converted each time, and every request names the
+// input's aspect: a request without a step is completed from the input (its
+// aspect too), one with a step is not, so without it the two would be
+// pictures of different shapes.
 TEST_F(FrameRoadTest, ConvertedFramesCoverTheirFormat) {
   struct Size {
     int32_t width, height;
   };
-  const eZTCC formats[] = {eZTCC_I420, eZTCC_YV12, eZTCC_NV12, eZTCC_RGB32, eZTCC_RGB24, eZTCC_YUY2, eZTCC_UYVY};
-  // A negative height: top-down RGB rows (the others are top-down anyway).
-  const Size sizes[] = {{720, 576}, {360, -288}, {3, 3}};
+  const eZTCC formats[] = {eZTCC_YUY2,  eZTCC_UYVY,   eZTCC_HDYC, eZTCC_YVYU, eZTCC_RGB24, eZTCC_RGB32,
+                           eZTCC_ARGB32, eZTCC_NV12, eZTCC_I420, eZTCC_YV12, eZTCC_v210};
+  // Full, small and top-down (a negative height: top-down RGB rows, the
+  // others are top-down anyway), odd, and a few pixels.
+  const Size sizes[] = {{720, 576}, {360, -288}, {177, 99}, {3, 3}};
   const eKInterlace scans[] = {eKI_Progressive, eKI_Field1First, eKI_Field2First};
-  enum Step { kNatural, kLarger, kOdd, kTooSmall };
+  enum Step { kExact, kLarger, kOdd, kShort };
   // The picture of the natural step, or a refusal; the frame's bytes cover its format.
   auto fetch = [&](K_AV_PROPS asked, const char16_t* hints, ZT_FRAME_INFO* info, ComPtr<IZTFrame>& frame,
                    const std::string& how, int32_t expectedStep) {
@@ -958,35 +973,30 @@ TEST_F(FrameRoadTest, ConvertedFramesCoverTheirFormat) {
           wanted.vidProps.dblRate = in.dblRate;
           wanted.vidProps.nAspectX = in.nAspectX;
           wanted.vidProps.nAspectY = in.nAspectY;
-          const std::string what = std::to_string(fcc) + " " + std::to_string(size.width) + "x" +
+          const std::string what = FourCCText(fcc) + " " + std::to_string(size.width) + "x" +
                                    std::to_string(size.height) + " scan " + std::to_string(scan);
+          // No step: the format's own.
           ComPtr<IZTFrame> natural;
           ZT_FRAME_INFO base{};
           ASSERT_EQ(fetch(wanted, u"repeat_last=true", &base, natural, what, 0), S_OK) << what;
           const int32_t naturalStep = RowBytesOfFourCC(fcc, base.avProps.vidProps.nWidth);
           ASSERT_GE(base.avProps.vidProps.nRowBytes, naturalStep) << what;
-          for (const Step kind : {kNatural, kLarger, kOdd, kTooSmall}) {
+          for (const Step kind : {kExact, kLarger, kOdd, kShort}) {
             int32_t step = naturalStep;
             if (kind == kLarger) step = (naturalStep + 256) / 256 * 256 + 64;
             if (kind == kOdd) step = naturalStep + 3;
-            if (kind == kTooSmall) step = naturalStep - (naturalStep > 2 ? 2 : 1);
+            if (kind == kShort) step = naturalStep - (naturalStep > 2 ? 2 : 1);
             const std::string how = what + " step " + std::to_string(step);
             K_AV_PROPS asked = wanted;
             asked.vidProps.nRowBytes = step;
+            const bool refused = kind == kShort && IsPlanarFourCC(fcc);
             ComPtr<IZTFrame> frame;
             ZT_FRAME_INFO info{};
-            const HRESULT hr = fetch(asked, u"repeat_last=true", &info, frame, how,
-                                     kind == kTooSmall ? naturalStep : step);
-            if (kind == kTooSmall) {
-              // Refused, or (packed rows, as a format is completed) raised
-              // to the row's own length.
-              if (hr == S_OK) {
-                EXPECT_FALSE(IsPlanarFourCC(fcc)) << how;
-                EXPECT_EQ(DifferingRows(base, info), 0) << how;
-              } else {
-                EXPECT_EQ(hr, E_INVALIDARG) << how;
-                EXPECT_FALSE(frame) << how;
-              }
+            const HRESULT hr =
+                fetch(asked, u"repeat_last=true", &info, frame, how, kind == kShort ? naturalStep : step);
+            if (refused) {
+              EXPECT_EQ(hr, E_INVALIDARG) << how;
+              EXPECT_FALSE(frame) << how;
               continue;
             }
             ASSERT_EQ(hr, S_OK) << how;
