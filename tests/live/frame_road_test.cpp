@@ -17,6 +17,7 @@
 #include "core/media/core_module_client.h"
 #include "core/media/video_format.h"
 #include "core/props/props_text.h"
+#include "live/device_reading.h"
 #include "live/devices/test_pattern_frame.h"
 #include "live/live_source.h"
 #include "live/output_conversion.h"
@@ -309,6 +310,114 @@ TEST_F(FrameRoadTest, FrameAfterFramesTheDeviceDroppedCarriesABreak) {
     // The device keeps these for the reader: they follow on without a break.
     EXPECT_EQ(next.counter, last.counter + 1);
     EXPECT_EQ(next.time.eFFlags & eKFF_Break, 0) << next.counter;
+  }
+}
+
+// The road's own time line, frame by frame: a frame that does not follow on
+// from the one before (within half a frame) is marked as a break, keeping
+// its times and its other flags; a break the frame already carries stays
+// as it is; a frame without a duration lasts a frame of its rate. One line
+// of frames mostly at 25 fps (P = 40 ms), each row the next.
+TEST_F(FrameRoadTest, TimeLineMarksFramesThatDoNotFollowOn) {
+  constexpr int64_t P = 400'000;
+  constexpr FrameOrigin kDevice = FrameOrigin::kDevice, kNoSignal = FrameOrigin::kNoSignal;
+  struct Row {
+    const char* what;
+    int64_t start, end;
+    int32_t flags;
+    FrameOrigin origin;
+    bool reset;  // the road stopped before this frame
+    bool marked;
+    double rate = 25.0;
+  } rows[] = {
+      {"first frame: nothing to follow", 0, P, 0, kDevice, false, false},
+      {"steady", P, 2 * P, 0, kDevice, false, false},
+      {"steady", 2 * P, 3 * P, 0, kDevice, false, false},
+      {"half a frame late: jitter", 3 * P + P / 2, 4 * P + P / 2, 0, kDevice, false, false},
+      {"back on time, half a frame early", 4 * P, 5 * P, 0, kDevice, false, false},
+      {"just over half a frame late: a gap", 5 * P + P / 2 + 1, 6 * P, eKFF_Live, kDevice, false, true},
+      {"steady after the gap", 6 * P, 7 * P, 0, kDevice, false, false},
+      {"one frame dropped", 8 * P, 9 * P, 0, kDevice, false, true},
+      {"17 frames dropped", 26 * P, 27 * P, eKFF_Last, kDevice, false, true},
+      {"without a duration: its rate's (50 fps)", 27 * P, 27 * P, 0, kDevice, false, false, 50.0},
+      {"two of its frames later: one dropped", 28 * P, 28 * P + P / 2, 0, kDevice, false, true, 50.0},
+      {"steady", 28 * P + P / 2, 29 * P + P / 2, 0, kDevice, false, false},
+      {"a second back", 3 * P + P / 2, 4 * P + P / 2, 0, kDevice, false, true},
+      {"just over half a frame back", 4 * P - 1, 5 * P - 1, 0, kDevice, false, true},
+      {"frames dropped, flagged by the device", 20 * P, 21 * P, eKFF_Break, kDevice, false, false},
+      {"a repeat: its break bit stays", 20 * P, 21 * P, eKFF_Dup, kDevice, false, false},
+      {"another time line", 21 * P, 22 * P, 0, kNoSignal, false, true},
+      {"steady on it", 22 * P, 23 * P, 0, kNoSignal, false, false},
+      {"back to the device's", 23 * P, 24 * P, 0, kDevice, false, true},
+      {"after a stop: a new line", 2 * P, 3 * P, 0, kDevice, true, false},
+  };
+  FrameTimeLine line;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ComPtr<IZTFrame> frame;
+    ASSERT_EQ(GetCoreFactory()->ZTFrameCreatePlain(0, frame.Put()), S_OK);
+    K_AV_PROPS props{};
+    props.vidProps.dblRate = row.rate;
+    ASSERT_EQ(frame->ZTAVPropsSet(&props, nullptr), S_OK);
+    K_TIME t{};
+    t.rtStartTime = row.start;
+    t.rtEndTime = row.end;
+    t.eFFlags = static_cast<eKFrameFlags>(row.flags);
+    ASSERT_EQ(frame->ZTTimeSet(&t), S_OK);
+    if (row.reset) line.Reset();
+    EXPECT_EQ(line.Follow(frame.Get(), row.origin), row.marked);
+    K_TIME after{};
+    ASSERT_EQ(frame->ZTTimeGet(&after), S_OK);
+    EXPECT_EQ(after.rtStartTime, row.start);
+    EXPECT_EQ(after.rtEndTime, row.end);
+    EXPECT_EQ(after.eFFlags, row.marked ? (row.flags & ~0x31) | eKFF_Break : row.flags);
+  }
+  EXPECT_FALSE(line.Follow(nullptr, kDevice));
+}
+
+// A device that loses frames without saying so: the live source marks the
+// frame after the loss as a break itself, and the converted frame the host
+// gets keeps that break and the device frame's own times (not stretched
+// over the frames that never came), on both roads.
+TEST_F(FrameRoadTest, FrameAfterFramesLostSilentlyCarriesABreak) {
+  constexpr int64_t P = 400'000;
+  Set(u"no_signal.enabled", u"false");
+  K_AV_PROPS wanted{};
+  wanted.vidProps.fccType = eZTCC_RGB32;
+  wanted.vidProps.nWidth = 360;
+  wanted.vidProps.nHeight = 288;
+  wanted.vidProps.eInterlace = eKI_Progressive;
+  wanted.vidProps.dblRate = 25.0;
+  for (const char16_t* buffers : {u"0", u"2"}) {
+    SCOPED_TRACE(Utf16ToUtf8(buffers));
+    Set(u"input.buffers", buffers);
+    Open(u"format=PAL clock=manual");
+    struct Step {
+      int64_t skip, advanceFrames, frame;
+      bool isBreak;
+    } steps[] = {{0, 0, 0, true},  // the device's first frame: its own break
+                 {0, 1, 1, false},
+                 {3, 4, 5, true},  // frames 2 to 4 lost, not flagged
+                 {0, 1, 6, false},
+                 {1, 2, 8, true},
+                 {0, 1, 9, false}};
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.frame);
+      if (step.skip > 0) Switch(u"skip_frames", Utf8ToUtf16(std::to_string(step.skip)).c_str());
+      if (step.advanceFrames > 0)
+        Switch(u"advance_usec", Utf8ToUtf16(std::to_string(step.advanceFrames * 40'000)).c_str());
+      ComPtr<IZTFrame> frame;
+      Text none(nullptr);
+      K_AV_PROPS asked = wanted;
+      ASSERT_EQ(source->SourceFrameConvertedGet(&asked, 20'000'000, frame.Put(), none), S_OK);
+      ZT_FRAME_INFO info{};
+      frame->ZTAllGet(&info);
+      ASSERT_EQ(info.avProps.vidProps.fccType, eZTCC_RGB32);
+      EXPECT_EQ(info.mTime.rtStartTime, step.frame * P);
+      EXPECT_EQ(info.mTime.rtEndTime, (step.frame + 1) * P);
+      EXPECT_EQ(info.mTime.eFFlags & 0x31, step.isBreak ? eKFF_Break : 0);
+    }
+    EXPECT_EQ(device->DeviceClose(), S_OK);
   }
 }
 
