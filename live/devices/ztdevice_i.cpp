@@ -17,11 +17,13 @@
 // change_to=NAME (frames from N on in that format, at the device's pace; by
 // default the next format of the list), queue_only=1 (the object answers
 // IKLiveDeviceQueue instead of IKLiveDevice; a reader of id 0 is added on its
-// first read), clock=manual (before the first open: the device's clock
-// stands until advance_usec=U moves it U microseconds, so a test paces the
-// frames itself). Read-backs (PropsGet, AttributesGet): "waits" the first 64
-// waits the device was given, "wait_count" how many it was given in all,
-// "last_wait" the latest, "blocked_reads" the reads waiting right now.
+// first read), skip_frames=N (each reader's next frame comes N frames later,
+// not flagged as a break: frames lost silently), clock=manual (before the
+// first open: the device's clock stands until advance_usec=U moves it U
+// microseconds, so a test paces the frames itself). Read-backs (PropsGet,
+// AttributesGet): "waits" the first 64 waits the device was given,
+// "wait_count" how many it was given in all, "last_wait" the latest,
+// "blocked_reads" the reads waiting right now.
 //
 // The device's clock starts at its first DeviceOpen and runs on: a reader
 // keeps its place across further opens, and a reader that joins, falls more
@@ -745,6 +747,13 @@ class PatternDevice final : public IZTDevice,
         m_queueOnly = ToInt(value) != 0;
       } else if (name == u"clock") {
         if (!m_started) m_manualClock = value == u"manual";
+      } else if (name == u"skip_frames") {
+        // Frames lost without a word, as some devices lose them: no break.
+        const int64_t n = ToInt(value);
+        if (n > 0) {
+          for (auto& [id, state] : m_readers) state.next += n;
+          m_cv.notify_all();
+        }
       } else if (name == u"advance_usec") {
         const int64_t us = ToInt(value);
         if (m_manualClock && us > 0) {

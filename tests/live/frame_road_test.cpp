@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <functional>
 #include <cmath>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "core/media/core_module_client.h"
 #include "core/media/video_format.h"
 #include "core/props/props_text.h"
+#include "live/device_reading.h"
 #include "live/devices/test_pattern_frame.h"
 #include "live/live_source.h"
 #include "live/output_conversion.h"
@@ -308,6 +310,114 @@ TEST_F(FrameRoadTest, FrameAfterFramesTheDeviceDroppedCarriesABreak) {
     // The device keeps these for the reader: they follow on without a break.
     EXPECT_EQ(next.counter, last.counter + 1);
     EXPECT_EQ(next.time.eFFlags & eKFF_Break, 0) << next.counter;
+  }
+}
+
+// The road's own time line, frame by frame: a frame that does not follow on
+// from the one before (within half a frame) is marked as a break, keeping
+// its times and its other flags; a break the frame already carries stays
+// as it is; a frame without a duration lasts a frame of its rate. One line
+// of frames mostly at 25 fps (P = 40 ms), each row the next.
+TEST_F(FrameRoadTest, TimeLineMarksFramesThatDoNotFollowOn) {
+  constexpr int64_t P = 400'000;
+  constexpr FrameOrigin kDevice = FrameOrigin::kDevice, kNoSignal = FrameOrigin::kNoSignal;
+  struct Row {
+    const char* what;
+    int64_t start, end;
+    int32_t flags;
+    FrameOrigin origin;
+    bool reset;  // the road stopped before this frame
+    bool marked;
+    double rate = 25.0;
+  } rows[] = {
+      {"first frame: nothing to follow", 0, P, 0, kDevice, false, false},
+      {"steady", P, 2 * P, 0, kDevice, false, false},
+      {"steady", 2 * P, 3 * P, 0, kDevice, false, false},
+      {"half a frame late: jitter", 3 * P + P / 2, 4 * P + P / 2, 0, kDevice, false, false},
+      {"back on time, half a frame early", 4 * P, 5 * P, 0, kDevice, false, false},
+      {"just over half a frame late: a gap", 5 * P + P / 2 + 1, 6 * P, eKFF_Live, kDevice, false, true},
+      {"steady after the gap", 6 * P, 7 * P, 0, kDevice, false, false},
+      {"one frame dropped", 8 * P, 9 * P, 0, kDevice, false, true},
+      {"17 frames dropped", 26 * P, 27 * P, eKFF_Last, kDevice, false, true},
+      {"without a duration: its rate's (50 fps)", 27 * P, 27 * P, 0, kDevice, false, false, 50.0},
+      {"two of its frames later: one dropped", 28 * P, 28 * P + P / 2, 0, kDevice, false, true, 50.0},
+      {"steady", 28 * P + P / 2, 29 * P + P / 2, 0, kDevice, false, false},
+      {"a second back", 3 * P + P / 2, 4 * P + P / 2, 0, kDevice, false, true},
+      {"just over half a frame back", 4 * P - 1, 5 * P - 1, 0, kDevice, false, true},
+      {"frames dropped, flagged by the device", 20 * P, 21 * P, eKFF_Break, kDevice, false, false},
+      {"a repeat: its break bit stays", 20 * P, 21 * P, eKFF_Dup, kDevice, false, false},
+      {"another time line", 21 * P, 22 * P, 0, kNoSignal, false, true},
+      {"steady on it", 22 * P, 23 * P, 0, kNoSignal, false, false},
+      {"back to the device's", 23 * P, 24 * P, 0, kDevice, false, true},
+      {"after a stop: a new line", 2 * P, 3 * P, 0, kDevice, true, false},
+  };
+  FrameTimeLine line;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ComPtr<IZTFrame> frame;
+    ASSERT_EQ(GetCoreFactory()->ZTFrameCreatePlain(0, frame.Put()), S_OK);
+    K_AV_PROPS props{};
+    props.vidProps.dblRate = row.rate;
+    ASSERT_EQ(frame->ZTAVPropsSet(&props, nullptr), S_OK);
+    K_TIME t{};
+    t.rtStartTime = row.start;
+    t.rtEndTime = row.end;
+    t.eFFlags = static_cast<eKFrameFlags>(row.flags);
+    ASSERT_EQ(frame->ZTTimeSet(&t), S_OK);
+    if (row.reset) line.Reset();
+    EXPECT_EQ(line.Follow(frame.Get(), row.origin), row.marked);
+    K_TIME after{};
+    ASSERT_EQ(frame->ZTTimeGet(&after), S_OK);
+    EXPECT_EQ(after.rtStartTime, row.start);
+    EXPECT_EQ(after.rtEndTime, row.end);
+    EXPECT_EQ(after.eFFlags, row.marked ? (row.flags & ~0x31) | eKFF_Break : row.flags);
+  }
+  EXPECT_FALSE(line.Follow(nullptr, kDevice));
+}
+
+// A device that loses frames without saying so: the live source marks the
+// frame after the loss as a break itself, and the converted frame the host
+// gets keeps that break and the device frame's own times (not stretched
+// over the frames that never came), on both roads.
+TEST_F(FrameRoadTest, FrameAfterFramesLostSilentlyCarriesABreak) {
+  constexpr int64_t P = 400'000;
+  Set(u"no_signal.enabled", u"false");
+  K_AV_PROPS wanted{};
+  wanted.vidProps.fccType = eZTCC_RGB32;
+  wanted.vidProps.nWidth = 360;
+  wanted.vidProps.nHeight = 288;
+  wanted.vidProps.eInterlace = eKI_Progressive;
+  wanted.vidProps.dblRate = 25.0;
+  for (const char16_t* buffers : {u"0", u"2"}) {
+    SCOPED_TRACE(Utf16ToUtf8(buffers));
+    Set(u"input.buffers", buffers);
+    Open(u"format=PAL clock=manual");
+    struct Step {
+      int64_t skip, advanceFrames, frame;
+      bool isBreak;
+    } steps[] = {{0, 0, 0, true},  // the device's first frame: its own break
+                 {0, 1, 1, false},
+                 {3, 4, 5, true},  // frames 2 to 4 lost, not flagged
+                 {0, 1, 6, false},
+                 {1, 2, 8, true},
+                 {0, 1, 9, false}};
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.frame);
+      if (step.skip > 0) Switch(u"skip_frames", Utf8ToUtf16(std::to_string(step.skip)).c_str());
+      if (step.advanceFrames > 0)
+        Switch(u"advance_usec", Utf8ToUtf16(std::to_string(step.advanceFrames * 40'000)).c_str());
+      ComPtr<IZTFrame> frame;
+      Text none(nullptr);
+      K_AV_PROPS asked = wanted;
+      ASSERT_EQ(source->SourceFrameConvertedGet(&asked, 20'000'000, frame.Put(), none), S_OK);
+      ZT_FRAME_INFO info{};
+      frame->ZTAllGet(&info);
+      ASSERT_EQ(info.avProps.vidProps.fccType, eZTCC_RGB32);
+      EXPECT_EQ(info.mTime.rtStartTime, step.frame * P);
+      EXPECT_EQ(info.mTime.rtEndTime, (step.frame + 1) * P);
+      EXPECT_EQ(info.mTime.eFFlags & 0x31, step.isBreak ? eKFF_Break : 0);
+    }
+    EXPECT_EQ(device->DeviceClose(), S_OK);
   }
 }
 
@@ -882,7 +992,10 @@ std::vector<PlaneRows> PlanesOf(const K_VID_PROPS& v) {
     case eZTCC_RGB24:
       return {{0, step, rows, 3 * w}};
     case eZTCC_RGB32:
+    case eZTCC_ARGB32:
       return {{0, step, rows, 4 * w}};
+    case eZTCC_v210:  // 16 bytes a group of 6 pixels
+      return {{0, step, rows, (w + 5) / 6 * 16}};
     default:
       return {{0, step, rows, 2 * w}};
   }
@@ -903,22 +1016,33 @@ int64_t DifferingRows(const ZT_FRAME_INFO& x, const ZT_FRAME_INFO& y) {
   return differing;
 }
 
-// Every frame a host may ask the live source for: the frame's bytes cover
-// the format it states, and a requested row step is honoured (rows at that
-// step holding the picture of the natural step) or refused when it is too
-// small for a row. The same source frame is converted each time, and every
-// request names the input's aspect: a request without a step is completed
-// from the input (its aspect too), one with a step is not, so without it
-// the two would be pictures of different shapes.
+std::string FourCCText(eZTCC fcc) {
+  std::string text;
+  for (int i = 0; i < 4; ++i) text += static_cast<char>((static_cast<uint32_t>(fcc) >> (8 * i)) & 0xFF);
+  return text;
+}
+
+// Every frame a host may ask the live source for, in every format the
+// conversion makes: the frame's bytes cover the format it states, and a
+// requested row step is honoured (rows at that step holding the picture of
+// the natural step). A step shorter than the row is raised to the row's
+// length for packed rows (the request is completed as a format is) and
+// refused for planar ones, whose rows have no length rule of their own.
+// The same source frame is converted each time, and every request names the
+// input's aspect: a request without a step is completed from the input (its
+// aspect too), one with a step is not, so without it the two would be
+// pictures of different shapes.
 TEST_F(FrameRoadTest, ConvertedFramesCoverTheirFormat) {
   struct Size {
     int32_t width, height;
   };
-  const eZTCC formats[] = {eZTCC_I420, eZTCC_YV12, eZTCC_NV12, eZTCC_RGB32, eZTCC_RGB24, eZTCC_YUY2, eZTCC_UYVY};
-  // A negative height: top-down RGB rows (the others are top-down anyway).
-  const Size sizes[] = {{720, 576}, {360, -288}, {3, 3}};
+  const eZTCC formats[] = {eZTCC_YUY2,  eZTCC_UYVY,   eZTCC_HDYC, eZTCC_YVYU, eZTCC_RGB24, eZTCC_RGB32,
+                           eZTCC_ARGB32, eZTCC_NV12, eZTCC_I420, eZTCC_YV12, eZTCC_v210};
+  // Full, small and top-down (a negative height: top-down RGB rows, the
+  // others are top-down anyway), odd, and a few pixels.
+  const Size sizes[] = {{720, 576}, {360, -288}, {177, 99}, {3, 3}};
   const eKInterlace scans[] = {eKI_Progressive, eKI_Field1First, eKI_Field2First};
-  enum Step { kNatural, kLarger, kOdd, kTooSmall };
+  enum Step { kExact, kLarger, kOdd, kShort };
   // The picture of the natural step, or a refusal; the frame's bytes cover its format.
   auto fetch = [&](K_AV_PROPS asked, const char16_t* hints, ZT_FRAME_INFO* info, ComPtr<IZTFrame>& frame,
                    const std::string& how, int32_t expectedStep) {
@@ -958,35 +1082,30 @@ TEST_F(FrameRoadTest, ConvertedFramesCoverTheirFormat) {
           wanted.vidProps.dblRate = in.dblRate;
           wanted.vidProps.nAspectX = in.nAspectX;
           wanted.vidProps.nAspectY = in.nAspectY;
-          const std::string what = std::to_string(fcc) + " " + std::to_string(size.width) + "x" +
+          const std::string what = FourCCText(fcc) + " " + std::to_string(size.width) + "x" +
                                    std::to_string(size.height) + " scan " + std::to_string(scan);
+          // No step: the format's own.
           ComPtr<IZTFrame> natural;
           ZT_FRAME_INFO base{};
           ASSERT_EQ(fetch(wanted, u"repeat_last=true", &base, natural, what, 0), S_OK) << what;
           const int32_t naturalStep = RowBytesOfFourCC(fcc, base.avProps.vidProps.nWidth);
           ASSERT_GE(base.avProps.vidProps.nRowBytes, naturalStep) << what;
-          for (const Step kind : {kNatural, kLarger, kOdd, kTooSmall}) {
+          for (const Step kind : {kExact, kLarger, kOdd, kShort}) {
             int32_t step = naturalStep;
             if (kind == kLarger) step = (naturalStep + 256) / 256 * 256 + 64;
             if (kind == kOdd) step = naturalStep + 3;
-            if (kind == kTooSmall) step = naturalStep - (naturalStep > 2 ? 2 : 1);
+            if (kind == kShort) step = naturalStep - (naturalStep > 2 ? 2 : 1);
             const std::string how = what + " step " + std::to_string(step);
             K_AV_PROPS asked = wanted;
             asked.vidProps.nRowBytes = step;
+            const bool refused = kind == kShort && IsPlanarFourCC(fcc);
             ComPtr<IZTFrame> frame;
             ZT_FRAME_INFO info{};
-            const HRESULT hr = fetch(asked, u"repeat_last=true", &info, frame, how,
-                                     kind == kTooSmall ? naturalStep : step);
-            if (kind == kTooSmall) {
-              // Refused, or (packed rows, as a format is completed) raised
-              // to the row's own length.
-              if (hr == S_OK) {
-                EXPECT_FALSE(IsPlanarFourCC(fcc)) << how;
-                EXPECT_EQ(DifferingRows(base, info), 0) << how;
-              } else {
-                EXPECT_EQ(hr, E_INVALIDARG) << how;
-                EXPECT_FALSE(frame) << how;
-              }
+            const HRESULT hr =
+                fetch(asked, u"repeat_last=true", &info, frame, how, kind == kShort ? naturalStep : step);
+            if (refused) {
+              EXPECT_EQ(hr, E_INVALIDARG) << how;
+              EXPECT_FALSE(frame) << how;
               continue;
             }
             ASSERT_EQ(hr, S_OK) << how;
