@@ -7,9 +7,11 @@
 #include "convert/picture_planes.h"
 #include "convert/placed_conversion.h"
 #include "convert/scaling_quality.h"
+#include "convert/v210_routines.h"
 #include "core/media/video_format.h"
 #include "primitives/dispatch/processor_tier.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -43,29 +45,81 @@ void SplitStereo(K_VID_PROPS& p, int32_t view, ptrdiff_t* offset, int32_t* x, in
   p.e3DFormat = eK3D_None;
 }
 
-// A part of a planar picture held in a compact picture of its own: the
+// A part of a picture held in a compact picture of its own, copied in,
+// and for a target copied back after the conversion. Planar: the
 // conversion paths find every plane from one pointer and the luma row
 // step, so a part whose chroma rows lie elsewhere than that rule says (a
-// stereo view, rows below others) is copied in, and for a target copied
-// back after the conversion.
-struct PlanarStage {
+// stereo view, rows below others) is staged. v210 side by side: the second
+// view may start inside a 6-pixel group or away from half the padded row,
+// and the paths write (and copy) whole groups, which would reach into the
+// other view.
+struct PartStage {
   std::vector<uint8_t> bytes;
   PicturePlanes part;
   PicturePlanes compact;
   bool writeBack;
+  bool v210 = false;
+  // v210: the whole picture's rows, and the view's first pixel and row in them.
+  uint8_t* rows = nullptr;
+  ptrdiff_t step = 0;
+  int32_t width = 0, x = 0, y = 0;
+  K_VID_PROPS view{};
 };
 
-using PlanarStages = std::vector<std::unique_ptr<PlanarStage>>;
+using PartStages = std::vector<std::unique_ptr<PartStage>>;
+
+// A v210 view of part's size from pixel (x, y) of full; part's row step
+// becomes the compact picture's. Null when x or the view's width is odd:
+// a pair of pixels, which shares its chroma, would lie in both views.
+uint8_t* StageV210View(PartStages& stages, const uint8_t* picture, const K_VID_PROPS& full, int32_t x, int32_t y,
+                       K_VID_PROPS* part, bool writeBack) {
+  if ((x & 1) || (part->nWidth & 1)) return nullptr;
+  part->nRowBytes = RowBytesOfFourCC(eZTCC_v210, part->nWidth);
+  auto stage = std::make_unique<PartStage>();
+  stage->v210 = true;
+  stage->writeBack = writeBack;
+  stage->rows = const_cast<uint8_t*>(picture);
+  stage->step = Abs(full.nRowBytes);
+  stage->width = full.nWidth;
+  stage->x = x;
+  stage->y = y;
+  stage->view = *part;
+  const int32_t height = Abs(part->nHeight);
+  stage->bytes.assign(static_cast<size_t>(part->nRowBytes) * static_cast<size_t>(height), 0);
+  // Samples in stored order, 4 a pair of pixels: the view's start at 2 x.
+  std::vector<uint16_t> samples(static_cast<size_t>(4 * ((full.nWidth + 1) / 2)));
+  for (int32_t r = 0; r < height; ++r) {
+    UnpackV210Samples(picture + (y + r) * stage->step, samples.data(), full.nWidth);
+    PackV210Samples(samples.data() + 2 * x, stage->bytes.data() + static_cast<ptrdiff_t>(r) * part->nRowBytes,
+                    part->nWidth);
+  }
+  stages.push_back(std::move(stage));
+  return stages.back()->bytes.data();
+}
+
+// The view's samples back into their rows; the other view's stay.
+void WriteBackV210View(const PartStage& stage) {
+  const int32_t w = stage.view.nWidth;
+  std::vector<uint16_t> samples(static_cast<size_t>(4 * ((stage.width + 1) / 2)));
+  std::vector<uint16_t> view(static_cast<size_t>(2 * w));
+  for (int32_t r = 0; r < Abs(stage.view.nHeight); ++r) {
+    uint8_t* row = stage.rows + (stage.y + r) * stage.step;
+    UnpackV210Samples(row, samples.data(), stage.width);
+    UnpackV210Samples(stage.bytes.data() + static_cast<ptrdiff_t>(r) * stage.view.nRowBytes, view.data(), w);
+    std::copy(view.begin(), view.end(), samples.begin() + 2 * stage.x);
+    PackV210Samples(samples.data(), row, stage.width);
+  }
+}
 
 // full describes the picture, part the size of the part that starts at
 // luma pixel (x, y); part's row step becomes the compact picture's. Null
 // for a format without a plane layout.
-uint8_t* StagePlanarPart(PlanarStages& stages, const uint8_t* picture, const K_VID_PROPS& full, int32_t x, int32_t y,
+uint8_t* StagePlanarPart(PartStages& stages, const uint8_t* picture, const K_VID_PROPS& full, int32_t x, int32_t y,
                          K_VID_PROPS* part, bool writeBack) {
   PicturePlanes planes{};
   if (!PlanarPlanesOf(const_cast<uint8_t*>(picture), full, &planes)) return nullptr;
   part->nRowBytes = RowBytesOfFourCC(part->fccType, part->nWidth);
-  auto stage = std::make_unique<PlanarStage>();
+  auto stage = std::make_unique<PartStage>();
   stage->bytes.assign(static_cast<size_t>(VideoImageBytes(part)), 0);
   if (!PlanarPlanesOf(stage->bytes.data(), *part, &stage->compact)) return nullptr;
   stage->part = PlanesView(planes, x, y, part->nWidth, Abs(part->nHeight));
@@ -77,35 +131,41 @@ uint8_t* StagePlanarPart(PlanarStages& stages, const uint8_t* picture, const K_V
 
 // Steps 4 on of a conversion: the stereo split (a planar view staged with
 // its chroma), the shared size, the NTSC-family alignment, the path.
-HRESULT ConvertStaged(ConversionWorkspace& ws, PlanarStages& stages, const uint8_t* source, uint8_t* firstFieldTarget,
+HRESULT ConvertStaged(ConversionWorkspace& ws, PartStages& stages, const uint8_t* source, uint8_t* firstFieldTarget,
                       uint8_t* secondFieldTarget, uint8_t* target, K_VID_PROPS s, K_VID_PROPS t, int32_t quality,
                       int32_t view, bool bothInterlaced) {
   const K_VID_PROPS sourceFull = s, targetFull = t;
   ptrdiff_t offset = 0;
   int32_t viewX = 0, viewY = 0;
   const bool sourcePlanes = (s.e3DFormat & kStereoBits) && IsPlanarFourCC(s.fccType);
+  const bool sourceV210 = (s.e3DFormat & eK3D_SideBySide) && s.fccType == eZTCC_v210;
   SplitStereo(s, view, &offset, &viewX, &viewY);
   if (sourcePlanes) {
     // The view's chroma planes are offset with its luma.
     source = StagePlanarPart(stages, source, sourceFull, viewX, viewY, &s, false);
     if (!source) return E_INVALIDARG;
+  } else if (sourceV210) {
+    source = StageV210View(stages, source, sourceFull, viewX, viewY, &s, false);
+    if (!source) return E_INVALIDARG;
   } else {
     source += offset;
   }
   const bool targetPlanes = (t.e3DFormat & kStereoBits) && IsPlanarFourCC(t.fccType);
+  const bool targetV210 = (t.e3DFormat & eK3D_SideBySide) && t.fccType == eZTCC_v210;
   SplitStereo(t, view, &offset, &viewX, &viewY);
   uint8_t* targets[3] = {firstFieldTarget, secondFieldTarget, target};
   for (uint8_t*& p : targets) {
     if (!p) continue;
-    if (targetPlanes) {
+    if (targetPlanes || targetV210) {
       K_VID_PROPS part = t;
-      p = StagePlanarPart(stages, p, targetFull, viewX, viewY, &part, true);
+      p = targetPlanes ? StagePlanarPart(stages, p, targetFull, viewX, viewY, &part, true)
+                       : StageV210View(stages, p, targetFull, viewX, viewY, &part, true);
       if (!p) return E_INVALIDARG;
     } else {
       p += offset;
     }
   }
-  if (targetPlanes) t.nRowBytes = RowBytesOfFourCC(t.fccType, t.nWidth);
+  if (targetPlanes || targetV210) t.nRowBytes = RowBytesOfFourCC(t.fccType, t.nWidth);
 
   // Row steps as stored (negative for bottom-up) and the shared height.
   int32_t shared[2] = {0, 0};
@@ -214,11 +274,16 @@ HRESULT ConversionWorkspace::ConvertPicture(const uint8_t* source, uint8_t* targ
                                  quality, 1);
   }
 
-  PlanarStages stages;
+  PartStages stages;
   hr = ConvertStaged(*this, stages, source, firstFieldTarget, secondFieldTarget, target, s, t, quality, view,
                      VideoFieldOrder(sourceProps) != 0 && VideoFieldOrder(targetProps) != 0);
   // What the conversion wrote into a staged target goes to its place.
   for (auto it = stages.rbegin(); it != stages.rend(); ++it)
-    if ((*it)->writeBack) CopyPlanes((*it)->compact, (*it)->part);
+    if ((*it)->writeBack) {
+      if ((*it)->v210)
+        WriteBackV210View(**it);
+      else
+        CopyPlanes((*it)->compact, (*it)->part);
+    }
   return hr;
 }

@@ -280,13 +280,19 @@ TEST(LayoutMovesPlanar, InterlacedVerticalMirrorKeepsFieldOrderInEachPlane) {
 
 // One view of a stereo picture through the picture conversion, nearest
 // filter at the same size: the view's pixels exactly, whichever side is
-// stereo; a stereo target's other view keeps what it held.
+// stereo; a stereo target's other view keeps what it held. v210 side by
+// side: a second view that starts inside a group (16, 28), and one that
+// starts on a group but not at half the padded row (24).
 TEST(LayoutMovesStereo, ViewsOfEveryLayoutOffsetTheirChromaWithTheirLuma) {
-  const eZTCC layouts[] = {eZTCC_I420, eZTCC_YV12, eZTCC_NV12, eZTCC_UYVY, eZTCC_YUY2, eZTCC_RGB32, eZTCC_RGB24};
-  for (eZTCC fcc : layouts) {
+  const struct {
+    eZTCC fcc;
+    int32_t width;
+  } layouts[] = {{eZTCC_I420, 16},  {eZTCC_YV12, 16}, {eZTCC_NV12, 16}, {eZTCC_UYVY, 16}, {eZTCC_YUY2, 16},
+                 {eZTCC_RGB32, 16}, {eZTCC_RGB24, 16}, {eZTCC_v210, 16}, {eZTCC_v210, 24}, {eZTCC_v210, 28}};
+  for (const auto [fcc, W] : layouts) {
     for (int32_t layout : {int32_t{eK3D_SideBySide}, int32_t{eK3D_TopAndBottom}}) {
       const bool sideBySide = layout == eK3D_SideBySide;
-      const int32_t W = 16, H = 8, vw = sideBySide ? W / 2 : W, vh = sideBySide ? H : H / 2;
+      const int32_t H = 8, vw = sideBySide ? W / 2 : W, vh = sideBySide ? H : H / 2;
       // RGB pictures top-down, so that a view's rows are the picture's rows.
       const int32_t sign = IsRgbFourCC(fcc) ? -1 : 1;
       K_VID_PROPS full = Props(fcc, W, sign * H);
@@ -294,8 +300,8 @@ TEST(LayoutMovesStereo, ViewsOfEveryLayoutOffsetTheirChromaWithTheirLuma) {
       const K_VID_PROPS half = Props(fcc, vw, sign * vh);
       for (int32_t view : {0, 1}) {
         const int32_t ox = view && sideBySide ? W / 2 : 0, oy = view && !sideBySide ? H / 2 : 0;
-        SCOPED_TRACE(testing::Message() << FccName(fcc) << (sideBySide ? " side by side" : " top and bottom")
-                                        << " view " << view);
+        SCOPED_TRACE(testing::Message() << FccName(fcc) << " " << W
+                                        << (sideBySide ? " side by side" : " top and bottom") << " view " << view);
         {
           // Stereo source, one view out.
           GuardedBuffer in(Bytes(full)), out(Bytes(half));
@@ -335,6 +341,28 @@ TEST(LayoutMovesStereo, ViewsOfEveryLayoutOffsetTheirChromaWithTheirLuma) {
   }
 }
 
+// A v210 picture side by side whose views are of odd width: a pair of
+// pixels, which shares its chroma, would lie in both views, so neither view
+// is converted and nothing is written.
+TEST(LayoutMovesStereo, V210ViewsOfOddWidthAreRefused) {
+  K_VID_PROPS full = Props(eZTCC_v210, 14, 4);
+  full.e3DFormat = eK3D_SideBySide;
+  const K_VID_PROPS half = Props(eZTCC_v210, 7, 4);
+  for (int32_t view : {0, 1}) {
+    GuardedBuffer stereo(Bytes(full)), single(Bytes(half));
+    Randomise(stereo.Data(), stereo.Size(), 3);
+    Randomise(single.Data(), single.Size(), 4);
+    const std::vector<uint8_t> before(stereo.Data(), stereo.Data() + stereo.Size());
+    ConversionWorkspace ws;
+    EXPECT_EQ(ws.ConvertPictureGuarded(stereo.Data(), single.Data(), nullptr, nullptr, &full, &half, 1, view),
+              E_INVALIDARG)
+        << view;
+    EXPECT_EQ(ws.ConvertPictureGuarded(single.Data(), stereo.Data(), nullptr, nullptr, &half, &full, 1, view),
+              E_INVALIDARG)
+        << view;
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), stereo.Data())) << view;
+  }
+}
 
 // NTSC-family pictures of different heights align on their bottom rows. A
 // taller planar target gets black rows above the picture in every plane

@@ -459,11 +459,13 @@ TEST_F(RenderFrameTest, DownscaleShowsTheKeptPixelsOfEveryFormat) {
   struct Case {
     eZTCC fcc;
     int32_t width, height, hostWidth, hostHeight;
-  } cases[] = {{eZTCC_RGB24, 96, 48, 24, 16},  {eZTCC_RGB24, 40, 60, 20, 15},
-               {eZTCC_RGB32, 60, 30, 20, 15},  {eZTCC_UYVY, 64, 36, 32, 18},   {eZTCC_v210, 96, 36, 48, 12},
+  } cases[] = {{eZTCC_RGB24, 96, 48, 24, 16},  {eZTCC_RGB24, 40, 60, 20, 15},  {eZTCC_RGB32, 60, 30, 20, 15},
+               {eZTCC_ARGB32, 60, 45, 15, 15}, {eZTCC_UYVY, 64, 36, 32, 18},   {eZTCC_YUY2, 72, 36, 36, 12},
+               {eZTCC_YVYU, 64, 32, 32, 16},   {eZTCC_HDYC, 96, 36, 48, 12},   {eZTCC_v210, 96, 36, 48, 12},
                {eZTCC_I420, 64, 48, 32, 12},   {eZTCC_YV12, 64, 32, 32, 16},   {eZTCC_NV12, 128, 36, 64, 12}};
-  // Kept: white (YUV) or red (RGB); other columns blue, other rows dark.
-  const Yuv white{180, 128, 128}, blue{35, 212, 114}, dark{35, 128, 128};
+  // Kept: yellow (YUV, so that a chroma order mixed up shows) or red
+  // (RGB); other columns blue, other rows dark.
+  const Yuv yellow{162, 44, 142}, blue{35, 212, 114}, dark{35, 128, 128};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.fcc << " " << c.width << "x" << c.height);
     const bool rgb = IsRgbFourCC(c.fcc);
@@ -490,11 +492,15 @@ TEST_F(RenderFrameTest, DownscaleShowsTheKeptPixelsOfEveryFormat) {
             if (bytes == 4) q[3] = 0xFF;
             continue;
           }
-          const Yuv v = !column ? blue : row ? white : dark;
-          if (c.fcc == eZTCC_UYVY) {
+          const Yuv v = !column ? blue : row ? yellow : dark;
+          if (c.fcc == eZTCC_UYVY || c.fcc == eZTCC_HDYC || c.fcc == eZTCC_YUY2 || c.fcc == eZTCC_YVYU) {
+            // Byte offsets of Y (the pair's first), Cb and Cr in a pair of pixels.
+            const bool lumaFirst = c.fcc == eZTCC_YUY2 || c.fcc == eZTCC_YVYU;
+            const int32_t luma = lumaFirst ? 0 : 1, cb = c.fcc == eZTCC_YUY2 ? 1 : c.fcc == eZTCC_YVYU ? 3 : 0;
+            const int32_t cr = c.fcc == eZTCC_YUY2 ? 3 : c.fcc == eZTCC_YVYU ? 1 : 2;
             uint8_t* q = &px[static_cast<size_t>(y) * rb + static_cast<size_t>(x / 2) * 4];
-            q[0] = static_cast<uint8_t>(v.u), q[2] = static_cast<uint8_t>(v.v);
-            q[1 + (x & 1) * 2] = static_cast<uint8_t>(v.y);
+            q[cb] = static_cast<uint8_t>(v.u), q[cr] = static_cast<uint8_t>(v.v);
+            q[luma + (x & 1) * 2] = static_cast<uint8_t>(v.y);
           } else if (c.fcc == eZTCC_v210) {
             // Samples in stored order Cb Y Cr Y; 6 pixels a 16-byte group.
             const int32_t pairIndex = x / 2;
@@ -510,6 +516,9 @@ TEST_F(RenderFrameTest, DownscaleShowsTheKeptPixelsOfEveryFormat) {
             }
           } else {
             px[static_cast<size_t>(y) * rb + x] = static_cast<uint8_t>(v.y);
+            // A chroma row has the colour of the first of its two luma rows,
+            // the row a kept row's chroma is taken from.
+            if (y & 1) continue;
             const size_t luma = static_cast<size_t>(rb) * H;
             const size_t cy = static_cast<size_t>(y / 2), cx = static_cast<size_t>(x / 2);
             if (c.fcc == eZTCC_NV12) {
@@ -544,6 +553,12 @@ TEST_F(RenderFrameTest, DownscaleShowsTheKeptPixelsOfEveryFormat) {
     for (size_t i = 0; i < got.pixels.size(); ++i)
       if ((got.pixels[i] & 0xFFFFFF) != (want.pixels[i] & 0xFFFFFF) && ++bad < 4)
         ADD_FAILURE() << "pixel " << i << ": " << std::hex << got.pixels[i] << " want " << want.pixels[i];
+    // The oracle itself shows the kept colour.
+    const uint32_t kept = rgb ? 0xFF0000u : RgbOf(yellow);
+    int off = 0;
+    for (size_t i = 0; i < want.pixels.size(); ++i)
+      if (!Near(want.pixels[i], kept, rgb ? 0 : 2) && ++off < 4)
+        ADD_FAILURE() << "oracle pixel " << i << ": " << std::hex << want.pixels[i] << " want " << kept;
   }
 }
 
