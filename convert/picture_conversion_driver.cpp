@@ -21,28 +21,41 @@ constexpr int32_t kStereoBits = eK3D_SideBySide | eK3D_TopAndBottom;
 
 int32_t Abs(int32_t v) { return v < 0 ? -v : v; }
 
+bool IsPacked422(eZTCC f) { return f == eZTCC_YUY2 || f == eZTCC_UYVY || f == eZTCC_YVYU || f == eZTCC_HDYC; }
+
 // One view of a stereo picture; offset receives the bytes to its first
 // row, x and y its first pixel (the second view of a side-by-side picture
 // starts in the middle column, of a top-and-bottom one in the middle row).
-void SplitStereo(K_VID_PROPS& p, int32_t view, ptrdiff_t* offset, int32_t* x, int32_t* y) {
+// E_INVALIDARG for a packed side-by-side view that cannot be moved by
+// whole bytes: 8-bit 4:2:2 of odd width, whose last pair of pixels (one
+// chroma sample) would lie in both views, or a view past its row. Planar
+// and v210 views are staged by their own rules.
+HRESULT SplitStereo(K_VID_PROPS& p, int32_t view, ptrdiff_t* offset, int32_t* x, int32_t* y) {
   *offset = 0;
   *x = *y = 0;
   const int32_t bits = p.e3DFormat & kStereoBits;
-  if (!bits) return;
+  if (!bits) return S_OK;
   const int32_t width = p.nWidth, height = Abs(p.nHeight);
   if (bits & eK3D_SideBySide) p.nWidth /= 2;
   if (bits & eK3D_TopAndBottom) p.nHeight /= 2;
+  const int64_t pixelBits = BitsPerPixelOfFourCC(p.fccType);
+  const bool packedSideBySide = (bits & eK3D_SideBySide) && !IsPlanarFourCC(p.fccType) && p.fccType != eZTCC_v210;
+  if (packedSideBySide && IsPacked422(p.fccType) && (p.nWidth & 1)) return E_INVALIDARG;
   if (view > 0) {
-    // Side by side: each row holds both views, read with the full row step.
-    *offset = (bits & eK3D_SideBySide) ? static_cast<ptrdiff_t>(p.nRowBytes / 2)
+    // Side by side: each row holds both views, read with the full row
+    // step; the second starts at the pixel after the first view's, which
+    // is half the row only when rows are not padded.
+    *offset = (bits & eK3D_SideBySide) ? static_cast<ptrdiff_t>(width / 2 * pixelBits / 8)
                                        : static_cast<ptrdiff_t>(VideoImageBytes(&p));
     if (bits & eK3D_SideBySide)
       *x = width / 2;
     else
       *y = height / 2;
   }
+  if (packedSideBySide && *offset + p.nWidth * pixelBits / 8 > Abs(p.nRowBytes)) return E_INVALIDARG;
   p.eVideoFormat = eKVF_Custom;
   p.e3DFormat = eK3D_None;
+  return S_OK;
 }
 
 // A part of a picture held in a compact picture of its own, copied in,
@@ -139,7 +152,8 @@ HRESULT ConvertStaged(ConversionWorkspace& ws, PartStages& stages, const uint8_t
   int32_t viewX = 0, viewY = 0;
   const bool sourcePlanes = (s.e3DFormat & kStereoBits) && IsPlanarFourCC(s.fccType);
   const bool sourceV210 = (s.e3DFormat & eK3D_SideBySide) && s.fccType == eZTCC_v210;
-  SplitStereo(s, view, &offset, &viewX, &viewY);
+  HRESULT hr = SplitStereo(s, view, &offset, &viewX, &viewY);
+  if (FAILED(hr)) return hr;
   if (sourcePlanes) {
     // The view's chroma planes are offset with its luma.
     source = StagePlanarPart(stages, source, sourceFull, viewX, viewY, &s, false);
@@ -152,7 +166,8 @@ HRESULT ConvertStaged(ConversionWorkspace& ws, PartStages& stages, const uint8_t
   }
   const bool targetPlanes = (t.e3DFormat & kStereoBits) && IsPlanarFourCC(t.fccType);
   const bool targetV210 = (t.e3DFormat & eK3D_SideBySide) && t.fccType == eZTCC_v210;
-  SplitStereo(t, view, &offset, &viewX, &viewY);
+  hr = SplitStereo(t, view, &offset, &viewX, &viewY);
+  if (FAILED(hr)) return hr;
   uint8_t* targets[3] = {firstFieldTarget, secondFieldTarget, target};
   for (uint8_t*& p : targets) {
     if (!p) continue;

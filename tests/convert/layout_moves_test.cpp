@@ -282,25 +282,32 @@ TEST(LayoutMovesPlanar, InterlacedVerticalMirrorKeepsFieldOrderInEachPlane) {
 // filter at the same size: the view's pixels exactly, whichever side is
 // stereo; a stereo target's other view keeps what it held. v210 side by
 // side: a second view that starts inside a group (16, 28), and one that
-// starts on a group but not at half the padded row (24).
+// starts on a group but not at half the padded row (24). Padded rows, where
+// half the row is not the middle pixel: RGB24 10 wide (30 bytes of pixels
+// in 32), and rows a few bytes longer than their pixels.
 TEST(LayoutMovesStereo, ViewsOfEveryLayoutOffsetTheirChromaWithTheirLuma) {
   const struct {
     eZTCC fcc;
     int32_t width;
-  } layouts[] = {{eZTCC_I420, 16},  {eZTCC_YV12, 16}, {eZTCC_NV12, 16}, {eZTCC_UYVY, 16}, {eZTCC_YUY2, 16},
-                 {eZTCC_RGB32, 16}, {eZTCC_RGB24, 16}, {eZTCC_v210, 16}, {eZTCC_v210, 24}, {eZTCC_v210, 28}};
-  for (const auto [fcc, W] : layouts) {
+    int32_t padding;  // bytes past the row's own length
+  } layouts[] = {{eZTCC_I420, 16, 0},  {eZTCC_YV12, 16, 0},  {eZTCC_NV12, 16, 0},  {eZTCC_UYVY, 16, 0},
+                 {eZTCC_YUY2, 16, 0},  {eZTCC_RGB32, 16, 0}, {eZTCC_RGB24, 16, 0}, {eZTCC_v210, 16, 0},
+                 {eZTCC_v210, 24, 0},  {eZTCC_v210, 28, 0},  {eZTCC_RGB24, 10, 0}, {eZTCC_RGB24, 6, 8},
+                 {eZTCC_RGB32, 6, 12}, {eZTCC_UYVY, 8, 4},   {eZTCC_YVYU, 12, 8},  {eZTCC_HDYC, 4, 4},
+                 {eZTCC_YUY2, 20, 12}};
+  for (const auto [fcc, W, padding] : layouts) {
     for (int32_t layout : {int32_t{eK3D_SideBySide}, int32_t{eK3D_TopAndBottom}}) {
       const bool sideBySide = layout == eK3D_SideBySide;
       const int32_t H = 8, vw = sideBySide ? W / 2 : W, vh = sideBySide ? H : H / 2;
       // RGB pictures top-down, so that a view's rows are the picture's rows.
       const int32_t sign = IsRgbFourCC(fcc) ? -1 : 1;
-      K_VID_PROPS full = Props(fcc, W, sign * H);
+      K_VID_PROPS full =
+          Props(fcc, W, sign * H, eKI_Progressive, padding ? RowBytesOfFourCC(fcc, W) + padding : 0);
       full.e3DFormat = static_cast<eK3DFormat>(layout);
       const K_VID_PROPS half = Props(fcc, vw, sign * vh);
       for (int32_t view : {0, 1}) {
         const int32_t ox = view && sideBySide ? W / 2 : 0, oy = view && !sideBySide ? H / 2 : 0;
-        SCOPED_TRACE(testing::Message() << FccName(fcc) << " " << W
+        SCOPED_TRACE(testing::Message() << FccName(fcc) << " " << W << " row " << full.nRowBytes
                                         << (sideBySide ? " side by side" : " top and bottom") << " view " << view);
         {
           // Stereo source, one view out.
@@ -341,26 +348,34 @@ TEST(LayoutMovesStereo, ViewsOfEveryLayoutOffsetTheirChromaWithTheirLuma) {
   }
 }
 
-// A v210 picture side by side whose views are of odd width: a pair of
-// pixels, which shares its chroma, would lie in both views, so neither view
-// is converted and nothing is written.
-TEST(LayoutMovesStereo, V210ViewsOfOddWidthAreRefused) {
-  K_VID_PROPS full = Props(eZTCC_v210, 14, 4);
-  full.e3DFormat = eK3D_SideBySide;
-  const K_VID_PROPS half = Props(eZTCC_v210, 7, 4);
-  for (int32_t view : {0, 1}) {
-    GuardedBuffer stereo(Bytes(full)), single(Bytes(half));
-    Randomise(stereo.Data(), stereo.Size(), 3);
-    Randomise(single.Data(), single.Size(), 4);
-    const std::vector<uint8_t> before(stereo.Data(), stereo.Data() + stereo.Size());
-    ConversionWorkspace ws;
-    EXPECT_EQ(ws.ConvertPictureGuarded(stereo.Data(), single.Data(), nullptr, nullptr, &full, &half, 1, view),
-              E_INVALIDARG)
-        << view;
-    EXPECT_EQ(ws.ConvertPictureGuarded(single.Data(), stereo.Data(), nullptr, nullptr, &half, &full, 1, view),
-              E_INVALIDARG)
-        << view;
-    EXPECT_TRUE(std::equal(before.begin(), before.end(), stereo.Data())) << view;
+// A picture side by side in v210 or 8-bit 4:2:2 whose views are of odd
+// width: a pair of pixels, which shares its chroma, would lie in both views,
+// so neither view is converted and nothing is written, from it or into it.
+TEST(LayoutMovesStereo, PairedViewsOfOddWidthAreRefused) {
+  const struct {
+    eZTCC fcc;
+    int32_t width;
+  } layouts[] = {{eZTCC_v210, 14}, {eZTCC_UYVY, 14}, {eZTCC_YUY2, 10}, {eZTCC_YVYU, 6}, {eZTCC_HDYC, 18}};
+  for (const auto [fcc, W] : layouts) {
+    K_VID_PROPS full = Props(fcc, W, 4);
+    full.e3DFormat = eK3D_SideBySide;
+    const K_VID_PROPS half = Props(fcc, W / 2, 4);
+    for (int32_t view : {-1, 0, 1}) {
+      SCOPED_TRACE(testing::Message() << FccName(fcc) << " " << W << " view " << view);
+      GuardedBuffer stereo(Bytes(full)), single(Bytes(half));
+      Randomise(stereo.Data(), stereo.Size(), 3);
+      Randomise(single.Data(), single.Size(), 4);
+      const std::vector<uint8_t> stereoBefore(stereo.Data(), stereo.Data() + stereo.Size()),
+          singleBefore(single.Data(), single.Data() + single.Size());
+      ConversionWorkspace ws;
+      EXPECT_EQ(ws.ConvertPictureGuarded(stereo.Data(), single.Data(), nullptr, nullptr, &full, &half, 1, view),
+                E_INVALIDARG);
+      EXPECT_EQ(ws.ConvertPictureGuarded(single.Data(), stereo.Data(), nullptr, nullptr, &half, &full, 1, view),
+                E_INVALIDARG);
+      EXPECT_TRUE(std::equal(stereoBefore.begin(), stereoBefore.end(), stereo.Data()));
+      EXPECT_TRUE(std::equal(singleBefore.begin(), singleBefore.end(), single.Data()));
+      EXPECT_TRUE(stereo.GuardsIntact() && single.GuardsIntact());
+    }
   }
 }
 
