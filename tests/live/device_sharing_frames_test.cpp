@@ -1,14 +1,23 @@
 // Device sharing through the live source's frame road: two processes (this
 // test binary run twice) open the test-pattern device with "device_sharing"
-// on and take 200 frames each through IZTSource.
+// on and take 200 frames each through IZTSource. The device in the server
+// runs on the test's clock: the first process moves it a frame (a
+// DeviceOpen's property string reaches the device there) once both have
+// taken the frame before, and tells the second when to read, so no read
+// waits on the clock and no reader falls behind, however loaded the machine.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "core/media/core_module_client.h"
 #include "live/devices/test_pattern_frame.h"
@@ -20,15 +29,10 @@
 #include "platform/sync/shared_names.h"
 #include "platform/text/utf_convert.h"
 #include "support/core_module_fixture.h"
+#include "support/piped_child.h"
 #include "support/temp_registry.h"
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSlowBuild = true;
-#else
-constexpr bool kSlowBuild = false;
-#endif
 
 using Clock = std::chrono::steady_clock;
 constexpr int kFrames = 200;
@@ -39,47 +43,45 @@ struct Stream {
   int noSignal = 0;
 };
 
-// Opens "ZT Pattern 1" with the property string and takes n frames.
-HRESULT OpenAndTake(const char16_t* params, bool open, int n, Stream* stream, ComPtr<IZTDevice>* keep) {
-  ComPtr<IZTDevice> device;
-  HRESULT hr = CreateZTLive(nullptr, IID_IZTDevice, device.PutVoid());
+// One frame through the live source's road into the stream.
+HRESULT Take(IZTSource* source, Stream* stream) {
+  ComPtr<IZTFrame> frame;
+  const HRESULT hr = source->SourceFrameGet(30'000'000, frame.Put(), nullptr);
   if (FAILED(hr)) return hr;
-  ComPtr<IZTSource> source;
-  hr = device->QueryInterface(IID_IZTSource, source.PutVoid());
-  if (FAILED(hr)) return hr;
-  BSTR p = SysAllocString(params);
-  hr = device->DeviceSet(eZTDT_Video, 0, p);
-  SysFreeString(p);
-  if (FAILED(hr)) return hr;
-  if (open && FAILED(hr = device->DeviceOpen(nullptr, nullptr))) return hr;
-  for (int i = 0; i < n; ++i) {
-    ComPtr<IZTFrame> frame;
-    hr = source->SourceFrameGet(30'000'000, frame.Put(), nullptr);
-    if (FAILED(hr)) return hr;
-    ZT_FRAME_INFO info{};
-    frame->ZTAllGet(&info);
-    ComPtr<IKFrameObject> object;
-    frame->QueryInterface(IID_IKFrameObject, object.PutVoid());
-    int32_t bytes = -1;
-    if (object && object->DataGet(zt_core_module::FourCCFromText(u"NVSG"), nullptr, 0, &bytes) == S_OK) {
-      ++stream->noSignal;
-      continue;
-    }
-    stream->width = info.avProps.vidProps.nWidth;
-    stream->height = info.avProps.vidProps.nHeight;
-    stream->counters.push_back(ReadBlockCode(reinterpret_cast<const BYTE*>(static_cast<intptr_t>(info.lpVideo)),
-                                             info.avProps.vidProps.nWidth, info.avProps.vidProps.nRowBytes));
+  ZT_FRAME_INFO info{};
+  frame->ZTAllGet(&info);
+  ComPtr<IKFrameObject> object;
+  frame->QueryInterface(IID_IKFrameObject, object.PutVoid());
+  int32_t bytes = -1;
+  if (object && object->DataGet(zt_core_module::FourCCFromText(u"NVSG"), nullptr, 0, &bytes) == S_OK) {
+    ++stream->noSignal;
+    return S_OK;
   }
-  if (keep) *keep = device;
+  stream->width = info.avProps.vidProps.nWidth;
+  stream->height = info.avProps.vidProps.nHeight;
+  stream->counters.push_back(ReadBlockCode(reinterpret_cast<const BYTE*>(static_cast<intptr_t>(info.lpVideo)),
+                                           info.avProps.vidProps.nWidth, info.avProps.vidProps.nRowBytes));
   return S_OK;
 }
 
-// Every frame in order; under the sanitizers only the order (a slow reader
-// loses the oldest frames of the device's queue, and no-signal frames fill in).
+// Opens "ZT Pattern 1" with the property string (opening the device too when asked).
+HRESULT OpenPattern(const char16_t* params, bool open, ComPtr<IZTDevice>* device, ComPtr<IZTSource>* source) {
+  HRESULT hr = CreateZTLive(nullptr, IID_IZTDevice, device->PutVoid());
+  if (FAILED(hr)) return hr;
+  hr = (*device)->QueryInterface(IID_IZTSource, source->PutVoid());
+  if (FAILED(hr)) return hr;
+  BSTR p = SysAllocString(params);
+  hr = (*device)->DeviceSet(eZTDT_Video, 0, p);
+  SysFreeString(p);
+  if (FAILED(hr)) return hr;
+  return open ? (*device)->DeviceOpen(nullptr, nullptr) : S_OK;
+}
+
+// Every frame in order, none without signal.
 bool EveryFrame(const Stream& s) {
-  if (s.counters.empty() || (!kSlowBuild && (s.noSignal != 0 || s.counters.size() != kFrames))) return false;
+  if (s.noSignal != 0 || s.counters.size() != kFrames) return false;
   for (size_t i = 1; i < s.counters.size(); ++i)
-    if (kSlowBuild ? s.counters[i] <= s.counters[i - 1] : s.counters[i] != s.counters[i - 1] + 1) return false;
+    if (s.counters[i] != s.counters[i - 1] + 1) return false;
   return true;
 }
 
@@ -105,14 +107,26 @@ void UseModuleFolder() {
   SetModuleFileNameForTests(Utf8ToUtf16(std::string(ZT_MODULE_DIR) + "/ZTMedia.so").c_str());
 }
 
+// The second process: says "ready" once its reader is added, then takes a
+// frame for each line on its input and answers "frame <block code>".
 ZT_CHILD_BODY(SharingSourceClient) {
   CoreModuleRegistration core;
   if (!GetCoreFactory()) return false;
   UseModuleFolder();
-  Stream s;
+  ComPtr<IZTDevice> device;
+  ComPtr<IZTSource> source;
   // Already running: this property string is not passed, the first client's format shows.
-  const HRESULT hr = OpenAndTake(u"format=HD1080-25p", false, kFrames, &s, nullptr);
-  return SUCCEEDED(hr) && EveryFrame(s) && s.width == 720 && s.height == 486;
+  if (FAILED(OpenPattern(u"format=HD1080-25p", false, &device, &source))) return false;
+  std::printf("ready\n");
+  std::fflush(stdout);
+  Stream s;
+  char line[64];
+  for (int i = 0; i < kFrames && std::fgets(line, sizeof line, stdin); ++i) {
+    if (FAILED(Take(source.Get(), &s))) return false;
+    std::printf("frame %u\n", s.counters.empty() ? 0u : s.counters.back());
+    std::fflush(stdout);
+  }
+  return EveryFrame(s) && s.width == 720 && s.height == 486;
 }
 
 class SharingFramesThreaded : public ::testing::Test {
@@ -143,33 +157,48 @@ class SharingFramesThreaded : public ::testing::Test {
 
 TEST_F(SharingFramesThreaded, TwoProcessesTakeEveryFrameThroughTheFrameRoad) {
   ComPtr<IZTDevice> first;
-  Stream warmup;
-  ASSERT_EQ(OpenAndTake(u"format=NTSC", true, 1, &warmup, &first), S_OK);
-  EXPECT_EQ(Servers(), 1);
-  const pid_t child = StartChild("SharingSourceClient", "");
-  ASSERT_GT(child, 0);
   ComPtr<IZTSource> source;
-  ASSERT_EQ(first->QueryInterface(IID_IZTSource, source.PutVoid()), S_OK);
-  Stream s;
-  for (int i = 0; i < kFrames; ++i) {
-    ComPtr<IZTFrame> frame;
-    ASSERT_EQ(source->SourceFrameGet(30'000'000, frame.Put(), nullptr), S_OK);
-    ZT_FRAME_INFO info{};
-    frame->ZTAllGet(&info);
-    ComPtr<IKFrameObject> object;
-    frame->QueryInterface(IID_IKFrameObject, object.PutVoid());
-    int32_t bytes = -1;
-    if (object && object->DataGet(zt_core_module::FourCCFromText(u"NVSG"), nullptr, 0, &bytes) == S_OK) {
-      ++s.noSignal;
-      continue;
+  ASSERT_EQ(OpenPattern(u"format=NTSC clock=manual", true, &first, &source), S_OK);
+  Stream s, theirs;
+  ASSERT_EQ(Take(source.Get(), &s), S_OK);
+  EXPECT_EQ(Servers(), 1);
+  PipedChild child = StartPipedChild("SharingSourceClient", "", false);
+  ASSERT_GT(child.pid, 0);
+  // A test that failed half-way leaves no child behind.
+  struct Reap {
+    PipedChild& c;
+    ~Reap() {
+      c.CloseInput();
+      c.CloseOutput();
+      if (c.pid > 0) {
+        ::kill(c.pid, SIGKILL);
+        ::waitpid(c.pid, nullptr, 0);
+      }
     }
-    s.height = info.avProps.vidProps.nHeight;
-    s.counters.push_back(ReadBlockCode(reinterpret_cast<const BYTE*>(static_cast<intptr_t>(info.lpVideo)),
-                                       info.avProps.vidProps.nWidth, info.avProps.vidProps.nRowBytes));
+  } reap{child};
+  std::string line;
+  while (line != "ready") ASSERT_TRUE(child.ReadLine(&line));
+  // The child's reader starts at the newest frame, the one this process
+  // took first: the child takes it too, then both take each frame the
+  // clock brings, the clock moving only once both have the one before.
+  const std::unique_ptr<OLECHAR, void (*)(BSTR)> step(SysAllocString(u"advance_usec=33367"), SysFreeString);
+  while (theirs.counters.size() < kFrames) {
+    if (!theirs.counters.empty()) {
+      ASSERT_EQ(first->DeviceOpen(nullptr, step.get()), S_OK);  // an NTSC frame's time, rounded up
+      ASSERT_EQ(Take(source.Get(), &s), S_OK);
+    }
+    ASSERT_TRUE(child.WriteLine("next"));
+    ASSERT_TRUE(child.ReadLine(&line));
+    ASSERT_EQ(line.rfind("frame ", 0), 0u) << line;
+    theirs.counters.push_back(static_cast<uint32_t>(std::stoul(line.substr(6))));
   }
   EXPECT_TRUE(EveryFrame(s)) << s.counters.size() << " frames, " << s.noSignal << " without signal";
   EXPECT_EQ(s.height, 486);
-  EXPECT_TRUE(WaitChild(child));
+  EXPECT_EQ(theirs.counters, s.counters);
+  child.CloseInput();
+  EXPECT_TRUE(child.ReadsToEnd(60000));
+  EXPECT_TRUE(WaitChild(child.pid));
+  child.pid = -1;
   EXPECT_EQ(Servers(), 1);
   source.Reset();
   first.Reset();

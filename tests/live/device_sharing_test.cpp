@@ -1,8 +1,10 @@
 // Device sharing end to end: live sources in this process and in child
 // processes (this test binary again) open the test-pattern device through
 // one KServer process and read its frames through the proxy; the server
-// ends with its clients. The failure group puts stand-in servers in a
-// module folder of its own.
+// ends with its clients. Tests that count frames run the device on a clock
+// they move (a client's DeviceOpen carries the step to the server's device)
+// and tell their other readers when a frame is there. The failure group
+// puts stand-in servers in a module folder of its own.
 #include "live/device_sharing.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +24,10 @@
 #include <fstream>
 #include <mutex>
 #include <optional>
+#include <semaphore>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "core/media/core_module_interfaces.h"
 #include "live/devices/test_pattern_frame.h"
@@ -115,6 +120,24 @@ struct Client {
     return device->ReaderAdd(&reader);
   }
   HRESULT Start() { return live->DeviceOpen(nullptr, nullptr); }
+  // One NTSC frame's time (33 366.7 us, rounded up) on the server device's
+  // manual clock: a DeviceOpen's property string reaches the device there.
+  HRESULT Advance() {
+    BSTR p = SysAllocString(u"advance_usec=33367");
+    const HRESULT hr = live->DeviceOpen(nullptr, p);
+    SysFreeString(p);
+    return hr;
+  }
+  // The next n frames of a reader the clock waits for alone: one frame's
+  // time before each read, so each finds its frame there.
+  HRESULT PullStepping(int n, std::vector<uint32_t>* counters) {
+    for (int i = 0; i < n; ++i) {
+      HRESULT hr = Advance();
+      if (SUCCEEDED(hr)) hr = Pull(1, counters);
+      if (FAILED(hr)) return hr;
+    }
+    return S_OK;
+  }
   // The block-code counters of n frames, with the picture size of the last.
   HRESULT Pull(int n, std::vector<uint32_t>* counters, int32_t* width = nullptr, int32_t* height = nullptr) {
     for (int i = 0; i < n; ++i) {
@@ -152,17 +175,16 @@ struct Client {
   }
 };
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSlowBuild = true;
-#else
-constexpr bool kSlowBuild = false;
-#endif
+// The first client's property string: the server's device runs on the
+// test's clock, which moves a frame only once every reader has taken the
+// one before, so no reader falls behind the device's queue however slow
+// the build or loaded the machine.
+constexpr const char16_t* kManualNtsc = u"format=NTSC clock=manual";
 
-// Every frame, in order. Under the sanitizers a reader can fall behind the
-// device's queue, which then drops the oldest: there only the order holds.
+// Every frame, in order.
 bool Consecutive(const std::vector<uint32_t>& c) {
   for (size_t i = 1; i < c.size(); ++i)
-    if (kSlowBuild ? c[i] <= c[i - 1] : c[i] != c[i - 1] + 1) return false;
+    if (c[i] != c[i - 1] + 1) return false;
   return !c.empty();
 }
 
@@ -225,27 +247,112 @@ class SharingTest : public ::testing::Test {
 // Suites named *Threaded run again under ThreadSanitizer.
 using SharingThreaded = SharingTest;
 
-// A second client: opens the shared device asking for another format, then
-// reads frames (argument: the count; 0 reads until killed).
+// A second client: opens the shared device asking for another format and
+// says "ready" (its reader added); then for each line on its input reads a
+// frame and answers "frame <block code>": n frames (the argument), or until
+// it is killed (0). The test tells it once the clock has brought the frame;
+// a read that finds none yet waits again (a time-out only says that the
+// clock has not moved).
 ZT_CHILD_BODY(SharingClient) {
   UseModuleFolder(ZT_MODULE_DIR);
   Client c;
   if (FAILED(c.Open(u"ZT Pattern 1", u"format=HD1080-25p"))) return false;
-  const int n = std::stoi(action);
+  std::printf("ready\n");
+  std::fflush(stdout);
+  const size_t n = std::stoul(action);
   std::vector<uint32_t> counters;
   int32_t width = 0, height = 0;
-  if (n == 0) {
-    for (;;) {
-      counters.clear();
-      if (FAILED(c.Pull(25, &counters))) return false;
+  char line[64];
+  while ((n == 0 || counters.size() < n) && std::fgets(line, sizeof line, stdin)) {
+    HRESULT hr;
+    while ((hr = c.Pull(1, &counters, &width, &height)) == HRESULT_FROM_WIN32(ERROR_TIMEOUT)) {
     }
+    if (FAILED(hr)) return false;
+    std::printf("frame %u\n", counters.back());
+    std::fflush(stdout);
   }
-  const HRESULT hr = c.Pull(n, &counters, &width, &height);
   c.Close();
   // The first client's format shows here too: this one's property string was
   // not passed. Every frame read its slot of the server's ring in place.
-  return SUCCEEDED(hr) && Consecutive(counters) && width == 720 && height == 486 && c.inRing == n &&
-         c.wrongBars == 0;
+  return counters.size() == n && Consecutive(counters) && width == 720 && height == 486 &&
+         c.inRing == static_cast<int>(n) && c.wrongBars == 0;
+}
+
+// Second clients in child processes (SharingClient), each told when to read.
+struct ChildClients {
+  std::vector<PipedChild> children;
+  std::vector<std::vector<uint32_t>> counters;  // each child's answers
+
+  ChildClients() = default;
+  ChildClients(const ChildClients&) = delete;
+  ChildClients& operator=(const ChildClients&) = delete;
+  // A test that failed half-way leaves none behind.
+  ~ChildClients() {
+    for (PipedChild& c : children) {
+      c.CloseInput();
+      c.CloseOutput();
+      if (c.pid > 0) {
+        ::kill(c.pid, SIGKILL);
+        ::waitpid(c.pid, nullptr, 0);
+      }
+    }
+  }
+  // n children of `frames` frames each (0: until killed); true once every
+  // one has added its reader.
+  bool Start(size_t n, int frames) {
+    for (size_t i = 0; i < n; ++i) {
+      children.push_back(StartPipedChild("SharingClient", std::to_string(frames), false));
+      counters.emplace_back();
+      if (children.back().pid <= 0) return false;
+      // The test binary's own first lines come before the child's.
+      std::string line;
+      while (line != "ready")
+        if (!children.back().ReadLine(&line)) return false;
+    }
+    return true;
+  }
+  // Each child reads a frame: Tell, then Collect its answer.
+  bool Tell() {
+    for (PipedChild& c : children)
+      if (!c.WriteLine("next")) return false;
+    return true;
+  }
+  bool Collect() {
+    for (size_t i = 0; i < children.size(); ++i) {
+      std::string line;
+      if (!children[i].ReadLine(&line) || line.rfind("frame ", 0) != 0) return false;
+      counters[i].push_back(static_cast<uint32_t>(std::stoul(line.substr(6))));
+    }
+    return true;
+  }
+  // True when every child, its frames taken, ends with success.
+  bool Finish() {
+    bool ok = true;
+    for (PipedChild& c : children) {
+      c.CloseInput();
+      ok = c.ReadsToEnd(60000) && ok;
+      c.CloseOutput();
+      ok = WaitChild(c.pid) && ok;
+      c.pid = -1;
+    }
+    return ok;
+  }
+};
+
+// One frame through every reader: the clock moves a frame (not before the
+// first), the children are told, the first client reads, and the step ends
+// once every child has answered, so the clock never passes a reader by.
+::testing::AssertionResult Step(Client& first, ChildClients& others, bool advance, std::vector<uint32_t>* counters,
+                                int32_t* width = nullptr, int32_t* height = nullptr) {
+  if (advance) {
+    const HRESULT hr = first.Advance();
+    if (FAILED(hr)) return ::testing::AssertionFailure() << "advance: " << std::hex << hr;
+  }
+  if (!others.Tell()) return ::testing::AssertionFailure() << "a child took no word";
+  const HRESULT hr = first.Pull(1, counters, width, height);
+  if (FAILED(hr)) return ::testing::AssertionFailure() << "read: " << std::hex << hr;
+  if (!others.Collect()) return ::testing::AssertionFailure() << "a child gave no frame";
+  return ::testing::AssertionSuccess();
 }
 
 TEST_F(SharingTest, ItemNamesReplaceEverySpace) {
@@ -256,7 +363,7 @@ TEST_F(SharingTest, ItemNamesReplaceEverySpace) {
 
 TEST_F(SharingThreaded, TwoProcessesShareOneServer) {
   Client first;
-  ASSERT_EQ(first.Open(u"ZT Pattern 1", u"format=NTSC"), S_OK);
+  ASSERT_EQ(first.Open(u"ZT Pattern 1", kManualNtsc), S_OK);
   ASSERT_EQ(first.Start(), S_OK);
   ASSERT_EQ(Children("KServer").size(), 1u);
   EXPECT_TRUE(NameConnects(u"KDevice_I:ZT_Pattern_1"));
@@ -265,17 +372,19 @@ TEST_F(SharingThreaded, TwoProcessesShareOneServer) {
   EXPECT_EQ(first.device->QueryInterface(IID_IZTProps, other.PutVoid()), E_NOINTERFACE);
   EXPECT_EQ(first.device->QueryInterface(IID_IZTFormat, other.PutVoid()), E_NOINTERFACE);
 
-  const pid_t child = StartChild("SharingClient", std::to_string(kFrames));
-  ASSERT_GT(child, 0);
+  ChildClients second;
+  ASSERT_TRUE(second.Start(1, kFrames));
+  // Frame by frame: the clock moves once both readers have the frame.
   std::vector<uint32_t> counters;
   int32_t width = 0, height = 0;
-  EXPECT_EQ(first.Pull(kFrames, &counters, &width, &height), S_OK);
+  for (int i = 0; i < kFrames; ++i) ASSERT_TRUE(Step(first, second, i > 0, &counters, &width, &height)) << i;
   EXPECT_TRUE(Consecutive(counters));
+  EXPECT_EQ(second.counters[0], counters);  // the same frames in both processes
   EXPECT_EQ(width, 720);
   EXPECT_EQ(height, 486);
   EXPECT_EQ(first.inRing, kFrames);
   EXPECT_EQ(first.wrongBars, 0);
-  EXPECT_TRUE(WaitChild(child));
+  EXPECT_TRUE(second.Finish());
   EXPECT_EQ(Children("KServer").size(), 1u);  // the second client found the first's server
 
   first.Close();
@@ -288,19 +397,17 @@ TEST_F(SharingThreaded, TwoProcessesShareOneServer) {
 TEST_F(SharingThreaded, FourProcessesEachTakeEveryFrameFromTheRing) {
   constexpr int kEach = kFrames / 2;
   Client first;
-  ASSERT_EQ(first.Open(u"ZT Pattern 1", u"format=NTSC"), S_OK);
+  ASSERT_EQ(first.Open(u"ZT Pattern 1", kManualNtsc), S_OK);
   ASSERT_EQ(first.Start(), S_OK);
-  std::vector<pid_t> others;
-  for (int i = 0; i < 3; ++i) {
-    others.push_back(StartChild("SharingClient", std::to_string(kEach)));
-    ASSERT_GT(others.back(), 0);
-  }
+  ChildClients others;
+  ASSERT_TRUE(others.Start(3, kEach));
   std::vector<uint32_t> counters;
-  EXPECT_EQ(first.Pull(kEach, &counters), S_OK);
+  for (int i = 0; i < kEach; ++i) ASSERT_TRUE(Step(first, others, i > 0, &counters)) << i;
   EXPECT_TRUE(Consecutive(counters));
+  for (const std::vector<uint32_t>& theirs : others.counters) EXPECT_EQ(theirs, counters);
   EXPECT_EQ(first.inRing, kEach);
   EXPECT_EQ(first.wrongBars, 0);
-  for (pid_t child : others) EXPECT_TRUE(WaitChild(child));
+  EXPECT_TRUE(others.Finish());
   EXPECT_EQ(Children("KServer").size(), 1u);
   first.Close();
 }
@@ -340,13 +447,14 @@ TEST_F(SharingThreaded, AServerKilledUnderItsReadersLeavesTheirFramesAndIsStarte
 
   // Opened again, the device comes from a new server, through a new ring.
   Client again;
-  ASSERT_EQ(again.Open(u"ZT Pattern 1", u"format=NTSC"), S_OK);
+  ASSERT_EQ(again.Open(u"ZT Pattern 1", kManualNtsc), S_OK);
   ASSERT_EQ(again.Start(), S_OK);
   const std::vector<pid_t> restarted = Children("KServer");
   ASSERT_EQ(restarted.size(), 1u);
   EXPECT_NE(restarted[0], servers[0]);
   counters.clear();
-  EXPECT_EQ(again.Pull(20, &counters), S_OK);
+  EXPECT_EQ(again.Pull(1, &counters), S_OK);
+  EXPECT_EQ(again.PullStepping(19, &counters), S_OK);
   EXPECT_TRUE(Consecutive(counters));
   EXPECT_EQ(again.inRing, 20);
   EXPECT_EQ(again.wrongBars, 0);
@@ -355,17 +463,22 @@ TEST_F(SharingThreaded, AServerKilledUnderItsReadersLeavesTheirFramesAndIsStarte
 
 TEST_F(SharingThreaded, AKilledClientLeavesTheOthersStreamWhole) {
   Client first;
-  ASSERT_EQ(first.Open(u"ZT Pattern 1", u"format=NTSC"), S_OK);
+  ASSERT_EQ(first.Open(u"ZT Pattern 1", kManualNtsc), S_OK);
   ASSERT_EQ(first.Start(), S_OK);
-  const pid_t child = StartChild("SharingClient", "0");
-  ASSERT_GT(child, 0);
+  ChildClients other;
+  ASSERT_TRUE(other.Start(1, 0));
   std::vector<uint32_t> counters;
-  EXPECT_EQ(first.Pull(45, &counters), S_OK);
+  for (int i = 0; i < 45; ++i) ASSERT_TRUE(Step(first, other, i > 0, &counters)) << i;
+  EXPECT_EQ(other.counters[0], counters);
+  // Killed reading (or about to read) a frame the clock has not brought.
+  ASSERT_TRUE(other.Tell());
+  const pid_t child = other.children[0].pid;
   ::kill(child, SIGKILL);
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
+  other.children[0].pid = -1;
   EXPECT_TRUE(WIFSIGNALED(status));
-  EXPECT_EQ(first.Pull(60, &counters), S_OK);
+  EXPECT_EQ(first.PullStepping(60, &counters), S_OK);
   EXPECT_TRUE(Consecutive(counters));
   EXPECT_EQ(first.inRing, 105);
   EXPECT_EQ(first.wrongBars, 0);
@@ -377,23 +490,41 @@ TEST_F(SharingThreaded, AKilledClientLeavesTheOthersStreamWhole) {
 
 TEST_F(SharingThreaded, TwoLiveSourcesInOneProcessShareTheServer) {
   Client a, b;
-  ASSERT_EQ(a.Open(u"ZT Pattern 1", u"format=NTSC"), S_OK);
+  ASSERT_EQ(a.Open(u"ZT Pattern 1", kManualNtsc), S_OK);
   ASSERT_EQ(a.Start(), S_OK);
   ASSERT_EQ(b.Open(u"ZT Pattern 1", u"format=PAL"), S_OK);
   EXPECT_EQ(Children("KServer").size(), 1u);
+  // Side by side, frame by frame: b's thread reads when told, and the
+  // clock moves once both have the frame.
   std::vector<uint32_t> ca, cb;
   int32_t width = 0, height = 0;
-  std::thread other([&] { EXPECT_EQ(b.Pull(60, &cb, &width, &height), S_OK); });
-  EXPECT_EQ(a.Pull(60, &ca), S_OK);
+  std::binary_semaphore go(0), done(0);
+  HRESULT bRead = S_OK;
+  std::thread other([&] {
+    for (int i = 0; i < 60; ++i) {
+      go.acquire();
+      if (SUCCEEDED(bRead)) bRead = b.Pull(1, &cb, &width, &height);
+      done.release();
+    }
+  });
+  HRESULT aRead = S_OK;
+  for (int i = 0; i < 60; ++i) {
+    if (i > 0 && SUCCEEDED(aRead)) aRead = a.Advance();
+    go.release();
+    if (SUCCEEDED(aRead)) aRead = a.Pull(1, &ca);
+    done.acquire();
+  }
   other.join();
+  EXPECT_EQ(aRead, S_OK);
+  EXPECT_EQ(bRead, S_OK);
   EXPECT_TRUE(Consecutive(ca));
-  EXPECT_TRUE(Consecutive(cb));
+  EXPECT_EQ(cb, ca);
   EXPECT_EQ(height, 486);
   // One source going leaves the other's server.
   a.Close();
   std::this_thread::sleep_for(std::chrono::milliseconds(kServerGraceMs + 500));
-  cb.clear();
-  EXPECT_EQ(b.Pull(10, &cb), S_OK);
+  EXPECT_EQ(b.PullStepping(10, &cb), S_OK);
+  EXPECT_EQ(cb.size(), 70u);
   EXPECT_TRUE(Consecutive(cb));
   b.Close();
   EXPECT_TRUE(WaitForNoChildren("KServer", std::chrono::milliseconds(kServerGraceMs + 30000)));
@@ -422,7 +553,7 @@ TEST_F(SharingThreaded, NamesWithSpacesAndQuotesArriveWhole) {
 
 TEST_F(SharingThreaded, MalformedMessagesCloseTheirConnectionOnly) {
   Client c;
-  ASSERT_EQ(c.Open(u"ZT Pattern 1", nullptr), S_OK);
+  ASSERT_EQ(c.Open(u"ZT Pattern 1", kManualNtsc), S_OK);
   ASSERT_EQ(c.Start(), S_OK);
   const std::string address = RunningObjectAddress(u"!KDevice_I:ZT_Pattern_1");
   const std::vector<std::vector<uint8_t>> bad = {
@@ -438,7 +569,8 @@ TEST_F(SharingThreaded, MalformedMessagesCloseTheirConnectionOnly) {
     ::close(s);
   }
   std::vector<uint32_t> counters;
-  EXPECT_EQ(c.Pull(5, &counters), S_OK);
+  EXPECT_EQ(c.Pull(1, &counters), S_OK);
+  EXPECT_EQ(c.PullStepping(4, &counters), S_OK);
   EXPECT_TRUE(Consecutive(counters));
   c.Close();
 }
@@ -646,7 +778,7 @@ bool WaitGone(pid_t pid, std::chrono::milliseconds limit) {
 ZT_CHILD_BODY(FirstHost) {
   UseModuleFolder(ZT_MODULE_DIR);
   Client c;
-  if (FAILED(c.Open(u"ZT Pattern 1", u"format=NTSC")) || FAILED(c.Start())) return false;
+  if (FAILED(c.Open(u"ZT Pattern 1", kManualNtsc)) || FAILED(c.Start())) return false;
   const std::vector<pid_t> servers = Children("KServer");
   if (servers.size() != 1) return false;
   std::printf("server %d\n", static_cast<int>(servers[0]));
@@ -701,10 +833,11 @@ TEST_F(SharingTest, AHostWhoseOutputIsAPipeReadsToItsEndWhileTheServerRuns) {
   PipedChild host;
   const pid_t server = StartFirstHost(&host);
   ASSERT_GT(server, 0);
+  // The clock is the first host's, but any client's DeviceOpen moves it.
   Client second;
   ASSERT_EQ(second.Open(u"ZT Pattern 1", nullptr), S_OK);
   std::vector<uint32_t> counters;
-  EXPECT_EQ(second.Pull(5, &counters), S_OK);
+  EXPECT_EQ(second.PullStepping(5, &counters), S_OK);
   host.CloseInput();
   // The host's end closes the pipe: the server, which this process still
   // reads from, holds no copy of it. (The guard only turns a hang into a failure.)
@@ -712,8 +845,8 @@ TEST_F(SharingTest, AHostWhoseOutputIsAPipeReadsToItsEndWhileTheServerRuns) {
   host.CloseOutput();
   EXPECT_TRUE(WaitChild(host.pid));
   EXPECT_FALSE(Gone(server));
-  counters.clear();
-  EXPECT_EQ(second.Pull(10, &counters), S_OK);
+  EXPECT_EQ(second.PullStepping(10, &counters), S_OK);
+  EXPECT_EQ(counters.size(), 15u);
   EXPECT_TRUE(Consecutive(counters));
   second.Close();
   EXPECT_TRUE(WaitGone(server, std::chrono::milliseconds(kServerGraceMs + 8000)));
@@ -726,7 +859,7 @@ TEST_F(SharingTest, AnInterruptToTheFirstHostsGroupLeavesTheServerToTheOthers) {
   Client second;
   ASSERT_EQ(second.Open(u"ZT Pattern 1", nullptr), S_OK);
   std::vector<uint32_t> counters;
-  EXPECT_EQ(second.Pull(5, &counters), S_OK);
+  EXPECT_EQ(second.PullStepping(5, &counters), S_OK);
   // Ctrl-C in the first host's terminal.
   ASSERT_EQ(::kill(-host.pid, SIGINT), 0);
   int status = 0;
@@ -734,8 +867,8 @@ TEST_F(SharingTest, AnInterruptToTheFirstHostsGroupLeavesTheServerToTheOthers) {
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
   host.CloseInput();
   host.CloseOutput();
-  counters.clear();
-  EXPECT_EQ(second.Pull(30, &counters), S_OK);
+  EXPECT_EQ(second.PullStepping(30, &counters), S_OK);
+  EXPECT_EQ(counters.size(), 35u);
   EXPECT_TRUE(Consecutive(counters));
   EXPECT_FALSE(Gone(server));
   second.Close();
@@ -785,19 +918,21 @@ ZT_CHILD_BODY(ReaderThief) {
 
 TEST_F(SharingThreaded, AThirdProcessCanNeitherReadNorRemoveOtherHostsReaders) {
   Client first;
-  ASSERT_EQ(first.Open(u"ZT Pattern 1", u"format=NTSC"), S_OK);
+  ASSERT_EQ(first.Open(u"ZT Pattern 1", kManualNtsc), S_OK);
   ASSERT_EQ(first.Start(), S_OK);
-  const pid_t second = StartChild("SharingClient", "100");
-  ASSERT_GT(second, 0);
+  ChildClients second;
+  ASSERT_TRUE(second.Start(1, 35));
   std::vector<uint32_t> counters;
-  EXPECT_EQ(first.Pull(5, &counters), S_OK);
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(Step(first, second, i > 0, &counters)) << i;
+  // The thief's own reader starts at the newest frame, there already.
   const pid_t thief = StartChild("ReaderThief", std::to_string(::getpid()));
   ASSERT_GT(thief, 0);
   EXPECT_TRUE(WaitChild(thief));
   // This host's reader and the second host's read on, every frame.
-  EXPECT_EQ(first.Pull(30, &counters), S_OK);
+  for (int i = 5; i < 35; ++i) ASSERT_TRUE(Step(first, second, true, &counters)) << i;
   EXPECT_TRUE(Consecutive(counters));
-  EXPECT_TRUE(WaitChild(second));
+  EXPECT_EQ(second.counters[0], counters);
+  EXPECT_TRUE(second.Finish());
   first.Close();
 }
 

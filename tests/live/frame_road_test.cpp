@@ -31,12 +31,6 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSlowBuild = true;
-#else
-constexpr bool kSlowBuild = false;
-#endif
-
 using Clock = std::chrono::steady_clock;
 constexpr HRESULT kEmpty = HRESULT_FROM_WIN32(ERROR_EMPTY);
 constexpr HRESULT kTimeout = HRESULT_FROM_WIN32(ERROR_TIMEOUT);
@@ -612,22 +606,36 @@ TEST_F(FrameRoadTest, NoVideoReaderWithoutExternalAudioGivesEmpty) {
   EXPECT_EQ(Get(frame, 400'000), kTimeout);
 }
 
+// "input.buffers" back to 0 with frames queued: the input thread stops, the
+// queued frames come first, then the device's next ones, none lost. The
+// device's clock is the test's, so the queue holds exactly the frames it
+// brought; without the no-signal watch the thread waits on the standing
+// clock for as long as the test takes.
 TEST_F(FrameRoadTest, LoweringInputBuffersLosesNoQueuedFrame) {
+  Set(u"no_signal.enabled", u"false");
   Set(u"input.buffers", u"2");
-  Open(u"format=HD720-50p");
+  Open(u"format=HD720-50p clock=manual");
   ComPtr<IZTFrame> frame;
   ASSERT_EQ(Get(frame), S_OK);
-  uint32_t last = Facts(frame.Get()).counter;
+  EXPECT_EQ(Facts(frame.Get()).counter, 0u);
+  // Two frames' time: the thread queues frames 1 and 2, then waits for frame 3.
+  Switch(u"advance_usec", u"40000");
+  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  while (live->QueuedFrames() < 2 && Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(live->QueuedFrames(), 2u);
   Set(u"input.buffers", u"0");
-  for (int i = 0; i < 10; ++i) {
-    ASSERT_EQ(Get(frame), S_OK);
-    const uint32_t counter = Facts(frame.Get()).counter;
-    if (!kSlowBuild) {
-      EXPECT_EQ(counter, last + 1) << i;
-    }
-    last = counter;
+  // The clock stands until both queued frames are out: the stopping thread
+  // brings no frame 3 (its append would drop the oldest queued one); its
+  // read ends at the device's bound of a wait.
+  for (uint32_t n = 1; n <= 10; ++n) {
+    if (n > 2) Switch(u"advance_usec", u"20000");
+    ASSERT_EQ(Get(frame), S_OK) << n;
+    const FrameFacts f = Facts(frame.Get());
+    EXPECT_EQ(f.counter, n);
+    EXPECT_EQ(f.time.eFFlags & eKFF_Break, 0) << n;
+    EXPECT_FALSE(live->InputThreadRunning()) << n;
   }
-  EXPECT_FALSE(live->InputThreadRunning());
   EXPECT_EQ(live->QueuedFrames(), 0u);
 }
 
@@ -649,8 +657,10 @@ TEST_F(FrameRoadTest, RequestEqualToTheInputMakesNoConverter) {
 }
 
 // RGB32 1280 x 720 from 1080 UYVY bars; the format keeps after the device changes its own.
+// The device's clock is the test's: one frame's time before each request,
+// so the requests see its frames 0 to 7 in turn, whatever the build's speed.
 TEST_F(FrameRoadTest, ConvertedToTheRequestedFormat) {
-  Open(u"format=HD1080-25p change_after=4 change_to=PAL");
+  Open(u"format=HD1080-25p change_after=4 change_to=PAL clock=manual");
   K_AV_PROPS wanted{};
   wanted.vidProps.fccType = eZTCC_RGB32;
   wanted.vidProps.nWidth = 1280;
@@ -659,24 +669,25 @@ TEST_F(FrameRoadTest, ConvertedToTheRequestedFormat) {
   const HRESULT hr = source->SourceFrameConvertedGet(&wanted, 20'000'000, frame.Put(), nullptr);
   ASSERT_EQ(hr, S_OK);
   EXPECT_TRUE(live->HasConverter());
-  int barFrames = 0;
   for (int i = 0; i < 8; ++i) {
     if (i > 0) {
+      Switch(u"advance_usec", u"40000");
       ASSERT_EQ(source->SourceFrameConvertedGet(&wanted, 20'000'000, frame.Put(), nullptr), S_OK) << i;
     }
     const Picture p = PictureOf(frame.Get());
     EXPECT_EQ(p.fcc, eZTCC_RGB32) << i;
     EXPECT_EQ(p.width, 1280) << i;
     EXPECT_EQ(p.height, 720) << i;
+    // The frames carry the device's own times.
+    K_TIME time{};
+    frame->ZTTimeGet(&time);
+    EXPECT_EQ(time.rtStartTime, i * 400'000LL);
     // 75% bars, 8 of them: white, yellow, cyan, green, magenta, red, blue, black at 191.
     constexpr int kBars[8][3] = {{191, 191, 191}, {0, 191, 191}, {191, 191, 0}, {0, 191, 0},
                                  {191, 0, 191},   {0, 0, 191},   {191, 0, 0},   {0, 0, 0}};  // B, G, R
     // The bars of the 16:9 frames (the device's first four); a 4:3 picture
     // after the change may be placed with borders.
-    K_TIME time{};
-    frame->ZTTimeGet(&time);
-    if (time.rtStartTime / 400'000 >= 4) continue;
-    ++barFrames;
+    if (i >= 4) continue;
     // Five columns per bar: the moving marker, a column band over every row
     // below the block code, can spoil one of them at most.
     for (int bar = 0; bar < 8; ++bar) {
@@ -693,10 +704,6 @@ TEST_F(FrameRoadTest, ConvertedToTheRequestedFormat) {
       EXPECT_GE(near, 4) << "frame " << i << " bar " << bar;
     }
   }
-  // The frames carry the device's own times (a frame after frames the
-  // device dropped is not stretched over them): a build slow enough to lose
-  // the device's first frames while it converts may see only the first.
-  EXPECT_GE(barFrames, kSlowBuild ? 1 : 2);
 }
 
 // Hinted geometry with a conversion is applied once, by whoever applies it:
@@ -1292,9 +1299,11 @@ TEST_F(FrameRoadAudioThreaded, LtcFromAnEndpointStampsTheFrames) {
     const int64_t first = count(start);
     // Unpaced: the cable never loses a device frame, so the LTC it carries
     // has no holes however slow the build; the road then runs at the pace
-    // of the LTC that the endpoint plays on the test's clock.
+    // of the LTC that the endpoint plays on the test's clock. The device's
+    // clock stands, so the cable's reader starts at frame 0 too, however
+    // long after the open it joins.
     const std::u16string switches =
-        u"format=" + std::u16string(c.format) + u" audio=ltc ltc_start=10:00:58:00 unpaced=1";
+        u"format=" + std::u16string(c.format) + u" audio=ltc ltc_start=10:00:58:00 unpaced=1 clock=manual";
     Open(switches.c_str());
     // The cable: a reader of its own pushes each device frame's first channel.
     ComPtr<IKLiveDevice> reader;
@@ -1302,7 +1311,7 @@ TEST_F(FrameRoadAudioThreaded, LtcFromAnEndpointStampsTheFrames) {
     int64_t id = 0;
     ASSERT_EQ(reader->ReaderAdd(&id), S_OK);
     // Past the minute at every rate: 2 s and more.
-    const int kFrames = kSlowBuild ? 60 : (c.pairs ? 2 : 1) * c.fps * 3;
+    const int kFrames = (c.pairs ? 2 : 1) * c.fps * 3;
     std::atomic<bool> run{true};
     std::atomic<int64_t> pushedSamples{0};
     std::atomic<bool> cableDone{false};
@@ -1343,43 +1352,32 @@ TEST_F(FrameRoadAudioThreaded, LtcFromAnEndpointStampsTheFrames) {
           std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
     };
-    std::vector<std::pair<int64_t, int64_t>> stamps;  // (count of the decoded timecode, the frame's own number)
-    int flagged = 0;
+    // Frame 0 starts the capture and finds no LTC (the endpoint's clock has
+    // not moved); from then on each frame takes the oldest timecode decoded,
+    // the one of the frame before it, in its frame's place of a pair.
+    int wrong = 0;
     for (int i = 0; i < kFrames; ++i) {
       lead(i);
       ComPtr<IZTFrame> frame;
       ASSERT_EQ(Get(frame), S_OK) << i;
       const FrameFacts f = Facts(frame.Get());
       const int32_t flags = f.time.tcFrame.eTCFlags;
-      if (flags == c.flags || (c.pairs && flags == (c.flags & ~0x100) + 0x200)) {
-        ++flagged;
-        EXPECT_LT(f.time.tcFrame.nFrames, c.fps);
-        stamps.emplace_back(count(f.time.tcFrame), first + f.counter);
+      const bool stamped = flags == c.flags || (c.pairs && flags == (c.flags & ~0x100) + 0x200);
+      // Every device frame in turn, with its timecode.
+      const bool right = f.counter == static_cast<uint32_t>(i) &&
+                         (i == 0 ? !stamped
+                                 : stamped && f.time.tcFrame.nFrames < c.fps && count(f.time.tcFrame) == first + i - 1);
+      if (!right && ++wrong <= 3) {
+        ADD_FAILURE() << "frame " << i << " (device frame " << f.counter << "): flags 0x" << std::hex << flags
+                      << std::dec << ", "
+                      << f.time.tcFrame.nHours << ":" << f.time.tcFrame.nMinutes << ":" << f.time.tcFrame.nSeconds
+                      << ":" << f.time.tcFrame.nFrames;
       }
     }
+    EXPECT_EQ(wrong, 0);
     run = false;
     cable.join();
     reader->ReaderRemove(id);
-    // All but the first few, while the cable warms up; a sanitizer's build
-    // cannot draw two readers' frames at 50 a second, so the LTC comes late.
-    EXPECT_GE(flagged, kSlowBuild ? 10 : kFrames - 10);
-    ASSERT_GT(stamps.size(), 10u);
-    // From the first steady stamp on: consecutive, at one constant offset of two frames at most.
-    const size_t from = stamps.size() / 4;
-    const int64_t offset = stamps[from].first - stamps[from].second;
-    if (!kSlowBuild) {
-      EXPECT_LE(std::llabs(offset), 2);
-    }
-    int wrong = 0, backwards = 0;
-    for (size_t i = from; i < stamps.size(); ++i) {
-      wrong += stamps[i].first - stamps[i].second != offset;
-      if (i > from) backwards += stamps[i].first <= stamps[i - 1].first;
-    }
-    EXPECT_EQ(backwards, 0);
-    // Under a sanitizer the cable's reader falls behind the device now and then.
-    if (!kSlowBuild) {
-      EXPECT_LE(wrong, 2);
-    }
     EXPECT_TRUE(live->InputThreadRunning() == false);
     EXPECT_EQ(device->DeviceClose(), S_OK);
   }

@@ -5,10 +5,13 @@
 // whole group without signalling itself.
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -27,6 +30,23 @@ struct PipedChild {
   void CloseOutput() {
     if (output >= 0) ::close(output);
     output = -1;
+  }
+  // One line to the child's input (the newline added). A child that has
+  // gone fails the write instead of ending this process: SIGPIPE is held
+  // back for it, and taken if it was raised.
+  bool WriteLine(const std::string& line) {
+    sigset_t pipe, old;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, &old);
+    const std::string text = line + "\n";
+    const bool ok = ::write(input, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    if (!ok && errno == EPIPE) {
+      const timespec none{};
+      sigtimedwait(&pipe, nullptr, &none);
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return ok;
   }
   // One line of the child's output (without the newline); false at its end
   // or when nothing came within guardMs (a hang guard, not a measure).
