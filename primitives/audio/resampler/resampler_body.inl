@@ -1136,8 +1136,7 @@ inline bool Q14SumsFit32(const ResamplerState* s) {
   return true;
 }
 
-inline __m128i MaddBlock(const int16_t* a, const int16_t* b, int32_t k, int32_t n, __m128i acc) {
-  (void)n;
+inline __m128i MaddBlock(const int16_t* a, const int16_t* b, int32_t k, __m128i acc) {
   return _mm_add_epi32(acc, _mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k)),
                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k))));
 }
@@ -1158,15 +1157,15 @@ inline void Q14Narrow4(const int16_t* const* w, const int16_t* const* f, const i
   const int32_t common = std::min(std::min(n[0], n[1]), std::min(n[2], n[3]));
   int32_t k = 0;
   for (; common - k >= 8; k += 8) {
-    a0 = MaddBlock(w[0], f[0], k, n[0], a0);
-    a1 = MaddBlock(w[1], f[1], k, n[1], a1);
-    a2 = MaddBlock(w[2], f[2], k, n[2], a2);
-    a3 = MaddBlock(w[3], f[3], k, n[3], a3);
+    a0 = MaddBlock(w[0], f[0], k, a0);
+    a1 = MaddBlock(w[1], f[1], k, a1);
+    a2 = MaddBlock(w[2], f[2], k, a2);
+    a3 = MaddBlock(w[3], f[3], k, a3);
   }
   __m128i acc[4] = {a0, a1, a2, a3};
   for (int32_t j = 0; j < 4; ++j) {
     int32_t q = k;
-    for (; n[j] - q >= 8; q += 8) acc[j] = MaddBlock(w[j], f[j], q, n[j], acc[j]);
+    for (; n[j] - q >= 8; q += 8) acc[j] = MaddBlock(w[j], f[j], q, acc[j]);
     r[j] = Q14Finish(w[j], f[j], n[j], q, acc[j]);
   }
 }

@@ -10,6 +10,7 @@
 #include "primitives/resize/kernels/resize_area_average_kernels.h"
 #include "primitives/resize/kernels/resize_area_samples.h"
 #include "primitives/resize/kernels/resize_row_sums.h"
+#include "primitives/resize/resize_types.h"
 
 namespace {
 
@@ -20,7 +21,10 @@ using WorkEntry = std::conditional_t<std::is_same_v<T, float>, float,
 template <typename T>
 constexpr int32_t SampleTypeOf()
 {
-    return std::is_same_v<T, uint16_t> ? 1 : std::is_same_v<T, float> ? 2 : std::is_same_v<T, int16_t> ? 3 : 0;
+    return std::is_same_v<T, uint16_t> ? SampleTypeU16
+           : std::is_same_v<T, float>  ? SampleTypeF32
+           : std::is_same_v<T, int16_t> ? SampleTypeS16
+                                        : SampleTypeU8;
 }
 
 template <typename T>

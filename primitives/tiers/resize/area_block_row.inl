@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "primitives/resize/resize_types.h"
+
 namespace {
 
 // Lanes of tap i for the four results from `o` on: one-channel rows take
@@ -50,11 +52,11 @@ int32_t AreaBlockRowOf(const void* sumRow, uint8_t* out, int32_t count, double a
         for (int32_t i = 0; i < X; ++i) {
             const __m128i bits = BlockTapBits<X, E>(sums, o, i);
             __m128d a, b;
-            if constexpr (Type == 2) {
+            if constexpr (Type == SampleTypeF32) {
                 const __m128 f = _mm_castsi128_ps(bits);
                 a = _mm_cvtps_pd(f);
                 b = _mm_cvtps_pd(_mm_movehl_ps(f, f));
-            } else if constexpr (Type == 1) {
+            } else if constexpr (Type == SampleTypeU16) {
                 UnsignedToDouble(bits, a, b);
             } else {
                 a = _mm_cvtepi32_pd(bits);
@@ -63,11 +65,11 @@ int32_t AreaBlockRowOf(const void* sumRow, uint8_t* out, int32_t count, double a
             lo = _mm_add_pd(lo, a);
             hi = _mm_add_pd(hi, b);
         }
-        if constexpr (Type == 2) {
+        if constexpr (Type == SampleTypeF32) {
             lo = _mm_mul_pd(_mm_cvtps_pd(_mm_cvtpd_ps(lo)), scale);
             hi = _mm_mul_pd(_mm_cvtps_pd(_mm_cvtpd_ps(hi)), scale);
             _mm_storeu_ps(reinterpret_cast<float*>(out) + o, _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi)));
-        } else if constexpr (Type == 1) {
+        } else if constexpr (Type == SampleTypeU16) {
             // trunc(v + 0.5) held to 0..65535; a NaN gives 0, as the scalar
             // store's conversion does.
             const __m128d half = _mm_set1_pd(0.5), top = _mm_set1_pd(65535.0), zero = _mm_setzero_pd();
@@ -124,9 +126,9 @@ int32_t AreaBlockRowType(const void* sums, uint8_t* out, int32_t count, int32_t 
                                       int32_t sampleType, double areaScale)
 {
     switch (sampleType) {
-    case 1: return AreaBlockRowType<1>(sums, out, count, X, layout, areaScale);
-    case 2: return AreaBlockRowType<2>(sums, out, count, X, layout, areaScale);
-    case 3: return AreaBlockRowType<3>(sums, out, count, X, layout, areaScale);
+    case SampleTypeU16: return AreaBlockRowType<SampleTypeU16>(sums, out, count, X, layout, areaScale);
+    case SampleTypeF32: return AreaBlockRowType<SampleTypeF32>(sums, out, count, X, layout, areaScale);
+    case SampleTypeS16: return AreaBlockRowType<SampleTypeS16>(sums, out, count, X, layout, areaScale);
     default: return 0;
     }
 }
