@@ -189,7 +189,6 @@ DWORD WaitObjects(DWORD count, const HANDLE* handles, bool waitAll, DWORD timeou
   // their objects signalled already.
   Waiter* waiter = nullptr;
   std::optional<Clock::time_point> deadline;
-  bool timed = false;
   DWORD result = WAIT_TIMEOUT;
   for (;;) {
     const Clock::time_point now = Clock::now();
@@ -218,10 +217,8 @@ DWORD WaitObjects(DWORD count, const HANDLE* handles, bool waitAll, DWORD timeou
       result = WAIT_OBJECT_0 + count;
       done = true;
     }
-    if (!done && !timed) {
-      timed = true;
-      if (timeoutMs != INFINITE) deadline = now + std::chrono::milliseconds(timeoutMs);
-    }
+    // The time limit runs from the first pass that found nothing: the one before the waiter is registered.
+    if (!done && !waiter && timeoutMs != INFINITE) deadline = now + std::chrono::milliseconds(timeoutMs);
     if (!done && deadline && now >= *deadline) {
       result = WAIT_TIMEOUT;
       done = true;
