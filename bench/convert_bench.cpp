@@ -110,7 +110,7 @@ const bool kRegistered = [] {
           RegisterLibyuvRuns("UYVYToI420+I420Scale", LibyuvUyvyToI420Scale));
   const LibyuvRunNames scalePlane = RegisterLibyuvRuns("ScalePlane/1080to720", LibyuvScalePlane1080);
   compare("convert/ResizeVideoImage/1080to720/2", [] { ResizePlane1080(2); }, scalePlane);
-  RegisterTierRuns("convert/ResizeVideoImage/1080to720/4", [] { ResizePlane1080(4); });
+  compare("convert/ResizeVideoImage/1080to720/4", [] { ResizePlane1080(4); }, scalePlane);
   return true;
 }();
 
