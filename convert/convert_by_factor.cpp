@@ -121,7 +121,8 @@ HRESULT FactorConversion::MakeTargetImage(PlanarImage* image, uint8_t* pixels, c
 
 HRESULT FactorConversion::WriteTarget(const PlanarImage& image, uint8_t* pixels) {
   if (image.kind != kPlanarImagePlanes) return S_OK;
-  return WritePlanarImage(image, pixels, m_t.fccType, Abs(m_t.nRowBytes), m_ws.workBuffers[2].m_pData);
+  return WritePlanarImage(image, pixels, m_t.fccType, Abs(m_t.nRowBytes), m_ws.workBuffers[2].m_pData,
+                          &m_ws.planeHelper);
 }
 
 HRESULT FactorConversion::Run(const uint8_t* source, uint8_t* target, uint8_t* firstField, uint8_t* secondField) {

@@ -324,30 +324,85 @@ bool RectsLeaveBorder(const PlanarImage& image) {
   return false;
 }
 
-HRESULT WritePlanarImage(const PlanarImage& im, uint8_t* target, eZTCC fcc, int32_t step, uint8_t* temporary) {
-  if (!target) return E_POINTER;
+namespace {
+
+// The writers that go through a packed 4:2:2 temporary (planes to YUY2,
+// then YUY2 to the target) take their rows a few at a time: each strip's
+// temporary rows are written and read while they are still in cache, and
+// a band's strips reuse the temporary rows at the band's start. Every row
+// is independent, so the bytes are those of the two whole passes.
+struct TwoPassRows {
+  const uint8_t* planes[3];
+  const int32_t* steps;
+  uint8_t* target;
+  int32_t step;
+  uint8_t* temporary;
+  int32_t width;
+  bool rgb32;
+};
+
+constexpr int32_t kTwoPassStripRows = 8;
+
+int32_t WriteTwoPassRows(void* context, int32_t firstRow, int32_t endRow, int32_t) {
+  const auto* w = static_cast<const TwoPassRows*>(context);
+  const int32_t tempStep = w->width * 2;
+  uint8_t* temp = w->temporary + static_cast<ptrdiff_t>(firstRow) * tempStep;
+  for (int32_t y = firstRow; y < endRow; y += kTwoPassStripRows) {
+    const int32_t rows = endRow - y < kTwoPassStripRows ? endRow - y : kTwoPassStripRows;
+    const uint8_t* planes[3];
+    for (int i = 0; i < 3; ++i) planes[i] = w->planes[i] + static_cast<ptrdiff_t>(y) * w->steps[i];
+    uint8_t* to = w->target + static_cast<ptrdiff_t>(y) * w->step;
+    const PrimitiveStatus s = ConvertPlanar422ToYuy2(planes, w->steps, temp, tempStep, w->width, rows);
+    if (s < 0) return s;
+    const PrimitiveStatus t = w->rgb32 ? ConvertYuy2ToRgb32(temp, tempStep, to, w->step, w->width, rows, 255)
+                                       : SwapUyvyToYuy2(temp, tempStep, to, w->step, w->width, rows);
+    if (t < 0) return t;
+  }
+  return 0;
+}
+
+// Both passes over rows [0, h), in two bands when a helper is given.
+HRESULT WriteTwoPass(const PlanarImage& im, uint8_t* target, int32_t step, uint8_t* temporary, bool rgb32,
+                     PlaneHelper* helper) {
   const int32_t w = im.sizes[0].width, h = im.sizes[0].height;
   const uint8_t* const planes[3] = {im.planes[0], im.planes[1], im.planes[2]};
   const int32_t tempStep = w * 2;
+  if (w < 1 || h < 1 || (w & 1)) {
+    // Nothing to cut into strips, or an odd width, whose packed rows run a
+    // pair past the temporary's row step into the next row (written over
+    // by it before the second pass reads): the passes as they are.
+    const PrimitiveStatus s = ConvertPlanar422ToYuy2(planes, im.steps, temporary, tempStep, w, h);
+    return Checked(s < 0 ? s
+                         : rgb32 ? ConvertYuy2ToRgb32(temporary, tempStep, target, step, w, h, 255)
+                                 : SwapUyvyToYuy2(temporary, tempStep, target, step, w, h));
+  }
+  TwoPassRows rows{{planes[0], planes[1], planes[2]}, im.steps, target, step, temporary, w, rgb32};
+  const int64_t bytes = static_cast<int64_t>(w) * h;
+  return Checked(RunRowBands(helper, WriteTwoPassRows, &rows, h, bytes));
+}
+
+}  // namespace
+
+HRESULT WritePlanarImage(const PlanarImage& im, uint8_t* target, eZTCC fcc, int32_t step, uint8_t* temporary,
+                         PlaneHelper* helper) {
+  if (!target) return E_POINTER;
+  const int32_t w = im.sizes[0].width, h = im.sizes[0].height;
+  const uint8_t* const planes[3] = {im.planes[0], im.planes[1], im.planes[2]};
   switch (fcc) {
     case eZTCC_YUY2:
       return Checked(ConvertPlanar422ToYuy2(planes, im.steps, target, step, w, h));
     case eZTCC_UYVY:
-    case eZTCC_HDYC: {
+    case eZTCC_HDYC:
       if (!temporary) return E_OUTOFMEMORY;
-      const PrimitiveStatus s = ConvertPlanar422ToYuy2(planes, im.steps, temporary, tempStep, w, h);
-      return Checked(s < 0 ? s : SwapUyvyToYuy2(temporary, tempStep, target, step, w, h));
-    }
+      return WriteTwoPass(im, target, step, temporary, false, helper);
     case eZTCC_YVYU:
       return Checked(ConvertPlanar422ToYuy2Yv16(planes, im.steps, target, step, w, h));
     case eZTCC_RGB24:
       return Checked(ConvertPlanar422ToRgb24(planes, im.steps, target, step, w, h));
     case eZTCC_RGB32:
-    case eZTCC_ARGB32: {
+    case eZTCC_ARGB32:
       if (!temporary) return E_OUTOFMEMORY;
-      const PrimitiveStatus s = ConvertPlanar422ToYuy2(planes, im.steps, temporary, tempStep, w, h);
-      return Checked(s < 0 ? s : ConvertYuy2ToRgb32(temporary, tempStep, target, step, w, h, 255));
-    }
+      return WriteTwoPass(im, target, step, temporary, true, helper);
     case eZTCC_NV12:
       return Checked(ConvertPlanar420ToNv12(planes, im.steps, target, step,
                                             target + static_cast<ptrdiff_t>(step) * h, step, w, h));
@@ -397,5 +452,5 @@ HRESULT ResizePlanarImage(const PlanarImage& source, const PlanarImage& target, 
   hr = ResizePlanes(source, twin, lumaMode, chromaMode, helper);
   if (FAILED(hr)) return hr;
   return WritePlanarImage(twin, target.planes[0], static_cast<eZTCC>(target.fccType), target.steps[0],
-                          block.m_pData + twinBytes);
+                          block.m_pData + twinBytes, helper);
 }

@@ -46,8 +46,10 @@ PlanarImage FieldView(const PlanarImage& image, int32_t lumaField, int32_t chrom
 // Some plane's rectangle does not cover its plane.
 bool RectsLeaveBorder(const PlanarImage& image);
 // The planes into a picture of the pixel format at `target` with row step
-// `step`; temporary holds 2 x width x height bytes.
-HRESULT WritePlanarImage(const PlanarImage& image, uint8_t* target, eZTCC fcc, int32_t step, uint8_t* temporary);
+// `step`; temporary holds 2 x width x height bytes. With a helper, the
+// two-pass writers (UYVY, RGB32) run in two row bands, one on the helper.
+HRESULT WritePlanarImage(const PlanarImage& image, uint8_t* target, eZTCC fcc, int32_t step, uint8_t* temporary,
+                         PlaneHelper* helper = nullptr);
 // Resizes source into target by the rectangles (planes: lumaMode for luma,
 // chromaMode for chroma). `block` grows for the twins the RGB routes need.
 // With a helper, a large luma plane is resized on it beside the chroma planes.
