@@ -319,7 +319,7 @@ TEST_F(SoftwareD3D, TheQuadIsDrawnWherePixelCentresFallWithPointOrLinearSampling
 // The textured quad by the definition, one pixel at a time: pixels whose
 // centres fall inside, sampled at their centres with texture coordinates
 // that follow x and y, clamped at the edges; linear sampling weighs the
-// four texels by 16-bit fractions and rounds the exact sum once.
+// four texels by 7-bit fractions and rounds the exact sum once.
 std::vector<uint32_t> ReferenceQuad(const std::vector<uint32_t>& texels, int32_t tw, int32_t th, int32_t W, int32_t H,
                                     const float q[4][2], const float uv[4][2], bool linear) {
   std::vector<uint32_t> out(static_cast<size_t>(W) * H, 0);
@@ -337,7 +337,7 @@ std::vector<uint32_t> ReferenceQuad(const std::vector<uint32_t>& texels, int32_t
     }
     const double position = t * size - 0.5, base = std::floor(position);
     return Tap{std::clamp(static_cast<int32_t>(base), 0, size - 1), std::clamp(static_cast<int32_t>(base) + 1, 0, size - 1),
-               static_cast<uint64_t>(std::lround((position - base) * 65536.0))};
+               static_cast<uint64_t>(std::lround((position - base) * 128.0))};
   };
   for (int32_t py = 0; py < H; ++py)
     for (int32_t px = 0; px < W; ++px) {
@@ -348,10 +348,10 @@ std::vector<uint32_t> ReferenceQuad(const std::vector<uint32_t>& texels, int32_t
       uint32_t v = 0;
       for (int k = 0; k < 4; ++k) {
         auto at = [&](int32_t x, int32_t y) { return uint64_t{(texels[static_cast<size_t>(y) * tw + x] >> (8 * k)) & 0xFF}; };
-        const uint64_t top = at(c.first, r.first) * (65536 - c.weight) + at(c.second, r.first) * c.weight;
-        const uint64_t bottom = at(c.first, r.second) * (65536 - c.weight) + at(c.second, r.second) * c.weight;
-        const uint64_t sum = top * (65536 - r.weight) + bottom * r.weight;
-        v |= static_cast<uint32_t>(linear ? (sum + (uint64_t{1} << 31)) >> 32 : at(c.first, r.first)) << (8 * k);
+        const uint64_t top = at(c.first, r.first) * (128 - c.weight) + at(c.second, r.first) * c.weight;
+        const uint64_t bottom = at(c.first, r.second) * (128 - c.weight) + at(c.second, r.second) * c.weight;
+        const uint64_t sum = top * (128 - r.weight) + bottom * r.weight;
+        v |= static_cast<uint32_t>(linear ? (sum + (uint64_t{1} << 13)) >> 14 : at(c.first, r.first)) << (8 * k);
       }
       out[static_cast<size_t>(py) * W + px] = v & 0xFFFFFF;
     }
