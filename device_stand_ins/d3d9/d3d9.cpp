@@ -584,18 +584,27 @@ class Device final : public ComBase<IDirect3DDevice9> {
     // weight of 0: it reads a blended texel left at 0.
     blended_.assign(static_cast<size_t>(tw + 1) * 4 + 8, 0);
     const int32_t blendEnd = std::min(spanEnd, tw);
-    for (int32_t py = py0; py < py1; ++py) {
+    auto rowTap = [&](int32_t py) {
       Tap row = MakeTap(va + (py + 0.5 - ya) / (yb - ya) * (vb - va), th, true);
-      if (row.weight == kWhole) {
-        row.first = row.second;
-        row.weight = 0;
-      }
-      if (row.weight == 0 || row.first == row.second)
+      if (row.weight == kWhole) row.first = row.second;
+      if (row.weight == kWhole || row.first == row.second) row.weight = 0;
+      return row;
+    };
+    const size_t spanBytes = static_cast<size_t>(blendEnd - spanFirst) * 4;
+    Tap row = rowTap(py0);
+    for (int32_t py = py0; py < py1; ++py) {
+      if (row.weight == 0)
         BlendColumnsSingle(tex->Row(row.first), spanFirst, blendEnd, blended_.data());
       else
         BlendColumnsPair(tex->Row(row.first), tex->Row(row.second), row.weight, spanFirst, blendEnd, blended_.data());
+      // The next row's texels are fetched while this row's columns blend.
+      const Tap next = py + 1 < py1 ? rowTap(py + 1) : row;
+      const uint8_t* ahead[2] = {tex->Row(next.first) + static_cast<ptrdiff_t>(spanFirst) * 4,
+                                 tex->Row(next.second) + static_cast<ptrdiff_t>(spanFirst) * 4};
       BlendRow(blended_.data(), columns_.data(), count,
-               pixels + static_cast<size_t>(py) * static_cast<size_t>(bbWidth_) + px0);
+               pixels + static_cast<size_t>(py) * static_cast<size_t>(bbWidth_) + px0, ahead, next.weight == 0 ? 1 : 2,
+               spanBytes);
+      row = next;
     }
     return S_OK;
   }
@@ -632,9 +641,9 @@ class Device final : public ComBase<IDirect3DDevice9> {
   // Being exact, the order of the passes is free; the vertical one goes
   // first since a shrinking draw (the preview's) then blends fewest texels.
   // Each output row's two texel rows are blended in 16-bit lanes (at most
-  // 255 x 128 + 64), the rounding folded in as 64 a texel (64 (x' + x) =
-  // 2^13); each column then blends its two texels with pmaddwd. The X
-  // channel has weights of 0 throughout, so it comes out 0 as presented.
+  // 255 x 128); each column then blends its two texels with pmaddwd, and
+  // the rounding is pavgw's: ((s >> 13) + 1) >> 1 is (s + 2^13) >> 14. The
+  // X channel has weights of 0 throughout, so it comes out 0 as presented.
   struct alignas(16) ColumnTap {
     __m128i weights;  // x', x in each 32-bit lane
     int32_t first = 0;  // the second texel is the next one
@@ -664,58 +673,67 @@ class Device final : public ComBase<IDirect3DDevice9> {
     const auto keep = static_cast<int16_t>(kWhole - weight), take = static_cast<int16_t>(weight);
     const __m128i keeps = _mm_set_epi16(0, keep, keep, keep, 0, keep, keep, keep);
     const __m128i takes = _mm_set_epi16(0, take, take, take, 0, take, take, take);
-    const __m128i half = _mm_set_epi16(0, 64, 64, 64, 0, 64, 64, 64);
     const __m128i zero = _mm_setzero_si128();
     int32_t x = from;
     for (; x + 4 <= to; x += 4) {
       const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + static_cast<ptrdiff_t>(x) * 4));
       const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + static_cast<ptrdiff_t>(x) * 4));
-      const __m128i low = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), keeps),
-                                                      _mm_mullo_epi16(_mm_unpacklo_epi8(c, zero), takes)),
-                                        half);
-      const __m128i high = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), keeps),
-                                                       _mm_mullo_epi16(_mm_unpackhi_epi8(c, zero), takes)),
-                                         half);
+      const __m128i low = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), keeps),
+                                        _mm_mullo_epi16(_mm_unpacklo_epi8(c, zero), takes));
+      const __m128i high = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), keeps),
+                                         _mm_mullo_epi16(_mm_unpackhi_epi8(c, zero), takes));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + static_cast<ptrdiff_t>(x) * 4), low);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + static_cast<ptrdiff_t>(x) * 4 + 8), high);
     }
     for (; x < to; ++x)
       for (int k = 0; k < 3; ++k)
-        out[x * 4 + k] = static_cast<int16_t>(top[x * 4 + k] * keep + bottom[x * 4 + k] * take + 64);
+        out[x * 4 + k] = static_cast<int16_t>(top[x * 4 + k] * keep + bottom[x * 4 + k] * take);
   }
 
   static void BlendColumnsSingle(const uint8_t* row, int32_t from, int32_t to, int16_t* out) {
     const __m128i colour = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
-    const __m128i half = _mm_set_epi16(0, 64, 64, 64, 0, 64, 64, 64);
     const __m128i zero = _mm_setzero_si128();
     int32_t x = from;
     for (; x + 4 <= to; x += 4) {
       const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + static_cast<ptrdiff_t>(x) * 4));
-      const __m128i low = _mm_add_epi16(_mm_and_si128(_mm_slli_epi16(_mm_unpacklo_epi8(a, zero), 7), colour), half);
-      const __m128i high = _mm_add_epi16(_mm_and_si128(_mm_slli_epi16(_mm_unpackhi_epi8(a, zero), 7), colour), half);
+      const __m128i low = _mm_and_si128(_mm_slli_epi16(_mm_unpacklo_epi8(a, zero), 7), colour);
+      const __m128i high = _mm_and_si128(_mm_slli_epi16(_mm_unpackhi_epi8(a, zero), 7), colour);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + static_cast<ptrdiff_t>(x) * 4), low);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + static_cast<ptrdiff_t>(x) * 4 + 8), high);
     }
     for (; x < to; ++x)
-      for (int k = 0; k < 3; ++k) out[x * 4 + k] = static_cast<int16_t>(row[x * 4 + k] * 128 + 64);
+      for (int k = 0; k < 3; ++k) out[x * 4 + k] = static_cast<int16_t>(row[x * 4 + k] * 128);
   }
 
   // The column's two blended texels are neighbours: one load, then their
   // channels side by side for pmaddwd.
   static __m128i BlendColumn(const int16_t* blended, const ColumnTap& c) {
     const __m128i both = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blended + static_cast<ptrdiff_t>(c.first) * 4));
-    return _mm_srli_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(both, _mm_srli_si128(both, 8)), c.weights), 14);
+    return _mm_srli_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(both, _mm_srli_si128(both, 8)), c.weights), 13);
   }
 
-  static void BlendRow(const int16_t* blended, const ColumnTap* columns, size_t count, uint32_t* out) {
+  // On the way it asks for the cache lines of the next output row's texel
+  // rows (aheadRows of them), which a new row's stream would wait for.
+  static void BlendRow(const int16_t* blended, const ColumnTap* columns, size_t count, uint32_t* out,
+                       const uint8_t* const ahead[2], int aheadRows, size_t aheadBytes) {
+    const char* cursor[2] = {reinterpret_cast<const char*>(ahead[0]), reinterpret_cast<const char*>(ahead[1])};
+    const char* const end[2] = {cursor[0] + aheadBytes, cursor[1] + aheadBytes};
+    const size_t rowMask = static_cast<size_t>(aheadRows - 1);
+    const __m128i zero = _mm_setzero_si128();
     size_t i = 0;
     for (; i + 4 <= count; i += 4) {
+      const size_t r = (i >> 2) & rowMask;
+      if (cursor[r] < end[r]) {
+        _mm_prefetch(cursor[r], _MM_HINT_T0);
+        cursor[r] += 64;
+      }
       const __m128i p01 = _mm_packs_epi32(BlendColumn(blended, columns[i]), BlendColumn(blended, columns[i + 1]));
       const __m128i p23 = _mm_packs_epi32(BlendColumn(blended, columns[i + 2]), BlendColumn(blended, columns[i + 3]));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(p01, p23));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                       _mm_packus_epi16(_mm_avg_epu16(p01, zero), _mm_avg_epu16(p23, zero)));
     }
     for (; i < count; ++i) {
-      const __m128i p = _mm_packs_epi32(BlendColumn(blended, columns[i]), _mm_setzero_si128());
+      const __m128i p = _mm_avg_epu16(_mm_packs_epi32(BlendColumn(blended, columns[i]), zero), zero);
       out[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(p, p)));
     }
   }
