@@ -1,6 +1,7 @@
 #include "device_stand_ins/d3d9/d3d9.h"
 
 #include <emmintrin.h>
+#include <tmmintrin.h>
 #include <time.h>
 
 #include <algorithm>
@@ -201,6 +202,15 @@ class VertexBuffer final : public ComBase<IDirect3DVertexBuffer9> {
 struct Vertex {
   float x, y, z, u, v;
 };
+
+std::atomic<bool> g_ssse3Filtering{true};
+
+// The linear filter's SSSE3 kernels run where the processor has SSSE3; they
+// give the SSE2 kernels' bytes.
+bool UseSsse3Filtering() {
+  static const bool present = __builtin_cpu_supports("ssse3");
+  return present && g_ssse3Filtering.load(std::memory_order_relaxed);
+}
 
 std::atomic<int> g_tickMode{static_cast<int>(d3d9_test::DisplayTick::ByBackend)};
 
@@ -591,19 +601,25 @@ class Device final : public ComBase<IDirect3DDevice9> {
       return row;
     };
     const size_t spanBytes = static_cast<size_t>(blendEnd - spanFirst) * 4;
+    const bool ssse3 = UseSsse3Filtering();
     Tap row = rowTap(py0);
     for (int32_t py = py0; py < py1; ++py) {
       if (row.weight == 0)
         BlendColumnsSingle(tex->Row(row.first), spanFirst, blendEnd, blended_.data());
+      else if (ssse3)
+        BlendColumnsPairSsse3(tex->Row(row.first), tex->Row(row.second), row.weight, spanFirst, blendEnd,
+                              blended_.data());
       else
         BlendColumnsPair(tex->Row(row.first), tex->Row(row.second), row.weight, spanFirst, blendEnd, blended_.data());
       // The next row's texels are fetched while this row's columns blend.
       const Tap next = py + 1 < py1 ? rowTap(py + 1) : row;
       const uint8_t* ahead[2] = {tex->Row(next.first) + static_cast<ptrdiff_t>(spanFirst) * 4,
                                  tex->Row(next.second) + static_cast<ptrdiff_t>(spanFirst) * 4};
-      BlendRow(blended_.data(), columns_.data(), count,
-               pixels + static_cast<size_t>(py) * static_cast<size_t>(bbWidth_) + px0, ahead, next.weight == 0 ? 1 : 2,
-               spanBytes);
+      uint32_t* out = pixels + static_cast<size_t>(py) * static_cast<size_t>(bbWidth_) + px0;
+      if (ssse3)
+        BlendRowSsse3(blended_.data(), columns_.data(), count, out, ahead, next.weight == 0 ? 1 : 2, spanBytes);
+      else
+        BlendRow(blended_.data(), columns_.data(), count, out, ahead, next.weight == 0 ? 1 : 2, spanBytes);
       row = next;
     }
     return S_OK;
@@ -690,6 +706,28 @@ class Device final : public ComBase<IDirect3DDevice9> {
         out[x * 4 + k] = static_cast<int16_t>(top[x * 4 + k] * keep + bottom[x * 4 + k] * take);
   }
 
+  // The same with pmaddubsw on the two rows' bytes side by side; a weight
+  // of 0 never comes here, so both weights fit its signed bytes.
+  __attribute__((target("ssse3"))) static void BlendColumnsPairSsse3(const uint8_t* top, const uint8_t* bottom,
+                                                                     uint32_t weight, int32_t from, int32_t to,
+                                                                     int16_t* out) {
+    const auto keep = static_cast<int16_t>(kWhole - weight), take = static_cast<int16_t>(weight);
+    const auto both = static_cast<int16_t>(keep | take << 8);
+    const __m128i weights = _mm_set_epi16(0, both, both, both, 0, both, both, both);
+    int32_t x = from;
+    for (; x + 4 <= to; x += 4) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + static_cast<ptrdiff_t>(x) * 4));
+      const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + static_cast<ptrdiff_t>(x) * 4));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + static_cast<ptrdiff_t>(x) * 4),
+                       _mm_maddubs_epi16(_mm_unpacklo_epi8(a, c), weights));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + static_cast<ptrdiff_t>(x) * 4 + 8),
+                       _mm_maddubs_epi16(_mm_unpackhi_epi8(a, c), weights));
+    }
+    for (; x < to; ++x)
+      for (int k = 0; k < 3; ++k)
+        out[x * 4 + k] = static_cast<int16_t>(top[x * 4 + k] * keep + bottom[x * 4 + k] * take);
+  }
+
   static void BlendColumnsSingle(const uint8_t* row, int32_t from, int32_t to, int16_t* out) {
     const __m128i colour = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
     const __m128i zero = _mm_setzero_si128();
@@ -712,21 +750,31 @@ class Device final : public ComBase<IDirect3DDevice9> {
     return _mm_srli_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(both, _mm_srli_si128(both, 8)), c.weights), 13);
   }
 
-  // On the way it asks for the cache lines of the next output row's texel
-  // rows (aheadRows of them), which a new row's stream would wait for.
+  // The cache lines of the next output row's texel rows, asked for one at a
+  // time while a row's columns blend: a new row's stream would wait for them.
+  struct Ahead {
+    Ahead(const uint8_t* const rows[2], int count, size_t bytes)
+        : at{reinterpret_cast<const char*>(rows[0]), reinterpret_cast<const char*>(rows[1])},
+          end{at[0] + bytes, at[1] + (count > 1 ? bytes : 0)} {}
+    // Every other step for each of the two rows.
+    void Fetch(size_t step) {
+      const int r = (step & 4) ? 1 : 0;
+      if (at[r] < end[r]) {
+        _mm_prefetch(at[r], _MM_HINT_T0);
+        at[r] += 64;
+      }
+    }
+    const char* at[2];
+    const char* end[2];
+  };
+
   static void BlendRow(const int16_t* blended, const ColumnTap* columns, size_t count, uint32_t* out,
                        const uint8_t* const ahead[2], int aheadRows, size_t aheadBytes) {
-    const char* cursor[2] = {reinterpret_cast<const char*>(ahead[0]), reinterpret_cast<const char*>(ahead[1])};
-    const char* const end[2] = {cursor[0] + aheadBytes, cursor[1] + aheadBytes};
-    const size_t rowMask = static_cast<size_t>(aheadRows - 1);
+    Ahead next(ahead, aheadRows, aheadBytes);
     const __m128i zero = _mm_setzero_si128();
     size_t i = 0;
     for (; i + 4 <= count; i += 4) {
-      const size_t r = (i >> 2) & rowMask;
-      if (cursor[r] < end[r]) {
-        _mm_prefetch(cursor[r], _MM_HINT_T0);
-        cursor[r] += 64;
-      }
+      next.Fetch(i);
       const __m128i p01 = _mm_packs_epi32(BlendColumn(blended, columns[i]), BlendColumn(blended, columns[i + 1]));
       const __m128i p23 = _mm_packs_epi32(BlendColumn(blended, columns[i + 2]), BlendColumn(blended, columns[i + 3]));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
@@ -734,6 +782,33 @@ class Device final : public ComBase<IDirect3DDevice9> {
     }
     for (; i < count; ++i) {
       const __m128i p = _mm_avg_epu16(_mm_packs_epi32(BlendColumn(blended, columns[i]), zero), zero);
+      out[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(p, p)));
+    }
+  }
+
+  __attribute__((target("ssse3"))) static __m128i BlendColumnSsse3(const int16_t* blended, const ColumnTap& c) {
+    const __m128i sideBySide = _mm_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+    const __m128i both = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blended + static_cast<ptrdiff_t>(c.first) * 4));
+    return _mm_srli_epi32(_mm_madd_epi16(_mm_shuffle_epi8(both, sideBySide), c.weights), 13);
+  }
+
+  __attribute__((target("ssse3"))) static void BlendRowSsse3(const int16_t* blended, const ColumnTap* columns,
+                                                             size_t count, uint32_t* out, const uint8_t* const ahead[2],
+                                                             int aheadRows, size_t aheadBytes) {
+    Ahead next(ahead, aheadRows, aheadBytes);
+    const __m128i zero = _mm_setzero_si128();
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+      next.Fetch(i);
+      const __m128i p01 =
+          _mm_packs_epi32(BlendColumnSsse3(blended, columns[i]), BlendColumnSsse3(blended, columns[i + 1]));
+      const __m128i p23 =
+          _mm_packs_epi32(BlendColumnSsse3(blended, columns[i + 2]), BlendColumnSsse3(blended, columns[i + 3]));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                       _mm_packus_epi16(_mm_avg_epu16(p01, zero), _mm_avg_epu16(p23, zero)));
+    }
+    for (; i < count; ++i) {
+      const __m128i p = _mm_avg_epu16(_mm_packs_epi32(BlendColumnSsse3(blended, columns[i]), zero), zero);
       out[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(p, p)));
     }
   }
@@ -877,6 +952,8 @@ std::vector<Presented> PresentLog() {
 }
 
 void SetDisplayTick(DisplayTick tick) { g_tickMode.store(static_cast<int>(tick)); }
+
+void AllowSsse3Filtering(bool allowed) { g_ssse3Filtering.store(allowed); }
 
 void ResetPresents() {
   std::lock_guard<std::recursive_mutex> guard(Lock());
