@@ -602,25 +602,42 @@ class Device final : public ComBase<IDirect3DDevice9> {
     };
     const size_t spanBytes = static_cast<size_t>(blendEnd - spanFirst) * 4;
     const bool ssse3 = UseSsse3Filtering();
-    Tap row = rowTap(py0);
-    for (int32_t py = py0; py < py1; ++py) {
-      if (row.weight == 0)
-        BlendColumnsSingle(tex->Row(row.first), spanFirst, blendEnd, blended_.data());
+    auto blendTexelRows = [&](const Tap& r, int16_t* out) {
+      if (r.weight == 0)
+        BlendColumnsSingle(tex->Row(r.first), spanFirst, blendEnd, out);
       else if (ssse3)
-        BlendColumnsPairSsse3(tex->Row(row.first), tex->Row(row.second), row.weight, spanFirst, blendEnd,
-                              blended_.data());
+        BlendColumnsPairSsse3(tex->Row(r.first), tex->Row(r.second), r.weight, spanFirst, blendEnd, out);
       else
-        BlendColumnsPair(tex->Row(row.first), tex->Row(row.second), row.weight, spanFirst, blendEnd, blended_.data());
+        BlendColumnsPair(tex->Row(r.first), tex->Row(r.second), r.weight, spanFirst, blendEnd, out);
+    };
+    auto spanOf = [&](int32_t y) { return tex->Row(y) + static_cast<ptrdiff_t>(spanFirst) * 4; };
+    if (ssse3) blendedPair_.assign(blended_.size(), 0);
+    Tap row = rowTap(py0);
+    for (int32_t py = py0; py < py1;) {
+      blendTexelRows(row, blended_.data());
+      uint32_t* out = pixels + static_cast<size_t>(py) * static_cast<size_t>(bbWidth_) + px0;
+      if (ssse3 && py + 1 < py1) {
+        // Two output rows at a time share each column's loads.
+        const Tap second = rowTap(py + 1);
+        blendTexelRows(second, blendedPair_.data());
+        const Tap next = py + 2 < py1 ? rowTap(py + 2) : second;
+        const Tap after = py + 3 < py1 ? rowTap(py + 3) : next;
+        const uint8_t* ahead[4] = {spanOf(next.first), spanOf(next.second), spanOf(after.first), spanOf(after.second)};
+        BlendRowsSsse3(blended_.data(), blendedPair_.data(), columns_.data(), count, out,
+                       out + static_cast<ptrdiff_t>(bbWidth_), ahead, spanBytes);
+        row = next;
+        py += 2;
+        continue;
+      }
       // The next row's texels are fetched while this row's columns blend.
       const Tap next = py + 1 < py1 ? rowTap(py + 1) : row;
-      const uint8_t* ahead[2] = {tex->Row(next.first) + static_cast<ptrdiff_t>(spanFirst) * 4,
-                                 tex->Row(next.second) + static_cast<ptrdiff_t>(spanFirst) * 4};
-      uint32_t* out = pixels + static_cast<size_t>(py) * static_cast<size_t>(bbWidth_) + px0;
+      const uint8_t* ahead[2] = {spanOf(next.first), spanOf(next.second)};
       if (ssse3)
         BlendRowSsse3(blended_.data(), columns_.data(), count, out, ahead, next.weight == 0 ? 1 : 2, spanBytes);
       else
         BlendRow(blended_.data(), columns_.data(), count, out, ahead, next.weight == 0 ? 1 : 2, spanBytes);
       row = next;
+      ++py;
     }
     return S_OK;
   }
@@ -813,6 +830,54 @@ class Device final : public ComBase<IDirect3DDevice9> {
     }
   }
 
+  // BlendRowSsse3 for two output rows, each column's taps loaded once; the
+  // four texel rows of the next two output rows are fetched on the way.
+  __attribute__((target("ssse3"))) static void BlendRowsSsse3(const int16_t* upper, const int16_t* lower,
+                                                              const ColumnTap* columns, size_t count,
+                                                              uint32_t* upperOut, uint32_t* lowerOut,
+                                                              const uint8_t* const ahead[4], size_t aheadBytes) {
+    const char* at[4], *end[4];
+    for (int r = 0; r < 4; ++r) {
+      at[r] = reinterpret_cast<const char*>(ahead[r]);
+      end[r] = at[r] + aheadBytes;
+    }
+    const __m128i sideBySide = _mm_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+    const __m128i zero = _mm_setzero_si128();
+    auto blend = [&](const int16_t* blended, const ColumnTap& c) __attribute__((target("ssse3"))) {
+      const __m128i both =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(blended + static_cast<ptrdiff_t>(c.first) * 4));
+      return _mm_srli_epi32(_mm_madd_epi16(_mm_shuffle_epi8(both, sideBySide), c.weights), 13);
+    };
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+      for (int k = 0; k < 2; ++k) {
+        const int r = static_cast<int>((i >> 1) & 2) + k;
+        if (at[r] < end[r]) {
+          _mm_prefetch(at[r], _MM_HINT_T0);
+          at[r] += 64;
+        }
+      }
+      const ColumnTap& c0 = columns[i];
+      const ColumnTap& c1 = columns[i + 1];
+      const ColumnTap& c2 = columns[i + 2];
+      const ColumnTap& c3 = columns[i + 3];
+      const __m128i u01 = _mm_packs_epi32(blend(upper, c0), blend(upper, c1));
+      const __m128i u23 = _mm_packs_epi32(blend(upper, c2), blend(upper, c3));
+      const __m128i l01 = _mm_packs_epi32(blend(lower, c0), blend(lower, c1));
+      const __m128i l23 = _mm_packs_epi32(blend(lower, c2), blend(lower, c3));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(upperOut + i),
+                       _mm_packus_epi16(_mm_avg_epu16(u01, zero), _mm_avg_epu16(u23, zero)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(lowerOut + i),
+                       _mm_packus_epi16(_mm_avg_epu16(l01, zero), _mm_avg_epu16(l23, zero)));
+    }
+    for (; i < count; ++i) {
+      const __m128i u = _mm_avg_epu16(_mm_packs_epi32(blend(upper, columns[i]), zero), zero);
+      const __m128i l = _mm_avg_epu16(_mm_packs_epi32(blend(lower, columns[i]), zero), zero);
+      upperOut[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(u, u)));
+      lowerOut[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(l, l)));
+    }
+  }
+
   HWND window_;
   DWORD flags_;
   D3DPRESENT_PARAMETERS params_;
@@ -828,7 +893,7 @@ class Device final : public ComBase<IDirect3DDevice9> {
   // Scratch of the draw, kept between draws.
   std::vector<Tap> taps_;
   std::vector<ColumnTap> columns_;
-  std::vector<int16_t> blended_;
+  std::vector<int16_t> blended_, blendedPair_;
 };
 
 class Direct3D final : public ComBase<IDirect3D9> {
