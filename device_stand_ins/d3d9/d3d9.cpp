@@ -781,6 +781,13 @@ class Device final : public ComBase<IDirect3DDevice9> {
         at[r] += 64;
       }
     }
+    void FetchBoth() {
+      for (int r = 0; r < 2; ++r)
+        if (at[r] < end[r]) {
+          _mm_prefetch(at[r], _MM_HINT_T0);
+          at[r] += 64;
+        }
+    }
     const char* at[2];
     const char* end[2];
   };
@@ -836,11 +843,8 @@ class Device final : public ComBase<IDirect3DDevice9> {
                                                               const ColumnTap* columns, size_t count,
                                                               uint32_t* upperOut, uint32_t* lowerOut,
                                                               const uint8_t* const ahead[4], size_t aheadBytes) {
-    const char* at[4], *end[4];
-    for (int r = 0; r < 4; ++r) {
-      at[r] = reinterpret_cast<const char*>(ahead[r]);
-      end[r] = at[r] + aheadBytes;
-    }
+    // The first two rows on one step, the other two on the next.
+    Ahead first(ahead, 2, aheadBytes), second(ahead + 2, 2, aheadBytes);
     const __m128i sideBySide = _mm_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
     const __m128i zero = _mm_setzero_si128();
     auto blend = [&](const int16_t* blended, const ColumnTap& c) __attribute__((target("ssse3"))) {
@@ -850,13 +854,10 @@ class Device final : public ComBase<IDirect3DDevice9> {
     };
     size_t i = 0;
     for (; i + 4 <= count; i += 4) {
-      for (int k = 0; k < 2; ++k) {
-        const int r = static_cast<int>((i >> 1) & 2) + k;
-        if (at[r] < end[r]) {
-          _mm_prefetch(at[r], _MM_HINT_T0);
-          at[r] += 64;
-        }
-      }
+      if (i & 4)
+        second.FetchBoth();
+      else
+        first.FetchBoth();
       const ColumnTap& c0 = columns[i];
       const ColumnTap& c1 = columns[i + 1];
       const ColumnTap& c2 = columns[i + 2];
