@@ -95,6 +95,28 @@ void BM_D3D9DrawAndPresent720(benchmark::State& state) {
 }
 BENCHMARK(BM_D3D9DrawAndPresent720);
 
+// The two halves of the above: the draw alone into a back buffer nobody
+// else holds, and the present alone of an unchanged back buffer.
+void BM_D3D9Draw720(benchmark::State& state) {
+  Road& r = R();
+  const float v[20] = {-1, -0.75f, 0, 0, 1, 1, -0.75f, 0, 1, 1, 1, 0.75f, 0, 1, 0, -1, 0.75f, 0, 0, 0};
+  for (auto _ : state) {
+    r.device->BeginScene();
+    r.device->SetTexture(0, r.texture);
+    r.device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, 20);
+    r.device->EndScene();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 1280 * 540);
+}
+BENCHMARK(BM_D3D9Draw720);
+
+void BM_D3D9Present720(benchmark::State& state) {
+  Road& r = R();
+  for (auto _ : state) r.device->Present(nullptr, nullptr, nullptr, nullptr);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 1280 * 720);
+}
+BENCHMARK(BM_D3D9Present720);
+
 // The same job for pixman: the 1920 x 1080 picture scaled into the 1280 x
 // 540 band of a 1280 x 720 picture, bilinear, edges padded.
 void BM_PixmanBilinearComposite720(benchmark::State& state) {

@@ -1,6 +1,7 @@
 #include "device_stand_ins/d3d9/d3d9.h"
 
 #include <emmintrin.h>
+#include <tmmintrin.h>
 #include <time.h>
 
 #include <algorithm>
@@ -202,13 +203,13 @@ struct Vertex {
   float x, y, z, u, v;
 };
 
-void CopyWithoutX(const uint32_t* from, uint32_t* to, size_t count) {
-  const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
-  size_t i = 0;
-  for (; i + 4 <= count; i += 4)
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
-                     _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)), colour));
-  for (; i < count; ++i) to[i] = from[i] & 0x00FFFFFFu;
+std::atomic<bool> g_ssse3Filtering{true};
+
+// The linear filter's SSSE3 kernels run where the processor has SSSE3; they
+// give the SSE2 kernels' bytes.
+bool UseSsse3Filtering() {
+  static const bool present = __builtin_cpu_supports("ssse3");
+  return present && g_ssse3Filtering.load(std::memory_order_relaxed);
 }
 
 std::atomic<int> g_tickMode{static_cast<int>(d3d9_test::DisplayTick::ByBackend)};
@@ -256,7 +257,7 @@ class Device final : public ComBase<IDirect3DDevice9> {
     if (Consume(g_faults.failReset)) return D3DERR_NOTAVAILABLE;
     g_faults.notReset = false;
     params_ = *params;
-    backBuffer_.clear();
+    back_ = std::make_shared<std::vector<uint32_t>>();
     bbWidth_ = bbHeight_ = 0;
     renderStates_.clear();
     samplerStates_.clear();
@@ -282,12 +283,9 @@ class Device final : public ComBase<IDirect3DDevice9> {
       shown.index = ++g_presents.count;
       shown.width = bbWidth_;
       shown.height = bbHeight_;
-      // One copy of the back buffer, X bytes cleared on the way.
-      std::shared_ptr<std::vector<uint32_t>> pixels = std::move(g_presents.spare);
-      if (!pixels) pixels = std::make_shared<std::vector<uint32_t>>();
-      pixels->resize(backBuffer_.size());
-      CopyWithoutX(backBuffer_.data(), pixels->data(), backBuffer_.size());
-      shown.pixels = std::move(pixels);
+      // The back buffer itself, its X bytes already 0: the next write to
+      // it moves to another buffer (WritableBackBuffer).
+      shown.pixels = back_;
       g_presents.log.push_back(shown);
       if (g_presents.log.size() > kImagesKept) {
         // A picture nobody holds any more is the next one's buffer.
@@ -419,7 +417,10 @@ class Device final : public ComBase<IDirect3DDevice9> {
     std::lock_guard<std::recursive_mutex> guard(Lock());
     if (count != 0 || rects) return D3DERR_INVALIDCALL;  // the whole target only
     EnsureBackBuffer();
-    if (flags & D3DCLEAR_TARGET) std::fill(backBuffer_.begin(), backBuffer_.end(), color);
+    if (flags & D3DCLEAR_TARGET) {
+      uint32_t* pixels = WritableBackBuffer(0, 0, bbWidth_, bbHeight_);
+      std::fill(pixels, pixels + back_->size(), color & 0x00FFFFFFu);
+    }
     if (Record()) ++g_record.clears;
     return S_OK;
   }
@@ -493,6 +494,7 @@ class Device final : public ComBase<IDirect3DDevice9> {
   bool Record() const { return id_ == g_lastDevice; }
 
   // The back buffer follows the window's client size; a new one is black.
+  // Its X bytes are kept 0, as Present shows them.
   void EnsureBackBuffer() {
     RECT client{};
     if (!GetClientRect(window_, &client)) return;
@@ -501,7 +503,30 @@ class Device final : public ComBase<IDirect3DDevice9> {
     if (w == bbWidth_ && h == bbHeight_) return;
     bbWidth_ = w;
     bbHeight_ = h;
-    backBuffer_.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0xFF000000u);
+    back_ = std::make_shared<std::vector<uint32_t>>(static_cast<size_t>(w) * static_cast<size_t>(h), 0u);
+  }
+
+  // The back buffer for a write of the rectangle [x0, x1) x [y0, y1). While
+  // presented pictures share it, the write goes to another buffer, which
+  // takes over the pixels outside the rectangle.
+  uint32_t* WritableBackBuffer(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    if (back_.use_count() == 1 || back_->empty()) return back_->data();
+    std::shared_ptr<std::vector<uint32_t>> fresh = std::move(g_presents.spare);
+    if (!fresh || fresh.use_count() != 1) fresh = std::make_shared<std::vector<uint32_t>>();
+    fresh->resize(back_->size());
+    const size_t w = static_cast<size_t>(bbWidth_);
+    const uint32_t* from = back_->data();
+    uint32_t* to = fresh->data();
+    std::memcpy(to, from, static_cast<size_t>(y0) * w * 4);
+    for (int32_t y = y0; y < y1; ++y) {
+      const size_t row = static_cast<size_t>(y) * w;
+      std::memcpy(to + row, from + row, static_cast<size_t>(x0) * 4);
+      std::memcpy(to + row + x1, from + row + x1, (w - static_cast<size_t>(x1)) * 4);
+    }
+    std::memcpy(to + static_cast<size_t>(y1) * w, from + static_cast<size_t>(y1) * w,
+                static_cast<size_t>(bbHeight_ - y1) * w * 4);
+    back_ = std::move(fresh);
+    return back_->data();
   }
 
   DWORD Filter(D3DSAMPLERSTATETYPE which) const {
@@ -541,43 +566,87 @@ class Device final : public ComBase<IDirect3DDevice9> {
     if (px0 >= px1 || py0 >= py1) return S_OK;
     // Where each column and row samples, worked out once per draw.
     const size_t count = static_cast<size_t>(px1 - px0);
-    taps_.resize(count);
-    for (int32_t px = px0; px < px1; ++px)
-      taps_[static_cast<size_t>(px - px0)] = MakeTap(ua + (px + 0.5 - xa) / (xb - xa) * (ub - ua), tw, linear);
-    if (linear) {
-      columns_.resize(count);
-      for (size_t i = 0; i < count; ++i) columns_[i] = MakeColumnTap(taps_[i]);
-      for (int& cached : cachedRow_) cached = -1;
-      for (auto& row : blendedRows_) row.resize(count);
+    uint32_t* const pixels = WritableBackBuffer(px0, py0, px1, py1);
+    if (!linear) {
+      taps_.resize(count);
+      for (int32_t px = px0; px < px1; ++px)
+        taps_[static_cast<size_t>(px - px0)] = MakeTap(ua + (px + 0.5 - xa) / (xb - xa) * (ub - ua), tw, false);
+      for (int32_t py = py0; py < py1; ++py) {
+        const uint8_t* r0 = tex->Row(MakeTap(va + (py + 0.5 - ya) / (yb - ya) * (vb - va), th, false).first);
+        uint32_t* out = pixels + static_cast<size_t>(py) * static_cast<size_t>(bbWidth_) + px0;
+        for (const Tap& c : taps_) {
+          uint32_t texel;
+          std::memcpy(&texel, r0 + static_cast<ptrdiff_t>(c.first) * 4, 4);
+          *out++ = texel & 0x00FFFFFFu;
+        }
+      }
+      return S_OK;
     }
-    for (int32_t py = py0; py < py1; ++py) {
-      const Tap row = MakeTap(va + (py + 0.5 - ya) / (yb - ya) * (vb - va), th, linear);
-      uint32_t* out = backBuffer_.data() + static_cast<size_t>(py) * static_cast<size_t>(bbWidth_) + px0;
-      if (!linear) {
-        const uint8_t* r0 = tex->Row(row.first);
-        for (const Tap& c : taps_) std::memcpy(out++, r0 + static_cast<ptrdiff_t>(c.first) * 4, 4);
+    columns_.resize(count);
+    int32_t spanFirst = tw, spanEnd = 0;
+    for (int32_t px = px0; px < px1; ++px) {
+      ColumnTap& c = columns_[static_cast<size_t>(px - px0)];
+      c = MakeColumnTap(MakeTap(ua + (px + 0.5 - xa) / (xb - xa) * (ub - ua), tw, true));
+      spanFirst = std::min(spanFirst, c.first);
+      spanEnd = std::max(spanEnd, c.first + 2);
+    }
+    // A column's second texel may be one past the texture's last, with a
+    // weight of 0: it reads a blended texel left at 0.
+    blended_.assign(static_cast<size_t>(tw + 1) * 4 + 8, 0);
+    const int32_t blendEnd = std::min(spanEnd, tw);
+    auto rowTap = [&](int32_t py) {
+      Tap row = MakeTap(va + (py + 0.5 - ya) / (yb - ya) * (vb - va), th, true);
+      if (row.weight == kWhole) row.first = row.second;
+      if (row.weight == kWhole || row.first == row.second) row.weight = 0;
+      return row;
+    };
+    const size_t spanBytes = static_cast<size_t>(blendEnd - spanFirst) * 4;
+    const bool ssse3 = UseSsse3Filtering();
+    auto blendTexelRows = [&](const Tap& r, int16_t* out) {
+      if (r.weight == 0)
+        BlendColumnsSingle(tex->Row(r.first), spanFirst, blendEnd, out);
+      else if (ssse3)
+        BlendColumnsPairSsse3(tex->Row(r.first), tex->Row(r.second), r.weight, spanFirst, blendEnd, out);
+      else
+        BlendColumnsPair(tex->Row(r.first), tex->Row(r.second), r.weight, spanFirst, blendEnd, out);
+    };
+    auto spanOf = [&](int32_t y) { return tex->Row(y) + static_cast<ptrdiff_t>(spanFirst) * 4; };
+    if (ssse3) blendedPair_.assign(blended_.size(), 0);
+    Tap row = rowTap(py0);
+    for (int32_t py = py0; py < py1;) {
+      blendTexelRows(row, blended_.data());
+      uint32_t* out = pixels + static_cast<size_t>(py) * static_cast<size_t>(bbWidth_) + px0;
+      if (ssse3 && py + 1 < py1) {
+        // Two output rows at a time share each column's loads.
+        const Tap second = rowTap(py + 1);
+        blendTexelRows(second, blendedPair_.data());
+        const Tap next = py + 2 < py1 ? rowTap(py + 2) : second;
+        const Tap after = py + 3 < py1 ? rowTap(py + 3) : next;
+        const uint8_t* ahead[4] = {spanOf(next.first), spanOf(next.second), spanOf(after.first), spanOf(after.second)};
+        BlendRowsSsse3(blended_.data(), blendedPair_.data(), columns_.data(), count, out,
+                       out + static_cast<ptrdiff_t>(bbWidth_), ahead, spanBytes);
+        row = next;
+        py += 2;
         continue;
       }
-      // A weight of one whole texel is the next texel with a weight of 0.
-      int32_t first = row.first, second = row.second;
-      uint32_t weight = row.weight;
-      if (weight == 65536) {
-        first = second;
-        weight = 0;
-      }
-      if (weight == 0 || first == second) {
-        BlendRowSingle(HorizontalRow(tex, first), count, out);
-      } else {
-        const __m128i* top = HorizontalRow(tex, first);
-        const __m128i* bottom = HorizontalRow(tex, second);
-        BlendRowPair(top, bottom, 65536 - weight, weight, count, out);
-      }
+      // The next row's texels are fetched while this row's columns blend.
+      const Tap next = py + 1 < py1 ? rowTap(py + 1) : row;
+      const uint8_t* ahead[2] = {spanOf(next.first), spanOf(next.second)};
+      if (ssse3)
+        BlendRowSsse3(blended_.data(), columns_.data(), count, out, ahead, next.weight == 0 ? 1 : 2, spanBytes);
+      else
+        BlendRow(blended_.data(), columns_.data(), count, out, ahead, next.weight == 0 ? 1 : 2, spanBytes);
+      row = next;
+      ++py;
     }
     return S_OK;
   }
 
+  // Linear weights have 7 fraction bits: a whole texel is 128.
+  static constexpr uint32_t kWhole = 128;
+
   // A sampling position along one axis: point sampling takes first; linear
-  // blends first and second by weight (16 fraction bits).
+  // blends first and second by weight (of kWhole).
   struct Tap {
     int32_t first = 0;
     int32_t second = 0;
@@ -594,114 +663,219 @@ class Device final : public ComBase<IDirect3DDevice9> {
     const double base = std::floor(position);
     tap.first = std::clamp(static_cast<int32_t>(base), 0, size - 1);
     tap.second = std::clamp(static_cast<int32_t>(base) + 1, 0, size - 1);
-    tap.weight = static_cast<uint32_t>(std::lround((position - base) * 65536.0));
+    tap.weight = static_cast<uint32_t>(std::lround((position - base) * kWhole));
     return tap;
   }
 
   // The linear blend is exact integer arithmetic: for texels a, b (one row)
-  // and c, d (the next), horizontal weights x' = 65536 - x, x and vertical
-  // y' = 65536 - y, y, a channel is
-  //   ((a x' + b x) y' + (c x' + d x) y + 2^31) >> 32.
-  // Each row's horizontal sums (below 2^24) are made once per texel row
-  // with pmaddwd, the weights split as 256 high + low so that every factor
-  // fits a signed 16-bit lane; the vertical step forms the 64-bit sums.
-  struct alignas(16) ChannelSums {
-    __m128i v;
-  };
-
+  // and c, d (the next), horizontal weights x' = 128 - x, x and vertical
+  // y' = 128 - y, y, a colour channel is
+  //   ((a y' + c y) x' + (b y' + d y) x + 2^13) >> 14.
+  // Being exact, the order of the passes is free; the vertical one goes
+  // first since a shrinking draw (the preview's) then blends fewest texels.
+  // Each output row's two texel rows are blended in 16-bit lanes (at most
+  // 255 x 128); each column then blends its two texels with pmaddwd, and
+  // the rounding is pavgw's: ((s >> 13) + 1) >> 1 is (s + 2^13) >> 14. The
+  // X channel has weights of 0 throughout, so it comes out 0 as presented.
   struct alignas(16) ColumnTap {
-    __m128i high;  // x' >> 8, x >> 8, four times
-    __m128i low;   // x' & 255, x & 255
-    int32_t first = 0;
-    int32_t second = 0;
+    __m128i weights;  // x', x in each 32-bit lane
+    int32_t first = 0;  // the second texel is the next one
   };
 
-  static ColumnTap MakeColumnTap(const Tap& tap) {
+  // A whole weight moves to the next texel; one texel taken twice is that
+  // texel and the next at a weight of 0. So second is always first + 1,
+  // at most one past the texture's last texel.
+  static ColumnTap MakeColumnTap(Tap tap) {
+    if (tap.weight == kWhole) {
+      tap.first = tap.second;
+      tap.weight = 0;
+    }
+    if (tap.first == tap.second) {
+      tap.second = tap.first + 1;
+      tap.weight = 0;
+    }
     ColumnTap c;
     c.first = tap.first;
-    c.second = tap.second;
-    uint32_t weight = tap.weight;
-    if (weight == 65536) {
-      c.first = c.second;
-      weight = 0;
-    }
-    const uint32_t keep = 65536 - weight;
-    const int32_t high = static_cast<int32_t>((keep >> 8) | ((weight >> 8) << 16));
-    const int32_t low = static_cast<int32_t>((keep & 255) | ((weight & 255) << 16));
-    c.high = _mm_set1_epi32(high);
-    c.low = _mm_set1_epi32(low);
+    c.weights = _mm_set1_epi32(static_cast<int32_t>((kWhole - tap.weight) | (tap.weight << 16)));
     return c;
   }
 
-  // The horizontal sums of texture row y for every drawn column, kept for
-  // the next output row that samples the same texel row.
-  const __m128i* HorizontalRow(Surface* tex, int32_t y) {
-    for (int i = 0; i < 2; ++i)
-      if (cachedRow_[i] == y) {
-        lastUsed_ = i;
-        return &blendedRows_[i].data()->v;
-      }
-    const int slot = 1 - lastUsed_;
-    lastUsed_ = slot;
-    cachedRow_[slot] = y;
-    __m128i* out = &blendedRows_[slot].data()->v;
-    const uint8_t* row = tex->Row(y);
+  // Texels [from, to) of two texture rows blended into 16-bit channels.
+  static void BlendColumnsPair(const uint8_t* top, const uint8_t* bottom, uint32_t weight, int32_t from, int32_t to,
+                               int16_t* out) {
+    const auto keep = static_cast<int16_t>(kWhole - weight), take = static_cast<int16_t>(weight);
+    const __m128i keeps = _mm_set_epi16(0, keep, keep, keep, 0, keep, keep, keep);
+    const __m128i takes = _mm_set_epi16(0, take, take, take, 0, take, take, take);
     const __m128i zero = _mm_setzero_si128();
-    const size_t count = columns_.size();
-    for (size_t i = 0; i < count; ++i) {
-      const ColumnTap& c = columns_[i];
-      int32_t a, b;
-      std::memcpy(&a, row + static_cast<ptrdiff_t>(c.first) * 4, 4);
-      std::memcpy(&b, row + static_cast<ptrdiff_t>(c.second) * 4, 4);
-      const __m128i pairs = _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128(a), _mm_cvtsi32_si128(b)), zero);
-      const __m128i high = _mm_madd_epi16(pairs, c.high);
-      const __m128i low = _mm_madd_epi16(pairs, c.low);
-      out[i] = _mm_add_epi32(_mm_slli_epi32(high, 8), low);
+    int32_t x = from;
+    for (; x + 4 <= to; x += 4) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + static_cast<ptrdiff_t>(x) * 4));
+      const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + static_cast<ptrdiff_t>(x) * 4));
+      const __m128i low = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), keeps),
+                                        _mm_mullo_epi16(_mm_unpacklo_epi8(c, zero), takes));
+      const __m128i high = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), keeps),
+                                         _mm_mullo_epi16(_mm_unpackhi_epi8(c, zero), takes));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + static_cast<ptrdiff_t>(x) * 4), low);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + static_cast<ptrdiff_t>(x) * 4 + 8), high);
     }
-    return out;
+    for (; x < to; ++x)
+      for (int k = 0; k < 3; ++k)
+        out[x * 4 + k] = static_cast<int16_t>(top[x * 4 + k] * keep + bottom[x * 4 + k] * take);
   }
 
-  // One texel row (a vertical weight of 0): (h 65536 + 2^31) >> 32.
-  static void BlendRowSingle(const __m128i* sums, size_t count, uint32_t* out) {
-    const __m128i half = _mm_set1_epi32(32768);
+  // The same with pmaddubsw on the two rows' bytes side by side; a weight
+  // of 0 never comes here, so both weights fit its signed bytes.
+  __attribute__((target("ssse3"))) static void BlendColumnsPairSsse3(const uint8_t* top, const uint8_t* bottom,
+                                                                     uint32_t weight, int32_t from, int32_t to,
+                                                                     int16_t* out) {
+    const auto keep = static_cast<int16_t>(kWhole - weight), take = static_cast<int16_t>(weight);
+    const auto both = static_cast<int16_t>(keep | take << 8);
+    const __m128i weights = _mm_set_epi16(0, both, both, both, 0, both, both, both);
+    int32_t x = from;
+    for (; x + 4 <= to; x += 4) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + static_cast<ptrdiff_t>(x) * 4));
+      const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + static_cast<ptrdiff_t>(x) * 4));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + static_cast<ptrdiff_t>(x) * 4),
+                       _mm_maddubs_epi16(_mm_unpacklo_epi8(a, c), weights));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + static_cast<ptrdiff_t>(x) * 4 + 8),
+                       _mm_maddubs_epi16(_mm_unpackhi_epi8(a, c), weights));
+    }
+    for (; x < to; ++x)
+      for (int k = 0; k < 3; ++k)
+        out[x * 4 + k] = static_cast<int16_t>(top[x * 4 + k] * keep + bottom[x * 4 + k] * take);
+  }
+
+  static void BlendColumnsSingle(const uint8_t* row, int32_t from, int32_t to, int16_t* out) {
+    const __m128i colour = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
+    const __m128i zero = _mm_setzero_si128();
+    int32_t x = from;
+    for (; x + 4 <= to; x += 4) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + static_cast<ptrdiff_t>(x) * 4));
+      const __m128i low = _mm_and_si128(_mm_slli_epi16(_mm_unpacklo_epi8(a, zero), 7), colour);
+      const __m128i high = _mm_and_si128(_mm_slli_epi16(_mm_unpackhi_epi8(a, zero), 7), colour);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + static_cast<ptrdiff_t>(x) * 4), low);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + static_cast<ptrdiff_t>(x) * 4 + 8), high);
+    }
+    for (; x < to; ++x)
+      for (int k = 0; k < 3; ++k) out[x * 4 + k] = static_cast<int16_t>(row[x * 4 + k] * 128);
+  }
+
+  // The column's two blended texels are neighbours: one load, then their
+  // channels side by side for pmaddwd.
+  static __m128i BlendColumn(const int16_t* blended, const ColumnTap& c) {
+    const __m128i both = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blended + static_cast<ptrdiff_t>(c.first) * 4));
+    return _mm_srli_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(both, _mm_srli_si128(both, 8)), c.weights), 13);
+  }
+
+  // The cache lines of the next output row's texel rows, asked for one at a
+  // time while a row's columns blend: a new row's stream would wait for them.
+  struct Ahead {
+    Ahead(const uint8_t* const rows[2], int count, size_t bytes)
+        : at{reinterpret_cast<const char*>(rows[0]), reinterpret_cast<const char*>(rows[1])},
+          end{at[0] + bytes, at[1] + (count > 1 ? bytes : 0)} {}
+    // Every other step for each of the two rows.
+    void Fetch(size_t step) {
+      const int r = (step & 4) ? 1 : 0;
+      if (at[r] < end[r]) {
+        _mm_prefetch(at[r], _MM_HINT_T0);
+        at[r] += 64;
+      }
+    }
+    void FetchBoth() {
+      for (int r = 0; r < 2; ++r)
+        if (at[r] < end[r]) {
+          _mm_prefetch(at[r], _MM_HINT_T0);
+          at[r] += 64;
+        }
+    }
+    const char* at[2];
+    const char* end[2];
+  };
+
+  static void BlendRow(const int16_t* blended, const ColumnTap* columns, size_t count, uint32_t* out,
+                       const uint8_t* const ahead[2], int aheadRows, size_t aheadBytes) {
+    Ahead next(ahead, aheadRows, aheadBytes);
+    const __m128i zero = _mm_setzero_si128();
     size_t i = 0;
-    for (; i + 2 <= count; i += 2) {
-      const __m128i p0 = _mm_srli_epi32(_mm_add_epi32(sums[i], half), 16);
-      const __m128i p1 = _mm_srli_epi32(_mm_add_epi32(sums[i + 1], half), 16);
-      const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(p0, p1), p1);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), bytes);
+    for (; i + 4 <= count; i += 4) {
+      next.Fetch(i);
+      const __m128i p01 = _mm_packs_epi32(BlendColumn(blended, columns[i]), BlendColumn(blended, columns[i + 1]));
+      const __m128i p23 = _mm_packs_epi32(BlendColumn(blended, columns[i + 2]), BlendColumn(blended, columns[i + 3]));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                       _mm_packus_epi16(_mm_avg_epu16(p01, zero), _mm_avg_epu16(p23, zero)));
     }
-    if (i < count) {
-      const __m128i p0 = _mm_srli_epi32(_mm_add_epi32(sums[i], half), 16);
-      out[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(p0, p0), p0)));
+    for (; i < count; ++i) {
+      const __m128i p = _mm_avg_epu16(_mm_packs_epi32(BlendColumn(blended, columns[i]), zero), zero);
+      out[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(p, p)));
     }
   }
 
-  static __m128i BlendPixel(__m128i top, __m128i bottom, __m128i keep, __m128i weight) {
-    const __m128i half = _mm_set1_epi64x(int64_t{1} << 31);
-    const __m128i highHalves = _mm_set1_epi64x(static_cast<int64_t>(0xFFFFFFFF00000000ull));
-    // Channels 0 and 2 in the even lanes, 1 and 3 in the odd ones.
-    const __m128i even = _mm_add_epi64(_mm_add_epi64(_mm_mul_epu32(top, keep), _mm_mul_epu32(bottom, weight)), half);
-    const __m128i odd = _mm_add_epi64(
-        _mm_add_epi64(_mm_mul_epu32(_mm_srli_epi64(top, 32), keep), _mm_mul_epu32(_mm_srli_epi64(bottom, 32), weight)),
-        half);
-    return _mm_or_si128(_mm_srli_epi64(even, 32), _mm_and_si128(odd, highHalves));
+  __attribute__((target("ssse3"))) static __m128i BlendColumnSsse3(const int16_t* blended, const ColumnTap& c) {
+    const __m128i sideBySide = _mm_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+    const __m128i both = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blended + static_cast<ptrdiff_t>(c.first) * 4));
+    return _mm_srli_epi32(_mm_madd_epi16(_mm_shuffle_epi8(both, sideBySide), c.weights), 13);
   }
 
-  static void BlendRowPair(const __m128i* top, const __m128i* bottom, uint32_t keepWeight, uint32_t weightValue,
-                           size_t count, uint32_t* out) {
-    const __m128i keep = _mm_set1_epi64x(keepWeight);
-    const __m128i weight = _mm_set1_epi64x(weightValue);
+  __attribute__((target("ssse3"))) static void BlendRowSsse3(const int16_t* blended, const ColumnTap* columns,
+                                                             size_t count, uint32_t* out, const uint8_t* const ahead[2],
+                                                             int aheadRows, size_t aheadBytes) {
+    Ahead next(ahead, aheadRows, aheadBytes);
+    const __m128i zero = _mm_setzero_si128();
     size_t i = 0;
-    for (; i + 2 <= count; i += 2) {
-      const __m128i p0 = BlendPixel(top[i], bottom[i], keep, weight);
-      const __m128i p1 = BlendPixel(top[i + 1], bottom[i + 1], keep, weight);
-      const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(p0, p1), p1);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), bytes);
+    for (; i + 4 <= count; i += 4) {
+      next.Fetch(i);
+      const __m128i p01 =
+          _mm_packs_epi32(BlendColumnSsse3(blended, columns[i]), BlendColumnSsse3(blended, columns[i + 1]));
+      const __m128i p23 =
+          _mm_packs_epi32(BlendColumnSsse3(blended, columns[i + 2]), BlendColumnSsse3(blended, columns[i + 3]));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                       _mm_packus_epi16(_mm_avg_epu16(p01, zero), _mm_avg_epu16(p23, zero)));
     }
-    if (i < count) {
-      const __m128i p0 = BlendPixel(top[i], bottom[i], keep, weight);
-      out[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(p0, p0), p0)));
+    for (; i < count; ++i) {
+      const __m128i p = _mm_avg_epu16(_mm_packs_epi32(BlendColumnSsse3(blended, columns[i]), zero), zero);
+      out[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(p, p)));
+    }
+  }
+
+  // BlendRowSsse3 for two output rows, each column's taps loaded once; the
+  // four texel rows of the next two output rows are fetched on the way.
+  __attribute__((target("ssse3"))) static void BlendRowsSsse3(const int16_t* upper, const int16_t* lower,
+                                                              const ColumnTap* columns, size_t count,
+                                                              uint32_t* upperOut, uint32_t* lowerOut,
+                                                              const uint8_t* const ahead[4], size_t aheadBytes) {
+    // The first two rows on one step, the other two on the next.
+    Ahead first(ahead, 2, aheadBytes), second(ahead + 2, 2, aheadBytes);
+    const __m128i sideBySide = _mm_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+    const __m128i zero = _mm_setzero_si128();
+    auto blend = [&](const int16_t* blended, const ColumnTap& c) __attribute__((target("ssse3"))) {
+      const __m128i both =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(blended + static_cast<ptrdiff_t>(c.first) * 4));
+      return _mm_srli_epi32(_mm_madd_epi16(_mm_shuffle_epi8(both, sideBySide), c.weights), 13);
+    };
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+      if (i & 4)
+        second.FetchBoth();
+      else
+        first.FetchBoth();
+      const ColumnTap& c0 = columns[i];
+      const ColumnTap& c1 = columns[i + 1];
+      const ColumnTap& c2 = columns[i + 2];
+      const ColumnTap& c3 = columns[i + 3];
+      const __m128i u01 = _mm_packs_epi32(blend(upper, c0), blend(upper, c1));
+      const __m128i u23 = _mm_packs_epi32(blend(upper, c2), blend(upper, c3));
+      const __m128i l01 = _mm_packs_epi32(blend(lower, c0), blend(lower, c1));
+      const __m128i l23 = _mm_packs_epi32(blend(lower, c2), blend(lower, c3));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(upperOut + i),
+                       _mm_packus_epi16(_mm_avg_epu16(u01, zero), _mm_avg_epu16(u23, zero)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(lowerOut + i),
+                       _mm_packus_epi16(_mm_avg_epu16(l01, zero), _mm_avg_epu16(l23, zero)));
+    }
+    for (; i < count; ++i) {
+      const __m128i u = _mm_avg_epu16(_mm_packs_epi32(blend(upper, columns[i]), zero), zero);
+      const __m128i l = _mm_avg_epu16(_mm_packs_epi32(blend(lower, columns[i]), zero), zero);
+      upperOut[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(u, u)));
+      lowerOut[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(l, l)));
     }
   }
 
@@ -710,7 +884,7 @@ class Device final : public ComBase<IDirect3DDevice9> {
   D3DPRESENT_PARAMETERS params_;
   uint64_t id_;
   bool inScene_ = false;
-  std::vector<uint32_t> backBuffer_;
+  std::shared_ptr<std::vector<uint32_t>> back_ = std::make_shared<std::vector<uint32_t>>();
   int32_t bbWidth_ = 0, bbHeight_ = 0;
   std::map<DWORD, DWORD> renderStates_, samplerStates_, stageStates_;
   Texture* texture_ = nullptr;
@@ -720,9 +894,7 @@ class Device final : public ComBase<IDirect3DDevice9> {
   // Scratch of the draw, kept between draws.
   std::vector<Tap> taps_;
   std::vector<ColumnTap> columns_;
-  std::vector<ChannelSums> blendedRows_[2];
-  int cachedRow_[2] = {-1, -1};
-  int lastUsed_ = 0;
+  std::vector<int16_t> blended_, blendedPair_;
 };
 
 class Direct3D final : public ComBase<IDirect3D9> {
@@ -846,6 +1018,8 @@ std::vector<Presented> PresentLog() {
 }
 
 void SetDisplayTick(DisplayTick tick) { g_tickMode.store(static_cast<int>(tick)); }
+
+void AllowSsse3Filtering(bool allowed) { g_ssse3Filtering.store(allowed); }
 
 void ResetPresents() {
   std::lock_guard<std::recursive_mutex> guard(Lock());

@@ -30,6 +30,10 @@ void ResetPresents();
 enum class DisplayTick { ByBackend, Always60Hz, Never };
 void SetDisplayTick(DisplayTick tick);
 
+// Linear filtering runs SSSE3 kernels where the processor has them (allowed
+// by default) and SSE2 ones otherwise; both give the same bytes.
+void AllowSsse3Filtering(bool allowed);
+
 // What CreateDevice was asked, and the states the last device holds.
 struct DeviceRecord {
   std::vector<DWORD> creationFlagsTried;

@@ -319,7 +319,7 @@ TEST_F(SoftwareD3D, TheQuadIsDrawnWherePixelCentresFallWithPointOrLinearSampling
 // The textured quad by the definition, one pixel at a time: pixels whose
 // centres fall inside, sampled at their centres with texture coordinates
 // that follow x and y, clamped at the edges; linear sampling weighs the
-// four texels by 16-bit fractions and rounds the exact sum once.
+// four texels by 7-bit fractions and rounds the exact sum once.
 std::vector<uint32_t> ReferenceQuad(const std::vector<uint32_t>& texels, int32_t tw, int32_t th, int32_t W, int32_t H,
                                     const float q[4][2], const float uv[4][2], bool linear) {
   std::vector<uint32_t> out(static_cast<size_t>(W) * H, 0);
@@ -337,7 +337,7 @@ std::vector<uint32_t> ReferenceQuad(const std::vector<uint32_t>& texels, int32_t
     }
     const double position = t * size - 0.5, base = std::floor(position);
     return Tap{std::clamp(static_cast<int32_t>(base), 0, size - 1), std::clamp(static_cast<int32_t>(base) + 1, 0, size - 1),
-               static_cast<uint64_t>(std::lround((position - base) * 65536.0))};
+               static_cast<uint64_t>(std::lround((position - base) * 128.0))};
   };
   for (int32_t py = 0; py < H; ++py)
     for (int32_t px = 0; px < W; ++px) {
@@ -348,10 +348,10 @@ std::vector<uint32_t> ReferenceQuad(const std::vector<uint32_t>& texels, int32_t
       uint32_t v = 0;
       for (int k = 0; k < 4; ++k) {
         auto at = [&](int32_t x, int32_t y) { return uint64_t{(texels[static_cast<size_t>(y) * tw + x] >> (8 * k)) & 0xFF}; };
-        const uint64_t top = at(c.first, r.first) * (65536 - c.weight) + at(c.second, r.first) * c.weight;
-        const uint64_t bottom = at(c.first, r.second) * (65536 - c.weight) + at(c.second, r.second) * c.weight;
-        const uint64_t sum = top * (65536 - r.weight) + bottom * r.weight;
-        v |= static_cast<uint32_t>(linear ? (sum + (uint64_t{1} << 31)) >> 32 : at(c.first, r.first)) << (8 * k);
+        const uint64_t top = at(c.first, r.first) * (128 - c.weight) + at(c.second, r.first) * c.weight;
+        const uint64_t bottom = at(c.first, r.second) * (128 - c.weight) + at(c.second, r.second) * c.weight;
+        const uint64_t sum = top * (128 - r.weight) + bottom * r.weight;
+        v |= static_cast<uint32_t>(linear ? (sum + (uint64_t{1} << 13)) >> 14 : at(c.first, r.first)) << (8 * k);
       }
       out[static_cast<size_t>(py) * W + px] = v & 0xFFFFFF;
     }
@@ -360,7 +360,7 @@ std::vector<uint32_t> ReferenceQuad(const std::vector<uint32_t>& texels, int32_t
 
 // Quads that magnify, shrink, mirror, leave the window and reach beyond the
 // texture, drawn from a texture of odd size with random texels, read back
-// as the reference draws them.
+// as the reference draws them, by the SSSE3 kernels and the SSE2 ones.
 TEST_F(SoftwareD3D, EveryQuadPixelIsTheReferenceSample) {
   MakeDevice();
   const UINT tw = 37, th = 23;
@@ -386,8 +386,11 @@ TEST_F(SoftwareD3D, EveryQuadPixelIsTheReferenceSample) {
       {-1, -0.95f, -1, -0.97f, 0, 1, 0, 1},         // a few pixels from the whole texture
   };
   for (const Case& c : cases) {
-    for (bool linear : {true, false}) {
-      SCOPED_TRACE(testing::Message() << c.x0 << " " << c.x1 << " " << c.y0 << " " << c.y1 << " linear " << linear);
+    for (int kernels = 0; kernels < 3; ++kernels) {
+      const bool linear = kernels < 2, ssse3 = kernels == 0;
+      SCOPED_TRACE(testing::Message() << c.x0 << " " << c.x1 << " " << c.y0 << " " << c.y1 << " linear " << linear
+                                      << " ssse3 " << ssse3);
+      d3d9_test::AllowSsse3Filtering(ssse3);
       const float q[4][2] = {{c.x0, c.y0}, {c.x1, c.y0}, {c.x1, c.y1}, {c.x0, c.y1}};
       const float uv[4][2] = {{c.u0, c.v1}, {c.u1, c.v1}, {c.u1, c.v0}, {c.u0, c.v0}};
       const float v[20] = {q[0][0], q[0][1], 0, uv[0][0], uv[0][1], q[1][0], q[1][1], 0, uv[1][0], uv[1][1],
@@ -410,7 +413,58 @@ TEST_F(SoftwareD3D, EveryQuadPixelIsTheReferenceSample) {
       EXPECT_EQ(differing, 0);
     }
   }
+  d3d9_test::AllowSsse3Filtering(true);
   device_->SetTexture(0, nullptr);
+  level->Release();
+  tex->Release();
+  picture->Release();
+}
+
+// A presented picture stays as it was shown while the back buffer is drawn
+// over and cleared afterwards; pixels a draw leaves alone carry over.
+TEST_F(SoftwareD3D, PresentedPicturesKeepWhatTheyShowed) {
+  MakeDevice();
+  const uint32_t texel = 0xFF123456u;
+  IDirect3DSurface9* picture = Surface(4, 4, D3DFMT_X8R8G8B8, [&](uint8_t* row, UINT) {
+    for (int x = 0; x < 4; ++x) std::memcpy(row + x * 4, &texel, 4);
+  });
+  IDirect3DTexture9* tex = Texture(4, 4);
+  IDirect3DSurface9* level = nullptr;
+  tex->GetSurfaceLevel(0, &level);
+  ASSERT_EQ(device_->StretchRect(picture, nullptr, level, nullptr, D3DTEXF_NONE), S_OK);
+  // Whole window, then the left half over a grey clear, then the right
+  // half over that without a clear, then a present of nothing new.
+  const float halves[3][2] = {{-1, 1}, {-1, 0}, {0, 1}};
+  for (int step = 0; step < 3; ++step) {
+    if (step == 1) device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF808080u, 1.0f, 0);
+    device_->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+    device_->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    const float x0 = halves[step][0], x1 = halves[step][1];
+    const float v[20] = {x0, 1, 0, 0, 0, x1, 1, 0, 1, 0, x1, -1, 0, 1, 1, x0, -1, 0, 0, 1};
+    device_->BeginScene();
+    device_->SetTexture(0, tex);
+    device_->SetFVF(D3DFVF_XYZ | D3DFVF_TEX1);
+    ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, 20), S_OK);
+    device_->EndScene();
+    device_->SetTexture(0, nullptr);
+    ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), S_OK);
+  }
+  device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+  ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), S_OK);
+  const auto log = d3d9_test::PresentLog();
+  ASSERT_EQ(log.size(), 4u);
+  const uint32_t colour = texel & 0xFFFFFF, grey = 0x808080;
+  for (int step = 0; step < 4; ++step) {
+    const auto& image = log[static_cast<size_t>(step)].image;
+    ASSERT_EQ(image.pixels.size(), 128u * 96u);
+    int wrong = 0;
+    for (int y = 0; y < 96; ++y)
+      for (int x = 0; x < 128; ++x) {
+        const uint32_t want = step == 3 ? 0 : step == 1 && x >= 64 ? grey : colour;
+        wrong += image.pixels[static_cast<size_t>(y) * 128 + x] != want;
+      }
+    EXPECT_EQ(wrong, 0) << "present " << step;
+  }
   level->Release();
   tex->Release();
   picture->Release();
