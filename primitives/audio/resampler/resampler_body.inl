@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "primitives/audio/mxcsr_scope.h"
 #include "primitives/audio/resampler/resampler_design.h"
@@ -896,9 +897,20 @@ inline double Wide(float v) { return double(v); }
 // windows would span more than the widening room; filters longer than the
 // room, and runs whose tap table cannot be had, go through `direct` (Run's
 // own per-output form) instead.
-template <int32_t G, typename Taps = WideTaps, typename Sample, typename Group, typename Single, typename Direct>
+//
+// With a `rows` handler, the run first takes whole cycles of L outputs while
+// at least one remains: output j + qL of a stretch of G cycles has output
+// j's phase, and its window starts qM samples after output j's, so
+// rows(G, first, x, M, taps, n, g) forms the G outputs of one phase with one
+// reading of its taps, outputs first, first + L, ... in dst.
+struct NoRows {};
+constexpr int32_t kRowsPhasesMax = 512;  // L of the stretches at the most
+
+template <int32_t G, typename Taps = WideTaps, typename Sample, typename Group, typename Single, typename Direct,
+          typename Rows = NoRows>
 inline PrimitiveStatus RunWide(const ResamplerState* state, const Sample* src, int32_t length, float gain,
-                               double* time, int32_t* outCount, Group group, Single single, Direct direct) {
+                               double* time, int32_t* outCount, Group group, Single single, Direct direct,
+                               Rows rows = {}) {
   if (!state || !src || !outCount || !time) return StatusNullPointer;
   if (length < 1) return StatusBadSize;
   const int64_t m = state->inRate, l = state->outRate;
@@ -920,6 +932,39 @@ inline PrimitiveStatus RunWide(const ResamplerState* state, const Sample* src, i
   Taps taps(state);
   const bool wide = taps.Ok() && span <= kWideRoom;
   alignas(16) double xs[kWideRoom];
+  if constexpr (!std::is_same_v<Rows, NoRows>) {
+    // The window offsets, phases and tap counts of one cycle from here.
+    int32_t off[kRowsPhasesMax], cn[kRowsPhasesMax];
+    int64_t cph[kRowsPhasesMax];
+    bool known = false;
+    while (wide && l <= kRowsPhasesMax && c + (l - 1) * m < e) {
+      // Whole cycles left, at most four; each needs M more samples of room.
+      const int64_t cycles = ((e - c + m - 1) / m) / l;
+      int32_t q = int32_t(std::min<int64_t>(cycles, 4));
+      if (!known) {
+        int64_t at = 0, ph = phase;
+        for (int64_t j = 0; j < l; ++j) {
+          off[j] = int32_t(at);
+          cph[j] = ph;
+          cn[j] = 2 * halfTaps + (ph == 0 ? 1 : 0);
+          at += state->stepTable[ph];
+          ph += phaseStep;
+          if (ph >= l) ph -= l;
+        }
+        known = true;
+      }
+      int64_t read = 0;
+      for (int64_t j = 0; j < l; ++j) read = std::max<int64_t>(read, off[j] + cn[j]);
+      while (q > 0 && (q - 1) * m + read > kWideRoom) --q;
+      if (q == 0) break;
+      Widen(p, (q - 1) * m + read, xs);
+      for (int64_t j = 0; j < l; ++j)
+        rows(q, written + int32_t(j), xs + off[j], m, taps.Row(cph[j]), cn[j], int32_t(l), g);
+      written += q * int32_t(l);
+      c += q * l * m;
+      p += q * m;
+    }
+  }
   while (c < e) {
     const Sample* w[kWideBlock];
     int64_t ph[kWideBlock];
@@ -1082,6 +1127,8 @@ inline __m128d TwoTaps(const double* f) { return _mm_loadu_pd(f); }
 inline __m128d TwoTaps(const float* f) {
   return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(f))));
 }
+inline __m128d OneTap(const double* f) { return _mm_load_sd(f); }
+inline __m128d OneTap(const float* f) { return _mm_cvtss_sd(_mm_setzero_pd(), _mm_load_ss(f)); }
 template <typename Tap>
 inline void WideSix(const double* x, const Tap* f, int32_t k, __m128d& v, __m128d& w) {
   v = _mm_add_pd(v, _mm_mul_pd(_mm_loadu_pd(x + k), TwoTaps(f + k)));
@@ -1112,10 +1159,59 @@ inline void WideTier3to5Four(const double* const* x, const Tap* const* f, const 
     WideSix(x2, f2, k, v2, w2);
     WideSix(x3, f3, k, v3, w3);
   }
+  if (std::max(std::max(n[0], n[1]), std::max(n[2], n[3])) - k < 6) {
+    // Only the products past the last block remain, all of them W.low's:
+    // the four chains go side by side instead of one after the other.
+    for (; k < common; ++k) {
+      w0 = _mm_add_sd(w0, _mm_mul_sd(_mm_load_sd(x0 + k), OneTap(f0 + k)));
+      w1 = _mm_add_sd(w1, _mm_mul_sd(_mm_load_sd(x1 + k), OneTap(f1 + k)));
+      w2 = _mm_add_sd(w2, _mm_mul_sd(_mm_load_sd(x2 + k), OneTap(f2 + k)));
+      w3 = _mm_add_sd(w3, _mm_mul_sd(_mm_load_sd(x3 + k), OneTap(f3 + k)));
+    }
+    for (int32_t q = k; q < n[0]; ++q) w0 = _mm_add_sd(w0, _mm_mul_sd(_mm_load_sd(x0 + q), OneTap(f0 + q)));
+    for (int32_t q = k; q < n[1]; ++q) w1 = _mm_add_sd(w1, _mm_mul_sd(_mm_load_sd(x1 + q), OneTap(f1 + q)));
+    for (int32_t q = k; q < n[2]; ++q) w2 = _mm_add_sd(w2, _mm_mul_sd(_mm_load_sd(x2 + q), OneTap(f2 + q)));
+    for (int32_t q = k; q < n[3]; ++q) w3 = _mm_add_sd(w3, _mm_mul_sd(_mm_load_sd(x3 + q), OneTap(f3 + q)));
+    r[0] = (Low(v0) + Low(w0)) + (High(v0) + High(w0));
+    r[1] = (Low(v1) + Low(w1)) + (High(v1) + High(w1));
+    r[2] = (Low(v2) + Low(w2)) + (High(v2) + High(w2));
+    r[3] = (Low(v3) + Low(w3)) + (High(v3) + High(w3));
+    return;
+  }
   r[0] = WideFinish(x0, f0, n[0], k, v0, w0);
   r[1] = WideFinish(x1, f1, n[1], k, v1, w1);
   r[2] = WideFinish(x2, f2, n[2], k, v2, w2);
   r[3] = WideFinish(x3, f3, n[3], k, v3, w3);
+}
+#endif
+
+#if ZT_AUDIO_TIER >= 3
+// Q outputs of one phase (Q from 1 to 4) whose windows stand `stride`
+// samples apart, each grouped into V and W as SumF64Tier3to5 groups it: the
+// taps are read once for all of them.
+template <int32_t Q, typename Tap>
+inline void WideTier3to5Rows(const double* x, int64_t stride, const Tap* f, int32_t n, double* r) {
+  __m128d v[Q], w[Q];
+#pragma GCC unroll 4
+  for (int32_t q = 0; q < Q; ++q) v[q] = w[q] = _mm_setzero_pd();
+  int32_t k = 0;
+  for (; n - k >= 6; k += 6) {
+    const __m128d t0 = TwoTaps(f + k), t1 = TwoTaps(f + k + 2), t2 = TwoTaps(f + k + 4);
+#pragma GCC unroll 4
+    for (int32_t q = 0; q < Q; ++q) {
+      const double* xq = x + q * stride + k;
+      v[q] = _mm_add_pd(v[q], _mm_mul_pd(_mm_loadu_pd(xq), t0));
+      w[q] = _mm_add_pd(w[q], _mm_mul_pd(_mm_loadu_pd(xq + 2), t1));
+      v[q] = _mm_add_pd(v[q], _mm_mul_pd(_mm_loadu_pd(xq + 4), t2));
+    }
+  }
+  for (; k < n; ++k) {
+    const __m128d t = OneTap(f + k);
+#pragma GCC unroll 4
+    for (int32_t q = 0; q < Q; ++q) w[q] = _mm_add_sd(w[q], _mm_mul_sd(_mm_load_sd(x + q * stride + k), t));
+  }
+#pragma GCC unroll 4
+  for (int32_t q = 0; q < Q; ++q) r[q] = (Low(v[q]) + Low(w[q])) + (High(v[q]) + High(w[q]));
 }
 #endif
 
@@ -1306,6 +1402,24 @@ PrimitiveStatus ZT_T(ResampleF32)(const ResamplerState* state, const float* src,
     auto single = [dst](int32_t k, const double* x, auto f, int32_t n, double g) {
       StoreAt<float>(dst, k, float(TIER_NS::WideTier3to5(x, f, n) * g));
     };
+#endif
+#if ZT_AUDIO_TIER >= 3
+    // The outputs of one phase share one reading of its taps, widened as
+    // they load: no tap table to build.
+    auto rows = [dst](int32_t q, int32_t first, const double* x, int64_t stride, const float* f, int32_t n,
+                      int32_t cycle, double g) {
+      double d[4];
+      switch (q) {
+        case 4: TIER_NS::WideTier3to5Rows<4>(x, stride, f, n, d); break;
+        case 3: TIER_NS::WideTier3to5Rows<3>(x, stride, f, n, d); break;
+        case 2: TIER_NS::WideTier3to5Rows<2>(x, stride, f, n, d); break;
+        default: TIER_NS::WideTier3to5Rows<1>(x, stride, f, n, d); break;
+      }
+      for (int32_t j = 0; j < q; ++j) StoreAt<float>(dst, first + j * cycle, float(d[j] * g));
+    };
+    if (state && state->outRate <= TIER_NS::kRowsPhasesMax)
+      return TIER_NS::RunWide<4, TIER_NS::FloatTaps>(state, src, length, gain, time, outCount, group, single, one,
+                                                     rows);
 #endif
     // A widened tap table pays when the run uses each phase many times;
     // short runs (the audio engine's pieces) read the taps as they are.
