@@ -899,12 +899,21 @@ inline double Wide(float v) { return double(v); }
 // own per-output form) instead.
 //
 // With a `rows` handler, the run first takes whole cycles of L outputs while
-// at least one remains: output j + qL of a stretch of G cycles has output
-// j's phase, and its window starts qM samples after output j's, so
-// rows(G, first, x, M, taps, n, g) forms the G outputs of one phase with one
-// reading of its taps, outputs first, first + L, ... in dst.
+// at least one remains: output j + qL of a stretch of cycles has output j's
+// phase, and its window starts qM samples after output j's, so the outputs
+// of one phase can share one reading of its taps. rows(most, cycle, p, taps,
+// g, first) forms the outputs of up to `most` cycles from window start p
+// into dst[first ...] and returns how many cycles it took (0: none, the
+// per-output path goes on from there).
 struct NoRows {};
 constexpr int32_t kRowsPhasesMax = 512;  // L of the stretches at the most
+struct Cycle {
+  int32_t off[kRowsPhasesMax];  // window start of each output, from the first's
+  int32_t n[kRowsPhasesMax];    // its tap count
+  int64_t phase[kRowsPhasesMax];
+  int64_t l, m;
+  int64_t read;  // samples the windows of one cycle read
+};
 
 template <int32_t G, typename Taps = WideTaps, typename Sample, typename Group, typename Single, typename Direct,
           typename Rows = NoRows>
@@ -933,36 +942,29 @@ inline PrimitiveStatus RunWide(const ResamplerState* state, const Sample* src, i
   const bool wide = taps.Ok() && span <= kWideRoom;
   alignas(16) double xs[kWideRoom];
   if constexpr (!std::is_same_v<Rows, NoRows>) {
-    // The window offsets, phases and tap counts of one cycle from here.
-    int32_t off[kRowsPhasesMax], cn[kRowsPhasesMax];
-    int64_t cph[kRowsPhasesMax];
-    bool known = false;
-    while (wide && l <= kRowsPhasesMax && c + (l - 1) * m < e) {
-      // Whole cycles left, at most four; each needs M more samples of room.
-      const int64_t cycles = ((e - c + m - 1) / m) / l;
-      int32_t q = int32_t(std::min<int64_t>(cycles, 4));
-      if (!known) {
-        int64_t at = 0, ph = phase;
-        for (int64_t j = 0; j < l; ++j) {
-          off[j] = int32_t(at);
-          cph[j] = ph;
-          cn[j] = 2 * halfTaps + (ph == 0 ? 1 : 0);
-          at += state->stepTable[ph];
-          ph += phaseStep;
-          if (ph >= l) ph -= l;
-        }
-        known = true;
+    if (wide && l <= kRowsPhasesMax && c + (l - 1) * m < e) {
+      Cycle cyc;
+      cyc.l = l;
+      cyc.m = m;
+      cyc.read = 0;
+      int64_t at = 0, ph = phase;
+      for (int64_t j = 0; j < l; ++j) {
+        cyc.off[j] = int32_t(at);
+        cyc.phase[j] = ph;
+        cyc.n[j] = 2 * halfTaps + (ph == 0 ? 1 : 0);
+        cyc.read = std::max<int64_t>(cyc.read, at + cyc.n[j]);
+        at += state->stepTable[ph];
+        ph += phaseStep;
+        if (ph >= l) ph -= l;
       }
-      int64_t read = 0;
-      for (int64_t j = 0; j < l; ++j) read = std::max<int64_t>(read, off[j] + cn[j]);
-      while (q > 0 && (q - 1) * m + read > kWideRoom) --q;
-      if (q == 0) break;
-      Widen(p, (q - 1) * m + read, xs);
-      for (int64_t j = 0; j < l; ++j)
-        rows(q, written + int32_t(j), xs + off[j], m, taps.Row(cph[j]), cn[j], int32_t(l), g);
-      written += q * int32_t(l);
-      c += q * l * m;
-      p += q * m;
+      while (c + (l - 1) * m < e) {
+        const int64_t cycles = ((e - c + m - 1) / m) / l;
+        const int32_t q = rows(int32_t(std::min<int64_t>(cycles, 4)), cyc, p, taps, g, written);
+        if (q == 0) break;
+        written += q * int32_t(l);
+        c += q * l * m;
+        p += q * m;
+      }
     }
   }
   while (c < e) {
@@ -1087,6 +1089,51 @@ inline double SumInOrderLane(const double* x, const double* row, int32_t n) {
   double s = 0.0;
   for (int32_t k = 0; k < n; ++k) s += x[k] * row[2 * k];
   return s;
+}
+
+// The outputs of one to four phases, Q (2 or 4) cycles of each, every lane
+// its own chain of additions in index order. xx holds the samples of the Q
+// cycles side by side: xx[Q i + q] is sample i of cycle q's stretch, so one
+// load gives two cycles' samples and one tap serves them all. rows[j] is
+// phase j's pair row (its own taps at the even elements).
+template <int32_t Q, int32_t P>
+inline void SumInOrderCycles(const double* xx, const int32_t* off, const double* const* rows, const int32_t* n,
+                             double (*r)[4]) {
+  constexpr int32_t V = Q / 2;
+  __m128d a[P][V];
+#pragma GCC unroll 4
+  for (int32_t j = 0; j < P; ++j)
+#pragma GCC unroll 2
+    for (int32_t v = 0; v < V; ++v) a[j][v] = _mm_setzero_pd();
+  int32_t common = n[0];
+#pragma GCC unroll 4
+  for (int32_t j = 1; j < P; ++j) common = std::min(common, n[j]);
+  const double* x[P];
+#pragma GCC unroll 4
+  for (int32_t j = 0; j < P; ++j) x[j] = xx + int64_t(Q) * off[j];
+  for (int32_t k = 0; k < common; ++k) {
+#pragma GCC unroll 4
+    for (int32_t j = 0; j < P; ++j) {
+      const __m128d t = _mm_load1_pd(rows[j] + 2 * k);
+#pragma GCC unroll 2
+      for (int32_t v = 0; v < V; ++v)
+        a[j][v] = _mm_add_pd(a[j][v], _mm_mul_pd(_mm_load_pd(x[j] + Q * k + 2 * v), t));
+    }
+  }
+#pragma GCC unroll 4
+  for (int32_t j = 0; j < P; ++j) {
+    for (int32_t k = common; k < n[j]; ++k) {
+      const __m128d t = _mm_load1_pd(rows[j] + 2 * k);
+#pragma GCC unroll 2
+      for (int32_t v = 0; v < V; ++v)
+        a[j][v] = _mm_add_pd(a[j][v], _mm_mul_pd(_mm_load_pd(x[j] + Q * k + 2 * v), t));
+    }
+#pragma GCC unroll 2
+    for (int32_t v = 0; v < V; ++v) {
+      r[j][2 * v] = Low(a[j][v]);
+      r[j][2 * v + 1] = High(a[j][v]);
+    }
+  }
 }
 #endif
 
@@ -1342,7 +1389,44 @@ PrimitiveStatus ZT_T(ResampleS16)(const ResamplerState* state, const int16_t* sr
     auto single = [dst](int32_t k, const double* x, const double* f, int32_t n, double g) {
       StoreAt<int16_t>(dst, k, TIER_NS::ToS16(double(float(TIER_NS::SumInOrderLane(x, f, n))) * g));
     };
-    return TIER_NS::RunWide<8, TIER_NS::PairTaps>(state, src, length, gain, time, outCount, group, single, one);
+    auto rows = [dst](int32_t most, const TIER_NS::Cycle& cyc, const int16_t* p, TIER_NS::PairTaps& taps,
+                      double g, int32_t first) {
+      constexpr int64_t kRoom = 2048;  // doubles of the side-by-side samples
+      const int32_t q = most >= 4 && 4 * cyc.read <= kRoom ? 4 : (most >= 2 && 2 * cyc.read <= kRoom ? 2 : 0);
+      if (q == 0) return 0;
+      alignas(16) double xx[kRoom];
+      for (int32_t c = 0; c < q; ++c) {
+        const int16_t* from = p + c * cyc.m;
+        for (int64_t i = 0; i < cyc.read; ++i) xx[q * i + c] = double(LoadAt<int16_t>(from, i));
+      }
+      auto put = [&](int64_t j, const double* d) {
+        for (int32_t c = 0; c < q; ++c)
+          StoreAt<int16_t>(dst, first + int32_t(j + c * cyc.l), TIER_NS::ToS16(double(float(d[c])) * g));
+      };
+      int64_t j = 0;
+      for (; j + 4 <= cyc.l; j += 4) {
+        const double* r[4] = {taps.Row(cyc.phase[j]), taps.Row(cyc.phase[j + 1]), taps.Row(cyc.phase[j + 2]),
+                              taps.Row(cyc.phase[j + 3])};
+        double d[4][4];
+        if (q == 4)
+          TIER_NS::SumInOrderCycles<4, 4>(xx, cyc.off + j, r, cyc.n + j, d);
+        else
+          TIER_NS::SumInOrderCycles<2, 4>(xx, cyc.off + j, r, cyc.n + j, d);
+        for (int32_t u = 0; u < 4; ++u) put(j + u, d[u]);
+      }
+      for (; j < cyc.l; ++j) {
+        const double* r[1] = {taps.Row(cyc.phase[j])};
+        double d[1][4];
+        if (q == 4)
+          TIER_NS::SumInOrderCycles<4, 1>(xx, cyc.off + j, r, cyc.n + j, d);
+        else
+          TIER_NS::SumInOrderCycles<2, 1>(xx, cyc.off + j, r, cyc.n + j, d);
+        put(j, d[0]);
+      }
+      return q;
+    };
+    return TIER_NS::RunWide<8, TIER_NS::PairTaps>(state, src, length, gain, time, outCount, group, single, one,
+                                                  rows);
 #endif
   }
   return TIER_NS::Run(state, src, length, dst, gain, time, outCount, one, four);
@@ -1406,16 +1490,26 @@ PrimitiveStatus ZT_T(ResampleF32)(const ResamplerState* state, const float* src,
 #if ZT_AUDIO_TIER >= 3
     // The outputs of one phase share one reading of its taps, widened as
     // they load: no tap table to build.
-    auto rows = [dst](int32_t q, int32_t first, const double* x, int64_t stride, const float* f, int32_t n,
-                      int32_t cycle, double g) {
-      double d[4];
-      switch (q) {
-        case 4: TIER_NS::WideTier3to5Rows<4>(x, stride, f, n, d); break;
-        case 3: TIER_NS::WideTier3to5Rows<3>(x, stride, f, n, d); break;
-        case 2: TIER_NS::WideTier3to5Rows<2>(x, stride, f, n, d); break;
-        default: TIER_NS::WideTier3to5Rows<1>(x, stride, f, n, d); break;
+    auto rows = [dst](int32_t most, const TIER_NS::Cycle& cyc, const float* p, TIER_NS::FloatTaps& taps, double g,
+                      int32_t first) {
+      int32_t q = most;  // each cycle needs M more samples of room
+      while (q > 0 && (q - 1) * cyc.m + cyc.read > TIER_NS::kWideRoom) --q;
+      if (q == 0) return 0;
+      alignas(16) double xs[TIER_NS::kWideRoom];
+      TIER_NS::Widen(p, (q - 1) * cyc.m + cyc.read, xs);
+      for (int64_t j = 0; j < cyc.l; ++j) {
+        const double* x = xs + cyc.off[j];
+        const float* f = taps.Row(cyc.phase[j]);
+        double d[4];
+        switch (q) {
+          case 4: TIER_NS::WideTier3to5Rows<4>(x, cyc.m, f, cyc.n[j], d); break;
+          case 3: TIER_NS::WideTier3to5Rows<3>(x, cyc.m, f, cyc.n[j], d); break;
+          case 2: TIER_NS::WideTier3to5Rows<2>(x, cyc.m, f, cyc.n[j], d); break;
+          default: TIER_NS::WideTier3to5Rows<1>(x, cyc.m, f, cyc.n[j], d); break;
+        }
+        for (int32_t k = 0; k < q; ++k) StoreAt<float>(dst, first + int32_t(j + k * cyc.l), float(d[k] * g));
       }
-      for (int32_t j = 0; j < q; ++j) StoreAt<float>(dst, first + j * cycle, float(d[j] * g));
+      return q;
     };
     if (state && state->outRate <= TIER_NS::kRowsPhasesMax)
       return TIER_NS::RunWide<4, TIER_NS::FloatTaps>(state, src, length, gain, time, outCount, group, single, one,
