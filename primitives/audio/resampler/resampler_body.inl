@@ -101,13 +101,81 @@ namespace {
 struct Prototype {
   double r, c, g, u, alpha;
   int32_t n;
-  double Value(int64_t k) const {
-    double raw = std::sin((r * c) * double(k)) / (c * double(k));
+  // The sinc value and the Bessel argument of the window at k.
+  void Parts(int64_t k, double* raw, double* arg) const {
+    *raw = std::sin((r * c) * double(k)) / (c * double(k));
     double x = double(k) * u;
     double y = 1.0 - x * x;
-    double w = g * ZT_TN(BesselI0)(alpha * (y > 0 ? std::sqrt(y) : 0.0));
+    *arg = alpha * (y > 0 ? std::sqrt(y) : 0.0);
+  }
+  double Value(int64_t k) const {
+    double raw, arg;
+    Parts(k, &raw, &arg);
+    double w = g * ZT_TN(BesselI0)(arg);
     return raw * w;
   }
+};
+
+#if ZT_AUDIO_TIER >= 1
+// The series of BesselI0 for two arguments in the two lanes: each lane runs
+// BesselI0's own operations in its order and stops with its own test; a
+// stopped lane keeps its sum while the other finishes.
+inline void BesselI0Two(double x0, double x1, double* r0, double* r1) {
+  const __m128d half = _mm_mul_pd(_mm_set_pd(x1, x0), _mm_set1_pd(0.5));
+  const __m128d small = _mm_set1_pd(1e-21);
+  __m128d sum = _mm_set1_pd(1.0), term = sum;
+  __m128d running = _mm_castsi128_pd(_mm_set1_epi32(-1));
+  int32_t k = 1;
+  do {
+    const __m128d q = _mm_div_pd(half, _mm_set1_pd(double(k)));
+    ++k;
+    // A stopped lane's term is never read again; its sum takes +0.0,
+    // which leaves a sum of at least 1 as it is.
+    term = _mm_mul_pd(term, _mm_mul_pd(q, q));
+    sum = _mm_add_pd(sum, _mm_and_pd(running, term));
+    // Ordered: an unordered comparison stops the lane, as in BesselI0.
+    running = _mm_and_pd(running, _mm_cmpge_pd(term, _mm_mul_pd(small, sum)));
+  } while (_mm_movemask_pd(running) != 0);
+  *r0 = _mm_cvtsd_f64(sum);
+  *r1 = _mm_cvtsd_f64(_mm_unpackhi_pd(sum, sum));
+}
+#endif
+
+// Prototype values placed two at a time: the Bessel series, the longest
+// part of a value, runs for both at once where the tier has the lanes.
+class PrototypeFill {
+ public:
+  PrototypeFill(const Prototype& h, double* proto) : m_h(h), m_proto(proto) {}
+  void Put(int64_t place, int64_t k) {
+    if (!m_pending) {
+      m_place = place;
+      m_k = k;
+      m_pending = true;
+      return;
+    }
+    m_pending = false;
+#if ZT_AUDIO_TIER >= 1
+    double raw0, arg0, raw1, arg1, b0, b1;
+    m_h.Parts(m_k, &raw0, &arg0);
+    m_h.Parts(k, &raw1, &arg1);
+    BesselI0Two(arg0, arg1, &b0, &b1);
+    m_proto[m_place] = raw0 * (m_h.g * b0);
+    m_proto[place] = raw1 * (m_h.g * b1);
+#else
+    m_proto[m_place] = m_h.Value(m_k);
+    m_proto[place] = m_h.Value(k);
+#endif
+  }
+  void Flush() {
+    if (m_pending) m_proto[m_place] = m_h.Value(m_k);
+    m_pending = false;
+  }
+
+ private:
+  const Prototype& m_h;
+  double* m_proto;
+  int64_t m_place = 0, m_k = 0;
+  bool m_pending = false;
 };
 
 inline Prototype MakePrototype(int32_t d, float rolloff, float alpha, int32_t n) {
@@ -127,15 +195,17 @@ inline Prototype MakePrototype(int32_t d, float rolloff, float alpha, int32_t n)
 int32_t ZT_TN(MakeResamplerTaps)(int32_t d, int32_t l, int32_t t, float rolloff, float alpha,
                                  int32_t n, double* proto) {
   const TIER_NS::Prototype h = TIER_NS::MakePrototype(d, rolloff, alpha, n);
+  TIER_NS::PrototypeFill fill(h, proto);
   proto[0] = h.r;
-  for (int32_t m = 1; m < t; ++m) proto[m] = h.Value(int64_t(m) * l);
-  proto[n - 1] = h.Value(n - 1);
+  for (int32_t m = 1; m < t; ++m) fill.Put(m, int64_t(m) * l);
+  fill.Put(n - 1, n - 1);
   for (int32_t p = 1; p < l; ++p) {
     for (int32_t m = 0; m < t; ++m) {
       int64_t place = int64_t(p) * t + m;
-      if (place < n) proto[place] = h.Value(p + int64_t(m) * l);
+      if (place < n) fill.Put(place, p + int64_t(m) * l);
     }
   }
+  fill.Flush();
   // Normalised by the taps of phase 0 of the symmetric filter.
   double s = 0.0;
   for (int32_t m = 1; m < t; ++m) s += proto[m];
@@ -147,25 +217,30 @@ int32_t ZT_TN(MakeResamplerTaps)(int32_t d, int32_t l, int32_t t, float rolloff,
 int32_t ZT_TN(MakeResamplerTapsScaled)(int32_t d, int32_t l, int32_t t, float rolloff, float alpha,
                                        int32_t n, double* proto) {
   const TIER_NS::Prototype h = TIER_NS::MakePrototype(d, rolloff, alpha, n);
+  TIER_NS::PrototypeFill fill(h, proto);
+  proto[0] = h.r;
+  for (int32_t m = 1; m < t; ++m) fill.Put(m, int64_t(m) * l);
+  for (int32_t p = 1; p < l; ++p) {
+    for (int32_t m = 0; m < t; ++m) {
+      int64_t place = int64_t(p) * t + m;
+      if (place < n) fill.Put(place, p + int64_t(m) * l);
+    }
+  }
+  fill.Put(n - 1, n - 1);
+  fill.Flush();
   // Normalised by the taps at the multiples of the input period, summed in
   // filling order.
   double s = 0.0;
-  proto[0] = h.r;
   for (int32_t m = 1; m < t; ++m) {
-    int64_t k = int64_t(m) * l;
-    proto[m] = h.Value(k);
-    if (k % d == 0) s += proto[m];
+    if ((int64_t(m) * l) % d == 0) s += proto[m];
   }
   for (int32_t p = 1; p < l; ++p) {
     for (int32_t m = 0; m < t; ++m) {
       int64_t place = int64_t(p) * t + m;
       if (place >= n) continue;
-      int64_t k = p + int64_t(m) * l;
-      proto[place] = h.Value(k);
-      if (k % d == 0) s += proto[place];
+      if ((p + int64_t(m) * l) % d == 0) s += proto[place];
     }
   }
-  proto[n - 1] = h.Value(n - 1);
   if ((n - 1) % d == 0) s += proto[n - 1];
   double sum = (s + proto[0]) + s;
   ZT_TN(ScaleF64InPlace)(1.0 / sum, proto, n);
