@@ -1171,8 +1171,16 @@ inline double SumInOrderLane(const double* x, const double* row, int32_t n) {
 // cycles side by side: xx[Q i + q] is sample i of cycle q's stretch, so one
 // load gives two cycles' samples and one tap serves them all. rows[j] is
 // phase j's pair row (its own taps at the even elements).
-template <int32_t Q, int32_t P>
-inline void SumInOrderCycles(const double* xx, const int32_t* off, const double* const* rows, const int32_t* n,
+// Tap k of a phase in both lanes: from a pair row (its own taps at the even
+// elements) or from the state's float taps.
+inline __m128d BothLanes(const double* row, int32_t k) { return _mm_load1_pd(row + 2 * k); }
+inline __m128d BothLanes(const float* f, int32_t k) {
+  const __m128d t = _mm_cvtss_sd(_mm_setzero_pd(), _mm_load_ss(f + k));
+  return _mm_unpacklo_pd(t, t);
+}
+
+template <int32_t Q, int32_t P, typename Row>
+inline void SumInOrderCycles(const double* xx, const int32_t* off, const Row* rows, const int32_t* n,
                              double (*r)[4]) {
   constexpr int32_t V = Q / 2;
   __m128d a[P][V];
@@ -1189,7 +1197,7 @@ inline void SumInOrderCycles(const double* xx, const int32_t* off, const double*
   for (int32_t k = 0; k < common; ++k) {
 #pragma GCC unroll 4
     for (int32_t j = 0; j < P; ++j) {
-      const __m128d t = _mm_load1_pd(rows[j] + 2 * k);
+      const __m128d t = BothLanes(rows[j], k);
 #pragma GCC unroll 2
       for (int32_t v = 0; v < V; ++v)
         a[j][v] = _mm_add_pd(a[j][v], _mm_mul_pd(_mm_load_pd(x[j] + Q * k + 2 * v), t));
@@ -1198,7 +1206,7 @@ inline void SumInOrderCycles(const double* xx, const int32_t* off, const double*
 #pragma GCC unroll 4
   for (int32_t j = 0; j < P; ++j) {
     for (int32_t k = common; k < n[j]; ++k) {
-      const __m128d t = _mm_load1_pd(rows[j] + 2 * k);
+      const __m128d t = BothLanes(rows[j], k);
 #pragma GCC unroll 2
       for (int32_t v = 0; v < V; ++v)
         a[j][v] = _mm_add_pd(a[j][v], _mm_mul_pd(_mm_load_pd(x[j] + Q * k + 2 * v), t));
@@ -1464,15 +1472,22 @@ PrimitiveStatus ZT_T(ResampleS16)(const ResamplerState* state, const int16_t* sr
     auto single = [dst](int32_t k, const double* x, const double* f, int32_t n, double g) {
       StoreAt<int16_t>(dst, k, TIER_NS::ToS16(double(float(TIER_NS::SumInOrderLane(x, f, n))) * g));
     };
-    auto rows = [dst](int32_t most, const TIER_NS::Cycle& cyc, const int16_t* p, TIER_NS::PairTaps& taps,
+    auto rows = [dst](int32_t most, const TIER_NS::Cycle& cyc, const int16_t* p, auto& taps,
                       double g, int32_t first) {
       constexpr int64_t kRoom = 2048;  // doubles of the side-by-side samples
-      const int32_t q = most >= 4 && 4 * cyc.read <= kRoom ? 4 : (most >= 2 && 2 * cyc.read <= kRoom ? 2 : 0);
+      // Three cycles go in the four-lane layout with an idle lane of zeros.
+      const int32_t q = most >= 3 && 4 * cyc.read <= kRoom ? std::min(most, 4)
+                                                           : (most >= 2 && 2 * cyc.read <= kRoom ? 2 : 0);
       if (q == 0) return 0;
+      const int32_t lanes = q >= 3 ? 4 : 2;
       alignas(16) double xx[kRoom];
-      for (int32_t c = 0; c < q; ++c) {
+      for (int32_t c = 0; c < lanes; ++c) {
         const int16_t* from = p + c * cyc.m;
-        for (int64_t i = 0; i < cyc.read; ++i) xx[q * i + c] = double(LoadAt<int16_t>(from, i));
+        if (c < q) {
+          for (int64_t i = 0; i < cyc.read; ++i) xx[lanes * i + c] = double(LoadAt<int16_t>(from, i));
+        } else {
+          for (int64_t i = 0; i < cyc.read; ++i) xx[lanes * i + c] = 0.0;
+        }
       }
       auto put = [&](int64_t j, const double* d) {
         for (int32_t c = 0; c < q; ++c)
@@ -1480,19 +1495,20 @@ PrimitiveStatus ZT_T(ResampleS16)(const ResamplerState* state, const int16_t* sr
       };
       int64_t j = 0;
       for (; j + 4 <= cyc.l; j += 4) {
-        const double* r[4] = {taps.Row(cyc.phase[j]), taps.Row(cyc.phase[j + 1]), taps.Row(cyc.phase[j + 2]),
+        const auto r0 = taps.Row(cyc.phase[j]);
+        decltype(r0) r[4] = {r0, taps.Row(cyc.phase[j + 1]), taps.Row(cyc.phase[j + 2]),
                               taps.Row(cyc.phase[j + 3])};
         double d[4][4];
-        if (q == 4)
+        if (lanes == 4)
           TIER_NS::SumInOrderCycles<4, 4>(xx, cyc.off + j, r, cyc.n + j, d);
         else
           TIER_NS::SumInOrderCycles<2, 4>(xx, cyc.off + j, r, cyc.n + j, d);
         for (int32_t u = 0; u < 4; ++u) put(j + u, d[u]);
       }
       for (; j < cyc.l; ++j) {
-        const double* r[1] = {taps.Row(cyc.phase[j])};
+        decltype(taps.Row(0)) r[1] = {taps.Row(cyc.phase[j])};
         double d[1][4];
-        if (q == 4)
+        if (lanes == 4)
           TIER_NS::SumInOrderCycles<4, 1>(xx, cyc.off + j, r, cyc.n + j, d);
         else
           TIER_NS::SumInOrderCycles<2, 1>(xx, cyc.off + j, r, cyc.n + j, d);
@@ -1500,6 +1516,21 @@ PrimitiveStatus ZT_T(ResampleS16)(const ResamplerState* state, const int16_t* sr
       }
       return q;
     };
+    // A pair table pays when the run uses each phase many times; shorter
+    // runs (the audio engine's pieces) read the float taps as they are.
+    if (MaxResampleOutputs(state, length) < 8 * int64_t(state->outRate)) {
+      auto groupFloat = [dst](int32_t k, const double* const* x, const float* const* f, const int32_t* n,
+                              double g) {
+        double d[4];
+        TIER_NS::SumInOrderFour(x, f, n, d);
+        for (int32_t j = 0; j < 4; ++j) StoreAt<int16_t>(dst, k + j, TIER_NS::ToS16(double(float(d[j])) * g));
+      };
+      auto singleFloat = [dst](int32_t k, const double* x, const float* f, int32_t n, double g) {
+        StoreAt<int16_t>(dst, k, TIER_NS::ToS16(double(float(TIER_NS::SumInOrder(x, f, n))) * g));
+      };
+      return TIER_NS::RunWide<4, TIER_NS::FloatTaps>(state, src, length, gain, time, outCount, groupFloat,
+                                                     singleFloat, one, rows);
+    }
     return TIER_NS::RunWide<8, TIER_NS::PairTaps>(state, src, length, gain, time, outCount, group, single, one,
                                                   rows);
 #endif
