@@ -75,7 +75,13 @@ void Deinterleave(const uint8_t* src, int32_t bits, int32_t ch, int64_t n, void*
     for (int32_t c = 0; c < ch; ++c) {
       uint8_t* p = static_cast<uint8_t*>(planes[c]) + at * w;
       if (!p) continue;
-      for (int32_t i = 0; i < k; ++i) std::memcpy(p + i * w, b + (size_t(i) * ch + c) * w, size_t(w));
+      if (w == 4) {
+        for (int32_t i = 0; i < k; ++i) std::memcpy(p + i * 4, b + (size_t(i) * ch + c) * 4, 4);
+      } else if (w == 2) {
+        for (int32_t i = 0; i < k; ++i) std::memcpy(p + i * 2, b + (size_t(i) * ch + c) * 2, 2);
+      } else {
+        for (int32_t i = 0; i < k; ++i) std::memcpy(p + i * w, b + (size_t(i) * ch + c) * w, size_t(w));
+      }
     }
   }
 }
@@ -108,7 +114,15 @@ void Interleave(void* const* planes, int32_t w, const K_AUD_PROPS& o, int64_t n,
     for (int32_t c = 0; c < ch; ++c) {
       const uint8_t* p = static_cast<const uint8_t*>(planes[c]) + at * w;
       if (!p) continue;
-      for (int32_t i = 0; i < k; ++i) std::memcpy(&inter[(size_t(i) * ch + c) * w], p + i * w, size_t(w));
+      // A copy of a known width is a move; one of a width known only at
+      // run time is a library call per sample.
+      if (w == 4) {
+        for (int32_t i = 0; i < k; ++i) std::memcpy(&inter[(size_t(i) * ch + c) * 4], p + i * 4, 4);
+      } else if (w == 2) {
+        for (int32_t i = 0; i < k; ++i) std::memcpy(&inter[(size_t(i) * ch + c) * 2], p + i * 2, 2);
+      } else {
+        for (int32_t i = 0; i < k; ++i) std::memcpy(&inter[(size_t(i) * ch + c) * w], p + i * w, size_t(w));
+      }
     }
     if (pw == w && (w == 2 || o.nBitsPerSample < 0)) {
       std::memcpy(d, inter.data(), inter.size());

@@ -2,7 +2,7 @@
 // 16-bit stereo put in 10 ms pieces into a 48 kHz float line, read out
 // interleaved and dropped piece by piece, at the picked tier and at tier 0;
 // beside it libsoxr streaming the same pieces (16-bit in, float out) through
-// one converter.
+// one converter; and a 16-bit line beside libsoxr giving 16-bit samples.
 #include <benchmark/benchmark.h>
 #include <soxr.h>
 
@@ -29,13 +29,13 @@ std::vector<int16_t> Stream() {
 
 // The line as a process runs it once a frame conversion has chosen the
 // tier (the first timing), and at tier 0, where an audio-only process stays.
-void AudioLinePutRead(benchmark::State& state, bool picked) {
+void AudioLinePutRead(benchmark::State& state, bool picked, int32_t lineBits = -32) {
   InitPrimitivesOnce();
   const int32_t before = CurrentProcessorTier();
   if (!picked) ProcessorTier.store(0, std::memory_order_relaxed);
   const std::vector<int16_t> in = Stream();
   std::vector<float> out(size_t(kOut) * kChannels);
-  const K_AUD_PROPS src = {kChannels, kIn, 16, 0}, line = {kChannels, kOut, -32, 0};
+  const K_AUD_PROPS src = {kChannels, kIn, 16, 0}, line = {kChannels, kOut, lineBits, 0};
   for (auto _ : state) {
     KAudioBuffer2 buffer;
     buffer.SetFormat(&line, 0);
@@ -58,10 +58,14 @@ BENCHMARK(BM_AudioLine_PutRead_44100to48000)->Unit(benchmark::kMicrosecond);
 void BM_AudioLine_PutRead_44100to48000_T0(benchmark::State& state) { AudioLinePutRead(state, false); }
 BENCHMARK(BM_AudioLine_PutRead_44100to48000_T0)->Unit(benchmark::kMicrosecond);
 
-void BM_Soxr_Stream_44100to48000(benchmark::State& state) {
+// A 16-bit line: the 16-bit run on the same pieces, read out as 16-bit.
+void BM_AudioLine16_PutRead_44100to48000(benchmark::State& state) { AudioLinePutRead(state, true, 16); }
+BENCHMARK(BM_AudioLine16_PutRead_44100to48000)->Unit(benchmark::kMicrosecond);
+
+void SoxrStream(benchmark::State& state, soxr_datatype_t outType) {
   const std::vector<int16_t> in = Stream();
   std::vector<float> out(size_t(kOut + 1024) * kChannels);
-  const soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_FLOAT32_I);
+  const soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, outType);
   const soxr_quality_spec_t q = soxr_quality_spec(SOXR_HQ, 0);
   const soxr_runtime_spec_t rt = soxr_runtime_spec(1);
   for (auto _ : state) {
@@ -84,11 +88,15 @@ void BM_Soxr_Stream_44100to48000(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kIn);
 }
+void BM_Soxr_Stream_44100to48000(benchmark::State& state) { SoxrStream(state, SOXR_FLOAT32_I); }
 BENCHMARK(BM_Soxr_Stream_44100to48000)->Unit(benchmark::kMicrosecond);
+void BM_Soxr_Stream16_44100to48000(benchmark::State& state) { SoxrStream(state, SOXR_INT16_I); }
+BENCHMARK(BM_Soxr_Stream16_44100to48000)->Unit(benchmark::kMicrosecond);
 
 const bool kRegistered = [] {
   RegisterComparison("BM_AudioLine_PutRead_44100to48000", "BM_Soxr_Stream_44100to48000");
   RegisterComparison("BM_AudioLine_PutRead_44100to48000_T0", "BM_Soxr_Stream_44100to48000");
+  RegisterComparison("BM_AudioLine16_PutRead_44100to48000", "BM_Soxr_Stream16_44100to48000");
   return true;
 }();
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "primitives/audio/mxcsr_scope.h"
 #include "primitives/audio/resampler/resampler_design.h"
@@ -100,13 +101,81 @@ namespace {
 struct Prototype {
   double r, c, g, u, alpha;
   int32_t n;
-  double Value(int64_t k) const {
-    double raw = std::sin((r * c) * double(k)) / (c * double(k));
+  // The sinc value and the Bessel argument of the window at k.
+  void Parts(int64_t k, double* raw, double* arg) const {
+    *raw = std::sin((r * c) * double(k)) / (c * double(k));
     double x = double(k) * u;
     double y = 1.0 - x * x;
-    double w = g * ZT_TN(BesselI0)(alpha * (y > 0 ? std::sqrt(y) : 0.0));
+    *arg = alpha * (y > 0 ? std::sqrt(y) : 0.0);
+  }
+  double Value(int64_t k) const {
+    double raw, arg;
+    Parts(k, &raw, &arg);
+    double w = g * ZT_TN(BesselI0)(arg);
     return raw * w;
   }
+};
+
+#if ZT_AUDIO_TIER >= 1
+// The series of BesselI0 for two arguments in the two lanes: each lane runs
+// BesselI0's own operations in its order and stops with its own test; a
+// stopped lane keeps its sum while the other finishes.
+inline void BesselI0Two(double x0, double x1, double* r0, double* r1) {
+  const __m128d half = _mm_mul_pd(_mm_set_pd(x1, x0), _mm_set1_pd(0.5));
+  const __m128d small = _mm_set1_pd(1e-21);
+  __m128d sum = _mm_set1_pd(1.0), term = sum;
+  __m128d running = _mm_castsi128_pd(_mm_set1_epi32(-1));
+  int32_t k = 1;
+  do {
+    const __m128d q = _mm_div_pd(half, _mm_set1_pd(double(k)));
+    ++k;
+    // A stopped lane's term is never read again; its sum takes +0.0,
+    // which leaves a sum of at least 1 as it is.
+    term = _mm_mul_pd(term, _mm_mul_pd(q, q));
+    sum = _mm_add_pd(sum, _mm_and_pd(running, term));
+    // Ordered: an unordered comparison stops the lane, as in BesselI0.
+    running = _mm_and_pd(running, _mm_cmpge_pd(term, _mm_mul_pd(small, sum)));
+  } while (_mm_movemask_pd(running) != 0);
+  *r0 = _mm_cvtsd_f64(sum);
+  *r1 = _mm_cvtsd_f64(_mm_unpackhi_pd(sum, sum));
+}
+#endif
+
+// Prototype values placed two at a time: the Bessel series, the longest
+// part of a value, runs for both at once where the tier has the lanes.
+class PrototypeFill {
+ public:
+  PrototypeFill(const Prototype& h, double* proto) : m_h(h), m_proto(proto) {}
+  void Put(int64_t place, int64_t k) {
+    if (!m_pending) {
+      m_place = place;
+      m_k = k;
+      m_pending = true;
+      return;
+    }
+    m_pending = false;
+#if ZT_AUDIO_TIER >= 1
+    double raw0, arg0, raw1, arg1, b0, b1;
+    m_h.Parts(m_k, &raw0, &arg0);
+    m_h.Parts(k, &raw1, &arg1);
+    BesselI0Two(arg0, arg1, &b0, &b1);
+    m_proto[m_place] = raw0 * (m_h.g * b0);
+    m_proto[place] = raw1 * (m_h.g * b1);
+#else
+    m_proto[m_place] = m_h.Value(m_k);
+    m_proto[place] = m_h.Value(k);
+#endif
+  }
+  void Flush() {
+    if (m_pending) m_proto[m_place] = m_h.Value(m_k);
+    m_pending = false;
+  }
+
+ private:
+  const Prototype& m_h;
+  double* m_proto;
+  int64_t m_place = 0, m_k = 0;
+  bool m_pending = false;
 };
 
 inline Prototype MakePrototype(int32_t d, float rolloff, float alpha, int32_t n) {
@@ -126,15 +195,17 @@ inline Prototype MakePrototype(int32_t d, float rolloff, float alpha, int32_t n)
 int32_t ZT_TN(MakeResamplerTaps)(int32_t d, int32_t l, int32_t t, float rolloff, float alpha,
                                  int32_t n, double* proto) {
   const TIER_NS::Prototype h = TIER_NS::MakePrototype(d, rolloff, alpha, n);
+  TIER_NS::PrototypeFill fill(h, proto);
   proto[0] = h.r;
-  for (int32_t m = 1; m < t; ++m) proto[m] = h.Value(int64_t(m) * l);
-  proto[n - 1] = h.Value(n - 1);
+  for (int32_t m = 1; m < t; ++m) fill.Put(m, int64_t(m) * l);
+  fill.Put(n - 1, n - 1);
   for (int32_t p = 1; p < l; ++p) {
     for (int32_t m = 0; m < t; ++m) {
       int64_t place = int64_t(p) * t + m;
-      if (place < n) proto[place] = h.Value(p + int64_t(m) * l);
+      if (place < n) fill.Put(place, p + int64_t(m) * l);
     }
   }
+  fill.Flush();
   // Normalised by the taps of phase 0 of the symmetric filter.
   double s = 0.0;
   for (int32_t m = 1; m < t; ++m) s += proto[m];
@@ -146,25 +217,30 @@ int32_t ZT_TN(MakeResamplerTaps)(int32_t d, int32_t l, int32_t t, float rolloff,
 int32_t ZT_TN(MakeResamplerTapsScaled)(int32_t d, int32_t l, int32_t t, float rolloff, float alpha,
                                        int32_t n, double* proto) {
   const TIER_NS::Prototype h = TIER_NS::MakePrototype(d, rolloff, alpha, n);
+  TIER_NS::PrototypeFill fill(h, proto);
+  proto[0] = h.r;
+  for (int32_t m = 1; m < t; ++m) fill.Put(m, int64_t(m) * l);
+  for (int32_t p = 1; p < l; ++p) {
+    for (int32_t m = 0; m < t; ++m) {
+      int64_t place = int64_t(p) * t + m;
+      if (place < n) fill.Put(place, p + int64_t(m) * l);
+    }
+  }
+  fill.Put(n - 1, n - 1);
+  fill.Flush();
   // Normalised by the taps at the multiples of the input period, summed in
   // filling order.
   double s = 0.0;
-  proto[0] = h.r;
   for (int32_t m = 1; m < t; ++m) {
-    int64_t k = int64_t(m) * l;
-    proto[m] = h.Value(k);
-    if (k % d == 0) s += proto[m];
+    if ((int64_t(m) * l) % d == 0) s += proto[m];
   }
   for (int32_t p = 1; p < l; ++p) {
     for (int32_t m = 0; m < t; ++m) {
       int64_t place = int64_t(p) * t + m;
       if (place >= n) continue;
-      int64_t k = p + int64_t(m) * l;
-      proto[place] = h.Value(k);
-      if (k % d == 0) s += proto[place];
+      if ((p + int64_t(m) * l) % d == 0) s += proto[place];
     }
   }
-  proto[n - 1] = h.Value(n - 1);
   if ((n - 1) % d == 0) s += proto[n - 1];
   double sum = (s + proto[0]) + s;
   ZT_TN(ScaleF64InPlace)(1.0 / sum, proto, n);
@@ -896,9 +972,29 @@ inline double Wide(float v) { return double(v); }
 // windows would span more than the widening room; filters longer than the
 // room, and runs whose tap table cannot be had, go through `direct` (Run's
 // own per-output form) instead.
-template <int32_t G, typename Taps = WideTaps, typename Sample, typename Group, typename Single, typename Direct>
+//
+// With a `rows` handler, the run first takes whole cycles of L outputs while
+// at least one remains: output j + qL of a stretch of cycles has output j's
+// phase, and its window starts qM samples after output j's, so the outputs
+// of one phase can share one reading of its taps. rows(most, cycle, p, taps,
+// g, first) forms the outputs of up to `most` cycles from window start p
+// into dst[first ...] and returns how many cycles it took (0: none, the
+// per-output path goes on from there).
+struct NoRows {};
+constexpr int32_t kRowsPhasesMax = 512;  // L of the stretches at the most
+struct Cycle {
+  int32_t off[kRowsPhasesMax];  // window start of each output, from the first's
+  int32_t n[kRowsPhasesMax];    // its tap count
+  int64_t phase[kRowsPhasesMax];
+  int64_t l, m;
+  int64_t read;  // samples the windows of one cycle read
+};
+
+template <int32_t G, typename Taps = WideTaps, typename Sample, typename Group, typename Single, typename Direct,
+          typename Rows = NoRows>
 inline PrimitiveStatus RunWide(const ResamplerState* state, const Sample* src, int32_t length, float gain,
-                               double* time, int32_t* outCount, Group group, Single single, Direct direct) {
+                               double* time, int32_t* outCount, Group group, Single single, Direct direct,
+                               Rows rows = {}) {
   if (!state || !src || !outCount || !time) return StatusNullPointer;
   if (length < 1) return StatusBadSize;
   const int64_t m = state->inRate, l = state->outRate;
@@ -920,6 +1016,32 @@ inline PrimitiveStatus RunWide(const ResamplerState* state, const Sample* src, i
   Taps taps(state);
   const bool wide = taps.Ok() && span <= kWideRoom;
   alignas(16) double xs[kWideRoom];
+  if constexpr (!std::is_same_v<Rows, NoRows>) {
+    if (wide && l <= kRowsPhasesMax && c + (l - 1) * m < e) {
+      Cycle cyc;
+      cyc.l = l;
+      cyc.m = m;
+      cyc.read = 0;
+      int64_t at = 0, ph = phase;
+      for (int64_t j = 0; j < l; ++j) {
+        cyc.off[j] = int32_t(at);
+        cyc.phase[j] = ph;
+        cyc.n[j] = 2 * halfTaps + (ph == 0 ? 1 : 0);
+        cyc.read = std::max<int64_t>(cyc.read, at + cyc.n[j]);
+        at += state->stepTable[ph];
+        ph += phaseStep;
+        if (ph >= l) ph -= l;
+      }
+      while (c + (l - 1) * m < e) {
+        const int64_t cycles = ((e - c + m - 1) / m) / l;
+        const int32_t q = rows(int32_t(std::min<int64_t>(cycles, 4)), cyc, p, taps, g, written);
+        if (q == 0) break;
+        written += q * int32_t(l);
+        c += q * l * m;
+        p += q * m;
+      }
+    }
+  }
   while (c < e) {
     const Sample* w[kWideBlock];
     int64_t ph[kWideBlock];
@@ -1043,6 +1165,59 @@ inline double SumInOrderLane(const double* x, const double* row, int32_t n) {
   for (int32_t k = 0; k < n; ++k) s += x[k] * row[2 * k];
   return s;
 }
+
+// The outputs of one to four phases, Q (2 or 4) cycles of each, every lane
+// its own chain of additions in index order. xx holds the samples of the Q
+// cycles side by side: xx[Q i + q] is sample i of cycle q's stretch, so one
+// load gives two cycles' samples and one tap serves them all. rows[j] is
+// phase j's pair row (its own taps at the even elements).
+// Tap k of a phase in both lanes: from a pair row (its own taps at the even
+// elements) or from the state's float taps.
+inline __m128d BothLanes(const double* row, int32_t k) { return _mm_load1_pd(row + 2 * k); }
+inline __m128d BothLanes(const float* f, int32_t k) {
+  const __m128d t = _mm_cvtss_sd(_mm_setzero_pd(), _mm_load_ss(f + k));
+  return _mm_unpacklo_pd(t, t);
+}
+
+template <int32_t Q, int32_t P, typename Row>
+inline void SumInOrderCycles(const double* xx, const int32_t* off, const Row* rows, const int32_t* n,
+                             double (*r)[4]) {
+  constexpr int32_t V = Q / 2;
+  __m128d a[P][V];
+#pragma GCC unroll 4
+  for (int32_t j = 0; j < P; ++j)
+#pragma GCC unroll 2
+    for (int32_t v = 0; v < V; ++v) a[j][v] = _mm_setzero_pd();
+  int32_t common = n[0];
+#pragma GCC unroll 4
+  for (int32_t j = 1; j < P; ++j) common = std::min(common, n[j]);
+  const double* x[P];
+#pragma GCC unroll 4
+  for (int32_t j = 0; j < P; ++j) x[j] = xx + int64_t(Q) * off[j];
+  for (int32_t k = 0; k < common; ++k) {
+#pragma GCC unroll 4
+    for (int32_t j = 0; j < P; ++j) {
+      const __m128d t = BothLanes(rows[j], k);
+#pragma GCC unroll 2
+      for (int32_t v = 0; v < V; ++v)
+        a[j][v] = _mm_add_pd(a[j][v], _mm_mul_pd(_mm_load_pd(x[j] + Q * k + 2 * v), t));
+    }
+  }
+#pragma GCC unroll 4
+  for (int32_t j = 0; j < P; ++j) {
+    for (int32_t k = common; k < n[j]; ++k) {
+      const __m128d t = BothLanes(rows[j], k);
+#pragma GCC unroll 2
+      for (int32_t v = 0; v < V; ++v)
+        a[j][v] = _mm_add_pd(a[j][v], _mm_mul_pd(_mm_load_pd(x[j] + Q * k + 2 * v), t));
+    }
+#pragma GCC unroll 2
+    for (int32_t v = 0; v < V; ++v) {
+      r[j][2 * v] = Low(a[j][v]);
+      r[j][2 * v + 1] = High(a[j][v]);
+    }
+  }
+}
 #endif
 
 // Four sums in index order side by side from widened data: each is its own
@@ -1082,6 +1257,8 @@ inline __m128d TwoTaps(const double* f) { return _mm_loadu_pd(f); }
 inline __m128d TwoTaps(const float* f) {
   return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(f))));
 }
+inline __m128d OneTap(const double* f) { return _mm_load_sd(f); }
+inline __m128d OneTap(const float* f) { return _mm_cvtss_sd(_mm_setzero_pd(), _mm_load_ss(f)); }
 template <typename Tap>
 inline void WideSix(const double* x, const Tap* f, int32_t k, __m128d& v, __m128d& w) {
   v = _mm_add_pd(v, _mm_mul_pd(_mm_loadu_pd(x + k), TwoTaps(f + k)));
@@ -1112,10 +1289,59 @@ inline void WideTier3to5Four(const double* const* x, const Tap* const* f, const 
     WideSix(x2, f2, k, v2, w2);
     WideSix(x3, f3, k, v3, w3);
   }
+  if (std::max(std::max(n[0], n[1]), std::max(n[2], n[3])) - k < 6) {
+    // Only the products past the last block remain, all of them W.low's:
+    // the four chains go side by side instead of one after the other.
+    for (; k < common; ++k) {
+      w0 = _mm_add_sd(w0, _mm_mul_sd(_mm_load_sd(x0 + k), OneTap(f0 + k)));
+      w1 = _mm_add_sd(w1, _mm_mul_sd(_mm_load_sd(x1 + k), OneTap(f1 + k)));
+      w2 = _mm_add_sd(w2, _mm_mul_sd(_mm_load_sd(x2 + k), OneTap(f2 + k)));
+      w3 = _mm_add_sd(w3, _mm_mul_sd(_mm_load_sd(x3 + k), OneTap(f3 + k)));
+    }
+    for (int32_t q = k; q < n[0]; ++q) w0 = _mm_add_sd(w0, _mm_mul_sd(_mm_load_sd(x0 + q), OneTap(f0 + q)));
+    for (int32_t q = k; q < n[1]; ++q) w1 = _mm_add_sd(w1, _mm_mul_sd(_mm_load_sd(x1 + q), OneTap(f1 + q)));
+    for (int32_t q = k; q < n[2]; ++q) w2 = _mm_add_sd(w2, _mm_mul_sd(_mm_load_sd(x2 + q), OneTap(f2 + q)));
+    for (int32_t q = k; q < n[3]; ++q) w3 = _mm_add_sd(w3, _mm_mul_sd(_mm_load_sd(x3 + q), OneTap(f3 + q)));
+    r[0] = (Low(v0) + Low(w0)) + (High(v0) + High(w0));
+    r[1] = (Low(v1) + Low(w1)) + (High(v1) + High(w1));
+    r[2] = (Low(v2) + Low(w2)) + (High(v2) + High(w2));
+    r[3] = (Low(v3) + Low(w3)) + (High(v3) + High(w3));
+    return;
+  }
   r[0] = WideFinish(x0, f0, n[0], k, v0, w0);
   r[1] = WideFinish(x1, f1, n[1], k, v1, w1);
   r[2] = WideFinish(x2, f2, n[2], k, v2, w2);
   r[3] = WideFinish(x3, f3, n[3], k, v3, w3);
+}
+#endif
+
+#if ZT_AUDIO_TIER >= 3
+// Q outputs of one phase (Q from 1 to 4) whose windows stand `stride`
+// samples apart, each grouped into V and W as SumF64Tier3to5 groups it: the
+// taps are read once for all of them.
+template <int32_t Q, typename Tap>
+inline void WideTier3to5Rows(const double* x, int64_t stride, const Tap* f, int32_t n, double* r) {
+  __m128d v[Q], w[Q];
+#pragma GCC unroll 4
+  for (int32_t q = 0; q < Q; ++q) v[q] = w[q] = _mm_setzero_pd();
+  int32_t k = 0;
+  for (; n - k >= 6; k += 6) {
+    const __m128d t0 = TwoTaps(f + k), t1 = TwoTaps(f + k + 2), t2 = TwoTaps(f + k + 4);
+#pragma GCC unroll 4
+    for (int32_t q = 0; q < Q; ++q) {
+      const double* xq = x + q * stride + k;
+      v[q] = _mm_add_pd(v[q], _mm_mul_pd(_mm_loadu_pd(xq), t0));
+      w[q] = _mm_add_pd(w[q], _mm_mul_pd(_mm_loadu_pd(xq + 2), t1));
+      v[q] = _mm_add_pd(v[q], _mm_mul_pd(_mm_loadu_pd(xq + 4), t2));
+    }
+  }
+  for (; k < n; ++k) {
+    const __m128d t = OneTap(f + k);
+#pragma GCC unroll 4
+    for (int32_t q = 0; q < Q; ++q) w[q] = _mm_add_sd(w[q], _mm_mul_sd(_mm_load_sd(x + q * stride + k), t));
+  }
+#pragma GCC unroll 4
+  for (int32_t q = 0; q < Q; ++q) r[q] = (Low(v[q]) + Low(w[q])) + (High(v[q]) + High(w[q]));
 }
 #endif
 
@@ -1246,7 +1472,67 @@ PrimitiveStatus ZT_T(ResampleS16)(const ResamplerState* state, const int16_t* sr
     auto single = [dst](int32_t k, const double* x, const double* f, int32_t n, double g) {
       StoreAt<int16_t>(dst, k, TIER_NS::ToS16(double(float(TIER_NS::SumInOrderLane(x, f, n))) * g));
     };
-    return TIER_NS::RunWide<8, TIER_NS::PairTaps>(state, src, length, gain, time, outCount, group, single, one);
+    auto rows = [dst](int32_t most, const TIER_NS::Cycle& cyc, const int16_t* p, auto& taps,
+                      double g, int32_t first) {
+      constexpr int64_t kRoom = 2048;  // doubles of the side-by-side samples
+      // Three cycles go in the four-lane layout with an idle lane of zeros.
+      const int32_t q = most >= 3 && 4 * cyc.read <= kRoom ? std::min(most, 4)
+                                                           : (most >= 2 && 2 * cyc.read <= kRoom ? 2 : 0);
+      if (q == 0) return 0;
+      const int32_t lanes = q >= 3 ? 4 : 2;
+      alignas(16) double xx[kRoom];
+      for (int32_t c = 0; c < lanes; ++c) {
+        const int16_t* from = p + c * cyc.m;
+        if (c < q) {
+          for (int64_t i = 0; i < cyc.read; ++i) xx[lanes * i + c] = double(LoadAt<int16_t>(from, i));
+        } else {
+          for (int64_t i = 0; i < cyc.read; ++i) xx[lanes * i + c] = 0.0;
+        }
+      }
+      auto put = [&](int64_t j, const double* d) {
+        for (int32_t c = 0; c < q; ++c)
+          StoreAt<int16_t>(dst, first + int32_t(j + c * cyc.l), TIER_NS::ToS16(double(float(d[c])) * g));
+      };
+      int64_t j = 0;
+      for (; j + 4 <= cyc.l; j += 4) {
+        const auto r0 = taps.Row(cyc.phase[j]);
+        decltype(r0) r[4] = {r0, taps.Row(cyc.phase[j + 1]), taps.Row(cyc.phase[j + 2]),
+                              taps.Row(cyc.phase[j + 3])};
+        double d[4][4];
+        if (lanes == 4)
+          TIER_NS::SumInOrderCycles<4, 4>(xx, cyc.off + j, r, cyc.n + j, d);
+        else
+          TIER_NS::SumInOrderCycles<2, 4>(xx, cyc.off + j, r, cyc.n + j, d);
+        for (int32_t u = 0; u < 4; ++u) put(j + u, d[u]);
+      }
+      for (; j < cyc.l; ++j) {
+        decltype(taps.Row(0)) r[1] = {taps.Row(cyc.phase[j])};
+        double d[1][4];
+        if (lanes == 4)
+          TIER_NS::SumInOrderCycles<4, 1>(xx, cyc.off + j, r, cyc.n + j, d);
+        else
+          TIER_NS::SumInOrderCycles<2, 1>(xx, cyc.off + j, r, cyc.n + j, d);
+        put(j, d[0]);
+      }
+      return q;
+    };
+    // A pair table pays when the run uses each phase many times; shorter
+    // runs (the audio engine's pieces) read the float taps as they are.
+    if (MaxResampleOutputs(state, length) < 8 * int64_t(state->outRate)) {
+      auto groupFloat = [dst](int32_t k, const double* const* x, const float* const* f, const int32_t* n,
+                              double g) {
+        double d[4];
+        TIER_NS::SumInOrderFour(x, f, n, d);
+        for (int32_t j = 0; j < 4; ++j) StoreAt<int16_t>(dst, k + j, TIER_NS::ToS16(double(float(d[j])) * g));
+      };
+      auto singleFloat = [dst](int32_t k, const double* x, const float* f, int32_t n, double g) {
+        StoreAt<int16_t>(dst, k, TIER_NS::ToS16(double(float(TIER_NS::SumInOrder(x, f, n))) * g));
+      };
+      return TIER_NS::RunWide<4, TIER_NS::FloatTaps>(state, src, length, gain, time, outCount, groupFloat,
+                                                     singleFloat, one, rows);
+    }
+    return TIER_NS::RunWide<8, TIER_NS::PairTaps>(state, src, length, gain, time, outCount, group, single, one,
+                                                  rows);
 #endif
   }
   return TIER_NS::Run(state, src, length, dst, gain, time, outCount, one, four);
@@ -1306,6 +1592,34 @@ PrimitiveStatus ZT_T(ResampleF32)(const ResamplerState* state, const float* src,
     auto single = [dst](int32_t k, const double* x, auto f, int32_t n, double g) {
       StoreAt<float>(dst, k, float(TIER_NS::WideTier3to5(x, f, n) * g));
     };
+#endif
+#if ZT_AUDIO_TIER >= 3
+    // The outputs of one phase share one reading of its taps, widened as
+    // they load: no tap table to build.
+    auto rows = [dst](int32_t most, const TIER_NS::Cycle& cyc, const float* p, TIER_NS::FloatTaps& taps, double g,
+                      int32_t first) {
+      int32_t q = most;  // each cycle needs M more samples of room
+      while (q > 0 && (q - 1) * cyc.m + cyc.read > TIER_NS::kWideRoom) --q;
+      if (q == 0) return 0;
+      alignas(16) double xs[TIER_NS::kWideRoom];
+      TIER_NS::Widen(p, (q - 1) * cyc.m + cyc.read, xs);
+      for (int64_t j = 0; j < cyc.l; ++j) {
+        const double* x = xs + cyc.off[j];
+        const float* f = taps.Row(cyc.phase[j]);
+        double d[4];
+        switch (q) {
+          case 4: TIER_NS::WideTier3to5Rows<4>(x, cyc.m, f, cyc.n[j], d); break;
+          case 3: TIER_NS::WideTier3to5Rows<3>(x, cyc.m, f, cyc.n[j], d); break;
+          case 2: TIER_NS::WideTier3to5Rows<2>(x, cyc.m, f, cyc.n[j], d); break;
+          default: TIER_NS::WideTier3to5Rows<1>(x, cyc.m, f, cyc.n[j], d); break;
+        }
+        for (int32_t k = 0; k < q; ++k) StoreAt<float>(dst, first + int32_t(j + k * cyc.l), float(d[k] * g));
+      }
+      return q;
+    };
+    if (state && state->outRate <= TIER_NS::kRowsPhasesMax)
+      return TIER_NS::RunWide<4, TIER_NS::FloatTaps>(state, src, length, gain, time, outCount, group, single, one,
+                                                     rows);
 #endif
     // A widened tap table pays when the run uses each phase many times;
     // short runs (the audio engine's pieces) read the taps as they are.

@@ -12,6 +12,36 @@
 namespace TIER_NS {
 namespace {
 
+// The 16 bytes of the units at s, s + f, ... (units of kSize bytes) in one
+// vector, built in registers: assembled in memory first, the 16-byte load
+// of what narrower stores just wrote waits for them to retire.
+template <int kSize>
+inline __m128i GatherVector(const uint8_t* s, int64_t f) {
+  const int64_t step = f * kSize;
+  if constexpr (kSize == 16) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+  } else if constexpr (kSize == 8) {
+    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s)),
+                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + step)));
+  } else if constexpr (kSize == 4) {
+    const __m128i a = _mm_cvtsi32_si128(LoadAt<int32_t>(s, 0));
+    const __m128i b = _mm_cvtsi32_si128(LoadAt<int32_t>(s + step, 0));
+    const __m128i c = _mm_cvtsi32_si128(LoadAt<int32_t>(s + 2 * step, 0));
+    const __m128i d = _mm_cvtsi32_si128(LoadAt<int32_t>(s + 3 * step, 0));
+    return _mm_unpacklo_epi64(_mm_unpacklo_epi32(a, b), _mm_unpacklo_epi32(c, d));
+  } else {
+    __m128i v = _mm_setzero_si128();
+    v = _mm_insert_epi16(v, LoadAt<uint16_t>(s, 0), 0);
+    v = _mm_insert_epi16(v, LoadAt<uint16_t>(s + step, 0), 1);
+    v = _mm_insert_epi16(v, LoadAt<uint16_t>(s + 2 * step, 0), 2);
+    v = _mm_insert_epi16(v, LoadAt<uint16_t>(s + 3 * step, 0), 3);
+    v = _mm_insert_epi16(v, LoadAt<uint16_t>(s + 4 * step, 0), 4);
+    v = _mm_insert_epi16(v, LoadAt<uint16_t>(s + 5 * step, 0), 5);
+    v = _mm_insert_epi16(v, LoadAt<uint16_t>(s + 6 * step, 0), 6);
+    return _mm_insert_epi16(v, LoadAt<uint16_t>(s + 7 * step, 0), 7);
+  }
+}
+
 // Units of kSize bytes; after an optional head that aligns dst, blocks of
 // kBlock units gathered at the factor's stride go out as aligned 16-byte
 // stores; r (what is left of the block from the current unit) is 64-bit so
@@ -38,11 +68,10 @@ inline void Decimate(const void* srcv, int32_t length, void* dstv, int32_t* dstC
   while (r > 0 && (reinterpret_cast<uintptr_t>(dst + ptrdiff_t(k) * kSize) & 15) != 0) copyOne();
   if ((reinterpret_cast<uintptr_t>(dst + ptrdiff_t(k) * kSize) & 15) == 0) {
     while (r >= kBlock * f) {
-      alignas(16) uint8_t block[kBlock * kSize];
-      for (int j = 0; j < kBlock; ++j) std::memcpy(block + j * kSize, s + j * f * kSize, kSize);
-      for (int j = 0; j < kBlock * kSize; j += 16) {
-        _mm_store_si128(reinterpret_cast<__m128i*>(dst + ptrdiff_t(k) * kSize + j),
-                        _mm_load_si128(reinterpret_cast<const __m128i*>(block + j)));
+      constexpr int kPerVector = 16 / kSize;
+      for (int j = 0; j < kBlock; j += kPerVector) {
+        _mm_store_si128(reinterpret_cast<__m128i*>(dst + ptrdiff_t(k + j) * kSize),
+                        GatherVector<kSize>(s + j * f * kSize, f));
       }
       k += kBlock;
       s += kBlock * f * kSize;

@@ -501,7 +501,12 @@ TEST(ResamplerRun, FloatTapRunsFollowTheirTiersDotProducts) {
   };
   const Case cases[] = {{44100, 48000, 5000}, {48000, 44100, 3001}, {44100, 48000, 3},
                         {8000, 192000, 700},  {192000, 2000, 9000}, {48000, 44100, 1},
-                        {44100, 48000, 700},  {48000, 44100, 1000}, {48000, 44100, 900, 1100}};
+                        {44100, 48000, 700},  {48000, 44100, 1000}, {48000, 44100, 900, 1100},
+                        // One, two and three whole cycles of phases (the audio engine's 10 ms
+                        // piece), long filters that leave room for fewer cycles at once, and a
+                        // cycle too long to take whole.
+                        {44100, 48000, 150},  {44100, 48000, 300},  {44100, 48000, 441},
+                        {48000, 44100, 3001, 512}, {48000, 44100, 2000, 800}, {44100, 96000, 2000}};
   std::mt19937 rng(11);
   std::uniform_real_distribution<float> any(-1.0f, 1.0f);
   for (const Case& c : cases) {
