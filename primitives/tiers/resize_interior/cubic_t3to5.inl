@@ -37,11 +37,16 @@ inline void CubicHorizontalPassCh1(const T* srcRow, int32_t width, const int32_t
     auto products = [&](int32_t x) {
         return _mm_mul_ps(Load4(srcRow + colOffsets[x] - 1), _mm_load_ps(colWeights + 4 * static_cast<ptrdiff_t>(x)));
     };
+    // Pairwise lane sums by two shuffles and an add: the sums of a
+    // horizontal add, with fewer operations on the processors in use.
+    auto pairSums = [](__m128 a, __m128 b) {
+        return _mm_add_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)), _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+    };
     const int32_t m = width & ~3;
     for (int32_t x = 0; x < m; x += 4) {
-        const __m128 ab = _mm_hadd_ps(products(x), products(x + 1));
-        const __m128 cd = _mm_hadd_ps(products(x + 2), products(x + 3));
-        _mm_store_ps(rowBuffer + x, _mm_hadd_ps(ab, cd));
+        const __m128 ab = pairSums(products(x), products(x + 1));
+        const __m128 cd = pairSums(products(x + 2), products(x + 3));
+        _mm_store_ps(rowBuffer + x, pairSums(ab, cd));
     }
     for (int32_t x = m; x < width; ++x) {
         const __m128 t = products(x);
@@ -117,6 +122,12 @@ inline void CubicVerticalPass(T* dstRow, int32_t count, const float* rowWeights,
     const CubicRowWeights k = MakeCubicRowWeights(rowWeights);
     const bool aligned = (reinterpret_cast<uintptr_t>(dstRow) & 15) == 0;
     int32_t i = 0;
+    if constexpr (std::is_same_v<T, uint8_t>)
+        for (; i + 16 <= count; i += 16)
+            Narrow16(_mm_cvtps_epi32(CubicDown4(k, ring0, ring1, ring2, ring3, i)),
+                     _mm_cvtps_epi32(CubicDown4(k, ring0, ring1, ring2, ring3, i + 4)),
+                     _mm_cvtps_epi32(CubicDown4(k, ring0, ring1, ring2, ring3, i + 8)),
+                     _mm_cvtps_epi32(CubicDown4(k, ring0, ring1, ring2, ring3, i + 12)), dstRow + i);
     for (; i + 4 <= count; i += 4)
         CubicStore4(dstRow + i, CubicDown4(k, ring0, ring1, ring2, ring3, i), aligned);
     for (; i < count; ++i)

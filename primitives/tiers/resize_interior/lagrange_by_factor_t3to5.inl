@@ -106,11 +106,27 @@ inline void LagrangeHorizontalPassCh1Core(const T* srcRow, int32_t width, const 
                                           const float* colFractions, float* rowBuffer)
 {
     for (int32_t x = 0; x < width; x += 4) {
-        __m128 s0 = Load4(srcRow + colOffsets[x] - 1);
-        __m128 s1 = Load4(srcRow + colOffsets[x + 1] - 1);
-        __m128 s2 = Load4(srcRow + colOffsets[x + 2] - 1);
-        __m128 s3 = Load4(srcRow + colOffsets[x + 3] - 1);
-        _MM_TRANSPOSE4_PS(s0, s1, s2, s3);
+        __m128 s0, s1, s2, s3;
+        if constexpr (std::is_same_v<T, uint8_t>) {
+            // The four columns' tap bytes in one register, transposed by byte
+            // shuffles: the same exact values as four widenings and a transpose.
+            const uint64_t lo = LoadBits32(srcRow + colOffsets[x] - 1) |
+                                (uint64_t{LoadBits32(srcRow + colOffsets[x + 1] - 1)} << 32);
+            const uint64_t hi = LoadBits32(srcRow + colOffsets[x + 2] - 1) |
+                                (uint64_t{LoadBits32(srcRow + colOffsets[x + 3] - 1)} << 32);
+            const __m128i v = _mm_unpacklo_epi64(_mm_cvtsi64_si128(static_cast<long long>(lo)),
+                                                 _mm_cvtsi64_si128(static_cast<long long>(hi)));
+            s0 = _mm_cvtepi32_ps(_mm_shuffle_epi8(v, ByteLanes(0, 4, 8, 12)));
+            s1 = _mm_cvtepi32_ps(_mm_shuffle_epi8(v, ByteLanes(1, 5, 9, 13)));
+            s2 = _mm_cvtepi32_ps(_mm_shuffle_epi8(v, ByteLanes(2, 6, 10, 14)));
+            s3 = _mm_cvtepi32_ps(_mm_shuffle_epi8(v, ByteLanes(3, 7, 11, 15)));
+        } else {
+            s0 = Load4(srcRow + colOffsets[x] - 1);
+            s1 = Load4(srcRow + colOffsets[x + 1] - 1);
+            s2 = Load4(srcRow + colOffsets[x + 2] - 1);
+            s3 = Load4(srcRow + colOffsets[x + 3] - 1);
+            _MM_TRANSPOSE4_PS(s0, s1, s2, s3);
+        }
         const __m128 t = _mm_loadu_ps(colFractions + x);
         LagrangeGroupCoefficients k = LagrangeGroup(t);
         if constexpr (std::is_same_v<T, float>)
