@@ -3,10 +3,12 @@
 // fixed groupings; the vertical sums round to nearest, ties to even.
 
 // Packed pixels: one pixel a step, a lane per channel.
-template <typename T, int Channels>
-inline void CubicHorizontalPassPacked(const T* srcRow, int32_t width, int32_t spacing, const int32_t* colOffsets,
-                                      const float* colWeights, float* rowBuffer)
+// One build per pixel spacing, so the exact three-sample read of the last
+// tap is chosen at compile time.
+template <typename T, int Channels, int32_t Spacing>
+inline void CubicHorizontalPassPackedSpaced(const T* srcRow, int32_t width, const int32_t* colOffsets, const float* colWeights, float* rowBuffer)
 {
+    constexpr int32_t spacing = Spacing;
     for (int32_t x = 0; x < width; ++x) {
         const T* p = srcRow + colOffsets[x];
         const __m128 w = _mm_load_ps(colWeights + 4 * static_cast<ptrdiff_t>(x));
@@ -26,6 +28,16 @@ inline void CubicHorizontalPassPacked(const T* srcRow, int32_t width, int32_t sp
         else
             Store3(rowBuffer + 3 * static_cast<ptrdiff_t>(x), r);
     }
+}
+
+template <typename T, int Channels>
+inline void CubicHorizontalPassPacked(const T* srcRow, int32_t width, int32_t spacing, const int32_t* colOffsets,
+                                      const float* colWeights, float* rowBuffer)
+{
+    if (Channels == 3 && spacing == 3)
+        CubicHorizontalPassPackedSpaced<T, Channels, 3>(srcRow, width, colOffsets, colWeights, rowBuffer);
+    else
+        CubicHorizontalPassPackedSpaced<T, Channels, 4>(srcRow, width, colOffsets, colWeights, rowBuffer);
 }
 
 // One plane: a column's four products in the lanes; whole groups of four

@@ -79,10 +79,12 @@ inline float LagrangeDownF32Ch3of4(const LagrangeSingleCoefficients& k, float s0
 }
 
 // Packed pixels: one pixel a step, a lane per channel, the group form.
-template <typename T, int Channels>
-inline void LagrangeHorizontalPassPacked(const T* srcRow, int32_t width, int32_t spacing, const int32_t* colOffsets,
-                                         const float* colFractions, float* rowBuffer)
+// One build per pixel spacing, so the exact three-sample read of the last
+// tap is chosen at compile time.
+template <typename T, int Channels, int32_t Spacing>
+inline void LagrangeHorizontalPassPackedSpaced(const T* srcRow, int32_t width, const int32_t* colOffsets, const float* colFractions, float* rowBuffer)
 {
+    constexpr int32_t spacing = Spacing;
     for (int32_t x = 0; x < width; ++x) {
         const T* p = srcRow + colOffsets[x];
         const LagrangeGroupCoefficients k = LagrangeGroup(_mm_set1_ps(colFractions[x]));
@@ -98,6 +100,16 @@ inline void LagrangeHorizontalPassPacked(const T* srcRow, int32_t width, int32_t
             Store3(rowBuffer + 3 * static_cast<ptrdiff_t>(x), LagrangeAcrossGroup(k, s[0], s[1], s[2], s[3]));
         }
     }
+}
+
+template <typename T, int Channels>
+inline void LagrangeHorizontalPassPacked(const T* srcRow, int32_t width, int32_t spacing, const int32_t* colOffsets,
+                                         const float* colFractions, float* rowBuffer)
+{
+    if (Channels == 3 && spacing == 3)
+        LagrangeHorizontalPassPackedSpaced<T, Channels, 3>(srcRow, width, colOffsets, colFractions, rowBuffer);
+    else
+        LagrangeHorizontalPassPackedSpaced<T, Channels, 4>(srcRow, width, colOffsets, colFractions, rowBuffer);
 }
 
 // The group routine of the plane pass: four columns a step, a lane each.

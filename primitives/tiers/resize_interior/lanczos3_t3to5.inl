@@ -15,10 +15,12 @@ inline __m128 Load2(const T* p)
 }
 
 // Packed pixels: a lane per channel, ((p0 + p1) + (p2 + p3)) + (p4 + p5).
-template <typename T, int Channels>
-inline void Lanczos3HorizontalPassPacked(const T* srcRow, int32_t spacing, const int32_t* colOffsets,
-                                         const float* colWeights, float* rowBuffer, int32_t width)
+// One build per pixel spacing, so the exact three-sample read of the last
+// tap is chosen at compile time.
+template <typename T, int Channels, int32_t Spacing>
+inline void Lanczos3HorizontalPassPackedSpaced(const T* srcRow, const int32_t* colOffsets, const float* colWeights, float* rowBuffer, int32_t width)
 {
+    constexpr int32_t spacing = Spacing;
     for (int32_t j = 0; j < width; ++j) {
         const T* c = srcRow + colOffsets[j];
         const float* w = colWeights + 6 * static_cast<ptrdiff_t>(j);
@@ -34,6 +36,16 @@ inline void Lanczos3HorizontalPassPacked(const T* srcRow, int32_t spacing, const
         else
             Store3(rowBuffer + 3 * static_cast<ptrdiff_t>(j), r);
     }
+}
+
+template <typename T, int Channels>
+inline void Lanczos3HorizontalPassPacked(const T* srcRow, int32_t spacing, const int32_t* colOffsets,
+                                         const float* colWeights, float* rowBuffer, int32_t width)
+{
+    if (Channels == 3 && spacing == 3)
+        Lanczos3HorizontalPassPackedSpaced<T, Channels, 3>(srcRow, colOffsets, colWeights, rowBuffer, width);
+    else
+        Lanczos3HorizontalPassPackedSpaced<T, Channels, 4>(srcRow, colOffsets, colWeights, rowBuffer, width);
 }
 
 // 8-bit plane, a column pair in one register: lanes 0, 1 belong to the first
