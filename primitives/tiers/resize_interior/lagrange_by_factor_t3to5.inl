@@ -187,7 +187,17 @@ inline void LagrangeVerticalPassCore(T* dstRow, int32_t count, float rowFraction
 {
     const LagrangeGroupCoefficients k = LagrangeGroup(_mm_set1_ps(rowFraction));
     const bool aligned = (reinterpret_cast<uintptr_t>(dstRow) & 15) == 0;
-    for (int32_t i = 0; i < count; i += 4) {
+    int32_t i = 0;
+    if constexpr (std::is_same_v<T, uint8_t>) {
+        auto rounded = [&](int32_t e) {
+            const __m128 r = LagrangeDownGroup(k, _mm_load_ps(ring0 + e), _mm_load_ps(ring1 + e),
+                                               _mm_load_ps(ring2 + e), _mm_load_ps(ring3 + e));
+            return _mm_cvttps_epi32(_mm_add_ps(r, _mm_set1_ps(kLagrangeH)));
+        };
+        for (; i + 16 <= count; i += 16)
+            Narrow16(rounded(i), rounded(i + 4), rounded(i + 8), rounded(i + 12), dstRow + i);
+    }
+    for (; i < count; i += 4) {
         const __m128 r = LagrangeDownGroup(k, _mm_load_ps(ring0 + i), _mm_load_ps(ring1 + i), _mm_load_ps(ring2 + i),
                                            _mm_load_ps(ring3 + i));
         if constexpr (std::is_same_v<T, float>) {
