@@ -291,9 +291,11 @@ inline void Lanczos3ByFactorHorizontalPass(const T* srcRow, int32_t spacing, con
             rowBuffer[Channels * static_cast<ptrdiff_t>(j) + c] = v;
         }
     };
+    // The offsets are whole pixels (index x P), so the runs are found by
+    // comparing offsets with multiples of P rather than dividing each one.
     int32_t j = 0;
     auto run = [&](int32_t at, Class cls) {
-        while (j < width && index(j) == at)
+        while (j < width && colOffsets[j] == at * P)
             edge(j++, cls);
     };
     if (columnsLeft == 0) {
@@ -303,7 +305,8 @@ inline void Lanczos3ByFactorHorizontalPass(const T* srcRow, int32_t spacing, con
         run(0, LS);
     }
     const int32_t first = j;
-    while (j < width && index(j) < R - 3)
+    const int32_t interiorEnd = (R - 3) * P;
+    while (j < width && colOffsets[j] < interiorEnd)
         ++j;
     if (j > first)
         Lanczos3HorizontalPass<T, Channels>(srcRow, spacing, colOffsets + first, colWeights + 6 * static_cast<ptrdiff_t>(first),
