@@ -16,11 +16,9 @@ inline void CubicHorizontalPassPackedSpaced(const T* srcRow, int32_t width, cons
         const __m128 w1 = _mm_shuffle_ps(w, w, 0x55);
         const __m128 w2 = _mm_shuffle_ps(w, w, 0xAA);
         const __m128 w3 = _mm_shuffle_ps(w, w, 0xFF);
-        __m128 s[4];
-        for (int j = 0; j < 4; ++j) {
-            const T* q = p + (j - 1) * spacing;
-            s[j] = Channels == 3 && spacing == 3 && j == 3 ? Load3(q) : Load4(q);
-        }
+        // Written out: as a loop over the taps the loads went through memory.
+        const __m128 s[4] = {Load4(p - spacing), Load4(p), Load4(p + spacing),
+                             LastTap<Channels == 3 && spacing == 3>(p + 2 * spacing)};
         const __m128 r = _mm_add_ps(_mm_add_ps(_mm_mul_ps(s[0], w0), _mm_mul_ps(s[3], w3)),
                                     _mm_add_ps(_mm_mul_ps(s[1], w1), _mm_mul_ps(s[2], w2)));
         if constexpr (Channels == 4)

@@ -92,11 +92,8 @@ inline void LagrangeHorizontalPassPackedSpaced(const T* srcRow, int32_t width, c
             const __m128 r = LagrangeAcrossGroup(k, Load4(p - 4), Load4(p), Load4(p + 4), Load4(p + 8));
             _mm_store_ps(rowBuffer + 4 * static_cast<ptrdiff_t>(x), r);
         } else {
-            __m128 s[4];
-            for (int j = 0; j < 4; ++j) {
-                const T* q = p + (j - 1) * spacing;
-                s[j] = spacing == 3 && j == 3 ? Load3(q) : Load4(q);
-            }
+            const __m128 s[4] = {Load4(p - spacing), Load4(p), Load4(p + spacing),
+                                 LastTap<spacing == 3>(p + 2 * spacing)};
             Store3(rowBuffer + 3 * static_cast<ptrdiff_t>(x), LagrangeAcrossGroup(k, s[0], s[1], s[2], s[3]));
         }
     }

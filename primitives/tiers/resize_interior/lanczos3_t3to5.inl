@@ -24,12 +24,13 @@ inline void Lanczos3HorizontalPassPackedSpaced(const T* srcRow, const int32_t* c
     for (int32_t j = 0; j < width; ++j) {
         const T* c = srcRow + colOffsets[j];
         const float* w = colWeights + 6 * static_cast<ptrdiff_t>(j);
-        __m128 p[6];
-        for (int k = 0; k < 6; ++k) {
-            const T* q = c + (k - 2) * spacing;
-            const __m128 s = Channels == 3 && spacing == 3 && k == 5 ? Load3(q) : Load4(q);
-            p[k] = _mm_mul_ps(s, _mm_set1_ps(w[k]));
-        }
+        // Written out: as a loop over the taps the products went through memory.
+        const __m128 p[6] = {_mm_mul_ps(Load4(c - 2 * spacing), _mm_set1_ps(w[0])),
+                             _mm_mul_ps(Load4(c - spacing), _mm_set1_ps(w[1])),
+                             _mm_mul_ps(Load4(c), _mm_set1_ps(w[2])),
+                             _mm_mul_ps(Load4(c + spacing), _mm_set1_ps(w[3])),
+                             _mm_mul_ps(Load4(c + 2 * spacing), _mm_set1_ps(w[4])),
+                             _mm_mul_ps(LastTap<Channels == 3 && spacing == 3>(c + 3 * spacing), _mm_set1_ps(w[5]))};
         const __m128 r = _mm_add_ps(_mm_add_ps(_mm_add_ps(p[0], p[1]), _mm_add_ps(p[2], p[3])), _mm_add_ps(p[4], p[5]));
         if constexpr (Channels == 4)
             _mm_store_ps(rowBuffer + 4 * static_cast<ptrdiff_t>(j), r);

@@ -88,6 +88,17 @@ inline __m128 Load3(const float* p)
     return _mm_movelh_ps(lo, _mm_load_ss(p + 2));
 }
 
+// The last tap of a pixel run: exactly three samples when the pixels have
+// three elements, else four.
+template <bool Three, typename T>
+inline __m128 LastTap(const T* p)
+{
+    if constexpr (Three)
+        return Load3(p);
+    else
+        return Load4(p);
+}
+
 // Three lanes to memory at any alignment (8 + 4 bytes).
 inline void Store3(float* p, __m128 v)
 {
