@@ -162,8 +162,12 @@ inline __m128 Lanczos3Down4(const __m128* w, const float* const* ring, int32_t i
     __m128 s = _mm_mul_ps(_mm_load_ps(ring[0] + i), w[0]);
     if constexpr (std::is_same_v<T, int16_t> || std::is_same_v<T, float>)
         s = _mm_add_ps(_mm_setzero_ps(), s);
-    for (int k = 1; k < 6; ++k)
-        s = _mm_add_ps(s, _mm_mul_ps(_mm_load_ps(ring[k] + i), w[k]));
+    // Written out: as a loop the compiler reloaded each row pointer and weight.
+    s = _mm_add_ps(s, _mm_mul_ps(_mm_load_ps(ring[1] + i), w[1]));
+    s = _mm_add_ps(s, _mm_mul_ps(_mm_load_ps(ring[2] + i), w[2]));
+    s = _mm_add_ps(s, _mm_mul_ps(_mm_load_ps(ring[3] + i), w[3]));
+    s = _mm_add_ps(s, _mm_mul_ps(_mm_load_ps(ring[4] + i), w[4]));
+    s = _mm_add_ps(s, _mm_mul_ps(_mm_load_ps(ring[5] + i), w[5]));
     return s;
 }
 
@@ -206,8 +210,10 @@ inline T Lanczos3Sample(float s)
 }
 
 template <typename T>
-inline void Lanczos3VerticalPass(T* dstRow, int32_t count, const float* rowWeights, const float* const* ring)
+inline void Lanczos3VerticalPass(T* dstRow, int32_t count, const float* rowWeights, const float* const* rows)
 {
+    // Local copies: the byte stores could otherwise alias the caller's array.
+    const float* const ring[6] = {rows[0], rows[1], rows[2], rows[3], rows[4], rows[5]};
     __m128 w[6];
     for (int k = 0; k < 6; ++k)
         w[k] = _mm_set1_ps(rowWeights[k]);
@@ -225,8 +231,9 @@ inline void Lanczos3VerticalPass(T* dstRow, int32_t count, const float* rowWeigh
 }
 
 template <typename T>
-inline void Lanczos3VerticalPassCh3of4(T* dstRow, int32_t width, const float* rowWeights, const float* const* ring)
+inline void Lanczos3VerticalPassCh3of4(T* dstRow, int32_t width, const float* rowWeights, const float* const* rows)
 {
+    const float* const ring[6] = {rows[0], rows[1], rows[2], rows[3], rows[4], rows[5]};
     __m128 w[6];
     for (int k = 0; k < 6; ++k)
         w[k] = _mm_set1_ps(rowWeights[k]);
