@@ -3,10 +3,11 @@
 // fixed groupings; the vertical sums round to nearest, ties to even.
 
 // Packed pixels: one pixel a step, a lane per channel.
-// One build per pixel spacing, so the exact three-sample read of the last
-// tap is chosen at compile time.
+// One build per pixel spacing, so that the exact three-sample read of the
+// last tap is chosen at compile time.
 template <typename T, int Channels, int32_t Spacing>
-inline void CubicHorizontalPassPackedSpaced(const T* srcRow, int32_t width, const int32_t* colOffsets, const float* colWeights, float* rowBuffer)
+inline void CubicHorizontalPassPackedSpaced(const T* srcRow, int32_t width, const int32_t* colOffsets,
+                                            const float* colWeights, float* rowBuffer)
 {
     constexpr int32_t spacing = Spacing;
     for (int32_t x = 0; x < width; ++x) {

@@ -79,10 +79,11 @@ inline float LagrangeDownF32Ch3of4(const LagrangeSingleCoefficients& k, float s0
 }
 
 // Packed pixels: one pixel a step, a lane per channel, the group form.
-// One build per pixel spacing, so the exact three-sample read of the last
-// tap is chosen at compile time.
+// One build per pixel spacing, so that the exact three-sample read of the
+// last tap is chosen at compile time.
 template <typename T, int Channels, int32_t Spacing>
-inline void LagrangeHorizontalPassPackedSpaced(const T* srcRow, int32_t width, const int32_t* colOffsets, const float* colFractions, float* rowBuffer)
+inline void LagrangeHorizontalPassPackedSpaced(const T* srcRow, int32_t width, const int32_t* colOffsets,
+                                               const float* colFractions, float* rowBuffer)
 {
     constexpr int32_t spacing = Spacing;
     for (int32_t x = 0; x < width; ++x) {

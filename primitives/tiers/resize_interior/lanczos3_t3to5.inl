@@ -15,10 +15,11 @@ inline __m128 Load2(const T* p)
 }
 
 // Packed pixels: a lane per channel, ((p0 + p1) + (p2 + p3)) + (p4 + p5).
-// One build per pixel spacing, so the exact three-sample read of the last
-// tap is chosen at compile time.
+// One build per pixel spacing, so that the exact three-sample read of the
+// last tap is chosen at compile time.
 template <typename T, int Channels, int32_t Spacing>
-inline void Lanczos3HorizontalPassPackedSpaced(const T* srcRow, const int32_t* colOffsets, const float* colWeights, float* rowBuffer, int32_t width)
+inline void Lanczos3HorizontalPassPackedSpaced(const T* srcRow, const int32_t* colOffsets, const float* colWeights,
+                                               float* rowBuffer, int32_t width)
 {
     constexpr int32_t spacing = Spacing;
     for (int32_t j = 0; j < width; ++j) {
@@ -94,8 +95,9 @@ inline int32_t Lanczos3PairsU8(const uint8_t* srcRow, const int32_t* colOffsets,
     }
     if (j + 2 <= width) {
         const __m128 p = Lanczos3PairU8<FirstGetsX>(srcRow, colOffsets, colWeights + 6 * static_cast<ptrdiff_t>(j), j);
-        _mm_storel_pi(reinterpret_cast<__m64*>(rowBuffer + j),
-                      _mm_add_ps(_mm_shuffle_ps(p, p, _MM_SHUFFLE(2, 0, 2, 0)), _mm_shuffle_ps(p, p, _MM_SHUFFLE(3, 1, 3, 1))));
+        const __m128 sums =
+            _mm_add_ps(_mm_shuffle_ps(p, p, _MM_SHUFFLE(2, 0, 2, 0)), _mm_shuffle_ps(p, p, _MM_SHUFFLE(3, 1, 3, 1)));
+        _mm_storel_pi(reinterpret_cast<__m64*>(rowBuffer + j), sums);
         j += 2;
     }
     return j;
