@@ -315,7 +315,20 @@ inline void Lanczos3ByFactorHorizontalPass(const T* srcRow, int32_t spacing, con
         run(0, LS);
     }
     const int32_t first = j;
+    // The first column at or past the interior's end, eight offsets a
+    // compare where eight remain.
     const int32_t interiorEnd = (R - 3) * P;
+    const __m128i end = _mm_set1_epi32(interiorEnd);
+    for (; j + 8 <= width; j += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colOffsets + j));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colOffsets + j + 4));
+        const int inside = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(a, end))) |
+                           (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(b, end))) << 4);
+        if (inside != 0xFF) {
+            j += std::countr_zero(static_cast<unsigned>(~inside));
+            break;
+        }
+    }
     while (j < width && colOffsets[j] < interiorEnd)
         ++j;
     if (j > first)
