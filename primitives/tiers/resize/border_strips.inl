@@ -175,6 +175,56 @@ void WritePixel(const T* src, const TapSet<N>& rows, const TapSet<N>& cols, int3
         out[c] = StoreSum<T>(FilterPixel<T, N, OneLane>(src, rows, cols, c, o));
 }
 
+// Four destination columns of one strip row, a lane each, for one-sample
+// pixels. Their column taps are clamped but never merged, so all four lanes
+// add the same taps in the same orders as FilterPixel does for each alone.
+template <typename T, int N>
+__m128 FilterFourColumns(const T* src, const TapSet<N>& rows, const TapSet<N>* cols, const StripOrders& o)
+{
+    return OrderedSum<N, FourLanes>(o.rows, rows.present, [&](int r) {
+        const T* row = src + rows.offset[r];
+        const int* order = r == 1 ? o.columnsRow1 : o.columns;
+        __m128 h = _mm_setzero_ps();
+        for (int i = 0; i < N; ++i) {
+            const int k = order[i];
+            const __m128 v = _mm_mul_ps(
+                _mm_setr_ps(static_cast<float>(row[cols[0].offset[k]]), static_cast<float>(row[cols[1].offset[k]]),
+                            static_cast<float>(row[cols[2].offset[k]]), static_cast<float>(row[cols[3].offset[k]])),
+                _mm_setr_ps(cols[0].weight[k], cols[1].weight[k], cols[2].weight[k], cols[3].weight[k]));
+            h = i == 0 ? v : _mm_add_ps(h, v);
+        }
+        return FourLanes::Mul(h, rows.weight[r]);
+    });
+}
+
+// One column of four consecutive rows of a left or right strip, a lane per
+// row, for one-sample pixels: the rows' taps all lie inside the source and
+// are never merged, and the four share the column's taps, so every lane adds
+// the same taps in the same orders as FilterPixel does for each row alone.
+template <typename T, int N>
+__m128 FilterFourRows(const T* src, const TapSet<N>* rows, const TapSet<N>& cols, const StripOrders& o)
+{
+    __m128 sum = _mm_setzero_ps();
+    for (int i = 0; i < N; ++i) {
+        const int r = o.rows[i];
+        const int* order = r == 1 ? o.columnsRow1 : o.columns;
+        const T* row0 = src + rows[0].offset[r];
+        const T* row1 = src + rows[1].offset[r];
+        const T* row2 = src + rows[2].offset[r];
+        const T* row3 = src + rows[3].offset[r];
+        const __m128 h = OrderedSum<N, FourLanes>(order, cols.present, [&](int k) {
+            const ptrdiff_t c = cols.offset[k];
+            return FourLanes::Mul(_mm_setr_ps(static_cast<float>(row0[c]), static_cast<float>(row1[c]),
+                                              static_cast<float>(row2[c]), static_cast<float>(row3[c])),
+                                  cols.weight[k]);
+        });
+        const __m128 v = _mm_mul_ps(h, _mm_setr_ps(rows[0].weight[r], rows[1].weight[r], rows[2].weight[r],
+                                                   rows[3].weight[r]));
+        sum = i == 0 ? v : _mm_add_ps(sum, v);
+    }
+    return sum;
+}
+
 // The orders of each region of one family.
 struct FamilyOrders {
     StripOrders top[3];  // by band
@@ -212,18 +262,49 @@ void RunStrips(const T* src, T* dst, int32_t srcStep, int32_t dstStep, int32_t s
     };
     auto across = [&](int32_t y, const TapSet<N>& rowTaps, const StripOrders& o) {
         T* out = dst + static_cast<ptrdiff_t>(y) * dstStep;
-        for (int32_t x = 0; x < width; ++x) {
+        auto columnTaps = [&](int32_t x) {
             const int32_t offset = columnOffsets[x];
             const int32_t ix = offset < 0 ? -1 : ClampIndex(offset / rowStep, 0, srcW - 1);
-            const TapSet<N> colTaps = MakeTaps<N>(ix, srcW, columnWeights + N * x, rowStep, false);
-            WritePixel<T, N>(src, rowTaps, colTaps, rowComputed, out + static_cast<ptrdiff_t>(x) * rowStep, o);
-        }
+            return MakeTaps<N>(ix, srcW, columnWeights + N * x, rowStep, false);
+        };
+        int32_t x = 0;
+        if (rowComputed == 1)
+            for (; x + 4 <= width; x += 4) {
+                const TapSet<N> cols[4] = {columnTaps(x), columnTaps(x + 1), columnTaps(x + 2), columnTaps(x + 3)};
+                alignas(16) float v[4];
+                _mm_store_ps(v, FilterFourColumns<T, N>(src, rowTaps, cols, o));
+                for (int l = 0; l < 4; ++l)
+                    out[x + l] = StoreSum<T>(v[l]);
+            }
+        for (; x < width; ++x)
+            WritePixel<T, N>(src, rowTaps, columnTaps(x), rowComputed, out + static_cast<ptrdiff_t>(x) * rowStep, o);
     };
     for (int32_t y = 0; y < T0; ++y) {
         const int k = band(top, y);
         across(y, MakeTaps<N>(k - 1, srcH, rowWeights + N * y, srcStep, true), orders.top[k]);
     }
-    for (int32_t y = T0; y < height - B0 && (L0 > 0 || R0 > 0); ++y) {
+    int32_t y = T0;
+    if (colComputed == 1)
+        for (; y + 4 <= height - B0 && (L0 > 0 || R0 > 0); y += 4) {
+            TapSet<N> rowTaps[4];
+            for (int l = 0; l < 4; ++l)
+                rowTaps[l] = InnerTaps<N>(rowOffsets[y + l], rowWeights + N * (y + l), srcStep);
+            auto four = [&](int32_t x, const TapSet<N>& colTaps, const StripOrders& o) {
+                alignas(16) float v[4];
+                _mm_store_ps(v, FilterFourRows<T, N>(src, rowTaps, colTaps, o));
+                for (int l = 0; l < 4; ++l)
+                    dst[static_cast<ptrdiff_t>(y + l) * dstStep + x] = StoreSum<T>(v[l]);
+            };
+            for (int32_t x = 0; x < L0; ++x) {
+                const int k = band(left, x);
+                four(x, MakeTaps<N>(k - 1, srcW, columnWeights + N * x, colStep, true), orders.left[k]);
+            }
+            for (int32_t x = width - R0; x < width; ++x) {
+                const int k = band(right, width - 1 - x);
+                four(x, MakeTaps<N>(srcW - 1 - k, srcW, columnWeights + N * x, colStep, true), orders.right);
+            }
+        }
+    for (; y < height - B0 && (L0 > 0 || R0 > 0); ++y) {
         const TapSet<N> rowTaps = InnerTaps<N>(rowOffsets[y], rowWeights + N * y, srcStep);
         T* out = dst + static_cast<ptrdiff_t>(y) * dstStep;
         for (int32_t x = 0; x < L0; ++x) {

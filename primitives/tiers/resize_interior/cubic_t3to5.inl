@@ -3,10 +3,13 @@
 // fixed groupings; the vertical sums round to nearest, ties to even.
 
 // Packed pixels: one pixel a step, a lane per channel.
-template <typename T, int Channels>
-inline void CubicHorizontalPassPacked(const T* srcRow, int32_t width, int32_t spacing, const int32_t* colOffsets,
-                                      const float* colWeights, float* rowBuffer)
+// One build per pixel spacing, so that the exact three-sample read of the
+// last tap is chosen at compile time.
+template <typename T, int Channels, int32_t Spacing>
+inline void CubicHorizontalPassPackedSpaced(const T* srcRow, int32_t width, const int32_t* colOffsets,
+                                            const float* colWeights, float* rowBuffer)
 {
+    constexpr int32_t spacing = Spacing;
     for (int32_t x = 0; x < width; ++x) {
         const T* p = srcRow + colOffsets[x];
         const __m128 w = _mm_load_ps(colWeights + 4 * static_cast<ptrdiff_t>(x));
@@ -14,11 +17,9 @@ inline void CubicHorizontalPassPacked(const T* srcRow, int32_t width, int32_t sp
         const __m128 w1 = _mm_shuffle_ps(w, w, 0x55);
         const __m128 w2 = _mm_shuffle_ps(w, w, 0xAA);
         const __m128 w3 = _mm_shuffle_ps(w, w, 0xFF);
-        __m128 s[4];
-        for (int j = 0; j < 4; ++j) {
-            const T* q = p + (j - 1) * spacing;
-            s[j] = Channels == 3 && spacing == 3 && j == 3 ? Load3(q) : Load4(q);
-        }
+        // Written out: as a loop over the taps the loads went through memory.
+        const __m128 s[4] = {Load4(p - spacing), Load4(p), Load4(p + spacing),
+                             LastTap<Channels == 3 && spacing == 3>(p + 2 * spacing)};
         const __m128 r = _mm_add_ps(_mm_add_ps(_mm_mul_ps(s[0], w0), _mm_mul_ps(s[3], w3)),
                                     _mm_add_ps(_mm_mul_ps(s[1], w1), _mm_mul_ps(s[2], w2)));
         if constexpr (Channels == 4)
@@ -26,6 +27,16 @@ inline void CubicHorizontalPassPacked(const T* srcRow, int32_t width, int32_t sp
         else
             Store3(rowBuffer + 3 * static_cast<ptrdiff_t>(x), r);
     }
+}
+
+template <typename T, int Channels>
+inline void CubicHorizontalPassPacked(const T* srcRow, int32_t width, int32_t spacing, const int32_t* colOffsets,
+                                      const float* colWeights, float* rowBuffer)
+{
+    if (Channels == 3 && spacing == 3)
+        CubicHorizontalPassPackedSpaced<T, Channels, 3>(srcRow, width, colOffsets, colWeights, rowBuffer);
+    else
+        CubicHorizontalPassPackedSpaced<T, Channels, 4>(srcRow, width, colOffsets, colWeights, rowBuffer);
 }
 
 // One plane: a column's four products in the lanes; whole groups of four
@@ -37,11 +48,16 @@ inline void CubicHorizontalPassCh1(const T* srcRow, int32_t width, const int32_t
     auto products = [&](int32_t x) {
         return _mm_mul_ps(Load4(srcRow + colOffsets[x] - 1), _mm_load_ps(colWeights + 4 * static_cast<ptrdiff_t>(x)));
     };
+    // Pairwise lane sums by two shuffles and an add: the sums of a
+    // horizontal add, with fewer operations on the processors in use.
+    auto pairSums = [](__m128 a, __m128 b) {
+        return _mm_add_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)), _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+    };
     const int32_t m = width & ~3;
     for (int32_t x = 0; x < m; x += 4) {
-        const __m128 ab = _mm_hadd_ps(products(x), products(x + 1));
-        const __m128 cd = _mm_hadd_ps(products(x + 2), products(x + 3));
-        _mm_store_ps(rowBuffer + x, _mm_hadd_ps(ab, cd));
+        const __m128 ab = pairSums(products(x), products(x + 1));
+        const __m128 cd = pairSums(products(x + 2), products(x + 3));
+        _mm_store_ps(rowBuffer + x, pairSums(ab, cd));
     }
     for (int32_t x = m; x < width; ++x) {
         const __m128 t = products(x);
@@ -117,6 +133,12 @@ inline void CubicVerticalPass(T* dstRow, int32_t count, const float* rowWeights,
     const CubicRowWeights k = MakeCubicRowWeights(rowWeights);
     const bool aligned = (reinterpret_cast<uintptr_t>(dstRow) & 15) == 0;
     int32_t i = 0;
+    if constexpr (std::is_same_v<T, uint8_t>)
+        for (; i + 16 <= count; i += 16)
+            Narrow16(_mm_cvtps_epi32(CubicDown4(k, ring0, ring1, ring2, ring3, i)),
+                     _mm_cvtps_epi32(CubicDown4(k, ring0, ring1, ring2, ring3, i + 4)),
+                     _mm_cvtps_epi32(CubicDown4(k, ring0, ring1, ring2, ring3, i + 8)),
+                     _mm_cvtps_epi32(CubicDown4(k, ring0, ring1, ring2, ring3, i + 12)), dstRow + i);
     for (; i + 4 <= count; i += 4)
         CubicStore4(dstRow + i, CubicDown4(k, ring0, ring1, ring2, ring3, i), aligned);
     for (; i < count; ++i)

@@ -79,10 +79,13 @@ inline float LagrangeDownF32Ch3of4(const LagrangeSingleCoefficients& k, float s0
 }
 
 // Packed pixels: one pixel a step, a lane per channel, the group form.
-template <typename T, int Channels>
-inline void LagrangeHorizontalPassPacked(const T* srcRow, int32_t width, int32_t spacing, const int32_t* colOffsets,
-                                         const float* colFractions, float* rowBuffer)
+// One build per pixel spacing, so that the exact three-sample read of the
+// last tap is chosen at compile time.
+template <typename T, int Channels, int32_t Spacing>
+inline void LagrangeHorizontalPassPackedSpaced(const T* srcRow, int32_t width, const int32_t* colOffsets,
+                                               const float* colFractions, float* rowBuffer)
 {
+    constexpr int32_t spacing = Spacing;
     for (int32_t x = 0; x < width; ++x) {
         const T* p = srcRow + colOffsets[x];
         const LagrangeGroupCoefficients k = LagrangeGroup(_mm_set1_ps(colFractions[x]));
@@ -90,14 +93,21 @@ inline void LagrangeHorizontalPassPacked(const T* srcRow, int32_t width, int32_t
             const __m128 r = LagrangeAcrossGroup(k, Load4(p - 4), Load4(p), Load4(p + 4), Load4(p + 8));
             _mm_store_ps(rowBuffer + 4 * static_cast<ptrdiff_t>(x), r);
         } else {
-            __m128 s[4];
-            for (int j = 0; j < 4; ++j) {
-                const T* q = p + (j - 1) * spacing;
-                s[j] = spacing == 3 && j == 3 ? Load3(q) : Load4(q);
-            }
+            const __m128 s[4] = {Load4(p - spacing), Load4(p), Load4(p + spacing),
+                                 LastTap<spacing == 3>(p + 2 * spacing)};
             Store3(rowBuffer + 3 * static_cast<ptrdiff_t>(x), LagrangeAcrossGroup(k, s[0], s[1], s[2], s[3]));
         }
     }
+}
+
+template <typename T, int Channels>
+inline void LagrangeHorizontalPassPacked(const T* srcRow, int32_t width, int32_t spacing, const int32_t* colOffsets,
+                                         const float* colFractions, float* rowBuffer)
+{
+    if (Channels == 3 && spacing == 3)
+        LagrangeHorizontalPassPackedSpaced<T, Channels, 3>(srcRow, width, colOffsets, colFractions, rowBuffer);
+    else
+        LagrangeHorizontalPassPackedSpaced<T, Channels, 4>(srcRow, width, colOffsets, colFractions, rowBuffer);
 }
 
 // The group routine of the plane pass: four columns a step, a lane each.
@@ -106,11 +116,27 @@ inline void LagrangeHorizontalPassCh1Core(const T* srcRow, int32_t width, const 
                                           const float* colFractions, float* rowBuffer)
 {
     for (int32_t x = 0; x < width; x += 4) {
-        __m128 s0 = Load4(srcRow + colOffsets[x] - 1);
-        __m128 s1 = Load4(srcRow + colOffsets[x + 1] - 1);
-        __m128 s2 = Load4(srcRow + colOffsets[x + 2] - 1);
-        __m128 s3 = Load4(srcRow + colOffsets[x + 3] - 1);
-        _MM_TRANSPOSE4_PS(s0, s1, s2, s3);
+        __m128 s0, s1, s2, s3;
+        if constexpr (std::is_same_v<T, uint8_t>) {
+            // The four columns' tap bytes in one register, transposed by byte
+            // shuffles: the same exact values as four widenings and a transpose.
+            const uint64_t lo = LoadBits32(srcRow + colOffsets[x] - 1) |
+                                (uint64_t{LoadBits32(srcRow + colOffsets[x + 1] - 1)} << 32);
+            const uint64_t hi = LoadBits32(srcRow + colOffsets[x + 2] - 1) |
+                                (uint64_t{LoadBits32(srcRow + colOffsets[x + 3] - 1)} << 32);
+            const __m128i v = _mm_unpacklo_epi64(_mm_cvtsi64_si128(static_cast<long long>(lo)),
+                                                 _mm_cvtsi64_si128(static_cast<long long>(hi)));
+            s0 = _mm_cvtepi32_ps(_mm_shuffle_epi8(v, ByteLanes(0, 4, 8, 12)));
+            s1 = _mm_cvtepi32_ps(_mm_shuffle_epi8(v, ByteLanes(1, 5, 9, 13)));
+            s2 = _mm_cvtepi32_ps(_mm_shuffle_epi8(v, ByteLanes(2, 6, 10, 14)));
+            s3 = _mm_cvtepi32_ps(_mm_shuffle_epi8(v, ByteLanes(3, 7, 11, 15)));
+        } else {
+            s0 = Load4(srcRow + colOffsets[x] - 1);
+            s1 = Load4(srcRow + colOffsets[x + 1] - 1);
+            s2 = Load4(srcRow + colOffsets[x + 2] - 1);
+            s3 = Load4(srcRow + colOffsets[x + 3] - 1);
+            _MM_TRANSPOSE4_PS(s0, s1, s2, s3);
+        }
         const __m128 t = _mm_loadu_ps(colFractions + x);
         LagrangeGroupCoefficients k = LagrangeGroup(t);
         if constexpr (std::is_same_v<T, float>)
@@ -159,7 +185,17 @@ inline void LagrangeVerticalPassCore(T* dstRow, int32_t count, float rowFraction
 {
     const LagrangeGroupCoefficients k = LagrangeGroup(_mm_set1_ps(rowFraction));
     const bool aligned = (reinterpret_cast<uintptr_t>(dstRow) & 15) == 0;
-    for (int32_t i = 0; i < count; i += 4) {
+    int32_t i = 0;
+    if constexpr (std::is_same_v<T, uint8_t>) {
+        auto rounded = [&](int32_t e) {
+            const __m128 r = LagrangeDownGroup(k, _mm_load_ps(ring0 + e), _mm_load_ps(ring1 + e),
+                                               _mm_load_ps(ring2 + e), _mm_load_ps(ring3 + e));
+            return _mm_cvttps_epi32(_mm_add_ps(r, _mm_set1_ps(kLagrangeH)));
+        };
+        for (; i + 16 <= count; i += 16)
+            Narrow16(rounded(i), rounded(i + 4), rounded(i + 8), rounded(i + 12), dstRow + i);
+    }
+    for (; i < count; i += 4) {
         const __m128 r = LagrangeDownGroup(k, _mm_load_ps(ring0 + i), _mm_load_ps(ring1 + i), _mm_load_ps(ring2 + i),
                                            _mm_load_ps(ring3 + i));
         if constexpr (std::is_same_v<T, float>) {

@@ -15,25 +15,92 @@ inline __m128 Load2(const T* p)
 }
 
 // Packed pixels: a lane per channel, ((p0 + p1) + (p2 + p3)) + (p4 + p5).
-template <typename T, int Channels>
-inline void Lanczos3HorizontalPassPacked(const T* srcRow, int32_t spacing, const int32_t* colOffsets,
-                                         const float* colWeights, float* rowBuffer, int32_t width)
+// One build per pixel spacing, so that the exact three-sample read of the
+// last tap is chosen at compile time.
+template <typename T, int Channels, int32_t Spacing>
+inline void Lanczos3HorizontalPassPackedSpaced(const T* srcRow, const int32_t* colOffsets, const float* colWeights,
+                                               float* rowBuffer, int32_t width)
 {
+    constexpr int32_t spacing = Spacing;
     for (int32_t j = 0; j < width; ++j) {
         const T* c = srcRow + colOffsets[j];
         const float* w = colWeights + 6 * static_cast<ptrdiff_t>(j);
-        __m128 p[6];
-        for (int k = 0; k < 6; ++k) {
-            const T* q = c + (k - 2) * spacing;
-            const __m128 s = Channels == 3 && spacing == 3 && k == 5 ? Load3(q) : Load4(q);
-            p[k] = _mm_mul_ps(s, _mm_set1_ps(w[k]));
-        }
+        // Written out: as a loop over the taps the products went through memory.
+        const __m128 p[6] = {_mm_mul_ps(Load4(c - 2 * spacing), _mm_set1_ps(w[0])),
+                             _mm_mul_ps(Load4(c - spacing), _mm_set1_ps(w[1])),
+                             _mm_mul_ps(Load4(c), _mm_set1_ps(w[2])),
+                             _mm_mul_ps(Load4(c + spacing), _mm_set1_ps(w[3])),
+                             _mm_mul_ps(Load4(c + 2 * spacing), _mm_set1_ps(w[4])),
+                             _mm_mul_ps(LastTap<Channels == 3 && spacing == 3>(c + 3 * spacing), _mm_set1_ps(w[5]))};
         const __m128 r = _mm_add_ps(_mm_add_ps(_mm_add_ps(p[0], p[1]), _mm_add_ps(p[2], p[3])), _mm_add_ps(p[4], p[5]));
         if constexpr (Channels == 4)
             _mm_store_ps(rowBuffer + 4 * static_cast<ptrdiff_t>(j), r);
         else
             Store3(rowBuffer + 3 * static_cast<ptrdiff_t>(j), r);
     }
+}
+
+template <typename T, int Channels>
+inline void Lanczos3HorizontalPassPacked(const T* srcRow, int32_t spacing, const int32_t* colOffsets,
+                                         const float* colWeights, float* rowBuffer, int32_t width)
+{
+    if (Channels == 3 && spacing == 3)
+        Lanczos3HorizontalPassPackedSpaced<T, Channels, 3>(srcRow, colOffsets, colWeights, rowBuffer, width);
+    else
+        Lanczos3HorizontalPassPackedSpaced<T, Channels, 4>(srcRow, colOffsets, colWeights, rowBuffer, width);
+}
+
+// 8-bit plane, a column pair in one register: lanes 0, 1 belong to the first
+// column and 2, 3 to the second. The column taking X adds taps 4, 5 to taps
+// 0, 1 first and then taps 2, 3; the column taking Y the other way round, so
+// the per-lane sums (lo + first) + second give both orders at once, and each
+// column ends as the sum of its two lanes.
+template <bool FirstGetsX>
+inline __m128 Lanczos3PairU8(const uint8_t* srcRow, const int32_t* colOffsets, const float* w, int32_t j)
+{
+    const uint8_t* c0 = srcRow + colOffsets[j] - 2;
+    const uint8_t* c1 = srcRow + colOffsets[j + 1] - 2;
+    uint16_t e0, e1;
+    std::memcpy(&e0, c0 + 4, 2);
+    std::memcpy(&e1, c1 + 4, 2);
+    const uint64_t taps03 = LoadBits32(c0) | (uint64_t{LoadBits32(c1)} << 32);
+    // Bytes 0-3 and 4-7: taps 0-3 of the two columns; 8, 9 and 10, 11: their
+    // taps 4, 5.
+    const __m128i v = _mm_unpacklo_epi64(_mm_cvtsi64_si128(static_cast<long long>(taps03)),
+                                         _mm_cvtsi32_si128(static_cast<int>(e0 | (uint32_t{e1} << 16))));
+    // Weights of the pair: a = first 0-3, b = first 4, 5 and second 0, 1,
+    // c = second 2-5.
+    const __m128 a = _mm_loadu_ps(w), b = _mm_loadu_ps(w + 4), c = _mm_loadu_ps(w + 8);
+    const __m128 lo = _mm_mul_ps(_mm_cvtepi32_ps(_mm_shuffle_epi8(v, ByteLanes(0, 1, 4, 5))),
+                                 _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 2, 1, 0)));
+    // first column's taps 4, 5 with the second's 2, 3, and the converse
+    const __m128 t45t23 = _mm_mul_ps(_mm_cvtepi32_ps(_mm_shuffle_epi8(v, ByteLanes(8, 9, 6, 7))),
+                                     _mm_shuffle_ps(b, c, _MM_SHUFFLE(1, 0, 1, 0)));
+    const __m128 t23t45 = _mm_mul_ps(_mm_cvtepi32_ps(_mm_shuffle_epi8(v, ByteLanes(2, 3, 10, 11))),
+                                     _mm_shuffle_ps(a, c, _MM_SHUFFLE(3, 2, 3, 2)));
+    return FirstGetsX ? _mm_add_ps(_mm_add_ps(lo, t45t23), t23t45) : _mm_add_ps(_mm_add_ps(lo, t23t45), t45t23);
+}
+
+template <bool FirstGetsX>
+inline int32_t Lanczos3PairsU8(const uint8_t* srcRow, const int32_t* colOffsets, const float* colWeights,
+                               float* rowBuffer, int32_t width)
+{
+    int32_t j = 0;
+    for (; j + 4 <= width; j += 4) {
+        const __m128 p = Lanczos3PairU8<FirstGetsX>(srcRow, colOffsets, colWeights + 6 * static_cast<ptrdiff_t>(j), j);
+        const __m128 q =
+            Lanczos3PairU8<FirstGetsX>(srcRow, colOffsets, colWeights + 6 * static_cast<ptrdiff_t>(j + 2), j + 2);
+        _mm_storeu_ps(rowBuffer + j, _mm_add_ps(_mm_shuffle_ps(p, q, _MM_SHUFFLE(2, 0, 2, 0)),
+                                                _mm_shuffle_ps(p, q, _MM_SHUFFLE(3, 1, 3, 1))));
+    }
+    if (j + 2 <= width) {
+        const __m128 p = Lanczos3PairU8<FirstGetsX>(srcRow, colOffsets, colWeights + 6 * static_cast<ptrdiff_t>(j), j);
+        const __m128 sums =
+            _mm_add_ps(_mm_shuffle_ps(p, p, _MM_SHUFFLE(2, 0, 2, 0)), _mm_shuffle_ps(p, p, _MM_SHUFFLE(3, 1, 3, 1)));
+        _mm_storel_pi(reinterpret_cast<__m64*>(rowBuffer + j), sums);
+        j += 2;
+    }
+    return j;
 }
 
 // One plane. Per pair of columns: lo = taps 0, 1 and hi = taps 2, 3 of both
@@ -43,6 +110,23 @@ template <typename T>
 inline void Lanczos3HorizontalPassCh1(const T* srcRow, const int32_t* colOffsets, const float* colWeights,
                                       float* rowBuffer, int32_t width)
 {
+    if constexpr (std::is_same_v<T, uint8_t>) {
+        const bool firstGetsX = (reinterpret_cast<uintptr_t>(colWeights) & 15) == 0;
+        const int32_t j = firstGetsX ? Lanczos3PairsU8<true>(srcRow, colOffsets, colWeights, rowBuffer, width)
+                                     : Lanczos3PairsU8<false>(srcRow, colOffsets, colWeights, rowBuffer, width);
+        if (j < width) {
+            const uint8_t* c = srcRow + colOffsets[j] - 2;
+            const float* w = colWeights + 6 * static_cast<ptrdiff_t>(j);
+            uint16_t e;
+            std::memcpy(&e, c + 4, 2);
+            const __m128 a = _mm_mul_ps(Load4(c), _mm_loadu_ps(w));
+            const __m128 b = _mm_mul_ps(_mm_cvtepi32_ps(WidenU8(_mm_cvtsi32_si128(e))),
+                                        _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + 4))));
+            const __m128 x = _mm_add_ps(_mm_add_ps(a, b), _mm_movehl_ps(a, a));
+            rowBuffer[j] = _mm_cvtss_f32(_mm_add_ss(x, _mm_shuffle_ps(x, x, 0x55)));
+        }
+        return;
+    }
     auto taps = [&](int32_t j, __m128& a, __m128& b) {
         const T* c = srcRow + colOffsets[j] - 2;
         const float* w = colWeights + 6 * static_cast<ptrdiff_t>(j);
@@ -80,8 +164,12 @@ inline __m128 Lanczos3Down4(const __m128* w, const float* const* ring, int32_t i
     __m128 s = _mm_mul_ps(_mm_load_ps(ring[0] + i), w[0]);
     if constexpr (std::is_same_v<T, int16_t> || std::is_same_v<T, float>)
         s = _mm_add_ps(_mm_setzero_ps(), s);
-    for (int k = 1; k < 6; ++k)
-        s = _mm_add_ps(s, _mm_mul_ps(_mm_load_ps(ring[k] + i), w[k]));
+    // Written out: as a loop the compiler reloaded each row pointer and weight.
+    s = _mm_add_ps(s, _mm_mul_ps(_mm_load_ps(ring[1] + i), w[1]));
+    s = _mm_add_ps(s, _mm_mul_ps(_mm_load_ps(ring[2] + i), w[2]));
+    s = _mm_add_ps(s, _mm_mul_ps(_mm_load_ps(ring[3] + i), w[3]));
+    s = _mm_add_ps(s, _mm_mul_ps(_mm_load_ps(ring[4] + i), w[4]));
+    s = _mm_add_ps(s, _mm_mul_ps(_mm_load_ps(ring[5] + i), w[5]));
     return s;
 }
 
@@ -124,12 +212,20 @@ inline T Lanczos3Sample(float s)
 }
 
 template <typename T>
-inline void Lanczos3VerticalPass(T* dstRow, int32_t count, const float* rowWeights, const float* const* ring)
+inline void Lanczos3VerticalPass(T* dstRow, int32_t count, const float* rowWeights, const float* const* rows)
 {
+    // Local copies: the byte stores could otherwise alias the caller's array.
+    const float* const ring[6] = {rows[0], rows[1], rows[2], rows[3], rows[4], rows[5]};
     __m128 w[6];
     for (int k = 0; k < 6; ++k)
         w[k] = _mm_set1_ps(rowWeights[k]);
     int32_t i = 0;
+    if constexpr (std::is_same_v<T, uint8_t>) {
+        const __m128 half = _mm_set1_ps(kLanczos3Half);
+        auto rounded = [&](int32_t e) { return _mm_cvttps_epi32(_mm_add_ps(Lanczos3Down4<T>(w, ring, e), half)); };
+        for (; i + 16 <= count; i += 16)
+            Narrow16(rounded(i), rounded(i + 4), rounded(i + 8), rounded(i + 12), dstRow + i);
+    }
     for (; i + 4 <= count; i += 4)
         Lanczos3Store4(dstRow + i, Lanczos3Down4<T>(w, ring, i));
     for (; i < count; ++i)
@@ -137,8 +233,9 @@ inline void Lanczos3VerticalPass(T* dstRow, int32_t count, const float* rowWeigh
 }
 
 template <typename T>
-inline void Lanczos3VerticalPassCh3of4(T* dstRow, int32_t width, const float* rowWeights, const float* const* ring)
+inline void Lanczos3VerticalPassCh3of4(T* dstRow, int32_t width, const float* rowWeights, const float* const* rows)
 {
+    const float* const ring[6] = {rows[0], rows[1], rows[2], rows[3], rows[4], rows[5]};
     __m128 w[6];
     for (int k = 0; k < 6; ++k)
         w[k] = _mm_set1_ps(rowWeights[k]);
@@ -204,9 +301,11 @@ inline void Lanczos3ByFactorHorizontalPass(const T* srcRow, int32_t spacing, con
             rowBuffer[Channels * static_cast<ptrdiff_t>(j) + c] = v;
         }
     };
+    // The offsets are whole pixels (index x P), so the runs are found by
+    // comparing offsets with multiples of P rather than dividing each one.
     int32_t j = 0;
     auto run = [&](int32_t at, Class cls) {
-        while (j < width && index(j) == at)
+        while (j < width && colOffsets[j] == at * P)
             edge(j++, cls);
     };
     if (columnsLeft == 0) {
@@ -216,7 +315,21 @@ inline void Lanczos3ByFactorHorizontalPass(const T* srcRow, int32_t spacing, con
         run(0, LS);
     }
     const int32_t first = j;
-    while (j < width && index(j) < R - 3)
+    // The first column at or past the interior's end, eight offsets a
+    // compare where eight remain.
+    const int32_t interiorEnd = (R - 3) * P;
+    const __m128i end = _mm_set1_epi32(interiorEnd);
+    for (; j + 8 <= width; j += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colOffsets + j));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colOffsets + j + 4));
+        const int inside = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(a, end))) |
+                           (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(b, end))) << 4);
+        if (inside != 0xFF) {
+            j += std::countr_zero(static_cast<unsigned>(~inside));
+            break;
+        }
+    }
+    while (j < width && colOffsets[j] < interiorEnd)
         ++j;
     if (j > first)
         Lanczos3HorizontalPass<T, Channels>(srcRow, spacing, colOffsets + first, colWeights + 6 * static_cast<ptrdiff_t>(first),

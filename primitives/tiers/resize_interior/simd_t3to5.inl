@@ -55,6 +55,14 @@ inline __m128 Load4(const uint16_t* p) { return _mm_cvtepi32_ps(WidenU16(_mm_cvt
 inline __m128 Load4(const int16_t* p) { return _mm_cvtepi32_ps(WidenS16(_mm_cvtsi64_si128(static_cast<long long>(LoadBits64(p))))); }
 inline __m128 Load4(const float* p) { return _mm_loadu_ps(p); }
 
+// A byte shuffle mask that zero-extends bytes a, b, c, d of a register into
+// four 32-bit lanes.
+inline __m128i ByteLanes(int a, int b, int c, int d)
+{
+    return _mm_setr_epi8(static_cast<char>(a), -1, -1, -1, static_cast<char>(b), -1, -1, -1,
+                         static_cast<char>(c), -1, -1, -1, static_cast<char>(d), -1, -1, -1);
+}
+
 // Three samples, reading nothing past the third (a two- and a one-element
 // read); the fourth lane is zero.
 inline __m128 Load3(const uint8_t* p)
@@ -80,6 +88,17 @@ inline __m128 Load3(const float* p)
     return _mm_movelh_ps(lo, _mm_load_ss(p + 2));
 }
 
+// The last tap of a pixel run: exactly three samples when the pixels have
+// three elements, else four.
+template <bool Three, typename T>
+inline __m128 LastTap(const T* p)
+{
+    if constexpr (Three)
+        return Load3(p);
+    else
+        return Load4(p);
+}
+
 // Three lanes to memory at any alignment (8 + 4 bytes).
 inline void Store3(float* p, __m128 v)
 {
@@ -94,6 +113,12 @@ inline void Narrow4(__m128i v, uint8_t* out)
     const __m128i w = _mm_packs_epi32(v, v);
     const int b = _mm_cvtsi128_si32(_mm_packus_epi16(w, w));
     std::memcpy(out, &b, 4);
+}
+// Sixteen lanes at once, each as Narrow4 gives it: one store in place of four.
+inline void Narrow16(__m128i a, __m128i b, __m128i c, __m128i d, uint8_t* out)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                     _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d)));
 }
 inline void Narrow4(__m128i v, int16_t* out)
 {

@@ -193,37 +193,41 @@ float OrderY(const float* p) { return ((p[0] + p[2]) + p[4]) + ((p[1] + p[3]) + 
 
 TEST(InteriorKernelRoundingT3to5, Lanczos3PlaneOrderFollowsWeightAlignment)
 {
-    constexpr int32_t kWidth = 5, kSrcW = 16;
+    // Widths that end on a whole group of four columns, a lone pair, a pair
+    // and an unpaired column, or an unpaired column alone.
+    constexpr int32_t kMaxWidth = 9, kSrcW = 24;
     std::mt19937 rng(7);
     std::vector<uint8_t> src(static_cast<size_t>(6 * kSrcW));
     for (auto& v : src)
         v = static_cast<uint8_t>(rng());
-    alignas(16) float table[6 * kWidth + 2];
+    alignas(16) float table[6 * kMaxWidth + 2];
     for (auto& w : table)
         w = std::uniform_real_distribution<float>(-0.3f, 0.9f)(rng);
     const int32_t rowOffsets[1] = {2 * kSrcW};
-    const int32_t colOffsets[kWidth] = {2, 4, 6, 8, 10};
+    const int32_t colOffsets[kMaxWidth] = {2, 4, 6, 8, 10, 11, 13, 16, 18};
     const float rowWeights[6] = {0, 0, 1, 0, 0, 0};
     int differentOrders = 0;
-    for (int shift : {0, 2}) {  // weights on a 16-byte boundary, then 8 bytes past one
-        const float* colWeights = table + shift;
-        for (const ResizeKernelTable* t : kTiers) {
-            alignas(16) float b[6][8];
-            uint8_t out[kWidth];
-            t->lanczos3Plane[0](src.data(), out, kSrcW, kWidth, kWidth, 1, rowOffsets, colOffsets, rowWeights,
-                                colWeights, b[0], b[1], b[2], b[3], b[4], b[5]);
-            for (int32_t j = 0; j < kWidth; ++j) {
-                float p[6];
-                for (int k = 0; k < 6; ++k)
-                    p[k] = static_cast<float>(src[static_cast<size_t>(2 * kSrcW + colOffsets[j] - 2 + k)]) *
-                           colWeights[6 * j + k];
-                const bool aligned = (reinterpret_cast<uintptr_t>(colWeights + 6 * j) & 15) == 0;
-                const bool x = j == kWidth - 1 || aligned;
-                EXPECT_EQ(b[3][j], x ? OrderX(p) : OrderY(p)) << "column " << j << " shift " << shift;
-                differentOrders += OrderX(p) != OrderY(p);
+    for (int32_t width : {1, 2, 3, 4, 5, 6, 7, 8, 9})
+        for (int shift : {0, 2}) {  // weights on a 16-byte boundary, then 8 bytes past one
+            const float* colWeights = table + shift;
+            for (const ResizeKernelTable* t : kTiers) {
+                alignas(16) float b[6][kMaxWidth + 3];
+                uint8_t out[kMaxWidth];
+                t->lanczos3Plane[0](src.data(), out, kSrcW, width, width, 1, rowOffsets, colOffsets, rowWeights,
+                                    colWeights, b[0], b[1], b[2], b[3], b[4], b[5]);
+                for (int32_t j = 0; j < width; ++j) {
+                    float p[6];
+                    for (int k = 0; k < 6; ++k)
+                        p[k] = static_cast<float>(src[static_cast<size_t>(2 * kSrcW + colOffsets[j] - 2 + k)]) *
+                               colWeights[6 * j + k];
+                    const bool aligned = (reinterpret_cast<uintptr_t>(colWeights + 6 * j) & 15) == 0;
+                    const bool x = (width % 2 == 1 && j == width - 1) || aligned;
+                    EXPECT_EQ(b[3][j], x ? OrderX(p) : OrderY(p))
+                        << "width " << width << " column " << j << " shift " << shift;
+                    differentOrders += OrderX(p) != OrderY(p);
+                }
             }
         }
-    }
     EXPECT_GT(differentOrders, 0) << "the samples never tell the orders apart";
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <random>
+#include <type_traits>
 #include <vector>
 
 #include "primitives/tiers/resize/resize_with_shift_tiers.h"
@@ -190,4 +191,117 @@ TEST(ResizeWithShiftTier1Border, IntegerStoresOfTheSum)
     EXPECT_EQ(run16(-1, 0.6f), -1);
     EXPECT_EQ(run16(30000, 1.5f), 32767);
     EXPECT_EQ(run16(-30000, 1.5f), -32768);
+}
+
+namespace {
+
+// The one-plane strips filter four neighbouring pixels at a time (columns of
+// a top or bottom row, rows of a left or right strip) and the rest one by
+// one. Each pixel's result depends on its own entries of the tables only, so
+// a call over the whole strip must give every pixel what a call on that pixel
+// alone gives.
+template <typename T>
+struct PlaneStrips {
+    static constexpr int32_t kSrcW = 20, kSrcH = 16;
+    std::vector<T> src = std::vector<T>(static_cast<size_t>(kSrcW) * kSrcH);
+    std::vector<float> rowWeights, colWeights;
+    std::vector<int32_t> rowOffsets, colOffsets;
+
+    PlaneStrips(int taps, int32_t width, int32_t height, uint32_t seed)
+    {
+        std::mt19937 rng(seed);
+        for (T& v : src) {
+            if constexpr (std::is_same_v<T, float>)
+                v = std::uniform_real_distribution<float>(-3.0f, 300.0f)(rng);
+            else
+                v = static_cast<T>(rng());
+        }
+        rowWeights = RandomWeights(taps * height, seed + 1);
+        colWeights = RandomWeights(taps * width, seed + 2);
+        // Rows and columns whose taps lie inside the source wherever the
+        // strip takes them as they are.
+        for (int32_t y = 0; y < height; ++y)
+            rowOffsets.push_back(static_cast<int32_t>(3 + rng() % (kSrcH - 7)) * kSrcW);
+        for (int32_t x = 0; x < width; ++x)
+            colOffsets.push_back(static_cast<int32_t>(3 + rng() % (kSrcW - 7)));
+    }
+};
+
+// counts: outer, mid and full, each as top, bottom, left, right (the cubic
+// kernels take no mid counts).
+template <typename T>
+void RunPlaneStrips(bool lanczos, const PlaneStrips<T>& s, T* dst, int32_t dstStep, int32_t width, int32_t height,
+                    int32_t row, int32_t col, const int32_t* c)
+{
+    const int taps = lanczos ? 6 : 4;
+    const int32_t* ro = s.rowOffsets.data() + row;
+    const int32_t* co = s.colOffsets.data() + col;
+    const float* rw = s.rowWeights.data() + taps * row;
+    const float* cw = s.colWeights.data() + taps * col;
+    const int32_t W = s.kSrcW, H = s.kSrcH;
+    if constexpr (std::is_same_v<T, float>) {
+        if (lanczos)
+            ResizeBorderLanczos3PlaneF32_T1(s.src.data(), dst, W, dstStep, W, H, width, height, ro, co, cw, rw, c[0],
+                                            c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], c[9], c[10], c[11]);
+        else
+            ResizeBorderCubicPlaneF32_T1(s.src.data(), dst, W, dstStep, W, H, width, height, ro, co, rw, cw, c[0],
+                                         c[1], c[2], c[3], c[8], c[9], c[10], c[11]);
+    } else {
+        if (lanczos)
+            ResizeBorderLanczos3PlaneU8_T1(s.src.data(), dst, W, dstStep, W, H, width, height, ro, co, cw, rw, c[0],
+                                           c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], c[9], c[10], c[11]);
+        else
+            ResizeBorderCubicPlaneU8_T1(s.src.data(), dst, W, dstStep, W, H, width, height, ro, co, rw, cw, c[0],
+                                        c[1], c[2], c[3], c[8], c[9], c[10], c[11]);
+    }
+}
+
+template <typename T>
+void CheckPlaneStripsPixelByPixel()
+{
+    for (bool lanczos : {false, true})
+        for (int32_t extent : {1, 4, 7, 9, 13}) {
+            // Top and bottom strips over `extent` columns: the top takes 3
+            // rows, the bottom 3; no left or right strip.
+            {
+                const int32_t width = extent, height = 6;
+                const int32_t counts[12] = {1, 1, 0, 0, 2, 2, 0, 0, 3, 3, 0, 0};
+                const PlaneStrips<T> s(lanczos ? 6 : 4, width, height, 31u + static_cast<uint32_t>(extent));
+                std::vector<T> whole(static_cast<size_t>(width) * height, T(7));
+                RunPlaneStrips(lanczos, s, whole.data(), width, width, height, 0, 0, counts);
+                for (int32_t x = 0; x < width; ++x) {
+                    std::vector<T> one(height, T(7));
+                    RunPlaneStrips(lanczos, s, one.data(), 1, 1, height, 0, x, counts);
+                    for (int32_t y = 0; y < height; ++y)
+                        ASSERT_EQ(whole[static_cast<size_t>(y) * width + x], one[y])
+                            << (lanczos ? "Lanczos-3" : "cubic") << " top/bottom, width " << width << " pixel " << x
+                            << ", " << y;
+                }
+            }
+            // Left and right strips over `extent` rows: 3 columns each side,
+            // two inner columns left alone; no top or bottom strip.
+            {
+                const int32_t width = 8, height = extent;
+                const int32_t counts[12] = {0, 0, 1, 1, 0, 0, 2, 2, 0, 0, 3, 3};
+                const PlaneStrips<T> s(lanczos ? 6 : 4, width, height, 57u + static_cast<uint32_t>(extent));
+                std::vector<T> whole(static_cast<size_t>(width) * height, T(7));
+                RunPlaneStrips(lanczos, s, whole.data(), width, width, height, 0, 0, counts);
+                for (int32_t y = 0; y < height; ++y) {
+                    std::vector<T> one(width, T(7));
+                    RunPlaneStrips(lanczos, s, one.data(), width, width, 1, y, 0, counts);
+                    for (int32_t x = 0; x < width; ++x)
+                        ASSERT_EQ(whole[static_cast<size_t>(y) * width + x], one[x])
+                            << (lanczos ? "Lanczos-3" : "cubic") << " left/right, height " << height << " pixel " << x
+                            << ", " << y;
+                }
+            }
+        }
+}
+
+} // namespace
+
+TEST(ResizeWithShiftTier1Border, PlaneStripsGiveEveryPixelItsOwnSum)
+{
+    CheckPlaneStripsPixelByPixel<float>();
+    CheckPlaneStripsPixelByPixel<uint8_t>();
 }
