@@ -82,9 +82,9 @@ void LibyuvScale(const PixelSize& s, const DstSize& d, libyuv::FilterMode filter
         libyuv::RGBScale(src, kSrcW * 3, kSrcW, kSrcH, dst, d.width * 3, d.width, d.height, filter);
 }
 
-std::string RegisterSwscale(const PixelSize& s, const DstSize& d, const Mode& m)
+SwscaleRunNames RegisterSwscale(const PixelSize& s, const DstSize& d, const Mode& m)
 {
-    return RegisterSwscaleRun(std::string("libswscale/RBF_") + (m.swsFlags == SWS_LANCZOS ? "lanczos" : "bicubic") +
+    return RegisterSwscaleRuns(std::string("libswscale/RBF_") + (m.swsFlags == SWS_LANCZOS ? "lanczos" : "bicubic") +
                                   "_" + s.name + d.suffix,
                               {kSrcW, kSrcH, d.width, d.height, s.format, s.bytes, m.swsFlags, P});
 }
@@ -93,7 +93,7 @@ void RegisterSize(const PixelSize& s, const DstSize& d)
 {
     const ImageRect roi{0, 0, kSrcW, kSrcH};
     LibyuvRunNames yuv[3];
-    std::string sws[2];
+    SwscaleRunNames sws[2];
     const std::string yuvName = std::string(s.bytes == 1 ? "ScalePlane" : s.bytes == 4 ? "ARGBScale" : "RGBScale");
     const libyuv::FilterMode filters[3] = {libyuv::kFilterNone, libyuv::kFilterBilinear, libyuv::kFilterBox};
     const char* filterNames[3] = {"_none_rbf", "_bilinear_rbf", "_box_rbf"};
@@ -128,7 +128,7 @@ void RegisterSize(const PixelSize& s, const DstSize& d)
                                             : m.filter == libyuv::kFilterBilinear ? 1
                                                                                   : 2]);
             else if (m.theirs == Theirs::Swscale)
-                RegisterComparison(name, sws[m.swsFlags == SWS_LANCZOS ? 1 : 0]);
+                CompareWithSwscale(name, sws[m.swsFlags == SWS_LANCZOS ? 1 : 0]);
         }
 }
 

@@ -224,9 +224,9 @@ std::string RegisterLibyuv(const Layout& l, libyuv::FilterMode filter, bool rest
     return name;
 }
 
-std::string RegisterSwscale(const Layout& l, int flags, const char* filterName)
+SwscaleRunNames RegisterSwscale(const Layout& l, int flags, const char* filterName)
 {
-    return RegisterSwscaleRun(std::string("libswscale/") + filterName + "_" + l.name,
+    return RegisterSwscaleRuns(std::string("libswscale/") + filterName + "_" + l.name,
                               {kSrcW, kSrcH, kDstW, kDstH, l.format, l.plane ? 1 : l.channels, flags, P});
 }
 
@@ -243,8 +243,8 @@ const bool kRegistered = [] {
             yuvRestricted[filter] = RegisterLibyuv(l, mode, true);
             yuvFull[filter] = RegisterLibyuv(l, mode, false);
         }
-        const std::string bicubic = RegisterSwscale(l, SWS_BICUBIC, "bicubic");
-        const std::string lanczos = RegisterSwscale(l, SWS_LANCZOS, "lanczos");
+        const SwscaleRunNames bicubic = RegisterSwscale(l, SWS_BICUBIC, "bicubic");
+        const SwscaleRunNames lanczos = RegisterSwscale(l, SWS_LANCZOS, "lanczos");
         for (const FamilyInfo& f : kFamilies)
             for (int tier = 0; tier < kProcessorTierCount; ++tier) {
                 const std::string name = std::string("Ours/ResizeInterior_") + f.name + "_" + l.name + "/T" +
@@ -267,8 +267,8 @@ const bool kRegistered = [] {
                     break;
                 }
                 case Family::Cubic:
-                case Family::CubicByFactor: RegisterComparison(name, bicubic); break;
-                default: RegisterComparison(name, lanczos); break;
+                case Family::CubicByFactor: CompareWithSwscale(name, bicubic); break;
+                default: CompareWithSwscale(name, lanczos); break;
                 }
             }
     }

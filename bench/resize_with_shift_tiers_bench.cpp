@@ -86,9 +86,9 @@ void LibyuvScale(const PixelSize& s, const DstSize& d, libyuv::FilterMode filter
         libyuv::RGBScale(src, kSrcW * 3, kSrcW, kSrcH, dst, d.width * 3, d.width, d.height, filter);
 }
 
-std::string RegisterSwscale(const PixelSize& s, const DstSize& d, const Mode& m)
+SwscaleRunNames RegisterSwscale(const PixelSize& s, const DstSize& d, const Mode& m)
 {
-    return RegisterSwscaleRun(std::string("libswscale/RWS_") + (m.swsFlags == SWS_LANCZOS ? "lanczos" : "bicubic") +
+    return RegisterSwscaleRuns(std::string("libswscale/RWS_") + (m.swsFlags == SWS_LANCZOS ? "lanczos" : "bicubic") +
                                   "_" + s.name + d.suffix,
                               {kSrcW, kSrcH, d.width, d.height, s.format, s.bytes, m.swsFlags, P});
 }
@@ -98,7 +98,7 @@ void RegisterSize(const PixelSize& s, const DstSize& d)
     const ImageRect roi{0, 0, kSrcW, kSrcH};
     const ImageRect rect{0, 0, d.width, d.height};
     LibyuvRunNames yuv[3];
-    std::string sws[2];
+    SwscaleRunNames sws[2];
     const std::string yuvName = std::string(s.bytes == 1 ? "ScalePlane" : s.bytes == 4 ? "ARGBScale" : "RGBScale");
     const libyuv::FilterMode filters[3] = {libyuv::kFilterNone, libyuv::kFilterBilinear, libyuv::kFilterBox};
     const char* filterNames[3] = {"_none_rws", "_bilinear_rws", "_box_rws"};
@@ -136,7 +136,7 @@ void RegisterSize(const PixelSize& s, const DstSize& d)
                                             : m.filter == libyuv::kFilterBilinear ? 1
                                                                                   : 2]);
             else if (m.theirs == Theirs::Swscale)
-                RegisterComparison(name, sws[m.swsFlags == SWS_LANCZOS ? 1 : 0]);
+                CompareWithSwscale(name, sws[m.swsFlags == SWS_LANCZOS ? 1 : 0]);
         }
 }
 
