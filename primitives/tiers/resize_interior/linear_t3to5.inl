@@ -107,6 +107,26 @@ inline void LinearHorizontalPassCh1(const T* srcRow, int32_t width, const int32_
     using K = LinearInt<T>;
     const uint16_t* w = static_cast<const uint16_t*>(colWeights);
     int32_t x = 0;
+    if constexpr (std::is_same_v<T, uint8_t>) {
+        // Each column's two bytes by one 16-bit load, four columns to a
+        // 64-bit word; widening the bytes then gives the (left, right) pairs.
+        auto taps = [&](int32_t i) {
+            uint16_t v;
+            std::memcpy(&v, srcRow + colOffsets[i], 2);
+            return uint64_t{v};
+        };
+        const __m128i zero = _mm_setzero_si128();
+        for (; x + 8 <= width; x += 8) {
+            const uint64_t lo = taps(x) | taps(x + 1) << 16 | taps(x + 2) << 32 | taps(x + 3) << 48;
+            const uint64_t hi = taps(x + 4) | taps(x + 5) << 16 | taps(x + 6) << 32 | taps(x + 7) << 48;
+            const __m128i v = _mm_set_epi64x(static_cast<long long>(hi), static_cast<long long>(lo));
+            const __m128i w0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 2 * x));
+            const __m128i w1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 2 * x + 8));
+            _mm_store_si128(reinterpret_cast<__m128i*>(rowBuffer + x),
+                            _mm_packs_epi32(K::Across(_mm_madd_epi16(_mm_unpacklo_epi8(v, zero), w0)),
+                                            K::Across(_mm_madd_epi16(_mm_unpackhi_epi8(v, zero), w1))));
+        }
+    }
     for (; x + 8 <= width; x += 8) {
         const __m128i lo = _mm_setr_epi32(TapPair(srcRow + colOffsets[x]), TapPair(srcRow + colOffsets[x + 1]),
                                           TapPair(srcRow + colOffsets[x + 2]), TapPair(srcRow + colOffsets[x + 3]));
