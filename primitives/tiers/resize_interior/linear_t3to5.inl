@@ -107,6 +107,26 @@ inline void LinearHorizontalPassCh1(const T* srcRow, int32_t width, const int32_
     using K = LinearInt<T>;
     const uint16_t* w = static_cast<const uint16_t*>(colWeights);
     int32_t x = 0;
+    if constexpr (std::is_same_v<T, uint8_t>) {
+        // Each column's two bytes by one 16-bit load, four columns to a
+        // 64-bit word; widening the bytes then gives the (left, right) pairs.
+        auto taps = [&](int32_t i) {
+            uint16_t v;
+            std::memcpy(&v, srcRow + colOffsets[i], 2);
+            return uint64_t{v};
+        };
+        const __m128i zero = _mm_setzero_si128();
+        for (; x + 8 <= width; x += 8) {
+            const uint64_t lo = taps(x) | taps(x + 1) << 16 | taps(x + 2) << 32 | taps(x + 3) << 48;
+            const uint64_t hi = taps(x + 4) | taps(x + 5) << 16 | taps(x + 6) << 32 | taps(x + 7) << 48;
+            const __m128i v = _mm_set_epi64x(static_cast<long long>(hi), static_cast<long long>(lo));
+            const __m128i w0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 2 * x));
+            const __m128i w1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 2 * x + 8));
+            _mm_store_si128(reinterpret_cast<__m128i*>(rowBuffer + x),
+                            _mm_packs_epi32(K::Across(_mm_madd_epi16(_mm_unpacklo_epi8(v, zero), w0)),
+                                            K::Across(_mm_madd_epi16(_mm_unpackhi_epi8(v, zero), w1))));
+        }
+    }
     for (; x + 8 <= width; x += 8) {
         const __m128i lo = _mm_setr_epi32(TapPair(srcRow + colOffsets[x]), TapPair(srcRow + colOffsets[x + 1]),
                                           TapPair(srcRow + colOffsets[x + 2]), TapPair(srcRow + colOffsets[x + 3]));
@@ -362,43 +382,77 @@ inline void LinearRing(int32_t srcStep, int32_t height, const int32_t* rowOffset
     }
 }
 
-// The 2:1 downscale of an 8-bit plane with every weight one half: the
-// horizontal pass gives 32 (a + b) exactly and the vertical pass
-// (2^18 S + 2^19) >> 20 of the four bytes' sum S, which is (S + 2) >> 2.
-// True when every column reads every second byte, every row the next pair
-// of rows, and every weight is 8192; then the rows are written as such
-// means, pairs of bytes added by byte multiply-adds and the rounding shift
-// a rounding multiply.
+// The 2:1 downscale of 8-bit pixels of `Channels` bytes (1, 3 or 4) with
+// every weight one half: the horizontal pass gives 32 (a + b) exactly and the
+// vertical pass (2^18 S + 2^19) >> 20 of the four bytes' sum S, which is
+// (S + 2) >> 2. True when every column reads every second pixel, every row
+// the next pair of rows, and every weight is 8192; then the rows are written
+// as such means, each channel's pair of bytes gathered by a shuffle and
+// added by byte multiply-adds, the rounding shift a rounding multiply.
+template <int Channels>
 inline bool LinearHalvesU8(const uint8_t* src, uint8_t* dst, int32_t srcStep, int32_t dstStep, int32_t width,
                            int32_t height, const int32_t* rowOffsets, const int32_t* colOffsets,
                            const uint16_t* rowWeights, const void* colWeights)
 {
     const uint16_t* cw = static_cast<const uint16_t*>(colWeights);
     for (int32_t x = 0; x < width; ++x)
-        if (colOffsets[x] != colOffsets[0] + 2 * x || cw[2 * x] != 8192 || cw[2 * x + 1] != 8192)
+        if (colOffsets[x] != colOffsets[0] + 2 * Channels * x || cw[2 * x] != 8192 || cw[2 * x + 1] != 8192)
             return false;
     for (int32_t y = 0; y < height; ++y)
         if (rowWeights[y] != 8192 ||
             static_cast<int64_t>(rowOffsets[y]) != rowOffsets[0] + 2 * static_cast<int64_t>(y) * srcStep)
             return false;
     const __m128i ones = _mm_set1_epi8(1), quarter = _mm_set1_epi16(8192);
+    auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    // Sums of the pairs of 16 source bytes of one row and the row below.
+    auto sums = [&](const uint8_t* p, int32_t step, __m128i order) {
+        return _mm_add_epi16(_mm_maddubs_epi16(_mm_shuffle_epi8(load(p), order), ones),
+                             _mm_maddubs_epi16(_mm_shuffle_epi8(load(p + step), order), ones));
+    };
+    const int32_t count = Channels * width;  // bytes of a destination row
     for (int32_t y = 0; y < height; ++y) {
         const uint8_t* upper = src + rowOffsets[y] + colOffsets[0];
         const uint8_t* lower = upper + srcStep;
         uint8_t* out = dst + static_cast<ptrdiff_t>(y) * dstStep;
-        int32_t x = 0;
-        for (; x + 16 <= width; x += 16) {
-            const __m128i a = _mm_add_epi16(
-                _mm_maddubs_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + 2 * x)), ones),
-                _mm_maddubs_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + 2 * x)), ones));
-            const __m128i b = _mm_add_epi16(
-                _mm_maddubs_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + 2 * x + 16)), ones),
-                _mm_maddubs_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + 2 * x + 16)), ones));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
-                             _mm_packus_epi16(_mm_mulhrs_epi16(a, quarter), _mm_mulhrs_epi16(b, quarter)));
+        int32_t i = 0;
+        if constexpr (Channels == 1) {
+            for (; i + 16 <= count; i += 16) {
+                const __m128i a = _mm_add_epi16(_mm_maddubs_epi16(load(upper + 2 * i), ones),
+                                                _mm_maddubs_epi16(load(lower + 2 * i), ones));
+                const __m128i b = _mm_add_epi16(_mm_maddubs_epi16(load(upper + 2 * i + 16), ones),
+                                                _mm_maddubs_epi16(load(lower + 2 * i + 16), ones));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                                 _mm_packus_epi16(_mm_mulhrs_epi16(a, quarter), _mm_mulhrs_epi16(b, quarter)));
+            }
+        } else if constexpr (Channels == 4) {
+            // Two source pixels give one: channel c of both side by side.
+            const __m128i order = _mm_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+            for (; i + 16 <= count; i += 16) {
+                const __m128i a = sums(upper + 2 * i, srcStep, order);
+                const __m128i b = sums(upper + 2 * i + 16, srcStep, order);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                                 _mm_packus_epi16(_mm_mulhrs_epi16(a, quarter), _mm_mulhrs_epi16(b, quarter)));
+            }
+        } else {
+            // Twelve bytes (four pixels) a step from 24 source bytes, read as
+            // bytes 0 .. 15 and 8 .. 23; the unused lanes shuffle in zeros.
+            // The store of 16 bytes writes four that the next step rewrites,
+            // so the steps stop 16 bytes before the row's end.
+            const __m128i first = _mm_setr_epi8(0, 3, 1, 4, 2, 5, 6, 9, 7, 10, 8, 11, -1, -1, -1, -1);
+            const __m128i second = _mm_setr_epi8(4, 7, 5, 8, 6, 9, 10, 13, 11, 14, 12, 15, -1, -1, -1, -1);
+            const __m128i tight = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1);
+            for (; i + 16 <= count; i += 12) {
+                const __m128i a = sums(upper + 2 * i, srcStep, first);
+                const __m128i b = sums(upper + 2 * i + 8, srcStep, second);
+                const __m128i bytes = _mm_packus_epi16(_mm_mulhrs_epi16(a, quarter), _mm_mulhrs_epi16(b, quarter));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_shuffle_epi8(bytes, tight));
+            }
         }
-        for (; x < width; ++x)
-            out[x] = static_cast<uint8_t>((upper[2 * x] + upper[2 * x + 1] + lower[2 * x] + lower[2 * x + 1] + 2) >> 2);
+        for (; i < count; ++i) {
+            const int32_t e = 2 * (i - i % Channels) + i % Channels;  // the left byte of the pair
+            out[i] = static_cast<uint8_t>(
+                (upper[e] + upper[e + Channels] + lower[e] + lower[e + Channels] + 2) >> 2);
+        }
     }
     return true;
 }
@@ -415,7 +469,13 @@ inline void LinearRowsInt(const void* src, void* dst, int32_t srcStep, int32_t d
     const uint16_t* rw = static_cast<const uint16_t*>(rowWeights);
     bool everySecond = false;
     if constexpr (std::is_same_v<T, uint8_t>) {
-        if (plane && LinearHalvesU8(s, d, srcStep, dstStep, width, height, rowOffsets, colOffsets, rw, colWeights))
+        if (plane && LinearHalvesU8<1>(s, d, srcStep, dstStep, width, height, rowOffsets, colOffsets, rw, colWeights))
+            return;
+        if (!plane && pixelStride == channels && channels == 4 &&
+            LinearHalvesU8<4>(s, d, srcStep, dstStep, width, height, rowOffsets, colOffsets, rw, colWeights))
+            return;
+        if (!plane && pixelStride == channels && channels == 3 &&
+            LinearHalvesU8<3>(s, d, srcStep, dstStep, width, height, rowOffsets, colOffsets, rw, colWeights))
             return;
         everySecond = plane && width >= 16 && EverySecondColumn(colOffsets, width);
     }

@@ -27,6 +27,13 @@ const std::vector<ResizeSetup>& Setups()
         {"nearest", InterpolationNearest, 2.0, 1.5, 0.25, -0.3, 0},
         {"linear", InterpolationLinear, 2.0, 1.5, 0.25, -0.3, 0},
         {"linear_down", InterpolationLinear, 0.6, 0.45, 1.3, 0.7, 0},
+        // 2:1 with every weight one half, from the first pixel and from one
+        // pixel (x) and two rows (y) on, and 2:1 nearest: the shortcuts of
+        // those rows give the general rows' bytes.
+        {"linear_half", InterpolationLinear, 0.5, 0.5, 0.0, 0.0, 0},
+        {"linear_half_shifted", InterpolationLinear, 0.5, 0.5, -0.5, -1.0, 0},
+        {"nearest_half", InterpolationNearest, 0.5, 0.5, 0.0, 0.0, 0},
+        {"nearest_half_shifted", InterpolationNearest, 0.5, 0.5, -0.5, -1.0, 0},
         {"linear_blend", InterpolationLinear | blend, 1.3, 1.7, 2.4, 1.6, 1},
         {"nearest_fade", InterpolationNearest | fade, 0.7, 1.3, 0.6, 0.35, 1},
         {"lagrange_fade", InterpolationCubicLagrange | fade, 1.3, 1.7, 2.4, 1.6, 1},
