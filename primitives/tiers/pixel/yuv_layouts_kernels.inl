@@ -3,9 +3,9 @@
 // set. Whole 16-byte vectors are moved by byte interleaving (packing) or by
 // masks, shifts and packs (splitting; tiers 3 to 5 reorder within groups by
 // byte shuffles); the pixel pairs a row leaves go one at
-// a time. The bytes are those of the reference; large pictures that meet a
-// family's alignment rule are written with streaming stores, which never
-// change them. Every helper has internal linkage inside the build's namespace.
+// a time. The bytes are those of the reference; pictures past the caches
+// that meet a family's alignment rule are written with streaming stores,
+// which never change them. Every helper has internal linkage inside the build's namespace.
 #include <emmintrin.h>
 #if ZT_PIXEL_TIER >= 3
 #include <tmmintrin.h>
@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "primitives/dispatch/primitive_memory.h"
 #include "primitives/tiers/image/row_block_helpers.h"
 #include "primitives/tiers/pixel/pixel_tiers.h"
 #include "primitives/tiers/pixel/tier_names.h"
@@ -37,9 +38,16 @@ bool PlanesNull(const uint8_t* const* planes, const int32_t* steps) {
   return !planes || !steps || !planes[0] || !planes[1] || !planes[2];
 }
 
-// The streaming rule: a step sum times the height, wrapped to signed 32 bits, above 512 KiB.
+// The streaming rule: a step sum times the height, wrapped to signed 32 bits,
+// above 512 KiB and at least the largest cache the processor describes. A
+// picture that fits in the cache is read back from it by the next stage
+// faster than from memory, so streaming it only costs; an unknown cache size
+// keeps the stores ordinary.
 bool LargePicture(uint32_t stepSum, int32_t height) {
-  return static_cast<int32_t>(stepSum * static_cast<uint32_t>(height)) > 0x80000;
+  const int32_t traffic = static_cast<int32_t>(stepSum * static_cast<uint32_t>(height));
+  if (traffic <= 0x80000) return false;
+  uint32_t cache = 0;
+  return GetLargestCacheSize(&cache) == StatusOk && int64_t{traffic} >= int64_t{cache};
 }
 
 __m128i Load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
