@@ -241,6 +241,19 @@ template <int Bpp, bool Aligned>
 #endif
 }
 
+// Sixteen pixels of one row: their luma as bytes, and the pair sums of B and
+// G of pixels 0 to 7 and 8 to 15 (bgSum of Split8) and of R of all eight pairs.
+template <int Bpp>
+[[gnu::always_inline]] inline __m128i LumaRow16(const uint8_t* s, __m128i& bg0, __m128i& bg1, __m128i& r) {
+  const Split8 a = Load8Split<Bpp, false>(s);
+  const __m128i first = Luma(a);
+  const Split8 b = Load8Split<Bpp, false>(s + 8 * Bpp);
+  bg0 = a.bgSum;
+  bg1 = b.bgSum;
+  r = _mm_unpacklo_epi64(a.rSum, b.rSum);
+  return _mm_packus_epi16(first, Luma(b));
+}
+
 template <int Bpp, bool Uyvy, bool Aligned>
 void RgbToPacked(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
   const ScalarAddends& c = Uyvy ? kUyvyAddends : kYuy2Addends;
@@ -360,15 +373,19 @@ void RgbToPlanar420(const uint8_t* src, int32_t srcStep, uint8_t* const* planes,
     uint8_t* uRow = RowAt(planes[1], steps[1], row / 2);
     uint8_t* vRow = RowAt(planes[2], steps[2], row / 2);
     int32_t x = 0;
+    // One row's sixteen pixels at a time, its luma stored at once: only the
+    // pair sums stay live into the other row, so nothing spills to memory.
     for (; x + 16 <= width; x += 16) {
-      const Split8 top = Load8Split<Bpp, false>(s0 + x * Bpp), bottom = Load8Split<Bpp, false>(s1 + x * Bpp);
-      const Split8 top2 = Load8Split<Bpp, false>(s0 + (x + 8) * Bpp);
-      const Split8 bottom2 = Load8Split<Bpp, false>(s1 + (x + 8) * Bpp);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(y0 + x), _mm_packus_epi16(Luma(top), Luma(top2)));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(y1 + x), _mm_packus_epi16(Luma(bottom), Luma(bottom2)));
-      StoreChromaOfSums(uRow + x / 2, vRow + x / 2, _mm_add_epi16(top.bgSum, bottom.bgSum),
-                        _mm_add_epi16(top.rSum, bottom.rSum), _mm_add_epi16(top2.bgSum, bottom2.bgSum),
-                        _mm_add_epi16(top2.rSum, bottom2.rSum), addend, 7);
+      __m128i tb0, tb1, tr, bb0, bb1, br;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(y0 + x), LumaRow16<Bpp>(s0 + x * Bpp, tb0, tb1, tr));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(y1 + x), LumaRow16<Bpp>(s1 + x * Bpp, bb0, bb1, br));
+      const __m128i bg0 = _mm_add_epi16(tb0, bb0), bg1 = _mm_add_epi16(tb1, bb1);
+      __m128i u, v;
+      Chroma8OfMagnitudes(_mm_unpacklo_epi64(bg0, bg1), _mm_unpackhi_epi64(bg0, bg1), _mm_add_epi16(tr, br), addend,
+                          7, u, v);
+      const __m128i bytes = _mm_packus_epi16(u, v);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(uRow + x / 2), bytes);
+      _mm_storeh_pd(reinterpret_cast<double*>(vRow + x / 2), _mm_castsi128_pd(bytes));
     }
     for (; x < (width & ~7); x += 8) {
       const Split8 top = Load8Split<Bpp, false>(s0 + x * Bpp), bottom = Load8Split<Bpp, false>(s1 + x * Bpp);
