@@ -2,10 +2,10 @@
 // libyuv jobs that do the same work, each run limited to SSE2..SSE4.1 and
 // unrestricted: mirror about the rows beside a copy with a negative height,
 // mirror within rows beside libyuv's mirrors, copies beside CopyPlane,
-// ARGBCopy and a memcpy per row, fills beside SetPlane and ARGBRect, the
-// channel reorder beside ARGBShuffle, the add at scale 0 beside ARGBAdd over a
-// constant picture (speed only: ARGBAdd writes a third picture), and the
-// multiply at scale 7 beside our own tier 0.
+// ARGBCopy and a memcpy per row, fills beside SetPlane, ARGBRect and a
+// memset per row, the channel reorder beside ARGBShuffle, the add at scale 0
+// beside ARGBAdd over a constant picture (speed only: ARGBAdd writes a third
+// picture), and the multiply at scale 7 beside our own tier 0.
 #include <benchmark/benchmark.h>
 #include <libyuv.h>
 
@@ -146,12 +146,24 @@ const std::pair<const char*, const char*> kCounterparts[] = {
 const bool kRegistered = [] {
   std::vector<std::pair<std::string, LibyuvRunNames>> theirs;
   for (auto& [name, job] : LibyuvJobs()) theirs.emplace_back(name, RegisterLibyuvRuns(name, job));
-  // A memcpy of every row: the plain C library's copy, for the copies and the row mirror.
-  benchmark::RegisterBenchmark("memcpy/rows32", [](benchmark::State& state) {
-    for (auto _ : state) {
-      for (int32_t r = 0; r < kH; ++r) std::memcpy(P().b + size_t{kW} * 4 * r, P().a + size_t{kW} * 4 * r, size_t{kW} * 4);
-    }
-  })->Unit(benchmark::kMillisecond);
+  // A memcpy and a memset of every row, for each pixel size: the plain C
+  // library's copy and fill, the floor of the copies, the row mirrors and the fills.
+  for (int32_t bpp = 1; bpp <= 4; ++bpp) {
+    const size_t row = size_t{kW} * bpp;
+    const std::string bits = std::to_string(8 * bpp);
+    benchmark::RegisterBenchmark(("memcpy/rows" + bits).c_str(), [row](benchmark::State& state) {
+      for (auto _ : state) {
+        for (int32_t r = 0; r < kH; ++r) std::memcpy(P().b + row * r, P().a + row * r, row);
+        benchmark::ClobberMemory();
+      }
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("memset/rows" + bits).c_str(), [row](benchmark::State& state) {
+      for (auto _ : state) {
+        for (int32_t r = 0; r < kH; ++r) std::memset(P().b + row * r, 7, row);
+        benchmark::ClobberMemory();
+      }
+    })->Unit(benchmark::kMillisecond);
+  }
   for (const Ours& job : OurJobs()) {
     for (int32_t tier = 0; tier < kProcessorTierCount; ++tier) {
       if (!job.isReal(tier)) continue;
@@ -165,7 +177,11 @@ const bool kRegistered = [] {
           if (libName == lib) CompareWithLibyuv(name, runs);
         }
       }
-      if (job.name == "CopyImage32" || job.name == "MirrorImage32/axis0") RegisterComparison(name, "memcpy/rows32");
+      for (const char* bits : {"8", "16", "24", "32"}) {
+        const std::string n = bits;
+        if (job.name == "CopyImage" + n || job.name == "MirrorImage" + n + "/axis0") RegisterComparison(name, "memcpy/rows" + n);
+        if (job.name == "FillImage" + n || job.name == "FillImage" + n + "Bytes") RegisterComparison(name, "memset/rows" + n);
+      }
       if (job.name == "MulConstant8InPlace/s7" && tier > 0) RegisterComparison(name, "Image/MulConstant8InPlace/s7/T0");
     }
   }

@@ -35,15 +35,18 @@ __m128i DropFourthBytes(__m128i x) {
 
 void Rgb32ToRgb24Row(const uint8_t* s, uint8_t* d, int64_t n) {
   for (; n > 0 && !AlignedTo(d, 8); --n, s += 4, d += 3) MovePixel(s, d);
-  // Sixteen pixels: four loads, their 12-byte results joined into three stores.
+  // Sixteen pixels: four loads, their 12-byte results joined into three
+  // stores by byte alignments; the first and last four pixels are gathered
+  // into the top 12 bytes, so each join is one or two operations.
+  const __m128i toTop = _mm_setr_epi8(-1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14);
   for (; n >= 16; n -= 16, s += 64, d += 48) {
-    const __m128i a = DropFourthBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
+    const __m128i a = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), toTop);
     const __m128i b = DropFourthBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16)));
     const __m128i c = DropFourthBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 32)));
-    const __m128i e = DropFourthBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 48)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_or_si128(a, _mm_slli_si128(b, 12)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), _mm_or_si128(_mm_srli_si128(b, 4), _mm_slli_si128(c, 8)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 32), _mm_or_si128(_mm_srli_si128(c, 8), _mm_slli_si128(e, 4)));
+    const __m128i e = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 48)), toTop);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_alignr_epi8(b, a, 4));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), _mm_alignr_epi8(c, _mm_slli_si128(b, 4), 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 32), _mm_or_si128(_mm_srli_si128(c, 8), e));
   }
   for (; n >= 8; n -= 8, s += 32, d += 24) {
     const __m128i first = DropFourthBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));

@@ -162,6 +162,33 @@ struct Split8 {
   return _mm_srl_epi16(_mm_adds_epi16(uv, addend), _mm_cvtsi32_si128(shift));
 }
 
+// The same per-lane arithmetic on eight sums of each channel at once (bSum,
+// gSum, rSum: one 16-bit lane a pair or block), giving eight U and eight V
+// lanes: half the shifts and none of the regrouping of two four-lane calls.
+[[gnu::always_inline]] inline void Chroma8OfMagnitudes(__m128i bSum, __m128i gSum, __m128i rSum, __m128i addend,
+                                                       int shift, __m128i& u, __m128i& v) {
+  const __m128i b = _mm_slli_epi16(bSum, 5), g = _mm_slli_epi16(gSum, 5), r = _mm_slli_epi16(rSum, 5);
+  const __m128i first = _mm_set1_epi16(28770);
+  const __m128i uSub = _mm_adds_epu16(_mm_mulhi_epu16(r, _mm_set1_epi16(9699)), _mm_mulhi_epu16(g, _mm_set1_epi16(19071)));
+  const __m128i vSub = _mm_adds_epu16(_mm_mulhi_epu16(g, _mm_set1_epi16(24117)), _mm_mulhi_epu16(b, _mm_set1_epi16(4653)));
+  const __m128i count = _mm_cvtsi32_si128(shift);
+  u = _mm_srl_epi16(_mm_adds_epi16(_mm_sub_epi16(_mm_mulhi_epu16(b, first), uSub), addend), count);
+  v = _mm_srl_epi16(_mm_adds_epi16(_mm_sub_epi16(_mm_mulhi_epu16(r, first), vSub), addend), count);
+}
+
+// Chroma of two blocks of four pairs given as the bgSum and rSum of Split8
+// (B in the low half of bg, G in the high half, R in the low half of r),
+// stored as eight U and eight V bytes.
+[[gnu::always_inline]] inline void StoreChromaOfSums(uint8_t* uOut, uint8_t* vOut, __m128i bg0, __m128i r0, __m128i bg1,
+                                                     __m128i r1, __m128i addend, int shift) {
+  __m128i u, v;
+  Chroma8OfMagnitudes(_mm_unpacklo_epi64(bg0, bg1), _mm_unpackhi_epi64(bg0, bg1), _mm_unpacklo_epi64(r0, r1), addend,
+                      shift, u, v);
+  const __m128i bytes = _mm_packus_epi16(u, v);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(uOut), bytes);
+  _mm_storeh_pd(reinterpret_cast<double*>(vOut), _mm_castsi128_pd(bytes));
+}
+
 // Luma of eight pixels and chroma of their four pairs, as 16-bit lanes:
 // y in pixel order, uv as U of the pairs in the low half and V in the high half.
 struct Block8 {
@@ -214,6 +241,19 @@ template <int Bpp, bool Aligned>
 #endif
 }
 
+// Sixteen pixels of one row: their luma as bytes, and the pair sums of B and
+// G of pixels 0 to 7 and 8 to 15 (bgSum of Split8) and of R of all eight pairs.
+template <int Bpp>
+[[gnu::always_inline]] inline __m128i LumaRow16(const uint8_t* s, __m128i& bg0, __m128i& bg1, __m128i& r) {
+  const Split8 a = Load8Split<Bpp, false>(s);
+  const __m128i first = Luma(a);
+  const Split8 b = Load8Split<Bpp, false>(s + 8 * Bpp);
+  bg0 = a.bgSum;
+  bg1 = b.bgSum;
+  r = _mm_unpacklo_epi64(a.rSum, b.rSum);
+  return _mm_packus_epi16(first, Luma(b));
+}
+
 template <int Bpp, bool Uyvy, bool Aligned>
 void RgbToPacked(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
   const ScalarAddends& c = Uyvy ? kUyvyAddends : kYuy2Addends;
@@ -260,14 +300,6 @@ void Store4(uint8_t* p, __m128i v) {
   std::memcpy(p, &word, 4);
 }
 
-// The chroma of two blocks of four pairs (U in the low half of each, V in
-// the high half) as eight U and eight V bytes.
-void StoreChroma8(uint8_t* u, uint8_t* v, __m128i first, __m128i second) {
-  const __m128i bytes = _mm_shuffle_epi32(_mm_packus_epi16(first, second), _MM_SHUFFLE(3, 1, 2, 0));
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(u), bytes);
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(v), _mm_unpackhi_epi64(bytes, bytes));
-}
-
 template <int Bpp>
 void RgbToPlanar422(const uint8_t* src, int32_t srcStep, uint8_t* const* planes, const int32_t* steps, int32_t width,
                     int32_t height) {
@@ -279,10 +311,11 @@ void RgbToPlanar422(const uint8_t* src, int32_t srcStep, uint8_t* const* planes,
     uint8_t* vRow = RowAt(planes[2], steps[2], row);
     int32_t x = 0;
     for (; x + 16 <= vectorWidth; x += 16) {
-      const Block8 first = Convert8<false>(Load8Split<Bpp, false>(s + x * Bpp));
-      const Block8 second = Convert8<false>(Load8Split<Bpp, false>(s + (x + 8) * Bpp));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(yRow + x), _mm_packus_epi16(first.y, second.y));
-      StoreChroma8(uRow + x / 2, vRow + x / 2, first.uv, second.uv);
+      const Split8 first = Load8Split<Bpp, false>(s + x * Bpp);
+      const Split8 second = Load8Split<Bpp, false>(s + (x + 8) * Bpp);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(yRow + x), _mm_packus_epi16(Luma(first), Luma(second)));
+      StoreChromaOfSums(uRow + x / 2, vRow + x / 2, first.bgSum, first.rSum, second.bgSum, second.rSum,
+                        Constant(kYuy2Addend), 6);
     }
     for (; x < vectorWidth; x += 8) {
       const Block8 block = Convert8<false>(Load8Split<Bpp, false>(s + x * Bpp));
@@ -340,17 +373,19 @@ void RgbToPlanar420(const uint8_t* src, int32_t srcStep, uint8_t* const* planes,
     uint8_t* uRow = RowAt(planes[1], steps[1], row / 2);
     uint8_t* vRow = RowAt(planes[2], steps[2], row / 2);
     int32_t x = 0;
+    // One row's sixteen pixels at a time, its luma stored at once: only the
+    // pair sums stay live into the other row, so nothing spills to memory.
     for (; x + 16 <= width; x += 16) {
-      const Split8 top = Load8Split<Bpp, false>(s0 + x * Bpp), bottom = Load8Split<Bpp, false>(s1 + x * Bpp);
-      const Split8 top2 = Load8Split<Bpp, false>(s0 + (x + 8) * Bpp);
-      const Split8 bottom2 = Load8Split<Bpp, false>(s1 + (x + 8) * Bpp);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(y0 + x), _mm_packus_epi16(Luma(top), Luma(top2)));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(y1 + x), _mm_packus_epi16(Luma(bottom), Luma(bottom2)));
-      StoreChroma8(uRow + x / 2, vRow + x / 2,
-                   ChromaOfMagnitudes(_mm_add_epi16(top.bgSum, bottom.bgSum), _mm_add_epi16(top.rSum, bottom.rSum),
-                                      addend, 7),
-                   ChromaOfMagnitudes(_mm_add_epi16(top2.bgSum, bottom2.bgSum),
-                                      _mm_add_epi16(top2.rSum, bottom2.rSum), addend, 7));
+      __m128i tb0, tb1, tr, bb0, bb1, br;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(y0 + x), LumaRow16<Bpp>(s0 + x * Bpp, tb0, tb1, tr));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(y1 + x), LumaRow16<Bpp>(s1 + x * Bpp, bb0, bb1, br));
+      const __m128i bg0 = _mm_add_epi16(tb0, bb0), bg1 = _mm_add_epi16(tb1, bb1);
+      __m128i u, v;
+      Chroma8OfMagnitudes(_mm_unpacklo_epi64(bg0, bg1), _mm_unpackhi_epi64(bg0, bg1), _mm_add_epi16(tr, br), addend,
+                          7, u, v);
+      const __m128i bytes = _mm_packus_epi16(u, v);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(uRow + x / 2), bytes);
+      _mm_storeh_pd(reinterpret_cast<double*>(vRow + x / 2), _mm_castsi128_pd(bytes));
     }
     for (; x < (width & ~7); x += 8) {
       const Split8 top = Load8Split<Bpp, false>(s0 + x * Bpp), bottom = Load8Split<Bpp, false>(s1 + x * Bpp);

@@ -3,9 +3,9 @@
 // set. Whole 16-byte vectors are moved by byte interleaving (packing) or by
 // masks, shifts and packs (splitting; tiers 3 to 5 reorder within groups by
 // byte shuffles); the pixel pairs a row leaves go one at
-// a time. The bytes are those of the reference; large pictures that meet a
-// family's alignment rule are written with streaming stores, which never
-// change them. Every helper has internal linkage inside the build's namespace.
+// a time. The bytes are those of the reference; pictures past the caches
+// that meet a family's alignment rule are written with streaming stores,
+// which never change them. Every helper has internal linkage inside the build's namespace.
 #include <emmintrin.h>
 #if ZT_PIXEL_TIER >= 3
 #include <tmmintrin.h>
@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "primitives/dispatch/primitive_memory.h"
 #include "primitives/tiers/image/row_block_helpers.h"
 #include "primitives/tiers/pixel/pixel_tiers.h"
 #include "primitives/tiers/pixel/tier_names.h"
@@ -37,9 +38,16 @@ bool PlanesNull(const uint8_t* const* planes, const int32_t* steps) {
   return !planes || !steps || !planes[0] || !planes[1] || !planes[2];
 }
 
-// The streaming rule: a step sum times the height, wrapped to signed 32 bits, above 512 KiB.
+// The streaming rule: a step sum times the height, wrapped to signed 32 bits,
+// above 512 KiB and at least the largest cache the processor describes. A
+// picture that fits in the cache is read back from it by the next stage
+// faster than from memory, so streaming it only costs; an unknown cache size
+// keeps the stores ordinary.
 bool LargePicture(uint32_t stepSum, int32_t height) {
-  return static_cast<int32_t>(stepSum * static_cast<uint32_t>(height)) > 0x80000;
+  const int32_t traffic = static_cast<int32_t>(stepSum * static_cast<uint32_t>(height));
+  if (traffic <= 0x80000) return false;
+  uint32_t cache = 0;
+  return GetLargestCacheSize(&cache) == StatusOk && int64_t{traffic} >= int64_t{cache};
 }
 
 __m128i Load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
@@ -78,6 +86,59 @@ void PlanarToPacked(const uint8_t* y, int32_t yStep, const uint8_t* first, int32
       const uint8_t group[4] = {Uyvy ? c1[x / 2] : ly[x], Uyvy ? ly[x] : c1[x / 2], Uyvy ? c2[x / 2] : ly[x + 1],
                                 Uyvy ? ly[x + 1] : c2[x / 2]};
       std::memcpy(o, group, 4);
+    }
+  }
+}
+
+// Planar 4:2:0 rows to packed 4:2:2, a pair of output rows at a time: one
+// chroma load serves both rows, 32 pixels a step, then at most one step of
+// 16 and the pairs left one at a time. The bytes of PlanarToPacked with a
+// chroma shift of 1.
+template <bool Uyvy>
+void PlanarPairsToPacked(const uint8_t* y, int32_t yStep, const uint8_t* first, int32_t firstStep,
+                         const uint8_t* second, int32_t secondStep, uint8_t* dst, int32_t dstStep, int32_t pixels,
+                         int32_t rows, bool stream) {
+  auto pack = [](__m128i luma, __m128i chroma, bool high) {
+    if (high) return Uyvy ? _mm_unpackhi_epi8(chroma, luma) : _mm_unpackhi_epi8(luma, chroma);
+    return Uyvy ? _mm_unpacklo_epi8(chroma, luma) : _mm_unpacklo_epi8(luma, chroma);
+  };
+  for (int32_t row = 0; row + 1 < rows; row += 2) {
+    const uint8_t* l0 = RowAt(y, yStep, row);
+    const uint8_t* l1 = RowAt(y, yStep, row + 1);
+    const uint8_t* c1 = RowAt(first, firstStep, row >> 1);
+    const uint8_t* c2 = RowAt(second, secondStep, row >> 1);
+    uint8_t* d0 = RowAt(dst, dstStep, row);
+    uint8_t* d1 = RowAt(dst, dstStep, row + 1);
+    int32_t x = 0;
+    for (; x + 32 <= pixels; x += 32) {
+      const __m128i a = Load16(c1 + x / 2), b = Load16(c2 + x / 2);
+      const __m128i lo = _mm_unpacklo_epi8(a, b), hi = _mm_unpackhi_epi8(a, b);
+      const __m128i y00 = Load16(l0 + x), y01 = Load16(l0 + x + 16);
+      const __m128i y10 = Load16(l1 + x), y11 = Load16(l1 + x + 16);
+      Store16(d0 + 2 * x, pack(y00, lo, false), stream);
+      Store16(d0 + 2 * x + 16, pack(y00, lo, true), stream);
+      Store16(d0 + 2 * x + 32, pack(y01, hi, false), stream);
+      Store16(d0 + 2 * x + 48, pack(y01, hi, true), stream);
+      Store16(d1 + 2 * x, pack(y10, lo, false), stream);
+      Store16(d1 + 2 * x + 16, pack(y10, lo, true), stream);
+      Store16(d1 + 2 * x + 32, pack(y11, hi, false), stream);
+      Store16(d1 + 2 * x + 48, pack(y11, hi, true), stream);
+    }
+    if (x + 16 <= pixels) {
+      const __m128i chroma = _mm_unpacklo_epi8(Load8(c1 + x / 2), Load8(c2 + x / 2));
+      const __m128i y0 = Load16(l0 + x), y1 = Load16(l1 + x);
+      Store16(d0 + 2 * x, pack(y0, chroma, false), stream);
+      Store16(d0 + 2 * x + 16, pack(y0, chroma, true), stream);
+      Store16(d1 + 2 * x, pack(y1, chroma, false), stream);
+      Store16(d1 + 2 * x + 16, pack(y1, chroma, true), stream);
+      x += 16;
+    }
+    for (; x + 1 < pixels; x += 2) {
+      const uint8_t u = c1[x / 2], v = c2[x / 2];
+      const uint8_t g0[4] = {Uyvy ? u : l0[x], Uyvy ? l0[x] : u, Uyvy ? v : l0[x + 1], Uyvy ? l0[x + 1] : v};
+      const uint8_t g1[4] = {Uyvy ? u : l1[x], Uyvy ? l1[x] : u, Uyvy ? v : l1[x + 1], Uyvy ? l1[x + 1] : v};
+      std::memcpy(d0 + 2 * x, g0, 4);
+      std::memcpy(d1 + 2 * x, g1, 4);
     }
   }
 }
@@ -287,8 +348,8 @@ ZT_PIXEL_FROM_PLANAR_VARIANT(ZT_PIXEL_RANGE(ConvertPlanar420ToUyvy)) {
   const uint32_t stepSum = static_cast<uint32_t>(steps[0]) + static_cast<uint32_t>(steps[1]) +
                            static_cast<uint32_t>(steps[2]) + static_cast<uint32_t>(dstStep);
   const bool stream = LargePicture(stepSum, height & ~1) && Aligned16(dst) && (dstStep & 15) == 0;
-  PlanarToPacked<true>(planes[0], steps[0], planes[2], steps[2], planes[1], steps[1], dst, dstStep, width & ~1,
-                       height & ~1, 1, stream);
+  PlanarPairsToPacked<true>(planes[0], steps[0], planes[2], steps[2], planes[1], steps[1], dst, dstStep, width & ~1,
+                            height & ~1, stream);
   FenceIf(stream);
   return StatusOk;
 }
@@ -317,8 +378,8 @@ ZT_PIXEL_FROM_PLANAR_VARIANT(ZT_PIXEL_PLANAR420_TO_YUY2) {
                            static_cast<uint32_t>(steps[2]) + static_cast<uint32_t>(dstStep);
   const bool stream = LargePicture(stepSum, height) && Aligned16(planes[0]) && Aligned16(planes[1]) &&
                       Aligned16(planes[2]) && Aligned16(dst) && ((steps[0] | steps[1] | steps[2] | dstStep) & 15) == 0;
-  PlanarToPacked<false>(planes[0], steps[0], planes[2], steps[2], planes[1], steps[1], dst, dstStep, width & ~1,
-                        height & ~1, 1, stream);
+  PlanarPairsToPacked<false>(planes[0], steps[0], planes[2], steps[2], planes[1], steps[1], dst, dstStep, width & ~1,
+                             height & ~1, stream);
   FenceIf(stream);
   return StatusOk;
 }

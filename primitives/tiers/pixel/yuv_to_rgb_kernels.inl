@@ -138,11 +138,33 @@ void Store8Rgb32(uint8_t* d, const Bgr8& p, __m128i alpha) {
   return {channel(c.b), channel(c.g), channel(c.r)};
 }
 
+// Sixteen pixels from full vectors of B, G and R bytes as 48 bytes of
+// 3-byte pixels. Tiers 3 to 5 interleave them as four vectors of 4-byte
+// pixels, gather each vector's twelve bytes (the first and last into the top
+// bytes) and join them by byte alignments: three stores.
+[[gnu::always_inline]] inline void Store16Rgb24(uint8_t* d, __m128i b, __m128i g, __m128i r) {
+#if ZT_PIXEL_TIER >= 3
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i bgLow = _mm_unpacklo_epi8(b, g), bgHigh = _mm_unpackhi_epi8(b, g);
+  const __m128i rLow = _mm_unpacklo_epi8(r, zero), rHigh = _mm_unpackhi_epi8(r, zero);
+  const __m128i toTop = _mm_setr_epi8(-1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14);
+  const __m128i p0 = _mm_shuffle_epi8(_mm_unpacklo_epi16(bgLow, rLow), toTop);
+  const __m128i p1 = DropFourthBytes(_mm_unpackhi_epi16(bgLow, rLow));
+  const __m128i p2 = DropFourthBytes(_mm_unpacklo_epi16(bgHigh, rHigh));
+  const __m128i p3 = _mm_shuffle_epi8(_mm_unpackhi_epi16(bgHigh, rHigh), toTop);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_alignr_epi8(p1, p0, 4));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), _mm_alignr_epi8(p2, _mm_slli_si128(p1, 4), 8));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 32), _mm_or_si128(_mm_srli_si128(p2, 8), p3));
+#else
+  Store8Rgb24(d, {b, g, r});
+  Store8Rgb24(d + 24, {_mm_srli_si128(b, 8), _mm_srli_si128(g, 8), _mm_srli_si128(r, 8)});
+#endif
+}
+
 template <int Bpp>
 [[gnu::always_inline]] inline void Store16Pixels(uint8_t* d, const Bgr8& p, __m128i alpha) {
   if constexpr (Bpp == 3) {
-    Store8Rgb24(d, p);
-    Store8Rgb24(d + 24, {_mm_srli_si128(p.b, 8), _mm_srli_si128(p.g, 8), _mm_srli_si128(p.r, 8)});
+    Store16Rgb24(d, p.b, p.g, p.r);
   } else {
     const __m128i bgLow = _mm_unpacklo_epi8(p.b, p.g), bgHigh = _mm_unpackhi_epi8(p.b, p.g);
     const __m128i raLow = _mm_unpacklo_epi8(p.r, alpha), raHigh = _mm_unpackhi_epi8(p.r, alpha);
@@ -290,8 +312,7 @@ void Packed16ToRgb(const uint8_t* s, uint8_t* d, __m128i alphaBytes, const Vecto
   };
   const __m128i bb = channel(bu), gg = channel(gt), rr = channel(rv);
   if constexpr (Bpp == 3) {
-    Store8Rgb24(d, {bb, gg, rr});
-    Store8Rgb24(d + 24, {_mm_srli_si128(bb, 8), _mm_srli_si128(gg, 8), _mm_srli_si128(rr, 8)});
+    Store16Rgb24(d, bb, gg, rr);
   } else {
     const __m128i bgLow = _mm_unpacklo_epi8(bb, gg), bgHigh = _mm_unpackhi_epi8(bb, gg);
     const __m128i raLow = _mm_unpacklo_epi8(rr, alphaBytes), raHigh = _mm_unpackhi_epi8(rr, alphaBytes);

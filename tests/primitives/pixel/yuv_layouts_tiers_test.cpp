@@ -1,12 +1,15 @@
 // Tiers 1 to 5 of the YUV reorderings on pictures large enough for their
-// streaming stores, and with chroma planes of different steps: the bytes of
+// streaming stores (on this processor and on a synthetic one whose cache the
+// pictures outgrow), and with chroma planes of different steps: the bytes of
 // tier 0 in every case.
 #include <gtest/gtest.h>
 
 #include <random>
 #include <vector>
 
+#include "primitives/dispatch/primitive_memory.h"
 #include "primitives/pixel/pixel_conversions.h"
+#include "tests/primitives/dispatch/synthetic_processor.h"
 
 namespace {
 
@@ -35,6 +38,55 @@ void ExpectTierZeroBytes(const PrimitiveDispatchTable<Signature>& table, size_t 
     ASSERT_EQ(call(table.slots[tier], input.base, out.base), StatusOk) << table.name << " " << tier;
     EXPECT_EQ(out.bytes, reference.bytes) << table.name << " " << tier;
   }
+}
+
+// Streaming needs a described cache no larger than the picture: a processor
+// with a 512 KiB cache (one leaf-2 descriptor) for the scope of a test.
+class SmallCacheProcessor {
+ public:
+  SmallCacheProcessor() {
+    m_cpu.SetVendor("GenuineIntel", 2);
+    m_cpu.Set(2, 0, {0x00004301u, 0, 0, 0});
+    ResetLargestCacheSize();
+  }
+  ~SmallCacheProcessor() { ResetLargestCacheSize(); }
+
+ private:
+  SyntheticProcessor m_cpu;
+  ScopedSyntheticProcessor m_scope{m_cpu};
+};
+
+void ExpectStreamingSwaps() {
+  const int32_t step = kWidth * 2;
+  for (const auto* table : {&SwapYuy2ToUyvyTable, &SwapUyvyToYuy2Table, &SwapYuy2ChromaTable}) {
+    ExpectTierZeroBytes(*table, size_t(step) * kHeight, size_t(step) * kHeight, [&](auto fn, const uint8_t* in, uint8_t* out) {
+      return fn(in, step, out, step, kWidth, kHeight);
+    });
+  }
+}
+
+void ExpectStreamingPacking() {
+  // Planes of 720, 368 and 368 bytes a row; chroma rows for 4:2:2 (full height).
+  const int32_t steps[3] = {kWidth, 368, 368};
+  const size_t lumaBytes = size_t(kWidth) * kHeight, chromaBytes = size_t(368) * kHeight;
+  const int32_t dstStep = kWidth * 2;
+  for (const auto* table : {&ConvertPlanar422ToYuy2Yv16Table, &ConvertPlanar422ToYuy2Table, &ConvertPlanar420ToYuy2Table,
+                            &ConvertPlanar420ToUyvyTable}) {
+    ExpectTierZeroBytes(*table, lumaBytes + 2 * chromaBytes, size_t(dstStep) * kHeight,
+                        [&](auto fn, const uint8_t* in, uint8_t* out) {
+                          const uint8_t* planes[3] = {in, in + lumaBytes, in + lumaBytes + chromaBytes};
+                          return fn(planes, steps, out, dstStep, kWidth, kHeight);
+                        });
+  }
+}
+
+TEST(YuvLayoutTiers, StreamingPastASmallCacheGivesTierZeroBytes) {
+  SmallCacheProcessor cpu;
+  uint32_t size = 0;
+  ASSERT_EQ(GetLargestCacheSize(&size), StatusOk);
+  ASSERT_EQ(size, 512u << 10);
+  ExpectStreamingSwaps();
+  ExpectStreamingPacking();
 }
 
 TEST(YuvLayoutTiers, StreamingSwapsGiveTierZeroBytes) {
