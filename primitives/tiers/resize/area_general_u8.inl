@@ -427,6 +427,21 @@ struct DyadicScaleVectors {
             pairW[t] = _mm_set1_epi16(static_cast<int16_t>(rowW[2 * t] | (rowW[2 * t + 1] << 8)));
 #endif
         int32_t i = 0;
+#if defined(__SSSE3__)
+        if (pairs == 1 && used == 2) {
+            // Two rows of weight (ratios up to 2): one multiply-add each half.
+            const uint8_t* r0 = rowPtr[0];
+            const uint8_t* r1 = rowPtr[1];
+            for (; i + 16 <= n; i += 16) {
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + i));
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + i));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(inside + i),
+                                 _mm_maddubs_epi16(_mm_unpacklo_epi8(a, b), pairW[0]));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(inside + i + 8),
+                                 _mm_maddubs_epi16(_mm_unpackhi_epi8(a, b), pairW[0]));
+            }
+        }
+#endif
         for (; i + 16 <= n; i += 16) {
             __m128i lo = zero, hi = zero;
 #if defined(__SSSE3__)
@@ -471,6 +486,13 @@ struct DyadicScaleVectors {
                     // Both pixels' entries of every tap side by side: one load.
                     __m128i acc = _mm_mullo_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + a[0].offset)),
                                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(w)));
+                    if (nx == 2) {
+                        // The common two-tap footprint (ratios up to 2) without the loop.
+                        acc = _mm_add_epi16(
+                            acc, _mm_mullo_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + a[1].offset)),
+                                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 8))));
+                        return scale.Words(acc);
+                    }
                     for (int32_t t = 1; t < nx; ++t)
                         acc = _mm_add_epi16(
                             acc, _mm_mullo_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + a[t].offset)),
