@@ -40,19 +40,20 @@ inline void RunF64(const double* src, int32_t length, Lane lane, Store store) {
   for (; i < length; ++i) store(i, lane(_mm_set_sd(LoadAt<double>(src, i))), 1);
 }
 
-// A full step of four goes out through `block` (the pack instructions on
-// the whole vector); the single samples of the tail through `narrow`, the
-// same saturation one lane at a time.
-template <typename T, typename Narrow, typename Block>
-inline auto Storer(T* dst, Narrow narrow, Block block) {
-  return [dst, narrow, block](ptrdiff_t i, __m128i v, int k) {
+// A full step of four goes out through `Block` (the pack instructions on
+// the whole vector); the single samples of the tail through `Narrow`, the
+// same saturation one lane at a time. Both are template arguments: held as
+// pointers in the closure they stayed out-of-line calls in every step.
+template <auto Narrow, auto Block, typename T>
+inline auto Storer(T* dst) {
+  return [dst](ptrdiff_t i, __m128i v, int k) {
     if (k == 4) {
-      block(reinterpret_cast<uint8_t*>(dst) + i * ptrdiff_t(sizeof(T)), v);
+      Block(reinterpret_cast<uint8_t*>(dst) + i * ptrdiff_t(sizeof(T)), v);
       return;
     }
     alignas(16) int32_t r[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(r), v);
-    for (int j = 0; j < k; ++j) StoreAt<T>(dst, i + j, T(narrow(r[j])));
+    for (int j = 0; j < k; ++j) StoreAt<T>(dst, i + j, T(Narrow(r[j])));
   };
 }
 
@@ -155,7 +156,7 @@ void ZT_T(ConvertF32ToS16ScaledTruncOrEvenKernel)(const float* src, int16_t* dst
   const __m128 clamp = _mm_set1_ps(32767.0f);
   TIER_NS::RunF32(src, length, [&](__m128 x) {
     return TIER_NS::Convert(_mm_min_ps(TIER_NS::Scale(x, scaled, factor), clamp), flag);
-  }, TIER_NS::Storer(dst, TIER_NS::PackS16, TIER_NS::BlockS16));
+  }, TIER_NS::Storer<TIER_NS::PackS16, TIER_NS::BlockS16>(dst));
   TIER_NS::NanPassF32(src, dst, length, csr.Finish());
 }
 
@@ -168,7 +169,7 @@ void ZT_T(ConvertF32ToS8ScaledTruncOrEvenKernel)(const float* src, int8_t* dst, 
   const __m128 clamp = _mm_set1_ps(127.0f);
   TIER_NS::RunF32(src, length, [&](__m128 x) {
     return TIER_NS::Convert(_mm_min_ps(TIER_NS::Scale(x, scaled, factor), clamp), flag);
-  }, TIER_NS::Storer(dst, TIER_NS::PackS8, TIER_NS::BlockS8));
+  }, TIER_NS::Storer<TIER_NS::PackS8, TIER_NS::BlockS8>(dst));
   TIER_NS::NanPassF32(src, dst, length, csr.Finish());
 }
 
@@ -181,7 +182,7 @@ void ZT_T(ConvertF32ToS32ScaledTruncOrEvenKernel)(const float* src, int32_t* dst
   TIER_NS::RunF32(src, length, [&](__m128 x) {
     __m128 y = TIER_NS::Scale(x, scaled, factor);
     return TIER_NS::FixPositiveOverflow(y, TIER_NS::Convert(y, flag));
-  }, TIER_NS::Storer(dst, TIER_NS::PackS32, TIER_NS::BlockS32));
+  }, TIER_NS::Storer<TIER_NS::PackS32, TIER_NS::BlockS32>(dst));
   TIER_NS::NanPassF32(src, dst, length, csr.Finish());
 }
 
@@ -194,7 +195,7 @@ void ZT_T(ConvertF32ToU16ScaledTruncOrEvenKernel)(const float* src, uint16_t* ds
   TIER_NS::RunF32(src, length, [&](__m128 x) {
     // MAXPS returns its second operand, 0.0, for NaN and -0.0 alike.
     return TIER_NS::Convert(_mm_max_ps(TIER_NS::Scale(x, scaled, factor), _mm_setzero_ps()), flag);
-  }, TIER_NS::Storer(dst, TIER_NS::PackU16, TIER_NS::BlockU16));
+  }, TIER_NS::Storer<TIER_NS::PackU16, TIER_NS::BlockU16>(dst));
   csr.Finish();
 }
 
@@ -207,7 +208,7 @@ void ZT_T(ConvertF32ToU8ScaledTruncOrEvenKernel)(const float* src, uint8_t* dst,
   const __m128 clamp = _mm_set1_ps(255.0f);
   TIER_NS::RunF32(src, length, [&](__m128 x) {
     return TIER_NS::Convert(_mm_min_ps(TIER_NS::Scale(x, scaled, factor), clamp), flag);
-  }, TIER_NS::Storer(dst, TIER_NS::PackU8, TIER_NS::BlockU8));
+  }, TIER_NS::Storer<TIER_NS::PackU8, TIER_NS::BlockU8>(dst));
   TIER_NS::NanPassF32(src, dst, length, csr.Finish());
 }
 
@@ -223,7 +224,7 @@ void ZT_T(ConvertF64ToS32ScaledTruncOrEvenKernel)(const double* src, int32_t* ds
   TIER_NS::RunF64(src, length, [&](__m128d x) {
     __m128d y = _mm_min_pd(scaled ? _mm_mul_pd(x, factor) : x, clamp);
     return flag ? _mm_cvtpd_epi32(y) : _mm_cvttpd_epi32(y);
-  }, TIER_NS::Storer(dst, TIER_NS::PackS32, TIER_NS::BlockS32));
+  }, TIER_NS::Storer<TIER_NS::PackS32, TIER_NS::BlockS32>(dst));
   TIER_NS::NanPassF64(src, dst, length, csr.Finish());
 }
 
@@ -236,7 +237,7 @@ void ZT_T(ConvertF32ToS16ScaledRoundAwayKernel)(const float* src, int16_t* dst, 
   TIER_NS::RunF32(src, length, [&](__m128 x) {
     __m128 y = _mm_min_ps(TIER_NS::Scale(x, scaled, factor), clamp);
     return _mm_cvttps_epi32(TIER_NS::AddToMagnitude(y, bias));
-  }, TIER_NS::Storer(dst, TIER_NS::PackS16, TIER_NS::BlockS16));
+  }, TIER_NS::Storer<TIER_NS::PackS16, TIER_NS::BlockS16>(dst));
   csr.Finish();
 }
 
@@ -249,7 +250,7 @@ void ZT_T(ConvertF32ToS8ScaledRoundAwayKernel)(const float* src, int8_t* dst, in
   TIER_NS::RunF32(src, length, [&](__m128 x) {
     __m128 y = _mm_min_ps(TIER_NS::Scale(x, scaled, factor), clamp);
     return _mm_cvttps_epi32(TIER_NS::AddToMagnitude(y, bias));
-  }, TIER_NS::Storer(dst, TIER_NS::PackS8, TIER_NS::BlockS8));
+  }, TIER_NS::Storer<TIER_NS::PackS8, TIER_NS::BlockS8>(dst));
   csr.Finish();
 }
 
@@ -265,7 +266,7 @@ void ZT_T(ConvertF32ToS32ScaledRoundAwayKernel)(const float* src, int32_t* dst, 
   TIER_NS::RunF32(src, length, [&](__m128 x) {
     __m128 y = TIER_NS::AddToMagnitude(TIER_NS::Scale(x, scaled, factor), bias);
     return TIER_NS::FixPositiveOverflow(y, _mm_cvttps_epi32(y));
-  }, TIER_NS::Storer(dst, TIER_NS::PackS32, TIER_NS::BlockS32));
+  }, TIER_NS::Storer<TIER_NS::PackS32, TIER_NS::BlockS32>(dst));
   csr.Finish();
 }
 
@@ -278,7 +279,7 @@ void ZT_T(ConvertF32ToU8ScaledRoundAwayKernel)(const float* src, uint8_t* dst, i
   TIER_NS::RunF32(src, length, [&](__m128 x) {
     __m128 y = _mm_min_ps(TIER_NS::Scale(x, scaled, factor), clamp);
     return _mm_cvttps_epi32(_mm_add_ps(y, bias));
-  }, TIER_NS::Storer(dst, TIER_NS::PackU8, TIER_NS::BlockU8));
+  }, TIER_NS::Storer<TIER_NS::PackU8, TIER_NS::BlockU8>(dst));
   csr.Finish();
 }
 
@@ -291,7 +292,7 @@ void ZT_T(ConvertF32ToU16ScaledRoundAwayKernel)(const float* src, uint16_t* dst,
   TIER_NS::RunF32(src, length, [&](__m128 x) {
     __m128 y = _mm_max_ps(TIER_NS::Scale(x, scaled, factor), _mm_setzero_ps());
     return _mm_cvttps_epi32(_mm_add_ps(y, bias));
-  }, TIER_NS::Storer(dst, TIER_NS::PackU16, TIER_NS::BlockU16));
+  }, TIER_NS::Storer<TIER_NS::PackU16, TIER_NS::BlockU16>(dst));
   csr.Finish();
 }
 
@@ -308,7 +309,7 @@ void ZT_T(ConvertF64ToS32ScaledRoundAwayKernel)(const double* src, int32_t* dst,
     __m128d s = _mm_and_pd(y, signMask);
     __m128d m = _mm_add_pd(_mm_xor_pd(y, s), half);
     return _mm_cvttpd_epi32(_mm_xor_pd(m, s));
-  }, TIER_NS::Storer(dst, TIER_NS::PackS32, TIER_NS::BlockS32));
+  }, TIER_NS::Storer<TIER_NS::PackS32, TIER_NS::BlockS32>(dst));
   csr.Finish();
 }
 

@@ -136,6 +136,35 @@ void ZT_T(DeinterleaveS16ToF32Kernel)(const int16_t* src, float* const* planes, 
 void ZT_T(InterleaveF32ToS16Kernel)(const float* const* planes, int32_t channels, int32_t frames,
                                     int16_t* dst) {
   NearestRoundingScope rounding;
+  // The vector step and a single sample give the same code for every input
+  // (the 16-bit saturation stands for the lower clamp), so one and two
+  // channels run frame-major with unaligned loads and whole 16-byte stores.
+  if (channels <= 2) {
+    const float* left = planes[0];
+    const float* right = planes[channels - 1];
+    auto encode8 = [](const float* p) {
+      return _mm_packs_epi32(TIER_NS::EncodeS16(_mm_loadu_ps(p), false),
+                             TIER_NS::EncodeS16(_mm_loadu_ps(p + 4), false));
+    };
+    ptrdiff_t f = 0;
+    for (; f + 8 <= frames; f += 8) {
+      const __m128i a = encode8(left + f);
+      if (channels == 1) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + f), a);
+      } else {
+        const __m128i b = encode8(right + f);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * f), _mm_unpacklo_epi16(a, b));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * f + 8), _mm_unpackhi_epi16(a, b));
+      }
+    }
+    for (; f < frames; ++f) {
+      for (int32_t c = 0; c < channels; ++c) {
+        __m128i v = TIER_NS::EncodeS16(_mm_set_ss(LoadAt<float>(planes[c], f)), true);
+        StoreAt<int16_t>(dst, f * channels + c, int16_t(_mm_cvtsi128_si32(v)));
+      }
+    }
+    return;
+  }
   for (int32_t c = 0; c < channels; ++c) {
     const float* plane = planes[c];
     auto one = [&](ptrdiff_t f) {

@@ -4,6 +4,8 @@
 // namespace, so no code is shared between tiers built with different flags.
 #include <emmintrin.h>
 
+#include <type_traits>
+
 #include "primitives/audio/tier_names.h"
 #include "primitives/audio/sample_access.h"
 #include "primitives/audio/signal_group.h"
@@ -218,19 +220,27 @@ void ZT_T(ConvertS16ToS32Kernel)(const int16_t* src, int32_t* dst, int32_t lengt
       StoreAt<int32_t>(dst, i, LoadAt<int16_t>(src, i));
     }
     const bool stream = (length - i) - 16 > TIER_NS::kStreamingThreshold;
-    for (; length - i >= 16; i += 16) {
-      for (int k = 0; k < 16; k += 4) {
-        __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + i + k));
-        __m128i w = _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16);
-        __m128i* p = reinterpret_cast<__m128i*>(dst + i + k);
-        if (stream) {
-          _mm_stream_si128(p, w);
-        } else {
-          _mm_store_si128(p, w);
+    // One loop for each kind of store, so no step tests the choice.
+    auto blocks = [&](auto storeKind) {
+      for (; length - i >= 16; i += 16) {
+        for (int k = 0; k < 16; k += 4) {
+          __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + i + k));
+          __m128i w = _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16);
+          __m128i* p = reinterpret_cast<__m128i*>(dst + i + k);
+          if constexpr (decltype(storeKind)::value) {
+            _mm_stream_si128(p, w);
+          } else {
+            _mm_store_si128(p, w);
+          }
         }
       }
+    };
+    if (stream) {
+      blocks(std::true_type{});
+      _mm_sfence();
+    } else {
+      blocks(std::false_type{});
     }
-    if (stream) _mm_sfence();
     for (; length - i >= 4; i += 4) {
       __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + i));
       _mm_store_si128(reinterpret_cast<__m128i*>(dst + i), _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16));

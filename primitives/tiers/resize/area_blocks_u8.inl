@@ -267,7 +267,24 @@ void PairBlocksU8Rows(const uint8_t* src, uint8_t* dst, int32_t srcStep, int32_t
             rounded[i] = static_cast<uint8_t>(v > 255 ? 255 : v);
         }
         uint8_t* out = dst + static_cast<ptrdiff_t>(j) * dstStep;
-        for (int32_t m = 0; m < dstW; ++m)
+        int32_t m = 0;
+#if defined(__SSSE3__)
+        // Four pixels a step: their bytes at 0, 6, 12 and 18 of 24 rounded
+        // ones gathered by two byte shuffles into one 12-byte store.
+        const __m128i first = _mm_setr_epi8(0, 1, 2, 6, 7, 8, 12, 13, 14, -1, -1, -1, -1, -1, -1, -1);
+        const __m128i second = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, 2, 3, 4, -1, -1, -1, -1);
+        for (; m + 4 <= dstW; m += 4) {
+            const uint8_t* r = rounded + 6 * static_cast<ptrdiff_t>(m);
+            const __m128i v =
+                _mm_or_si128(_mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r)), first),
+                             _mm_shuffle_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r + 16)), second));
+            uint8_t* o = out + 3 * static_cast<ptrdiff_t>(m);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(o), v);
+            const int32_t tail = _mm_cvtsi128_si32(_mm_srli_si128(v, 8));
+            std::memcpy(o + 8, &tail, 4);
+        }
+#endif
+        for (; m < dstW; ++m)
             std::memcpy(out + 3 * static_cast<ptrdiff_t>(m), rounded + 6 * static_cast<ptrdiff_t>(m), 3);
     }
 }

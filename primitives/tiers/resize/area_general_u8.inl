@@ -364,6 +364,30 @@ struct DyadicScaleVectors {
                 }
             }
     }
+    // Three channels: pixels in pairs, each pixel's three entries read as
+    // four (the fourth weighed 0 and dropped), over the whole groups of eight
+    // pixels from the row's start whose reads all stay inside the work row;
+    // the pixels after them take the lane gather below.
+    int32_t pairedPixels = 0;
+    LocalArray<int16_t> pair3WeightArray;
+    if (e == 3) {
+        int32_t safe = 0;
+        for (bool inside = true; inside && safe < dstW; safe += inside ? 1 : 0)
+            for (int32_t t = 0; t < nx; ++t)
+                if (colTaps[static_cast<size_t>(safe) * nx + t].offset + 4 > paddedCols * 3)
+                    inside = false;
+        pairedPixels = safe / 8 * 8;
+        if (pairedPixels > 0 && !pair3WeightArray.Allocate(static_cast<size_t>(pairedPixels / 2) * nx * 8))
+            return false;
+        for (int32_t k = 0; k < pairedPixels; k += 2)
+            for (int32_t t = 0; t < nx; ++t) {
+                int16_t* w = pair3WeightArray.p + (static_cast<size_t>(k / 2) * nx + t) * 8;
+                for (int32_t c = 0; c < 3; ++c) {
+                    w[c] = static_cast<int16_t>(colTaps[static_cast<size_t>(k) * nx + t].weight);
+                    w[4 + c] = static_cast<int16_t>(colTaps[static_cast<size_t>(k + 1) * nx + t].weight);
+                }
+            }
+    }
     // Every result of a row as a lane: its entry and weight for each tap,
     // the lanes past the row reading entry 0 with weight 0.
     const int32_t outBytes = dstW * e;
@@ -403,6 +427,21 @@ struct DyadicScaleVectors {
             pairW[t] = _mm_set1_epi16(static_cast<int16_t>(rowW[2 * t] | (rowW[2 * t + 1] << 8)));
 #endif
         int32_t i = 0;
+#if defined(__SSSE3__)
+        if (pairs == 1 && used == 2) {
+            // Two rows of weight (ratios up to 2): one multiply-add each half.
+            const uint8_t* r0 = rowPtr[0];
+            const uint8_t* r1 = rowPtr[1];
+            for (; i + 16 <= n; i += 16) {
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + i));
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + i));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(inside + i),
+                                 _mm_maddubs_epi16(_mm_unpacklo_epi8(a, b), pairW[0]));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(inside + i + 8),
+                                 _mm_maddubs_epi16(_mm_unpackhi_epi8(a, b), pairW[0]));
+            }
+        }
+#endif
         for (; i + 16 <= n; i += 16) {
             __m128i lo = zero, hi = zero;
 #if defined(__SSSE3__)
@@ -447,6 +486,13 @@ struct DyadicScaleVectors {
                     // Both pixels' entries of every tap side by side: one load.
                     __m128i acc = _mm_mullo_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + a[0].offset)),
                                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(w)));
+                    if (nx == 2) {
+                        // The common two-tap footprint (ratios up to 2) without the loop.
+                        acc = _mm_add_epi16(
+                            acc, _mm_mullo_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + a[1].offset)),
+                                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 8))));
+                        return scale.Words(acc);
+                    }
                     for (int32_t t = 1; t < nx; ++t)
                         acc = _mm_add_epi16(
                             acc, _mm_mullo_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + a[t].offset)),
@@ -481,11 +527,48 @@ struct DyadicScaleVectors {
             }
             continue;
         }
+        if (pairedPixels > 0) {
+            // Four pixels a step: two pairs, their twelve bytes stored at once.
+            const int16_t* pw = pair3WeightArray.p;
+            auto pair = [&](int32_t k) __attribute__((always_inline)) {
+                const DyadicTap* a = colTaps + static_cast<ptrdiff_t>(k) * nx;
+                const DyadicTap* b = a + nx;
+                const int16_t* w = pw + static_cast<ptrdiff_t>(k / 2) * nx * 8;
+                __m128i acc = zero;
+                for (int32_t t = 0; t < nx; ++t) {
+                    const __m128i v = _mm_unpacklo_epi64(
+                        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(sums + a[t].offset)),
+                        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(sums + b[t].offset)));
+                    acc = _mm_add_epi16(
+                        acc, _mm_mullo_epi16(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 8 * t))));
+                }
+                return scale.Words(acc);
+            };
+            for (int32_t k = 0; k < pairedPixels; k += 4) {
+                const __m128i bytes = _mm_packus_epi16(pair(k), pair(k + 2));
+                uint8_t* o = out + 3 * static_cast<ptrdiff_t>(k);
+#if defined(__SSSE3__)
+                const __m128i packed =
+                    _mm_shuffle_epi8(bytes, _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(o), packed);
+                const int32_t tail = _mm_cvtsi128_si32(_mm_srli_si128(packed, 8));
+                std::memcpy(o + 8, &tail, 4);
+#else
+                // Each pixel's fourth byte is overwritten by the next pixel.
+                int32_t word[4];
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(word), bytes);
+                std::memcpy(o, &word[0], 4);
+                std::memcpy(o + 3, &word[1], 4);
+                std::memcpy(o + 6, &word[2], 4);
+                std::memcpy(o + 9, &word[3], 3);
+#endif
+            }
+        }
         // One and three channels: eight results a vector, their entries
         // gathered lane by lane.
         const int32_t* offsets = laneOffsets;
         const int16_t* weights = laneWeights;
-        for (int32_t g = 0; g < lanes; g += 8) {
+        for (int32_t g = 3 * pairedPixels; g < lanes; g += 8) {
             __m128i acc = zero;
             for (int32_t t = 0; t < nx; ++t) {
                 const int32_t* o = offsets + static_cast<ptrdiff_t>(t) * lanes + g;

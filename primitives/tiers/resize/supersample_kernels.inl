@@ -105,6 +105,39 @@ void RatioColumnPass(const float* sums, uint8_t* out, int32_t rowLength, float s
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(out + static_cast<ptrdiff_t>(g) * DB * 4), v);
             }
         }
+        if constexpr (Ch == 3) {
+            // Groups of blocks that make whole fours of output pixels: the
+            // three lanes of each pixel compacted by one byte shuffle, twelve
+            // bytes a store pair. A pixel is read as four floats, the fourth
+            // a neighbour's sample no output keeps; the row's last block,
+            // whose fourth float may lie past the row, stays with the loop
+            // below.
+            constexpr int32_t kGroup = DB % 4 == 0 ? 1 : DB % 2 == 0 ? 2 : 4;
+            constexpr int32_t kPixels = kGroup * DB;
+            const __m128i compact = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+            for (; g + kGroup <= vectorBlocks && g + kGroup < blocks; g += kGroup) {
+                __m128i q[kPixels];
+                for (int32_t b = 0; b < kGroup; ++b) {
+                    const float* block = sums + static_cast<ptrdiff_t>(g + b) * SB * 3;
+                    F4 p[SB];
+                    F4 d[DB];
+                    for (int k = 0; k < SB; ++k)
+                        p[k] = {_mm_loadu_ps(block + 3 * k)};
+                    K::Vector(p, d, lanes);
+                    for (int k = 0; k < DB; ++k)
+                        q[b * DB + k] = HalfUpInts(d[k].v, s);
+                }
+                uint8_t* o = out + static_cast<ptrdiff_t>(g) * DB * 3;
+                for (int k = 0; k < kPixels; k += 4) {
+                    const __m128i w =
+                        _mm_packus_epi16(_mm_packs_epi32(q[k], q[k + 1]), _mm_packs_epi32(q[k + 2], q[k + 3]));
+                    const __m128i v = _mm_shuffle_epi8(w, compact);
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 3 * k), v);
+                    const int32_t tail = _mm_cvtsi128_si32(_mm_srli_si128(v, 8));
+                    std::memcpy(o + 3 * k + 8, &tail, 4);
+                }
+            }
+        }
         for (; g < blocks; ++g) {
             const float* block = sums + static_cast<ptrdiff_t>(g) * SB * Ch;
             F4 p[SB];
