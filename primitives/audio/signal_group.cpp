@@ -26,11 +26,10 @@ constinit const PrimitiveDispatchTable<DeinterleaveS24ToF32Fn> DeinterleaveS24To
     "DeinterleaveS24ToF32", {ZT_SIX(DeinterleaveS24ToF32)}};
 constinit const PrimitiveDispatchTable<DeinterleaveS16ToF32Fn> DeinterleaveS16ToF32Table = {
     "DeinterleaveS16ToF32", {ZT_SIX(DeinterleaveS16ToF32)}};
-// Tiers 2 to 5 run the tier-1 16-bit adder: their builds' prefetches cost
-// a fifth of the time on arrays in cache and leave every sum the same.
 constinit const PrimitiveDispatchTable<AddSamplesS16Fn> AddSamplesS16Table = {
-    "AddSamplesS16", {AddSamplesS16_T0, AddSamplesS16_T1, AddSamplesS16_T1,
-                      AddSamplesS16_T1, AddSamplesS16_T1, AddSamplesS16_T1}};
+    "AddSamplesS16", {AddSamplesS16_T0,    AddSamplesS16_T1,
+                                         AddSamplesS16_T2,    AddSamplesS16_T3to5,
+                                         AddSamplesS16_T3to5, AddSamplesS16_T3to5}};
 constinit const PrimitiveDispatchTable<AddSamplesF32Fn> AddSamplesF32Table = {
     "AddSamplesF32", {AddSamplesF32_T0,    AddSamplesF32_T1to2,
                                          AddSamplesF32_T1to2, AddSamplesF32_T3to5,
