@@ -254,6 +254,39 @@ template <int Bpp>
   return _mm_packus_epi16(first, Luma(b));
 }
 
+// Sixteen 4-byte pixels to 32 packed bytes: the chroma of all eight pairs
+// in full vectors at once, each lane by the arithmetic of Convert8.
+template <bool Uyvy, bool Aligned>
+[[gnu::always_inline]] inline void Packed16(const uint8_t* s, uint8_t* d) {
+  const Split8 a = Load8Split<4, Aligned>(s), b = Load8Split<4, Aligned>(s + 32);
+  const __m128i bSum = _mm_unpacklo_epi64(a.bgSum, b.bgSum), gSum = _mm_unpackhi_epi64(a.bgSum, b.bgSum);
+  const __m128i rSum = _mm_unpacklo_epi64(a.rSum, b.rSum);
+  __m128i u, v;
+  if constexpr (Uyvy) {
+    const __m128i bs = _mm_slli_epi16(bSum, 6), gs = _mm_slli_epi16(gSum, 6), rs = _mm_slli_epi16(rSum, 6);
+    const __m128i first = _mm_set1_epi16(28770), addend = _mm_set1_epi16(16448);
+    u = _mm_add_epi16(_mm_add_epi16(_mm_mulhi_epi16(bs, first), _mm_mulhi_epi16(gs, _mm_set1_epi16(-19071))),
+                      _mm_mulhi_epi16(rs, _mm_set1_epi16(-9699)));
+    v = _mm_add_epi16(_mm_add_epi16(_mm_mulhi_epi16(rs, first), _mm_mulhi_epi16(gs, _mm_set1_epi16(-24117))),
+                      _mm_mulhi_epi16(bs, _mm_set1_epi16(-4653)));
+    u = _mm_srai_epi16(_mm_add_epi16(u, addend), 7);
+    v = _mm_srai_epi16(_mm_add_epi16(v, addend), 7);
+  } else {
+    Chroma8OfMagnitudes(bSum, gSum, rSum, Constant(kYuy2Addend), 6, u, v);
+  }
+  const __m128i uvLow = _mm_unpacklo_epi16(u, v), uvHigh = _mm_unpackhi_epi16(u, v);
+  const __m128i y0 = Luma(a), y1 = Luma(b);
+  const __m128i out0 = Uyvy ? _mm_or_si128(_mm_slli_epi16(y0, 8), uvLow) : _mm_or_si128(y0, _mm_slli_epi16(uvLow, 8));
+  const __m128i out1 = Uyvy ? _mm_or_si128(_mm_slli_epi16(y1, 8), uvHigh) : _mm_or_si128(y1, _mm_slli_epi16(uvHigh, 8));
+  if constexpr (Aligned) {
+    _mm_store_si128(reinterpret_cast<__m128i*>(d), out0);
+    _mm_store_si128(reinterpret_cast<__m128i*>(d + 16), out1);
+  } else {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), out0);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), out1);
+  }
+}
+
 template <int Bpp, bool Uyvy, bool Aligned>
 void RgbToPacked(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
   const ScalarAddends& c = Uyvy ? kUyvyAddends : kYuy2Addends;
@@ -262,6 +295,9 @@ void RgbToPacked(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstS
     const uint8_t* s = RowAt(src, srcStep, row);
     uint8_t* d = RowAt(dst, dstStep, row);
     int32_t x = 0;
+    if constexpr (Bpp == 4) {
+      for (; x + 16 <= vectorWidth; x += 16) Packed16<Uyvy, Aligned>(s + 4 * x, d + 2 * x);
+    }
     for (; x < vectorWidth; x += 8) {
       const Block8 block = Convert8<Uyvy>(Load8Split<Bpp, Aligned>(s + x * Bpp));
       const __m128i uv = _mm_unpacklo_epi16(block.uv, _mm_unpackhi_epi64(block.uv, block.uv));

@@ -12,7 +12,9 @@
 #endif
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 #include "primitives/dispatch/primitive_memory.h"
 #include "primitives/tiers/image/row_block_helpers.h"
@@ -75,6 +77,16 @@ void PlanarToPacked(const uint8_t* y, int32_t yStep, const uint8_t* first, int32
     const uint8_t* c2 = RowAt(second, secondStep, row >> chromaShift);
     uint8_t* d = RowAt(dst, dstStep, row);
     int32_t x = 0;
+    // 32 pixels a step: whole 16-byte chroma loads.
+    for (; x + 32 <= pixels; x += 32) {
+      const __m128i a = Load16(c1 + x / 2), b = Load16(c2 + x / 2);
+      const __m128i lo = _mm_unpacklo_epi8(a, b), hi = _mm_unpackhi_epi8(a, b);
+      const __m128i y0 = Load16(ly + x), y1 = Load16(ly + x + 16);
+      Store16(d + 2 * x, Uyvy ? _mm_unpacklo_epi8(lo, y0) : _mm_unpacklo_epi8(y0, lo), stream);
+      Store16(d + 2 * x + 16, Uyvy ? _mm_unpackhi_epi8(lo, y0) : _mm_unpackhi_epi8(y0, lo), stream);
+      Store16(d + 2 * x + 32, Uyvy ? _mm_unpacklo_epi8(hi, y1) : _mm_unpacklo_epi8(y1, hi), stream);
+      Store16(d + 2 * x + 48, Uyvy ? _mm_unpackhi_epi8(hi, y1) : _mm_unpackhi_epi8(y1, hi), stream);
+    }
     for (; x + 16 <= pixels; x += 16) {
       const __m128i luma = Load16(ly + x);
       const __m128i chroma = _mm_unpacklo_epi8(Load8(c1 + x / 2), Load8(c2 + x / 2));
@@ -258,6 +270,24 @@ void SwapGroups(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstSt
 // Luma rows go through the tier's byte-run copy, without streaming.
 void CopyRow(const uint8_t* s, uint8_t* d, int32_t n) { ZT_PIXEL_T(CopyRowBytes)(s, d, n, 0); }
 
+// Rows whose steps all equal their width in bytes lie end to end: the
+// picture is then one run, taken in one pass instead of row by row (the
+// bytes are the same). Runs past 2^31 bytes stay row by row.
+bool Contiguous(int32_t rowBytes, int32_t rows, std::initializer_list<int32_t> steps) {
+  for (const int32_t step : steps) {
+    if (step != rowBytes) return false;
+  }
+  return int64_t{rowBytes} * rows <= INT32_MAX;
+}
+
+void CopyRows(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t n, int32_t rows) {
+  if (Contiguous(n, rows, {srcStep, dstStep})) {
+    CopyRow(src, dst, n * rows);
+    return;
+  }
+  for (int32_t row = 0; row < rows; ++row) CopyRow(RowAt(src, srcStep, row), RowAt(dst, dstStep, row), n);
+}
+
 void FenceIf(bool stream) {
   if (stream) _mm_sfence();
 }
@@ -420,24 +450,28 @@ PrimitiveStatus ZT_PIXEL_T(ConvertNv12ToPlanar420)(const uint8_t* srcY, int32_t 
   if (!srcY || !srcUV || PlanesNull(planes, steps)) return StatusNullPointer;
   if (width < 2 || height < 2) return StatusBadSize;
   const int32_t w = width & ~1, h = height & ~1;
-  for (int32_t row = 0; row < h; ++row) CopyRow(RowAt(srcY, srcYStep, row), RowAt(planes[0], steps[0], row), w);
+  CopyRows(srcY, srcYStep, planes[0], steps[0], w, h);
   // The interleaved U, V bytes split as the chroma of a YUY2 row whose "luma" is U.
-  for (int32_t row = 0; row < h / 2; ++row) {
-    const uint8_t* s = RowAt(srcUV, srcUVStep, row);
-    uint8_t* u = RowAt(planes[1], steps[1], row);
-    uint8_t* v = RowAt(planes[2], steps[2], row);
+  const __m128i lowBytes = _mm_set1_epi16(0x00FF);
+  auto split = [&](const uint8_t* s, uint8_t* u, uint8_t* v, int32_t n) {
     int32_t i = 0;
-    const __m128i lowBytes = _mm_set1_epi16(0x00FF);
-    for (; i + 16 <= w / 2; i += 16) {
+    for (; i + 16 <= n; i += 16) {
       const __m128i a = Load16(s + 2 * i), b = Load16(s + 2 * i + 16);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(u + i),
                        _mm_packus_epi16(_mm_and_si128(a, lowBytes), _mm_and_si128(b, lowBytes)));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(v + i), _mm_packus_epi16(_mm_srli_epi16(a, 8), _mm_srli_epi16(b, 8)));
     }
-    for (; i < w / 2; ++i) {
+    for (; i < n; ++i) {
       u[i] = s[2 * i];
       v[i] = s[2 * i + 1];
     }
+  };
+  if (Contiguous(w, h / 2, {srcUVStep, 2 * steps[1], 2 * steps[2]})) {
+    split(srcUV, planes[1], planes[2], w / 2 * (h / 2));
+    return StatusOk;
+  }
+  for (int32_t row = 0; row < h / 2; ++row) {
+    split(RowAt(srcUV, srcUVStep, row), RowAt(planes[1], steps[1], row), RowAt(planes[2], steps[2], row), w / 2);
   }
   return StatusOk;
 }
@@ -449,21 +483,25 @@ PrimitiveStatus ZT_PIXEL_T(ConvertPlanar420ToNv12)(const uint8_t* const* planes,
   if (PlanesNull(planes, steps) || !dstY || !dstUV) return StatusNullPointer;
   if (width < 2 || height < 2) return StatusBadSize;
   const int32_t w = width & ~1, h = height & ~1;
-  for (int32_t row = 0; row < h; ++row) CopyRow(RowAt(planes[0], steps[0], row), RowAt(dstY, dstYStep, row), w);
-  for (int32_t row = 0; row < h / 2; ++row) {
-    const uint8_t* u = RowAt(planes[1], steps[1], row);
-    const uint8_t* v = RowAt(planes[2], steps[2], row);
-    uint8_t* d = RowAt(dstUV, dstUVStep, row);
+  CopyRows(planes[0], steps[0], dstY, dstYStep, w, h);
+  auto merge = [](const uint8_t* u, const uint8_t* v, uint8_t* d, int32_t n) {
     int32_t i = 0;
-    for (; i + 16 <= w / 2; i += 16) {
+    for (; i + 16 <= n; i += 16) {
       const __m128i cu = Load16(u + i), cv = Load16(v + i);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 2 * i), _mm_unpacklo_epi8(cu, cv));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 2 * i + 16), _mm_unpackhi_epi8(cu, cv));
     }
-    for (; i < w / 2; ++i) {
+    for (; i < n; ++i) {
       d[2 * i] = u[i];
       d[2 * i + 1] = v[i];
     }
+  };
+  if (Contiguous(w, h / 2, {dstUVStep, 2 * steps[1], 2 * steps[2]})) {
+    merge(planes[1], planes[2], dstUV, w / 2 * (h / 2));
+    return StatusOk;
+  }
+  for (int32_t row = 0; row < h / 2; ++row) {
+    merge(RowAt(planes[1], steps[1], row), RowAt(planes[2], steps[2], row), RowAt(dstUV, dstUVStep, row), w / 2);
   }
   return StatusOk;
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -323,6 +324,54 @@ TEST(YuvLayouts, Nv12RoundTrip) {
   ASSERT_EQ(ConvertPlanar420ToNv12(p.In(), p.steps, y2.Row(0), y2.step, uv2.Row(0), uv2.step, 4, 4), StatusOk);
   EXPECT_EQ(y2.data, y.data);
   EXPECT_EQ(uv2.data, uv.data);
+}
+
+// Rows that lie end to end (every step equal to the row's bytes) against a
+// sample-by-sample reference, on every tier: sizes whose chroma runs end
+// inside a vector and heights that drop an odd last row.
+TEST(YuvLayouts, Nv12TightRowsEveryTier) {
+  for (const auto& [width, height] : {std::pair{2, 2}, {34, 6}, {64, 3}, {98, 5}, {640, 8}}) {
+    SCOPED_TRACE(testing::Message() << width << " x " << height);
+    const int32_t w = width, cw = w / 2, ch = height / 2;
+    std::vector<uint8_t> y(static_cast<size_t>(w) * height), uv(static_cast<size_t>(w) * ch);
+    std::vector<uint8_t> u(static_cast<size_t>(cw) * ch), v(u.size());
+    uint32_t seed = 7;
+    auto next = [&seed] { return static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24); };
+    for (auto* b : {&y, &uv, &u, &v}) std::generate(b->begin(), b->end(), next);
+    // The expected bytes: luma rows 0 to (height & ~1) - 1 copied, U and V taken in turns.
+    std::vector<uint8_t> splitU(u.size()), splitV(v.size()), merged(uv.size());
+    for (size_t i = 0; i < u.size(); ++i) {
+      splitU[i] = uv[2 * i];
+      splitV[i] = uv[2 * i + 1];
+      merged[2 * i] = u[i];
+      merged[2 * i + 1] = v[i];
+    }
+    const size_t lumaBytes = static_cast<size_t>(w) * (height & ~1);
+    for (int32_t tier = 0; tier < kProcessorTierCount; ++tier) {
+      SCOPED_TRACE(tier);
+      if (ConvertNv12ToPlanar420Table.IsRealSlot(tier)) {
+        std::vector<uint8_t> oy(y.size(), 0xEE), ou(u.size(), 0xEE), ov(v.size(), 0xEE);
+        uint8_t* planes[3] = {oy.data(), ou.data(), ov.data()};
+        const int32_t steps[3] = {w, cw, cw};
+        ASSERT_EQ(ConvertNv12ToPlanar420Table.slots[tier](y.data(), w, uv.data(), w, planes, steps, w, height),
+                  StatusOk);
+        EXPECT_TRUE(std::equal(y.begin(), y.begin() + lumaBytes, oy.begin()));
+        EXPECT_TRUE(std::all_of(oy.begin() + lumaBytes, oy.end(), [](uint8_t b) { return b == 0xEE; }));
+        EXPECT_EQ(ou, splitU);
+        EXPECT_EQ(ov, splitV);
+      }
+      if (ConvertPlanar420ToNv12Table.IsRealSlot(tier)) {
+        std::vector<uint8_t> oy(y.size(), 0xEE), ouv(uv.size(), 0xEE);
+        const uint8_t* planes[3] = {y.data(), u.data(), v.data()};
+        const int32_t steps[3] = {w, cw, cw};
+        ASSERT_EQ(ConvertPlanar420ToNv12Table.slots[tier](planes, steps, oy.data(), w, ouv.data(), w, w, height),
+                  StatusOk);
+        EXPECT_TRUE(std::equal(y.begin(), y.begin() + lumaBytes, oy.begin()));
+        EXPECT_TRUE(std::all_of(oy.begin() + lumaBytes, oy.end(), [](uint8_t b) { return b == 0xEE; }));
+        EXPECT_EQ(ouv, merged);
+      }
+    }
+  }
 }
 
 TEST(YuvInterlaced, FieldInterpolation) {
