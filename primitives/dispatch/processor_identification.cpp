@@ -24,6 +24,8 @@ const CpuidSource* SetCpuidSource(const CpuidSource* source) {
   return g_source.exchange(source ? source : &kHardwareSource);
 }
 
+int32_t CpuidIsHardware() { return g_source.load(std::memory_order_relaxed) == &kHardwareSource ? 1 : 0; }
+
 int32_t HasCpuidInstruction() { return g_source.load(std::memory_order_relaxed)->available ? 1 : 0; }
 
 void ReadCpuidLeaf(uint32_t out[4], uint32_t leaf, uint32_t subleaf) {

@@ -11,6 +11,9 @@ struct CpuidSource {
 
 // Installs a synthetic processor (null: the real one) and returns the previous source.
 const CpuidSource* SetCpuidSource(const CpuidSource* source);
+// 1 while the real processor answers (no synthetic one installed), so callers
+// may keep what it told them: its answers never change in a process.
+int32_t CpuidIsHardware();
 
 // The fields of a processor, in the order the detection fills them.
 struct ProcessorFeatureRecord {

@@ -205,16 +205,20 @@ void CopyAlignedPairs(const uint8_t*& s, uint8_t*& d, int32_t& n) {
   }
 }
 
-// Rows of 1 KiB and more in the cache: the processor's string move writes
-// whole cache lines at a time, faster than 16-byte stores (base x86, no
-// vector set needed).
+// Runs of 1 KiB up to 256 KiB: the processor's string move writes whole
+// cache lines at a time, faster than 16-byte stores (base x86, no vector set
+// needed). Past 256 KiB the run leaves the core's own caches and the vector
+// loop below kept pace better (2 MiB runs 9 % faster on an AMD part, none
+// slower), so longer runs take it.
 void StringCopy(const uint8_t* s, uint8_t* d, int32_t n) {
   size_t count = static_cast<size_t>(n);
   asm volatile("rep movsb" : "+S"(s), "+D"(d), "+c"(count) : : "memory");
 }
 
+constexpr int32_t kStringMin = 1024, kStringMax = 262144;
+
 void CopyCachedRow(const uint8_t* s, uint8_t* d, int32_t n) {
-  if (n >= 1024) {
+  if (n >= kStringMin && n <= kStringMax) {
     StringCopy(s, d, n);
     return;
   }
@@ -322,10 +326,23 @@ PrimitiveStatus CopyImage(const uint8_t* src, int32_t srcStep, uint8_t* dst, int
 }  // namespace ZT_IMAGE_T(image_copy)
 
 #if ZT_IMAGE_TIER >= 3
-int32_t ZT_IMAGE_T(CopyCacheSize)() {
-  using namespace ZT_IMAGE_T(image_copy);
+namespace ZT_IMAGE_T(image_copy) {
+namespace {
+int32_t FindCacheSize() {
   if (!IsGenuineIntel()) return -1;
   return CacheSizeFromDescriptors(kSizeTable.entries);
+}
+}  // namespace
+}  // namespace ZT_IMAGE_T(image_copy)
+
+// The real processor's answer is kept: under a hypervisor each identification
+// read traps, about a microsecond, a few per cent of a 2 MiB copy. A synthetic
+// processor is asked anew every time, as tests swap them.
+int32_t ZT_IMAGE_T(CopyCacheSize)() {
+  using namespace ZT_IMAGE_T(image_copy);
+  if (!CpuidIsHardware()) return FindCacheSize();
+  static const int32_t kept = FindCacheSize();
+  return kept;
 }
 
 void ZT_IMAGE_T(CopyImageBytesKernel)(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,

@@ -111,6 +111,28 @@ TEST(ImageCopyTiers, PageOffsetsCloseAboveTheSource) {
   }
 }
 
+// Rows around 256 KiB, where tiers 3 to 5 leave the string move for the
+// vector loop; two rows stay under 1 MiB so no machine streams them. Every
+// source offset reaches each load path, and one gap copies backwards.
+TEST(ImageCopyTiers, LongRowsAtEveryOffset) {
+  constexpr int32_t kStep = 300016;
+  const std::vector<uint8_t> source = RandomBytes(2 * kStep + 32, 13);
+  AlignedBlock in(source.size() + 16), out(2 * kStep + 4096 + 64);
+  const size_t outBytes = 2 * kStep + 4096 + 64;
+  std::memcpy(in.data, source.data(), source.size());
+  for (CopyFn copy : kCopyBuilds) {
+    for (int32_t n : {1023, 1024, 262143, 262144, 262145, 300001}) {
+      for (int32_t so = 0; so < 16; ++so) {
+        for (int32_t gap : {0, 5, 16, 64, 4096 + 3}) {
+          const int32_t dstStep = kStep + gap % 7;
+          CheckCopy(copy, in.data + so, kStep, out.data, outBytes, out.data + so + gap, dstStep, n, 2,
+                    "n " + std::to_string(n) + " source offset " + std::to_string(so) + " gap " + std::to_string(gap));
+        }
+      }
+    }
+  }
+}
+
 // The last source row ends at an unreadable page: no copy or mirror reads past a row.
 TEST(ImageTiers, NothingReadPastTheLastRow) {
   using MirrorFn = PrimitiveStatus (*)(const uint8_t*, int32_t, uint8_t*, int32_t, int32_t, int32_t, int32_t);
@@ -162,6 +184,28 @@ TEST(ImageCopyTiers, CacheLookupReadsLeafTwo) {
     CacheProcessor cpu(c.leaf2, c.vendor);
     ScopedSyntheticProcessor scope(cpu.p);
     EXPECT_EQ(CopyCacheSize_T3(), c.size) << c.vendor << " " << std::hex << c.leaf2[0] << " " << c.leaf2[2] << " " << c.leaf2[3];
+  }
+}
+
+// The real processor's size is kept between calls; a synthetic processor
+// installed before or after is asked for itself and changes nothing kept.
+TEST(ImageCopyTiers, CacheSizeOfTheRealProcessorIsKept) {
+  const std::array<uint32_t, 4> leaf2s[] = {{0x00004D01u, 0, 0, 0}, {0x00004301u, 0, 0, 0}};
+  const int32_t sizes[] = {16 << 20, 512 << 10};
+  {
+    CacheProcessor cpu(leaf2s[0]);
+    ScopedSyntheticProcessor scope(cpu.p);
+    EXPECT_EQ(CopyCacheSize_T3(), sizes[0]);
+  }
+  const int32_t real = CopyCacheSize_T3();
+  EXPECT_TRUE(real == -1 || real >= (512 << 10)) << real;
+  for (int i = 0; i < 2; ++i) {
+    {
+      CacheProcessor cpu(leaf2s[i]);
+      ScopedSyntheticProcessor scope(cpu.p);
+      EXPECT_EQ(CopyCacheSize_T3(), sizes[i]);
+    }
+    EXPECT_EQ(CopyCacheSize_T3(), real);
   }
 }
 
