@@ -186,7 +186,7 @@ struct Split8 {
                       shift, u, v);
   const __m128i bytes = _mm_packus_epi16(u, v);
   _mm_storel_epi64(reinterpret_cast<__m128i*>(uOut), bytes);
-  _mm_storeh_pd(reinterpret_cast<double*>(vOut), _mm_castsi128_pd(bytes));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(vOut), _mm_unpackhi_epi64(bytes, bytes));
 }
 
 // Luma of eight pixels and chroma of their four pairs, as 16-bit lanes:
@@ -421,7 +421,7 @@ void RgbToPlanar420(const uint8_t* src, int32_t srcStep, uint8_t* const* planes,
                           7, u, v);
       const __m128i bytes = _mm_packus_epi16(u, v);
       _mm_storel_epi64(reinterpret_cast<__m128i*>(uRow + x / 2), bytes);
-      _mm_storeh_pd(reinterpret_cast<double*>(vRow + x / 2), _mm_castsi128_pd(bytes));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(vRow + x / 2), _mm_unpackhi_epi64(bytes, bytes));
     }
     for (; x < (width & ~7); x += 8) {
       const Split8 top = Load8Split<Bpp, false>(s0 + x * Bpp), bottom = Load8Split<Bpp, false>(s1 + x * Bpp);
