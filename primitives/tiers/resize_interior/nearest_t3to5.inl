@@ -134,9 +134,14 @@ inline void NearestRowsCh4(const void* src, void* dst, int32_t dstStep, int32_t 
     for (int32_t y = 0; y < height; ++y) {
         const T* row = s + rowOffsets[y];
         T* out = d + static_cast<ptrdiff_t>(y) * dstStep;
-        for (int32_t x = 0; x < width; ++x) {
-            // The pixel's four elements as one integer move.
+        // Each pixel's four elements as one integer move, two pixels a step:
+        // one pixel a step ran at the mercy of where the loop was linked.
+        int32_t x = 0;
+        for (; x + 1 < width; x += 2) {
             std::memcpy(out + 4 * static_cast<ptrdiff_t>(x), row + colOffsets[x], 4 * sizeof(T));
+            std::memcpy(out + 4 * static_cast<ptrdiff_t>(x) + 4, row + colOffsets[x + 1], 4 * sizeof(T));
         }
+        if (x < width)
+            std::memcpy(out + 4 * static_cast<ptrdiff_t>(x), row + colOffsets[x], 4 * sizeof(T));
     }
 }
