@@ -14,6 +14,21 @@ constexpr int64_t kChunkFrames = 16384;
 
 int32_t PackedWidth(const K_AUD_PROPS& f) { return StorageBytesPerSample(f.nBitsPerSample, false); }
 
+// k samples of w bytes from `from` to `to`, fromStride and toStride samples
+// apart. A copy of a known width is a move; one of a width known only at run
+// time is a library call per sample.
+template <size_t W>
+void MoveStridedSamplesOf(const uint8_t* from, size_t fromStride, uint8_t* to, size_t toStride, int32_t k) {
+  for (int32_t i = 0; i < k; ++i) std::memcpy(to + size_t(i) * toStride * W, from + size_t(i) * fromStride * W, W);
+}
+void MoveStridedSamples(const uint8_t* from, size_t fromStride, uint8_t* to, size_t toStride, int32_t k, int32_t w) {
+  if (w == 4) return MoveStridedSamplesOf<4>(from, fromStride, to, toStride, k);
+  if (w == 2) return MoveStridedSamplesOf<2>(from, fromStride, to, toStride, k);
+  const size_t bytes = size_t(w);
+  for (int32_t i = 0; i < k; ++i)
+    std::memcpy(to + size_t(i) * toStride * bytes, from + size_t(i) * fromStride * bytes, bytes);
+}
+
 // Incoming interleaved samples of packed width pw into planes of stored
 // width w (2: 16-bit, 4: float), n frames of ch channels.
 void Deinterleave(const uint8_t* src, int32_t bits, int32_t ch, int64_t n, void* const* planes, int32_t w) {
@@ -75,13 +90,7 @@ void Deinterleave(const uint8_t* src, int32_t bits, int32_t ch, int64_t n, void*
     for (int32_t c = 0; c < ch; ++c) {
       uint8_t* p = static_cast<uint8_t*>(planes[c]) + at * w;
       if (!p) continue;
-      if (w == 4) {
-        for (int32_t i = 0; i < k; ++i) std::memcpy(p + i * 4, b + (size_t(i) * ch + c) * 4, 4);
-      } else if (w == 2) {
-        for (int32_t i = 0; i < k; ++i) std::memcpy(p + i * 2, b + (size_t(i) * ch + c) * 2, 2);
-      } else {
-        for (int32_t i = 0; i < k; ++i) std::memcpy(p + i * w, b + (size_t(i) * ch + c) * w, size_t(w));
-      }
+      MoveStridedSamples(b + size_t(c) * w, size_t(ch), p, 1, k, w);
     }
   }
 }
@@ -114,15 +123,7 @@ void Interleave(void* const* planes, int32_t w, const K_AUD_PROPS& o, int64_t n,
     for (int32_t c = 0; c < ch; ++c) {
       const uint8_t* p = static_cast<const uint8_t*>(planes[c]) + at * w;
       if (!p) continue;
-      // A copy of a known width is a move; one of a width known only at
-      // run time is a library call per sample.
-      if (w == 4) {
-        for (int32_t i = 0; i < k; ++i) std::memcpy(&inter[(size_t(i) * ch + c) * 4], p + i * 4, 4);
-      } else if (w == 2) {
-        for (int32_t i = 0; i < k; ++i) std::memcpy(&inter[(size_t(i) * ch + c) * 2], p + i * 2, 2);
-      } else {
-        for (int32_t i = 0; i < k; ++i) std::memcpy(&inter[(size_t(i) * ch + c) * w], p + i * w, size_t(w));
-      }
+      MoveStridedSamples(p, 1, &inter[size_t(c) * w], size_t(ch), k, w);
     }
     if (pw == w && (w == 2 || o.nBitsPerSample < 0)) {
       std::memcpy(d, inter.data(), inter.size());

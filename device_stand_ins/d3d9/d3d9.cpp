@@ -845,13 +845,7 @@ class Device final : public ComBase<IDirect3DDevice9> {
                                                               const uint8_t* const ahead[4], size_t aheadBytes) {
     // The first two rows on one step, the other two on the next.
     Ahead first(ahead, 2, aheadBytes), second(ahead + 2, 2, aheadBytes);
-    const __m128i sideBySide = _mm_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
     const __m128i zero = _mm_setzero_si128();
-    auto blend = [&](const int16_t* blended, const ColumnTap& c) __attribute__((target("ssse3"))) {
-      const __m128i both =
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(blended + static_cast<ptrdiff_t>(c.first) * 4));
-      return _mm_srli_epi32(_mm_madd_epi16(_mm_shuffle_epi8(both, sideBySide), c.weights), 13);
-    };
     size_t i = 0;
     for (; i + 4 <= count; i += 4) {
       if (i & 4)
@@ -862,18 +856,18 @@ class Device final : public ComBase<IDirect3DDevice9> {
       const ColumnTap& c1 = columns[i + 1];
       const ColumnTap& c2 = columns[i + 2];
       const ColumnTap& c3 = columns[i + 3];
-      const __m128i u01 = _mm_packs_epi32(blend(upper, c0), blend(upper, c1));
-      const __m128i u23 = _mm_packs_epi32(blend(upper, c2), blend(upper, c3));
-      const __m128i l01 = _mm_packs_epi32(blend(lower, c0), blend(lower, c1));
-      const __m128i l23 = _mm_packs_epi32(blend(lower, c2), blend(lower, c3));
+      const __m128i u01 = _mm_packs_epi32(BlendColumnSsse3(upper, c0), BlendColumnSsse3(upper, c1));
+      const __m128i u23 = _mm_packs_epi32(BlendColumnSsse3(upper, c2), BlendColumnSsse3(upper, c3));
+      const __m128i l01 = _mm_packs_epi32(BlendColumnSsse3(lower, c0), BlendColumnSsse3(lower, c1));
+      const __m128i l23 = _mm_packs_epi32(BlendColumnSsse3(lower, c2), BlendColumnSsse3(lower, c3));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(upperOut + i),
                        _mm_packus_epi16(_mm_avg_epu16(u01, zero), _mm_avg_epu16(u23, zero)));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(lowerOut + i),
                        _mm_packus_epi16(_mm_avg_epu16(l01, zero), _mm_avg_epu16(l23, zero)));
     }
     for (; i < count; ++i) {
-      const __m128i u = _mm_avg_epu16(_mm_packs_epi32(blend(upper, columns[i]), zero), zero);
-      const __m128i l = _mm_avg_epu16(_mm_packs_epi32(blend(lower, columns[i]), zero), zero);
+      const __m128i u = _mm_avg_epu16(_mm_packs_epi32(BlendColumnSsse3(upper, columns[i]), zero), zero);
+      const __m128i l = _mm_avg_epu16(_mm_packs_epi32(BlendColumnSsse3(lower, columns[i]), zero), zero);
       upperOut[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(u, u)));
       lowerOut[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(l, l)));
     }

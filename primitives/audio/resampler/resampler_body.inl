@@ -189,23 +189,31 @@ inline Prototype MakePrototype(int32_t d, float rolloff, float alpha, int32_t n)
   return p;
 }
 
-}  // namespace
-}  // namespace TIER_NS
-
-int32_t ZT_TN(MakeResamplerTaps)(int32_t d, int32_t l, int32_t t, float rolloff, float alpha,
-                                 int32_t n, double* proto) {
-  const TIER_NS::Prototype h = TIER_NS::MakePrototype(d, rolloff, alpha, n);
-  TIER_NS::PrototypeFill fill(h, proto);
+// The prototype's places: the centre, phase 0's taps, the last place n - 1
+// and the other phases' taps. The two makers write the last place at either
+// end of the phases, so a phase tap falling on it keeps its maker's value.
+inline void FillPrototype(const Prototype& h, int32_t l, int32_t t, int32_t n, bool lastAfterPhases, double* proto) {
+  PrototypeFill fill(h, proto);
   proto[0] = h.r;
   for (int32_t m = 1; m < t; ++m) fill.Put(m, int64_t(m) * l);
-  fill.Put(n - 1, n - 1);
+  if (!lastAfterPhases) fill.Put(n - 1, n - 1);
   for (int32_t p = 1; p < l; ++p) {
     for (int32_t m = 0; m < t; ++m) {
       int64_t place = int64_t(p) * t + m;
       if (place < n) fill.Put(place, p + int64_t(m) * l);
     }
   }
+  if (lastAfterPhases) fill.Put(n - 1, n - 1);
   fill.Flush();
+}
+
+}  // namespace
+}  // namespace TIER_NS
+
+int32_t ZT_TN(MakeResamplerTaps)(int32_t d, int32_t l, int32_t t, float rolloff, float alpha,
+                                 int32_t n, double* proto) {
+  const TIER_NS::Prototype h = TIER_NS::MakePrototype(d, rolloff, alpha, n);
+  TIER_NS::FillPrototype(h, l, t, n, /*lastAfterPhases=*/false, proto);
   // Normalised by the taps of phase 0 of the symmetric filter.
   double s = 0.0;
   for (int32_t m = 1; m < t; ++m) s += proto[m];
@@ -217,17 +225,7 @@ int32_t ZT_TN(MakeResamplerTaps)(int32_t d, int32_t l, int32_t t, float rolloff,
 int32_t ZT_TN(MakeResamplerTapsScaled)(int32_t d, int32_t l, int32_t t, float rolloff, float alpha,
                                        int32_t n, double* proto) {
   const TIER_NS::Prototype h = TIER_NS::MakePrototype(d, rolloff, alpha, n);
-  TIER_NS::PrototypeFill fill(h, proto);
-  proto[0] = h.r;
-  for (int32_t m = 1; m < t; ++m) fill.Put(m, int64_t(m) * l);
-  for (int32_t p = 1; p < l; ++p) {
-    for (int32_t m = 0; m < t; ++m) {
-      int64_t place = int64_t(p) * t + m;
-      if (place < n) fill.Put(place, p + int64_t(m) * l);
-    }
-  }
-  fill.Put(n - 1, n - 1);
-  fill.Flush();
+  TIER_NS::FillPrototype(h, l, t, n, /*lastAfterPhases=*/true, proto);
   // Normalised by the taps at the multiples of the input period, summed in
   // filling order.
   double s = 0.0;

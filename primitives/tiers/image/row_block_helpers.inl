@@ -192,33 +192,6 @@ void ZT_IT(FillRowPattern4)(const uint8_t* pattern, uint8_t* dst, int32_t n, int
 }
 
 namespace {
-void FillRow48(const uint8_t* pattern, uint8_t* dst, int32_t n, int32_t streaming);
-
-// A 3-byte period has no string fill: the run's first kPeriodHead bytes are
-// written with vector stores, and one string move copies the run forward from
-// its own start over the rest. The move is a forward byte copy by definition,
-// so with the destination kPeriodHead bytes (a multiple of 3) ahead of the
-// source it repeats the pattern, and writes whole cache lines as a string
-// fill does.
-constexpr int32_t kPeriodHead = 768;
-inline void StringRepeatForward(uint8_t* d, int32_t n, int32_t period) {
-  const uint8_t* s = d;
-  uint8_t* t = d + period;
-  size_t count = static_cast<size_t>(n - period);
-  asm volatile("rep movsb" : "+S"(s), "+D"(t), "+c"(count) : : "memory");
-}
-}  // namespace
-
-void ZT_IT(FillRowPattern3)(const uint8_t* pattern, uint8_t* dst, int32_t n, int32_t streaming) {
-  if (!streaming && n >= kStringMoveFrom) {
-    FillRow48(pattern, dst, kPeriodHead, 0);
-    StringRepeatForward(dst, n, kPeriodHead);
-    return;
-  }
-  FillRow48(pattern, dst, n, streaming);
-}
-
-namespace {
 void FillRow48(const uint8_t* pattern, uint8_t* dst, int32_t n, int32_t streaming) {
   // 48 bytes, the least common multiple of the pixel and the vector, keep the
   // three pattern vectors in phase from block to block.
@@ -257,4 +230,21 @@ void FillRow48(const uint8_t* pattern, uint8_t* dst, int32_t n, int32_t streamin
   }
   BackwardUnits(pattern, end, n, 3);
 }
+
+// A 3-byte period has no string fill: the run's first kPeriodHead bytes are
+// written with vector stores, and one string move copies the run forward from
+// its own start over the rest. The move is a forward byte copy by definition,
+// so with the destination kPeriodHead bytes (a multiple of 3) ahead of the
+// source it repeats the pattern, and writes whole cache lines as a string
+// fill does.
+constexpr int32_t kPeriodHead = 768;
 }  // namespace
+
+void ZT_IT(FillRowPattern3)(const uint8_t* pattern, uint8_t* dst, int32_t n, int32_t streaming) {
+  if (!streaming && n >= kStringMoveFrom) {
+    FillRow48(pattern, dst, kPeriodHead, 0);
+    StringCopy(dst, dst + kPeriodHead, n - kPeriodHead);
+    return;
+  }
+  FillRow48(pattern, dst, n, streaming);
+}
