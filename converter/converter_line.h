@@ -5,6 +5,7 @@
 // picture, the ancillary data waiting to be passed on and the previous
 // input. Lock order: the line lock, then the frame processor's lock, then
 // the side-data queue's lock.
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <utility>
@@ -127,6 +128,9 @@ class KConverterRC_AV : public AutoObjBase<KConverterRC_AV> {
   K_AV_PROPS lastOutProps{};
   RepeatDetector repeat;
   int64_t workPictureBytes = 0;  // largest target picture since the work buffers were let go
+  // A failed given-frame call that found the line held: the holder's call
+  // lets the work go when it ends.
+  std::atomic<bool> releaseAfterHeldFailure{false};
 };
 
 // A new line state with one reference; E_POINTER for a null out pointer,

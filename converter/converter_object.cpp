@@ -17,17 +17,9 @@ namespace {
 
 std::u16string LineName(const OLECHAR* name) { return name ? std::u16string(name) : std::u16string(); }
 
-// Simple case folding of every code unit outside the surrogates, so that the
-// bucket of two names that compare equal without case is equal.
-uint64_t LineHash(const std::u16string& name) {
-  std::u16string folded(name);
-  for (char16_t& c : folded)
-    if (c < 0xD800 || c > 0xDFFF) {
-      const char32_t f = FoldCase(c);
-      if (f <= 0xFFFF) c = static_cast<char16_t>(f);
-    }
-  return NameBucket64(folded.c_str(), false);
-}
+// The bucket of a name is the hash of its folded copy, so names that compare
+// equal without case (surrogate pairs folded as one character) share it.
+uint64_t LineHash(const std::u16string& name) { return NameBucket64(FoldCopy(name).c_str(), false); }
 
 constexpr int32_t kCreateRounds = 32;
 

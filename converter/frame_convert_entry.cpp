@@ -127,6 +127,13 @@ int64_t TargetPictureBytes(const K_AV_PROPS* target, IZTFrame* given) {
   return std::max<int64_t>(0, VideoImageBytes(&v));
 }
 
+// Under the line lock, after a call: a failed given-frame call that found
+// the line held counts as this call's failure.
+void FinishLineCall(KConverterRC_AV& line, HRESULT result, int64_t bytes) {
+  if (line.releaseAfterHeldFailure.exchange(false, std::memory_order_acq_rel)) result = E_FAIL;
+  line.ReleaseWorkAfterCall(result, bytes);
+}
+
 }  // namespace
 
 HRESULT ConverterLineConvert(KConverterRC_AV& line, IZTFrame* in, const K_AV_PROPS* target, IZTFrame** out,
@@ -139,14 +146,17 @@ HRESULT ConverterLineConvert(KConverterRC_AV& line, IZTFrame* in, const K_AV_PRO
   if (given) {
     // The given-frame form is how the core module's worker writes a picture
     // the line asked for; the line's own call may hold the line while it
-    // waits for that picture. The bookkeeping is then left to the line's
-    // next call rather than waited for.
-    if (!line.lineLock.TryEnter()) return hr;
-    line.ReleaseWorkAfterCall(failed ? hr : S_OK, bytes);
+    // waits for that picture. The bookkeeping is then left to the holder's
+    // call, which lets the work go when it ends if this call failed.
+    if (!line.lineLock.TryEnter()) {
+      if (failed) line.releaseAfterHeldFailure.store(true, std::memory_order_release);
+      return hr;
+    }
+    FinishLineCall(line, failed ? hr : S_OK, bytes);
     line.lineLock.Leave();
     return hr;
   }
   CriticalSectionLock lock(line.lineLock);
-  line.ReleaseWorkAfterCall(failed ? hr : S_OK, bytes);
+  FinishLineCall(line, failed ? hr : S_OK, bytes);
   return hr;
 }

@@ -52,6 +52,21 @@ bool StartsWithNoCase(const OLECHAR* text, const OLECHAR* prefix) {
   return CompareNoCase(t.substr(0, p.size()), p) == 0;
 }
 
+std::u16string FoldCopy(std::u16string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const char32_t f = FoldCase(NextChar(text, i));
+    if (f < 0x10000) {
+      out.push_back(static_cast<char16_t>(f));
+    } else {
+      out.push_back(static_cast<char16_t>(0xD800 + ((f - 0x10000) >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + ((f - 0x10000) & 0x3FF)));
+    }
+  }
+  return out;
+}
+
 void LowerInPlace(OLECHAR* text, size_t length) {
   if (!text) return;
   const std::u16string_view view(text, length);

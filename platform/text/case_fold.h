@@ -22,6 +22,10 @@ int CompareNoCase(std::u16string_view a, std::u16string_view b);
 int CompareNoCaseN(const OLECHAR* a, const OLECHAR* b, size_t n);
 inline bool EqualNoCase(const OLECHAR* a, const OLECHAR* b) { return CompareNoCase(a, b) == 0; }
 inline bool EqualNoCase(std::u16string_view a, std::u16string_view b) { return CompareNoCase(a, b) == 0; }
+// The text with every character replaced by its simple case folding: two
+// texts are EqualNoCase exactly when their folded copies are equal, so a
+// hash of the copy puts them in one bucket.
+std::u16string FoldCopy(std::u16string_view text);
 // True when text begins with prefix, without regard to case.
 bool StartsWithNoCase(const OLECHAR* text, const OLECHAR* prefix);
 

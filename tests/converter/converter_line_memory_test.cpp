@@ -3,6 +3,9 @@
 // larger one go, and running out of memory is reported as such.
 #include <gtest/gtest.h>
 
+#include <future>
+#include <thread>
+
 #include "converter_frames.h"
 #include "core_module_stand_in/core_module.h"
 
@@ -104,6 +107,50 @@ TEST(ConverterLineMemory, ASmallerFormatLetsTheLargerBuffersGo) {
   // The line still converts at the large size afterwards.
   in = VideoFrame(source, Time(2 * kTick, 3 * kTick), 0x40);
   EXPECT_EQ(c.Convert(u"shrink", in.Get(), &big).hr, S_OK);
+}
+
+// The given-frame form that fails while another thread holds the line
+// cannot let the work go itself; the holder's call does when it ends, even
+// when that call succeeds.
+TEST(ConverterLineMemoryThreaded, AFailedCallOnAHeldLineLetsTheWorkGoWithTheHolder) {
+  Converter c;
+  ComPtr<KConverterRC_AV> line = c.object->FindOrCreateConverterLine(u"held");
+  ASSERT_TRUE(line);
+  const K_VID_PROPS source = Yuy2(720, 576, kRate);
+  const K_AV_PROPS big = Target(Yuy2(1024, 1024, kRate));
+  ComPtr<IZTFrame> in = VideoFrame(source, Time(0, kTick), 0x40);
+  ASSERT_EQ(c.Convert(u"held", in.Get(), &big).hr, S_OK);
+  ASSERT_GT(WorkBufferBytes(*line.Get()), 0u);
+
+  std::promise<void> holding, go;
+  std::future<void> goSignal = go.get_future();
+  HRESULT holderResult = E_FAIL;
+  std::thread holder([&] {
+    CriticalSectionLock lock(line->lineLock);
+    holding.set_value();
+    goSignal.wait();
+    ComPtr<IZTFrame> next = VideoFrame(source, Time(kTick, 2 * kTick), 0x44);
+    holderResult = c.Convert(u"held", next.Get(), &big).hr;
+  });
+  holding.get_future().wait();
+
+  // A given frame of the target's format, and no source: the call fails.
+  ComPtr<IZTFrame> given = VideoFrame(big.vidProps, Time(0, kTick), 0);
+  IZTFrame* out = given.Get();
+  int32_t rest = 2;
+  Bstr name(u"held");
+  K_AV_PROPS target = big;
+  EXPECT_TRUE(FAILED(c.conv->ConverterFrameConvert(name, nullptr, &target, &out, &rest, nullptr)));
+  EXPECT_GT(WorkBufferBytes(*line.Get()), 0u);  // the holder still runs on it
+
+  go.set_value();
+  holder.join();
+  EXPECT_EQ(holderResult, S_OK);
+  EXPECT_EQ(WorkBufferBytes(*line.Get()), 0u);
+  // The next call grows the buffers again and keeps them.
+  in = VideoFrame(source, Time(2 * kTick, 3 * kTick), 0x48);
+  ASSERT_EQ(c.Convert(u"held", in.Get(), &big).hr, S_OK);
+  EXPECT_GT(WorkBufferBytes(*line.Get()), 0u);
 }
 
 }  // namespace

@@ -87,6 +87,8 @@ TEST(ConverterObject, LineNames) {
       {nullptr, u"", true},      {u"Line", u"LINE", true}, {u"line", u"lIne", true},
       {u"[a]", u"{a}", false},   {u"a", u"b", false},      {u"\u00C9t\u00E9", u"\u00E9T\u00C9", true},
       {u"a", u"a ", false},
+      // Deseret letters: a surrogate pair folds as one character.
+      {u"\U00010400bc", u"\U00010428BC", true}, {u"\U00010400", u"\U00010401", false},
   };
   for (const auto& k : cases) {
     ComPtr<KConverterRC_AV> x = o->FindOrCreateConverterLine(k.a);

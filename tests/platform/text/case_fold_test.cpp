@@ -35,6 +35,8 @@ TEST(CaseFold, EqualityWithoutRegardToCase) {
   for (const FoldPair& c : kPairs) {
     EXPECT_EQ(EqualNoCase(c.a, c.b), c.equal) << Utf16ToUtf8(c.a) << " / " << Utf16ToUtf8(c.b);
     EXPECT_EQ(EqualNoCase(c.b, c.a), c.equal);
+    // The folded copy is the key hashes are made of: equal exactly when the texts are.
+    EXPECT_EQ(FoldCopy(c.a) == FoldCopy(c.b), c.equal) << Utf16ToUtf8(c.a) << " / " << Utf16ToUtf8(c.b);
   }
   EXPECT_TRUE(EqualNoCase(static_cast<const char16_t*>(nullptr), u""));
 }
