@@ -142,7 +142,7 @@ TEST_F(RotTest, BadArguments) {
 // The registering side refuses a peer of another user: the connection
 // closes before anything is served.
 TEST_F(RotTest, PeersOfAnotherUserAreRefused) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
+  if (::geteuid() != 0) GTEST_SKIP() << "needs a second user to connect from, and only root can act as another user";
   IMoniker* name = Item(u"KDevice_I:guarded");
   auto* object = new Plain;
   DWORD cookie = 0;

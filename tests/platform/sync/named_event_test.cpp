@@ -141,7 +141,7 @@ TEST(NamedEventThreaded, RemovedNamesAndOtherNamespacesAreOtherEvents) {
 
 // An object under our name that another user made is never used.
 TEST(NamedEventThreaded, AnotherUsersObjectIsRefused) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make an object of another user";
+  if (::geteuid() != 0) GTEST_SKIP() << "needs a second user to own the object, and only root can act as another user";
   Namespace ns;
   const std::string object = NamedEventObjectName(u"KServer::squatted");
   const int fd = ::shm_open(object.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
