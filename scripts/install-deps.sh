@@ -18,7 +18,7 @@ done
 # sudo resets the environment, so the frontend setting travels inside the command.
 as_root=(env DEBIAN_FRONTEND=noninteractive)
 if [ "$(id -u)" -ne 0 ]; then
-  how="install them as root: apt-get install ${missing[*]}"
+  how="install them as root: apt-get update && apt-get install -y --no-install-recommends ${missing[*]}"
   if ! command -v sudo >/dev/null 2>&1; then
     echo "missing Debian packages, and there is no sudo here: $how" >&2
     exit 1
