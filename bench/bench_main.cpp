@@ -35,7 +35,9 @@ ClosingLines& Closing() {
   return closing;
 }
 
-// Seconds per iteration of every benchmark that ran, by name.
+// Seconds per iteration of every benchmark that ran, by name: the median of
+// its repetitions (--benchmark_repetitions), so that one slow repetition
+// does not stand for the entry.
 class RecordingReporter : public benchmark::ConsoleReporter {
  public:
   explicit RecordingReporter(OutputOptions options) : ConsoleReporter(options) {}
@@ -48,10 +50,21 @@ class RecordingReporter : public benchmark::ConsoleReporter {
       constexpr const char kRealTime[] = "/real_time";
       const size_t n = sizeof kRealTime - 1;
       if (name.size() > n && name.compare(name.size() - n, n, kRealTime) == 0) name.resize(name.size() - n);
-      seconds[name] = r.real_accumulated_time / static_cast<double>(r.iterations);
+      samples[name].push_back(r.real_accumulated_time / static_cast<double>(r.iterations));
     }
   }
-  std::map<std::string, double> seconds;
+  std::map<std::string, double> Medians() const {
+    std::map<std::string, double> medians;
+    for (auto [name, times] : samples) {
+      std::sort(times.begin(), times.end());
+      const size_t n = times.size();
+      medians[name] = n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
+    }
+    return medians;
+  }
+
+ private:
+  std::map<std::string, std::vector<double>> samples;
 };
 
 // --benchmark_color=auto (the default) means colour only on a terminal.
@@ -221,7 +234,8 @@ void PrintClosingTable(const std::map<std::string, double>& seconds, int32_t pic
               "here (T%d; \"disp\": a frame-level job run through the dispatcher); fastest: the fastest timed tier;\n"
               "/lower: the picked tier's time over the fastest tier below it; limited: the peer held to SSE2 to\n"
               "SSE4.1 (or its only run), full: the peer with every instruction set; ratio: the picked tier's time\n"
-              "over the peer's (below 1: ours is faster). Entries timed per tier without a peer come last.\n",
+              "over the peer's (below 1: ours is faster). Entries timed per tier without a peer come last. Times\n"
+              "are the medians of the repetitions (--benchmark_repetitions=N).\n",
               pickedTier);
   print(head);
   for (const Line& l : lines) print(l);
@@ -305,7 +319,7 @@ int main(int argc, char** argv) {
                                     : benchmark::ConsoleReporter::OO_Tabular);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  PrintClosingTable(reporter.seconds, picked);
+  PrintClosingTable(reporter.Medians(), picked);
   if (!Closing().order.empty()) std::printf("\n");
   for (const std::string& key : Closing().order) std::printf("%s\n", Closing().lines[key].c_str());
   return 0;
