@@ -34,17 +34,23 @@ inline void AddS16(const int16_t* src, int16_t* srcDst, int32_t length, bool pre
     if ((reinterpret_cast<uintptr_t>(srcDst) & 1) == 0) {
       for (; !Aligned16(srcDst + i); ++i) AddOneS16(src, srcDst, i);
     }
-    for (; i + 16 <= length; i += 16) {
-      if (prefetch) {
-        _mm_prefetch(reinterpret_cast<const char*>(src + i) + 256, _MM_HINT_T0);
-        _mm_prefetch(reinterpret_cast<const char*>(srcDst + i) + 256, _MM_HINT_T0);
-      }
+    auto block16 = [&](ptrdiff_t at) {
       for (int k = 0; k < 16; k += 8) {
-        __m128i* d = reinterpret_cast<__m128i*>(srcDst + i + k);
-        __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + k));
+        __m128i* d = reinterpret_cast<__m128i*>(srcDst + at + k);
+        __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + at + k));
         _mm_storeu_si128(d, _mm_adds_epi16(s, _mm_loadu_si128(d)));
       }
+    };
+    if (prefetch) {
+      // One prefetch of each array per 64-byte line: two blocks of 16 a step.
+      for (; i + 32 <= length; i += 32) {
+        _mm_prefetch(reinterpret_cast<const char*>(src + i) + 256, _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(srcDst + i) + 256, _MM_HINT_T0);
+        block16(i);
+        block16(i + 16);
+      }
     }
+    for (; i + 16 <= length; i += 16) block16(i);
   }
   for (; i < length; ++i) AddOneS16(src, srcDst, i);
 }

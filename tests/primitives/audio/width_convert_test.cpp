@@ -117,7 +117,7 @@ TEST(Mixing, AddersSaturateAndRoundOnce) {
   const int16_t b[] = {30000, -30000, -50, -1, 1, 15000};
   const int16_t want[] = {32767, -32768, 50, -32768, 32767, -5000};
   for (int t = 0; t < 6; ++t) {
-    for (int len : {1, 22, 23, 24, 100, 1000}) {
+    for (int len : {1, 22, 23, 24, 48, 63, 100, 1000}) {
       for (int off : {0, 1, 2, 6}) {
         Guarded<int16_t> src(len, 0), acc(len, off);
         for (int i = 0; i < len; ++i) {
