@@ -38,7 +38,7 @@ struct Family<float> {
 
 template <class Sample>
 void Reset(RateState<Sample>& s) {
-  if (s.handle) Family<Sample>::Free(s.handle);
+  s.filter.reset();
   s.handle = nullptr;
   NewBlobFree(s.window);
   s.position = 0.0;
@@ -62,15 +62,27 @@ bool GrowWindow(RateState<Sample>& s, int64_t samples) {
   return SUCCEEDED(NewBlobResize(s.window, uint32_t(bytes))) && s.window.m_pData;
 }
 
+// A donor already prepared for the same values lends its filter instead of
+// a second design of the same taps.
 template <class Sample>
-HRESULT Prepare(RateState<Sample>& s, int32_t in, int32_t out, int32_t h) {
+HRESULT Prepare(RateState<Sample>& s, int32_t in, int32_t out, int32_t h, const RateState<Sample>* donor = nullptr) {
   if (s.inRate == in && s.outRate == out && s.history == h) return S_FALSE;
   Reset(s);
   if (in != out) {
     if (in < 1 || out < 1 || h < 1) return E_FAIL;
-    ResamplerState* handle = nullptr;
-    if (Family<Sample>::Init(&handle, in, out, 2 * h) != StatusOk || !handle) return E_FAIL;
-    s.handle = handle;
+    if (donor && donor->filter && donor->inRate == in && donor->outRate == out && donor->history == h) {
+      s.filter = donor->filter;
+    } else {
+      ResamplerState* handle = nullptr;
+      if (Family<Sample>::Init(&handle, in, out, 2 * h) != StatusOk || !handle) return E_FAIL;
+      try {
+        s.filter.reset(handle, [](const ResamplerState* f) { Family<Sample>::Free(const_cast<ResamplerState*>(f)); });
+      } catch (...) {
+        // shared_ptr frees the filter itself when it cannot make its count.
+        return E_FAIL;
+      }
+    }
+    s.handle = s.filter.get();
   }
   s.history = h;
   s.inRate = in;
@@ -175,7 +187,7 @@ HRESULT Channels(std::vector<std::unique_ptr<RateState<Sample>>>& states, int32_
   int64_t e = int64_t(est + 0.5);
   for (int32_t i = 0; i < c; ++i) {
     RateState<Sample>& s = *states[size_t(i)];
-    Prepare(s, in, out, kRateHistory);
+    Prepare(s, in, out, kRateHistory, i > 0 ? states[size_t(i) - 1].get() : nullptr);
     int64_t bound = n;
     if (s.handle) {
       const int64_t len = RunLength(s, n, drain);

@@ -19,7 +19,10 @@ struct RateState {
   RateState(const RateState&) = delete;
   RateState& operator=(const RateState&) = delete;
 
-  ResamplerState* handle = nullptr;  // null while the rates are equal
+  // The designed filter is only read while resampling, so channels of one
+  // line prepared for the same rates share it; the rest is each channel's own.
+  std::shared_ptr<const ResamplerState> filter;
+  const ResamplerState* handle = nullptr;  // filter's, null while the rates are equal
   double position = 0.0;             // input position of the next output, from the window's start
   int32_t history = 0;
   int32_t held = 0;                  // samples in the window

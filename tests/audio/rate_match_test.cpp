@@ -73,6 +73,46 @@ TEST(RateMatch, ChannelCountsDecideWhatIsConverted) {
     for (int64_t i = 0; i < n; ++i) ASSERT_EQ(reinterpret_cast<int16_t*>(wide.GetChannelData(c, 0))[i], 0);
 }
 
+// Channels prepared for the same rates read one designed filter; each keeps
+// its own window and position, and gives what a channel alone gives.
+TEST(RateMatch, ChannelsShareOneFilterAndKeepTheirOwnState) {
+  KChannelsBuffer src, dst;
+  ASSERT_EQ(src.AllocChannels(3000 * 2, 3, false), S_OK);
+  const std::vector<int16_t> ramp = Ramp(3000);
+  for (int c = 0; c < 3; ++c) {
+    auto* p = reinterpret_cast<int16_t*>(src.GetChannelData(c, 0));
+    for (int i = 0; i < 3000; ++i) p[i] = int16_t(ramp[size_t(i)] / (c + 1));
+  }
+  RateStatesS16 states;
+  ASSERT_EQ(ResampleChannelsS16(states, 44100, src, 48000, dst, 0), S_OK);
+  ASSERT_EQ(states.size(), 3u);
+  EXPECT_NE(states[0]->handle, nullptr);
+  EXPECT_EQ(states[1]->handle, states[0]->handle);
+  EXPECT_EQ(states[2]->handle, states[0]->handle);
+  const int64_t n = dst.GetChannelBytes() / 2;
+  for (int c = 0; c < 3; ++c) {
+    KChannelsBuffer one, alone;
+    ASSERT_EQ(one.AllocChannels(3000 * 2, 1, false), S_OK);
+    std::memcpy(one.GetChannelData(0, 0), src.GetChannelData(c, 0), 3000 * 2);
+    RateStatesS16 own;
+    ASSERT_EQ(ResampleChannelsS16(own, 44100, one, 48000, alone, 0), S_OK);
+    ASSERT_EQ(alone.GetChannelBytes() / 2, n);
+    EXPECT_EQ(std::memcmp(alone.GetChannelData(0, 0), dst.GetChannelData(c, 0), size_t(n) * 2), 0) << c;
+  }
+  // A channel moved to other rates designs its own filter; the others keep theirs.
+  const ResamplerState* shared = states[0]->handle;
+  EXPECT_EQ(ResamplerS16Prepare(*states[1], 48000, 32000, kRateHistory), S_OK);
+  EXPECT_NE(states[1]->handle, shared);
+  EXPECT_EQ(states[2]->handle, shared);
+  // The filter lives while a channel reads it (the sanitizers see a freed one).
+  states[0].reset();
+  std::vector<int16_t> out(4096);
+  int32_t count = 0;
+  EXPECT_EQ(ResampleChannelS16(*states[2], 44100, ramp.data(), 1000, 48000, out.data(), 4096, &count, kRateHistory),
+            S_OK);
+  EXPECT_GT(count, 1000);
+}
+
 TEST(RateMatch, OutputIsSizedForEveryRun) {
   // 8 to 192 kHz: the drain writes far more than the n * out / in + 512
   // estimate; the planes are sized by what the run can write.
