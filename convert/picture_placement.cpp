@@ -130,9 +130,14 @@ K_VID_PROPS CropVideoProps(const K_VID_PROPS* props, const PictureRect* rect, ui
   if (top > bottom) top = bottom;
   const bool rgb = IsRgbFourCC(p.fccType);
   if (p.fccType == eZTCC_v210) {
-    // A v210 view starts and ends on whole groups of six pixels.
+    // A view starts on a whole group of six pixels: its byte offset is whole
+    // groups. One that ends inside the row ends on a group too, so that
+    // writing its last group reaches no pixel past the rectangle; one that
+    // reaches the row's end keeps the picture's width (to even, as every
+    // 4:2:2 picture), its partial last group included, which lies inside
+    // the row.
     left = (left + 5) / 6 * 6;
-    right = right / 6 * 6;
+    right = right == p.nWidth ? right & ~1 : right / 6 * 6;
     if (left > right) left = right;
   } else if (!rgb) {
     left = (left + 1) & ~1;
