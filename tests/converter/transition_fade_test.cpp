@@ -6,9 +6,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 
 #include "core_module_stand_in/picture_files.h"
 #include "platform/text/utf_convert.h"
+#include "support/scratch_dir.h"
 
 #include "transition_test_support.h"
 
@@ -259,16 +261,15 @@ TEST_F(TransitionFade, FadeThroughAPicture) {
 
 TEST_F(TransitionFade, PictureFilesThroughTheCoreModule) {
   SetTransitionPictureLoader(nullptr);
-  const char* dir = std::getenv("TMPDIR");
-  std::string path = std::string(dir && dir[0] ? dir : "/tmp") + "/zt-fade-XXXXXX";
-  const int fd = mkstemp(path.data());
-  ASSERT_GE(fd, 0);
+  const ScratchDir dir("zt-fade-");
+  ASSERT_TRUE(dir.Made());
+  const std::string path = dir / "picture";
   // A 4x2 24-bit picture, blue, written without the loader's own code.
   std::vector<uint8_t> pixels;
   for (int i = 0; i < 8; ++i) pixels.insert(pixels.end(), {255, 0, 0});
   const std::vector<uint8_t> file = picture_files::Bmp(4, 2, 24, false, pixels);
-  ASSERT_EQ(write(fd, file.data(), file.size()), static_cast<ssize_t>(file.size()));
-  close(fd);
+  ASSERT_TRUE(std::ofstream(path, std::ios::binary)
+                  .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size())));
   TransitionConverter c;
   ComPtr<IZTFrame> a = Solid(eZTCC_RGB32, 8, 4, kBlack), b = Solid(eZTCC_RGB32, 8, 4, kWhite);
   ComPtr<IZTFrame> out;
@@ -283,7 +284,7 @@ TEST_F(TransitionFade, PictureFilesThroughTheCoreModule) {
   }
   std::remove(path.c_str());
   // What is not a regular file loads nothing: the plain fade.
-  const std::u16string folder = u"fade(" + Utf8ToUtf16(dir && dir[0] ? dir : "/tmp") + u")";
+  const std::u16string folder = u"fade(" + Utf8ToUtf16(dir.Path()) + u")";
   ASSERT_EQ(c.Make(u"file", a.Get(), b.Get(), 0.5, out.Put(), folder.c_str()), S_OK);
   EXPECT_NEAR(Bytes(out.Get())[0], 127.5, 0.5);
 }

@@ -11,20 +11,16 @@
 
 #include "frame_test_support.h"
 #include "picture_files.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
 class PictureLoader : public FrameTestBase {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/zt_pictures_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    m_dir = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(m_dir); }
+  void SetUp() override { ASSERT_TRUE(m_dir.Made()); }
 
   std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-    const std::string path = m_dir + "/" + name;
+    const std::string path = m_dir / name;
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path;
@@ -55,7 +51,7 @@ class PictureLoader : public FrameTestBase {
     return out;
   }
 
-  std::string m_dir;
+  ScratchDir m_dir{"zt_pictures_"};
 };
 
 std::vector<uint8_t> Pattern(size_t n, int seed) {
@@ -222,9 +218,9 @@ TEST_F(PictureLoader, BadFilesAreRefused) {
   EXPECT_EQ(zt_core_module::LoadPictureBytes(pngClaims.data(), pngClaims.size(), &direct), bad);
   test->FailAllocations(0);
   ComPtr<IZTFrame> frame;
-  EXPECT_EQ(Load(m_dir + "/missing.png", &frame), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
-  EXPECT_EQ(Load(m_dir, &frame), E_ACCESSDENIED);
-  const std::string fifo = m_dir + "/fifo.png";
+  EXPECT_EQ(Load(m_dir / "missing.png", &frame), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(Load(m_dir.Path(), &frame), E_ACCESSDENIED);
+  const std::string fifo = m_dir / "fifo.png";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   EXPECT_EQ(Load(fifo, &frame), E_ACCESSDENIED);
   ComPtr<IUnknown> made;

@@ -12,6 +12,7 @@
 #include "live/plugin_loader.h"
 #include "platform/com/registry_classes.h"
 #include "platform/text/utf_convert.h"
+#include "support/scratch_dir.h"
 #include "support/temp_registry.h"
 
 namespace {
@@ -90,8 +91,9 @@ TEST_F(PluginTest, DevicesAsAUserSeesThem) {
 }
 
 TEST_F(PluginTest, PatternSearchAndCaseInsensitiveCache) {
-  char pattern[] = "/tmp/zt_plugins_XXXXXX";
-  const std::string dir = ::mkdtemp(pattern);
+  ScratchDir scratch("zt_plugins_");
+  ASSERT_TRUE(scratch.Made());
+  const std::string dir = scratch.Path();
   std::filesystem::copy_file(std::string(ZT_MODULE_DIR) + "/ZTDevice_I.so", dir + "/ZTDevice_I-x.so");
   std::filesystem::create_directory(dir + "/ZTDevice_I-dir.so");  // folders never match
   UseFolder(dir);
@@ -102,7 +104,7 @@ TEST_F(PluginTest, PatternSearchAndCaseInsensitiveCache) {
   d->Release();
   EXPECT_EQ(Utf16ToUtf8(path), dir + "/ZTDevice_I-x.so");
   // Another letter case hits the cache, even after the file has gone.
-  std::filesystem::remove_all(dir);
+  scratch.Remove();
   std::u16string again;
   ASSERT_EQ(LoadPluginObject(0, u"ztdevice_i.DLL", kPatterns, IID_IZTDevice, reinterpret_cast<void**>(&d), &again),
             S_OK);

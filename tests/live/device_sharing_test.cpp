@@ -45,6 +45,7 @@
 #include "platform/threads/event.h"
 #include "support/frame_ring_memory.h"
 #include "support/piped_child.h"
+#include "support/scratch_dir.h"
 #include "support/temp_registry.h"
 
 namespace {
@@ -532,8 +533,9 @@ TEST_F(SharingThreaded, TwoLiveSourcesInOneProcessShareTheServer) {
 
 TEST_F(SharingThreaded, NamesWithSpacesAndQuotesArriveWhole) {
   // A module folder whose path has spaces, holding the plug-in and the server.
-  char pattern[] = "/tmp/zt sharing XXXXXX";
-  const std::string dir = ::mkdtemp(pattern);
+  const ScratchDir scratch("zt sharing ");
+  ASSERT_TRUE(scratch.Made());
+  const std::string& dir = scratch.Path();
   fs::create_symlink(std::string(ZT_MODULE_DIR) + "/ZTDevice_I.so", dir + "/ZTDevice_I.so");
   fs::create_symlink(std::string(ZT_MODULE_DIR) + "/KServer", dir + "/KServer");
   UseModuleFolder(dir);
@@ -548,7 +550,6 @@ TEST_F(SharingThreaded, NamesWithSpacesAndQuotesArriveWhole) {
   EXPECT_TRUE(NameConnects(u"KDevice_I:My_\"Cam\"_1"));
   c.Close();
   EXPECT_TRUE(WaitForNoChildren("KServer", std::chrono::milliseconds(kServerGraceMs + 30000)));
-  fs::remove_all(dir);
 }
 
 TEST_F(SharingThreaded, MalformedMessagesCloseTheirConnectionOnly) {
@@ -672,16 +673,10 @@ class SharingFailures : public SharingTest {
  protected:
   void SetUp() override {
     SharingTest::SetUp();
-    char pattern[] = "/tmp/zt_standin_XXXXXX";
-    m_dir = ::mkdtemp(pattern);
-    UseModuleFolder(m_dir);
-  }
-  void TearDown() override {
-    SharingTest::TearDown();
-    fs::remove_all(m_dir);
+    UseModuleFolder(m_dir.Path());
   }
   void Standin(const std::string& script) {
-    const std::string path = m_dir + "/KServer";
+    const std::string path = m_dir / "KServer";
     std::ofstream(path) << "#!/bin/sh\n" << script << "\n";
     fs::permissions(path, fs::perms::owner_all);
   }
@@ -694,7 +689,7 @@ class SharingFailures : public SharingTest {
     if (device) device->Release();
     return hr;
   }
-  std::string m_dir;
+  ScratchDir m_dir{"zt_standin_"};
 };
 
 TEST_F(SharingFailures, MissingServerExecutable) {

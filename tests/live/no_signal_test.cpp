@@ -12,6 +12,7 @@
 #include "platform/com/bstr.h"
 #include "live/bitmap_resource.h"
 #include "support/core_module_fixture.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -143,9 +144,10 @@ TEST_F(NoSignalThreaded, LastFrameRepeatsFromOneField) {
 }
 
 TEST_F(NoSignalThreaded, PicturesThatAreNoFiles) {
-  char dir[] = "/tmp/zt_nosignal_XXXXXX";
-  ASSERT_NE(::mkdtemp(dir), nullptr);
-  const std::string fifo = std::string(dir) + "/pipe.png";
+  const ScratchDir scratch("zt_nosignal_");
+  ASSERT_TRUE(scratch.Made());
+  const std::string& dir = scratch.Path();
+  const std::string fifo = scratch / "pipe.png";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   EXPECT_FALSE(NoSignalPictureIsFile(Utf8ToUtf16(fifo).c_str()));
   EXPECT_FALSE(NoSignalPictureIsFile(Utf8ToUtf16(dir).c_str()));
@@ -154,8 +156,6 @@ TEST_F(NoSignalThreaded, PicturesThatAreNoFiles) {
   const auto t0 = std::chrono::steady_clock::now();
   EXPECT_EQ(g.BuildNoSignalFrame(nullptr, Utf8ToUtf16(fifo).c_str(), nullptr), S_OK);  // falls through: plain frame
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
-  ::unlink(fifo.c_str());
-  ::rmdir(dir);
 }
 
 TEST_F(NoSignalThreaded, DigitsGiveTheBitmapsPixels) {

@@ -2,6 +2,7 @@
 // short, padded, oversized or inconsistent is refused.
 #include "live/server/sharing_protocol.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -10,6 +11,8 @@
 
 #include <cstring>
 #include <filesystem>
+
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -268,10 +271,10 @@ size_t OpenDescriptors() {
 TEST(SharingProtocol, ADescriptorTravelsBesideItsMessage) {
   int pair[2];
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-  char name[] = "/tmp/zt_passed_XXXXXX";
-  const int file = ::mkstemp(name);
+  ScratchDir scratch("zt_passed_");
+  const int file = ::open((scratch / "passed").c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
   ASSERT_GE(file, 0);
-  ::unlink(name);
+  scratch.Remove();
   struct stat sent {};
   ASSERT_EQ(::fstat(file, &sent), 0);
   const std::vector<uint8_t> message = EncodeReply(SlotReply());

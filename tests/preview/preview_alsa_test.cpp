@@ -12,6 +12,7 @@
 
 #include "device_stand_ins/audio/alsa/alsa_audio.h"
 #include "device_stand_ins/audio/audio_backend.h"
+#include "support/scratch_dir.h"
 #include "support/sine_fit.h"
 #include "tests/preview/ztpreview_support.h"
 
@@ -28,10 +29,8 @@ bool CardListed() {
 class AlsaConfigFile {
  public:
   explicit AlsaConfigFile(const std::string& defaultPcm) {
-    char dir[] = "/tmp/zt-alsa-default-XXXXXX";
-    if (mkdtemp(dir)) m_folder = dir;
-    played = m_folder + "/played.raw";
-    m_conf = m_folder + "/asound.conf";
+    played = m_folder / "played.raw";
+    m_conf = m_folder / "asound.conf";
     std::string text = defaultPcm;
     for (size_t at = text.find("@PLAYED@"); at != std::string::npos; at = text.find("@PLAYED@"))
       text.replace(at, 8, played);
@@ -45,14 +44,12 @@ class AlsaConfigFile {
     if (m_hadBefore) ::setenv("ALSA_CONFIG_PATH", m_before.c_str(), 1);
     else ::unsetenv("ALSA_CONFIG_PATH");
     snd_config_update_free_global();
-    std::remove(played.c_str());
-    std::remove(m_conf.c_str());
-    ::rmdir(m_folder.c_str());
   }
   std::string played;
 
  private:
-  std::string m_folder, m_conf, m_before;
+  ScratchDir m_folder{"zt-alsa-default-"};
+  std::string m_conf, m_before;
   bool m_hadBefore = false;
 };
 

@@ -1,5 +1,5 @@
 #pragma once
-// Test support: a private registry store in a fresh temporary directory, and
+// Test support: a private registry store in a fresh scratch folder, and
 // a second process (this test binary again, running one named body instead
 // of the tests) that works on the same store.
 #include <fcntl.h>
@@ -17,30 +17,25 @@
 #include <vector>
 
 #include "platform/registry/hive_store.h"
+#include "support/scratch_dir.h"
 
 extern char** environ;
 
 class TempRegistry {
  public:
-  TempRegistry() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zt_registry_XXXXXX";
-    if (::mkdtemp(pattern.data())) m_dir = pattern;
-    ::setenv(kRegistryDirVariable, m_dir.c_str(), 1);
+  // Without a folder of its own the store points where no folder can be
+  // made, never at the user's own settings.
+  TempRegistry() : m_dir("zt_registry_") {
+    ::setenv(kRegistryDirVariable, m_dir.Made() ? m_dir.Path().c_str() : "/dev/null/zt_registry", 1);
   }
-  ~TempRegistry() {
-    ::unsetenv(kRegistryDirVariable);
-    std::error_code ec;
-    std::filesystem::permissions(m_dir, std::filesystem::perms::owner_all, ec);
-    std::filesystem::remove_all(m_dir, ec);
-  }
+  ~TempRegistry() { ::unsetenv(kRegistryDirVariable); }
   TempRegistry(const TempRegistry&) = delete;
   TempRegistry& operator=(const TempRegistry&) = delete;
-  const std::string& Dir() const { return m_dir; }
+  const std::string& Dir() const { return m_dir.Path(); }
   std::string HiveFile() const { return RegistryHiveFile(RegistryRoot::CurrentUser); }
 
  private:
-  std::string m_dir;
+  ScratchDir m_dir;
 };
 
 // Work done in a second process: a body registered under a name with

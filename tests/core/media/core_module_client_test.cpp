@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "core_module_stand_in/frame.h"
 #include "platform/com/class_table.h"
 #include "platform/com/object_base.h"
+#include "platform/text/utf_convert.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -252,12 +255,11 @@ TEST(HostManifest, ActivatesOnlyAnExistingManifest) {
   // The test executable has no manifest beside it.
   EXPECT_EQ(ActivateHostManifest(&context, nullptr), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
   EXPECT_EQ(context.m_hActCtx, nullptr);
-  char name[] = "/tmp/zt_host_XXXXXX";
-  const int fd = mkstemp(name);
-  ASSERT_GE(fd, 0);
-  close(fd);
-  const std::string narrow(name);
-  const std::u16string path(narrow.begin(), narrow.end());
+  const ScratchDir dir("zt_host_");
+  ASSERT_TRUE(dir.Made());
+  const std::string name = dir / "host.manifest";
+  std::ofstream(name).flush();
+  const std::u16string path = Utf8ToUtf16(name);
   ASSERT_EQ(ActivateHostManifest(&context, path.c_str()), S_OK);
   EXPECT_NE(context.m_hActCtx, nullptr);
   EXPECT_NE(context.m_ulCookie, 0u);
@@ -265,7 +267,6 @@ TEST(HostManifest, ActivatesOnlyAnExistingManifest) {
   DeactivateHostManifest(&context);
   EXPECT_EQ(context.m_hActCtx, nullptr);
   EXPECT_EQ(context.m_ulCookie, 0u);
-  std::remove(name);
 }
 
 }  // namespace

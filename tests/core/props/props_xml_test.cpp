@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "core/props/props_path.h"
@@ -14,6 +15,7 @@
 #include "core/props/props_xml.h"
 #include "platform/text/utf_convert.h"
 #include "support/props_test_nodes.h"
+#include "support/scratch_dir.h"
 
 extern char** environ;
 
@@ -370,21 +372,18 @@ TEST(PropsXml, NameValueListRoundTripsThroughXml) {
 
 // Runs xmllint on the text (as UTF-8) and gives its exit status.
 int XmllintStatus(const std::u16string& xml) {
-  char path[] = "/tmp/props_xml_XXXXXX";
-  const int fd = mkstemp(path);
-  EXPECT_GE(fd, 0);
+  const ScratchDir dir("props_xml_");
+  std::string path = dir / "props.xml";
   const std::string utf8 = Utf16ToUtf8(xml);
-  EXPECT_EQ(write(fd, utf8.data(), utf8.size()), static_cast<ssize_t>(utf8.size()));
-  close(fd);
+  EXPECT_TRUE(std::ofstream(path, std::ios::binary).write(utf8.data(), static_cast<std::streamsize>(utf8.size())));
   char tool[] = "xmllint";
   char noout[] = "--noout";
-  char* argv[] = {tool, noout, path, nullptr};
+  char* argv[] = {tool, noout, path.data(), nullptr};
   pid_t pid = 0;
   int status = -1;
   const int spawned = posix_spawnp(&pid, tool, nullptr, nullptr, argv, environ);
   EXPECT_EQ(spawned, 0) << "xmllint (Debian package libxml2-utils) must be installed";
   if (spawned == 0) waitpid(pid, &status, 0);
-  unlink(path);
   return spawned == 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/base/last_error.h"
 #include "platform/text/utf_convert.h"
 #include "support/core_module_fixture.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -85,11 +86,11 @@ TEST(Loader, FailuresSayWhy) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
   EXPECT_EQ(LoadLibraryW(u"/nonexistent/zt_missing.dll"), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
-  const std::string bogus = std::filesystem::temp_directory_path() / ("zt_bogus_" + std::to_string(getpid()) + ".so");
+  const ScratchDir dir("zt_bogus_");
+  const std::string bogus = dir / "zt_bogus.so";
   std::ofstream(bogus) << "not an object";
   EXPECT_EQ(LoadLibraryW(Wide(bogus).c_str()), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_BAD_EXE_FORMAT);
-  std::filesystem::remove(bogus);
   int local = 0;
   EXPECT_EQ(GetProcAddress(&local, "x"), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);

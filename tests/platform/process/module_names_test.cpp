@@ -3,13 +3,16 @@
 
 #include <climits>
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "platform/base/last_error.h"
 #include "platform/process/activation_context.h"
 #include "platform/process/file_attributes.h"
 #include "platform/process/module_file_name.h"
+#include "platform/text/utf_convert.h"
 #include "platform/threads/wait.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -46,13 +49,13 @@ TEST(ActivationContext, NeedsAnExistingManifest) {
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(GetFileAttributesW(u"/nonexistent/host.manifest"), INVALID_FILE_ATTRIBUTES);
 
-  char name[] = "/tmp/zt_manifest_XXXXXX";
-  const int fd = mkstemp(name);
-  ASSERT_GE(fd, 0);
-  close(fd);
-  const std::u16string wide = Widen(name);
+  const ScratchDir dir("zt_manifest_");
+  ASSERT_TRUE(dir.Made());
+  const std::string name = dir / "host.manifest";
+  std::ofstream(name).flush();
+  const std::u16string wide = Utf8ToUtf16(name);
   EXPECT_EQ(GetFileAttributesW(wide.c_str()), FILE_ATTRIBUTE_NORMAL);
-  EXPECT_EQ(GetFileAttributesW(u"/tmp"), FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_EQ(GetFileAttributesW(Utf8ToUtf16(dir.Path()).c_str()), FILE_ATTRIBUTE_DIRECTORY);
   ACTCTXW present{sizeof(ACTCTXW), 0, wide.c_str()};
   HANDLE context = CreateActCtxW(&present);
   ASSERT_NE(context, INVALID_HANDLE_VALUE);
@@ -61,7 +64,6 @@ TEST(ActivationContext, NeedsAnExistingManifest) {
   EXPECT_NE(cookie, 0u);
   EXPECT_TRUE(DeactivateActCtx(0, cookie));
   ReleaseActCtx(context);
-  std::remove(name);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/base/last_error.h"
 #include "platform/text/utf_convert.h"
 #include "platform/threads/event.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -23,24 +24,16 @@ namespace fs = std::filesystem;
 
 class TempFolder {
  public:
-  TempFolder() {
-    char pattern[] = "/tmp/zt_process_XXXXXX";
-    m_path = ::mkdtemp(pattern);
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(m_path, ec);
-  }
   std::string File(const std::string& name, const std::string& text, fs::perms perms) const {
-    const std::string path = m_path + "/" + name;
+    const std::string path = m_dir / name;
     std::ofstream(path) << text;
     fs::permissions(path, perms);
     return path;
   }
-  const std::string& Path() const { return m_path; }
+  const std::string& Path() const { return m_dir.Path(); }
 
  private:
-  std::string m_path;
+  ScratchDir m_dir{"zt_process_"};
 };
 
 DWORD RunToEnd(const std::vector<std::u16string>& args) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -40,13 +42,8 @@ Decoded Decode(const std::string& path) {
 
 class PngWriterTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("zt-png-" + std::to_string(getpid()));
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  std::string File(const char* name) const { return (dir / name).string(); }
-  fs::path dir;
+  std::string File(const char* name) const { return dir / name; }
+  ScratchDir dir{"zt-png-"};
 };
 
 // Random pixels with padded rows, written top-down and bottom-up, with and
