@@ -118,7 +118,7 @@ class CCoZTLive : public ComObjectRoot,
   void RefreshExtAudioDevices();
 
   IUnknown* m_marshaler = nullptr;
-  CRWSynchroLiteRW m_deviceLock{1024, false};
+  CRWSynchroLiteRW m_deviceLock{kLockSpinCount, true};
   struct Holder {
     IKLiveDevice* device = nullptr;
     std::u16string name;
