@@ -145,10 +145,19 @@ void CCoZTLive::InputThreadLoop() {
       hints = CopyBstr(m_hints);
     }
     IZTFrame* frame = nullptr;
-    HRESULT hr;
+    HRESULT hr = kEmpty;
     {
-      RWLockGuard guard(&m_deviceLock, false);
-      hr = HResultBarrier([&] { return ProduceInputFrame(-1, &frame, hints); });
+      // A device change that waits for the lock goes first: this thread
+      // does not queue behind it but pauses and tries again, like after a
+      // failed production. Queued behind it, the thread would hold up the
+      // frame requests that wait for it with the read side held, and so
+      // the change itself, and a stop of the thread under the start/stop
+      // lock would never end.
+      RWLockGuard guard;
+      if (m_deviceLock.LockRead(false)) {
+        guard.m_pLock = &m_deviceLock;  // the guard gives the read side back
+        hr = HResultBarrier([&] { return ProduceInputFrame(-1, &frame, hints); });
+      }
     }
     SysFreeString(hints);
     if (FAILED(hr) || !frame) {

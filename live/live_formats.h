@@ -32,7 +32,7 @@ class KLiveFormats {
   void BuildAudioList(int32_t type);
   int32_t ComputeLocked(K_AV_PROPS* out);
 
-  CRWSynchroLiteRW m_lock{1024, false};
+  CRWSynchroLiteRW m_lock{kLockSpinCount, true};
   std::vector<K_VID_PROPS> m_video[4];
   std::vector<K_AUD_PROPS> m_audio[4];
   K_AV_PROPS m_input{};

@@ -95,6 +95,8 @@ class CCoZTLive : public ComObjectRoot,
   void SetInputRetryPause(std::function<void(DWORD)> pause) { m_retryPause = std::move(pause); }
   bool HasConverter();
   ComPtr<IZTConverter> ConverterForTests() { return SourceConverter(); }
+  // For tests: the device lock, to stand in for a waiting request or device change.
+  CRWSynchroLiteRW& DeviceLockForTests() { return m_deviceLock; }
 
   // The open device object asked for one interface (read side of the device lock).
   HRESULT QueryDeviceInterface(REFIID riid, void** ppv);
@@ -118,7 +120,7 @@ class CCoZTLive : public ComObjectRoot,
   void RefreshExtAudioDevices();
 
   IUnknown* m_marshaler = nullptr;
-  CRWSynchroLiteRW m_deviceLock{1024, false};
+  CRWSynchroLiteRW m_deviceLock{kLockSpinCount, true};
   struct Holder {
     IKLiveDevice* device = nullptr;
     std::u16string name;

@@ -26,7 +26,7 @@ struct D3DDeviceState {
 };
 
 struct PreviewSurface {
-  PreviewSurface() : lock(1024, false) {}
+  PreviewSurface() : lock(kLockSpinCount, true) {}
   PreviewSurface(const PreviewSurface&) = delete;
   PreviewSurface& operator=(const PreviewSurface&) = delete;
 

@@ -116,7 +116,7 @@ class CCoZTPreview : public ComObjectRoot, public KPreviewObjectTable, public IK
   std::atomic<bool> m_bAudioEnabled{false};
   KRateTimer m_pacing;
   CriticalSection m_frameLock;
-  CRWSynchroLiteRW m_objectLock{1024, false};
+  CRWSynchroLiteRW m_objectLock{kLockSpinCount, true};
   D3DPreviewEx2 m_render;
   WorkerThread m_spareWorker;
   XMLParse::XMLNodePtr m_stats;

@@ -1227,6 +1227,63 @@ TEST_F(FrameRoadThreaded, ConcurrentPullsAndReleaseWhileRunning) {
   device.Reset();
 }
 
+// A device change that waits for the device lock goes before the input
+// thread's next production: the thread pauses and tries again instead of
+// queueing behind the change, where it would hold up a frame request that
+// waits for it with the read side held (and so the change itself).
+TEST_F(FrameRoadThreaded, InputThreadStandsBackWhileADeviceChangeWaits) {
+  struct Pauses {
+    std::mutex lock;
+    std::condition_variable changed;
+    size_t asked = 0;
+    bool open = false;
+  };
+  auto pauses = std::make_shared<Pauses>();
+  live->SetInputRetryPause([pauses](DWORD) {
+    std::unique_lock lock(pauses->lock);
+    ++pauses->asked;
+    pauses->changed.notify_all();
+    pauses->changed.wait(lock, [&] { return pauses->open; });
+  });
+  auto openPauses = [pauses] {
+    std::lock_guard lock(pauses->lock);
+    pauses->open = true;
+    pauses->changed.notify_all();
+  };
+  Set(u"no_signal.enabled", u"false");
+  Set(u"input.buffers", u"2");
+  Open(u"format=PAL clock=manual");
+  ComPtr<IZTFrame> frame;
+  ASSERT_EQ(Get(frame), S_OK);  // frame 0; the input thread now waits for frame 1
+  while (DeviceWaitNumber(u"blocked_reads") != 1) std::this_thread::yield();
+
+  CRWSynchroLiteRW& lock = live->DeviceLockForTests();
+  lock.LockRead(true);  // a frame request waiting on the queue
+  std::thread change([&] {
+    lock.LockWrite(true);  // DeviceSet
+    lock.UnlockWrite();
+  });
+  while (lock.Writers() != 1) std::this_thread::yield();
+  Switch(u"advance_usec", u"40000");  // (this thread reads already: it passes the change)
+  size_t asked;
+  {
+    // Frame 1 is produced; the next production finds the change waiting.
+    std::unique_lock guard(pauses->lock);
+    pauses->changed.wait(guard, [&] { return pauses->asked >= 1; });
+    asked = pauses->asked;
+  }
+  EXPECT_EQ(asked, 1u);
+  EXPECT_EQ(lock.State(), 1) << "only the request holds";
+  lock.UnlockRead();
+  change.join();
+  openPauses();
+  ASSERT_EQ(Get(frame), S_OK);
+  EXPECT_EQ(Facts(frame.Get()).counter, 1u);
+  EXPECT_EQ(device->DeviceClose(), S_OK);
+  EXPECT_FALSE(live->InputThreadRunning());
+  live->SetInputRetryPause(nullptr);
+}
+
 // The road with audio endpoints of the null back-end on the real clock.
 class FrameRoadAudioThreaded : public FrameRoadTest {
  protected:

@@ -3,23 +3,60 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 namespace {
 
-// Waits (bounded) until cond holds; the tests' waits never decide speed.
+// Spins, yielding, until another thread's move makes cond true. The lock's
+// own state is the event here: no clock decides anything.
 template <class Cond>
-bool WaitUntil(Cond cond) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!cond()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
+void YieldUntil(Cond cond) {
+  while (!cond()) std::this_thread::yield();
 }
+
+// A one-shot gate one thread opens and others wait at.
+class Gate {
+ public:
+  void Open() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_open = true;
+    m_changed.notify_all();
+  }
+  void Wait() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait(lock, [&] { return m_open; });
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  bool m_open = false;
+};
+
+// A writer on its own thread that takes the lock (waiting), marks that it
+// was in, and gives the lock back.
+class Writer {
+ public:
+  explicit Writer(CRWSynchroLiteBase& lock)
+      : m_thread([this, &lock] {
+          lock.LockWrite(true);
+          m_written = true;
+          lock.UnlockWrite();
+        }) {}
+  ~Writer() { Join(); }
+  void Join() {
+    if (m_thread.joinable()) m_thread.join();
+  }
+  bool Written() const { return m_written; }
+
+ private:
+  std::atomic<bool> m_written{false};
+  std::thread m_thread;
+};
 
 TEST(RWLock, WriterNestsAndMayRead) {
   for (bool slot : {true, false}) {
@@ -91,76 +128,90 @@ TEST(RWLock, GuardsTakeAndGiveBack) {
 }
 
 // Readers on the lock, writers waiting, tries failing: each on its own thread.
+// "The writer waits" is read off the lock itself (it counts its writers);
+// "the writer is not in yet" off its state, which stays positive while a
+// read hold is left.
 TEST(RWLockThreaded, SlotReaderReentersWhileWriterWaits) {
   CRWSynchroLiteRW lock(kLockSpinCount, true);
   ASSERT_TRUE(lock.LockRead(true));
-  std::atomic<bool> written{false};
-  std::thread writer([&] {
-    lock.LockWrite(true);
-    written = true;
-    lock.UnlockWrite();
-  });
-  ASSERT_TRUE(WaitUntil([&] { return lock.Writers() == 1; }));
-  EXPECT_TRUE(lock.LockRead(false)) << "re-entry passes a waiting writer";
-  EXPECT_TRUE(lock.LockRead(true));
+  Writer writer(lock);
+  YieldUntil([&] { return lock.Writers() == 1; });
+  // Re-entry passes the waiting writer at once, by the try and by the guard;
+  // were it to queue behind the writer, this thread would never come back.
+  EXPECT_TRUE(lock.LockRead(false));
+  {
+    RWLockGuard again(lock, false);
+    RWLockGuard andAgain(&lock, false);
+    EXPECT_EQ(lock.State(), 1) << "one hold for the thread however deep it nests";
+  }
   lock.UnlockRead();
+  EXPECT_EQ(lock.State(), 1) << "the outer hold is still there";
+  EXPECT_EQ(lock.Writers(), 1);
+  EXPECT_FALSE(writer.Written());
   lock.UnlockRead();
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_FALSE(written) << "the writer still waits for the last read hold";
-  lock.UnlockRead();
-  writer.join();
-  EXPECT_TRUE(written);
+  writer.Join();
+  EXPECT_TRUE(writer.Written());
   EXPECT_EQ(lock.State(), 0);
+  EXPECT_EQ(lock.Writers(), 0);
 }
 
 TEST(RWLockThreaded, WaitingWriterHoldsBackNewSlotReaders) {
   CRWSynchroLiteRW lock(kLockSpinCount, true);
   ASSERT_TRUE(lock.LockRead(true));
-  std::thread writer([&] {
-    lock.LockWrite(true);
-    lock.UnlockWrite();
-  });
-  ASSERT_TRUE(WaitUntil([&] { return lock.Writers() == 1; }));
-  bool tried = true;
-  std::thread([&] { tried = lock.LockRead(false); }).join();
-  EXPECT_FALSE(tried) << "writer preference";
-  lock.UnlockRead();
-  writer.join();
-  std::thread([&] {
-    tried = lock.LockRead(false);
+  Writer writer(lock);
+  YieldUntil([&] { return lock.Writers() == 1; });
+  // Only readers hold, yet a new reader stands back: its try fails and
+  // leaves the lock as it was; its waiting read gets in after the writer.
+  std::atomic<int> tried{0};  // 1 in, 2 refused
+  Gate goOn;
+  bool writtenWhenIn = false;
+  std::thread newcomer([&] {
+    const bool in = lock.LockRead(false);
+    tried = in ? 1 : 2;
+    goOn.Wait();
+    if (!in) lock.LockRead(true);
+    writtenWhenIn = writer.Written();
     lock.UnlockRead();
-  }).join();
-  EXPECT_TRUE(tried);
+  });
+  YieldUntil([&] { return tried.load() != 0; });
+  EXPECT_EQ(tried, 2) << "a new reader's try passed a waiting writer";
+  EXPECT_EQ(lock.State(), tried == 2 ? 1 : 2);
+  EXPECT_FALSE(writer.Written());
+  goOn.Open();
+  lock.UnlockRead();
+  newcomer.join();
+  writer.Join();
+  EXPECT_TRUE(writtenWhenIn) << "the waiting writer went first";
   EXPECT_EQ(lock.State(), 0);
 }
 
 TEST(RWLockThreaded, NoSlotReadersKeepEnteringWhileWriterWaits) {
   CRWSynchroLiteRW lock(kLockSpinCount, false);
   ASSERT_TRUE(lock.LockRead(true));
-  std::atomic<bool> written{false};
-  std::thread writer([&] {
-    lock.LockWrite(true);
-    written = true;
-    lock.UnlockWrite();
-  });
-  ASSERT_TRUE(WaitUntil([&] { return lock.Writers() == 1; }));
-  std::atomic<bool> entered{false};
-  std::atomic<bool> leave{false};
+  Writer writer(lock);
+  YieldUntil([&] { return lock.Writers() == 1; });
+  Gate leave;
+  std::atomic<int> tried{0};  // 1 in, 2 refused
   std::thread reader([&] {
-    lock.LockRead(true);
-    entered = true;
-    while (!leave) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const bool in = lock.LockRead(false);
+    tried = in ? 1 : 2;
+    if (!in) return;
+    leave.Wait();
     lock.UnlockRead();
   });
-  ASSERT_TRUE(WaitUntil([&] { return entered.load(); }));
+  YieldUntil([&] { return tried.load() != 0; });
+  if (tried != 1) {
+    reader.join();
+    FAIL() << "without a slot a reader passes a writer that only waits";
+  }
   EXPECT_EQ(lock.State(), 2);
   lock.UnlockRead();
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_FALSE(written) << "one reader still holds";
-  leave = true;
+  EXPECT_EQ(lock.State(), 1) << "one reader still holds: the writer waits on";
+  EXPECT_FALSE(writer.Written());
+  leave.Open();
   reader.join();
-  writer.join();
-  EXPECT_TRUE(written);
+  writer.Join();
+  EXPECT_TRUE(writer.Written());
   EXPECT_EQ(lock.State(), 0);
 }
 
@@ -181,24 +232,126 @@ TEST(RWLockThreaded, TriesFailWithoutChangingTheLock) {
     }).join();
     EXPECT_TRUE(took);
 
-    std::atomic<bool> holding{false}, release{false};
+    Gate holding, release;
     std::thread writer([&] {
       lock.LockWrite(true);
-      holding = true;
-      while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      holding.Open();
+      release.Wait();
       lock.UnlockWrite();
     });
-    ASSERT_TRUE(WaitUntil([&] { return holding.load(); }));
+    holding.Wait();
     EXPECT_FALSE(lock.LockRead(false));
     EXPECT_FALSE(lock.LockWrite(false));
     EXPECT_EQ(lock.State(), -1);
-    release = true;
+    EXPECT_EQ(lock.Writers(), 1);
+    release.Open();
     writer.join();
     // A failed read try left no nesting behind: one lock, one unlock.
     ASSERT_TRUE(lock.LockRead(true));
     lock.UnlockRead();
     EXPECT_EQ(lock.State(), 0);
   }
+}
+
+// A stream of readers that overlap: each leaves only once a later reader
+// is in, so between them the lock is never free. A reader whose try is
+// refused (a writer is ahead) says so and waits for the lock instead; from
+// then on readers leave without waiting for a successor.
+class ReaderStream {
+ public:
+  ReaderStream(CRWSynchroLiteBase& lock, int readers) : m_lock(lock) {
+    for (int r = 0; r < readers; ++r) m_threads.emplace_back([this] { Run(); });
+  }
+  ~ReaderStream() { Stop(); }
+  void Stop() {
+    m_stop = true;
+    for (std::thread& t : m_threads)
+      if (t.joinable()) t.join();
+  }
+  int64_t Entries() const { return m_entries; }
+  bool HeldBack() const { return m_heldBack; }
+  // Reads of the guarded pair that found it torn, and held-back readers
+  // that got in before the writer was through.
+  int Faults() const { return m_faults; }
+  int64_t a = 0, b = 0;            // written under the write lock only
+  std::atomic<bool> written{false};  // set by the writer inside its tenure
+
+ private:
+  void Run() {
+    while (!m_stop) {
+      if (!m_lock.LockRead(false)) {
+        m_heldBack = true;
+        m_lock.LockRead(true);
+        if (!written) ++m_faults;
+      }
+      if (a != b) ++m_faults;
+      const int64_t mine = ++m_entries;
+      while (m_entries == mine && !m_heldBack && !m_stop) std::this_thread::yield();
+      m_lock.UnlockRead();
+    }
+  }
+
+  CRWSynchroLiteBase& m_lock;
+  std::atomic<bool> m_stop{false}, m_heldBack{false};
+  std::atomic<int64_t> m_entries{0};
+  std::atomic<int> m_faults{0};
+  std::vector<std::thread> m_threads;
+};
+
+TEST(RWLockThreaded, WriterGetsInAgainstASteadyStreamOfReaders) {
+  CRWSynchroLiteRW lock(kLockSpinCount, true);
+  ReaderStream stream(lock, 3);
+  YieldUntil([&] { return stream.Entries() >= 200; });
+  EXPECT_FALSE(stream.HeldBack()) << "no writer yet: every try passes";
+  std::thread writer([&] {
+    lock.LockWrite(true);
+    ++stream.a;
+    stream.written = true;
+    ++stream.b;
+    lock.UnlockWrite();
+  });
+  // The readers never leave the lock free on their own; the writer gets in
+  // only because new readers stand back while it waits. (Were they to pass
+  // it, the stream would run on: it is stopped then, to let the writer in.)
+  YieldUntil([&] { return lock.Writers() == 1 || stream.written; });
+  const int64_t waiting = stream.Entries();
+  YieldUntil([&] { return stream.HeldBack() || stream.written || stream.Entries() >= waiting + 1000; });
+  EXPECT_TRUE(stream.HeldBack()) << "readers kept passing a waiting writer";
+  if (!stream.HeldBack()) stream.Stop();
+  writer.join();
+  EXPECT_TRUE(stream.written);
+  // The stream goes on after the writer.
+  const int64_t after = stream.Entries();
+  if (stream.HeldBack()) YieldUntil([&] { return stream.Entries() >= after + 50; });
+  stream.Stop();
+  EXPECT_EQ(stream.Faults(), 0);
+  EXPECT_EQ(stream.a, 1);
+  EXPECT_EQ(stream.b, 1);
+  EXPECT_EQ(lock.State(), 0);
+  EXPECT_EQ(lock.Writers(), 0);
+}
+
+// The contrast: without a slot the same stream keeps a waiting writer out
+// for as long as it runs; the writer gets in only when the stream ends.
+TEST(RWLockThreaded, WithoutSlotAStreamOfReadersHoldsTheWriterOff) {
+  CRWSynchroLiteRW lock(kLockSpinCount, false);
+  ReaderStream stream(lock, 3);
+  YieldUntil([&] { return stream.Entries() >= 200; });
+  std::thread writer([&] {
+    lock.LockWrite(true);
+    stream.written = true;
+    lock.UnlockWrite();
+  });
+  YieldUntil([&] { return lock.Writers() == 1; });
+  const int64_t waiting = stream.Entries();
+  YieldUntil([&] { return stream.Entries() >= waiting + 200; });
+  EXPECT_FALSE(stream.HeldBack());
+  EXPECT_GT(lock.State(), 0) << "readers hold";
+  EXPECT_FALSE(stream.written);
+  stream.Stop();
+  writer.join();
+  EXPECT_TRUE(stream.written);
+  EXPECT_EQ(lock.State(), 0);
 }
 
 TEST(RWLockThreaded, CriticalSectionLockExcludesReaders) {
