@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <cmath>
-#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 
 #include "device_stand_ins/audio/alsa/alsa_audio.h"
 #include "device_stand_ins/audio/audio_backend.h"
@@ -28,8 +30,9 @@ bool CardListed() {
 class AlsaConfigFile {
  public:
   explicit AlsaConfigFile(const std::string& defaultPcm) {
-    char dir[] = "/tmp/zt-alsa-default-XXXXXX";
-    if (mkdtemp(dir)) m_folder = dir;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zt-alsa-default-XXXXXX";
+    if (mkdtemp(pattern.data())) m_folder = pattern;
     played = m_folder + "/played.raw";
     m_conf = m_folder + "/asound.conf";
     std::string text = defaultPcm;
@@ -45,10 +48,11 @@ class AlsaConfigFile {
     if (m_hadBefore) ::setenv("ALSA_CONFIG_PATH", m_before.c_str(), 1);
     else ::unsetenv("ALSA_CONFIG_PATH");
     snd_config_update_free_global();
-    std::remove(played.c_str());
-    std::remove(m_conf.c_str());
-    ::rmdir(m_folder.c_str());
+    std::error_code ec;
+    if (!m_folder.empty()) std::filesystem::remove_all(m_folder, ec);
   }
+  AlsaConfigFile(const AlsaConfigFile&) = delete;
+  AlsaConfigFile& operator=(const AlsaConfigFile&) = delete;
   std::string played;
 
  private:

@@ -3,26 +3,35 @@
 // a render PCM whose `file` plugin writes what it plays into a file over
 // ALSA's `null` PCM, and a capture PCM whose `file` plugin reads its input
 // from a file. The null PCM is unpaced, so tests check content, not timing.
-#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
 #include <unistd.h>
 
 #ifdef ZT_HAVE_ALSA
 #include "device_stand_ins/audio/alsa/alsa_audio.h"
+#include "device_stand_ins/audio/alsa/alsa_calls.h"
 
 struct AlsaFileConfig {
+  // A fresh folder under TMPDIR, removed with all it holds when the object
+  // goes, also when a test fails on the way.
   AlsaFileConfig() {
-    char dir[] = "/tmp/zt-alsa-XXXXXX";
-    if (mkdtemp(dir)) folder = dir;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zt-alsa-XXXXXX";
+    if (mkdtemp(pattern.data())) folder = pattern;
     played = folder + "/played.raw";
     input = folder + "/input.raw";
   }
   ~AlsaFileConfig() {
     alsa_audio::ClearTestConfiguration();
-    std::remove(played.c_str());
-    std::remove(input.c_str());
-    rmdir(folder.c_str());
+    std::error_code ec;
+    if (!folder.empty()) std::filesystem::remove_all(folder, ec);
   }
+  AlsaFileConfig(const AlsaFileConfig&) = delete;
+  AlsaFileConfig& operator=(const AlsaFileConfig&) = delete;
   void Install() {
     const std::string text =
         "pcm.zt_play { type file slave { pcm { type null } } file \"" + played + "\" format raw }\n"
@@ -34,5 +43,15 @@ struct AlsaFileConfig {
     alsa_audio::SetTestConfiguration(text, list);
   }
   std::string folder, played, input;
+};
+
+// The table of libasound calls for the life of the object: streams opened
+// meanwhile make the table's calls. The table is the object's own.
+struct ScopedPcmCalls {
+  explicit ScopedPcmCalls(alsa_audio::PcmCalls c) : calls(std::move(c)) { alsa_audio::SetPcmCalls(&calls); }
+  ~ScopedPcmCalls() { alsa_audio::SetPcmCalls(nullptr); }
+  ScopedPcmCalls(const ScopedPcmCalls&) = delete;
+  ScopedPcmCalls& operator=(const ScopedPcmCalls&) = delete;
+  alsa_audio::PcmCalls calls;
 };
 #endif
