@@ -263,8 +263,9 @@ TEST(PlayAlsaThreaded, APcmFailingOnEveryCallIsALostDeviceAfterTheBound) {
     }
     return hr;
   };
-  const HRESULT opened = feed(5, -1);
+  const HRESULT opened = feed(1, -1);
   if (FAILED(opened)) GTEST_SKIP() << "libasound cannot open the file playback PCM: " << std::hex << opened;
+  feed(4, -1);
 
   failing = true;
   // Sound waiting in the line keeps the playback thread going round.
