@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <cmath>
-#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 
 #include "device_stand_ins/audio/alsa/alsa_audio.h"
 #include "device_stand_ins/audio/audio_backend.h"
@@ -45,6 +47,8 @@ class AlsaConfigFile {
     else ::unsetenv("ALSA_CONFIG_PATH");
     snd_config_update_free_global();
   }
+  AlsaConfigFile(const AlsaConfigFile&) = delete;
+  AlsaConfigFile& operator=(const AlsaConfigFile&) = delete;
   std::string played;
 
  private:

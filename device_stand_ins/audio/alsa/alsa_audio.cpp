@@ -1,8 +1,10 @@
 #include "device_stand_ins/audio/alsa/alsa_audio.h"
+#include "device_stand_ins/audio/alsa/alsa_calls.h"
 
 #include <alsa/asoundlib.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -39,7 +41,33 @@ Seam& S() {
   return *s;
 }
 
-std::atomic<RenderProbe*> g_probe{nullptr};
+const PcmCalls& Libasound() {
+  static const PcmCalls* calls = new PcmCalls{
+      [](snd_pcm_t** pcm, const char* name, snd_pcm_stream_t stream, int mode, snd_config_t* lconf) {
+        return lconf ? snd_pcm_open_lconf(pcm, name, stream, mode, lconf) : snd_pcm_open(pcm, name, stream, mode);
+      },
+      snd_pcm_close,
+      snd_pcm_prepare,
+      snd_pcm_resume,
+      snd_pcm_start,
+      snd_pcm_drop,
+      snd_pcm_state,
+      snd_pcm_avail,
+      snd_pcm_delay,
+      snd_pcm_writei,
+      snd_pcm_readi,
+      snd_card_next,
+      snd_card_get_name,
+  };
+  return *calls;
+}
+
+std::atomic<const PcmCalls*> g_calls{nullptr};
+
+const PcmCalls& Calls() {
+  const PcmCalls* c = g_calls.load();
+  return c ? *c : Libasound();
+}
 
 void Quiet(const char*, int, const char*, int, const char*, ...) {}
 
@@ -56,26 +84,85 @@ HRESULT FromAlsa(int err) {
   return E_FAIL;
 }
 
-int OpenPcm(snd_pcm_t** pcm, const std::string& name, snd_pcm_stream_t stream) {
+bool Gone(int err) { return FromAlsa(err) == AUDCLNT_E_DEVICE_INVALIDATED; }
+
+int OpenPcm(const PcmCalls& calls, snd_pcm_t** pcm, const std::string& name, snd_pcm_stream_t stream) {
   SilenceErrors();
   Seam& s = S();
   std::lock_guard<std::mutex> g(s.m);
-  if (s.set && s.config) return snd_pcm_open_lconf(pcm, name.c_str(), stream, SND_PCM_NONBLOCK, s.config);
-  return snd_pcm_open(pcm, name.c_str(), stream, SND_PCM_NONBLOCK);
+  return calls.open(pcm, name.c_str(), stream, SND_PCM_NONBLOCK, s.set ? s.config : nullptr);
 }
 
-int FirstCard() {
+// The cards libasound lists (a look at the control devices: no sound server
+// is asked). Bounded, whatever the answers.
+std::vector<int> Cards(const PcmCalls& calls) {
   SilenceErrors();
+  std::vector<int> cards;
   int card = -1;
-  return snd_card_next(&card) == 0 ? card : -1;
+  while (cards.size() < 64 && calls.cardNext(&card) == 0 && card >= 0) cards.push_back(card);
+  return cards;
+}
+
+// What the "default" PCM of each flow answered while no card was listed.
+// Opening it may connect to a sound server, so it is asked once and again
+// only when the answer may have changed:
+// - a card was listed since (the default then maps to other things);
+// - libasound re-read its configuration: a new global tree, after its files
+//   changed or ALSA_CONFIG_PATH moved (checking is a look at file times). The
+//   reference held on the tree the answer came from keeps its address from
+//   being reused by a later one;
+// - a stream failed to open or lost its device.
+// A sound server that starts later without any of these is seen at the
+// next of them.
+struct DefaultAnswer {
+  std::mutex m;
+  bool known = false;
+  snd_config_t* config = nullptr;
+  bool opens[2] = {false, false};
+};
+
+DefaultAnswer& Answer() {
+  static DefaultAnswer* a = new DefaultAnswer;  // streams may still fail at exit
+  return *a;
+}
+
+void ForgetLocked(DefaultAnswer& a) {
+  a.known = false;
+  if (a.config) snd_config_unref(a.config);
+  a.config = nullptr;
+}
+
+void ForgetDefault() {
+  DefaultAnswer& a = Answer();
+  std::lock_guard<std::mutex> g(a.m);
+  ForgetLocked(a);
 }
 
 // A default PCM that another stream holds (a hardware default) still exists.
-bool DefaultOpens(snd_pcm_stream_t stream) {
+bool DefaultOpens(const PcmCalls& calls, snd_pcm_stream_t stream) {
   snd_pcm_t* pcm = nullptr;
-  const int err = OpenPcm(&pcm, "default", stream);
-  if (err >= 0) snd_pcm_close(pcm);
+  const int err = OpenPcm(calls, &pcm, "default", stream);
+  if (err >= 0 && pcm) calls.close(pcm);
   return err >= 0 || err == -EBUSY;
+}
+
+// Whether the default of each flow opens (render, capture), for a machine
+// without a listed card.
+std::array<bool, 2> DefaultFlows(const PcmCalls& calls) {
+  DefaultAnswer& a = Answer();
+  std::lock_guard<std::mutex> g(a.m);
+  snd_config_t* now = nullptr;
+  if (snd_config_update_ref(&now) < 0) now = nullptr;
+  if (a.known && a.config == now) {
+    if (now) snd_config_unref(now);
+  } else {
+    ForgetLocked(a);
+    a.config = now;
+    a.opens[0] = DefaultOpens(calls, SND_PCM_STREAM_PLAYBACK);
+    a.opens[1] = DefaultOpens(calls, SND_PCM_STREAM_CAPTURE);
+    a.known = true;
+  }
+  return {a.opens[0], a.opens[1]};
 }
 
 std::vector<EndpointSpec> Endpoints() {
@@ -84,24 +171,26 @@ std::vector<EndpointSpec> Endpoints() {
     std::lock_guard<std::mutex> g(s.m);
     if (s.set) return s.endpoints;
   }
-  SilenceErrors();
+  const PcmCalls& calls = Calls();
+  const std::vector<int> cards = Cards(calls);
+  std::array<bool, 2> defaults = {true, true};
+  if (cards.empty()) defaults = DefaultFlows(calls);
+  else ForgetDefault();
   std::vector<EndpointSpec> list;
-  const int first = FirstCard();
   for (int flow = 0; flow < 2; ++flow) {
-    if (first < 0 && !DefaultOpens(flow ? SND_PCM_STREAM_CAPTURE : SND_PCM_STREAM_PLAYBACK)) continue;
+    if (!defaults[size_t(flow)]) continue;
     EndpointSpec d;
     d.flow = EDataFlow(flow);
     d.id = flow ? u"alsa:default:capture" : u"alsa:default:render";
     d.name = u"Default";
     d.sharedPcm = "default";
     // Without a card the default is all there is, in either mode.
-    d.exclusivePcm = first >= 0 ? "hw:" + std::to_string(first) : "default";
+    d.exclusivePcm = cards.empty() ? "default" : "hw:" + std::to_string(cards.front());
     list.push_back(d);
   }
-  int card = -1;
-  while (snd_card_next(&card) == 0 && card >= 0) {
+  for (const int card : cards) {
     char* name = nullptr;
-    if (snd_card_get_name(card, &name) < 0) continue;
+    if (calls.cardName(card, &name) < 0 || !name) continue;
     const std::u16string n = Utf8ToUtf16(name);
     std::free(name);
     const std::string c = std::to_string(card);
@@ -213,9 +302,16 @@ struct Stream {
   std::thread poller;
   std::atomic<bool> polling{false};
 
+  // The calls this stream makes, fixed when it opens.
+  const PcmCalls* calls = &Libasound();
+  // Recoveries in a row; a recovery worked once frames moved again and the
+  // PCM's state was read without a fault since.
+  int failedRecoveries = 0;
+  bool movedSinceRecovery = false, cleanSinceRecovery = false;
+
   ~Stream() {
     StopPoller();
-    if (pcm) snd_pcm_close(pcm);
+    if (pcm) calls->close(pcm);
   }
   void StopPoller() {
     polling.store(false);
@@ -228,52 +324,79 @@ struct Stream {
   }
   HRESULT Fail(int err) {
     const HRESULT hr = FromAlsa(err);
-    if (hr == AUDCLNT_E_DEVICE_INVALIDATED) lost = true;
+    if (hr == AUDCLNT_E_DEVICE_INVALIDATED) {
+      lost = true;
+      ForgetDefault();
+    }
     return hr;
   }
-  // An underrun or overrun: prepared again (and restarted when running).
-  bool Recover(int err) {
-    if (err != -EPIPE && err != -ESTRPIPE) return false;
-    snd_pcm_prepare(pcm);
-    if (RenderProbe* probe = g_probe.load(); probe && Render()) probe->Prepared();
-    if (!Render() && started) snd_pcm_start(pcm);
+  void Worked() {
+    if (movedSinceRecovery && cleanSinceRecovery) failedRecoveries = 0;
+  }
+  void Moved(snd_pcm_sframes_t frames) {
+    if (frames <= 0) return;
+    movedSinceRecovery = true;
+    Worked();
+  }
+  void Clean() {
+    cleanSinceRecovery = true;
+    Worked();
+  }
+  // An underrun, an overrun, a suspend or another fault of a PCM that is
+  // still there: resumed or prepared again (and capture restarted when
+  // running). 0 when the stream goes on (what was queued is lost: a
+  // discontinuity), else the error to report. Every call is one attempt; a
+  // PCM that keeps failing (no frames moved, or its state read with a fault,
+  // between two attempts) is reported gone after kMaxFailedRecoveries, so its
+  // user takes the path of a removed device (re-open or another output)
+  // instead of a break on every round.
+  int Recover(int err) {
+    if (Gone(err)) return err;
+    if (++failedRecoveries > kMaxFailedRecoveries) return -ENODEV;
+    movedSinceRecovery = cleanSinceRecovery = false;
     discontinuity = true;
-    return true;
+    int r = 0;
+    if (err == -ESTRPIPE) {
+      r = calls->resume(pcm);
+      // Still waking: asked again at the next call.
+      if (r == -EAGAIN) return 0;
+      // No resume of its own (-ENOSYS) or a failed one: started afresh.
+      if (r < 0) r = calls->prepare(pcm);
+    } else {
+      r = calls->prepare(pcm);
+    }
+    if (r >= 0 && !Render() && started) r = calls->start(pcm);
+    // A device gone now says so; any other failure waits for the next
+    // attempt, which the bound above ends.
+    return r < 0 && Gone(r) ? r : 0;
   }
   // A plugin without a delay of its own may answer the delay query with a
   // stale figure through an underrun: the room and the state tell. 0, or
   // the error to recover from (-EPIPE for an underrun).
   int Underrun() {
-    RenderProbe* probe = g_probe.load();
-    const int64_t room = probe ? probe->Avail() : int64_t(snd_pcm_avail(pcm));
-    if (room < 0) {
-      const int err = int(room);
-      // Anything but a device gone is an underrun of some kind: prepared again.
-      return FromAlsa(err) == AUDCLNT_E_DEVICE_INVALIDATED || err == -ESTRPIPE ? err : -EPIPE;
-    }
-    const bool xrun = probe ? probe->InUnderrun() : snd_pcm_state(pcm) == SND_PCM_STATE_XRUN;
-    return xrun ? -EPIPE : 0;
+    const snd_pcm_sframes_t room = calls->avail(pcm);
+    if (room < 0) return int(room);
+    return calls->state(pcm) == SND_PCM_STATE_XRUN ? -EPIPE : 0;
   }
-  int Delay(int64_t* frames) {
-    if (RenderProbe* probe = g_probe.load()) return probe->Delay(frames);
-    snd_pcm_sframes_t d = 0;
-    const int err = snd_pcm_delay(pcm, &d);
-    *frames = d;
-    return err;
-  }
-  // Hands the staging bytes to libasound without blocking.
+  // Hands the staging bytes to libasound without blocking; one recovery at
+  // most per call, so a failing PCM is not retried in a tight loop.
   HRESULT Flush() {
+    bool recovered = false;
     while (!pending.empty()) {
       const snd_pcm_sframes_t frames = snd_pcm_sframes_t(pending.size() / frameBytes);
-      snd_pcm_sframes_t n = snd_pcm_writei(pcm, pending.data(), frames);
+      snd_pcm_sframes_t n = calls->writei(pcm, pending.data(), snd_pcm_uframes_t(frames));
       if (n == -EAGAIN) return S_OK;
       if (n < 0) {
-        if (Recover(int(n))) continue;
-        return Fail(int(n));
+        if (recovered) return S_OK;  // what is pending waits for the next call
+        if (const int err = Recover(int(n)); err < 0) return Fail(err);
+        recovered = true;
+        continue;
       }
-      if (RenderProbe* probe = g_probe.load()) probe->Written(n);
+      Moved(n);
       pending.erase(pending.begin(), pending.begin() + ptrdiff_t(n) * frameBytes);
-      if (started && snd_pcm_state(pcm) == SND_PCM_STATE_PREPARED) snd_pcm_start(pcm);
+      if (started && calls->state(pcm) == SND_PCM_STATE_PREPARED) {
+        if (const int err = calls->start(pcm); err < 0 && Gone(err)) return Fail(err);
+      }
       if (n < frames) return S_OK;
     }
     return S_OK;
@@ -282,13 +405,14 @@ struct Stream {
     *out = 0;
     if (Render()) {
       if (HRESULT hr = Flush(); FAILED(hr)) return hr;
-      int64_t d = 0;
-      if (const int err = Underrun(); err < 0) {
-        if (!Recover(err)) return Fail(err);
+      snd_pcm_sframes_t d = 0;
+      int err = Underrun();
+      if (err == 0) err = calls->delay(pcm, &d);
+      if (err < 0) {
+        if (const int r = Recover(err); r < 0) return Fail(r);
         d = 0;
-      } else if (const int delayErr = Delay(&d); delayErr < 0) {
-        if (!Recover(delayErr)) return Fail(delayErr);
-        d = 0;
+      } else {
+        Clean();
       }
       const int64_t p = int64_t(d < 0 ? 0 : d) + int64_t(pending.size() / frameBytes);
       *out = UINT32(std::min<int64_t>(p, bufferFrames));
@@ -301,10 +425,12 @@ struct Stream {
       *out = UINT32(std::min<size_t>((r.size() - std::min(loopPos, r.size())) / 2, bufferFrames));
       return S_OK;
     }
-    snd_pcm_sframes_t a = snd_pcm_avail(pcm);
+    snd_pcm_sframes_t a = calls->avail(pcm);
     if (a < 0) {
-      if (!Recover(int(a))) return Fail(int(a));
+      if (const int r = Recover(int(a)); r < 0) return Fail(r);
       a = 0;
+    } else {
+      Clean();
     }
     *out = UINT32(std::min<int64_t>(a, bufferFrames));
     return S_OK;
@@ -387,11 +513,13 @@ class CaptureClient : public NullObject<IAudioCaptureClient> {
       const auto& r = seam.rendered[s.spec.id];
       std::memcpy(s.staging.data(), r.data() + s.loopPos, size_t(n) * 8);
     } else {
-      const snd_pcm_sframes_t got = snd_pcm_readi(s.pcm, s.staging.data(), n);
+      const snd_pcm_sframes_t got = s.calls->readi(s.pcm, s.staging.data(), n);
+      if (got == -EAGAIN) return AUDCLNT_S_BUFFER_EMPTY;
       if (got < 0) {
-        if (s.Recover(int(got))) return AUDCLNT_S_BUFFER_EMPTY;
-        return s.Fail(int(got));
+        if (const int err = s.Recover(int(got)); err < 0) return s.Fail(err);
+        return AUDCLNT_S_BUFFER_EMPTY;
       }
+      s.Moved(got);
       if (got < snd_pcm_sframes_t(n)) return AUDCLNT_S_BUFFER_EMPTY;
     }
     *flags = s.discontinuity ? AUDCLNT_BUFFERFLAGS_DATA_DISCONTINUITY : 0;
@@ -485,14 +613,17 @@ class AudioClient : public NullObject<IAudioClient> {
     if (!s.loopback) {
       const std::string& name = mode == AUDCLNT_SHAREMODE_EXCLUSIVE ? s.spec.exclusivePcm : s.spec.sharedPcm;
       const snd_pcm_stream_t dir = s.spec.flow == eRender ? SND_PCM_STREAM_PLAYBACK : SND_PCM_STREAM_CAPTURE;
-      int err = OpenPcm(&s.pcm, name, dir);
+      s.calls = &Calls();
+      int err = OpenPcm(*s.calls, &s.pcm, name, dir);
       if (err < 0) {
         s.pcm = nullptr;
+        // The default may have gone with it: asked again at the next listing.
+        ForgetDefault();
         return FromAlsa(err);
       }
       err = Configure(s, f);
       if (err < 0) {
-        snd_pcm_close(s.pcm);
+        s.calls->close(s.pcm);
         s.pcm = nullptr;
         return err == -EINVAL ? AUDCLNT_E_UNSUPPORTED_FORMAT : FromAlsa(err);
       }
@@ -543,7 +674,8 @@ class AudioClient : public NullObject<IAudioClient> {
     if (f.alsa == SND_PCM_FORMAT_UNKNOWN) return AUDCLNT_E_UNSUPPORTED_FORMAT;
     snd_pcm_t* pcm = nullptr;
     const snd_pcm_stream_t dir = m_s->spec.flow == eRender ? SND_PCM_STREAM_PLAYBACK : SND_PCM_STREAM_CAPTURE;
-    int err = OpenPcm(&pcm, m_s->spec.exclusivePcm, dir);
+    const PcmCalls& calls = Calls();
+    int err = OpenPcm(calls, &pcm, m_s->spec.exclusivePcm, dir);
     if (err < 0) return FromAlsa(err);
     snd_pcm_hw_params_t* hw = nullptr;
     snd_pcm_hw_params_malloc(&hw);
@@ -552,7 +684,7 @@ class AudioClient : public NullObject<IAudioClient> {
                     snd_pcm_hw_params_test_channels(pcm, hw, unsigned(f.channels)) == 0 &&
                     snd_pcm_hw_params_test_rate(pcm, hw, unsigned(f.rate), 0) == 0;
     snd_pcm_hw_params_free(hw);
-    snd_pcm_close(pcm);
+    calls.close(pcm);
     return ok ? S_OK : AUDCLNT_E_UNSUPPORTED_FORMAT;
   }
   HRESULT GetMixFormat(WAVEFORMATEX** format) override {
@@ -577,8 +709,12 @@ class AudioClient : public NullObject<IAudioClient> {
     if (s.eventDriven && !s.event) return AUDCLNT_E_EVENTHANDLE_NOT_SET;
     if (s.pcm) {
       if (s.Render() && FAILED(s.Flush())) return s.Fail(-ENODEV);
-      const int err = snd_pcm_start(s.pcm);
-      if (err < 0 && !s.Recover(err) && err != -EBADFD) return s.Fail(err);
+      // A render PCM with nothing queued may refuse to start (-EBADFD): it
+      // starts at its first write.
+      const int err = s.calls->start(s.pcm);
+      if (err < 0 && err != -EBADFD) {
+        if (const int r = s.Recover(err); r < 0) return s.Fail(r);
+      }
     }
     s.started = true;
     if (s.eventDriven && !s.polling.load()) {
@@ -589,19 +725,22 @@ class AudioClient : public NullObject<IAudioClient> {
   }
   HRESULT Stop() override {
     Stream& s = *m_s;
+    HRESULT hr = S_OK;
     {
       Lock g(s.m);
-      if (HRESULT hr = s.Usable(); FAILED(hr)) return hr;
+      if (hr = s.Usable(); FAILED(hr)) return hr;
       if (!s.started) return S_FALSE;
       s.started = false;
       if (s.pcm) {
-        snd_pcm_drop(s.pcm);
-        snd_pcm_prepare(s.pcm);
+        s.calls->drop(s.pcm);
         s.pending.clear();
+        // Any other failure of the prepare shows, and is recovered from, at
+        // the next start.
+        if (const int err = s.calls->prepare(s.pcm); err < 0 && Gone(err)) hr = s.Fail(err);
       }
     }
     s.StopPoller();
-    return S_OK;
+    return hr;
   }
   HRESULT SetEventHandle(HANDLE event) override {
     if (!event) return E_INVALIDARG;
@@ -660,7 +799,7 @@ class AudioClient : public NullObject<IAudioClient> {
     snd_pcm_sw_params_set_start_threshold(s.pcm, sw, s.spec.flow == eRender ? boundary : 1);
     snd_pcm_sw_params_set_avail_min(s.pcm, sw, s.periodFrames);
     snd_pcm_sw_params(s.pcm, sw);
-    return snd_pcm_prepare(s.pcm);
+    return s.calls->prepare(s.pcm);
   }
 
   // The capture events: one whenever a period is ready.
@@ -784,10 +923,21 @@ bool Available() {
     std::lock_guard<std::mutex> g(s.m);
     if (s.set) return true;
   }
-  return FirstCard() >= 0 || DefaultOpens(SND_PCM_STREAM_PLAYBACK) || DefaultOpens(SND_PCM_STREAM_CAPTURE);
+  const PcmCalls& calls = Calls();
+  if (!Cards(calls).empty()) {
+    ForgetDefault();
+    return true;
+  }
+  const std::array<bool, 2> defaults = DefaultFlows(calls);
+  return defaults[0] || defaults[1];
 }
 
-void SetRenderProbe(RenderProbe* probe) { g_probe.store(probe); }
+const PcmCalls& LibasoundCalls() { return Libasound(); }
+
+void SetPcmCalls(const PcmCalls* calls) {
+  g_calls.store(calls);
+  ForgetDefault();
+}
 
 HRESULT CreateEnumerator(IMMDeviceEnumerator** out) {
   if (!out) return E_POINTER;

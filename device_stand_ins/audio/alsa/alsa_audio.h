@@ -7,8 +7,9 @@
 // 48 kHz. Render padding is snd_pcm_delay plus what waits in a staging
 // buffer that is written without blocking; an underrun, whether the PCM
 // reports it through its delay, its room or only its state, re-prepares
-// the PCM (padding 0, which the player counts as a break); a device that went
-// away answers AUDCLNT_E_DEVICE_INVALIDATED. Capture events come from a
+// the PCM (padding 0, which the player counts as a break); a suspended PCM is
+// resumed. A device that went away, or whose recoveries keep failing (see
+// alsa_calls.h), answers AUDCLNT_E_DEVICE_INVALIDATED. Capture events come from a
 // thread that polls the PCM. Stream volumes are applied in software.
 // Loopback gives what this process rendered to that endpoint (ALSA offers
 // no monitor of other programs). libasound's error printing is silenced.
@@ -20,7 +21,8 @@
 namespace alsa_audio {
 
 // True when libasound finds a card or opens the "default" PCM of either
-// flow (or a test configuration is set).
+// flow (or a test configuration is set). What the default answered is kept
+// until it may have changed (see alsa_audio.cpp).
 bool Available();
 HRESULT CreateEnumerator(IMMDeviceEnumerator** out);
 
@@ -36,21 +38,5 @@ struct EndpointSpec {
 };
 void SetTestConfiguration(const std::string& configText, const std::vector<EndpointSpec>& endpoints);
 void ClearTestConfiguration();
-
-// Test seam: what render PCMs report of their state, room and delay, in
-// place of libasound's answers (null: libasound's); told of every write
-// and prepare. Set it while no stream plays.
-class RenderProbe {
- public:
-  virtual bool InUnderrun() = 0;            // the state reads XRUN
-  virtual int64_t Avail() = 0;              // frames of room, or a negative error
-  virtual int Delay(int64_t* frames) = 0;   // 0 or a negative error
-  virtual void Written(int64_t frames) = 0;
-  virtual void Prepared() = 0;
-
- protected:
-  ~RenderProbe() = default;
-};
-void SetRenderProbe(RenderProbe* probe);
 
 }  // namespace alsa_audio
