@@ -447,8 +447,10 @@ HRESULT FrameProcessor::FrameGeometryProcess(IKFrameService* service, IKFrameInt
 
         const int32_t sourceOrder = VideoFieldOrder(&sourceProps.vidProps);
         const int32_t targetOrder = VideoFieldOrder(targetProps);
-        // An interlaced source into a target without field order: the first field only.
-        if (!oneField && targetOrder == 0 && sourceOrder != 0) field = 0;
+        // An interlaced source into a target marked progressive: the first
+        // field only. Other targets without a field order (a progressive
+        // standard format by default, inverse, one field) keep both fields.
+        if (!oneField && targetProps->eInterlace == eKI_Progressive && sourceOrder != 0) field = 0;
         // Planar pictures go whole on this thread, field into field: a lane
         // sees its field as a moved pointer and a doubled step, which holds
         // for packed rows only.

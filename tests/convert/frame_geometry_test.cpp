@@ -86,38 +86,66 @@ TEST_F(FrameGeometry, LetterBoxKeepsFieldsApartAndBarsBlack) {
   EXPECT_EQ(wrong, 0);
 }
 
+// Field-coded sources (even rows luma 60, odd rows 180) of either field
+// order. An interlaced target takes the fields in time order; a target
+// marked progressive the first field in time alone; every other target
+// without a field order (a progressive standard format by default, inverse,
+// one field) both fields, each in the rows it holds in the source, except
+// with field-aware quality, whose placed path scales the first field alone
+// into a progressive frame.
 TEST_F(FrameGeometry, FieldOrdersAndFirstFieldOnly) {
-  const K_VID_PROPS s = WithAspect(Props(eZTCC_UYVY, 1920, 1080, eKI_Field1First), 16, 9);
-  ComPtr<IKFrameInternal> source =
-      MakeFrame(service.Get(), s, [&](uint8_t* pic) { PaintRows(s, pic, [](int r) { return r % 2 ? 180 : 60; }); });
+  constexpr int kEven = 60, kOdd = 180;
+  K_VID_PROPS p720 = WithAspect(Props(eZTCC_UYVY, 1280, 720, eKI_Default), 16, 9);
+  p720.eVideoFormat = eKVF_HD720_50p;
   struct Case {
     K_VID_PROPS target;
-    int evenLuma, oddLuma;
-  } cases[] = {
-      // Second field first: the first field in time lies on the odd rows.
-      {WithAspect(Props(eZTCC_UYVY, 720, 576, eKI_Field2First), 16, 9), 180, 60},
-      {WithAspect(Props(eZTCC_UYVY, 720, 576, eKI_Field1First), 16, 9), 60, 180},
-      // A progressive target takes the first field only.
-      {WithAspect(Props(eZTCC_UYVY, 1280, 720, eKI_Progressive), 16, 9), 60, 60},
-      {WithAspect(Props(eZTCC_UYVY, 1280, 720, eKI_Default), 16, 9), 60, 60},
+    bool progressiveFrame;  // no field order: both fields in place
+  } const cases[] = {
+      {WithAspect(Props(eZTCC_UYVY, 720, 576, eKI_Field2First), 16, 9), false},
+      {WithAspect(Props(eZTCC_UYVY, 720, 576, eKI_Field1First), 16, 9), false},
+      {WithAspect(Props(eZTCC_UYVY, 1280, 720, eKI_Progressive), 16, 9), false},
+      {WithAspect(Props(eZTCC_UYVY, 1280, 720, eKI_Default), 16, 9), true},
+      {p720, true},
+      {WithAspect(Props(eZTCC_UYVY, 1280, 720, eKI_Inverse), 16, 9), true},
+      {WithAspect(Props(eZTCC_UYVY, 1280, 720, eKI_OneField), 16, 9), true},
   };
   // The default quality takes the general path; 6 (a cubic filter making
   // an interlaced picture smaller) and 16 (field-aware) the placed one.
   const std::pair<const char16_t*, int> qualities[] = {{u"", 4}, {u"6", 6}, {u"16", 16}};
-  for (const auto& [quality, qualityValue] : qualities) {
-    for (const Case& c : cases) {
-      XMLNodePtr options = props_test::MakeNode(u"line");
-      if (*quality) XMLParse::PropsSetString(options, u"scaling_quality", quality);
-      ComPtr<IKFrameInternal> out = Run(source.Get(), c.target, options);
-      ASSERT_TRUE(out);
-      const uint8_t* pic = FramePicture(out.Get());
-      int wrong = 0;
-      const int32_t h = std::abs(c.target.nHeight);
-      for (int32_t r = 2; r < h - 2; ++r) {
-        const int y = YuvAt(eZTCC_UYVY, pic + DisplayRowOffset(c.target, r), c.target.nWidth / 2)[0];
-        if (std::abs(y - (r % 2 ? c.oddLuma : c.evenLuma)) > 2 && ++wrong < 4) ADD_FAILURE() << r << ": " << y;
+  for (const eKInterlace sourceOrder : {eKI_Field1First, eKI_Field2First}) {
+    const K_VID_PROPS s = WithAspect(Props(eZTCC_UYVY, 1920, 1080, sourceOrder), 16, 9);
+    ComPtr<IKFrameInternal> source = MakeFrame(
+        service.Get(), s, [&](uint8_t* pic) { PaintRows(s, pic, [](int r) { return r % 2 ? kOdd : kEven; }); });
+    // The first field in time lies on the odd rows when the second comes first.
+    const int firstInTime = sourceOrder == eKI_Field1First ? kEven : kOdd;
+    const int secondInTime = sourceOrder == eKI_Field1First ? kOdd : kEven;
+    for (const auto& [quality, qualityValue] : qualities) {
+      for (const Case& c : cases) {
+        int evenLuma = firstInTime, oddLuma = firstInTime;
+        if (c.target.eInterlace == eKI_Field1First || c.target.eInterlace == eKI_Field2First) {
+          const bool firstOnEven = c.target.eInterlace == eKI_Field1First;
+          evenLuma = firstOnEven ? firstInTime : secondInTime;
+          oddLuma = firstOnEven ? secondInTime : firstInTime;
+        } else if (c.progressiveFrame && qualityValue < 10) {
+          evenLuma = kEven;
+          oddLuma = kOdd;
+        }
+        SCOPED_TRACE(testing::Message() << "source " << sourceOrder << " target " << c.target.nWidth << " "
+                                        << c.target.eInterlace << " format " << c.target.eVideoFormat
+                                        << " quality " << qualityValue);
+        XMLNodePtr options = props_test::MakeNode(u"line");
+        if (*quality) XMLParse::PropsSetString(options, u"scaling_quality", quality);
+        ComPtr<IKFrameInternal> out = Run(source.Get(), c.target, options);
+        ASSERT_TRUE(out);
+        const uint8_t* pic = FramePicture(out.Get());
+        int wrong = 0;
+        const int32_t h = std::abs(c.target.nHeight);
+        for (int32_t r = 2; r < h - 2; ++r) {
+          const int y = YuvAt(eZTCC_UYVY, pic + DisplayRowOffset(c.target, r), c.target.nWidth / 2)[0];
+          if (std::abs(y - (r % 2 ? oddLuma : evenLuma)) > 2 && ++wrong < 4) ADD_FAILURE() << r << ": " << y;
+        }
+        EXPECT_EQ(wrong, 0);
       }
-      EXPECT_EQ(wrong, 0) << c.target.nWidth << " " << c.target.eInterlace << " quality " << qualityValue;
     }
   }
 }
