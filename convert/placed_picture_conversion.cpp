@@ -90,12 +90,8 @@ bool PlacedPathExpresses(const K_VID_PROPS& props) {
   // The geometry carries a pitch in pixels: a row step it rebuilds
   // differently (an RGB24 step not a multiple of 4) would shear the picture,
   // and a YUV pitch of an odd number of pixels it cannot address at all.
-  // Its 4:2:0 layout puts the second chroma plane a quarter of the luma
-  // after the first, which is where a frame keeps it only for an even row
-  // count: of an odd one, it would sit a quarter row off.
-  const bool oddChromaRows = (p.fccType == eZTCC_I420 || p.fccType == eZTCC_YV12) && (Abs(p.nHeight) & 1);
   return PlaneRowBytes(&g) == static_cast<uint32_t>(Abs(p.nRowBytes)) &&
-         ClassifyPictureLayout(&g, nullptr, nullptr, nullptr) && !oddChromaRows;
+         ClassifyPictureLayout(&g, nullptr, nullptr, nullptr);
 }
 
 HRESULT ConversionWorkspace::ConvertPictureEx(const uint8_t* source, uint8_t* target, uint8_t* firstFieldTarget,

@@ -139,11 +139,14 @@ bool GetPlaneLayout(const PlaneGeometry* g, int64_t* planeOffsets, int32_t* rowS
   if (!ClassifyPictureLayout(g, &yuv, &planar, &bits)) return false;
   const int64_t p = RowPixels(*g), h = Abs(g->nHeight);
   if (planar) {
-    const int64_t luma = p * h;
+    // Each chroma plane holds h / 2 rows of p / 2 samples, as a frame
+    // lays it out; luma / 4 would put the second a quarter row off for an
+    // odd row count.
+    const int64_t luma = p * h, chroma = (p / 2) * (h / 2);
     const bool yv12 = g->fccType == eZTCC_YV12;
     planeOffsets[0] = 0;
-    planeOffsets[1] = yv12 ? luma + luma / 4 : luma;
-    planeOffsets[2] = yv12 ? luma : luma + luma / 4;
+    planeOffsets[1] = yv12 ? luma + chroma : luma;
+    planeOffsets[2] = yv12 ? luma : luma + chroma;
     rowSteps[0] = static_cast<int32_t>(p);
     rowSteps[1] = rowSteps[2] = static_cast<int32_t>(p / 2);
   } else {

@@ -4,6 +4,7 @@
 
 #include "convert/conversion_workspace.h"
 #include "frame_geometry_support.h"
+#include "layout_picture.h"
 
 namespace {
 
@@ -185,6 +186,43 @@ TEST(PlacedConversion, RefusalsWriteNothing) {
   // v210 at equal size converts through the shortcut.
   const K_VID_PROPS v210s = Props(eZTCC_v210, 64, 36);
   EXPECT_EQ(ws.ConvertPictureEx(pic.data(), big.data(), nullptr, nullptr, &s, &v210s, 4), S_OK);
+}
+
+// I420 and YV12 of an odd row count on the placed path, as target and as
+// source, directly and through the driver's field-aware quality: each
+// plane where the frame's own layout keeps it.
+TEST(PlacedConversion, OddHeight420PlanesWhereTheFrameKeepsThem) {
+  constexpr int kR = 200, kG = 90, kB = 40;
+  const std::array<int, 3> yuv = Rounded(Bt601Yuv(kR, kG, kB));
+  K_VID_PROPS packed = Props(eZTCC_UYVY, 64, 36);
+  packed.eScaleType = eKST_IgnoreAR;
+  std::vector<uint8_t> pic(VideoImageBytes(&packed));
+  PaintRgb(packed, pic.data(), [](int, int) { return std::array<int, 3>{kR, kG, kB}; });
+  for (eZTCC fcc : {eZTCC_I420, eZTCC_YV12}) {
+    for (int32_t quality : {4, 16}) {
+      SCOPED_TRACE(testing::Message() << FccName(fcc) << " quality " << quality);
+      const K_VID_PROPS t = Props(fcc, 48, 27);
+      EXPECT_TRUE(PlacedPathExpresses(t));
+      ConversionWorkspace ws;
+      Frame420 direct(fcc, 48, 27), viaDriver(fcc, 48, 27);
+      ASSERT_EQ(ws.ConvertPictureEx(pic.data(), direct.bytes.data(), nullptr, nullptr, &packed, &t, quality), S_OK);
+      EXPECT_EQ(direct.Wrong(yuv[0], yuv[1], yuv[2], 1), 0);
+      ASSERT_EQ(ws.ConvertPictureGuarded(pic.data(), viaDriver.bytes.data(), nullptr, nullptr, &packed, &t, quality,
+                                         -1),
+                S_OK);
+      EXPECT_EQ(viaDriver.Wrong(yuv[0], yuv[1], yuv[2], 1), 0);
+
+      // The odd picture as source, into the other 4:2:0 layout of another odd height.
+      K_VID_PROPS s = t;
+      s.eScaleType = eKST_IgnoreAR;
+      const eZTCC other = fcc == eZTCC_I420 ? eZTCC_YV12 : eZTCC_I420;
+      const K_VID_PROPS u = Props(other, 64, 35);
+      Frame420 source(fcc, 48, 27), out(other, 64, 35);
+      source.Fill(yuv[0], yuv[1], yuv[2]);
+      ASSERT_EQ(ws.ConvertPictureEx(source.bytes.data(), out.bytes.data(), nullptr, nullptr, &s, &u, quality), S_OK);
+      EXPECT_EQ(out.Wrong(yuv[0], yuv[1], yuv[2], 1), 0);
+    }
+  }
 }
 
 // The driver's two paths: field-aware quality, or a cubic filter making an
