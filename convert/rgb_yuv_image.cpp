@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "convert/conversion_matrix.h"
 #include "convert/conversion_status.h"
 #include "convert/resize_context.h"
 #include "core/media/video_format.h"
@@ -226,7 +227,9 @@ HRESULT ConvertRgbYuvImage(ResizeContext* context, const uint8_t* source, uint8_
     bool sUp = false, tUp = false;
     if (!GetPlaneLayout(sg, so, ss, &sUp) || !GetPlaneLayout(tg, to, ts, &tUp)) return E_INVALIDARG;
     const Kind sk = KindOf(sg->fccType), tk = KindOf(tg->fccType);
-    if (sk == Kind::Rgb8 || tk == Kind::Rgb8) return S_OK;
+    // 8-bit RGB has no colour model to convert to or from: only its own
+    // rows are copied.
+    if ((sk == Kind::Rgb8) != (tk == Kind::Rgb8)) return kNoConversionRouteHr;
     int64_t sp[3], tp[3];
     if (!GetPixelOffsets(sg, rs.left, sUp ? Abs(sg->nHeight) - rs.bottom : rs.top, sp) ||
         !GetPixelOffsets(tg, rd.left, tUp ? Abs(tg->nHeight) - rd.bottom : rd.top, tp))
@@ -301,6 +304,9 @@ HRESULT ConvertRgbYuvImage(ResizeContext* context, const uint8_t* source, uint8_
       return temp.data();
     };
     switch (sk) {
+      case Kind::Rgb8:
+        st = CopyImage8(S, sStep, T, tStep, w, h);
+        break;
       case Kind::Planar420:
         switch (tk) {
           case Kind::Planar420:
