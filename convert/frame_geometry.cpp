@@ -17,6 +17,7 @@
 #include "core/media/video_format.h"
 #include "core/props/props_typed.h"
 #include "platform/com/bstr.h"
+#include "platform/text/integer_parse.h"
 #include "platform/threads/event.h"
 #include "platform/threads/wait.h"
 #include "primitives/image/image_operations.h"
@@ -94,22 +95,25 @@ HRESULT CheckFramePicture(const K_VID_PROPS* props, int64_t bytes) {
 
 HRESULT ParseCropRect(const OLECHAR* text, int32_t margins[4]) {
   if (!text || !*text || !margins) return E_INVALIDARG;
+  // The integer list's walk: a number read at each place (0 where none can
+  // be), then everything up to the next digit or '-' passed over. "0x"
+  // reads hexadecimal; a leading zero stays decimal ("08" is 8), since a
+  // margin written with it is never meant as octal.
   std::vector<int32_t> values;
   for (const OLECHAR* p = text; *p;) {
-    const bool negative = *p == u'-' && p[1] >= u'0' && p[1] <= u'9';
-    if (!negative && !(*p >= u'0' && *p <= u'9')) {
+    const OLECHAR* digits = p;
+    while (IsAsciiSpace(*digits)) ++digits;
+    if (*digits == u'-' || *digits == u'+') ++digits;
+    const bool hex = digits[0] == u'0' && (digits[1] == u'x' || digits[1] == u'X') && HexDigitValue(digits[2]) >= 0;
+    const OLECHAR* end = nullptr;
+    const int32_t value = ParseInt32(p, &end, hex ? 16 : 10);
+    if (end == p && *p == u'-') {
       ++p;
-      continue;
+    } else {
+      values.push_back(value);
+      p = end;
     }
-    if (negative) ++p;
-    int64_t v = 0;
-    for (; *p >= u'0' && *p <= u'9'; ++p) {
-      v = v * 10 + (*p - u'0');
-      if (v > INT64_C(0x80000000)) v = INT64_C(0x80000000);
-    }
-    if (negative) v = -v;
-    if (v > INT32_MAX) v = INT32_MAX;
-    values.push_back(static_cast<int32_t>(v));
+    while (*p && !(*p >= u'0' && *p <= u'9') && *p != u'-') ++p;
   }
   if (values.empty()) values.push_back(0);
   const size_t n = values.size();
@@ -447,8 +451,10 @@ HRESULT FrameProcessor::FrameGeometryProcess(IKFrameService* service, IKFrameInt
 
         const int32_t sourceOrder = VideoFieldOrder(&sourceProps.vidProps);
         const int32_t targetOrder = VideoFieldOrder(targetProps);
-        // An interlaced source into a target without field order: the first field only.
-        if (!oneField && targetOrder == 0 && sourceOrder != 0) field = 0;
+        // An interlaced source into a target marked progressive: the first
+        // field only. Other targets without a field order (a progressive
+        // standard format by default, inverse, one field) keep both fields.
+        if (!oneField && targetProps->eInterlace == eKI_Progressive && sourceOrder != 0) field = 0;
         // Planar pictures go whole on this thread, field into field: a lane
         // sees its field as a moved pointer and a doubled step, which holds
         // for packed rows only.

@@ -180,8 +180,12 @@ HRESULT FrameProcessor::FrameProcessorLaneWork(int32_t field, bool perField, int
   if (oneField) {
     s = IsChroma420(s.fccType) ? CopyPlanarField(s, field, &source, planarField) : FieldVideoProps(s, field, &source);
     if (perField) {
+      // Each field goes into the rows it holds in the source: of another
+      // field order, the one-row move afterwards turns the order; a target
+      // without one (a progressive frame that keeps both fields) takes a
+      // second-field-first source's first field into its odd rows.
       const int32_t targetOrder = VideoFieldOrder(&t);
-      if (targetOrder != 0 && targetOrder != sourceOrder) field = 1 - field;
+      if (targetOrder != 0 ? targetOrder != sourceOrder : sourceOrder < 0) field = 1 - field;
       t = FieldVideoProps(t, field, &target);
     }
   }

@@ -244,8 +244,10 @@ HRESULT ConvertStaged(ConversionWorkspace& ws, PartStages& stages, const uint8_t
   // Field-aware scaling, or an interlaced picture made smaller into an
   // interlaced target with a cubic or finer filter, takes the placed path;
   // records it cannot address (v210, r210, NV12, RGB24 steps off 4 bytes)
-  // stay on the general path.
-  const bool placed = fieldAware || (Abs(s.nHeight) > Abs(t.nHeight) && method >= 5 && bothInterlaced);
+  // stay on the general path. 8-bit RGB, which the general path has no
+  // route for, is always placed.
+  const bool rgb8 = s.fccType == eZTCC_RGB8 || t.fccType == eZTCC_RGB8;
+  const bool placed = fieldAware || rgb8 || (Abs(s.nHeight) > Abs(t.nHeight) && method >= 5 && bothInterlaced);
   if (placed && PlacedPathExpresses(s) && PlacedPathExpresses(t)) {
     // Pictures of a few rows or pixels the placed kernels refuse go the
     // general path, which writes every target byte again.

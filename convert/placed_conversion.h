@@ -15,5 +15,6 @@ uint32_t PictureBytesOfGeometry(const PlaneGeometry* geometry);
 PlaneGeometry GeometryOfProps(const K_VID_PROPS& props);
 // True when the geometry of the record (a completed copy) addresses the
 // same bytes as the record itself and the layout conversion has a route
-// for its layout: RGB24, RGB32, ARGB32, YUY2, UYVY, HDYC, YVYU, I420, YV12.
+// for its layout: RGB8, RGB24, RGB32, ARGB32, YUY2, UYVY, HDYC, YVYU, I420,
+// YV12 (RGB8 only into RGB8).
 bool PlacedPathExpresses(const K_VID_PROPS& props);

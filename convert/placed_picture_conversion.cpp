@@ -21,6 +21,7 @@ int32_t Abs(int32_t v) { return v < 0 ? -v : v; }
 
 bool HasRoute(eZTCC f) {
   switch (f) {
+    case eZTCC_RGB8:
     case eZTCC_RGB24:
     case eZTCC_RGB32:
     case eZTCC_ARGB32:
@@ -37,10 +38,15 @@ bool HasRoute(eZTCC f) {
 }
 
 // Black in every part of a target the picture does not cover. The packed
-// layouts take the background fill; I420 and YV12 their planes' black.
+// layouts take the background fill; I420 and YV12 their planes' black,
+// 8-bit RGB zero bytes.
 void FillBlack(const K_VID_PROPS& t, uint8_t* picture) {
   const int64_t bytes = VideoImageBytes(&t);
   if (bytes <= 0) return;
+  if (t.fccType == eZTCC_RGB8) {
+    std::memset(picture, 0, static_cast<size_t>(bytes));
+    return;
+  }
   if (t.fccType == eZTCC_I420 || t.fccType == eZTCC_YV12) {
     const int64_t luma = static_cast<int64_t>(WidthFromRowBytes(t.fccType, t.nRowBytes)) * Abs(t.nHeight);
     const int64_t chroma = luma / 2 < bytes - luma ? luma / 2 : bytes - luma;
@@ -90,12 +96,8 @@ bool PlacedPathExpresses(const K_VID_PROPS& props) {
   // The geometry carries a pitch in pixels: a row step it rebuilds
   // differently (an RGB24 step not a multiple of 4) would shear the picture,
   // and a YUV pitch of an odd number of pixels it cannot address at all.
-  // Its 4:2:0 layout puts the second chroma plane a quarter of the luma
-  // after the first, which is where a frame keeps it only for an even row
-  // count: of an odd one, it would sit a quarter row off.
-  const bool oddChromaRows = (p.fccType == eZTCC_I420 || p.fccType == eZTCC_YV12) && (Abs(p.nHeight) & 1);
   return PlaneRowBytes(&g) == static_cast<uint32_t>(Abs(p.nRowBytes)) &&
-         ClassifyPictureLayout(&g, nullptr, nullptr, nullptr) && !oddChromaRows;
+         ClassifyPictureLayout(&g, nullptr, nullptr, nullptr);
 }
 
 HRESULT ConversionWorkspace::ConvertPictureEx(const uint8_t* source, uint8_t* target, uint8_t* firstFieldTarget,
@@ -113,9 +115,12 @@ HRESULT ConversionWorkspace::ConvertPictureEx(const uint8_t* source, uint8_t* ta
   CompleteVideoProps(&t, false);
 
   const int32_t sourceOrder = VideoFieldOrder(&s), targetOrder = VideoFieldOrder(&t);
-  const int32_t direction = IsRgbFourCC(t.fccType) && t.nHeight > 0 ? -1 : 1;
+  const int32_t direction = IsBottomUpFourCC(t.fccType, t.nHeight) ? -1 : 1;
   PictureRect rs{}, rd{};
   ComputePlacement(&s, &t, &rs, &rd);
+  // 8-bit RGB is resized only into 8-bit RGB: it has no colour model to
+  // convert through, and nothing is written for such a pair.
+  if ((s.fccType == eZTCC_RGB8) != (t.fccType == eZTCC_RGB8)) return kNoConversionRouteHr;
   const bool expressed = PlacedPathExpresses(s) && PlacedPathExpresses(t);
 
   if (!firstFieldTarget && !secondFieldTarget && rs.right - rs.left == rd.right - rd.left &&

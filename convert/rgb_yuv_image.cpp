@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "convert/conversion_matrix.h"
 #include "convert/conversion_status.h"
 #include "convert/resize_context.h"
 #include "core/media/video_format.h"
@@ -139,11 +140,14 @@ bool GetPlaneLayout(const PlaneGeometry* g, int64_t* planeOffsets, int32_t* rowS
   if (!ClassifyPictureLayout(g, &yuv, &planar, &bits)) return false;
   const int64_t p = RowPixels(*g), h = Abs(g->nHeight);
   if (planar) {
-    const int64_t luma = p * h;
+    // Each chroma plane holds h / 2 rows of p / 2 samples, as a frame
+    // lays it out; luma / 4 would put the second a quarter row off for an
+    // odd row count.
+    const int64_t luma = p * h, chroma = (p / 2) * (h / 2);
     const bool yv12 = g->fccType == eZTCC_YV12;
     planeOffsets[0] = 0;
-    planeOffsets[1] = yv12 ? luma + luma / 4 : luma;
-    planeOffsets[2] = yv12 ? luma : luma + luma / 4;
+    planeOffsets[1] = yv12 ? luma + chroma : luma;
+    planeOffsets[2] = yv12 ? luma : luma + chroma;
     rowSteps[0] = static_cast<int32_t>(p);
     rowSteps[1] = rowSteps[2] = static_cast<int32_t>(p / 2);
   } else {
@@ -223,7 +227,9 @@ HRESULT ConvertRgbYuvImage(ResizeContext* context, const uint8_t* source, uint8_
     bool sUp = false, tUp = false;
     if (!GetPlaneLayout(sg, so, ss, &sUp) || !GetPlaneLayout(tg, to, ts, &tUp)) return E_INVALIDARG;
     const Kind sk = KindOf(sg->fccType), tk = KindOf(tg->fccType);
-    if (sk == Kind::Rgb8 || tk == Kind::Rgb8) return S_OK;
+    // 8-bit RGB has no colour model to convert to or from: only its own
+    // rows are copied.
+    if ((sk == Kind::Rgb8) != (tk == Kind::Rgb8)) return kNoConversionRouteHr;
     int64_t sp[3], tp[3];
     if (!GetPixelOffsets(sg, rs.left, sUp ? Abs(sg->nHeight) - rs.bottom : rs.top, sp) ||
         !GetPixelOffsets(tg, rd.left, tUp ? Abs(tg->nHeight) - rd.bottom : rd.top, tp))
@@ -298,6 +304,9 @@ HRESULT ConvertRgbYuvImage(ResizeContext* context, const uint8_t* source, uint8_
       return temp.data();
     };
     switch (sk) {
+      case Kind::Rgb8:
+        st = CopyImage8(S, sStep, T, tStep, w, h);
+        break;
       case Kind::Planar420:
         switch (tk) {
           case Kind::Planar420:

@@ -86,38 +86,66 @@ TEST_F(FrameGeometry, LetterBoxKeepsFieldsApartAndBarsBlack) {
   EXPECT_EQ(wrong, 0);
 }
 
+// Field-coded sources (even rows luma 60, odd rows 180) of either field
+// order. An interlaced target takes the fields in time order; a target
+// marked progressive the first field in time alone; every other target
+// without a field order (a progressive standard format by default, inverse,
+// one field) both fields, each in the rows it holds in the source, except
+// with field-aware quality, whose placed path scales the first field alone
+// into a progressive frame.
 TEST_F(FrameGeometry, FieldOrdersAndFirstFieldOnly) {
-  const K_VID_PROPS s = WithAspect(Props(eZTCC_UYVY, 1920, 1080, eKI_Field1First), 16, 9);
-  ComPtr<IKFrameInternal> source =
-      MakeFrame(service.Get(), s, [&](uint8_t* pic) { PaintRows(s, pic, [](int r) { return r % 2 ? 180 : 60; }); });
+  constexpr int kEven = 60, kOdd = 180;
+  K_VID_PROPS p720 = WithAspect(Props(eZTCC_UYVY, 1280, 720, eKI_Default), 16, 9);
+  p720.eVideoFormat = eKVF_HD720_50p;
   struct Case {
     K_VID_PROPS target;
-    int evenLuma, oddLuma;
-  } cases[] = {
-      // Second field first: the first field in time lies on the odd rows.
-      {WithAspect(Props(eZTCC_UYVY, 720, 576, eKI_Field2First), 16, 9), 180, 60},
-      {WithAspect(Props(eZTCC_UYVY, 720, 576, eKI_Field1First), 16, 9), 60, 180},
-      // A progressive target takes the first field only.
-      {WithAspect(Props(eZTCC_UYVY, 1280, 720, eKI_Progressive), 16, 9), 60, 60},
-      {WithAspect(Props(eZTCC_UYVY, 1280, 720, eKI_Default), 16, 9), 60, 60},
+    bool progressiveFrame;  // no field order: both fields in place
+  } const cases[] = {
+      {WithAspect(Props(eZTCC_UYVY, 720, 576, eKI_Field2First), 16, 9), false},
+      {WithAspect(Props(eZTCC_UYVY, 720, 576, eKI_Field1First), 16, 9), false},
+      {WithAspect(Props(eZTCC_UYVY, 1280, 720, eKI_Progressive), 16, 9), false},
+      {WithAspect(Props(eZTCC_UYVY, 1280, 720, eKI_Default), 16, 9), true},
+      {p720, true},
+      {WithAspect(Props(eZTCC_UYVY, 1280, 720, eKI_Inverse), 16, 9), true},
+      {WithAspect(Props(eZTCC_UYVY, 1280, 720, eKI_OneField), 16, 9), true},
   };
   // The default quality takes the general path; 6 (a cubic filter making
   // an interlaced picture smaller) and 16 (field-aware) the placed one.
   const std::pair<const char16_t*, int> qualities[] = {{u"", 4}, {u"6", 6}, {u"16", 16}};
-  for (const auto& [quality, qualityValue] : qualities) {
-    for (const Case& c : cases) {
-      XMLNodePtr options = props_test::MakeNode(u"line");
-      if (*quality) XMLParse::PropsSetString(options, u"scaling_quality", quality);
-      ComPtr<IKFrameInternal> out = Run(source.Get(), c.target, options);
-      ASSERT_TRUE(out);
-      const uint8_t* pic = FramePicture(out.Get());
-      int wrong = 0;
-      const int32_t h = std::abs(c.target.nHeight);
-      for (int32_t r = 2; r < h - 2; ++r) {
-        const int y = YuvAt(eZTCC_UYVY, pic + DisplayRowOffset(c.target, r), c.target.nWidth / 2)[0];
-        if (std::abs(y - (r % 2 ? c.oddLuma : c.evenLuma)) > 2 && ++wrong < 4) ADD_FAILURE() << r << ": " << y;
+  for (const eKInterlace sourceOrder : {eKI_Field1First, eKI_Field2First}) {
+    const K_VID_PROPS s = WithAspect(Props(eZTCC_UYVY, 1920, 1080, sourceOrder), 16, 9);
+    ComPtr<IKFrameInternal> source = MakeFrame(
+        service.Get(), s, [&](uint8_t* pic) { PaintRows(s, pic, [](int r) { return r % 2 ? kOdd : kEven; }); });
+    // The first field in time lies on the odd rows when the second comes first.
+    const int firstInTime = sourceOrder == eKI_Field1First ? kEven : kOdd;
+    const int secondInTime = sourceOrder == eKI_Field1First ? kOdd : kEven;
+    for (const auto& [quality, qualityValue] : qualities) {
+      for (const Case& c : cases) {
+        int evenLuma = firstInTime, oddLuma = firstInTime;
+        if (c.target.eInterlace == eKI_Field1First || c.target.eInterlace == eKI_Field2First) {
+          const bool firstOnEven = c.target.eInterlace == eKI_Field1First;
+          evenLuma = firstOnEven ? firstInTime : secondInTime;
+          oddLuma = firstOnEven ? secondInTime : firstInTime;
+        } else if (c.progressiveFrame && qualityValue < 10) {
+          evenLuma = kEven;
+          oddLuma = kOdd;
+        }
+        SCOPED_TRACE(testing::Message() << "source " << sourceOrder << " target " << c.target.nWidth << " "
+                                        << c.target.eInterlace << " format " << c.target.eVideoFormat
+                                        << " quality " << qualityValue);
+        XMLNodePtr options = props_test::MakeNode(u"line");
+        if (*quality) XMLParse::PropsSetString(options, u"scaling_quality", quality);
+        ComPtr<IKFrameInternal> out = Run(source.Get(), c.target, options);
+        ASSERT_TRUE(out);
+        const uint8_t* pic = FramePicture(out.Get());
+        int wrong = 0;
+        const int32_t h = std::abs(c.target.nHeight);
+        for (int32_t r = 2; r < h - 2; ++r) {
+          const int y = YuvAt(eZTCC_UYVY, pic + DisplayRowOffset(c.target, r), c.target.nWidth / 2)[0];
+          if (std::abs(y - (r % 2 ? oddLuma : evenLuma)) > 2 && ++wrong < 4) ADD_FAILURE() << r << ": " << y;
+        }
+        EXPECT_EQ(wrong, 0);
       }
-      EXPECT_EQ(wrong, 0) << c.target.nWidth << " " << c.target.eInterlace << " quality " << qualityValue;
     }
   }
 }
@@ -342,8 +370,8 @@ TEST(ParseCropRect, Counts) {
   } cases[] = {
       {u"10", S_OK, {10, 10, 10, 10}},       {u"10,20", S_OK, {10, 20, 10, 20}},
       {u"10 20 30", S_OK, {10, 20, 10, 30}}, {u"1,2,3,4,5", S_OK, {1, 2, 3, 4}},
-      {u"08,04", S_OK, {8, 4, 8, 4}},        {u"abc", S_OK, {0, 0, 0, 0}},
-      {u"-5", S_OK, {-5, -5, -5, -5}},       {u"", E_INVALIDARG, {7, 7, 7, 7}},
+      {u"abc", S_OK, {0, 0, 0, 0}},          {u"-5", S_OK, {-5, -5, -5, -5}},
+      {u"", E_INVALIDARG, {7, 7, 7, 7}},
   };
   for (const Case& c : cases) {
     int32_t m[4] = {7, 7, 7, 7};
@@ -352,6 +380,67 @@ TEST(ParseCropRect, Counts) {
   }
   int32_t m[4];
   EXPECT_EQ(ParseCropRect(nullptr, m), E_INVALIDARG);
+}
+
+// Numbers as the integer list reads them: "0x" hexadecimal, a sign, a
+// number read where the text starts (0 when none can be), '.' and every
+// other character but digits and '-' between numbers, saturation at the
+// 32-bit limits. A leading zero stays decimal: "08" is 8 and "010" is 10,
+// not octal.
+TEST(ParseCropRect, NumberForms) {
+  struct Case {
+    const char16_t* text;
+    int32_t m[4];
+  } const cases[] = {
+      {u"0x10", {16, 16, 16, 16}},
+      {u"0X1f,0x8", {31, 8, 31, 8}},
+      {u"0xA 0xb 0xC 0xd", {10, 11, 12, 13}},
+      {u"-0x10", {-16, -16, -16, -16}},
+      {u"08,04", {8, 4, 8, 4}},
+      {u"010", {10, 10, 10, 10}},
+      {u"007 0x007", {7, 7, 7, 7}},
+      {u"09,0x09,9", {9, 9, 9, 9}},
+      {u"0x", {0, 0, 0, 0}},
+      {u"0xg5", {0, 5, 0, 5}},
+      {u" 12", {12, 12, 12, 12}},
+      {u"a10", {0, 10, 0, 10}},
+      {u"1.5", {1, 5, 1, 5}},
+      {u"10 - 20", {10, 20, 10, 20}},
+      {u"5-", {5, 5, 5, 5}},
+      {u"--3", {-3, -3, -3, -3}},
+      {u"0x7fffffff", {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX}},
+      {u"0x80000000", {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX}},
+      {u"99999999999,-99999999999", {INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN}},
+  };
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    const Case& c = cases[k];
+    int32_t m[4] = {7, 7, 7, 7};
+    EXPECT_EQ(ParseCropRect(c.text, m), S_OK) << "case " << k;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(m[i], c.m[i]) << "case " << k << " margin " << i;
+  }
+}
+
+// A "crop" option in hexadecimal cuts the frame like its decimal value.
+TEST_F(FrameGeometry, HexadecimalCropCutsLikeDecimal) {
+  const K_VID_PROPS s = Props(eZTCC_RGB32, 64, -48);
+  ComPtr<IKFrameInternal> source = MakeFrame(service.Get(), s, [&](uint8_t* pic) {
+    PaintRgb(s, pic, [](int x, int r) { return std::array<int, 3>{x * 3, r * 5, 77}; });
+  });
+  const K_VID_PROPS t = Props(eZTCC_RGB32, 32, -16);
+  std::vector<std::vector<uint8_t>> pictures;
+  for (const char16_t* crop : {u"16", u"0x10", u"16,16", u"0x10 0x10"}) {
+    XMLNodePtr options = props_test::MakeNode(u"line");
+    XMLParse::PropsSetString(options, u"crop", crop);
+    ComPtr<IKFrameInternal> out = Run(source.Get(), t, options);
+    ASSERT_TRUE(out);
+    const uint8_t* pic = FramePicture(out.Get());
+    pictures.emplace_back(pic, pic + VideoImageBytes(&t));
+    // 64 - 2 x 16 columns and 48 - 2 x 16 rows: copied unscaled from (16, 16).
+    for (int32_t r = 0; r < 16; ++r)
+      for (int32_t x = 0; x < 32; ++x)
+        ASSERT_EQ(RgbAt(t, pic, x, r), (std::array<int, 3>{(x + 16) * 3, (r + 16) * 5, 77})) << x << "," << r;
+  }
+  for (const auto& p : pictures) EXPECT_EQ(p, pictures[0]);
 }
 
 TEST(ChooseScalingQuality, AutomaticChoice) {

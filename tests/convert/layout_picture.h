@@ -87,5 +87,39 @@ inline std::array<int, 3> Rounded(const std::array<double, 3>& v) {
           static_cast<int>(std::lround(v[2]))};
 }
 
+// A 4:2:0 picture of w x h laid out as a frame keeps it: the luma rows,
+// then the plane stored second and the one stored third, each h / 2 rows
+// of w / 2 samples (YV12 stores V first). Written and read here from that
+// rule alone.
+struct Frame420 {
+  eZTCC fcc;
+  int32_t w, h;
+  std::vector<uint8_t> bytes;
+  Frame420(eZTCC f, int32_t width, int32_t height)
+      : fcc(f), w(width), h(height), bytes(static_cast<size_t>(width) * height * 3 / 2 + 64, 0xEE) {}
+  size_t ChromaBytes() const { return static_cast<size_t>(w / 2) * (h / 2); }
+  size_t UOffset() const { return static_cast<size_t>(w) * h + (fcc == eZTCC_YV12 ? ChromaBytes() : 0); }
+  size_t VOffset() const { return static_cast<size_t>(w) * h + (fcc == eZTCC_YV12 ? 0 : ChromaBytes()); }
+  size_t End() const { return static_cast<size_t>(w) * h + 2 * ChromaBytes(); }
+  void Fill(int y, int u, int v) {
+    std::fill(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(w) * h, static_cast<uint8_t>(y));
+    std::fill_n(bytes.begin() + UOffset(), ChromaBytes(), static_cast<uint8_t>(u));
+    std::fill_n(bytes.begin() + VOffset(), ChromaBytes(), static_cast<uint8_t>(v));
+  }
+  // Samples off y, u or v by more than the tolerance, and bytes written past the planes.
+  int Wrong(int y, int u, int v, int tolerance) const {
+    int wrong = 0;
+    auto count = [&](size_t from, size_t n, int want) {
+      for (size_t i = from; i < from + n; ++i)
+        if (std::abs(bytes[i] - want) > tolerance) ++wrong;
+    };
+    count(0, static_cast<size_t>(w) * h, y);
+    count(UOffset(), ChromaBytes(), u);
+    count(VOffset(), ChromaBytes(), v);
+    for (size_t i = End(); i < bytes.size(); ++i)
+      if (bytes[i] != 0xEE) ++wrong;
+    return wrong;
+  }
+};
 
 }  // namespace convert_test

@@ -4,6 +4,7 @@
 
 #include "convert/conversion_workspace.h"
 #include "frame_geometry_support.h"
+#include "layout_picture.h"
 
 namespace {
 
@@ -185,6 +186,148 @@ TEST(PlacedConversion, RefusalsWriteNothing) {
   // v210 at equal size converts through the shortcut.
   const K_VID_PROPS v210s = Props(eZTCC_v210, 64, 36);
   EXPECT_EQ(ws.ConvertPictureEx(pic.data(), big.data(), nullptr, nullptr, &s, &v210s, 4), S_OK);
+}
+
+// I420 and YV12 of an odd row count on the placed path, as target and as
+// source, directly and through the driver's field-aware quality: each
+// plane where the frame's own layout keeps it.
+TEST(PlacedConversion, OddHeight420PlanesWhereTheFrameKeepsThem) {
+  constexpr int kR = 200, kG = 90, kB = 40;
+  const std::array<int, 3> yuv = Rounded(Bt601Yuv(kR, kG, kB));
+  K_VID_PROPS packed = Props(eZTCC_UYVY, 64, 36);
+  packed.eScaleType = eKST_IgnoreAR;
+  std::vector<uint8_t> pic(VideoImageBytes(&packed));
+  PaintRgb(packed, pic.data(), [](int, int) { return std::array<int, 3>{kR, kG, kB}; });
+  for (eZTCC fcc : {eZTCC_I420, eZTCC_YV12}) {
+    for (int32_t quality : {4, 16}) {
+      SCOPED_TRACE(testing::Message() << FccName(fcc) << " quality " << quality);
+      const K_VID_PROPS t = Props(fcc, 48, 27);
+      EXPECT_TRUE(PlacedPathExpresses(t));
+      ConversionWorkspace ws;
+      Frame420 direct(fcc, 48, 27), viaDriver(fcc, 48, 27);
+      ASSERT_EQ(ws.ConvertPictureEx(pic.data(), direct.bytes.data(), nullptr, nullptr, &packed, &t, quality), S_OK);
+      EXPECT_EQ(direct.Wrong(yuv[0], yuv[1], yuv[2], 1), 0);
+      ASSERT_EQ(ws.ConvertPictureGuarded(pic.data(), viaDriver.bytes.data(), nullptr, nullptr, &packed, &t, quality,
+                                         -1),
+                S_OK);
+      EXPECT_EQ(viaDriver.Wrong(yuv[0], yuv[1], yuv[2], 1), 0);
+
+      // The odd picture as source, into the other 4:2:0 layout of another odd height.
+      K_VID_PROPS s = t;
+      s.eScaleType = eKST_IgnoreAR;
+      const eZTCC other = fcc == eZTCC_I420 ? eZTCC_YV12 : eZTCC_I420;
+      const K_VID_PROPS u = Props(other, 64, 35);
+      Frame420 source(fcc, 48, 27), out(other, 64, 35);
+      source.Fill(yuv[0], yuv[1], yuv[2]);
+      ASSERT_EQ(ws.ConvertPictureEx(source.bytes.data(), out.bytes.data(), nullptr, nullptr, &s, &u, quality), S_OK);
+      EXPECT_EQ(out.Wrong(yuv[0], yuv[1], yuv[2], 1), 0);
+    }
+  }
+}
+
+// 8-bit RGB on the placed path is resized as any RGB picture, into 8-bit
+// RGB only: its fields kept apart (field-coded rows: even 60, odd 180) and
+// turned in order by the top-down rows it always has, a ramp kept, equal
+// sizes copied, letterbox bars 0. No other layout converts to or from it:
+// nothing is written.
+TEST(PlacedConversion, Rgb8ResizedLikeAnyRgbPicture) {
+  // The first and last rows, which a one-row turn of the field order
+  // fills from one field only, are left out.
+  auto rows = [](const K_VID_PROPS& p, const std::vector<uint8_t>& pic, int even, int odd) {
+    int wrong = 0;
+    for (int32_t r = 1; r + 1 < std::abs(p.nHeight); ++r)
+      for (int32_t x = 0; x < p.nWidth; ++x)
+        if (std::abs(pic[static_cast<size_t>(r) * p.nRowBytes + x] - (r % 2 ? odd : even)) > 2) ++wrong;
+    return wrong;
+  };
+  const K_VID_PROPS s = Props(eZTCC_RGB8, 96, 48, eKI_Field1First);
+  std::vector<uint8_t> fields(VideoImageBytes(&s));
+  for (int32_t r = 0; r < 48; ++r) std::memset(fields.data() + r * 96, r % 2 ? 180 : 60, 96);
+  struct Case {
+    eKInterlace order;
+    int even, odd;
+  } const cases[] = {{eKI_Field1First, 60, 180}, {eKI_Field2First, 180, 60}, {eKI_Progressive, 60, 60}};
+  for (const Case& c : cases) {
+    for (int32_t quality : {2, 6, 16}) {
+      SCOPED_TRACE(testing::Message() << "target " << c.order << " quality " << quality);
+      const K_VID_PROPS t = Props(eZTCC_RGB8, 48, 24, c.order);
+      ConversionWorkspace ws;
+      std::vector<uint8_t> direct(VideoImageBytes(&t), 0x77), viaDriver(direct.size(), 0x77);
+      ASSERT_EQ(ws.ConvertPictureEx(fields.data(), direct.data(), nullptr, nullptr, &s, &t, quality), S_OK);
+      EXPECT_EQ(rows(t, direct, c.even, c.odd), 0);
+      ASSERT_EQ(ws.ConvertPictureGuarded(fields.data(), viaDriver.data(), nullptr, nullptr, &s, &t, quality, -1),
+                S_OK);
+      EXPECT_EQ(rows(t, viaDriver, c.even, c.odd), 0);
+    }
+  }
+
+  // A progressive ramp v = 10 + 2x + y, which the cubic filter keeps: each
+  // target pixel takes the ramp's value where its centre falls in the
+  // source, away from the edges (within the 8-bit filter's rounding);
+  // equal sizes are a copy.
+  K_VID_PROPS p = Props(eZTCC_RGB8, 96, 48);
+  p.eScaleType = eKST_IgnoreAR;
+  std::vector<uint8_t> ramp(VideoImageBytes(&p));
+  for (int32_t r = 0; r < 48; ++r)
+    for (int32_t x = 0; x < 96; ++x) ramp[static_cast<size_t>(r) * 96 + x] = static_cast<uint8_t>(10 + 2 * x + r);
+  for (const std::array<int32_t, 2> size : {std::array<int32_t, 2>{48, 24}, {150, 70}, {96, 48}}) {
+    SCOPED_TRACE(testing::Message() << size[0] << "x" << size[1]);
+    const K_VID_PROPS t = Props(eZTCC_RGB8, size[0], size[1]);
+    ConversionWorkspace ws;
+    std::vector<uint8_t> out(VideoImageBytes(&t), 0x77);
+    ASSERT_EQ(ws.ConvertPictureGuarded(ramp.data(), out.data(), nullptr, nullptr, &p, &t, 6, -1), S_OK);
+    int wrong = 0;
+    for (int32_t r = 0; r < size[1]; ++r) {
+      const double y = (r + 0.5) * 48 / size[1] - 0.5;
+      for (int32_t c = 0; c < size[0]; ++c) {
+        const double x = (c + 0.5) * 96 / size[0] - 0.5;
+        if (x < 2 || x > 93 || y < 2 || y > 45) continue;
+        const int got = out[static_cast<size_t>(r) * t.nRowBytes + c];
+        if (std::abs(got - (10 + 2 * x + y)) > 3 && ++wrong < 4) ADD_FAILURE() << c << "," << r << ": " << got;
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+    if (size[0] == 96) {
+      EXPECT_EQ(out, ramp);
+    }
+  }
+
+  // 4:3 into 16:9 letterboxed: 192 of 256 columns, bars of 32 at 0.
+  K_VID_PROPS box = Props(eZTCC_RGB8, 96, 72);
+  box.nAspectX = 4;
+  box.nAspectY = 3;
+  box.eScaleType = eKST_LetterBox;
+  const std::vector<uint8_t> grey(VideoImageBytes(&box), 140);
+  K_VID_PROPS wide = Props(eZTCC_RGB8, 256, 144);
+  wide.nAspectX = 16;
+  wide.nAspectY = 9;
+  {
+    ConversionWorkspace ws;
+    std::vector<uint8_t> out(VideoImageBytes(&wide), 0x77);
+    ASSERT_EQ(ws.ConvertPictureEx(grey.data(), out.data(), nullptr, nullptr, &box, &wide, 4), S_OK);
+    for (int32_t r : {0, 70, 143})
+      for (int32_t x : {0, 31, 40, 128, 215, 224, 255})
+        EXPECT_NEAR(out[static_cast<size_t>(r) * 256 + x], x < 32 || x >= 224 ? 0 : 140, 1) << x << "," << r;
+  }
+
+  // No route between 8-bit RGB and another layout, at any size.
+  const HRESULT noRoute = static_cast<HRESULT>(0x80040201u);
+  const K_VID_PROPS rgb32 = Props(eZTCC_RGB32, 48, -24), uyvy = Props(eZTCC_UYVY, 48, 24),
+                    same = Props(eZTCC_RGB32, 96, -48);
+  std::vector<uint8_t> big(1 << 16, 0x77), pic32(VideoImageBytes(&same), 50);
+  const std::vector<uint8_t> before = big;
+  const K_VID_PROPS small8 = Props(eZTCC_RGB8, 48, 24);
+  for (int32_t quality : {2, 16}) {
+    ConversionWorkspace ws;
+    for (const K_VID_PROPS* t : {&rgb32, &uyvy, &same}) {
+      EXPECT_EQ(ws.ConvertPictureEx(ramp.data(), big.data(), nullptr, nullptr, &p, t, quality), noRoute);
+      EXPECT_EQ(ws.ConvertPictureGuarded(ramp.data(), big.data(), nullptr, nullptr, &p, t, quality, -1), noRoute);
+    }
+    EXPECT_EQ(ws.ConvertPictureEx(pic32.data(), big.data(), nullptr, nullptr, &same, &small8, quality), noRoute);
+    EXPECT_EQ(ws.ConvertPictureGuarded(pic32.data(), big.data(), nullptr, nullptr, &same, &p, quality, -1),
+              noRoute);
+    EXPECT_EQ(big, before);
+  }
 }
 
 // The driver's two paths: field-aware quality, or a cubic filter making an

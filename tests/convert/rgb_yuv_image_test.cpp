@@ -94,4 +94,34 @@ TEST(ConvertRgbYuvImage, RectanglesAndOneRowFlip) {
   EXPECT_EQ(ConvertRgbYuvImage(&context, s.bytes.data(), t.bytes.data(), &nv12, &t.g, nullptr, nullptr), E_INVALIDARG);
 }
 
+// 8-bit RGB: its rectangles copied into 8-bit RGB (top-down whatever the
+// sign of the height, odd widths and padded rows too); into or from any
+// other layout no route, and nothing written.
+TEST(ConvertRgbYuvImage, Rgb8CopiesIntoRgb8Only) {
+  ResizeContext context;
+  const PlaneGeometry s{eZTCC_RGB8, 13, 6, 16}, t{eZTCC_RGB8, 11, -5, 12};
+  std::vector<uint8_t> src(16 * 6), dst(12 * 5, 0xEE);
+  for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint8_t>(i * 7 + 3);
+  const PictureRect rs{3, 1, 12, 5}, rd{1, 0, 10, 4};
+  ASSERT_EQ(ConvertRgbYuvImage(&context, src.data(), dst.data(), &s, &t, &rs, &rd), S_OK);
+  for (int32_t r = 0; r < 5; ++r)
+    for (int32_t x = 0; x < 11; ++x) {
+      const bool inside = r < 4 && x >= 1 && x < 10;
+      EXPECT_EQ(dst[r * 12 + x], inside ? src[(r + 1) * 16 + x + 2] : 0xEE) << x << "," << r;
+    }
+  const HRESULT noRoute = static_cast<HRESULT>(0x80040201u);
+  for (eZTCC other : kLayouts) {
+    Picture p(other, 12, 4);
+    const std::vector<uint8_t> before = p.bytes;
+    const PlaneGeometry eight{eZTCC_RGB8, 12, 4, 12};
+    std::vector<uint8_t> grey(12 * 4, 100), greyBefore = grey;
+    EXPECT_EQ(ConvertRgbYuvImage(&context, grey.data(), p.bytes.data(), &eight, &p.g, nullptr, nullptr), noRoute)
+        << FccName(other);
+    EXPECT_EQ(ConvertRgbYuvImage(&context, p.bytes.data(), grey.data(), &p.g, &eight, nullptr, nullptr), noRoute)
+        << FccName(other);
+    EXPECT_EQ(p.bytes, before);
+    EXPECT_EQ(grey, greyBefore);
+  }
+}
+
 }  // namespace

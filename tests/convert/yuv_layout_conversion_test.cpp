@@ -86,6 +86,54 @@ TEST(ConvertYuvLayouts, UnscaledIsTheImageConversion) {
   EXPECT_NE(c.bytes, b.bytes);
 }
 
+// I420 and YV12 of odd row counts, as source and as target, scaled or not:
+// every plane is read and written where the frame's own layout keeps it
+// (the second chroma plane after h / 2 rows of the first, not a quarter of
+// the luma, which lies a quarter row further on).
+TEST(ConvertYuvLayouts, OddHeight420PlanesWhereTheFrameKeepsThem) {
+  const std::array<int, 3> yuv = Rounded(Bt601Yuv(kR, kG, kB));
+  ResizeContext context;
+  for (eZTCC fcc : {eZTCC_I420, eZTCC_YV12}) {
+    for (eZTCC other : {eZTCC_I420, eZTCC_YV12}) {
+      for (const std::array<int32_t, 4> z : {std::array<int32_t, 4>{16, 7, 24, 9}, {16, 9, 16, 5}, {24, 5, 24, 5},
+                                             {16, 3, 16, 3}}) {
+        SCOPED_TRACE(testing::Message() << FccName(fcc) << " -> " << FccName(other) << " " << z[0] << "x" << z[1]
+                                        << " -> " << z[2] << "x" << z[3]);
+        Frame420 s(fcc, z[0], z[1]), t(other, z[2], z[3]);
+        s.Fill(yuv[0], yuv[1], yuv[2]);
+        const PlaneGeometry sg{fcc, z[0], z[1], z[0]}, tg{other, z[2], z[3], z[2]};
+        ASSERT_EQ(context.ConvertYuvLayouts(s.bytes.data(), t.bytes.data(), &sg, &tg, false, nullptr, nullptr, 2, 0, 0),
+                  S_OK);
+        EXPECT_EQ(t.Wrong(yuv[0], yuv[1], yuv[2], 1), 0);
+      }
+    }
+    // Packed 4:2:2 of even height into the odd 4:2:0 picture and back.
+    for (eZTCC packed : {eZTCC_UYVY, eZTCC_YUY2}) {
+      SCOPED_TRACE(testing::Message() << FccName(packed) << " and " << FccName(fcc));
+      Picture p(packed, 16, 8);
+      Paint(p);
+      Frame420 t(fcc, 24, 7);
+      const PlaneGeometry tg{fcc, 24, 7, 24};
+      ASSERT_EQ(context.ConvertYuvLayouts(p.bytes.data(), t.bytes.data(), &p.g, &tg, false, nullptr, nullptr, 2, 0, 0),
+                S_OK);
+      EXPECT_EQ(t.Wrong(yuv[0], yuv[1], yuv[2], 1), 0);
+      Frame420 s(fcc, 16, 7);
+      s.Fill(yuv[0], yuv[1], yuv[2]);
+      const PlaneGeometry sg{fcc, 16, 7, 16};
+      Picture q(packed, 24, 8);
+      ASSERT_EQ(context.ConvertYuvLayouts(s.bytes.data(), q.bytes.data(), &sg, &q.g, false, nullptr, nullptr, 2, 0, 0),
+                S_OK);
+      EXPECT_EQ(CountWrong(q, fcc, PictureRect{0, 0, 24, 6}, 1), 0);
+    }
+  }
+  // The unscaled conversion on its own.
+  Frame420 s(eZTCC_I420, 16, 7), t(eZTCC_YV12, 16, 7);
+  s.Fill(yuv[0], yuv[1], yuv[2]);
+  const PlaneGeometry sg{eZTCC_I420, 16, 7, 16}, tg{eZTCC_YV12, 16, 7, 16};
+  ASSERT_EQ(ConvertRgbYuvImage(&context, s.bytes.data(), t.bytes.data(), &sg, &tg, nullptr, nullptr), S_OK);
+  EXPECT_EQ(t.Wrong(yuv[0], yuv[1], yuv[2], 0), 0);
+}
+
 TEST(ConvertYuvLayouts, RefusalsAndWorkBlocks) {
   ResizeContext context;
   Picture s(eZTCC_YUY2, 16, 8), t(eZTCC_UYVY, 24, 8);
