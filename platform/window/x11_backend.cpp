@@ -849,7 +849,12 @@ class X11Backend final : public WindowBackend {
       case KeyPress:
       case KeyRelease: {
         XKeyEvent key = e.xkey;
-        const KeySym sym = XLookupKeysym(&key, 0);
+        KeySym sym;
+        {
+          // The first lookup fetches the keyboard map from the server.
+          AnswerWatch::Bounded bounded(watch_);
+          sym = XLookupKeysym(&key, 0);
+        }
         const LPARAM lp = static_cast<LPARAM>(1u | ((key.keycode & 0xFFu) << 16) |
                                               (e.type == KeyRelease ? 0xC0000000u : 0u));
         window_layer::PostToWindowThread(hwnd, e.type == KeyPress ? WM_KEYDOWN : WM_KEYUP, VirtualKeyOf(sym), lp);

@@ -24,6 +24,15 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#if defined(__SANITIZE_THREAD__)
+// Xlib's I/O error path, taken when the connection of a lost or stopped
+// server is cut under a waiting call, lets go of the display's lock once more
+// than it took it. The back-end uses each connection from one thread at a
+// time, so that extra release frees no other thread's hold; the thread
+// checker is told to look past it.
+extern "C" const char* __tsan_default_suppressions() { return "mutex:libX11.so\n"; }
+#endif
+
 namespace {
 
 using namespace window_test;
