@@ -4,7 +4,8 @@
 // thread that posts X events as window messages; the control connection
 // makes every other request, from any thread, under its lock. X errors on
 // our connections make the call fail instead of ending the process, and a
-// lost server makes every later call fail.
+// lost server makes every later call fail. So does a server that is alive
+// but does not answer within a bound: every wait on it is bounded.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -16,20 +17,20 @@
 #include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 #include "platform/base/last_error.h"
 #include "platform/text/utf_convert.h"
@@ -157,14 +158,120 @@ unsigned int CursorShapeOf(uintptr_t id) {
   }
 }
 
-// What a lost server's connection keeps (the connection itself, its GC).
-void KeepLostConnection(const void* kept) {
-#if defined(__SANITIZE_ADDRESS__)
-  if (kept) __lsan_ignore_object(kept);
-#else
-  (void)kept;
-#endif
-}
+// How long the server may take over one wait (a round trip, a flush of
+// our requests) before it counts as lost. Xlib itself waits for ever, so a
+// server that is stopped or wedged, but has not hung up, would hold the
+// calling thread, and with it the host's release of its windows, for good.
+constexpr auto kAnswerBound = std::chrono::seconds(3);
+
+// Bounds every wait on the server. A wait that outlasts the bound cuts both
+// connections (shutdown of their sockets): Xlib's blocked read or write
+// fails at once, our I/O handlers mark the server lost and return, and the
+// call returns failed. The cut goes through descriptors of our own, so a
+// descriptor Xlib has already closed, and the system may have given out
+// again, is never touched.
+class AnswerWatch {
+ public:
+  AnswerWatch() = default;
+  AnswerWatch(const AnswerWatch&) = delete;
+  AnswerWatch& operator=(const AnswerWatch&) = delete;
+  ~AnswerWatch() { Stop(); }
+
+  void Start(Display* a, Display* b, std::atomic<bool>* lost) {
+    lost_ = lost;
+    fds_[0] = fcntl(ConnectionNumber(a), F_DUPFD_CLOEXEC, 0);
+    fds_[1] = fcntl(ConnectionNumber(b), F_DUPFD_CLOEXEC, 0);
+    thread_ = std::thread([this] { Watch(); });
+  }
+
+  // Ends the watch; no wait may be under way.
+  void Stop() {
+    if (thread_.joinable()) {
+      {
+        std::lock_guard<std::mutex> guard(mutex_);
+        stop_ = true;
+      }
+      wake_.notify_one();
+      thread_.join();
+    }
+    for (int& fd : fds_) {
+      if (fd >= 0) close(fd);
+      fd = -1;
+    }
+  }
+
+  // Both connections end here: nothing sent or awaited on them can block.
+  void Cut() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    CutLocked();
+  }
+
+  // One wait on the server, bounded from its start.
+  class Bounded {
+   public:
+    explicit Bounded(AnswerWatch& watch) : watch_(watch), id_(watch.Arm()) {}
+    ~Bounded() { watch_.Disarm(id_); }
+    Bounded(const Bounded&) = delete;
+    Bounded& operator=(const Bounded&) = delete;
+
+   private:
+    AnswerWatch& watch_;
+    uint64_t id_;
+  };
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  uint64_t Arm() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    const uint64_t id = nextId_++;
+    const bool idle = armed_.empty();
+    armed_.emplace(id, Clock::now() + kAnswerBound);
+    if (idle) wake_.notify_one();
+    return id;
+  }
+
+  void Disarm(uint64_t id) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    armed_.erase(id);
+  }
+
+  void CutLocked() {
+    if (!cut_) {
+      cut_ = true;
+      for (int fd : fds_)
+        if (fd >= 0) shutdown(fd, SHUT_RDWR);
+    }
+    if (lost_) lost_->store(true);
+  }
+
+  void Watch() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!stop_) {
+      if (armed_.empty() || cut_) {
+        wake_.wait(lock);
+        continue;
+      }
+      // One bound for every wait: the oldest wait ends first.
+      const Clock::time_point deadline = armed_.begin()->second;
+      if (Clock::now() >= deadline) {
+        CutLocked();
+        continue;
+      }
+      wake_.wait_until(lock, deadline);
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::map<uint64_t, Clock::time_point> armed_;
+  uint64_t nextId_ = 0;
+  bool stop_ = false;
+  bool cut_ = false;
+  int fds_[2] = {-1, -1};
+  std::atomic<bool>* lost_ = nullptr;
+  std::thread thread_;
+};
 
 constexpr long kOwnEvents = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                             EnterWindowMask | StructureNotifyMask;
@@ -192,6 +299,8 @@ class X11Backend final : public WindowBackend {
     }
     XSetIOErrorExitHandler(ctrl_, OnIoErrorExit, &lost_);
     XSetIOErrorExitHandler(evt_, OnIoErrorExit, &lost_);
+    watch_.Start(ctrl_, evt_, &lost_);
+    AnswerWatch::Bounded bounded(watch_);
     root_ = DefaultRootWindow(ctrl_);
     screen_ = DefaultScreen(ctrl_);
     wmProtocols_ = XInternAtom(evt_, "WM_PROTOCOLS", False);
@@ -204,6 +313,7 @@ class X11Backend final : public WindowBackend {
     gc_ = XCreateGC(ctrl_, root_, 0, nullptr);
     shmInfo_.shmid = -1;
     shmOffered_ = XShmQueryExtension(ctrl_);
+    if (lost_.load()) return false;
     if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) return false;
     reader_ = std::thread([this] { ReadEvents(); });
     return true;
@@ -211,41 +321,42 @@ class X11Backend final : public WindowBackend {
 
   ~X11Backend() override { Shutdown(); }
 
+  // Bounded whatever the server does: a lost server's sockets are shut
+  // first, so nothing below can wait on it, and a server that stops
+  // answering on the way is cut when its bound runs out. Either way Xlib's
+  // I/O then fails at once and its handlers return, and the connections
+  // close with everything of ours freed.
   void Shutdown() override {
     if (reader_.joinable()) {
       stop_.store(true);
       Wake();
       reader_.join();
     }
-    // A server that died since the last call is found before anything is
-    // sent: a sync with it could hang, a flush reaches Xlib's fatal path.
-    if (!lost_.load()) {
-      if (ctrl_) Alive(ctrl_);
-      if (evt_) Alive(evt_);
-    }
-    // A lost server's errors are still ours while the connections close.
-    if (ctrl_) {
-      FreeShared();  // with a lost server, only our side
+    {
+      std::lock_guard<std::mutex> guard(ctrlMutex_);
+      // A server that died since the last call is found before anything is
+      // sent.
       if (!lost_.load()) {
+        if (ctrl_) Alive(ctrl_);
+        if (evt_) Alive(evt_);
+      }
+      if (lost_.load()) watch_.Cut();
+      if (ctrl_) {
+        AnswerWatch::Bounded bounded(watch_);
+        FreeShared();  // with a lost server, only our side
         for (auto& [id, cursor] : cursors_) XFreeCursor(ctrl_, cursor);
         if (gc_) XFreeGC(ctrl_, gc_);
-      } else {
-        // Freeing it would queue a request for the dead server.
-        KeepLostConnection(gc_);
+        cursors_.clear();
+        gc_ = nullptr;
+        XCloseDisplay(ctrl_);
       }
-      cursors_.clear();
-      gc_ = nullptr;
     }
-    if (!lost_.load()) {
-      if (ctrl_) XCloseDisplay(ctrl_);
-      if (evt_) XCloseDisplay(evt_);
-    } else {
-      // Closing a connection to a lost server runs Xlib's fatal-error path,
-      // which is not made to return: the two connections are left as they
-      // are, on purpose.
-      KeepLostConnection(ctrl_);
-      KeepLostConnection(evt_);
+    if (evt_) {
+      std::lock_guard<std::mutex> guard(evtMutex_);
+      AnswerWatch::Bounded bounded(watch_);
+      XCloseDisplay(evt_);
     }
+    watch_.Stop();
     {
       std::lock_guard<std::mutex> guard(g_errorMutex);
       g_slots.erase(ctrl_);
@@ -265,6 +376,7 @@ class X11Backend final : public WindowBackend {
     {
       std::lock_guard<std::mutex> guard(evtMutex_);
       if (lost_.load() || !Alive(evt_)) return Fail(ERROR_INVALID_WINDOW_HANDLE), nullptr;
+      AnswerWatch::Bounded bounded(watch_);
       const int before = evtErrors_.count.load();
       const unsigned width = static_cast<unsigned>(std::max(rect.right - rect.left, 1));
       const unsigned height = static_cast<unsigned>(std::max(rect.bottom - rect.top, 1));
@@ -510,6 +622,7 @@ class X11Backend final : public WindowBackend {
       unsigned code = (static_cast<uint32_t>(lParam) >> 16) & 0xFF;
       std::lock_guard<std::mutex> guard(ctrlMutex_);
       if (lost_.load() || !Alive(ctrl_)) return Fail(ERROR_INVALID_WINDOW_HANDLE);
+      AnswerWatch::Bounded bounded(watch_);
       if (!code) code = XKeysymToKeycode(ctrl_, KeySymOf(static_cast<WORD>(wParam)));
       e.xkey.keycode = code;
     } else if (message == WM_MOUSEMOVE) {
@@ -638,8 +751,11 @@ class X11Backend final : public WindowBackend {
     std::lock_guard<std::mutex> guard(ctrlMutex_);
     if (lost_.load() || !Alive(ctrl_)) return false;
     const int before = ctrlErrors_.count.load();
-    fn();
-    XSync(ctrl_, False);
+    {
+      AnswerWatch::Bounded bounded(watch_);
+      fn();
+      XSync(ctrl_, False);
+    }
     return ctrlErrors_.count.load() == before && !lost_.load();
   }
 
@@ -705,7 +821,7 @@ class X11Backend final : public WindowBackend {
     while (!stop_.load() && !lost_.load()) {
       {
         std::lock_guard<std::mutex> guard(evtMutex_);
-        while (!lost_.load() && Alive(evt_) && XPending(evt_) > 0) {
+        while (!lost_.load() && Alive(evt_) && Pending() > 0) {
           XEvent e;
           XNextEvent(evt_, &e);
           Deliver(e);
@@ -720,13 +836,25 @@ class X11Backend final : public WindowBackend {
     }
   }
 
+  // Called with the event lock held. Flushes what was asked of the event
+  // connection, which may wait on the server.
+  int Pending() {
+    AnswerWatch::Bounded bounded(watch_);
+    return XPending(evt_);
+  }
+
   void Deliver(const XEvent& e) {
     const HWND hwnd = ToHwnd(e.xany.window);
     switch (e.type) {
       case KeyPress:
       case KeyRelease: {
         XKeyEvent key = e.xkey;
-        const KeySym sym = XLookupKeysym(&key, 0);
+        KeySym sym;
+        {
+          // The first lookup fetches the keyboard map from the server.
+          AnswerWatch::Bounded bounded(watch_);
+          sym = XLookupKeysym(&key, 0);
+        }
         const LPARAM lp = static_cast<LPARAM>(1u | ((key.keycode & 0xFFu) << 16) |
                                               (e.type == KeyRelease ? 0xC0000000u : 0u));
         window_layer::PostToWindowThread(hwnd, e.type == KeyPress ? WM_KEYDOWN : WM_KEYUP, VirtualKeyOf(sym), lp);
@@ -795,6 +923,7 @@ class X11Backend final : public WindowBackend {
   ErrorSlot evtErrors_;
   std::atomic<bool> lost_{false};
   std::atomic<bool> stop_{false};
+  AnswerWatch watch_;
   int wake_[2] = {-1, -1};
   std::thread reader_;
   Window root_ = 0;

@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <sys/shm.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <fstream>
+#include <future>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <thread>
 
 #include "platform/base/last_error.h"
@@ -16,6 +23,15 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+
+#if defined(__SANITIZE_THREAD__)
+// Xlib's I/O error path, taken when the connection of a lost or stopped
+// server is cut under a waiting call, lets go of the display's lock once more
+// than it took it. The back-end uses each connection from one thread at a
+// time, so that extra release frees no other thread's hold; the thread
+// checker is told to look past it.
+extern "C" const char* __tsan_default_suppressions() { return "mutex:libX11.so\n"; }
+#endif
 
 namespace {
 
@@ -321,6 +337,132 @@ TEST(X11LostServerThreaded, ShutdownRightAfterTheServerDiedReturns) {
     backend->Shutdown();
     backend.reset();
   }
+}
+
+// Shared memory segments this process made, as the kernel lists them.
+struct Segment {
+  int id;
+  unsigned mode;  // with SHM_DEST once removal is asked
+  int attached;
+};
+std::vector<Segment> OwnSegments() {
+  std::vector<Segment> out;
+  std::ifstream list("/proc/sysvipc/shm");
+  std::string line;
+  std::getline(list, line);  // the heading
+  while (std::getline(list, line)) {
+    std::istringstream fields(line);
+    long long key = 0, size = 0;
+    int id = 0, cpid = 0, lpid = 0, attached = 0;
+    unsigned mode = 0;
+    if (fields >> key >> id >> std::oct >> mode >> std::dec >> size >> cpid >> lpid >> attached && cpid == getpid())
+      out.push_back({id, mode, attached});
+  }
+  return out;
+}
+
+// Waits generously for work done against a stopped server. A wait that
+// runs out wakes the server, so the work can end and the test with it.
+template <class T>
+bool Returned(std::future<T>& done, XvfbServer& server) {
+  if (done.wait_for(std::chrono::seconds(60)) == std::future_status::ready) return true;
+  server.Continue();
+  return false;
+}
+
+// A server that is alive and connected but answers nothing (stopped, not
+// dead): shutting the back-end down still returns, and lets go of the
+// shared picture memory on our side.
+TEST(X11StoppedServerThreaded, ShutdownAgainstAStoppedServerReturns) {
+  XvfbServer server({"320x240x24"});
+  if (!server.Started()) GTEST_SKIP() << server.Reason();
+  std::unique_ptr<window_layer::WindowBackend> backend = window_layer::MakeX11Backend(server.Display().c_str());
+  ASSERT_TRUE(backend);
+  const HWND w = backend->Create(nullptr, RECT{0, 0, 32, 16}, u"stopped");
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(backend->Show(w, true));
+  backend->SetCursor(w, nullptr);
+  const std::vector<Segment> before = OwnSegments();
+  const uint64_t shared = x11_window::Puts().shared;
+  std::vector<uint8_t> pixels(32 * 16 * 4, 0x40);
+  ASSERT_TRUE(backend->PutImage(w, pixels.data(), 32 * 4, 32, 16));
+  const bool throughSharedMemory = x11_window::Puts().shared > shared;
+  std::vector<Segment> ours;
+  for (const Segment& s : OwnSegments()) {
+    bool old = false;
+    for (const Segment& b : before) old = old || b.id == s.id;
+    if (!old) ours.push_back(s);
+  }
+  if (throughSharedMemory) {
+    // Removal is asked as soon as both sides hold it.
+    ASSERT_EQ(ours.size(), 1u);
+    EXPECT_EQ(ours[0].attached, 2);
+    EXPECT_TRUE(ours[0].mode & SHM_DEST);
+  }
+
+  ASSERT_TRUE(server.Stop());
+  std::future<void> done = std::async(std::launch::async, [&] { backend->Shutdown(); });
+  ASSERT_TRUE(Returned(done, server));
+  done.get();
+  // Only the stopped server holds the segment now.
+  for (const Segment& s : OwnSegments())
+    for (const Segment& o : ours) {
+      if (s.id == o.id) {
+        EXPECT_EQ(s.attached, 1);
+      }
+    }
+  backend.reset();
+  server.Kill();
+  // Gone with the server's hold.
+  for (const Segment& s : OwnSegments())
+    for (const Segment& o : ours) {
+      EXPECT_NE(s.id, o.id);
+    }
+}
+
+// Through the window layer, as the preview's release goes: a call that
+// waits on the stopped server fails once its bound runs out, every later
+// call fails at once, and destroying the window and leaving the back-end
+// both return.
+TEST(X11StoppedServerThreaded, TheLayerLetsGoOfAStoppedServer) {
+  XvfbServer server({"320x240x24"});
+  if (!server.Started()) GTEST_SKIP() << server.Reason();
+  ASSERT_TRUE(ResetWindowBackend("x11", server.Display().c_str()));
+  RegisterRecorder();
+  std::promise<void> stopped;
+  std::promise<HWND> made;
+  std::future<HWND> window = made.get_future();
+  struct Outcome {
+    bool rect = true, made = true, destroyed = false, left = false;
+  };
+  std::future<Outcome> done = std::async(std::launch::async, [&] {
+    Outcome out;
+    const HWND w = MakeWindow(nullptr, {0, 0, 24, 24});
+    made.set_value(w);
+    if (!w) return out;
+    stopped.get_future().wait();
+    RECT r{};
+    out.rect = GetWindowRect(w, &r) != FALSE;
+    const HWND second = MakeWindow(nullptr, {0, 0, 8, 8});
+    out.made = second != nullptr;
+    if (second) DestroyWindow(second);
+    out.destroyed = DestroyWindow(w) != FALSE;
+    out.left = ResetWindowBackend("null", nullptr);
+    return out;
+  });
+  ASSERT_EQ(window.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  const bool madeOne = window.get() != nullptr;
+  const bool halted = madeOne && server.Stop();
+  stopped.set_value();
+  ASSERT_TRUE(Returned(done, server));
+  const Outcome out = done.get();
+  ASSERT_TRUE(madeOne);
+  ASSERT_TRUE(halted);
+  EXPECT_FALSE(out.rect);
+  EXPECT_FALSE(out.made);
+  EXPECT_TRUE(out.destroyed);
+  EXPECT_TRUE(out.left);
+  server.Kill();
 }
 
 }  // namespace

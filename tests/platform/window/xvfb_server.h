@@ -70,13 +70,26 @@ class XvfbServer {
   const std::string& Display() const { return display_; }
   const std::string& Reason() const { return reason_; }
 
+  // A stopped server is woken to take its end.
   void Kill() {
     if (pid_ > 0) {
       kill(pid_, SIGTERM);
+      kill(pid_, SIGCONT);
       int status;
       waitpid(pid_, &status, 0);
       pid_ = -1;
     }
+  }
+
+  // The server stays alive and connected but answers nothing until
+  // Continue; true once it has stopped.
+  bool Stop() {
+    if (pid_ <= 0 || kill(pid_, SIGSTOP) != 0) return false;
+    int status = 0;
+    return waitpid(pid_, &status, WUNTRACED) == pid_ && WIFSTOPPED(status);
+  }
+  void Continue() {
+    if (pid_ > 0) kill(pid_, SIGCONT);
   }
 
  private:
