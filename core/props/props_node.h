@@ -64,8 +64,9 @@ class XMLNodePtr {
 // One token of a "::" path: the characters from start (not owned) for
 // length units, an index suffix "(N)" included. Children are looked up and
 // created by the first nameLength units (the token without its suffix;
-// negative: all of it), and index selects the n-th child of that name (0
-// when the token has no suffix). Attributes are named by the whole token.
+// negative: all of it), and index selects the n-th child of that name (the
+// number after the token's last "(", 0 without one). Attributes are named
+// by the whole token.
 struct PathToken {
   const OLECHAR* start = nullptr;
   int32_t length = 0;
