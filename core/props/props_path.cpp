@@ -211,6 +211,7 @@ XMLNodePtr FindChildByAttrValue(XMLNodeImpl* node, const OLECHAR* attrName, cons
     bool equal;
     {
       RWLockGuard attrGuard(owner->m_pAttrLock, false);
+      RWLockGuard nameGuard(NodeNameEquals(owner, &last) == 1 ? &owner->m_childLock : nullptr, false);
       PropValue* v = NodeGetAttr(owner, last, false, -1);
       if (!v) continue;
       const OLECHAR* text = PropValueGetText(*v);
