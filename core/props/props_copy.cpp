@@ -43,43 +43,97 @@ bool Accepted(const OLECHAR* name, const OLECHAR* const* include, const OLECHAR*
 
 BSTR CopyText(const OLECHAR* text) { return text ? ThrowIfNull(SysAllocString(text)) : nullptr; }
 
+// An owned copy of a BSTR (its length kept) that can live in a vector.
+struct OwnedText {
+  BSTR s = nullptr;
+  OwnedText() = default;
+  OwnedText(OwnedText&& other) noexcept : s(other.s) { other.s = nullptr; }
+  OwnedText& operator=(OwnedText&&) = delete;
+  ~OwnedText() { SysFreeString(s); }
+  void CopyOf(BSTR text) {
+    if (text) s = ThrowIfNull(SysAllocStringLen(text, SysStringLen(text)));
+  }
+};
+
+// One attribute as copied out of its node.
+struct AttrCopy {
+  OwnedText name;
+  OwnedText text;
+};
+
+// One child as copied out of its parent's map: the node (with a reference),
+// the name it is stored under and, for a text child, its text.
+struct ChildCopy {
+  XMLNodePtr node;
+  OwnedText name;
+  OwnedText text;
+};
+
+// The children of source as they are now. The source's child lock is let go
+// before anything is written to a target: the two are never locked together.
+std::vector<ChildCopy> ChildrenOf(XMLNodeImpl* source) {
+  std::vector<ChildCopy> children;
+  RWLockGuard guard(&source->m_childLock, false);
+  children.resize(static_cast<size_t>(source->m_children.Count()));
+  for (int32_t i = 0; i < source->m_children.Count(); ++i) {
+    ChildCopy& c = children[static_cast<size_t>(i)];
+    c.node = XMLNodePtr(source->m_children.NodeAt(i));
+    c.name.CopyOf(source->m_children.NameAt(i));
+    if (c.node->m_bText) {
+      // The parent's lock before the child's.
+      RWLockGuard textGuard(&c.node->m_childLock, false);
+      c.text.s = CopyText(PropValueGetText(c.node->m_name));
+    }
+  }
+  return children;
+}
+
 int32_t CopyAttributes(XMLNodeImpl* source, XMLNodeImpl* target, int32_t mode, const OLECHAR* const* include,
                        const OLECHAR* const* exclude, const OLECHAR* const* children, int32_t depth) {
   if (!source || !target || source == target) return -1;
   if (depth > kMaxNodeNesting) return -1;
   const bool replace = mode == eCopyMode_Overwrite;
-  int32_t count = 0;
+  // The accepted attributes are copied out under the source's lock, then
+  // stored in the target without it.
+  std::vector<AttrCopy> copied;
   {
     RWLockGuard guard(source->m_pAttrLock, false);
-    if (mode == eCopyMode_Replace) NodeRemoveAttributes(target);
     const OLECHAR* key = source->m_pszValueKey;
     if (key && source->m_bsTagName && Accepted(key, include, exclude)) {
-      BstrHolder name;
-      NodeGetName(source, &name.s);
-      if (NodeSetAttrPropValue(target, TokenOf(key), name.s, replace, -1)) ++count;
+      AttrCopy& c = copied.emplace_back();
+      c.name.s = CopyText(key);
+      NodeGetName(source, &c.text.s);
     }
     NodeAttrMap& attrs = source->m_attrs;
     for (int32_t i = 0; i < attrs.Count(); ++i) {
       BSTR name = attrs.NameAt(i);
       if (!Accepted(name, include, exclude)) continue;
+      AttrCopy& c = copied.emplace_back();
+      if (name) {
+        c.name.CopyOf(name);
+      } else {
+        c.name.s = ThrowIfNull(SysAllocString(u""));
+      }
       PropValue& value = attrs.ValueAt(i);
       PropValueGetText(value);
-      if (NodeSetAttrPropValue(target, TokenOf(name ? name : u""), value.text, replace, -1)) ++count;
+      c.text.CopyOf(value.text);
     }
+  }
+  if (mode == eCopyMode_Replace) NodeRemoveAttributes(target);
+  int32_t count = 0;
+  for (const AttrCopy& c : copied) {
+    if (NodeSetAttrPropValue(target, TokenOf(c.name.s), c.text.s, replace, -1)) ++count;
   }
   if (!children) return count;
   const OLECHAR* const* accept = children[0] ? children : nullptr;
-  RWLockGuard guard(&source->m_childLock, false);
-  for (int32_t i = 0; i < source->m_children.Count(); ++i) {
-    CoXMLNode* child = source->m_children.NodeAt(i);
-    BSTR name = source->m_children.NameAt(i);
-    if (child->m_bText || !name || !NameInListNoCase(name, accept)) continue;
+  for (const ChildCopy& c : ChildrenOf(source)) {
+    if (c.node->m_bText || !c.name.s || !NameInListNoCase(c.name.s, accept)) continue;
     // The stored name is one node name, never split as a path.
-    PathToken token = TokenOf(name);
+    PathToken token = TokenOf(c.name.s);
     XMLNodePtr targetChild = NodeFindChild(target, token);
     if (!targetChild) targetChild = AddChildNode(target, token, nullptr, -1);
     if (!targetChild) continue;
-    const int32_t n = CopyAttributes(child, targetChild, mode, include, exclude, children, depth + 1);
+    const int32_t n = CopyAttributes(c.node, targetChild, mode, include, exclude, children, depth + 1);
     if (n < 0) return -1;
     count += n;
   }
@@ -98,23 +152,15 @@ int32_t CopyContent(XMLNodeImpl* source, XMLNodeImpl* target, bool bCopyName, in
   }
   CopyAttributes(source, target, mode, nullptr, nullptr, nullptr, depth);
   int32_t count = 0;
-  RWLockGuard guard(&source->m_childLock, false);
-  for (int32_t i = 0; i < source->m_children.Count(); ++i) {
-    CoXMLNode* child = source->m_children.NodeAt(i);
-    if (child->m_bText) {
-      BstrHolder text;
-      {
-        RWLockGuard textGuard(&child->m_childLock, false);
-        text.s = CopyText(PropValueGetText(child->m_name));
-      }
-      NodeAppendText(target, text.s);
+  for (const ChildCopy& c : ChildrenOf(source)) {
+    if (c.node->m_bText) {
+      NodeAppendText(target, c.text.s);
       continue;
     }
-    BSTR name = source->m_children.NameAt(i);
-    if (NameInList(name, skip)) continue;
-    XMLNodePtr copy = AddChildNode(target, TokenOf(name ? name : u""), nullptr, -1);
+    if (NameInList(c.name.s, skip)) continue;
+    XMLNodePtr copy = AddChildNode(target, TokenOf(c.name.s ? c.name.s : u""), nullptr, -1);
     if (!copy) continue;
-    const int32_t n = CopyContent(child, copy, true, mode, skip, depth + 1);
+    const int32_t n = CopyContent(c.node, copy, true, mode, skip, depth + 1);
     if (n < 0) return -1;
     count += n + 1;
   }

@@ -107,9 +107,12 @@ bool NodeHasAttributesInfo(XMLNodeImpl* node) {
   return node && static_cast<bool>(ChildAtPath(node, DeclarationsChildName(node), false));
 }
 
-bool NodeNameMatches(XMLNodeImpl* node, const OLECHAR* name, const OLECHAR** rest, OLECHAR separator) {
+bool NodeNameMatches(XMLNodeImpl* node, const OLECHAR* name, BSTR* rest, OLECHAR separator) {
   if (rest) *rest = nullptr;
   if (!node || node->m_bText) return false;
+  // The name is compared, and its rest copied, under the node's child lock:
+  // a rename on another thread frees the text it replaces.
+  RWLockGuard guard(&node->m_childLock, false);
   const OLECHAR* own = NodeNameText(node, true);
   if (!name) return !Empty(own);
   if (!own) return false;
@@ -117,7 +120,7 @@ bool NodeNameMatches(XMLNodeImpl* node, const OLECHAR* name, const OLECHAR** res
   if (!StartsWithNoCase(own, name)) return false;
   const OLECHAR* after = own + WideLength(name);
   if (*after && *after != separator) return false;
-  *rest = *after ? after : nullptr;
+  if (*after) *rest = ThrowIfNull(SysAllocString(after));
   return true;
 }
 

@@ -28,10 +28,10 @@ bool NodeHasAttributesInfo(XMLNodeImpl* node);
 
 // With a null name: whether the node has a name. With rest: whether the name
 // (tag name preferred) begins with name, without regard to case, followed by
-// the separator or the end (*rest then points at the separator, or is null
-// when the name ended). Else whether the names are equal without regard to
-// case. False for a text node.
-bool NodeNameMatches(XMLNodeImpl* node, const OLECHAR* name, const OLECHAR** rest, OLECHAR separator);
+// the separator or the end (*rest then receives a copy of the name from the
+// separator on, which the caller frees, or null when the name ended). Else
+// whether the names are equal without regard to case. False for a text node.
+bool NodeNameMatches(XMLNodeImpl* node, const OLECHAR* name, BSTR* rest, OLECHAR separator);
 
 // The nearest ancestor whose name equals name without regard to case; the
 // parent for a null or empty name; null when there is none.

@@ -461,7 +461,12 @@ int NodeNameEquals(XMLNodeImpl* node, const PathToken* name) {
 
 PropValue* NodeGetAttr(XMLNodeImpl* node, const PathToken& name, bool bCreate, int32_t insertPosition) {
   RWLockGuard guard(node->m_pAttrLock, false);
-  if (NodeNameEquals(node, &name) == 1 && node->m_bsTagName && node->m_name.text) return &node->m_name;
+  if (NodeNameEquals(node, &name) == 1) {
+    // The name is the child lock's: looked at under it (the attribute lock
+    // first, as everywhere); callers that use the record hold both.
+    RWLockGuard nameGuard(&node->m_childLock, false);
+    if (node->m_bsTagName && node->m_name.text) return &node->m_name;
+  }
   int32_t at = node->m_attrs.NodeFindIndex(name.start, name.length);
   if (at >= 0) return &node->m_attrs.ValueAt(at);
   if (!bCreate) return nullptr;

@@ -12,8 +12,19 @@
 // other too; the owning thread may re-enter): the attribute lock guards the
 // attributes and their values (conversions of a value included); the child
 // lock guards the children, the name, the parent pointer and, for a text
-// node, its text. No lock covers a tree. When locks of two related nodes are
-// held together, the parent's is taken first.
+// node, its text. No lock covers a tree.
+//
+// Lock order, the one order for holding two of these locks at once:
+//   - within one node, the attribute lock before the child lock;
+//   - across nodes, an ancestor's locks before a descendant's (the parent's
+//     child lock, then the child's attribute or child lock);
+//   - the locks of two nodes neither of which lies below the other (a copy's
+//     source and target, a scratch node and the tree it is applied to) are
+//     never held together: what is needed from the one is copied out before
+//     the other is locked.
+// So a node never asks for its parent's lock while it holds one of its own
+// (a rename lets the node's attribute lock go before it takes the parent's
+// child lock), and the store's lock, when taken, comes before all of them.
 //
 // Results follow the tree's convention: bool for success, null or -1 for a
 // missing item; failed string copies throw E_OUTOFMEMORY (HResultException).
@@ -64,8 +75,9 @@ class XMLNodePtr {
 // One token of a "::" path: the characters from start (not owned) for
 // length units, an index suffix "(N)" included. Children are looked up and
 // created by the first nameLength units (the token without its suffix;
-// negative: all of it), and index selects the n-th child of that name (0
-// when the token has no suffix). Attributes are named by the whole token.
+// negative: all of it), and index selects the n-th child of that name (the
+// number after the token's last "(", 0 without one). Attributes are named
+// by the whole token.
 struct PathToken {
   const OLECHAR* start = nullptr;
   int32_t length = 0;
@@ -324,7 +336,9 @@ XMLNodePtr NodeGetParent(XMLNodeImpl* node);
 // Name and text.
 
 // The node's name text: null for a text node; the tag name when preferred
-// and set; else the name record's text (printed when stale). Not a copy.
+// and set; else the name record's text (printed when stale). Not a copy:
+// the caller holds the node's child lock while it uses the text (a rename
+// frees it), unless no other thread can reach the node yet.
 const OLECHAR* NodeNameText(XMLNodeImpl* node, bool bPreferTagName);
 // A copy of NodeNameText taken under the child lock (empty for none), for
 // nodes another thread may rename meanwhile.

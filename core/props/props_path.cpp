@@ -48,13 +48,18 @@ const OLECHAR* NextPathToken(const OLECHAR* p, int32_t* length, int32_t* index, 
         end = p + n;
         break;
       }
-      if (p[n] == u'(') open = n;
+      if (p[n] == u'(') {
+        open = n;
+        // The number that follows the "(", whatever comes after it; a later
+        // "(" of the token replaces it. The reading stops at the first
+        // character that is not a digit, so it never passes the "::".
+        if (index) *index = ParseInt32(p + n + 1, nullptr, 10);
+      }
     }
   }
   if (length) *length = n;
-  const bool suffix = IsIndexSuffix(p, open, n);
-  if (index && suffix) *index = ParseInt32(p + open + 1, nullptr, 10);
-  if (nameLength) *nameLength = suffix ? open : n;
+  // Only a well-formed suffix at the token's end is cut from the name.
+  if (nameLength) *nameLength = IsIndexSuffix(p, open, n) ? open : n;
   return end;
 }
 
@@ -206,6 +211,7 @@ XMLNodePtr FindChildByAttrValue(XMLNodeImpl* node, const OLECHAR* attrName, cons
     bool equal;
     {
       RWLockGuard attrGuard(owner->m_pAttrLock, false);
+      RWLockGuard nameGuard(NodeNameEquals(owner, &last) == 1 ? &owner->m_childLock : nullptr, false);
       PropValue* v = NodeGetAttr(owner, last, false, -1);
       if (!v) continue;
       const OLECHAR* text = PropValueGetText(*v);

@@ -2,9 +2,11 @@
 // Property paths: tokens joined by "::" ("." is an ordinary character, so
 // "preview.downscale" is one token). A token may end in an index suffix
 // "(N)" that selects the N-th (from 0) of the children of that name:
-// "list::item(1)" is the second child "item" of "list". For node
-// operations every token names a node; for attribute operations the last
-// token names the attribute and the tokens before it the nodes.
+// "list::item(1)" is the second child "item" of "list". The number after
+// a "(" selects also when the token goes on after it: "a(2)b" is the third
+// child "a(2)b" (only a suffix that ends the token is cut from the name).
+// For node operations every token names a node; for attribute operations
+// the last token names the attribute and the tokens before it the nodes.
 //
 // The walkers lock each node as they reach it and hold no lock between
 // tokens; callers that need a consistent tree (the objects' property
@@ -16,10 +18,12 @@
 namespace XMLParse {
 
 // Scans the token that starts at p: *length receives its units up to the
-// next "::" or the end; *index (when given) the N of a trailing "(N)" suffix
-// (decimal, optional sign, saturated to 32 bits) or 0, and *nameLength
-// (when given) the units before that suffix. Returns the "::" that ends the
-// token, or null when the token ends the path.
+// next "::" or the end; *index (when given) the decimal number that follows
+// the token's last "(" (leading blanks and a sign allowed, saturated to 32
+// bits; 0 without digits or without a "("), and *nameLength (when given)
+// the units before a well-formed "(N)" that ends the token, else all of
+// them. Returns the "::" that ends the token, or null when the token ends
+// the path.
 const OLECHAR* NextPathToken(const OLECHAR* p, int32_t* length, int32_t* index, int32_t* nameLength = nullptr);
 // Appends one token per "::"-separated part of the path (a path ending in
 // "::", or holding "::::", gives empty tokens); returns their number.

@@ -160,14 +160,13 @@ HRESULT ApplyPropsSet(XMLNodeImpl* node, const OLECHAR* name, const OLECHAR* val
     if (FAILED(hr)) return hr;
     hr = ParseXmlText(scratch, value);
     if (FAILED(hr)) return hr;
-    // Compared under the target's child lock: another thread may rename it
-    // and free the text the name points to.
-    {
-      RWLockGuard guard(&target->m_childLock, false);
-      const OLECHAR* root = NodeNameText(scratch, false);
-      const OLECHAR* current = NodeNameText(target, false);
-      if (!root || !current || !WideEqual(root, current)) return E_INVALIDARG;
-    }
+    // Compared as copies, each taken under its own node's lock (another
+    // thread may rename the target and free its name); the scratch node and
+    // the target are never locked together.
+    if (target->m_bText) return E_INVALIDARG;
+    const std::u16string root = NodeNameCopy(scratch, false);
+    const std::u16string current = NodeNameCopy(target, false);
+    if (root != current) return E_INVALIDARG;
     CopyNodeContent(scratch, target, false, 2);
     return S_OK;
   });

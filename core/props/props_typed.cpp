@@ -30,8 +30,9 @@ T Get(XMLNodeImpl* node, const OLECHAR* path, T def, bool* found, Read&& read) {
 template <class Apply>
 bool SetAttr(XMLNodeImpl* node, const PathToken& name, bool replace, int32_t position, Apply&& apply) {
   if (!node) return false;
-  RWLockGuard guard(node->m_pAttrLock, true);
   if (NodeNameEquals(node, &name) == 1) {
+    // The value key stands for the node's name: a rename, which takes the
+    // parent's child lock, so no lock of this node is held around it.
     {
       RWLockGuard nameGuard(&node->m_childLock, true);
       if (!node->m_bsTagName) {
@@ -44,6 +45,7 @@ bool SetAttr(XMLNodeImpl* node, const PathToken& name, bool replace, int32_t pos
     const OLECHAR* text = PropValueGetText(record);
     return NodeSetName(node, text ? text : u"");
   }
+  RWLockGuard guard(node->m_pAttrLock, true);
   NodeAttrMap& attrs = node->m_attrs;
   const int32_t at = attrs.NodeFindIndex(name.start, name.length);
   if (at >= 0) {
@@ -77,6 +79,17 @@ bool SetByPath(XMLNodeImpl* node, const OLECHAR* path, bool createNodes, bool ke
   if (!owner) return false;
   return set(owner.get(), attribute, value, !keepExisting, position);
 }
+
+// The locks under which a value is read and changed in place: the
+// attribute lock, and for the value key (which stands for the node's name)
+// also the child lock that guards the name. A step of the name is stored by
+// renaming after both are let go: a rename takes the parent's child lock.
+struct NameGuards {
+  RWLockGuard attrs;
+  RWLockGuard name;
+  NameGuards(XMLNodeImpl* node, bool byName)
+      : attrs(node->m_pAttrLock, true), name(byName ? &node->m_childLock : nullptr, true) {}
+};
 
 // Adds two integers with the wrap-around of their width, then applies the
 // modulo (truncating division: the remainder has the sign of the sum).
@@ -134,10 +147,18 @@ int32_t PropsStepInt(XMLNodeImpl* node, const OLECHAR* path, int32_t step, bool 
   PathToken attribute;
   XMLNodePtr owner = PropsAttrOwner(node, path, &attribute);
   if (!owner) return -1;
-  RWLockGuard guard(owner->m_pAttrLock, true);
-  PropValue* v = NodeGetAttr(owner, attribute, false, -1);
-  if (!v && !create) return -1;
-  const int32_t result = StepSum<int32_t, uint32_t>(v ? PropValueAsInt(*v) : 0, step, modulo);
+  const bool byName = NodeNameEquals(owner, &attribute) == 1;
+  int32_t result;
+  {
+    NameGuards guards(owner, byName);
+    PropValue* v = NodeGetAttr(owner, attribute, false, -1);
+    if (!v && !create) return -1;
+    result = StepSum<int32_t, uint32_t>(v ? PropValueAsInt(*v) : 0, step, modulo);
+    if (!byName) {
+      NodeSetAttrInt(owner, attribute, result, true, -1);
+      return result;
+    }
+  }
   NodeSetAttrInt(owner, attribute, result, true, -1);
   return result;
 }
@@ -146,10 +167,18 @@ int64_t PropsStepInt64(XMLNodeImpl* node, const OLECHAR* path, int64_t step, boo
   PathToken attribute;
   XMLNodePtr owner = PropsAttrOwner(node, path, &attribute);
   if (!owner) return -1;
-  RWLockGuard guard(owner->m_pAttrLock, true);
-  PropValue* v = NodeGetAttr(owner, attribute, false, -1);
-  if (!v && !create) return -1;
-  const int64_t result = StepSum<int64_t, uint64_t>(v ? PropValueAsInt64(*v) : 0, step, modulo);
+  const bool byName = NodeNameEquals(owner, &attribute) == 1;
+  int64_t result;
+  {
+    NameGuards guards(owner, byName);
+    PropValue* v = NodeGetAttr(owner, attribute, false, -1);
+    if (!v && !create) return -1;
+    result = StepSum<int64_t, uint64_t>(v ? PropValueAsInt64(*v) : 0, step, modulo);
+    if (!byName) {
+      NodeSetAttrInt64(owner, attribute, result, true, -1);
+      return result;
+    }
+  }
   NodeSetAttrInt64(owner, attribute, result, true, -1);
   return result;
 }
@@ -158,10 +187,18 @@ double PropsStepDouble(XMLNodeImpl* node, const OLECHAR* path, double step, bool
   PathToken attribute;
   XMLNodePtr owner = PropsAttrOwner(node, path, &attribute);
   if (!owner) return -1.0;
-  RWLockGuard guard(owner->m_pAttrLock, true);
-  PropValue* v = NodeGetAttr(owner, attribute, false, -1);
-  if (!v && !create) return -1.0;
-  const double result = (v ? PropValueAsDouble(*v) : 0.0) + step;
+  const bool byName = NodeNameEquals(owner, &attribute) == 1;
+  double result;
+  {
+    NameGuards guards(owner, byName);
+    PropValue* v = NodeGetAttr(owner, attribute, false, -1);
+    if (!v && !create) return -1.0;
+    result = (v ? PropValueAsDouble(*v) : 0.0) + step;
+    if (!byName) {
+      NodeSetAttrDouble(owner, attribute, result, true, -1);
+      return result;
+    }
+  }
   NodeSetAttrDouble(owner, attribute, result, true, -1);
   return result;
 }
@@ -263,6 +300,8 @@ bool PropsSetBoolValue(XMLNodeImpl* node, const OLECHAR* path, bool value, bool 
   PathToken attribute;
   XMLNodePtr owner = FindOrCreateNodeByPath(node, path, -1, &attribute, createNodes, -1);
   if (!owner) return false;
+  // The value key stands for the name: set by renaming.
+  if (NodeNameEquals(owner, &attribute) == 1) return NodeSetAttrBool(owner, attribute, value, true, position);
   RWLockGuard guard(owner->m_pAttrLock, true);
   PropValue* v = NodeGetAttr(owner, attribute, !noNewAttribute, position);
   if (!v) return false;

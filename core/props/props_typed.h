@@ -107,6 +107,8 @@ bool PropsReadValue(XMLNodeImpl* node, const OLECHAR* path, F&& f) {
   XMLNodePtr owner = PropsAttrOwner(node, path, &attribute);
   if (!owner) return false;
   RWLockGuard guard(owner->m_pAttrLock, false);
+  // The value key reads the node's name, which the child lock guards.
+  RWLockGuard nameGuard(NodeNameEquals(owner, &attribute) == 1 ? &owner->m_childLock : nullptr, false);
   PropValue* value = NodeGetAttr(owner, attribute, false, -1);
   if (!value) return false;
   f(*value);

@@ -5,7 +5,11 @@
 // entities are understood, and malformed input is read as far as it goes.
 // Attribute values of elements are written with "&", "<", ">" and the
 // enclosing quote as references and read back decoded; a bare "&" (texts
-// written before values were escaped) reads as itself.
+// written before values were escaped) reads as itself. TAB, LF and CR, in
+// values and in text, are written as numeric references (readers would turn
+// them into spaces), and so are the special blanks in text, a text of
+// spaces alone as "&#32;" references: every value and text reads back as it
+// was. Names are written as they are.
 // Text is UTF-16; the writers write UTF-16 code units without a byte-order
 // mark. Nesting deeper than kMaxNodeNesting elements is refused.
 #include "core/memory/blob_holder.h"
@@ -36,7 +40,8 @@ const OLECHAR* ParseXmlTag(const OLECHAR* text, const OLECHAR** position, BSTR* 
 // &apos; &nbsp; &copy; &reg; &quot; and numeric references (&#N, &#xN; the
 // character after the digits is dropped as the ";") become characters; any
 // other "&" is dropped. Returns text, or null when only spaces remain
-// (unless keepBlank or an &nbsp; was decoded; the text is then emptied).
+// (unless keepBlank, or an &nbsp; or a numeric reference to a space was
+// decoded; the text is then emptied).
 OLECHAR* XmlDecodeEntities(OLECHAR* text, bool keepBlank);
 
 // Replaces the node's children and attributes by the XML text: the root

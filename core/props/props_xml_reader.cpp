@@ -257,6 +257,9 @@ OLECHAR* XmlDecodeEntities(OLECHAR* text, bool keepBlank) {
           *out++ = static_cast<OLECHAR>(0xDC00 + ((value - 0x10000) & 0x3FF));
         } else if (value != 0 && (value < 0xD800 || value > 0xDFFF) && value <= 0xFFFF) {
           *out++ = static_cast<OLECHAR>(value);
+          // A space written as a reference is meant, as "&nbsp;" is: a text
+          // of such spaces is kept.
+          if (value == u' ') nbsp = true;
         }
         p = *d ? d + 1 : d;  // the character after the digits stands for the ";"
         continue;

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -36,11 +38,47 @@ std::u16string TextOf(CoXMLNode* textNode) {
   return text ? std::u16string(text) : std::u16string();
 }
 
+// The reference that stands for c in written text, or null for a character
+// written as itself. TAB, LF and CR would come back as spaces (XML readers
+// fold them, ours too), and the special blanks are trimmed from the ends of
+// text between tags; as references they read back as they were.
+const OLECHAR* WhitespaceReference(OLECHAR c, OLECHAR (&buffer)[12]) {
+  if (c == u'\t') return u"&#9;";
+  if (c == u'\n') return u"&#10;";
+  if (c == u'\r') return u"&#13;";
+  if ((c >= 0xFDD0 && c <= 0xFDEF) || c == 0xFFEE || c == 0xFFEF) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const OLECHAR digits[] = {u'&', u'#', u'x', static_cast<OLECHAR>(kHex[c >> 12]),
+                              static_cast<OLECHAR>(kHex[(c >> 8) & 15]), static_cast<OLECHAR>(kHex[(c >> 4) & 15]),
+                              static_cast<OLECHAR>(kHex[c & 15]), u';', 0};
+    std::copy(std::begin(digits), std::end(digits), buffer);
+    return buffer;
+  }
+  return nullptr;
+}
+
 void PutEscaped(IStream* stream, const std::u16string& text) {
   BstrHolder escaped;
   escaped.s = ThrowIfNull(SysAllocStringLen(text.data(), static_cast<UINT>(text.size())));
   EscapeXmlTextToBlob(&escaped.s, 0);
-  PutText(stream, escaped.s);
+  const std::u16string_view in(escaped.s, SysStringLen(escaped.s));
+  // A text of spaces alone would be dropped as blank between tags: its
+  // spaces are written as references, which keep it.
+  if (!in.empty() && in.find_first_not_of(u' ') == std::u16string_view::npos) {
+    for (size_t i = 0; i < in.size(); ++i) Put(stream, u"&#32;");
+    return;
+  }
+  std::u16string written;
+  written.reserve(in.size());
+  OLECHAR buffer[12];
+  for (OLECHAR c : in) {
+    if (const OLECHAR* reference = WhitespaceReference(c, buffer)) {
+      written += reference;
+    } else {
+      written += c;
+    }
+  }
+  Put(stream, written);
 }
 
 // The children as they are now, each with a reference, so that writing
@@ -199,8 +237,9 @@ BSTR EscapeXmlTextToBlob(BSTR* text, int32_t escapeQuotes) {
 namespace {
 
 // An attribute value of an element: quoted as FormatXmlAttrValue does, with
-// "&", "<", ">" and the enclosing quote written as references, so that
-// every value reads back as it was and the text stays well-formed XML.
+// "&", "<", ">", TAB, LF, CR and the enclosing quote written as references,
+// so that every value reads back as it was and the text stays well-formed
+// XML.
 void PutEscapedAttrValue(IStream* stream, const OLECHAR* text) {
   const std::u16string_view value = text ? std::u16string_view(text) : std::u16string_view();
   const bool doubleQuoted = value.find(u'\'') != std::u16string_view::npos;
@@ -212,6 +251,10 @@ void PutEscapedAttrValue(IStream* stream, const OLECHAR* text) {
       case u'&': written += u"&amp;"; break;
       case u'<': written += u"&lt;"; break;
       case u'>': written += u"&gt;"; break;
+      // Readers turn these into spaces in a value; as references they stay.
+      case u'\t': written += u"&#9;"; break;
+      case u'\n': written += u"&#10;"; break;
+      case u'\r': written += u"&#13;"; break;
       case u'"':
         if (doubleQuoted) {
           written += u"&quot;";

@@ -136,11 +136,16 @@ TEST_F(DeclaredTest, SelectFromBorrowsAnotherEntrysValues) {
 
 TEST_F(DeclaredTest, NameMatching) {
   XMLNodePtr node = FindChildByPath(m_root, u"Preview.Audio", true);
-  const OLECHAR* rest = nullptr;
+  BSTR rest = nullptr;
   EXPECT_TRUE(NodeNameMatches(node, u"preview.audio", nullptr, u'.'));
   EXPECT_TRUE(NodeNameMatches(node, u"PREVIEW", &rest, u'.'));
+  ASSERT_NE(rest, nullptr);
   EXPECT_EQ(std::u16string(rest), u".Audio");
+  SysFreeString(rest);
+  EXPECT_TRUE(NodeNameMatches(node, u"preview.AUDIO", &rest, u'.'));
+  EXPECT_EQ(rest, nullptr);
   EXPECT_FALSE(NodeNameMatches(node, u"Prev", &rest, u'.'));
+  EXPECT_EQ(rest, nullptr);
   EXPECT_TRUE(NodeNameMatches(node, nullptr, nullptr, u'.'));
   XMLNodePtr deep = FindChildByPath(node, u"x::y", true);
   EXPECT_EQ(FindAncestorByName(deep, u"preview.AUDIO").get(), node.get());

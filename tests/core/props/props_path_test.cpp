@@ -56,7 +56,17 @@ TEST(PropsPath, SplitsTokensAndIndexSuffixes) {
       {u"item(99999999999)", {u"item"}, {17}, {INT32_MAX}},
       {u"a(1)(2)", {u"a(1)"}, {7}, {2}},
       {u"a(b)", {u"a(b)"}, {4}, {0}},
-      {u"a(1)x", {u"a(1)x"}, {5}, {0}},
+      // The number after a "(" is read whatever follows it; only a suffix
+      // that ends the token is cut from the name.
+      {u"a(1)x", {u"a(1)x"}, {5}, {1}},
+      {u"a(2", {u"a(2"}, {3}, {2}},
+      {u"a(2)b", {u"a(2)b"}, {5}, {2}},
+      {u"(5", {u"(5"}, {2}, {5}},
+      {u"a(+3", {u"a(+3"}, {4}, {3}},
+      {u"a(12x)", {u"a(12x)"}, {6}, {12}},
+      {u"a(2)(x", {u"a(2)(x"}, {6}, {0}},
+      {u"a(7::b(1", {u"a(7", u"b(1"}, {3, 3}, {7, 1}},
+      {u"a(::b", {u"a(", u"b"}, {2, 1}, {0, 0}},
       {u"()", {u"()"}, {2}, {0}},
   };
   for (const auto& c : cases) {
@@ -151,6 +161,32 @@ TEST(PropsPath, IndexesSelectSameNamedChildren) {
   for (const char16_t* path : {u"list::item(-1)", u"list::item(4294967295)", u"list::item(2)"}) {
     EXPECT_FALSE(FindChildByPath(root, path, false));
   }
+  // A number that does not close the token still selects: three children
+  // literally named "x(1" and "x(1)y", the second of each.
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(AddChildNode(list, TokenOf(u"x(1"), nullptr, -1));
+    ASSERT_TRUE(AddChildNode(list, TokenOf(u"x(1)y"), nullptr, -1));
+  }
+  for (const char16_t* name : {u"x(1", u"x(1)y"}) {
+    SCOPED_TRACE(std::string(name, name + std::char_traits<char16_t>::length(name)));
+    const std::u16string path = std::u16string(u"list::") + name;
+    XMLNodePtr selected = FindChildByPath(root, path.c_str(), false);
+    ASSERT_TRUE(selected);
+    // Found by position among the children: each name's second one.
+    int32_t seen = 0;
+    int32_t selectedAt = -1;
+    for (int32_t at = 0; at < NodeGetChildCount(list); ++at) {
+      XMLNodePtr c = NodeGetChildAt(list, at);
+      if (NodeNameCopy(c, false) != name) continue;
+      if (c.get() == selected.get()) selectedAt = seen;
+      ++seen;
+    }
+    EXPECT_EQ(seen, 3);
+    EXPECT_EQ(selectedAt, 1);
+  }
+  EXPECT_FALSE(FindChildByPath(root, u"list::x(3", false));
+  ASSERT_EQ(NodeGetChildCount(list), 8);
+  for (int i = 0; i < 6; ++i) NodeRemoveChild(list, 2);
   SetAttr(root, u"list::item(1)::w", u"2");
   EXPECT_EQ(GetAttr(second, u"w"), u"2");
   EXPECT_EQ(GetAttr(root, u"list::item(1)::w"), u"2");

@@ -251,6 +251,10 @@ TEST(PropsXml, EntityDecoding) {
       {u" \r\n ", nullptr, false},
       {u" \r\n ", u"    ", true},
       {u"&nbsp;", u" ", false},
+      // A space written as a reference is meant, as "&nbsp;" is.
+      {u"&#32;", u" ", false},
+      {u" &#x20; ", u"   ", false},
+      {u"\t&#9;", u" \t", false},
       {u"", nullptr, false},
   };
   for (const auto& c : cases) {
