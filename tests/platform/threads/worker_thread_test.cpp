@@ -218,3 +218,27 @@ TEST(HandleHolder, AssignAndClose) {
 }
 
 }  // namespace
+
+namespace {
+
+// The hang guard used by the tests above: with no bound it fires at once,
+// and its unblock action ends the wait it guards.
+TEST(WatchdogThreaded, AFiredWatchdogUnblocksTheCall) {
+  HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  test_support::Watchdog watchdog([&] { SetEvent(never); }, std::chrono::seconds(0));
+  EXPECT_EQ(WaitForSingleObject(never, INFINITE), WAIT_OBJECT_0);
+  EXPECT_TRUE(watchdog.Disarm());
+  CloseHandle(never);
+}
+
+TEST(WatchdogThreaded, ADisarmedWatchdogNeverActs) {
+  std::atomic<int> acted{0};
+  {
+    test_support::Watchdog watchdog([&] { acted.fetch_add(1); });
+    EXPECT_FALSE(watchdog.Disarm());
+    EXPECT_FALSE(watchdog.Disarm());  // a second disarm is harmless
+  }
+  EXPECT_EQ(acted.load(), 0);
+}
+
+}  // namespace
