@@ -206,10 +206,10 @@ TEST_F(PluginTest, FramesReadDirectly) {
   ASSERT_EQ(device->ReaderAdd(&a), S_OK);
   ASSERT_EQ(device->ReaderAdd(&b), S_OK);
   // Before the device is opened a wait of 0 ends by the device's default, not never.
+  // The time-out code shows a limited wait ran out (one without limit would
+  // not return); no clock is read, so a loaded machine cannot change it.
   IUnknown* frame = nullptr;
-  const auto t0 = std::chrono::steady_clock::now();
   EXPECT_EQ(device->ReaderFrameGet(&a, &frame, 0, nullptr), HRESULT_FROM_WIN32(ERROR_TIMEOUT));
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20));
   ASSERT_EQ(control->DeviceOpen(nullptr, nullptr), S_OK);
 
   constexpr int kFrames = 25;

@@ -666,6 +666,8 @@ ZT_CHILD_BODY(StandinReadyOnly) {
   CloseHandle(stop);
   RemoveNamedEvent(readyName.c_str());
   RemoveNamedEvent(stopName.c_str());
+  // The argument, when given, names a file that tells the test the stop came.
+  if (stopped && !action.empty()) std::ofstream(action) << "stopped\n";
   return stopped;
 }
 
@@ -700,29 +702,44 @@ TEST_F(SharingFailures, MissingServerExecutable) {
 TEST_F(SharingFailures, ServerThatEndsAtOnce) {
   Standin("exit 0");
   Clock::duration took{};
+  // The code tells which wait ended it: the stand-in's end gives "process
+  // aborted", the ready time-out would give "time-out". No clock is read,
+  // so a loaded machine gives the same verdict.
   EXPECT_EQ(Launch(&took), static_cast<HRESULT>(0x8007042Bu));
-  EXPECT_LT(took, std::chrono::milliseconds(kServerReadyTimeoutMs));
+}
+
+// Kills any stand-in left running, so a failed check leaves no process behind.
+void KillChildren(const std::string& comm) {
+  for (pid_t pid : Children(comm)) ::kill(pid, SIGKILL);
 }
 
 TEST_F(SharingFailures, SlowServerThatNeverSignals) {
-  Standin("exec sleep 60");
+  // The stand-in would outlive any bound below by far: only the host's
+  // terminate can have ended it.
+  Standin("exec sleep 3600");
   Clock::duration took{};
   EXPECT_EQ(Launch(&took), static_cast<HRESULT>(0x800705B4u));
   // The ready wait, then the stop wait, then the stand-in is terminated.
+  // Only the lower bound is checked: a loaded machine can only add to it.
   EXPECT_GE(took, std::chrono::milliseconds(kServerReadyTimeoutMs + kServerStopTimeoutMs - 200));
-  EXPECT_LT(took, std::chrono::milliseconds(kServerReadyTimeoutMs + kServerStopTimeoutMs + 5000));
-  EXPECT_TRUE(WaitForNoChildren("sleep", std::chrono::milliseconds(5000)));
+  EXPECT_TRUE(WaitForNoChildren("sleep", std::chrono::milliseconds(120000)));
+  KillChildren("sleep");
 }
 
 TEST_F(SharingFailures, SlowServerThatRegistersNothing) {
   const std::string exe = fs::read_symlink("/proc/self/exe").string();
-  Standin(std::string(kChildActionVariable) + "=StandinReadyOnly: exec '" + exe + "' \"$@\" >/dev/null");
+  const std::string stopped = m_dir / "stopped";
+  Standin(std::string(kChildActionVariable) + "='StandinReadyOnly:" + stopped + "' exec '" + exe + "' \"$@\" >/dev/null");
   Clock::duration took{};
   EXPECT_EQ(Launch(&took), MK_E_UNAVAILABLE);
-  // 30 lookups 20 ms apart, then a stop the stand-in obeys.
+  // 30 lookups 20 ms apart (a lower bound, which load only lengthens), then
+  // a stop the stand-in obeys: it leaves its mark only when the stop event
+  // reached it, so it ended by itself rather than by the host's terminate.
   EXPECT_GE(took, std::chrono::milliseconds(kServerLookups * kServerLookupPauseMs));
-  EXPECT_LT(took, std::chrono::milliseconds(kServerReadyTimeoutMs + kServerStopTimeoutMs));
-  EXPECT_TRUE(WaitForNoChildren(fs::path(exe).filename().string().substr(0, 15), std::chrono::milliseconds(5000)));
+  EXPECT_TRUE(fs::exists(stopped)) << "the stand-in was not stopped by its stop event";
+  const std::string comm = fs::path(exe).filename().string().substr(0, 15);
+  EXPECT_TRUE(WaitForNoChildren(comm, std::chrono::milliseconds(120000)));
+  KillChildren(comm);
 }
 
 

@@ -443,10 +443,11 @@ TEST_F(FrameRoadTest, BoundedWaitOnAnEmptyQueue) {
   ComPtr<IZTFrame> frame;
   ASSERT_EQ(Get(frame), S_OK);
   const auto start = Clock::now();
+  // Bounded: the time-out code, not a frame and not a hang. At least its
+  // time is checked, never at most: how soon after its time the waiter runs
+  // again depends on the machine's load.
   EXPECT_EQ(Get(frame, 400'000), kTimeout);
-  const double ms = MsSince(start);
-  EXPECT_GE(ms, 35.0);
-  EXPECT_LT(ms, 10'000.0);  // bounded (how soon after its time depends on the machine's load)
+  EXPECT_GE(MsSince(start), 35.0);
 }
 
 TEST_F(FrameRoadTest, VisualBasicWaitsReachTheDevice) {

@@ -1,10 +1,10 @@
 #include "live/no_signal.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 
 #include "core/media/core_module_client.h"
@@ -13,6 +13,7 @@
 #include "live/bitmap_resource.h"
 #include "support/core_module_fixture.h"
 #include "support/scratch_dir.h"
+#include "support/watchdog.h"
 
 namespace {
 
@@ -153,9 +154,15 @@ TEST_F(NoSignalThreaded, PicturesThatAreNoFiles) {
   EXPECT_FALSE(NoSignalPictureIsFile(Utf8ToUtf16(dir).c_str()));
   EXPECT_FALSE(NoSignalPictureIsFile(u"http://host/picture.png"));
   NoSignalGenerator g;
-  const auto t0 = std::chrono::steady_clock::now();
+  // Opening the pipe to read it would wait for a writer that never comes.
+  // Only a hang fails, never a slow machine: after a long bound the watchdog
+  // opens the writing end (and closes it) so a call stuck there returns.
+  test_support::Watchdog watchdog([&] {
+    const int w = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (w >= 0) ::close(w);
+  });
   EXPECT_EQ(g.BuildNoSignalFrame(nullptr, Utf8ToUtf16(fifo).c_str(), nullptr), S_OK);  // falls through: plain frame
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+  EXPECT_FALSE(watchdog.Disarm()) << "the picture path was opened as a file";
 }
 
 TEST_F(NoSignalThreaded, DigitsGiveTheBitmapsPixels) {

@@ -16,6 +16,7 @@
 #include "platform/window/window_testing.h"
 #include "support/core_module_fixture.h"
 #include "support/props_test_nodes.h"
+#include "support/watchdog.h"
 
 namespace {
 
@@ -518,9 +519,12 @@ TEST_F(RenderWindowTest, DeviceFaults) {
     // Producers are never held, whatever the device does; frames go.
     for (int i = 0; i < 12; ++i) {
       auto f = MakeFrame(PictureProps(eZTCC_UYVY, kH), UyvyBars());
-      const auto start = std::chrono::steady_clock::now();
+      // The queue is empty before each push, so a producer held here would
+      // wait for space without end: the watchdog gives it space after a
+      // bound only a hang reaches, and the fired watchdog fails the case.
+      test_support::Watchdog watchdog([&] { SetEvent(preview->Queue().SpaceEvent()); });
       EXPECT_EQ(Queue(f.Get()), S_OK);
-      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+      EXPECT_FALSE(watchdog.Disarm()) << "the producer was held";
       EXPECT_TRUE(Eventually([&] { return preview->Queue().Size() == 0; }));
     }
     const d3d9_test::DeviceRecord rec = d3d9_test::LastDevice();

@@ -267,9 +267,15 @@ TEST(RateTimerWait, WaitsTheIntervalAndReportsIt) {
   int64_t elapsed = 0;
   EXPECT_EQ(RateTimerWait(&timer, 0, &elapsed, false), S_FALSE);
   EXPECT_EQ(elapsed, -1);
+  const auto before = Steady::now();
   EXPECT_EQ(RateTimerWait(&timer, 200000, &elapsed, true), S_OK);
+  const auto after = Steady::now();
   EXPECT_GE(elapsed, 200000);
-  EXPECT_LT(elapsed, 10'000'000);
+  // The reported time is the wait's own, read on the same monotonic clock
+  // inside the call: it cannot exceed the time the call took, however long
+  // a loaded machine made that (one 100-ns unit for the rounding).
+  const int64_t took = std::chrono::duration_cast<std::chrono::nanoseconds>(after - before).count() / 100;
+  EXPECT_LE(elapsed, took + 1);
   WaitTimerClose(&timer);
   EXPECT_EQ(timer.m_hTimer, nullptr);
 }

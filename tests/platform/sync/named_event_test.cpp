@@ -16,6 +16,7 @@
 #include "platform/threads/event.h"
 #include "platform/text/utf_convert.h"
 #include "support/temp_registry.h"
+#include "support/watchdog.h"
 
 namespace {
 
@@ -85,9 +86,12 @@ TEST(NamedEventThreaded, AWaitOverNamedAndLocalObjectsWakesOnAnotherThreadsSet) 
     SetEvent(opened);
   });
   HANDLE both[2] = {local, named};
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, 10000), WAIT_OBJECT_0 + 1);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  // A wait without time-out can end only by a wake: a set that never
+  // reaches it hangs, and the watchdog then sets the local event, which
+  // gives the wrong index. No clock decides the verdict.
+  test_support::Watchdog watchdog([&] { SetEvent(local); });
+  EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, INFINITE), WAIT_OBJECT_0 + 1);
+  EXPECT_FALSE(watchdog.Disarm());
   setter.join();
   for (HANDLE h : {named, opened, local}) CloseHandle(h);
   RemoveNamedEvent(u"KServer::wake");

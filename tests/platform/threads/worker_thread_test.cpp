@@ -10,6 +10,7 @@
 #include "platform/com/apartment.h"
 #include "platform/threads/event.h"
 #include "platform/threads/message_queue.h"
+#include "support/watchdog.h"
 
 namespace {
 
@@ -42,8 +43,9 @@ DWORD OwnerProc(void* p) {
   return 0;
 }
 
+// Polls with a bound only a hang reaches (the machine may be loaded).
 void WaitFor(const std::atomic<int>& value, int atLeast) {
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  const auto deadline = std::chrono::steady_clock::now() + test_support::kHangBound;
   while (value.load() < atLeast && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
 }
 
@@ -109,7 +111,7 @@ TEST(WorkerThreadThreaded, TimedOutStopKeepsTheThreadUntilItEnds) {
   SetEvent(o.block);
   WaitFor(o.ended, 1);
   // The next query finds the thread ended and forgets it.
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  const auto deadline = std::chrono::steady_clock::now() + test_support::kHangBound;
   while (WorkerThreadState(&o.worker) != 0 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(1ms);
   EXPECT_EQ(WorkerThreadState(&o.worker), 0);
@@ -156,12 +158,12 @@ TEST(WorkerThreadThreaded, QuitWhileStoppingEndsThePumpedWaitAtOnce) {
   WakeWorkerThread(&o.worker, nullptr);
   WaitFor(o.passes, 1);
   PostQuitMessage(4);
-  const auto start = std::chrono::steady_clock::now();
   // The stop gives up at the quit and the thread, never terminated, keeps running.
-  // A time-out long beside any delay of a loaded machine: ending within its
-  // half means the quit ended it.
-  EXPECT_EQ(StopThread(&o.worker, 60000, true, true), HRESULT_FROM_WIN32(ERROR_TIMEOUT));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
+  // Without a time-out only the quit can end the wait; should it not, the
+  // watchdog lets the thread end, which gives S_OK instead of the time-out.
+  test_support::Watchdog watchdog([&] { SetEvent(o.block); });
+  EXPECT_EQ(StopThread(&o.worker, INFINITE, true, true), HRESULT_FROM_WIN32(ERROR_TIMEOUT));
+  EXPECT_FALSE(watchdog.Disarm());
   EXPECT_EQ(WorkerThreadState(&o.worker), 2);
   MSG msg;
   ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
@@ -175,9 +177,13 @@ TEST(WorkerThreadThreaded, QuitWhileStoppingEndsThePumpedWaitAtOnce) {
 TEST(WorkerThreadThreaded, QuitWhilePumpingIsRepostedAndEndsTheWait) {
   HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   PostQuitMessage(9);
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(WaitWithMessagePump(never, 60000, true), S_FALSE);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);  // the quit ended it, not the time-out
+  {
+    // Without a time-out only the quit can end the wait (S_FALSE); should it
+    // not, the watchdog sets the handle, which gives S_OK.
+    test_support::Watchdog watchdog([&] { SetEvent(never); });
+    EXPECT_EQ(WaitWithMessagePump(never, INFINITE, true), S_FALSE);
+    EXPECT_FALSE(watchdog.Disarm());
+  }
   MSG msg;
   ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
   EXPECT_EQ(msg.message, WM_QUIT);
@@ -209,6 +215,30 @@ TEST(HandleHolder, AssignAndClose) {
   HandleHolder stale(b);
   EXPECT_EQ(CloseHandleHolder(&stale), HRESULT_FROM_WIN32(ERROR_INVALID_HANDLE));
   EXPECT_EQ(stale.Get(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The hang guard used by the tests above: with no bound it fires at once,
+// and its unblock action ends the wait it guards.
+TEST(WatchdogThreaded, AFiredWatchdogUnblocksTheCall) {
+  HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  test_support::Watchdog watchdog([&] { SetEvent(never); }, std::chrono::seconds(0));
+  EXPECT_EQ(WaitForSingleObject(never, INFINITE), WAIT_OBJECT_0);
+  EXPECT_TRUE(watchdog.Disarm());
+  CloseHandle(never);
+}
+
+TEST(WatchdogThreaded, ADisarmedWatchdogNeverActs) {
+  std::atomic<int> acted{0};
+  {
+    test_support::Watchdog watchdog([&] { acted.fetch_add(1); });
+    EXPECT_FALSE(watchdog.Disarm());
+    EXPECT_FALSE(watchdog.Disarm());  // a second disarm is harmless
+  }
+  EXPECT_EQ(acted.load(), 0);
 }
 
 }  // namespace
