@@ -161,6 +161,10 @@ void BM_Road1080Device25To30Preview(benchmark::State& state) {
     if (SUCCEEDED(source->SourceFrameGet(10'000'000, next.Put(), nullptr)) && next) step(next.Get(), true);
   }
   while (preview->Queue().Size() > 0) Sleep(1);
+  // The warm-up's passes end before the measured ones start.
+  for (int i = 0; i < 1000 && (!preview->Window() || d3d9_test::PresentCount(preview->Window()) <
+                                                         static_cast<uint64_t>(shown)); ++i)
+    Sleep(1);
   const std::set<int> previewThreads = NewThreads(beforePreview, ThreadTimes());
 
   int64_t frames = 0;
@@ -187,6 +191,8 @@ void BM_Road1080Device25To30Preview(benchmark::State& state) {
       step(frame.Get(), true);
     }
     while (preview->Queue().Size() > 0) Sleep(1);
+    // The last frame taken from the queue may still be in its pass.
+    for (int i = 0; i < 1000 && preview->PassTimes().passes < shown; ++i) Sleep(1);
     wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     process = ProcessSeconds() - p0;
     to = ThreadTimes();
