@@ -87,6 +87,7 @@ void BM_RenderWindowPassUyvy1080Into720(benchmark::State& state) {
     PreviewInHost host;
     D3DPreviewEx2* preview = &host.Preview();
     preview->EnsureRenderThread();
+    preview->MeasurePass(true);
     int i = 0;
     for (auto _ : state) {
       preview->PushFrame(frames[i++ & 1].Get());
@@ -97,6 +98,15 @@ void BM_RenderWindowPassUyvy1080Into720(benchmark::State& state) {
       const uint64_t target = static_cast<uint64_t>(i);
       while (!w || d3d9_test::PresentCount(w) < target) Sleep(0);
     }
+    // Stopping the render thread ends its last pass before the sums are read.
+    preview->StopPreviewRendering(true);
+    const PreviewPassTimes t = preview->PassTimes();
+    const double perPass = t.passes > 0 ? 1e3 / static_cast<double>(t.passes) : 0;
+    state.counters["upload_ms_cpu"] = t.upload * perPass;
+    state.counters["stretch_ms_cpu"] = t.stretch * perPass;
+    state.counters["draw_ms_cpu"] = t.draw * perPass;
+    state.counters["present_ms_cpu"] = t.present * perPass;
+    state.counters["rest_ms_cpu"] = t.other * perPass;
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kWidth * kHeight);
 }

@@ -161,14 +161,20 @@ void BM_Road1080Device25To30Preview(benchmark::State& state) {
     if (SUCCEEDED(source->SourceFrameGet(10'000'000, next.Put(), nullptr)) && next) step(next.Get(), true);
   }
   while (preview->Queue().Size() > 0) Sleep(1);
+  // The warm-up's passes end before the measured ones start.
+  for (int i = 0; i < 1000 && (!preview->Window() || d3d9_test::PresentCount(preview->Window()) <
+                                                         static_cast<uint64_t>(shown)); ++i)
+    Sleep(1);
   const std::set<int> previewThreads = NewThreads(beforePreview, ThreadTimes());
 
   int64_t frames = 0;
   double wall = 0, process = 0;
   std::map<int, double> from, to;
+  PreviewPassTimes pass;
   for (auto _ : state) {
     converted = shown = dropped = 0;
     inSource = inConverter = inPreview = 0;
+    preview->MeasurePass(true);
     from = ThreadTimes();
     const double p0 = ProcessSeconds();
     const auto start = std::chrono::steady_clock::now();
@@ -185,9 +191,13 @@ void BM_Road1080Device25To30Preview(benchmark::State& state) {
       step(frame.Get(), true);
     }
     while (preview->Queue().Size() > 0) Sleep(1);
+    // The last frame taken from the queue may still be in its pass.
+    for (int i = 0; i < 1000 && preview->PassTimes().passes < shown; ++i) Sleep(1);
     wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     process = ProcessSeconds() - p0;
     to = ThreadTimes();
+    pass = preview->PassTimes();
+    preview->MeasurePass(false);
   }
   const double perFrame = frames ? 1e3 / static_cast<double>(frames) : 0;
   const double sourceMs = (inSource + Spent(sourceThreads, from, to)) * perFrame;
@@ -208,6 +218,20 @@ void BM_Road1080Device25To30Preview(benchmark::State& state) {
                 static_cast<long long>(converted), static_cast<long long>(shown), static_cast<long long>(dropped),
                 sourceMs, converterMs, previewMs, totalMs);
   AddClosingLine("road", text);
+  // The render thread's part of the preview pass, stage by stage.
+  const double passMs = (pass.upload + pass.stretch + pass.draw + pass.present + pass.other) * perFrame;
+  state.counters["pass_upload_ms_cpu"] = pass.upload * perFrame;
+  state.counters["pass_stretch_ms_cpu"] = pass.stretch * perFrame;
+  state.counters["pass_draw_ms_cpu"] = pass.draw * perFrame;
+  state.counters["pass_present_ms_cpu"] = pass.present * perFrame;
+  char split[320];
+  std::snprintf(split, sizeof(split),
+                "road 1080p, render thread per device frame (%lld passes, %lld uploads, %lld draws): upload %.2f ms, "
+                "stretch %.2f ms, draw %.2f ms, present %.2f ms, rest %.2f ms, in all %.2f ms",
+                static_cast<long long>(pass.passes), static_cast<long long>(pass.uploads),
+                static_cast<long long>(pass.draws), pass.upload * perFrame, pass.stretch * perFrame,
+                pass.draw * perFrame, pass.present * perFrame, pass.other * perFrame, passMs);
+  AddClosingLine("road pass", split);
   SysFreeString(line);
   host.Reset();
   converter = nullptr;

@@ -1,5 +1,7 @@
 #include "preview/d3d_preview.h"
 
+#include <time.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -87,6 +89,30 @@ int32_t AspectMode(XMLNodeImpl* settings) {
   return mode;
 }
 
+int64_t ThreadCpuNs() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// Adds the thread CPU time since the last mark to one stage's sum; reads
+// no clock while the measuring is off.
+class StageClock {
+ public:
+  explicit StageClock(bool on) : m_on(on), m_mark(on ? ThreadCpuNs() : 0) {}
+  bool On() const { return m_on; }
+  void Add(std::atomic<int64_t>& sum) {
+    if (!m_on) return;
+    const int64_t now = ThreadCpuNs();
+    sum.fetch_add(now - m_mark, std::memory_order_relaxed);
+    m_mark = now;
+  }
+
+ private:
+  bool m_on;
+  int64_t m_mark;
+};
+
 // The software Direct3D 9 is linked in; the loader finds it by its name.
 void RegisterDirect3DModule() {
   static const BuiltInModuleEntry entries[] = {
@@ -165,6 +191,32 @@ HRESULT D3DPreviewEx2::PushFrame(IKFrameInternal* frame) {
   if (FAILED(hr)) return hr;
   WakeWorkerThread(&m_renderThread, nullptr);
   return S_OK;
+}
+
+void D3DPreviewEx2::MeasurePass(bool on) {
+  if (on) {
+    for (auto& ns : m_passNs) ns.store(0, std::memory_order_relaxed);
+    m_passes.store(0, std::memory_order_relaxed);
+    m_uploads.store(0, std::memory_order_relaxed);
+    m_draws.store(0, std::memory_order_relaxed);
+  }
+  m_bMeasurePass.store(on);
+}
+
+PreviewPassTimes D3DPreviewEx2::PassTimes() const {
+  auto seconds = [this](PassStage stage) {
+    return static_cast<double>(m_passNs[stage].load(std::memory_order_relaxed)) * 1e-9;
+  };
+  PreviewPassTimes out;
+  out.passes = m_passes.load(std::memory_order_relaxed);
+  out.uploads = m_uploads.load(std::memory_order_relaxed);
+  out.draws = m_draws.load(std::memory_order_relaxed);
+  out.upload = seconds(kStageUpload);
+  out.stretch = seconds(kStageStretch);
+  out.draw = seconds(kStageDraw);
+  out.present = seconds(kStagePresent);
+  out.other = seconds(kStageOther);
+  return out;
 }
 
 // ------------------------------------------------------------ window control
@@ -338,9 +390,11 @@ HRESULT D3DPreviewEx2::CreateRenderResources() {
 HRESULT D3DPreviewEx2::DrawPreviewPicture() {
   if (!m_bEnabled.load()) return S_FALSE;
   CriticalSectionLock lock(m_drawLock);
+  StageClock clock(m_bMeasurePass.load(std::memory_order_relaxed));
   K_VID_PROPS props{};
   int32_t field = -1;
   IDirect3DTexture9* texture = GetDrawTexture(&m_texture, &m_state, &props, nullptr, &field);
+  clock.Add(m_passNs[kStageStretch]);
   if (!texture) return S_FALSE;
   if (field < 0) field = 0;
   const HWND hwnd = m_hWnd.load();
@@ -409,7 +463,12 @@ HRESULT D3DPreviewEx2::DrawPreviewPicture() {
     device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, vertices, 20);
   }
   device->EndScene();
+  clock.Add(m_passNs[kStageDraw]);
   device->Present(nullptr, nullptr, nullptr, nullptr);
+  if (clock.On()) {
+    clock.Add(m_passNs[kStagePresent]);
+    m_draws.fetch_add(1, std::memory_order_relaxed);
+  }
   int32_t left_ = m_texture.surface.fieldsLeft.load();
   if (left_ > 0) m_texture.surface.fieldsLeft.store(--left_);
   return left_ > 0 ? S_OK : S_FALSE;
@@ -418,6 +477,11 @@ HRESULT D3DPreviewEx2::DrawPreviewPicture() {
 // ------------------------------------------------------------- render loop
 
 void D3DPreviewEx2::RenderOneFrame(IKFrameInternal* frame) {
+  const bool measure = m_bMeasurePass.load(std::memory_order_relaxed);
+  const int64_t start = measure ? ThreadCpuNs() : 0;
+  int64_t staged = 0;
+  if (measure)
+    for (int i = kStageUpload; i < kStageOther; ++i) staged -= m_passNs[i].load(std::memory_order_relaxed);
   K_TIME time{};
   K_AV_PROPS props{};
   int64_t picture = 0;
@@ -425,15 +489,27 @@ void D3DPreviewEx2::RenderOneFrame(IKFrameInternal* frame) {
   int64_t lastPicture = 0;
   if (m_pLastFrame) m_pLastFrame->VideoGetBytes(nullptr, &lastPicture);
   if (m_stats) PropsStepInt64(m_stats, u"video_rendered", 1);
-  if (picture != lastPicture || !m_texture.texture)
+  if (picture != lastPicture || !m_texture.texture) {
+    const int64_t before = measure ? ThreadCpuNs() : 0;
     UploadFrameToSurface(&m_texture.surface, &m_state, props, reinterpret_cast<const uint8_t*>(picture), time, -1,
                          nullptr);
+    if (measure) {
+      m_passNs[kStageUpload].fetch_add(ThreadCpuNs() - before, std::memory_order_relaxed);
+      m_uploads.fetch_add(1, std::memory_order_relaxed);
+    }
+  }
   m_rateOut.AddSample(128);
   if (m_stats) PropsSetDouble(m_stats, u"fps_out", m_rateOut.Rate());
   frame->AddRef();
   if (m_pLastFrame) m_pLastFrame->Release();
   m_pLastFrame = frame;
   if (DrawPreviewPicture() == S_OK) DrawPreviewPicture();
+  if (measure) {
+    // Only this thread adds to the sums: the change since the start is this pass's.
+    for (int i = kStageUpload; i < kStageOther; ++i) staged += m_passNs[i].load(std::memory_order_relaxed);
+    m_passNs[kStageOther].fetch_add(ThreadCpuNs() - start - staged, std::memory_order_relaxed);
+    m_passes.fetch_add(1, std::memory_order_relaxed);
+  }
 }
 
 DWORD D3DPreviewEx2::PreviewRenderLoop(void* owner) {

@@ -45,6 +45,21 @@ class RenderQueue {
   HANDLE m_hSpace = nullptr;
 };
 
+// Where the render thread's passes spent their CPU time, summed since the
+// measuring was switched on (thread CPU time, seconds): the upload into the
+// video surface, the copy into the texture, the draw (clear, scene, quad),
+// the present, and the rest of each pass (statistics, placement).
+struct PreviewPassTimes {
+  int64_t passes = 0;
+  int64_t uploads = 0;
+  int64_t draws = 0;
+  double upload = 0;
+  double stretch = 0;
+  double draw = 0;
+  double present = 0;
+  double other = 0;
+};
+
 // The window is minimised, or one of its ancestors is minimised or
 // invisible; its own visibility is not tested. False for no window.
 bool IsWindowHidden(HWND window);
@@ -106,6 +121,10 @@ class D3DPreviewEx2 : public KWindowBase<D3DPreviewEx2>, public AutoObjBase<D3DP
   std::atomic<uint32_t>& FrameCounter() { return m_nFrameCounter; }
   std::atomic<bool>& DropFrames() { return m_bDropFrames; }
   IDirect3DSurface9* RenderTarget() const { return nullptr; }
+  // For benches: on starts the sums of PassTimes from zero; off stops
+  // adding to them (the render thread reads the clock only while on).
+  void MeasurePass(bool on);
+  PreviewPassTimes PassTimes() const;
   // The format of the picture last uploaded (zeroed when none).
   K_VID_PROPS PictureFormat() { return PictureFormatOf(&m_texture.surface); }
 
@@ -138,5 +157,10 @@ class D3DPreviewEx2 : public KWindowBase<D3DPreviewEx2>, public AutoObjBase<D3DP
   FrameRateMeter m_rateOut;
   RenderQueue m_queue;
   IDirect3DVertexBuffer9* m_vertexBuffers[2] = {nullptr, nullptr};
+  // The pass's stage sums, in nanoseconds of the render thread's CPU time.
+  enum PassStage { kStageUpload, kStageStretch, kStageDraw, kStagePresent, kStageOther, kStageCount };
+  std::atomic<bool> m_bMeasurePass{false};
+  std::atomic<int64_t> m_passNs[kStageCount] = {};
+  std::atomic<int64_t> m_passes{0}, m_uploads{0}, m_draws{0};
   float m_vertexCaches[2][20] = {};
 };

@@ -276,6 +276,50 @@ TEST_F(RenderWindowTest, TheSamePictureQueuedAgainIsNotUploadedAgain) {
   EXPECT_TRUE(Eventually([&] { return Stat(u"video_rendered") == 2; }));
 }
 
+// The pass counters a bench reads: one pass a queued frame, an upload only
+// for a picture other than the last one's bytes, a draw per field shown;
+// nothing is added while the measuring is off.
+TEST_F(RenderWindowTest, PassCountersFollowUploadsAndDraws) {
+  struct Case {
+    eKInterlace order;
+    int64_t draws;  // for the queued frames A, A, B
+  };
+  for (const Case& c : {Case{eKI_Progressive, 3}, Case{eKI_Field1First, 5}}) {
+    SCOPED_TRACE(c.order);
+    d3d9_test::ResetPresents();
+    MakePreview();
+    preview->MeasurePass(true);
+    auto a = MakeFrame(PictureProps(eZTCC_UYVY, kH, c.order), UyvyBars());
+    auto b = MakeFrame(PictureProps(eZTCC_UYVY, kH, c.order), UyvyBars());
+    int64_t passes = 0;
+    for (IKFrameInternal* f : {a.Get(), a.Get(), b.Get()}) {
+      ASSERT_EQ(Queue(f), S_OK);
+      ++passes;
+      ASSERT_TRUE(Eventually([&] { return preview->PassTimes().passes == passes; }));
+    }
+    PreviewPassTimes t = preview->PassTimes();
+    EXPECT_EQ(t.uploads, 2);
+    EXPECT_EQ(t.draws, c.draws);
+    for (double stage : {t.upload, t.stretch, t.draw, t.present, t.other}) EXPECT_GE(stage, 0.0);
+
+    preview->MeasurePass(false);
+    const uint64_t shown = d3d9_test::PresentCount(preview->Window());
+    const int64_t rendered = Stat(u"video_rendered");
+    ASSERT_EQ(Queue(b.Get()), S_OK);
+    ASSERT_TRUE(WaitPresents(shown + 1));
+    // Stopping the render thread ends its pass before the sums are read.
+    preview->StopPreviewRendering(true);
+    EXPECT_EQ(Stat(u"video_rendered"), rendered + 1);
+    const PreviewPassTimes after = preview->PassTimes();
+    EXPECT_EQ(after.passes, 3);
+    EXPECT_EQ(after.uploads, 2);
+    EXPECT_EQ(after.draws, c.draws);
+    EXPECT_EQ(after.upload, t.upload);
+    EXPECT_EQ(after.other, t.other);
+    preview.reset();
+  }
+}
+
 TEST_F(RenderWindowTest, QueueRules) {
   RenderQueue q;
   auto frame = MakeFrame(PictureProps(eZTCC_UYVY, kH), UyvyBars());
