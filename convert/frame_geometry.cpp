@@ -14,6 +14,7 @@
 #include "convert/frame_rotation.h"
 #include "convert/picture_planes.h"
 #include "convert/v210_routines.h"
+#include "core/media/core_module_client.h"
 #include "core/media/video_format.h"
 #include "core/props/props_typed.h"
 #include "platform/com/bstr.h"
@@ -341,7 +342,7 @@ HRESULT FrameProcessor::ApplyCropRotate(IKFrameService* service, IKFrameInternal
       ComPtr<IKFrameInternal> woven;
       const int64_t bytes = VideoImageBytes(&a.vidProps);
       if (bytes < 1 || bytes > INT32_MAX) return E_INVALIDARG;
-      HRESULT hr = service->FrameCreate(static_cast<int32_t>(bytes), 0, 0, woven.Put());
+      HRESULT hr = CreateClearedFrame(service, static_cast<int32_t>(bytes), nullptr, woven.Put());
       if (FAILED(hr)) return hr;
       if (!woven) return E_UNEXPECTED;
       // The woven frame is interlaced as the target is.
@@ -440,7 +441,8 @@ HRESULT FrameProcessor::FrameGeometryProcess(IKFrameService* service, IKFrameInt
         m_jobTarget.Reset();
         const int64_t bytes = VideoImageBytes(targetProps);
         if (bytes < 1 || bytes > INT32_MAX) return E_INVALIDARG;
-        hr = service->FrameCreate(static_cast<int32_t>(bytes), 0, 0, m_jobTarget.Put());
+        // The conversion writes every whole pixel pair of the target's rows.
+        hr = CreateClearedFrame(service, static_cast<int32_t>(bytes), targetProps, m_jobTarget.Put());
         if (FAILED(hr)) return hr;
         if (!m_jobTarget) return E_UNEXPECTED;
         K_AV_PROPS props{};

@@ -13,6 +13,7 @@
 #include "convert/frame_geometry.h"
 #include "convert/picture_planes.h"
 #include "convert/v210_routines.h"
+#include "core/media/core_module_client.h"
 #include "core/media/video_format.h"
 #include "platform/com/object_base.h"
 
@@ -179,7 +180,7 @@ HRESULT RotateFrame90(IKFrameService* service, IKFrameInternal* frame, bool left
     const int64_t size = VideoImageBytes(&t);
     if (size < 1 || size > INT32_MAX) return E_INVALIDARG;
     ComPtr<IKFrameInternal> turned;
-    hr = service->FrameCreate(static_cast<int32_t>(size), 0, 0, turned.Put());
+    hr = CreateClearedFrame(service, static_cast<int32_t>(size), nullptr, turned.Put());
     if (FAILED(hr)) return hr;
     if (!turned) return E_UNEXPECTED;
     K_AV_PROPS next = props;

@@ -35,7 +35,7 @@ HRESULT ConvertAsync(KConverterRC_AV& line, const K_AV_PROPS& target, ConverterQ
   if (!service) return E_UNEXPECTED;
   if (size < 1 || size > INT32_MAX) return E_INVALIDARG;
   ComPtr<IKFrameInternal> made;
-  HRESULT hr = service->FrameCreate(static_cast<int32_t>(size), 0, 0, made.Put());
+  HRESULT hr = CreateClearedFrame(service, static_cast<int32_t>(size), nullptr, made.Put());
   if (FAILED(hr)) return hr;
   if (!made) return E_UNEXPECTED;
   ComPtr<IZTFrame> madeZt;

@@ -82,10 +82,10 @@ ComPtr<CoreFrame> FrameOfFormat(const K_AV_PROPS& given, int64_t video, int32_t 
   return frame;
 }
 
-ComPtr<CoreFrame> PlainFrame(int32_t videoBytes) {
+ComPtr<CoreFrame> PlainFrame(int32_t videoBytes, PictureFill fill = PictureFill::Zero) {
   if (videoBytes < 0) ThrowHr(E_INVALIDARG);
   ComPtr<CoreFrame> frame = CoreFrame::Make();
-  frame->NewPicture(videoBytes);
+  frame->NewPicture(videoBytes, fill);
   return frame;
 }
 
@@ -198,7 +198,7 @@ class CoreService : public ComObjectRoot,
   HRESULT FrameCreate(int32_t videoBytes, int32_t, int32_t, IKFrameInternal** frame) override {
     if (!frame) return E_POINTER;
     *frame = nullptr;
-    return HResultBarrier([&] { return HandOut(PlainFrame(videoBytes), frame); });
+    return HResultBarrier([&] { return HandOut(PlainFrame(videoBytes, PictureFill::Written), frame); });
   }
   HRESULT FrameClone(IKFrameObject* object, IUnknown** clone, eKFrameClone kind, eZTCC fcc) override {
     if (!clone) return E_POINTER;

@@ -73,7 +73,7 @@ ComPtr<IKFrameInternal> NewPictureFrame(const K_VID_PROPS& props, uint8_t** byte
   IKFrameService* service = GetCoreServiceObject();
   if (!service) return {};
   ComPtr<IKFrameInternal> made;
-  if (FAILED(service->FrameCreate(static_cast<int32_t>(imageBytes), 0, 0, made.Put())) || !made) return {};
+  if (FAILED(CreateClearedFrame(service, static_cast<int32_t>(imageBytes), nullptr, made.Put())) || !made) return {};
   int32_t size = 0;
   int64_t address = 0;
   if (FAILED(made->VideoGetBytes(&size, &address)) || !address || size < imageBytes) return {};
@@ -226,7 +226,7 @@ ComPtr<IKFrameInternal> DecimatePictureColumns(IKFrameInternal* source, K_AV_PRO
   IKFrameService* service = GetCoreServiceObject();
   if (!service) return {};
   ComPtr<IKFrameInternal> made;
-  if (FAILED(service->FrameCreate(static_cast<int32_t>(imageBytes), 0, 0, made.Put())) || !made) return {};
+  if (FAILED(CreateClearedFrame(service, static_cast<int32_t>(imageBytes), nullptr, made.Put())) || !made) return {};
   int32_t targetBytes = 0;
   int64_t targetAddress = 0;
   if (FAILED(made->VideoGetBytes(&targetBytes, &targetAddress)) || !targetAddress || targetBytes < imageBytes)

@@ -1,7 +1,11 @@
 #include "core/media/core_module_client.h"
 
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+
+#include "core/media/video_format.h"
 
 #include "platform/base/hr_exception.h"
 #include "platform/com/class_table.h"
@@ -178,4 +182,48 @@ HRESULT CreatePlainFrame(int32_t videoBytes, IZTFrame** out) {
   hr = object->QueryInterface(IID_IZTFrame, reinterpret_cast<void**>(out));
   object->Release();
   return hr;
+}
+
+HRESULT CreateClearedFrame(IKFrameService* service, int32_t videoBytes, const K_VID_PROPS* writtenAs,
+                           IKFrameInternal** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (!service) return E_UNEXPECTED;
+  ComPtr<IKFrameInternal> made;
+  HRESULT hr = service->FrameCreate(videoBytes, 0, 0, made.Put());
+  if (FAILED(hr)) return hr;
+  if (!made) return E_UNEXPECTED;
+  int32_t room = 0;
+  int64_t address = 0;
+  hr = made->VideoGetBytes(&room, &address);
+  if (FAILED(hr)) return hr;
+  if (videoBytes > 0 && (!address || room < videoBytes)) return E_UNEXPECTED;
+  auto* bytes = reinterpret_cast<uint8_t*>(static_cast<intptr_t>(address));
+  const size_t total = videoBytes > 0 ? static_cast<size_t>(videoBytes) : 0;
+  bool rowsOnly = false;
+  if (writtenAs && total) {
+    const eZTCC fcc = writtenAs->fccType;
+    const bool packed = fcc == eZTCC_YUY2 || fcc == eZTCC_UYVY || fcc == eZTCC_HDYC || fcc == eZTCC_RGB32;
+    const int64_t width = writtenAs->nWidth, rows = std::abs(int64_t{writtenAs->nHeight});
+    int64_t step = std::abs(int64_t{writtenAs->nRowBytes});
+    if (packed && step == 0) step = RowBytesOfFourCC(fcc, writtenAs->nWidth);
+    // Whole pixel pairs of a row: what every conversion into the layout writes.
+    const int64_t dense = (width & ~int64_t{1}) * BitsPerPixelOfFourCC(fcc) / 8;
+    // Rows at a step that is no multiple of 4 go through paths that may leave
+    // more of a row: those pictures are cleared whole.
+    // An interlaced target may keep a row of the field shift unwritten.
+    const bool progressive = VideoFieldOrder(writtenAs) == 0;
+    if (packed && progressive && width > 0 && rows > 0 && dense > 0 && dense <= step && step % 4 == 0 &&
+        rows * step <= static_cast<int64_t>(total)) {
+      rowsOnly = true;
+      if (dense < step)
+        for (int64_t y = 0; y < rows; ++y)
+          std::memset(bytes + y * step + dense, 0, static_cast<size_t>(step - dense));
+      const size_t used = static_cast<size_t>(rows * step);
+      std::memset(bytes + used, 0, total - used);
+    }
+  }
+  if (!rowsOnly && total) std::memset(bytes, 0, total);
+  *out = made.Detach();
+  return S_OK;
 }

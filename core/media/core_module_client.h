@@ -55,6 +55,17 @@ HRESULT MakeObjectLocal(IUnknown* object, IKFrameObject** local, bool bAlwaysClo
 // returned unchanged and the held object stays.
 HRESULT MakeHeldObjectLocal(IUnknown** held, bool bAlwaysClone);
 
+// A frame of the frame service with room for videoBytes of picture. The
+// service leaves a new picture's bytes as they come (a recycled block shows
+// an earlier picture), so the bytes a writer never writes are cleared here:
+// with `writtenAs` a progressive packed YUY2, UYVY, HDYC or RGB32 picture that the
+// caller's conversion writes whole pixel pairs of, only each row's padding
+// and the bytes past the last row (rows at a step of whole 4-byte words);
+// otherwise (null, any other layout or step)
+// every byte.
+HRESULT CreateClearedFrame(IKFrameService* service, int32_t videoBytes, const K_VID_PROPS* writtenAs,
+                           IKFrameInternal** out);
+
 // An empty frame with room for videoBytes of picture, from the factory or
 // else the frame service (E_UNEXPECTED without either).
 HRESULT CreatePlainFrame(int32_t videoBytes, IZTFrame** out);

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/media/core_module_client.h"
 #include "core_module_stand_in/picture_pool.h"
 #include "frame_test_support.h"
 
@@ -102,7 +103,12 @@ TEST_F(Pictures, RecycledMemoryShowsWhatFreshMemoryShows) {
     return ComPtr<IUnknown>(Make(v, text, K_AUD_PROPS{}, 0, nullptr, pixels).Get());
   };
   const MakerCase cases[] = {
-      {"frame service, a count of bytes", [&] { return ComPtr<IUnknown>(Plain(100'003).Get()); }},
+      {"frame service, a plain frame",
+       [&] {
+         ComPtr<IKFrameInternal> f;
+         EXPECT_EQ(service->FramePlainCreate(100'003, 0, f.Put()), S_OK);
+         return ComPtr<IUnknown>(f.Get());
+       }},
       {"factory, a plain frame",
        [&] {
          ComPtr<IZTFrame> f;
@@ -232,7 +238,8 @@ TEST_F(Pictures, StreamsOfTwoSizesOnFourThreadsSeeOnlyTheirOwnBytesThreaded) {
         int64_t address = 0;
         frame->VideoGetBytes(&n, &address);
         auto* p = reinterpret_cast<uint8_t*>(address);
-        for (size_t k = 0; k < BlockOf(n); k += 97) wrong[t] += p[k] != 0;
+        // The picture is its writer's to fill; the padding past it stays zero.
+        for (size_t k = static_cast<size_t>(n); k < BlockOf(n); ++k) wrong[t] += p[k] != 0;
         std::memset(p, 0x10 + t, static_cast<size_t>(n));
       }
     });
@@ -242,6 +249,66 @@ TEST_F(Pictures, StreamsOfTwoSizesOnFourThreadsSeeOnlyTheirOwnBytesThreaded) {
   int64_t blocks = 0;
   Kept(&blocks);
   EXPECT_LE(blocks, static_cast<int64_t>(2 * kPooledPerSize));
+}
+
+// A recycled block shows its last writer's bytes; a cleared frame shows none
+// of them where its writer writes nothing.
+TEST_F(Pictures, ClearedFramesShowNoEarlierBytesOutsideWhatTheirWriterWrites) {
+  ASSERT_TRUE(test);
+  LiveCountsCheck counts(service.Get());
+  struct Case {
+    const char* name;
+    eZTCC fcc;
+    int32_t width, height, step;
+    eKInterlace scan;
+    bool rowsOnly;  // only the padding is cleared
+  };
+  const Case cases[] = {
+      {"padded RGB32", eZTCC_RGB32, 1001, 70, 4096, eKI_Progressive, true},
+      {"UYVY of an odd width", eZTCC_UYVY, 1001, 70, 2004, eKI_Progressive, true},
+      {"YUY2 at an odd step", eZTCC_YUY2, 1001, 70, 2005, eKI_Progressive, false},
+      {"interlaced UYVY", eZTCC_UYVY, 1000, 70, 2048, eKI_Field1First, false},
+      {"I420", eZTCC_I420, 1000, 70, 1000, eKI_Progressive, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    K_VID_PROPS v = VideoOf(c.fcc, c.width, c.height, c.step);
+    v.eInterlace = c.scan;
+    const int32_t bytes = c.step * c.height * 2 + 5;
+    for (const K_VID_PROPS* as : {static_cast<const K_VID_PROPS*>(&v), static_cast<const K_VID_PROPS*>(nullptr)}) {
+      Trim();
+      {
+        // Leaves its bytes in the block the next frame of the size takes.
+        ComPtr<IKFrameInternal> dirty = Plain(bytes);
+        int64_t address = 0;
+        dirty->VideoGetBytes(nullptr, &address);
+        std::memset(reinterpret_cast<uint8_t*>(address), 0xAB, static_cast<size_t>(bytes));
+      }
+      ComPtr<IKFrameInternal> made;
+      ASSERT_EQ(CreateClearedFrame(service.Get(), bytes, as, made.Put()), S_OK);
+      int32_t n = 0;
+      int64_t address = 0;
+      made->VideoGetBytes(&n, &address);
+      ASSERT_GE(n, bytes);
+      const auto* p = reinterpret_cast<const uint8_t*>(address);
+      const bool rowsOnly = as && c.rowsOnly;
+      const int64_t dense = int64_t{c.width & ~1} * (c.fcc == eZTCC_RGB32 ? 4 : 2);
+      int64_t dirtyLeft = 0, recycled = 0;
+      for (int64_t k = 0; k < bytes; ++k) {
+        const bool written = rowsOnly && k < int64_t{c.step} * c.height && k % c.step < dense;
+        if (written) {
+          recycled += p[k] == 0xAB;
+        } else {
+          dirtyLeft += p[k] != 0;
+        }
+      }
+      EXPECT_EQ(dirtyLeft, 0) << (as ? "props given" : "no props");
+      // Where the writer writes, the bytes are left for it: the block was reused.
+      if (rowsOnly) {
+        EXPECT_GT(recycled, 0);
+      }
+    }
+  }
 }
 
 }  // namespace
