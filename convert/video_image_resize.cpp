@@ -68,54 +68,59 @@ class LaneBlocks {
 
 namespace {
 
-// Sixteen bytes of (a w0 + b w1 + c w2) >> 8 clamped to 255, in 32-bit sums
-// (three full products exceed 16 bits): each 16-bit pair (a, b) times
-// (w0, w1) and (c, 0) times (w2, 0) in one multiply-add each.
-inline __m128i Blend16(__m128i a, __m128i b, __m128i c, __m128i wab, __m128i wc) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i a8[2] = {_mm_unpacklo_epi8(a, zero), _mm_unpackhi_epi8(a, zero)};
-  const __m128i b8[2] = {_mm_unpacklo_epi8(b, zero), _mm_unpackhi_epi8(b, zero)};
-  const __m128i c8[2] = {_mm_unpacklo_epi8(c, zero), _mm_unpackhi_epi8(c, zero)};
-  __m128i halves[2];
-  for (int h = 0; h < 2; ++h) {
-    __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi16(a8[h], b8[h]), wab);
-    __m128i hi = _mm_madd_epi16(_mm_unpackhi_epi16(a8[h], b8[h]), wab);
-    lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(c8[h], zero), wc));
-    hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(c8[h], zero), wc));
-    // At most 3 x 255 x 255 >> 8 = 762: fits the signed 16-bit pack.
-    halves[h] = _mm_packs_epi32(_mm_srli_epi32(lo, 8), _mm_srli_epi32(hi, 8));
-  }
-  return _mm_packus_epi16(halves[0], halves[1]);
+// A row's 8-bit weights sum to 255, so the blend divides by 255, rounded to
+// nearest: a flat area keeps its value and every byte of a row follows one
+// rule. Sums are taken with unsigned 16-bit saturation; a saturated sum is
+// past 255 x 255 and gives 255 as it should.
+inline uint8_t DivideBy255(uint32_t sum) {
+  const uint32_t q = (sum + 127) / 255;
+  return static_cast<uint8_t>(q > 255 ? 255 : q);
+}
+
+// The same in 16-bit lanes: for t = min(S + 128, 65535), (t + (t >> 8)) >> 8
+// (saturating) equals min(255, (S + 127) / 255) for every S up to 65535.
+inline __m128i DivideBy255(__m128i sum) {
+  const __m128i t = _mm_adds_epu16(sum, _mm_set1_epi16(128));
+  return _mm_srli_epi16(_mm_adds_epu16(t, _mm_srli_epi16(t, 8)), 8);
 }
 
 inline __m128i Load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
+// Adds sixteen bytes of v times w (w in every 16-bit lane) to the two halves.
+inline void Accumulate(__m128i& lo, __m128i& hi, __m128i v, __m128i w) {
+  const __m128i zero = _mm_setzero_si128();
+  lo = _mm_adds_epu16(lo, _mm_mullo_epi16(_mm_unpacklo_epi8(v, zero), w));
+  hi = _mm_adds_epu16(hi, _mm_mullo_epi16(_mm_unpackhi_epi8(v, zero), w));
+}
+
+inline __m128i Finish(__m128i lo, __m128i hi) { return _mm_packus_epi16(DivideBy255(lo), DivideBy255(hi)); }
+
 }  // namespace
 
 void BlendRows2(uint8_t* d, const uint8_t* a, const uint8_t* b, int32_t n, uint8_t w0, uint8_t w1) {
-  const __m128i wab = _mm_set1_epi32(static_cast<int32_t>(w0) | (static_cast<int32_t>(w1) << 16));
-  const __m128i zero = _mm_setzero_si128();
+  const __m128i v0 = _mm_set1_epi16(w0), v1 = _mm_set1_epi16(w1);
   int32_t x = 0;
-  for (; x + 16 <= n; x += 16)
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), Blend16(Load16(a + x), Load16(b + x), zero, wab, zero));
-  for (; x < n; ++x) {
-    const uint32_t v = (a[x] * w0 + b[x] * w1) >> 8;
-    d[x] = static_cast<uint8_t>(v > 255 ? 255 : v);
+  for (; x + 16 <= n; x += 16) {
+    __m128i lo = _mm_setzero_si128(), hi = lo;
+    Accumulate(lo, hi, Load16(a + x), v0);
+    Accumulate(lo, hi, Load16(b + x), v1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), Finish(lo, hi));
   }
+  for (; x < n; ++x) d[x] = DivideBy255(a[x] * w0 + b[x] * w1);
 }
 
 void BlendRows3(uint8_t* d, const uint8_t* a, const uint8_t* b, const uint8_t* c, int32_t n, uint8_t w0, uint8_t w1,
                 uint8_t w2) {
-  const __m128i wab = _mm_set1_epi32(static_cast<int32_t>(w0) | (static_cast<int32_t>(w1) << 16));
-  const __m128i wc = _mm_set1_epi32(static_cast<int32_t>(w2));
+  const __m128i v0 = _mm_set1_epi16(w0), v1 = _mm_set1_epi16(w1), v2 = _mm_set1_epi16(w2);
   int32_t x = 0;
-  for (; x + 16 <= n; x += 16)
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x),
-                     Blend16(Load16(a + x), Load16(b + x), Load16(c + x), wab, wc));
-  for (; x < n; ++x) {
-    const uint32_t v = (a[x] * w0 + b[x] * w1 + c[x] * w2) >> 8;
-    d[x] = static_cast<uint8_t>(v > 255 ? 255 : v);
+  for (; x + 16 <= n; x += 16) {
+    __m128i lo = _mm_setzero_si128(), hi = lo;
+    Accumulate(lo, hi, Load16(a + x), v0);
+    Accumulate(lo, hi, Load16(b + x), v1);
+    Accumulate(lo, hi, Load16(c + x), v2);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), Finish(lo, hi));
   }
+  for (; x < n; ++x) d[x] = DivideBy255(a[x] * w0 + b[x] * w1 + c[x] * w2);
 }
 
 void BlendRows(int32_t n, uint8_t* dstRow, const uint8_t* srcBase, const int32_t* idx, int32_t rowBytes,
@@ -129,23 +134,14 @@ void BlendRows(int32_t n, uint8_t* dstRow, const uint8_t* srcBase, const int32_t
   if (n == 2) return BlendRows2(dstRow, row(0), row(1), rowBytes, w[0], w[1]);
   if (n == 3) return BlendRows3(dstRow, row(0), row(1), row(2), rowBytes, w[0], w[1], w[2]);
   const int32_t blocks = rowBytes / 16 * 16;
-  // Whole blocks: 16-bit lanes, saturating sums, (S + 255) >> 8. The rows
-  // and weights are taken into locals first: the stores may alias the
-  // tables, which would otherwise be read again for every block.
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i round = _mm_set1_epi16(255);
+  // Whole blocks in 16-bit lanes. The rows and weights are taken into
+  // locals first: the stores may alias the tables, which would otherwise be
+  // read again for every block.
   auto blend = [&](auto taps, auto rowOf, auto weightOf) {
     for (int32_t x = 0; x < blocks; x += 16) {
-      __m128i lo = zero, hi = zero;
-      for (int32_t t = 0; t < static_cast<int32_t>(taps); ++t) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rowOf(t) + x));
-        const __m128i wt = weightOf(t);
-        lo = _mm_adds_epu16(lo, _mm_mullo_epi16(_mm_unpacklo_epi8(v, zero), wt));
-        hi = _mm_adds_epu16(hi, _mm_mullo_epi16(_mm_unpackhi_epi8(v, zero), wt));
-      }
-      lo = _mm_srli_epi16(_mm_adds_epu16(lo, round), 8);
-      hi = _mm_srli_epi16(_mm_adds_epu16(hi, round), 8);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dstRow + x), _mm_packus_epi16(lo, hi));
+      __m128i lo = _mm_setzero_si128(), hi = lo;
+      for (int32_t t = 0; t < static_cast<int32_t>(taps); ++t) Accumulate(lo, hi, Load16(rowOf(t) + x), weightOf(t));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dstRow + x), Finish(lo, hi));
     }
   };
   constexpr int32_t kHeldTaps = 16;
@@ -171,10 +167,9 @@ void BlendRows(int32_t n, uint8_t* dstRow, const uint8_t* srcBase, const int32_t
     blend(n, row, [&](int32_t t) { return _mm_set1_epi16(static_cast<int16_t>(w[t])); });
   }
   for (int32_t x = blocks; x < rowBytes; ++x) {
-    int32_t s = 0;
-    for (int32_t t = 0; t < n; ++t) s += row(t)[x] * w[t];
-    s >>= 8;
-    dstRow[x] = static_cast<uint8_t>(s < 0 ? 0 : s > 255 ? 255 : s);
+    uint32_t s = 0;
+    for (int32_t t = 0; t < n; ++t) s += static_cast<uint32_t>(row(t)[x]) * w[t];
+    dstRow[x] = DivideBy255(s);
   }
 }
 

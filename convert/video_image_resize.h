@@ -44,8 +44,9 @@ HRESULT ResizeVertical(ResizeWeightsCache* cache, const uint8_t* src, uint8_t* d
                        int32_t rowBytes, int32_t srcStep, int32_t dstStep, double softness, uint32_t fieldFlags);
 
 // One target row from n source rows (srcBase + rowIndices[i] x srcStep):
-// n <= 1 copies, 2 and 3 blend with >> 8, 4 or more blend 16-byte blocks
-// with 16-bit saturation and (S + 255) >> 8 and the tail with S >> 8.
+// n <= 1 copies; otherwise every byte is the weighted sum S of its source
+// bytes divided by 255 and rounded to nearest, min(255, (S + 127) / 255),
+// the weights of a row summing to 255.
 void BlendRows(int32_t n, uint8_t* dstRow, const uint8_t* srcBase, const int32_t* rowIndices, int32_t rowBytes,
                const uint8_t* weights, int32_t srcStep);
 void BlendRows2(uint8_t* dstRow, const uint8_t* row0, const uint8_t* row1, int32_t rowBytes, uint8_t w0, uint8_t w1);

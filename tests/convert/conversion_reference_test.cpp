@@ -59,7 +59,7 @@ const Case kCases[] = {
     {"by factor 1080p YUY2 -> 720p NV12", Entry::ByFactor, eKVF_HD1080_25p, eZTCC_YUY2, eKVF_HD720_50p, eZTCC_NV12, 4,
      0x5a047756db166ecdull},
     {"placed 1080i UYVY -> 576i UYVY", Entry::PictureEx, eKVF_HD1080_50i, eZTCC_UYVY, eKVF_PAL, eZTCC_UYVY, 6,
-     0xa32d747fe6c1c906ull},
+     0x263e6968682101a7ull},
     {"geometry 1080i UYVY -> 576i UYVY", Entry::Geometry, eKVF_HD1080_50i, eZTCC_UYVY, eKVF_PAL, eZTCC_UYVY, 2,
      0x5d102daca6b24786ull},
     {"geometry 1080i UYVY -> 720p RGB32", Entry::Geometry, eKVF_HD1080_50i, eZTCC_UYVY, eKVF_HD720_50p, eZTCC_RGB32,

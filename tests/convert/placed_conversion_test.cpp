@@ -261,10 +261,33 @@ TEST(PlacedConversion, Rgb8ResizedLikeAnyRgbPicture) {
     }
   }
 
+  // A flat picture stays flat, exactly, at every size and quality: every
+  // stage's weights sum to one.
+  {
+    K_VID_PROPS flat = Props(eZTCC_RGB8, 96, 48);
+    flat.eScaleType = eKST_IgnoreAR;
+    for (uint8_t v : {uint8_t{1}, uint8_t{140}, uint8_t{255}}) {
+      const std::vector<uint8_t> in(VideoImageBytes(&flat), v);
+      for (const std::array<int32_t, 2> size : {std::array<int32_t, 2>{48, 24}, {150, 70}, {96, 70}, {37, 101}})
+        for (int32_t quality : {1, 2, 4, 5, 6, 7, 8, 16}) {
+          SCOPED_TRACE(testing::Message() << "flat " << int(v) << " " << size[0] << "x" << size[1] << " quality "
+                                          << quality);
+          const K_VID_PROPS t = Props(eZTCC_RGB8, size[0], size[1]);
+          ConversionWorkspace ws;
+          std::vector<uint8_t> out(VideoImageBytes(&t), 0x77);
+          ASSERT_EQ(ws.ConvertPictureGuarded(in.data(), out.data(), nullptr, nullptr, &flat, &t, quality, -1), S_OK);
+          int wrong = 0;
+          for (int32_t r = 0; r < size[1]; ++r)
+            for (int32_t c = 0; c < size[0]; ++c) wrong += out[static_cast<size_t>(r) * t.nRowBytes + c] != v;
+          EXPECT_EQ(wrong, 0);
+        }
+    }
+  }
+
   // A progressive ramp v = 10 + 2x + y, which the cubic filter keeps: each
   // target pixel takes the ramp's value where its centre falls in the
-  // source, away from the edges (within the 8-bit filter's rounding);
-  // equal sizes are a copy.
+  // source, away from the edges (within the rounding of the 8-bit weights
+  // and of the result); equal sizes are a copy.
   K_VID_PROPS p = Props(eZTCC_RGB8, 96, 48);
   p.eScaleType = eKST_IgnoreAR;
   std::vector<uint8_t> ramp(VideoImageBytes(&p));
@@ -283,7 +306,7 @@ TEST(PlacedConversion, Rgb8ResizedLikeAnyRgbPicture) {
         const double x = (c + 0.5) * 96 / size[0] - 0.5;
         if (x < 2 || x > 93 || y < 2 || y > 45) continue;
         const int got = out[static_cast<size_t>(r) * t.nRowBytes + c];
-        if (std::abs(got - (10 + 2 * x + y)) > 3 && ++wrong < 4) ADD_FAILURE() << c << "," << r << ": " << got;
+        if (std::abs(got - (10 + 2 * x + y)) > 1.5 && ++wrong < 4) ADD_FAILURE() << c << "," << r << ": " << got;
       }
     }
     EXPECT_EQ(wrong, 0);
@@ -307,7 +330,7 @@ TEST(PlacedConversion, Rgb8ResizedLikeAnyRgbPicture) {
     ASSERT_EQ(ws.ConvertPictureEx(grey.data(), out.data(), nullptr, nullptr, &box, &wide, 4), S_OK);
     for (int32_t r : {0, 70, 143})
       for (int32_t x : {0, 31, 40, 128, 215, 224, 255})
-        EXPECT_NEAR(out[static_cast<size_t>(r) * 256 + x], x < 32 || x >= 224 ? 0 : 140, 1) << x << "," << r;
+        EXPECT_EQ(out[static_cast<size_t>(r) * 256 + x], x < 32 || x >= 224 ? 0 : 140) << x << "," << r;
   }
 
   // No route between 8-bit RGB and another layout, at any size.

@@ -87,18 +87,12 @@ TEST(ResizeVertical, WithinOneOfABruteForceEvaluation) {
     ASSERT_EQ(ResizeVertical(&cache, src.data.data(), dst.data.data(), c.srcN, c.dstN, 40, 40, 40, c.softness,
                              static_cast<uint32_t>(c.kind)),
               S_OK);
-    // The blend's own rounding applied to the double value: (S + 255) >> 8
-    // in whole 16-byte blocks of four or more taps, S >> 8 elsewhere.
+    // The 8-bit weights are within half a step of 255 times the real ones and
+    // the blend rounds to nearest: within one of the brute force.
     double worst = 0;
-    for (int32_t r = 0; r < c.dstN; ++r) {
-      const int32_t table = c.kind == 2 ? 1 : c.kind == 0 ? r % 2 : 0;
-      const int32_t taps = cache.tables[table].tapCounts[c.kind == 0 ? r / 2 : r];
-      for (int32_t x = 0; x < 40; x += 3) {
-        const double bf = BruteForceRow(src, x, r, c.dstN, c.kind, c.softness);
-        const double expected = (taps >= 4 && x < 32) ? (bf * 255 + 255) / 256 : bf * 255 / 256;
-        worst = std::max(worst, std::fabs(dst.At(x, r) - expected));
-      }
-    }
+    for (int32_t r = 0; r < c.dstN; ++r)
+      for (int32_t x = 0; x < 40; x += 3)
+        worst = std::max(worst, std::fabs(dst.At(x, r) - BruteForceRow(src, x, r, c.dstN, c.kind, c.softness)));
     EXPECT_LE(worst, 1.0 + 1e-9);
   }
 }
@@ -116,11 +110,7 @@ TEST(ResizeVertical, FieldCodedPlane) {
         const int v = kind == 0 ? (r % 2 ? 200 : 50) : kind == 1 ? 50 : 200;
         for (int32_t x = 0; x < 40; ++x) {
           const int got = dst.At(x, r);
-          ASSERT_TRUE(got == v || got == v - 1) << "kind " << kind << " row " << r << " col " << x << " got " << got;
-          // Whole 16-byte blocks of four or more taps keep v; the tail and 2- or 3-tap rows give v - 1.
-          if (x < 32 && cache.tables[kind == 2 ? 1 : kind == 0 ? r % 2 : 0].tapCounts[kind == 0 ? r / 2 : r] >= 4) {
-            ASSERT_EQ(got, v);
-          }
+          ASSERT_EQ(got, v) << "kind " << kind << " row " << r << " col " << x;
         }
       }
     }
@@ -249,31 +239,55 @@ TEST(ResizeVideoImage, StagesAndEdgeCases) {
   EXPECT_EQ(ResizeVideoImage(&lane, src.data.data(), copy.data.data(), &g, &empty, true, nullptr), E_INVALIDARG);
 }
 
-TEST(BlendRows, FlatAreaRules) {
-  std::vector<uint8_t> rows(5 * 20, 90), out(20, 0);
-  const int32_t idx[5] = {0, 1, 2, 3, 4};
-  const uint8_t w4[5] = {60, 60, 60, 75, 0};
-  BlendRows(4, out.data(), rows.data(), idx, 20, w4, 20);
-  for (int x = 0; x < 16; ++x) EXPECT_EQ(out[x], 90);
-  for (int x = 16; x < 20; ++x) EXPECT_EQ(out[x], 89);
-  const uint8_t w2[2] = {128, 127};
-  BlendRows(2, out.data(), rows.data(), idx, 20, w2, 20);
-  EXPECT_EQ(out[0], 89);
+// The weighted mean of the source bytes, the weights taken as w / 255,
+// rounded to nearest and clamped to 255 (no ties: S / 255 never ends in .5).
+uint8_t WeightedMean(uint64_t sum) { return static_cast<uint8_t>(std::min<long>(std::lround(sum / 255.0), 255)); }
+
+// Weights that sum to 255 keep a flat area flat, every value, every tap
+// count, every byte of rows around the 16-byte blocks; one tap copies.
+TEST(BlendRows, FlatAreasStayFlat) {
+  constexpr int32_t kMaxTaps = 20, kStep = 40;
+  std::vector<uint8_t> rows(kMaxTaps * kStep);
+  int32_t idx[kMaxTaps];
+  for (int32_t t = 0; t < kMaxTaps; ++t) idx[t] = kMaxTaps - 1 - t;
+  for (int32_t n = 1; n <= kMaxTaps; ++n) {
+    // Uneven weights summing to 255: the remainder on the last tap.
+    uint8_t w[kMaxTaps];
+    int32_t left = 255;
+    for (int32_t t = 0; t < n; ++t) {
+      w[t] = static_cast<uint8_t>(t + 1 == n ? left : std::min(left, 7 + (t * 37) % (255 / n + 1)));
+      left -= w[t];
+    }
+    for (int32_t v = 0; v <= 255; ++v) {
+      std::fill(rows.begin(), rows.end(), static_cast<uint8_t>(v));
+      for (int32_t bytes : {1, 15, 16, 17, 33, 39}) {
+        std::vector<uint8_t> out(bytes + 1, 0x3c);
+        BlendRows(n, out.data(), rows.data(), idx, bytes, w, kStep);
+        for (int32_t x = 0; x < bytes; ++x) ASSERT_EQ(out[x], v) << "taps " << n << " bytes " << bytes << " x " << x;
+        ASSERT_EQ(out[bytes], 0x3c);
+      }
+    }
+  }
+  // Row 0 of a no-weight row is copied.
+  std::vector<uint8_t> out(20, 0);
   rows[5] = 7;
-  BlendRows(1, out.data(), rows.data() + 0, idx + 0, 20, w2, 20);
+  const uint8_t none[1] = {0};
+  const int32_t first[1] = {0};
+  BlendRows(0, out.data(), rows.data(), first, 20, none, 20);
   EXPECT_EQ(out[5], 7);
 }
 
-// Two- and three-tap blends against the formula, sample by sample: every
-// row length around the 16-byte blocks, weights whose sum passes 256 (the
-// clamp) and the extremes of both.
-TEST(BlendRows, TwoAndThreeTapsEqualTheFormula) {
+// Two- and three-tap blends against the weighted mean, sample by sample:
+// every row length around the 16-byte blocks, weights whose sum passes 255
+// (the clamp) and the extremes of both.
+TEST(BlendRows, TwoAndThreeTapsGiveTheWeightedMean) {
   uint32_t seed = 12345;
   auto next = [&] {
     seed = seed * 1103515245u + 12345u;
     return static_cast<uint8_t>(seed >> 16);
   };
-  const uint8_t weights[][3] = {{0, 0, 0}, {255, 255, 255}, {128, 128, 0}, {85, 86, 85}, {200, 40, 16}, {1, 0, 255}};
+  const uint8_t weights[][3] = {{0, 0, 0},    {255, 255, 255}, {128, 127, 0}, {85, 85, 85},
+                                {200, 40, 15}, {1, 0, 254},    {0, 255, 0},   {128, 128, 128}};
   for (int32_t n = 0; n <= 70; ++n) {
     std::vector<uint8_t> a(n + 1), b(n + 1), c(n + 1);
     for (int32_t x = 0; x <= n; ++x) {
@@ -289,9 +303,8 @@ TEST(BlendRows, TwoAndThreeTapsEqualTheFormula) {
       BlendRows2(two.data(), a.data(), b.data(), n, w[0], w[1]);
       BlendRows3(three.data(), a.data(), b.data(), c.data(), n, w[0], w[1], w[2]);
       for (int32_t x = 0; x < n; ++x) {
-        const uint32_t v2 = (a[x] * w[0] + b[x] * w[1]) >> 8, v3 = (a[x] * w[0] + b[x] * w[1] + c[x] * w[2]) >> 8;
-        ASSERT_EQ(two[x], v2 > 255 ? 255 : v2) << "x " << x;
-        ASSERT_EQ(three[x], v3 > 255 ? 255 : v3) << "x " << x;
+        ASSERT_EQ(two[x], WeightedMean(a[x] * w[0] + b[x] * w[1])) << "x " << x;
+        ASSERT_EQ(three[x], WeightedMean(a[x] * w[0] + b[x] * w[1] + c[x] * w[2])) << "x " << x;
       }
       EXPECT_EQ(two[n], 0x3c);  // nothing past the row
       EXPECT_EQ(three[n], 0x3c);
@@ -299,11 +312,10 @@ TEST(BlendRows, TwoAndThreeTapsEqualTheFormula) {
   }
 }
 
-// Four taps and more against the formula: 16-byte blocks sum in saturating
-// 16-bit lanes and round up ((min(S, 65535) + 255 saturated) >> 8), the tail
-// takes S >> 8 clamped; tap counts past any unrolled or held count, rows in
-// any order, weights small and large (sums past 16 bits saturate).
-TEST(BlendRows, ManyTapsEqualTheFormula) {
+// Four taps and more against the weighted mean: blocks and tail alike; tap
+// counts past any unrolled or held count, rows in any order, weights small
+// and large (sums far past 255 x 255 give 255).
+TEST(BlendRows, ManyTapsGiveTheWeightedMean) {
   uint32_t seed = 777;
   auto next = [&] {
     seed = seed * 1103515245u + 12345u;
@@ -319,20 +331,14 @@ TEST(BlendRows, ManyTapsEqualTheFormula) {
       uint8_t w[20];
       for (int32_t t = 0; t < n; ++t) {
         idx[t] = next() % kRows;
-        w[t] = round == 0 ? static_cast<uint8_t>(next() % 32) : round == 1 ? next() : 255;
+        w[t] = round == 0 ? static_cast<uint8_t>(next() % (255 / n + 1)) : round == 1 ? next() : 255;
       }
       std::vector<uint8_t> out(kBytes + 1, 0x5a);
       BlendRows(n, out.data(), src.data(), idx, kBytes, w, kStep);
       for (int32_t x = 0; x < kBytes; ++x) {
-        uint32_t sum = 0;
+        uint64_t sum = 0;
         for (int32_t t = 0; t < n; ++t) sum += src[idx[t] * kStep + x] * w[t];
-        uint32_t want;
-        if (x < kBytes / 16 * 16) {
-          want = (std::min<uint32_t>(std::min<uint32_t>(sum, 65535) + 255, 65535)) >> 8;
-        } else {
-          want = std::min<uint32_t>(sum >> 8, 255);
-        }
-        ASSERT_EQ(out[x], want) << "x " << x;
+        ASSERT_EQ(out[x], WeightedMean(sum)) << "x " << x;
       }
       EXPECT_EQ(out[kBytes], 0x5a);
     }

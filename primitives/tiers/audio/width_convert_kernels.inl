@@ -35,14 +35,19 @@ inline void Store4S16(int16_t* dst, ptrdiff_t i, __m128i lanes) {
   _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), _mm_packs_epi32(lanes, lanes));
 }
 
-// Four packed 24-bit results as 4-byte words at 3-byte steps; the fourth
-// byte of each word is overwritten by the next, and of the last word by the
-// following sample, so the caller keeps at least one sample after the step.
+// Four packed 24-bit results, the low three bytes of each lane, in two
+// 8-byte stores: each 64-bit half is packed to its two samples' six bytes
+// in registers. The second store writes two bytes past the four samples,
+// which the next sample overwrites, so the caller keeps at least one sample
+// after the step.
 inline void Store4S24Overlapping(uint8_t* dst, ptrdiff_t i, __m128i lanes) {
-  alignas(16) int32_t v[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(v), lanes);
+  const __m128i first = _mm_set_epi32(0, 0x00FFFFFF, 0, 0x00FFFFFF);
+  const __m128i second = _mm_set_epi32(0x0000FFFF, int32_t(0xFF000000u), 0x0000FFFF, int32_t(0xFF000000u));
+  const __m128i pairs =
+      _mm_or_si128(_mm_and_si128(lanes, first), _mm_and_si128(_mm_srli_epi64(lanes, 8), second));
   uint8_t* p = dst + 3 * i;
-  for (int k = 0; k < 4; ++k) std::memcpy(p + 3 * k, &v[k], 4);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(p), pairs);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 6), _mm_unpackhi_epi64(pairs, pairs));
 }
 
 inline int32_t RoundShiftScalar(int32_t x, int s) { return int32_t(RoundShiftEven64(x, s)); }

@@ -54,6 +54,54 @@ TEST(WidthConvert, S32ToS24PacksLowByteFirst) {
   }
 }
 
+// Every length around the four-sample blocks, every source and destination
+// alignment, random values across the range, against the value the scale
+// defines (computed in 64 bits: x * 2^-s rounded half to even, or x * 2^-s
+// exactly, then clamped): the packed bytes and nothing past 3 x length.
+TEST(WidthConvert, S32ToS24EveryLengthAndAlignment) {
+  auto model = [](int32_t x, int32_t s) -> int32_t {
+    int64_t v;
+    if (s > 0) {
+      const int k = s < 31 ? s : 31;
+      const int64_t q = int64_t(x) >> k, r = int64_t(x) - (q << k), half = int64_t(1) << (k - 1);
+      v = q + ((r > half || (r == half && (q & 1))) ? 1 : 0);
+    } else {
+      const int k = -s < 31 ? -s : 31;
+      v = int64_t(x) * (int64_t(1) << k);
+    }
+    return int32_t(v > 8388607 ? 8388607 : v < -8388608 ? -8388608 : v);
+  };
+  uint32_t seed = 99;
+  auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed;
+  };
+  for (int32_t scale : {-8, -1, -23, 0, 1, 8, 16, 31}) {
+    for (int32_t n = 1; n <= 40; ++n) {
+      for (size_t srcOffset = 0; srcOffset < 16; srcOffset += 4) {
+        Guarded<int32_t> src(n, srcOffset + (n % 3 == 0 ? 1 : 0));
+        for (int32_t i = 0; i < n; ++i) {
+          // Raw words, and small ones that the left shifts keep in range.
+          const uint32_t r = next();
+          src.set(i, int32_t(i % 2 ? r : (r >> 15) - 65536));
+        }
+        for (size_t dstOffset = 0; dstOffset < 4; ++dstOffset) {
+          for (int t = 0; t < 6; ++t) {
+            Guarded<uint8_t> dst(3 * n, dstOffset, uint8_t(0x5A + t));
+            ASSERT_EQ(kS32ToS24[t](src.get(), dst.get(), n, scale), StatusOk);
+            for (int32_t i = 0; i < n; ++i) {
+              const int32_t v =
+                  dst.at(3 * i) | (dst.at(3 * i + 1) << 8) | (int32_t(int8_t(dst.at(3 * i + 2))) * 65536);
+              ASSERT_EQ(v, model(src.at(i), scale)) << "tier " << t << " scale " << scale << " n " << n << " i " << i;
+            }
+            ASSERT_TRUE(dst.Intact()) << "tier " << t << " scale " << scale << " n " << n;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(WidthConvert, WideningSignExtends) {
   const uint8_t s24[] = {0xFF, 0xFF, 0x7F, 0x00, 0x00, 0x80, 0xFF, 0xFF, 0xFF, 0x01, 0x00, 0x00};
   const int32_t want24[] = {8388607, -8388608, -1, 1};
