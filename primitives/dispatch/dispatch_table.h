@@ -21,8 +21,9 @@
 //                         FillImage8_T3, FillImage8_T3, FillImage8_T3)
 //  4. Add a row for the entry to the tier-check harness (tests/primitives/),
 //     which then compares every real slot with slot 0.
-// Adding a tier variant later: write it in primitives/tiers/<family>/<subject>_tN.cpp
-// (its helpers in a per-tier namespace or internal linkage, never an inline
+// Adding a tier variant later: write it in a body in primitives/tiers/<family>/
+// that the list primitives/tiers/tier_units.cmake builds once per tier (its
+// helpers in a per-tier namespace or internal linkage, never an inline
 // function or template shared with another tier), declare it beside the
 // tier-0 variant and name it in its slot; the harness then checks it.
 #include <cstddef>

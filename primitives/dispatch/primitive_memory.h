@@ -27,8 +27,9 @@ void FreeBuffer(void* block);
 // The leaf-2 cache descriptors, largest first, ended by descriptor 0.
 extern const CacheDescriptor CacheDescriptorTable[];
 // Its first 43 entries (every cache of 512 KB and more), which decide when the
-// zero kernels of tiers 1 to 5 and the signal group's copies and fills
-// stream past the caches.
+// zero kernels of tiers 1 to 5, the image copies of tiers 3 to 5 and the
+// signal group's copies and fills stream past the caches: the one table of
+// these sizes.
 extern const CacheDescriptor CompactCacheDescriptorTable[];
 
 // Asked of the processor once; later calls return the first answer.

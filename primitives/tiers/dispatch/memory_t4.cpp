@@ -1,8 +1,6 @@
 // Tier-4 moves and zero fill; tier 5 runs this build.
-#include "primitives/tiers/dispatch/memory_kernels.h"
-#include "primitives/tiers/dispatch/memory_tiers.h"
-
-ZT_MEMORY_TIER_VARIANTS(T4, 16)
+#define ZT_MEMORY_TIER 4
+#include "primitives/tiers/dispatch/memory_tier.inl"
 
 void MoveBytesKernel_T5(const void* src, void* dst, int32_t n) { MoveBytesKernel_T4(src, dst, n); }
 PrimitiveStatus MoveSamples32_T5(const void* src, void* dst, int32_t n) { return MoveSamples32_T4(src, dst, n); }

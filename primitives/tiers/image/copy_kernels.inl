@@ -63,36 +63,10 @@ inline void Move4(const uint8_t* s, uint8_t* d) { std::memcpy(d, s, 4); }
 inline void Move2(const uint8_t* s, uint8_t* d) { std::memcpy(d, s, 2); }
 inline bool Aligned16(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 15) == 0; }
 
-// Leaf-2 descriptors and their size codes: (high four bits) << ((low four bits) + 18) bytes.
-struct DescriptorCode {
-  uint8_t descriptor;
-  uint8_t code;
-};
-constexpr DescriptorCode kCacheDescriptorSizeCodes[] = {
-    {0xEC, 0xC3}, {0xEB, 0x93}, {0x4D, 0x16}, {0xEA, 0x34}, {0x4C, 0x34}, {0xE4, 0x15}, {0xDE, 0x15}, {0x4B, 0x15},
-    {0x47, 0x15}, {0x4E, 0x33}, {0x4A, 0x33}, {0xE3, 0x14}, {0xDD, 0x14}, {0xD8, 0x14}, {0x49, 0x14}, {0x29, 0x14},
-    {0x46, 0x14}, {0x48, 0x32}, {0xE2, 0x13}, {0xDC, 0x13}, {0xD7, 0x13}, {0xD2, 0x13}, {0x25, 0x13}, {0x7D, 0x13},
-    {0x85, 0x13}, {0x45, 0x13}, {0xD6, 0x12}, {0xD1, 0x12}, {0x23, 0x12}, {0x87, 0x12}, {0x7C, 0x12}, {0x78, 0x12},
-    {0x84, 0x12}, {0x44, 0x12}, {0xD0, 0x11}, {0x22, 0x11}, {0x7B, 0x11}, {0x80, 0x11}, {0x86, 0x11}, {0x3E, 0x11},
-    {0x7F, 0x11}, {0x83, 0x11}, {0x43, 0x11}, {0, 0}};
-constexpr size_t kDescriptorCount = sizeof kCacheDescriptorSizeCodes / sizeof kCacheDescriptorSizeCodes[0];
-static_assert(kDescriptorCount == 44, "43 descriptors and the end mark");
-
-struct CacheDescriptorSizeTable {
-  CacheDescriptor entries[kDescriptorCount];
-};
-constexpr CacheDescriptorSizeTable MakeSizeTable() {
-  CacheDescriptorSizeTable t{};
-  for (size_t i = 0; i < kDescriptorCount; ++i) {
-    const uint8_t code = kCacheDescriptorSizeCodes[i].code;
-    t.entries[i] = {kCacheDescriptorSizeCodes[i].descriptor,
-                    code == 0 ? 0u : static_cast<uint32_t>(code >> 4) << ((code & 15) + 18)};
-  }
-  return t;
-}
-constexpr CacheDescriptorSizeTable kSizeTable = MakeSizeTable();
-static_assert(kSizeTable.entries[0].size == 24u << 20 && kSizeTable.entries[2].size == 16u << 20 &&
-              kSizeTable.entries[17].size == 3u << 20 && kSizeTable.entries[42].size == 512u << 10);
+// The leaf-2 descriptors of every cache of 512 KB and more, largest first:
+// the processor facts of primitives/dispatch/, which the zero kernels and the
+// signal group's copies and fills ask too. Data only, so every tier may share it.
+constexpr const CacheDescriptor* CacheDescriptorSizeTable = CompactCacheDescriptorTable;
 
 // Short rows (under 64 bytes), forwards; the last 0 to 3 bytes from the row end backwards.
 void CopyShortRow(const uint8_t* s, uint8_t* d, int32_t n) {
@@ -330,7 +304,7 @@ namespace ZT_IMAGE_T(image_copy) {
 namespace {
 int32_t FindCacheSize() {
   if (!IsGenuineIntel()) return -1;
-  return CacheSizeFromDescriptors(kSizeTable.entries);
+  return CacheSizeFromDescriptors(CacheDescriptorSizeTable);
 }
 }  // namespace
 }  // namespace ZT_IMAGE_T(image_copy)

@@ -126,6 +126,43 @@ TEST_F(LargestCache, DescriptorsPickTheLargestMatch) {
   EXPECT_EQ(CacheSizeFromDescriptors(CacheDescriptorTable), -1);
 }
 
+// The compact table, which every large copy and fill asks, decoded from the
+// published (descriptor, size code) groups: (code >> 4) << ((code & 15) + 18)
+// bytes, largest first; it is also the head of the full table.
+TEST(CacheDescriptors, CompactTableIsTheSizeCodeTable) {
+  struct Group {
+    uint8_t code;
+    std::vector<uint8_t> descriptors;
+  };
+  const Group groups[] = {
+      {0xC3, {0xEC}},
+      {0x93, {0xEB}},
+      {0x16, {0x4D}},
+      {0x34, {0xEA, 0x4C}},
+      {0x15, {0xE4, 0xDE, 0x4B, 0x47}},
+      {0x33, {0x4E, 0x4A}},
+      {0x14, {0xE3, 0xDD, 0xD8, 0x49, 0x29, 0x46}},
+      {0x32, {0x48}},
+      {0x13, {0xE2, 0xDC, 0xD7, 0xD2, 0x25, 0x7D, 0x85, 0x45}},
+      {0x12, {0xD6, 0xD1, 0x23, 0x87, 0x7C, 0x78, 0x84, 0x44}},
+      {0x11, {0xD0, 0x22, 0x7B, 0x80, 0x86, 0x3E, 0x7F, 0x83, 0x43}},
+  };
+  size_t i = 0;
+  for (const Group& g : groups) {
+    const uint32_t size = static_cast<uint32_t>(g.code >> 4) << ((g.code & 15) + 18);
+    for (uint8_t d : g.descriptors) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(CompactCacheDescriptorTable[i].descriptor, d);
+      EXPECT_EQ(CompactCacheDescriptorTable[i].size, size);
+      EXPECT_EQ(CacheDescriptorTable[i].descriptor, d);
+      EXPECT_EQ(CacheDescriptorTable[i].size, size);
+      ++i;
+    }
+  }
+  EXPECT_EQ(i, 43u);
+  EXPECT_EQ(CompactCacheDescriptorTable[i].descriptor, 0u);
+}
+
 TEST_F(LargestCache, Leaf4SkipsInstructionCaches) {
   SyntheticProcessor cpu;
   cpu.SetVendor("GenuineIntel", 4);

@@ -1,3 +1,0 @@
-// Image fills, the build of tier 2.
-#define ZT_IMAGE_TIER 2
-#include "primitives/tiers/image/fill_kernels.inl"

@@ -1,3 +1,0 @@
-// RGB to packed and planar YUV, tier 3 build (tiers 4 and 5 run it too).
-#define ZT_PIXEL_TIER 3
-#include "primitives/tiers/pixel/rgb_to_yuv_kernels.inl"

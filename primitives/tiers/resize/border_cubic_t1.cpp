@@ -1,3 +1,0 @@
-// Cubic border strips, tier 1.
-#define ZT_RWS_TIER 1
-#include "primitives/tiers/resize/border_cubic.inl"

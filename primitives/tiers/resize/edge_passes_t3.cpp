@@ -1,4 +1,0 @@
-// Edge passes of resize with shift, tier 3.
-#define ZT_RWS_TIER 3
-#include "primitives/tiers/resize/resize_with_shift_t3to5.h"
-#include "primitives/tiers/resize/edge_passes.inl"

@@ -1,3 +1,0 @@
-// Resize-with-shift entries and kernel set, tier 1.
-#define ZT_RWS_TIER 1
-#include "primitives/tiers/resize/resize_with_shift_entries.inl"

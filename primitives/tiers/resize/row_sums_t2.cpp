@@ -1,4 +1,0 @@
-// Row sums of the area-average kernels, tier 2.
-#define ZT_RWS_TIER 2
-#include "primitives/tiers/resize/resize_with_shift_tiers_t2.h"
-#include "primitives/tiers/resize/row_sums.inl"

@@ -1,3 +1,0 @@
-// Lanczos-3 interior kernels of resize by factor and their edge passes, tier 1.
-#define ZT_RSZ_TIER 1
-#include "primitives/tiers/resize_interior/resize_lanczos3_by_factor.inl"

@@ -1,3 +1,0 @@
-// Nearest interior kernels, tier 1.
-#define ZT_RSZ_TIER 1
-#include "primitives/tiers/resize_interior/resize_nearest.inl"

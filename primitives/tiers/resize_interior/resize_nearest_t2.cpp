@@ -1,3 +1,0 @@
-// Nearest interior kernels, tier 2.
-#define ZT_RSZ_TIER 2
-#include "primitives/tiers/resize_interior/resize_nearest.inl"

@@ -1,3 +1,0 @@
-// Cubic remap kernels, tier 2.
-#define ZT_ROTATE_TIER 2
-#include "primitives/tiers/rotate/remap_cubic.inl"

@@ -1,3 +1,0 @@
-// Cubic remap kernels, tier 3.
-#define ZT_ROTATE_TIER 3
-#include "primitives/tiers/rotate/remap_cubic.inl"

@@ -1,3 +1,0 @@
-// Nearest remap kernels, tier 1.
-#define ZT_ROTATE_TIER 1
-#include "primitives/tiers/rotate/remap_nearest.inl"

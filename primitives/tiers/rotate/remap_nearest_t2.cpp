@@ -1,3 +1,0 @@
-// Nearest remap kernels, tier 2.
-#define ZT_ROTATE_TIER 2
-#include "primitives/tiers/rotate/remap_nearest.inl"

@@ -1,3 +1,0 @@
-// Nearest remap kernels, tier 3.
-#define ZT_ROTATE_TIER 3
-#include "primitives/tiers/rotate/remap_nearest.inl"

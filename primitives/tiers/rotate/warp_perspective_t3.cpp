@@ -1,3 +1,0 @@
-// Perspective coordinate rows, tier 3.
-#define ZT_ROTATE_TIER 3
-#include "primitives/tiers/rotate/warp_perspective.inl"
