@@ -449,11 +449,26 @@ HRESULT AdmitFrame(D3DPreviewEx2& window, const IntakeFrame& in, HWND host, cons
   return S_OK;
 }
 
+// The target of a conversion the intake makes anyway: the format the
+// device uploads the display format in, once a device has said so. The
+// render thread then copies the picture as it is instead of converting it
+// a second time (a device without YUV surfaces would take a v210 picture
+// through UYVY into RGB32). Before the first device opens, the display
+// format as it is.
+K_VID_PROPS ConversionTarget(const K_VID_PROPS& display, const UploadFormats& uploads) {
+  const eZTCC upload = uploads.For(display.fccType);
+  if (upload == static_cast<eZTCC>(0) || upload == display.fccType) return display;
+  K_VID_PROPS target = display;
+  target.fccType = upload;
+  target.nRowBytes = RowBytesOfFourCC(upload, target.nWidth);
+  return target;
+}
+
 // The picture in a format the window uploads: the working frame itself
 // when it has it, else the frame processor's conversion (S_FALSE when that
 // gives no frame).
 HRESULT ConvertForDisplay(IntakeFrame* in, bool deinterlace, FrameProcessor& processor,
-                          ComPtr<IKFrameInternal>* queued) {
+                          const UploadFormats& uploads, ComPtr<IKFrameInternal>* queued) {
   K_AV_PROPS& props = in->props;
   if (!deinterlace) props.vidProps.eInterlace = eKI_Progressive;
   const K_VID_PROPS display = DisplayFormat(props.vidProps);
@@ -463,7 +478,8 @@ HRESULT ConvertForDisplay(IntakeFrame* in, bool deinterlace, FrameProcessor& pro
     *queued = in->work;
     return S_OK;
   }
-  const HRESULT hr = processor.FrameGeometryProcess(GetCoreServiceObject(), in->work.Get(), nullptr, &display, 2,
+  const K_VID_PROPS target = ConversionTarget(display, uploads);
+  const HRESULT hr = processor.FrameGeometryProcess(GetCoreServiceObject(), in->work.Get(), nullptr, &target, 2,
                                                     queued->Put(), nullptr);
   if (FAILED(hr)) return hr;
   return *queued ? S_OK : S_FALSE;
@@ -494,7 +510,7 @@ HRESULT D3DPreviewEx2::PreviewRenderFrame(IKFrameInternal* frame, int32_t drop) 
     if (admitted != S_OK) return admitted;
 
     ComPtr<IKFrameInternal> queued;
-    const HRESULT converted = ConvertForDisplay(&in, fields.deinterlace, m_processor, &queued);
+    const HRESULT converted = ConvertForDisplay(&in, fields.deinterlace, m_processor, m_uploadFormats, &queued);
     if (converted != S_OK) return converted;
     return PushFrame(queued.Get());
   } catch (const std::bad_alloc&) {
