@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <new>
 
@@ -170,6 +171,21 @@ eZTCC PixelFormatOfSurface(D3DFORMAT format) {
   }
 }
 
+eZTCC UploadPixelFormatFor(const D3DDeviceState* state, eZTCC fcc) {
+  return PixelFormatOfSurface(SurfaceFormatFor(state, fcc));
+}
+
+void UploadFormats::Publish(const D3DDeviceState* state) {
+  for (size_t i = 0; i < std::size(kDisplayFormats); ++i)
+    m_formats[i].store(static_cast<int32_t>(UploadPixelFormatFor(state, kDisplayFormats[i])), std::memory_order_release);
+}
+
+eZTCC UploadFormats::For(eZTCC display) const {
+  for (size_t i = 0; i < std::size(kDisplayFormats); ++i)
+    if (kDisplayFormats[i] == display) return static_cast<eZTCC>(m_formats[i].load(std::memory_order_acquire));
+  return static_cast<eZTCC>(0);
+}
+
 void FrameSlotReset(PreviewSurface* slot) {
   WriteLock lock(slot->lock);
   slot->fieldsLeft.store(0);
@@ -255,6 +271,7 @@ HRESULT UploadFrameToSurface(PreviewSurface* slot, D3DDeviceState* state, const 
     }
     slot->surface->UnlockRect();
     if (FAILED(hr)) return hr;
+    if (source.fccType != target.fccType) slot->conversions.fetch_add(1);
     slot->fieldsLeft.store(interlaced ? 2 : 1);
     return S_OK;
   } catch (const std::bad_alloc&) {

@@ -37,6 +37,8 @@ struct PreviewSurface {
   CRWSynchroLiteRW lock;  // uploads write, readers of the surface read
   std::vector<uint8_t> staging;
   std::atomic<int32_t> fieldsLeft{0};
+  // Uploads that converted the picture into another pixel format.
+  std::atomic<int64_t> conversions{0};
 };
 
 struct PreviewTexture {
@@ -68,6 +70,23 @@ HRESULT ResetDevice(D3DDeviceState* state);
 // mapped one is not usable), and the pixel format of a surface format.
 D3DFORMAT SurfaceFormatFor(const D3DDeviceState* state, eZTCC fcc);
 eZTCC PixelFormatOfSurface(D3DFORMAT format);
+// The pixel format an upload writes a picture of fcc in: that of its surface.
+eZTCC UploadPixelFormatFor(const D3DDeviceState* state, eZTCC fcc);
+
+// The upload pixel format of each display format (ARGB32, RGB32, YUY2,
+// UYVY) on the device last opened, for the frame intake on the caller's
+// thread: it converts a picture straight into the format the render thread
+// uploads, so that no picture is converted twice. Published by the render
+// thread each time it opens a device; eZTCC 0 while none was opened.
+class UploadFormats {
+ public:
+  void Publish(const D3DDeviceState* state);
+  eZTCC For(eZTCC display) const;
+
+ private:
+  static constexpr eZTCC kDisplayFormats[4] = {eZTCC_ARGB32, eZTCC_RGB32, eZTCC_YUY2, eZTCC_UYVY};
+  std::atomic<int32_t> m_formats[4] = {};
+};
 
 // Clears the surface under its write lock; the texture also releases its own.
 void FrameSlotReset(PreviewSurface* slot);

@@ -338,6 +338,7 @@ HRESULT D3DPreviewEx2::OpenDevice() {
   ReleaseDevice(&m_state, false);
   HRESULT hr = CreateD3DDevice(&m_state, m_hWnd.load());
   if (FAILED(hr)) return hr;
+  m_uploadFormats.Publish(&m_state);
   PreviewAttachWindow(nullptr, reinterpret_cast<intptr_t>(m_hWndHost.load()), 0);
   return CreateRenderResources();
 }

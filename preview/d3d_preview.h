@@ -127,6 +127,8 @@ class D3DPreviewEx2 : public KWindowBase<D3DPreviewEx2>, public AutoObjBase<D3DP
   PreviewPassTimes PassTimes() const;
   // The format of the picture last uploaded (zeroed when none).
   K_VID_PROPS PictureFormat() { return PictureFormatOf(&m_texture.surface); }
+  // Uploads that had to convert the picture's pixel format.
+  int64_t UploadConversions() const { return m_texture.surface.conversions.load(); }
 
  private:
   static DWORD PreviewRenderLoop(void* owner);
@@ -146,6 +148,7 @@ class D3DPreviewEx2 : public KWindowBase<D3DPreviewEx2>, public AutoObjBase<D3DP
   std::atomic<bool> m_bDropFrames{false};
   std::atomic<uint32_t> m_nFrameCounter{0};
   D3DDeviceState m_state;
+  UploadFormats m_uploadFormats;
   PreviewTexture m_texture;
   FrameProcessor m_processor;
   IKFrameInternal* m_pLastFrame = nullptr;

@@ -290,29 +290,210 @@ bool IsWindowHidden(HWND window) {
   return false;
 }
 
+
+namespace {
+
+// One frame on its way into the queue: the working frame (the frame handed
+// in, or a reference, view or copy of it), its format and its time.
+struct IntakeFrame {
+  ComPtr<IKFrameInternal> work;
+  K_AV_PROPS props{};
+  K_TIME time{};
+};
+
+// The aspect a picture without one is shown at; labelled is false when the
+// picture had its own aspect or its format gives none.
+struct AspectLabel {
+  bool labelled = false;
+  int16_t x = 0, y = 0;
+};
+
+// The host window's size; zero without a host, or when its place cannot
+// be read.
+struct HostSize {
+  int64_t width = 0, height = 0;
+};
+
+// What the field step leaves for the rest of the intake.
+struct FieldChoice {
+  int32_t skipFields = 0;  // frames to skip between two shown, halved when a field is shown
+  bool deinterlace = true;
+};
+
+// A picture without an aspect is shown at its format's shape, else its
+// own: the thinned rows and columns and the fields below would change that
+// shape. The label goes on a reference of the frame, not the host's.
+AspectLabel LabelPictureAspect(IKFrameInternal* frame, IntakeFrame* in) {
+  const bool hadAspect = in->props.vidProps.nAspectX > 0 && in->props.vidProps.nAspectY > 0;
+  const K_VID_PROPS shaped = WithPictureAspect(in->props.vidProps);
+  AspectLabel label;
+  label.labelled = !hadAspect && shaped.nAspectX > 0 && shaped.nAspectY > 0;
+  label.x = shaped.nAspectX;
+  label.y = shaped.nAspectY;
+  if (label.labelled) {
+    ComPtr<IKFrameInternal> reference;
+    if (SUCCEEDED(frame->Clone(eKFC_Reference, static_cast<eZTCC>(0), reference.Put())) && reference) {
+      in->props.vidProps.nAspectX = label.x;
+      in->props.vidProps.nAspectY = label.y;
+      reference->AVPropsSet(&in->props);
+      in->work = reference;
+    }
+  }
+  return label;
+}
+
+HostSize HostSizeOf(HWND host) {
+  RECT r{};
+  if (host && !GetWindowRect(host, &r)) r = RECT{};
+  return HostSize{static_cast<int64_t>(r.right) - r.left, static_cast<int64_t>(r.bottom) - r.top};
+}
+
+// Downscale for a host window much smaller than the picture: every fy-th
+// row (a view of packed rows, a copy of the others), then every fx-th
+// column; a frame that cannot be made leaves the picture as it was.
+void DownscaleForHost(IntakeFrame* in, const HostSize& host, CoXMLNode* settings, CoXMLNode* stats) {
+  const int32_t downscale = PropsGetInt(settings, u"preview.downscale", 0);
+  if (downscale <= 0 || host.height <= 0) return;
+  K_AV_PROPS& props = in->props;
+  int64_t fy = std::abs(static_cast<int64_t>(props.vidProps.nHeight)) / host.height;
+  int64_t fx = host.width > 0 ? std::abs(static_cast<int64_t>(props.vidProps.nWidth)) / host.width : 0;
+  if (IsInterlaced(props) && fy > 1) fy &= ~int64_t{1};
+  if (!IsRgbFourCC(props.vidProps.fccType) && fx > 1) fx = 2;
+  bool smaller = false;
+  if (fy > 1 && (downscale & 1)) {
+    if (IsPackedFourCC(props.vidProps.fccType)) {
+      if (ViewEveryRow(&props, static_cast<int32_t>(fy))) {
+        in->work->AVPropsSet(&props);
+        smaller = true;
+      }
+    } else if (ComPtr<IKFrameInternal> made =
+                   DecimatePictureRows(in->work.Get(), &props, in->time, static_cast<int32_t>(fy))) {
+      in->work = made;
+      smaller = true;
+    }
+  }
+  if (fx > 1 && (downscale & 2)) {
+    K_AV_PROPS narrowed = props;
+    if (ComPtr<IKFrameInternal> made =
+            DecimatePictureColumns(in->work.Get(), &narrowed, in->time, static_cast<int32_t>(fx))) {
+      in->work = made;
+      props = narrowed;
+      smaller = true;
+    }
+  }
+  if (smaller) {
+    OLECHAR text[kVideoPropsDescriptionChars];
+    PropsSetString(stats, u"downscale", DescribeVideoProps(&props.vidProps, text));
+  }
+}
+
+// Fields: one field of the frame as handed in, when field skipping on a
+// deinterlaced picture or a repeated or paused interlaced frame asks for it.
+FieldChoice ReduceToOneField(IKFrameInternal* frame, IntakeFrame* in, const AspectLabel& label,
+                             CoXMLNode* settings) {
+  FieldChoice choice;
+  choice.skipFields = PropsGetInt(settings, u"preview.skip_fields", 0);
+  choice.deinterlace = PropsGetBool(settings, u"deinterlace", true);
+  bool split = false;
+  if (choice.skipFields > 0 && IsInterlaced(in->props) && choice.deinterlace) {
+    split = true;
+    choice.skipFields /= 2;
+  }
+  if ((HasFlags(in->time, eKFF_Dup) || HasFlags(in->time, eKFF_Pause)) && IsInterlaced(in->props)) split = true;
+  if (!split) return choice;
+  ComPtr<IKFrameInternal> field;
+  if (SUCCEEDED(frame->Cut(2, nullptr, field.Put())) && field) {
+    K_AV_PROPS fieldProps{};
+    if (SUCCEEDED(field->AVPropsGet(&fieldProps))) {
+      if (label.labelled && !(fieldProps.vidProps.nAspectX > 0 && fieldProps.vidProps.nAspectY > 0)) {
+        fieldProps.vidProps.nAspectX = label.x;
+        fieldProps.vidProps.nAspectY = label.y;
+      }
+      in->work = field;
+      in->props = fieldProps;
+    }
+  }
+  return choice;
+}
+
+// The drop-frames flag for this frame (the caller's argument over the
+// frame's lock and the setting), kept on the window and published.
+bool DecideDropFrames(D3DPreviewEx2& window, const K_AV_PROPS& props, int32_t drop, CoXMLNode* settings,
+                      CoXMLNode* stats) {
+  bool dropFrames = props.bLocked != 0 || PropsGetBool(settings, u"preview.drop_frames", false);
+  if (drop >= 0) dropFrames = drop == 0;
+  window.DropFrames().store(dropFrames);
+  PropsSetBool(stats, u"video_master", !dropFrames);
+  return dropFrames;
+}
+
+// Skipped (S_FALSE, counted in "video_skip"), dropped for want of room in
+// the queue (S_FALSE, "video_drop"), or S_OK: the frame goes on to the queue.
+HRESULT AdmitFrame(D3DPreviewEx2& window, const IntakeFrame& in, HWND host, const HostSize& hostSize,
+                   int32_t skipFields, bool dropFrames, CoXMLNode* stats) {
+  const uint32_t counter = window.FrameCounter().load();
+  const bool skipped = !window.Enabled() || (host && hostSize.height <= 0) || IsWindowHidden(window.Window()) ||
+                       (skipFields > 0 && counter % (static_cast<uint32_t>(skipFields) + 1) != 0 &&
+                        !HasFlags(in.time, eKFF_Break));
+  window.FrameCounter().fetch_add(1);
+  if (skipped) {
+    PropsStepInt(stats, u"video_skip", 1);
+    return S_FALSE;
+  }
+  SetThreadExecutionState(ES_DISPLAY_REQUIRED);
+  // Without a render thread nobody makes room in the queue.
+  if (!window.EnsureRenderThread() || !window.WaitForQueueSpace(dropFrames)) {
+    PropsStepInt(stats, u"video_drop", 1);
+    return S_FALSE;
+  }
+  return S_OK;
+}
+
+// The target of a conversion the intake makes anyway: the format the
+// device uploads the display format in, once a device has said so. The
+// render thread then copies the picture as it is instead of converting it
+// a second time (a device without YUV surfaces would take a v210 picture
+// through UYVY into RGB32). Before the first device opens, the display
+// format as it is.
+K_VID_PROPS ConversionTarget(const K_VID_PROPS& display, const UploadFormats& uploads) {
+  const eZTCC upload = uploads.For(display.fccType);
+  if (upload == static_cast<eZTCC>(0) || upload == display.fccType) return display;
+  K_VID_PROPS target = display;
+  target.fccType = upload;
+  target.nRowBytes = RowBytesOfFourCC(upload, target.nWidth);
+  return target;
+}
+
+// The picture in a format the window uploads: the working frame itself
+// when it has it, else the frame processor's conversion (S_FALSE when that
+// gives no frame).
+HRESULT ConvertForDisplay(IntakeFrame* in, bool deinterlace, FrameProcessor& processor,
+                          const UploadFormats& uploads, ComPtr<IKFrameInternal>* queued) {
+  K_AV_PROPS& props = in->props;
+  if (!deinterlace) props.vidProps.eInterlace = eKI_Progressive;
+  const K_VID_PROPS display = DisplayFormat(props.vidProps);
+  if (props.vidProps.fccType == eZTCC_HDYC) props.vidProps.fccType = eZTCC_UYVY;
+  in->work->AVPropsSet(&props);
+  if (CompareVideoProps(&display, &props.vidProps, 0)) {
+    *queued = in->work;
+    return S_OK;
+  }
+  const K_VID_PROPS target = ConversionTarget(display, uploads);
+  const HRESULT hr = processor.FrameGeometryProcess(GetCoreServiceObject(), in->work.Get(), nullptr, &target, 2,
+                                                    queued->Put(), nullptr);
+  if (FAILED(hr)) return hr;
+  return *queued ? S_OK : S_FALSE;
+}
+
+}  // namespace
+
 HRESULT D3DPreviewEx2::PreviewRenderFrame(IKFrameInternal* frame, int32_t drop) {
   if (!frame) return E_POINTER;
   try {
-    ComPtr<IKFrameInternal> work(frame);
-    K_AV_PROPS props{};
-    K_TIME time{};
-    if (FAILED(frame->AVPropsGet(&props)) || FAILED(frame->TimeGet(&time))) return E_INVALIDARG;
-
-    // A picture without an aspect is shown at its format's shape, else its
-    // own: the thinned rows and columns and the fields below would change
-    // that shape. The label goes on a reference of the frame, not the host's.
-    const bool hadAspect = props.vidProps.nAspectX > 0 && props.vidProps.nAspectY > 0;
-    const K_VID_PROPS shaped = WithPictureAspect(props.vidProps);
-    const bool labelled = !hadAspect && shaped.nAspectX > 0 && shaped.nAspectY > 0;
-    if (labelled) {
-      ComPtr<IKFrameInternal> reference;
-      if (SUCCEEDED(frame->Clone(eKFC_Reference, static_cast<eZTCC>(0), reference.Put())) && reference) {
-        props.vidProps.nAspectX = shaped.nAspectX;
-        props.vidProps.nAspectY = shaped.nAspectY;
-        reference->AVPropsSet(&props);
-        work = reference;
-      }
-    }
+    IntakeFrame in;
+    in.work = frame;
+    if (FAILED(frame->AVPropsGet(&in.props)) || FAILED(frame->TimeGet(&in.time))) return E_INVALIDARG;
+    const AspectLabel label = LabelPictureAspect(frame, &in);
 
     if (!m_stats && m_settings) m_stats = FindChildByPath(m_settings, u"stat", true);
     if (!m_stats) return E_UNEXPECTED;
@@ -320,105 +501,17 @@ HRESULT D3DPreviewEx2::PreviewRenderFrame(IKFrameInternal* frame, int32_t drop) 
     CoXMLNode* stats = m_stats;
     PropsStepInt64(stats, u"video_received", 1);
 
-    // Downscale for a host window much smaller than the picture.
     const HWND host = m_hWndHost.load();
-    RECT r{};
-    if (host && !GetWindowRect(host, &r)) r = RECT{};
-    const int64_t hostWidth = static_cast<int64_t>(r.right) - r.left;
-    const int64_t hostHeight = static_cast<int64_t>(r.bottom) - r.top;
-    const int32_t downscale = PropsGetInt(settings, u"preview.downscale", 0);
-    if (downscale > 0 && hostHeight > 0) {
-      int64_t fy = std::abs(static_cast<int64_t>(props.vidProps.nHeight)) / hostHeight;
-      int64_t fx = hostWidth > 0 ? std::abs(static_cast<int64_t>(props.vidProps.nWidth)) / hostWidth : 0;
-      if (IsInterlaced(props) && fy > 1) fy &= ~int64_t{1};
-      if (!IsRgbFourCC(props.vidProps.fccType) && fx > 1) fx = 2;
-      bool smaller = false;
-      if (fy > 1 && (downscale & 1)) {
-        if (IsPackedFourCC(props.vidProps.fccType)) {
-          if (ViewEveryRow(&props, static_cast<int32_t>(fy))) {
-            work->AVPropsSet(&props);
-            smaller = true;
-          }
-        } else if (ComPtr<IKFrameInternal> made =
-                       DecimatePictureRows(work.Get(), &props, time, static_cast<int32_t>(fy))) {
-          work = made;
-          smaller = true;
-        }
-      }
-      if (fx > 1 && (downscale & 2)) {
-        K_AV_PROPS narrowed = props;
-        if (ComPtr<IKFrameInternal> made = DecimatePictureColumns(work.Get(), &narrowed, time, static_cast<int32_t>(fx))) {
-          work = made;
-          props = narrowed;
-          smaller = true;
-        }
-      }
-      if (smaller) {
-        OLECHAR text[kVideoPropsDescriptionChars];
-        PropsSetString(stats, u"downscale", DescribeVideoProps(&props.vidProps, text));
-      }
-    }
-
-    // Fields: one field of the frame as handed in.
-    int32_t skipFields = PropsGetInt(settings, u"preview.skip_fields", 0);
-    const bool deinterlace = PropsGetBool(settings, u"deinterlace", true);
-    bool split = false;
-    if (skipFields > 0 && IsInterlaced(props) && deinterlace) {
-      split = true;
-      skipFields /= 2;
-    }
-    if ((HasFlags(time, eKFF_Dup) || HasFlags(time, eKFF_Pause)) && IsInterlaced(props)) split = true;
-    if (split) {
-      ComPtr<IKFrameInternal> field;
-      if (SUCCEEDED(frame->Cut(2, nullptr, field.Put())) && field) {
-        K_AV_PROPS fieldProps{};
-        if (SUCCEEDED(field->AVPropsGet(&fieldProps))) {
-          if (labelled && !(fieldProps.vidProps.nAspectX > 0 && fieldProps.vidProps.nAspectY > 0)) {
-            fieldProps.vidProps.nAspectX = shaped.nAspectX;
-            fieldProps.vidProps.nAspectY = shaped.nAspectY;
-          }
-          work = field;
-          props = fieldProps;
-        }
-      }
-    }
-
-    bool dropFrames = props.bLocked != 0 || PropsGetBool(settings, u"preview.drop_frames", false);
-    if (drop >= 0) dropFrames = drop == 0;
-    m_bDropFrames.store(dropFrames);
-    PropsSetBool(stats, u"video_master", !dropFrames);
-
-    const uint32_t counter = m_nFrameCounter.load();
-    const bool skipped = !m_bEnabled.load() || (host && hostHeight <= 0) || IsWindowHidden(m_hWnd.load()) ||
-                         (skipFields > 0 && counter % (static_cast<uint32_t>(skipFields) + 1) != 0 &&
-                          !HasFlags(time, eKFF_Break));
-    if (skipped) {
-      PropsStepInt(stats, u"video_skip", 1);
-      m_nFrameCounter.fetch_add(1);
-      return S_FALSE;
-    }
-    m_nFrameCounter.fetch_add(1);
-    SetThreadExecutionState(ES_DISPLAY_REQUIRED);
-    // Without a render thread nobody makes room in the queue.
-    if (!EnsureRenderThread() || !WaitForQueueSpace(dropFrames)) {
-      PropsStepInt(stats, u"video_drop", 1);
-      return S_FALSE;
-    }
-
-    if (!deinterlace) props.vidProps.eInterlace = eKI_Progressive;
-    const K_VID_PROPS display = DisplayFormat(props.vidProps);
-    if (props.vidProps.fccType == eZTCC_HDYC) props.vidProps.fccType = eZTCC_UYVY;
-    work->AVPropsSet(&props);
+    const HostSize hostSize = HostSizeOf(host);
+    DownscaleForHost(&in, hostSize, settings, stats);
+    const FieldChoice fields = ReduceToOneField(frame, &in, label, settings);
+    const bool dropFrames = DecideDropFrames(*this, in.props, drop, settings, stats);
+    const HRESULT admitted = AdmitFrame(*this, in, host, hostSize, fields.skipFields, dropFrames, stats);
+    if (admitted != S_OK) return admitted;
 
     ComPtr<IKFrameInternal> queued;
-    if (CompareVideoProps(&display, &props.vidProps, 0)) {
-      queued = work;
-    } else {
-      const HRESULT hr = m_processor.FrameGeometryProcess(GetCoreServiceObject(), work.Get(), nullptr, &display, 2,
-                                                          queued.Put(), nullptr);
-      if (FAILED(hr)) return hr;
-      if (!queued) return S_FALSE;
-    }
+    const HRESULT converted = ConvertForDisplay(&in, fields.deinterlace, m_processor, m_uploadFormats, &queued);
+    if (converted != S_OK) return converted;
     return PushFrame(queued.Get());
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "convert/picture_planes.h"
 #include "core/media/video_format.h"
 #include "core/props/props_path.h"
 #include "core/props/props_typed.h"
@@ -822,6 +823,116 @@ TEST_F(RenderFrameTest, PicturesAreUploadedInAFormatTheWindowTakes) {
     K_AV_PROPS after{};
     frame->AVPropsGet(&after);
     EXPECT_EQ(after.vidProps.fccType, c.relabelled ? eZTCC_UYVY : c.fcc);
+  }
+}
+
+// A picture of colour top in its upper half and bottom in its lower half,
+// in v210 (six pixels in four little-endian words, samples Cb Y Cr Y ... at
+// 10 bits) or a planar format (laid out by the plane map).
+std::vector<uint8_t> TwoColours(eZTCC fcc, int32_t width, int32_t height, Yuv top, Yuv bottom) {
+  const K_AV_PROPS props = Props(fcc, width, height);
+  std::vector<uint8_t> pixels(static_cast<size_t>(VideoImageBytes(&props.vidProps)));
+  auto colourOf = [&](int y) { return y < height / 2 ? top : bottom; };
+  if (fcc == eZTCC_v210) {
+    const size_t row = static_cast<size_t>(props.vidProps.nRowBytes);
+    for (int y = 0; y < height; ++y) {
+      const Yuv c = colourOf(y);
+      const uint32_t sample[4] = {static_cast<uint32_t>(c.u) << 2, static_cast<uint32_t>(c.y) << 2,
+                                  static_cast<uint32_t>(c.v) << 2, static_cast<uint32_t>(c.y) << 2};
+      for (size_t w = 0; w < row / 4; ++w) {
+        uint32_t word = 0;
+        for (size_t k = 0; k < 3; ++k) word |= sample[(w * 3 + k) % 4] << (10 * k);
+        std::memcpy(&pixels[y * row + w * 4], &word, 4);
+      }
+    }
+    return pixels;
+  }
+  PicturePlanes planes{};
+  EXPECT_TRUE(PlanarPlanesOf(pixels.data(), props.vidProps, &planes));
+  for (int32_t i = 0; i < planes.count; ++i) {
+    const PicturePlane& p = planes.planes[i];
+    for (int32_t y = 0; y < p.height; ++y)
+      for (int32_t x = 0; x < p.width; ++x) {
+        const Yuv c = colourOf(i == 0 ? y : y << planes.yShift);
+        uint8_t* e = p.data + p.step * y + x * p.elementBytes;
+        if (i == 0) {
+          e[0] = static_cast<uint8_t>(c.y);
+        } else if (p.elementBytes == 2) {
+          e[0] = static_cast<uint8_t>(c.u);
+          e[1] = static_cast<uint8_t>(c.v);
+        } else {
+          e[0] = static_cast<uint8_t>((i == 1) == (fcc != eZTCC_YV12) ? c.u : c.v);
+        }
+      }
+  }
+  return pixels;
+}
+
+// A device that cannot take YUV surfaces uploads RGB32. Once it is open, a
+// picture the intake converts goes straight into RGB32 and the upload only
+// copies it; a picture the intake keeps is converted by the upload. Either
+// way one conversion, and the picture's halves keep their colours and place
+// (against the BT.601 equations). A device with YUV surfaces keeps UYVY.
+TEST_F(RenderFrameTest, EveryPictureIsConvertedAtMostOnce) {
+  struct Case {
+    eZTCC fcc;
+    bool yuvDevice;
+    eZTCC wantQueued;
+    int wantConversions;
+  } cases[] = {{eZTCC_v210, false, eZTCC_RGB32, 1}, {eZTCC_I420, false, eZTCC_RGB32, 1},
+               {eZTCC_NV12, false, eZTCC_RGB32, 1}, {eZTCC_YV12, false, eZTCC_RGB32, 1},
+               {eZTCC_UYVY, false, eZTCC_UYVY, 1},  {eZTCC_YUY2, false, eZTCC_YUY2, 1},
+               {eZTCC_RGB24, false, eZTCC_RGB32, 1}, {eZTCC_RGB32, false, eZTCC_RGB32, 0},
+               {eZTCC_v210, true, eZTCC_UYVY, 1},   {eZTCC_I420, true, eZTCC_UYVY, 1},
+               {eZTCC_UYVY, true, eZTCC_UYVY, 0}};
+  PropsSetString(settings, u"maintain_ar", u"ignore-ar");
+  const Yuv top = kBars[2], bottom = kBars[5];
+  constexpr int32_t kWidth = 96, kHeight = 48;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.fcc << (c.yuvDevice ? " on a YUV device" : " on an RGB device"));
+    d3d9_test::Faults f;
+    f.noYuvConversion = !c.yuvDevice;
+    d3d9_test::SetFaults(f);
+    MakePreview(kWidth, kHeight);
+    // The first frame opens the device; the intake learns its formats from it.
+    auto opener = MakeFrame(Props(eZTCC_RGB32, kWidth, kHeight));
+    ASSERT_EQ(preview->PreviewRenderFrame(opener.Get(), -1), S_OK);
+    ASSERT_TRUE(WaitPresented(1));
+    const int64_t before = preview->UploadConversions();
+
+    std::vector<uint8_t> pixels;
+    if (c.fcc == eZTCC_UYVY || c.fcc == eZTCC_YUY2) {
+      pixels = Uyvy(kWidth, kHeight, [&](int, int y) { return y < kHeight / 2 ? top : bottom; });
+      if (c.fcc == eZTCC_YUY2)
+        for (size_t i = 0; i + 1 < pixels.size(); i += 2) std::swap(pixels[i], pixels[i + 1]);
+    } else if (IsRgbFourCC(c.fcc)) {
+      pixels = Rgb(c.fcc, kWidth, kHeight, [&](int, int y) { return RgbOf(y < kHeight / 2 ? top : bottom); });
+    } else {
+      pixels = TwoColours(c.fcc, kWidth, kHeight, top, bottom);
+    }
+    auto frame = MakeFrame(Props(c.fcc, kWidth, kHeight), &pixels);
+    ASSERT_TRUE(frame);
+    ASSERT_EQ(preview->PreviewRenderFrame(frame.Get(), -1), S_OK);
+    ASSERT_TRUE(WaitRendered(2));
+    ASSERT_TRUE(WaitPresented(2));
+
+    const eZTCC queued = preview->PictureFormat().fccType;
+    EXPECT_EQ(queued, c.wantQueued);
+    const int intake = queued != c.fcc ? 1 : 0;
+    const int64_t upload = preview->UploadConversions() - before;
+    EXPECT_EQ(intake + upload, c.wantConversions) << "intake " << intake << ", upload " << upload;
+
+    const WindowImage image = Last();
+    ASSERT_EQ(image.width, kWidth);
+    ASSERT_EQ(image.height, kHeight);
+    int bad = 0;
+    for (int y : {kHeight / 4, 3 * kHeight / 4})
+      for (int x = 0; x < image.width && bad < 5; ++x) {
+        const uint32_t got = image.pixels[static_cast<size_t>(y) * image.width + x] & 0xFFFFFF;
+        const uint32_t want = RgbOf(y < kHeight / 2 ? top : bottom);
+        if (!Near(got, want, 3)) ++bad, ADD_FAILURE() << x << "," << y << " = " << std::hex << got << " not " << want;
+      }
+    preview.reset();
   }
 }
 
