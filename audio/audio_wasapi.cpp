@@ -3,7 +3,29 @@
 #include <cstring>
 
 #include "audio/audio_format.h"
+#include "platform/com/class_table.h"
+#include "platform/com/object_base.h"
 #include "platform/com/task_memory.h"
+
+HRESULT KAudioWASAPI::ActivateEndpointClient(const OLECHAR* name, bool capture, IAudioClient** client) const {
+  if (!client) return E_POINTER;
+  *client = nullptr;
+  IMMDevice* endpoint = nullptr;
+  ComPtr<IMMDevice> held;  // the default endpoint comes with a reference, a map entry without
+  if (name && *name) {
+    endpoint = m_devices.Find(name);
+    if (!endpoint) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+  } else {
+    if (FAILED(GetDefaultEndpoint(capture, held.Put())) || !held) return E_UNEXPECTED;
+    endpoint = held.Get();
+  }
+  ComPtr<IAudioClient> activated;
+  const HRESULT hr = endpoint->Activate(IID_IAudioClient, CLSCTX_ALL, nullptr, activated.PutVoid());
+  if (FAILED(hr)) return hr;
+  if (!activated) return E_UNEXPECTED;
+  *client = activated.Detach();
+  return hr;
+}
 
 HRESULT KAudioWASAPI::InitializeAudioClient(IAudioClient* client, AUDCLNT_SHAREMODE mode, DWORD flags,
                                             REFERENCE_TIME duration, REFERENCE_TIME periodicity,

@@ -1,6 +1,7 @@
 #pragma once
 // What WASAPI playback and capture share: the device map of their endpoint
-// names, and the opening's Initialize with its retries.
+// names, the client on the endpoint an opening asks for, and the opening's
+// Initialize with its retries.
 #include "audio/device_list.h"
 #include "core/media/media_records.h"
 #include "device_stand_ins/audio/wave_format.h"
@@ -10,6 +11,13 @@ class KAudioWASAPI {
   KAudioWASAPI() = default;
   KAudioWASAPI(const KAudioWASAPI&) = delete;
   KAudioWASAPI& operator=(const KAudioWASAPI&) = delete;
+
+  // An audio client on the endpoint of the name in the device map, or on
+  // the default capture (or render) endpoint for a null or empty name.
+  // HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) for a name not in the map,
+  // E_UNEXPECTED without a default endpoint or when activation gives no
+  // client, else the activation's failure.
+  HRESULT ActivateEndpointClient(const OLECHAR* name, bool capture, IAudioClient** client) const;
 
   // Up to four Initialize attempts with the same arguments; S_OK after the
   // first that succeeds, else the fourth failure (an endpoint that cannot

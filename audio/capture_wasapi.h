@@ -100,22 +100,12 @@ class KCaptureWASAPI : public KAudioWASAPI {
 
  private:
   HRESULT OpenAudioCaptureDevice(const OLECHAR* name, const K_AUD_PROPS* r, XMLParse::CoXMLNode* owner) {
-    m_bLoopback = false;
-    IMMDevice* endpoint = nullptr;
-    bool held = false;
-    if (name && *name) {
-      endpoint = m_devices.Find(name);
-      if (!endpoint) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-      m_bLoopback = std::u16string(name).find(kLoopbackMarker) != std::u16string::npos;
-    } else {
-      if (FAILED(GetDefaultEndpoint(true, &endpoint)) || !endpoint) return E_UNEXPECTED;
-      held = true;
-    }
+    // A loopback entry of the map captures what its render endpoint plays.
+    m_bLoopback = name && *name && m_devices.Find(name) &&
+                  std::u16string(name).find(kLoopbackMarker) != std::u16string::npos;
     IAudioClient* client = nullptr;
-    HRESULT hr = endpoint->Activate(IID_IAudioClient, CLSCTX_ALL, nullptr, reinterpret_cast<void**>(&client));
-    if (held) endpoint->Release();
+    HRESULT hr = ActivateEndpointClient(name, true, &client);
     if (FAILED(hr)) return hr;
-    if (!client) return E_UNEXPECTED;
     hr = Negotiate(client, r, owner);
     if (FAILED(hr)) {
       client->Release();

@@ -160,20 +160,9 @@ HRESULT KPlayWASAPI::SelectAudioOutputDevice(const OLECHAR* name, const K_AUD_PR
 HRESULT KPlayWASAPI::OpenAudioEndpointOutput(const OLECHAR* name, const K_AUD_PROPS* r, XMLParse::CoXMLNode* owner) {
   // The playback thread is stopped here (the caller closed the output).
   CriticalSectionLock lock(m_playLock);
-  IMMDevice* endpoint = nullptr;
-  bool held = false;
-  if (name && *name) {
-    endpoint = m_devices.Find(name);
-    if (!endpoint) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-  } else {
-    if (FAILED(GetDefaultEndpoint(false, &endpoint)) || !endpoint) return E_UNEXPECTED;
-    held = true;
-  }
   ComPtr<IAudioClient> client;
-  HRESULT hr = endpoint->Activate(IID_IAudioClient, CLSCTX_ALL, nullptr, client.PutVoid());
-  if (held) endpoint->Release();
+  HRESULT hr = ActivateEndpointClient(name, false, client.Put());
   if (FAILED(hr)) return hr;
-  if (!client) return E_UNEXPECTED;
 
   XMLParse::CoXMLNode* settings = owner ? owner : m_owner.get();
   const bool exclusive = settings && XMLParse::PropsGetBool(settings, u"audio.exclusive_mode", false);

@@ -15,10 +15,11 @@
 #include "convert/picture_planes.h"
 #include "convert/v210_routines.h"
 #include "core/media/core_module_client.h"
+#include "core/media/crop_geometry.h"
 #include "core/media/video_format.h"
 #include "core/props/props_typed.h"
+#include "core/text/string_list.h"
 #include "platform/com/bstr.h"
-#include "platform/text/integer_parse.h"
 #include "platform/threads/event.h"
 #include "platform/threads/wait.h"
 #include "primitives/image/image_operations.h"
@@ -96,40 +97,13 @@ HRESULT CheckFramePicture(const K_VID_PROPS* props, int64_t bytes) {
 
 HRESULT ParseCropRect(const OLECHAR* text, int32_t margins[4]) {
   if (!text || !*text || !margins) return E_INVALIDARG;
-  // The integer list's walk: a number read at each place (0 where none can
-  // be), then everything up to the next digit or '-' passed over. "0x"
-  // reads hexadecimal; a leading zero stays decimal ("08" is 8), since a
-  // margin written with it is never meant as octal.
-  std::vector<int32_t> values;
-  for (const OLECHAR* p = text; *p;) {
-    const OLECHAR* digits = p;
-    while (IsAsciiSpace(*digits)) ++digits;
-    if (*digits == u'-' || *digits == u'+') ++digits;
-    const bool hex = digits[0] == u'0' && (digits[1] == u'x' || digits[1] == u'X') && HexDigitValue(digits[2]) >= 0;
-    const OLECHAR* end = nullptr;
-    const int32_t value = ParseInt32(p, &end, hex ? 16 : 10);
-    if (end == p && *p == u'-') {
-      ++p;
-    } else {
-      values.push_back(value);
-      p = end;
-    }
-    while (*p && !(*p >= u'0' && *p <= u'9') && *p != u'-') ++p;
-  }
+  // The integer list's walk, but a leading zero stays decimal ("08" is 8):
+  // a margin written with it is never meant as octal.
+  IntList values;
+  ParseIntListWithBase(text, values, IntListBase::HexOrDecimal);
   if (values.empty()) values.push_back(0);
-  const size_t n = values.size();
-  if (n == 1) {
-    margins[0] = margins[1] = margins[2] = margins[3] = values[0];
-  } else if (n == 2) {
-    margins[0] = margins[2] = values[0];
-    margins[1] = margins[3] = values[1];
-  } else if (n == 3) {
-    margins[0] = margins[2] = values[0];
-    margins[1] = values[1];
-    margins[3] = values[2];
-  } else {
-    for (int i = 0; i < 4; ++i) margins[i] = values[i];
-  }
+  const CropSides sides = CropSideSources(values.size());
+  for (int i = 0; i < 4; ++i) margins[i] = values[sides[i]];
   return S_OK;
 }
 

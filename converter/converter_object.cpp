@@ -54,12 +54,17 @@ template <class Line>
 ComPtr<Line> FindOrCreate(ConverterLineMap& map, const OLECHAR* name, HRESULT (*create)(Line**)) {
   for (int32_t round = 0; round < kCreateRounds; ++round) {
     if (ComPtr<IUnknown> found = map.Find(name); found.Get()) return ComPtr<Line>(static_cast<Line*>(found.Get()));
-    map.m_lock.LockWrite(true);
-    Line* raw = nullptr;
+    // A line the map did not take is released after the lock is given back.
+    ComPtr<Line> line;
     bool added = false;
-    if (SUCCEEDED(create(&raw)) && raw) added = map.Add(name, static_cast<IUnknown*>(raw));
-    map.m_lock.UnlockWrite();
-    ComPtr<Line> line = ComPtr<Line>::Attach(raw);
+    {
+      RWLockGuard guard(map.m_lock, true);
+      Line* raw = nullptr;
+      if (SUCCEEDED(create(&raw)) && raw) {
+        line = ComPtr<Line>::Attach(raw);
+        added = map.Add(name, static_cast<IUnknown*>(raw));
+      }
+    }
     if (added) return line;
   }
   return ComPtr<Line>();
@@ -88,11 +93,9 @@ int32_t ConverterLineMap::IndexOf(const std::u16string& name) const {
 
 ComPtr<IUnknown> ConverterLineMap::Find(const OLECHAR* name) {
   const std::u16string key = LineName(name);
-  m_lock.LockRead(true);
+  RWLockGuard guard(m_lock, false);
   const int32_t i = IndexOf(key);
-  ComPtr<IUnknown> found = i >= 0 ? m_objects[static_cast<size_t>(i)] : ComPtr<IUnknown>();
-  m_lock.UnlockRead();
-  return found;
+  return i >= 0 ? m_objects[static_cast<size_t>(i)] : ComPtr<IUnknown>();
 }
 
 bool ConverterLineMap::Add(const OLECHAR* name, IUnknown* object) {
@@ -110,54 +113,39 @@ bool ConverterLineMap::Add(const OLECHAR* name, IUnknown* object) {
   return true;
 }
 
-void ConverterLineMap::Rebuild() {
-  m_index.clear();
-  for (size_t i = 0; i < m_names.size(); ++i) m_index.emplace(LineHash(m_names[i]), static_cast<int32_t>(i));
-}
-
 int32_t ConverterLineMap::RemoveOne(const OLECHAR* name) {
-  std::vector<ComPtr<IUnknown>> gone;
-  m_lock.LockWrite(true);
-  const int32_t i = IndexOf(LineName(name));
-  if (i >= 0) {
-    gone.push_back(m_objects[static_cast<size_t>(i)]);
-    m_objects.erase(m_objects.begin() + i);
-    m_names.erase(m_names.begin() + i);
-    Rebuild();
-  }
-  m_lock.UnlockWrite();
-  return i >= 0 ? 1 : 0;
+  // Released outside the lock: a line's teardown stops its lane threads.
+  ComPtr<IUnknown> gone;
+  const std::u16string key = LineName(name);
+  RWLockGuard guard(m_lock, true);
+  const int32_t i = IndexOf(key);
+  if (i < 0) return 0;
+  // The index without the entry is made first: when that runs out of
+  // memory the map is still whole.
+  std::multimap<uint64_t, int32_t> index;
+  for (const auto& [hash, at] : m_index)
+    if (at != i) index.emplace_hint(index.end(), hash, at > i ? at - 1 : at);
+  gone = std::move(m_objects[static_cast<size_t>(i)]);
+  m_objects.erase(m_objects.begin() + i);
+  m_names.erase(m_names.begin() + i);
+  m_index.swap(index);
+  return 1;
 }
 
 int32_t ConverterLineMap::Remove(const OLECHAR* name) {
-  // Released outside the lock: a line's teardown stops its lane threads.
+  if (name && name[0]) return RemoveOne(name);
   std::vector<ComPtr<IUnknown>> gone;
-  int32_t removed = 0;
-  m_lock.LockWrite(true);
-  if (!name || !name[0]) {
-    removed = static_cast<int32_t>(m_objects.size());
-    gone.swap(m_objects);
-    m_names.clear();
-    m_index.clear();
-  } else {
-    const int32_t i = IndexOf(LineName(name));
-    if (i >= 0) {
-      gone.push_back(m_objects[static_cast<size_t>(i)]);
-      m_objects.erase(m_objects.begin() + i);
-      m_names.erase(m_names.begin() + i);
-      Rebuild();
-      removed = 1;
-    }
-  }
-  m_lock.UnlockWrite();
+  RWLockGuard guard(m_lock, true);
+  const int32_t removed = static_cast<int32_t>(m_objects.size());
+  gone.swap(m_objects);
+  m_names.clear();
+  m_index.clear();
   return removed;
 }
 
 int32_t ConverterLineMap::Count() {
-  m_lock.LockRead(true);
-  const int32_t n = static_cast<int32_t>(m_objects.size());
-  m_lock.UnlockRead();
-  return n;
+  RWLockGuard guard(m_lock, false);
+  return static_cast<int32_t>(m_objects.size());
 }
 
 ComPtr<KConverterRC_AV> CCoZTConverter::FindOrCreateConverterLine(const OLECHAR* name) {

@@ -40,7 +40,6 @@ class ConverterLineMap {
 
  private:
   int32_t IndexOf(const std::u16string& name) const;
-  void Rebuild();
 
   std::vector<std::u16string> m_names;
   std::vector<ComPtr<IUnknown>> m_objects;

@@ -8,6 +8,7 @@
 #include "converter/line_step.h"
 #include "converter/rate_conversion.h"
 #include "convert/frame_geometry.h"
+#include "convert/scaling_quality.h"
 #include "core/media/video_format.h"
 
 namespace {
@@ -32,12 +33,8 @@ HRESULT ConvertIntoGivenFrame(FrameProcessor& processor, const uint8_t* source, 
   }
   CriticalSectionLock lock(processor.FieldLock(0));
   try {
-    bool fieldAware = false;
-    if (q >= 10) {
-      fieldAware = true;
-      q -= 10;
-    }
-    const int32_t m = q < 1 ? 1 : (q == 3 ? 2 : (q <= 8 ? q : 16));
+    uint8_t fieldAware = 0;
+    const int32_t m = MapScalingQuality(q, &fieldAware, false);
     ConversionWorkspace& w = processor.Lane(0).workspace;
     const bool interlacedDown = std::abs(static_cast<int64_t>(sourceProps.nHeight)) >
                                     std::abs(static_cast<int64_t>(targetProps.nHeight)) &&

@@ -23,8 +23,6 @@ bool AudioEqual(const K_AUD_PROPS& a, const K_AUD_PROPS& b) {
   return a.nChannels == b.nChannels && a.nBitsPerSample == b.nBitsPerSample && a.nSamplesPerSec == b.nSamplesPerSec;
 }
 
-void SetBreak(K_TIME* t) { t->eFFlags = static_cast<eKFrameFlags>((t->eFFlags & ~0x31) | 1); }
-
 // The audio-only grid when neither the target nor the input gives a rate: 20 ms.
 constexpr double kAudioGridFallback = 200000.0;
 

@@ -30,10 +30,6 @@ int32_t ToInt32(double v) {
   return static_cast<int32_t>(v);
 }
 
-void SetBreak(K_TIME* t) {
-  t->eFFlags = static_cast<eKFrameFlags>((t->eFFlags & ~0x31) | 1);
-}
-
 int32_t FieldCount(const K_VID_PROPS& v) {
   return (v.eInterlace == eKI_Default || v.eInterlace == eKI_Progressive) ? 1 : 2;
 }

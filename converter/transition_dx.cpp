@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "converter/transition_string.h"
+#include "device_stand_ins/dxtrans/locked_surface.h"
 #include "core/media/video_format.h"
 #include "core/props/property_bag.h"
 #include "core/props/prop_value.h"
@@ -19,39 +20,19 @@ bool SameText(BSTR a, BSTR b) {
   return SysStringLen(a) == SysStringLen(b) && std::memcmp(a, b, SysStringLen(a) * sizeof(OLECHAR)) == 0;
 }
 
-// A DirectDraw surface locked whole for a scope, described as a top-down ARGB picture.
-class LockedSurface {
- public:
-  HRESULT Lock(IDXSurface* surface) {
-    HRESULT hr = surface->GetDirectDrawSurface(IID_IDirectDrawSurface, m_surface.PutVoid());
-    if (FAILED(hr)) return hr;
-    if (!m_surface) return E_UNEXPECTED;
-    std::memset(&m_desc, 0, sizeof(m_desc));
-    m_desc.dwSize = sizeof(m_desc);
-    hr = m_surface->Lock(nullptr, &m_desc, DDLOCK_WAIT, nullptr);
-    if (FAILED(hr)) return hr;
-    m_locked = true;
-    return S_OK;
-  }
-  ~LockedSurface() {
-    if (m_locked) m_surface->Unlock(nullptr);
-  }
-  uint8_t* Pixels() const { return static_cast<uint8_t*>(m_desc.lpSurface); }
-  K_VID_PROPS Props(const K_VID_PROPS& frame) const {
-    K_VID_PROPS p = frame;
-    p.fccType = eZTCC_ARGB32;
-    p.nWidth = static_cast<int32_t>(m_desc.dwWidth);
-    p.nHeight = -static_cast<int32_t>(m_desc.dwHeight);
-    p.nRowBytes = m_desc.lPitch;
-    p.eScaleType = eKST_IgnoreAR;
-    return p;
-  }
+using dxtrans::LockedSurface;
 
- private:
-  ComPtr<IDirectDrawSurface> m_surface;
-  DDSURFACEDESC m_desc{};
-  bool m_locked = false;
-};
+// A locked surface as a frame's picture: the frame's record with the surface's ARGB layout.
+K_VID_PROPS SurfaceProps(const LockedSurface& locked, const K_VID_PROPS& frame) {
+  const dxtrans::ArgbPicture& picture = locked.Picture();
+  K_VID_PROPS p = frame;
+  p.fccType = eZTCC_ARGB32;
+  p.nWidth = picture.width;
+  p.nHeight = -picture.height;
+  p.nRowBytes = static_cast<int32_t>(picture.pitch);
+  p.eScaleType = eKST_IgnoreAR;
+  return p;
+}
 
 }  // namespace
 
@@ -168,8 +149,8 @@ HRESULT TransitionDxState::CopyFrameToSurface(const K_VID_PROPS* props, const ui
   LockedSurface locked;
   const HRESULT hr = locked.Lock(surface);
   if (FAILED(hr)) return hr;
-  const K_VID_PROPS target = locked.Props(*props);
-  return m_workspace.ConvertPixelFormatSliced(picture, locked.Pixels(), props, &target);
+  const K_VID_PROPS target = SurfaceProps(locked, *props);
+  return m_workspace.ConvertPixelFormatSliced(picture, locked.Picture().base, props, &target);
 }
 
 HRESULT TransitionDxState::CopySurfaceToFrame(IDXSurface* surface, uint8_t* picture, const K_VID_PROPS* props) {
@@ -178,10 +159,10 @@ HRESULT TransitionDxState::CopySurfaceToFrame(IDXSurface* surface, uint8_t* pict
   LockedSurface locked;
   const HRESULT hr = locked.Lock(surface);
   if (FAILED(hr)) return hr;
-  const K_VID_PROPS source = locked.Props(*props);
+  const K_VID_PROPS source = SurfaceProps(locked, *props);
   K_VID_PROPS target = *props;
   target.eScaleType = eKST_IgnoreAR;
-  return m_workspace.ConvertPixelFormatSliced(locked.Pixels(), picture, &source, &target);
+  return m_workspace.ConvertPixelFormatSliced(locked.Picture().base, picture, &source, &target);
 }
 
 HRESULT TransitionDxState::SetupDxTransition(BSTR transition) {

@@ -35,7 +35,7 @@ bool FrameTimeLine::Follow(IZTFrame* frame, FrameOrigin origin) {
   const bool follows = m_bHave && m_origin == origin && gap <= span / 2 && -gap <= span / 2;
   const bool mark = m_bHave && !follows && !(t.eFFlags & eKFF_Break);
   if (mark) {
-    t.eFFlags = static_cast<eKFrameFlags>((t.eFFlags & ~0x31) | eKFF_Break);
+    SetBreak(&t);
     frame->ZTTimeSet(&t);
   }
   m_bHave = true;

@@ -178,7 +178,7 @@ void CCoZTLive::InputThreadLoop() {
         if (IZTFrame* oldest = m_inputQueue.Front()) {
           K_TIME time{};
           oldest->ZTTimeGet(&time);
-          time.eFFlags = static_cast<eKFrameFlags>((time.eFFlags & ~0x31) | eKFF_Break);
+          SetBreak(&time);
           oldest->ZTTimeSet(&time);
         }
       }

@@ -44,7 +44,7 @@ bool AllDigits(const OLECHAR* s) {
 void MarkBreak(IZTFrame* frame) {
   K_TIME t{};
   if (SUCCEEDED(frame->ZTTimeGet(&t))) {
-    t.eFFlags = static_cast<eKFrameFlags>((t.eFFlags & ~0x31) | 1);
+    SetBreak(&t);
     frame->ZTTimeSet(&t);
   }
 }

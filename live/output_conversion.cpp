@@ -6,6 +6,7 @@
 #include "convert/frame_geometry.h"
 #include "convert/frame_rotation.h"
 #include "core/media/core_module_client.h"
+#include "core/media/crop_geometry.h"
 #include "core/media/video_format.h"
 #include "core/props/props_typed.h"
 #include "platform/com/object_base.h"
@@ -97,18 +98,16 @@ HRESULT ApplyCropMirrorRotate(IKFrameService* service, IUnknown* frame, IKFrameO
     int32_t m[4] = {0, 0, 0, 0};
     if (text) ParseCropRect(text, m);
     SysFreeString(text);
-    for (int32_t& v : m) v = std::max(v, 0);  // a negative margin would reach outside the picture
-    if (m[0] || m[1] || m[2] || m[3]) {
+    // A negative margin would reach outside the picture: only margins above 0 crop.
+    if (m[0] > 0 || m[1] > 0 || m[2] > 0 || m[3] > 0) {
       K_AV_PROPS props{};
       g->AVPropsGet(&props);
       const int64_t width = props.vidProps.nWidth;
       const int64_t height = props.vidProps.nHeight < 0 ? -static_cast<int64_t>(props.vidProps.nHeight)
                                                         : props.vidProps.nHeight;
-      const int64_t left = std::min<int64_t>(m[0], width), top = std::min<int64_t>(m[1], height);
-      const int64_t right = std::max<int64_t>(width - m[2], left), bottom = std::max<int64_t>(height - m[3], top);
-      if (right - left >= 1 && bottom - top >= 1) {
-        const RECT rect{static_cast<LONG>(left), static_cast<LONG>(top), static_cast<LONG>(right),
-                        static_cast<LONG>(bottom)};
+      const int64_t margins[4] = {m[0], m[1], m[2], m[3]};
+      RECT rect{};
+      if (MarginsRectangle(margins, width, height, &rect)) {
         IKFrameInternal* view = nullptr;
         if (SUCCEEDED(g->Cut(-1, &rect, &view)) && view) g = ComPtr<IKFrameObject>::Attach(view);
       }

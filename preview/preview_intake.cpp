@@ -129,7 +129,7 @@ HRESULT CCoZTPreview::PreviewFramePut(int64_t maxWait, IUnknown* frame) {
   // Pacing.
   if (!audioMaster && PropsGetBool(root, u"rate_control", false)) {
     K_TIME paced = time;
-    if (time.eFFlags & eKFF_Last) paced.eFFlags = static_cast<eKFrameFlags>((paced.eFFlags & ~0x31) | 1);
+    if (time.eFFlags & eKFF_Last) SetBreak(&paced);
     BoundPacedSpan(&paced, props.vidProps);
     PaceFrame(&m_pacing, &props.vidProps, &paced, nullptr, 0);
   } else {

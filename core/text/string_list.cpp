@@ -91,11 +91,23 @@ HRESULT JoinBstrList(const BstrList& list, BSTR* out, const OLECHAR* separator) 
 }
 
 HRESULT ParseIntList(const OLECHAR* text, IntList& list) {
+  return ParseIntListWithBase(text, list, IntListBase::Detect);
+}
+
+HRESULT ParseIntListWithBase(const OLECHAR* text, IntList& list, IntListBase base) {
   if (!text || !*text) return E_INVALIDARG;
   const OLECHAR* p = text;
   while (*p) {
+    int radix = 0;
+    if (base == IntListBase::HexOrDecimal) {
+      const OLECHAR* digits = p;
+      while (IsAsciiSpace(*digits)) ++digits;
+      if (*digits == u'-' || *digits == u'+') ++digits;
+      const bool hex = digits[0] == u'0' && (digits[1] == u'x' || digits[1] == u'X') && HexDigitValue(digits[2]) >= 0;
+      radix = hex ? 16 : 10;
+    }
     const OLECHAR* end = nullptr;
-    const int32_t value = ParseInt32(p, &end, 0);
+    const int32_t value = ParseInt32(p, &end, radix);
     if (end == p && *p == u'-') {
       // A "-" that starts no number: nothing to read here, move past it.
       ++p;

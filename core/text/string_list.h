@@ -45,6 +45,11 @@ HRESULT JoinBstrList(const BstrList& list, BSTR* out, const OLECHAR* separator);
 // "1,2;3" gives 1, 2, 3; "1.5" gives 1, 5; "abc" gives 0. A "-" that starts
 // no number is passed over. E_INVALIDARG for a null or empty text.
 HRESULT ParseIntList(const OLECHAR* text, IntList& list);
+// How the integer list's walk reads each number: with base detection (a
+// leading 0 octal), or "0x" as hexadecimal and every other number decimal.
+enum class IntListBase { Detect, HexOrDecimal };
+// ParseIntList's walk with a choice of how numbers are read.
+HRESULT ParseIntListWithBase(const OLECHAR* text, IntList& list, IntListBase base);
 
 // Owned names whose array always ends in a null entry, so Names() can be
 // handed out as a null-terminated list.

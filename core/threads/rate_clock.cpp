@@ -171,7 +171,7 @@ void PaceFrameTime(RatePacing* state, K_TIME* out, const K_VID_PROPS* props, con
   const int32_t flags = copy.eFFlags;
   const bool pause = (flags & eKFF_Pause) == eKFF_Pause;
   if (state->m_llOffset == kRateOffsetNotAnchored)
-    copy.eFFlags = static_cast<eKFrameFlags>((flags & ~0x31) | eKFF_Break);
+    SetBreak(&copy);
   else
     copy.eFFlags = static_cast<eKFrameFlags>(flags & ~eKFF_Break);
   copy.rtStartTime = NextFrameDueTime(state, props, time, &copy.rtEndTime, maxDrift);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "device_stand_ins/ddraw/ddraw.h"
+#include "device_stand_ins/dxtrans/locked_surface.h"
 #include "platform/text/case_fold.h"
 
 namespace dxtrans {
@@ -12,41 +13,6 @@ namespace dxtrans {
 namespace {
 
 constexpr HRESULT kUnknownInterface = MakeHr(0x80020001u);  // DISP_E_UNKNOWNINTERFACE
-
-// A DirectDraw surface locked for a scope.
-class LockedSurface {
- public:
-  HRESULT Lock(IDXSurface* surface) {
-    HRESULT hr = surface->GetDirectDrawSurface(IID_IDirectDrawSurface, m_surface.PutVoid());
-    if (FAILED(hr)) return hr;
-    if (!m_surface) return E_UNEXPECTED;
-    std::memset(&m_desc, 0, sizeof(m_desc));
-    m_desc.dwSize = sizeof(m_desc);
-    hr = m_surface->Lock(nullptr, &m_desc, DDLOCK_WAIT, nullptr);
-    if (FAILED(hr)) return hr;
-    m_locked = true;
-    m_picture.base = static_cast<uint8_t*>(m_desc.lpSurface);
-    m_picture.pitch = m_desc.lPitch;
-    m_picture.width = static_cast<int32_t>(m_desc.dwWidth);
-    m_picture.height = static_cast<int32_t>(m_desc.dwHeight);
-    return S_OK;
-  }
-  ~LockedSurface() {
-    if (m_locked) m_surface->Unlock(nullptr);
-  }
-  const ArgbPicture& Picture() const { return m_picture; }
-  IUnknown* Identity() {
-    ComPtr<IUnknown> unknown;
-    m_surface->QueryInterface(IID_IUnknown, unknown.PutVoid());
-    return unknown.Get();  // the surface holds it
-  }
-
- private:
-  ComPtr<IDirectDrawSurface> m_surface;
-  DDSURFACEDESC m_desc{};
-  ArgbPicture m_picture;
-  bool m_locked = false;
-};
 
 // The input copied into a picture of the output's size.
 void FitInput(const ArgbPicture& input, std::vector<uint32_t>* pixels, ArgbPicture* fitted) {

@@ -53,4 +53,34 @@ TEST(MediaRecords, EnumValuesCombineAsDocumented) {
   EXPECT_EQ(eKCT_APPSTARTING, 32650);
 }
 
+// A break leaves the run's other flags alone: a repeat or a pause becomes
+// a plain break of the same kind, the names of the flag table being the oracle.
+TEST(MediaRecords, SetBreakKeepsTheOtherFlags) {
+  const struct {
+    eKFrameFlags before, after;
+  } cases[] = {
+      {eKFF_None, eKFF_Break},
+      {eKFF_Break, eKFF_Break},
+      {eKFF_Dup, eKFF_Break},
+      {eKFF_Pause, eKFF_Break},
+      {eKFF_Last, eKFF_Last_Break},
+      {eKFF_Last_Dup, eKFF_Last_Break},
+      {eKFF_Last_Pause, eKFF_Last_Break},
+      {eKFF_Reverse_Pause, eKFF_Reverse_Break},
+      {eKFF_Live_Last, eKFF_Live_Last_Break},
+      {eKFF_Net_Intra, eKFF_Net_Break_Intra},
+      {eKFF_Reverse_BI, eKFF_Reverse_Break_BI},
+  };
+  for (const auto& c : cases) {
+    K_TIME t{};
+    t.rtStartTime = 5;
+    t.rtEndTime = 9;
+    t.eFFlags = c.before;
+    SetBreak(&t);
+    EXPECT_EQ(t.eFFlags, c.after) << std::hex << c.before;
+    EXPECT_EQ(t.rtStartTime, 5);
+    EXPECT_EQ(t.rtEndTime, 9);
+  }
+}
+
 }  // namespace

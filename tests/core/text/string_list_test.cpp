@@ -120,6 +120,34 @@ TEST(ParseIntList, Table) {
   EXPECT_EQ(ParseIntList(u"", list), E_INVALIDARG);
 }
 
+// The same walk with "0x" hexadecimal and every other number decimal: only
+// the numbers written with a leading zero read otherwise.
+TEST(ParseIntList, HexOrDecimalReadsLeadingZerosAsDecimal) {
+  const struct {
+    const char16_t* text;
+    IntList detected, hexOrDecimal;
+  } rows[] = {
+      {u"0x10 010 -3", {16, 8, -3}, {16, 10, -3}},
+      {u"08", {0, 8}, {8}},
+      {u"-007,0X1f", {-7, 31}, {-7, 31}},
+      {u"1,2;3", {1, 2, 3}, {1, 2, 3}},
+      {u"0x", {0}, {0}},
+      {u"-", {}, {}},
+      {u"5- 6", {5, 6}, {5, 6}},
+  };
+  for (const auto& r : rows) {
+    IntList detected, hexOrDecimal;
+    EXPECT_EQ(ParseIntListWithBase(r.text, detected, IntListBase::Detect), S_OK);
+    EXPECT_EQ(ParseIntListWithBase(r.text, hexOrDecimal, IntListBase::HexOrDecimal), S_OK);
+    EXPECT_EQ(detected, r.detected) << Utf16ToUtf8(r.text);
+    EXPECT_EQ(hexOrDecimal, r.hexOrDecimal) << Utf16ToUtf8(r.text);
+  }
+  IntList list;
+  EXPECT_EQ(ParseIntListWithBase(nullptr, list, IntListBase::HexOrDecimal), E_INVALIDARG);
+  EXPECT_EQ(ParseIntListWithBase(u"", list, IntListBase::HexOrDecimal), E_INVALIDARG);
+  EXPECT_TRUE(list.empty());
+}
+
 TEST(StringList, AddClearDestroy) {
   StringList list;
   ASSERT_EQ(list.Names()[0], nullptr);
