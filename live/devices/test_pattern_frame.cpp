@@ -4,6 +4,7 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <utility>
 
 #include "live/held_frame_object.h"
@@ -76,15 +77,33 @@ void DrawCounter(BYTE* p, int32_t width, int32_t height, int32_t rowBytes, uint3
     DrawCounterRow(p + static_cast<ptrdiff_t>(y) * rowBytes, width, y, counter, marker);
 }
 
+// Bytes from the start of a 64-byte line: a row copy runs at half speed
+// or worse on some processors when its source and destination start at
+// different offsets in their lines.
+template <class T>
+struct LineAligned {
+  using value_type = T;
+  LineAligned() = default;
+  template <class U>
+  LineAligned(const LineAligned<U>&) {}
+  T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t{64})); }
+  void deallocate(T* p, size_t) { ::operator delete(p, std::align_val_t{64}); }
+  bool operator==(const LineAligned&) const { return true; }
+};
+using LineBytes = std::vector<uint8_t, LineAligned<uint8_t>>;
+
 // The two fixed rows of one geometry (the code rows' and the body's), whole
 // rows with what the pattern leaves zero: every row of a frame is a copy of
 // one of them, read from a few kilobytes that stay in the cache.
+struct RowPair {
+  LineBytes top, body;
+};
 struct FixedRows {
   int32_t width = 0, rowBytes = 0;
-  std::shared_ptr<const std::vector<uint8_t>> rows;
+  std::shared_ptr<const RowPair> rows;
 };
 
-std::shared_ptr<const std::vector<uint8_t>> FixedRowsOf(int32_t width, int32_t rowBytes) {
+std::shared_ptr<const RowPair> FixedRowsOf(int32_t width, int32_t rowBytes) {
   // A device switches among a few formats; a handful of entries covers them.
   constexpr size_t kKept = 8;
   struct Kept {
@@ -96,9 +115,11 @@ std::shared_ptr<const std::vector<uint8_t>> FixedRowsOf(int32_t width, int32_t r
   std::lock_guard<std::mutex> guard(kept->lock);
   for (const FixedRows& f : kept->entries)
     if (f.width == width && f.rowBytes == rowBytes) return f.rows;
-  auto rows = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(rowBytes) * 2);
-  DrawBarRow(rows->data(), width, true);
-  DrawBarRow(rows->data() + rowBytes, width, false);
+  auto rows = std::make_shared<RowPair>();
+  rows->top.resize(static_cast<size_t>(rowBytes));
+  rows->body.resize(static_cast<size_t>(rowBytes));
+  DrawBarRow(rows->top.data(), width, true);
+  DrawBarRow(rows->body.data(), width, false);
   if (kept->entries.size() == kKept) kept->entries.erase(kept->entries.begin());
   kept->entries.push_back({width, rowBytes, rows});
   return rows;
@@ -108,7 +129,7 @@ std::shared_ptr<const std::vector<uint8_t>> FixedRowsOf(int32_t width, int32_t r
 // of the same size: their pages stay mapped and mostly in the cache, where
 // a new block would cost an allocation and first touches each frame.
 struct FrameBlock {
-  std::vector<uint8_t> video;
+  LineBytes video;
   std::vector<uint8_t> audio;
 };
 
@@ -193,7 +214,7 @@ IKFrameObject* CreateTestPatternFrame(const K_VID_PROPS& format, const K_TIME& t
     const int32_t marker = MarkerOf(format.nWidth, counter);
     for (int32_t y = 0; y < height; ++y) {
       BYTE* row = block->video.data() + static_cast<size_t>(y) * rowBytes;
-      std::memcpy(row, fixed->data() + (y < kBlockSize ? 0 : rowBytes), rowBytes);
+      std::memcpy(row, (y < kBlockSize ? fixed->top : fixed->body).data(), rowBytes);
       DrawCounterRow(row, format.nWidth, y, counter, marker);
     }
     HeldFrameView view;
