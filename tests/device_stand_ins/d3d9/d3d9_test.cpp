@@ -474,7 +474,7 @@ TEST_F(SoftwareD3D, PresentedPicturesKeepWhatTheyShowed) {
 // presented (the device's buffers take turns), and a scene drawn but not
 // yet presented does not show. Each picture is checked against a model of
 // the window painted here: clears fill it, a quad on whole pixels fills
-// its rectangle with its texture's single colour (point sampling), and
+// its rectangle with its texture's single colour, and
 // whatever a scene does not draw keeps the previous scene's pixels.
 TEST_F(SoftwareD3D, PresentedPicturesStayAsPresentedWhileLaterScenesAreDrawn) {
   MakeDevice();
@@ -494,8 +494,6 @@ TEST_F(SoftwareD3D, PresentedPicturesStayAsPresentedWhileLaterScenesAreDrawn) {
     level->Release();
     solid->Release();
   }
-  device_->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
-  device_->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
   device_->SetFVF(D3DFVF_XYZ | D3DFVF_TEX1);
 
   std::vector<uint32_t> model(W * H, 0);
@@ -524,6 +522,10 @@ TEST_F(SoftwareD3D, PresentedPicturesStayAsPresentedWhileLaterScenesAreDrawn) {
       const float fx0 = -1.0f + 2.0f * static_cast<float>(x0) / W, fx1 = -1.0f + 2.0f * static_cast<float>(x1) / W;
       const float fy0 = 1.0f - 2.0f * static_cast<float>(y0) / H, fy1 = 1.0f - 2.0f * static_cast<float>(y1) / H;
       const float v[20] = {fx0, fy0, 0, 0, 0, fx1, fy0, 0, 1, 0, fx1, fy1, 0, 1, 1, fx0, fy1, 0, 0, 1};
+      // Either filter gives a single colour's texel, with the X byte 0.
+      const DWORD filter = pick(2) ? D3DTEXF_LINEAR : D3DTEXF_POINT;
+      device_->SetSamplerState(0, D3DSAMP_MINFILTER, filter);
+      device_->SetSamplerState(0, D3DSAMP_MAGFILTER, filter);
       ASSERT_EQ(device_->SetTexture(0, textures[colour]), S_OK);
       ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, 20), S_OK);
       for (int y = std::max(y0, 0); y < std::min(y1, H); ++y)
