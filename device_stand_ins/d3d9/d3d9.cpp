@@ -14,6 +14,7 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "device_stand_ins/d3d9/d3d9_testing.h"
@@ -33,14 +34,52 @@ d3d9_test::DeviceRecord g_record;
 uint64_t g_lastDevice = 0;
 uint64_t g_nextDevice = 1;
 
+// A back buffer and what is known of its pixels: outside `dirty` every one
+// holds `fill` (the last clear's colour, black in a new buffer). When a
+// write moves to another buffer, only where the two may differ is copied.
+struct BackBuffer {
+  std::vector<uint32_t> pixels;
+  int32_t width = 0, height = 0;
+  uint32_t fill = 0;
+  RECT dirty{};  // empty: every pixel is `fill`
+};
+
+bool IsEmpty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
+
+// The smallest rectangle holding both.
+RECT Bound(const RECT& a, const RECT& b) {
+  if (IsEmpty(a)) return b;
+  if (IsEmpty(b)) return a;
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+
+// The pixels of `area` that lie outside `hole`, from one buffer of a size
+// into another.
+void CopyAround(const uint32_t* from, uint32_t* to, int32_t width, const RECT& area, const RECT& hole) {
+  const size_t w = static_cast<size_t>(width);
+  auto span = [&](int32_t y, int32_t x0, int32_t x1) {
+    if (x0 < x1)
+      std::memcpy(to + static_cast<size_t>(y) * w + x0, from + static_cast<size_t>(y) * w + x0,
+                  static_cast<size_t>(x1 - x0) * 4);
+  };
+  for (int32_t y = area.top; y < area.bottom; ++y) {
+    if (y < hole.top || y >= hole.bottom) {
+      span(y, area.left, area.right);
+    } else {
+      span(y, area.left, std::min(area.right, hole.left));
+      span(y, std::max(area.left, hole.right), area.right);
+    }
+  }
+}
+
 // One Present as the test hooks see it; the picture is shared between the
-// log, the last picture of its window and the window layer's put.
+// log, the last picture of its window and the window it was handed to.
 struct Shown {
   HWND window = nullptr;
   uint64_t index = 0;
   int32_t width = 0;
   int32_t height = 0;
-  std::shared_ptr<const std::vector<uint32_t>> pixels;
+  std::shared_ptr<const BackBuffer> buffer;
 
   d3d9_test::Presented ToPresented() const {
     d3d9_test::Presented p;
@@ -48,7 +87,7 @@ struct Shown {
     p.index = index;
     p.image.width = width;
     p.image.height = height;
-    if (pixels) p.image.pixels = *pixels;
+    if (buffer) p.image.pixels = buffer->pixels;
     return p;
   }
 };
@@ -58,10 +97,12 @@ struct PresentState {
   std::deque<Shown> log;
   std::vector<Shown> last;  // one per window
   std::vector<std::pair<HWND, uint64_t>> counts;
-  std::shared_ptr<std::vector<uint32_t>> spare;
+  std::shared_ptr<BackBuffer> spare;
 };
 PresentState g_presents;
-constexpr size_t kImagesKept = 16;
+// The pictures the log keeps: the buffer of the one before them is the next
+// draw's, so a few buffers take turns and stay in the cache.
+constexpr size_t kImagesKept = 4;
 constexpr size_t kLogKept = 4096;
 constexpr UINT kLargestSide = 16384;
 
@@ -257,7 +298,7 @@ class Device final : public ComBase<IDirect3DDevice9> {
     if (Consume(g_faults.failReset)) return D3DERR_NOTAVAILABLE;
     g_faults.notReset = false;
     params_ = *params;
-    back_ = std::make_shared<std::vector<uint32_t>>();
+    back_ = std::make_shared<BackBuffer>();
     bbWidth_ = bbHeight_ = 0;
     renderStates_.clear();
     samplerStates_.clear();
@@ -285,12 +326,12 @@ class Device final : public ComBase<IDirect3DDevice9> {
       shown.height = bbHeight_;
       // The back buffer itself, its X bytes already 0: the next write to
       // it moves to another buffer (WritableBackBuffer).
-      shown.pixels = back_;
+      shown.buffer = back_;
       g_presents.log.push_back(shown);
       if (g_presents.log.size() > kImagesKept) {
         // A picture nobody holds any more is the next one's buffer.
-        auto& old = g_presents.log[g_presents.log.size() - kImagesKept - 1].pixels;
-        if (old && old.use_count() == 1) g_presents.spare = std::const_pointer_cast<std::vector<uint32_t>>(old);
+        auto& old = g_presents.log[g_presents.log.size() - kImagesKept - 1].buffer;
+        if (old && old.use_count() == 1) g_presents.spare = std::const_pointer_cast<BackBuffer>(old);
         old.reset();
       }
       if (g_presents.log.size() > kLogKept) g_presents.log.pop_front();
@@ -311,8 +352,9 @@ class Device final : public ComBase<IDirect3DDevice9> {
     if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
     if (shown.width > 0 && shown.height > 0) {
       WaitForDisplayTick();
-      PutWindowImage(shown.window, reinterpret_cast<const uint8_t*>(shown.pixels->data()), shown.width * 4,
-                     shown.width, shown.height);
+      // Handed over, not lent: no write reaches a buffer the window holds.
+      std::shared_ptr<const std::vector<uint32_t>> pixels(shown.buffer, &shown.buffer->pixels);
+      PutWindowImageShared(shown.window, std::move(pixels), shown.width, shown.height);
     }
     return S_OK;
   }
@@ -419,7 +461,9 @@ class Device final : public ComBase<IDirect3DDevice9> {
     EnsureBackBuffer();
     if (flags & D3DCLEAR_TARGET) {
       uint32_t* pixels = WritableBackBuffer(0, 0, bbWidth_, bbHeight_);
-      std::fill(pixels, pixels + back_->size(), color & 0x00FFFFFFu);
+      std::fill(pixels, pixels + back_->pixels.size(), color & 0x00FFFFFFu);
+      back_->fill = color & 0x00FFFFFFu;
+      back_->dirty = RECT{};
     }
     if (Record()) ++g_record.clears;
     return S_OK;
@@ -503,30 +547,40 @@ class Device final : public ComBase<IDirect3DDevice9> {
     if (w == bbWidth_ && h == bbHeight_) return;
     bbWidth_ = w;
     bbHeight_ = h;
-    back_ = std::make_shared<std::vector<uint32_t>>(static_cast<size_t>(w) * static_cast<size_t>(h), 0u);
+    auto made = std::make_shared<BackBuffer>();
+    made->pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0u);
+    made->width = w;
+    made->height = h;
+    back_ = std::move(made);
   }
 
-  // The back buffer for a write of the rectangle [x0, x1) x [y0, y1). While
-  // presented pictures share it, the write goes to another buffer, which
-  // takes over the pixels outside the rectangle.
+  // The back buffer for a write of the rectangle [x0, x1) x [y0, y1), which
+  // the caller covers whole. While presented pictures share it, the write
+  // goes to another buffer, which takes over the pixels outside the
+  // rectangle: all of them into a buffer of unknown content, else only
+  // those either buffer holds apart from their common fill (the letterbox
+  // of a picture drawn again in the same place needs no copy).
   uint32_t* WritableBackBuffer(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-    if (back_.use_count() == 1 || back_->empty()) return back_->data();
-    std::shared_ptr<std::vector<uint32_t>> fresh = std::move(g_presents.spare);
-    if (!fresh || fresh.use_count() != 1) fresh = std::make_shared<std::vector<uint32_t>>();
-    fresh->resize(back_->size());
-    const size_t w = static_cast<size_t>(bbWidth_);
-    const uint32_t* from = back_->data();
-    uint32_t* to = fresh->data();
-    std::memcpy(to, from, static_cast<size_t>(y0) * w * 4);
-    for (int32_t y = y0; y < y1; ++y) {
-      const size_t row = static_cast<size_t>(y) * w;
-      std::memcpy(to + row, from + row, static_cast<size_t>(x0) * 4);
-      std::memcpy(to + row + x1, from + row + x1, (w - static_cast<size_t>(x1)) * 4);
+    const RECT written{x0, y0, x1, y1};
+    if (back_.use_count() == 1 || back_->pixels.empty()) {
+      back_->dirty = Bound(back_->dirty, written);
+      return back_->pixels.data();
     }
-    std::memcpy(to + static_cast<size_t>(y1) * w, from + static_cast<size_t>(y1) * w,
-                static_cast<size_t>(bbHeight_ - y1) * w * 4);
+    std::shared_ptr<BackBuffer> fresh = std::move(g_presents.spare);
+    if (!fresh || fresh.use_count() != 1) fresh = std::make_shared<BackBuffer>();
+    const BackBuffer& back = *back_;
+    RECT differ{0, 0, back.width, back.height};
+    if (fresh->width == back.width && fresh->height == back.height && fresh->fill == back.fill &&
+        fresh->pixels.size() == back.pixels.size())
+      differ = Bound(fresh->dirty, back.dirty);
+    fresh->pixels.resize(back.pixels.size());
+    CopyAround(back.pixels.data(), fresh->pixels.data(), back.width, differ, written);
+    fresh->width = back.width;
+    fresh->height = back.height;
+    fresh->fill = back.fill;
+    fresh->dirty = Bound(back.dirty, written);
     back_ = std::move(fresh);
-    return back_->data();
+    return back_->pixels.data();
   }
 
   DWORD Filter(D3DSAMPLERSTATETYPE which) const {
@@ -878,7 +932,7 @@ class Device final : public ComBase<IDirect3DDevice9> {
   D3DPRESENT_PARAMETERS params_;
   uint64_t id_;
   bool inScene_ = false;
-  std::shared_ptr<std::vector<uint32_t>> back_ = std::make_shared<std::vector<uint32_t>>();
+  std::shared_ptr<BackBuffer> back_ = std::make_shared<BackBuffer>();
   int32_t bbWidth_ = 0, bbHeight_ = 0;
   std::map<DWORD, DWORD> renderStates_, samplerStates_, stageStates_;
   Texture* texture_ = nullptr;

@@ -19,7 +19,7 @@ struct Presented {
 bool LastPresented(HWND window, Presented* out);
 // Presents since the last reset into the window (null: all).
 uint64_t PresentCount(HWND window);
-// The last 4096 Presents since the last reset, oldest first; the last 16
+// The last 4096 Presents since the last reset, oldest first; the last 4
 // keep their images, older ones only their sizes.
 std::vector<Presented> PresentLog();
 void ResetPresents();

@@ -2,9 +2,9 @@
 // The test-pattern device's frames: UYVY 75% colour bars with a marker that
 // moves each frame and the frame counter as a block code in the top rows.
 // They answer IKFrameObject only; the live source makes them local through
-// the core module. The bars are the same in every frame of a geometry, so a
-// frame is one copy of them kept from the first frame, then the marker and
-// the code drawn over it.
+// the core module. Every row of a frame is one of two fixed rows of its
+// geometry with the code and the marker drawn over it; the blocks of frames
+// let go are used again by later frames.
 #include <vector>
 
 #include "core/media/core_module_interfaces.h"

@@ -7,6 +7,7 @@
 #include <deque>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/base/last_error.h"
 #include "platform/window/window_backend.h"
@@ -42,7 +43,11 @@ struct Node {
   bool cursorSet = false;
   HCURSOR cursor = nullptr;
   std::u16string title;
-  WindowImage image;
+  // What the window shows: `picture` is either `own`, filled from a lent
+  // picture, or a picture handed over, which is never written here.
+  int32_t imageWidth = 0, imageHeight = 0;
+  std::shared_ptr<const std::vector<uint32_t>> picture;
+  std::shared_ptr<std::vector<uint32_t>> own;
   int imagesPut = 0;
   std::deque<MSG> foreignMessages;
 };
@@ -215,23 +220,48 @@ class NullBackend final : public WindowBackend {
     auto it = nodes_.find(hwnd);
     if (it == nodes_.end()) return false;
     Node& node = it->second;
-    const int32_t w = node.rect.right - node.rect.left, h = node.rect.bottom - node.rect.top;
+    const int32_t w = std::max(node.rect.right - node.rect.left, 0), h = std::max(node.rect.bottom - node.rect.top, 0);
     // What the window shows: the picture clipped to the client area, black
     // where the picture does not reach.
-    node.image.width = std::max(w, 0);
-    node.image.height = std::max(h, 0);
+    if (!node.own) node.own = std::make_shared<std::vector<uint32_t>>();
+    std::vector<uint32_t>& out = *node.own;
+    out.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
     const int32_t rows = std::min(h, height), columns = std::min(w, width);
     // Only what the picture leaves uncovered is cleared.
-    node.image.pixels.resize(static_cast<size_t>(node.image.width) * static_cast<size_t>(node.image.height));
-    for (int32_t y = 0; y < std::max(rows, 0); ++y) {
-      uint32_t* out = node.image.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
-      CopyColours(pixels + static_cast<ptrdiff_t>(y) * pitch, out, columns);
-      std::fill(out + columns, out + w, 0u);
+    for (int32_t y = 0; y < rows; ++y) {
+      uint32_t* row = out.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
+      CopyColours(pixels + static_cast<ptrdiff_t>(y) * pitch, row, columns);
+      std::fill(row + columns, row + w, 0u);
     }
-    if (rows >= 0)
-      std::fill(node.image.pixels.begin() + static_cast<ptrdiff_t>(rows) * std::max(w, 0), node.image.pixels.end(), 0u);
+    std::fill(out.begin() + static_cast<ptrdiff_t>(std::max(rows, 0)) * w, out.end(), 0u);
+    node.picture = node.own;
+    node.imageWidth = w;
+    node.imageHeight = h;
     ++node.imagesPut;
     return true;
+  }
+
+  bool PutSharedImage(HWND hwnd, std::shared_ptr<const std::vector<uint32_t>> pixels, int32_t width,
+                      int32_t height) override {
+    std::shared_ptr<const std::vector<uint32_t>> gone;  // let go outside the lock
+    {
+      std::lock_guard<std::mutex> guard(mutex_);
+      auto it = nodes_.find(hwnd);
+      if (it == nodes_.end()) return false;
+      Node& node = it->second;
+      const int32_t w = node.rect.right - node.rect.left, h = node.rect.bottom - node.rect.top;
+      if (w == width && h == height) {
+        // A picture the size of the client area is what the window shows,
+        // as it is: its X bytes are already 0.
+        gone = std::exchange(node.picture, std::move(pixels));
+        node.own.reset();
+        node.imageWidth = w;
+        node.imageHeight = h;
+        ++node.imagesPut;
+        return true;
+      }
+    }
+    return PutImage(hwnd, reinterpret_cast<const uint8_t*>(pixels->data()), width * 4, width, height);
   }
 
   bool CaptureImage(HWND hwnd, WindowImage* image) override {
@@ -240,17 +270,20 @@ class NullBackend final : public WindowBackend {
     if (it == nodes_.end()) return false;
     const Node& node = it->second;
     const int32_t w = std::max(node.rect.right - node.rect.left, 0), h = std::max(node.rect.bottom - node.rect.top, 0);
-    if (node.image.width == w && node.image.height == h) {
-      *image = node.image;
+    image->width = w;
+    image->height = h;
+    static const std::vector<uint32_t> kNone;
+    const std::vector<uint32_t>& shown = node.picture ? *node.picture : kNone;
+    if (node.imageWidth == w && node.imageHeight == h && shown.size() == static_cast<size_t>(w) * h) {
+      image->pixels = shown;
     } else {
       // Resized since the last picture: the old picture stays at the
       // top-left corner.
-      image->width = w;
-      image->height = h;
       image->pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
-      for (int32_t y = 0; y < std::min(h, node.image.height); ++y)
-        for (int32_t x = 0; x < std::min(w, node.image.width); ++x)
-          image->pixels[static_cast<size_t>(y) * w + x] = node.image.pixels[static_cast<size_t>(y) * node.image.width + x];
+      const int32_t rows = shown.empty() ? 0 : std::min(h, node.imageHeight);
+      for (int32_t y = 0; y < rows; ++y)
+        for (int32_t x = 0; x < std::min(w, node.imageWidth); ++x)
+          image->pixels[static_cast<size_t>(y) * w + x] = shown[static_cast<size_t>(y) * node.imageWidth + x];
     }
     return true;
   }

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/base/last_error.h"
@@ -767,6 +768,21 @@ BOOL PutWindowImage(HWND hwnd, const uint8_t* pixels, int32_t pitch, int32_t wid
     return FALSE;
   }
   return backend->PutImage(hwnd, pixels, pitch, width, height) ? TRUE : FALSE;
+}
+
+BOOL PutWindowImageShared(HWND hwnd, std::shared_ptr<const std::vector<uint32_t>> pixels, int32_t width,
+                          int32_t height) {
+  auto backend = Backend();
+  if (!pixels || width <= 0 || height <= 0 ||
+      pixels->size() != static_cast<size_t>(width) * static_cast<size_t>(height)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (auto record = FindRecord(hwnd); !record ? !backend->Exists(hwnd) : (record->messageOnly || record->nativeGone)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  return backend->PutSharedImage(hwnd, std::move(pixels), width, height) ? TRUE : FALSE;
 }
 
 BOOL CaptureWindowImage(HWND hwnd, WindowImage* image) {

@@ -41,6 +41,12 @@ class WindowBackend {
   virtual void SetCursor(HWND hwnd, HCURSOR cursor) = 0;
   virtual std::vector<RECT> Monitors() = 0;
   virtual bool PutImage(HWND hwnd, const uint8_t* pixels, int32_t pitch, int32_t width, int32_t height) = 0;
+  // A picture handed over (see PutWindowImageShared); by default it is put
+  // as any other.
+  virtual bool PutSharedImage(HWND hwnd, std::shared_ptr<const std::vector<uint32_t>> pixels, int32_t width,
+                              int32_t height) {
+    return PutImage(hwnd, reinterpret_cast<const uint8_t*>(pixels->data()), width * 4, width, height);
+  }
   virtual bool CaptureImage(HWND hwnd, WindowImage* image) = 0;
   // A message posted to another program's window.
   virtual bool PostForeign(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) = 0;

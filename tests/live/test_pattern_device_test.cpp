@@ -135,6 +135,70 @@ TEST(TestPatternPicture, SameBytesAsTheDrawingOfTheBars) {
   }
 }
 
+IKFrameObject* PatternFrame(const Geometry& g, uint32_t counter) {
+  K_VID_PROPS v{};
+  v.fccType = eZTCC_UYVY;
+  v.nWidth = g.width;
+  v.nHeight = g.height;
+  v.nRowBytes = g.rowBytes;
+  return CreateTestPatternFrame(v, K_TIME{}, counter, K_AUD_PROPS{}, {});
+}
+
+uint8_t* VideoOf(IKFrameObject* frame, int32_t* bytes) {
+  int64_t address = 0;
+  EXPECT_EQ(frame->VideoGetBytes(bytes, &address), S_OK);
+  return reinterpret_cast<uint8_t*>(static_cast<intptr_t>(address));
+}
+
+// Frames let go give their bytes to later frames: a frame still held keeps
+// its picture while others are made and let go around it, and a later frame
+// shows nothing of what an earlier one held, even bytes a reader wrote into
+// it, nor of another geometry of the same size.
+TEST(TestPatternPicture, LaterFramesLeaveHeldFramesAloneAndShowNothingOfEarlierOnes) {
+  // Same byte count, other geometries: full rows, padded rows, an odd width.
+  const Geometry sameSize[] = {{1920, 1080, 3840}, {960, 2160, 1920}, {959, 2160, 1920}, {900, 2160, 1920}};
+  std::vector<IKFrameObject*> held;
+  uint32_t counter = 7;
+  for (int round = 0; round < 6; ++round) {
+    for (const Geometry& g : sameSize) {
+      SCOPED_TRACE(::testing::Message() << g.width << "x" << g.height << " step " << g.rowBytes << " round " << round);
+      IKFrameObject* frame = PatternFrame(g, counter);
+      ASSERT_NE(frame, nullptr);
+      int32_t bytes = 0;
+      uint8_t* video = VideoOf(frame, &bytes);
+      const std::vector<uint8_t> shown(video, video + bytes);
+      EXPECT_EQ(FirstDifference(shown, Reference(g.width, g.height, g.rowBytes, counter, 0)), SIZE_MAX);
+      // A reader scribbles over the picture before it lets the frame go.
+      std::memset(video, 0xC3, static_cast<size_t>(bytes) / 3);
+      std::memset(video + bytes - 5, 0x5A, 5);
+      if (round % 2 == 0) {
+        held.push_back(frame);  // kept for the check below
+      } else {
+        frame->Release();
+      }
+      ++counter;
+    }
+  }
+  // The held frames, made first and last among many, show what they showed
+  // (with the reader's own writes).
+  uint32_t first = 7;
+  size_t index = 0;
+  for (int round = 0; round < 6; round += 2) {
+    for (size_t i = 0; i < std::size(sameSize); ++i, ++index) {
+      const Geometry& g = sameSize[i];
+      std::vector<uint8_t> expected =
+          Reference(g.width, g.height, g.rowBytes, first + static_cast<uint32_t>(round * 4 + i), 0);
+      std::memset(expected.data(), 0xC3, expected.size() / 3);
+      std::memset(expected.data() + expected.size() - 5, 0x5A, 5);
+      int32_t bytes = 0;
+      const uint8_t* video = VideoOf(held[index], &bytes);
+      EXPECT_EQ(FirstDifference(std::vector<uint8_t>(video, video + bytes), expected), SIZE_MAX)
+          << "held frame " << index;
+    }
+  }
+  for (IKFrameObject* frame : held) frame->Release();
+}
+
 TEST(TestPatternPicture, NothingDrawnIntoRowsTooShortOrNoPicture) {
   std::vector<uint8_t> buffer(64, 0x33);
   DrawTestPattern(buffer.data(), 16, 2, 30, 5);  // 16 pixels need 32 bytes a row

@@ -470,6 +470,96 @@ TEST_F(SoftwareD3D, PresentedPicturesKeepWhatTheyShowed) {
   picture->Release();
 }
 
+// Presented pictures stay what they were while later scenes are drawn and
+// presented (the device's buffers take turns), and a scene drawn but not
+// yet presented does not show. Each picture is checked against a model of
+// the window painted here: clears fill it, a quad on whole pixels fills
+// its rectangle with its texture's single colour, and
+// whatever a scene does not draw keeps the previous scene's pixels.
+TEST_F(SoftwareD3D, PresentedPicturesStayAsPresentedWhileLaterScenesAreDrawn) {
+  MakeDevice();
+  constexpr int W = 128, H = 96;
+  const uint32_t colours[] = {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0x00123456u, 0x00FFFFFFu};
+  std::vector<IDirect3DTexture9*> textures;
+  for (uint32_t c : colours) {
+    IDirect3DSurface9* solid = Surface(2, 2, D3DFMT_X8R8G8B8, [&](uint8_t* row, UINT) {
+      const uint32_t texel = c | 0xFF000000u;
+      std::memcpy(row, &texel, 4);
+      std::memcpy(row + 4, &texel, 4);
+    });
+    textures.push_back(Texture(2, 2));
+    IDirect3DSurface9* level = nullptr;
+    textures.back()->GetSurfaceLevel(0, &level);
+    EXPECT_EQ(device_->StretchRect(solid, nullptr, level, nullptr, D3DTEXF_NONE), S_OK);
+    level->Release();
+    solid->Release();
+  }
+  device_->SetFVF(D3DFVF_XYZ | D3DFVF_TEX1);
+
+  std::vector<uint32_t> model(W * H, 0);
+  std::vector<std::vector<uint32_t>> presented;  // the model at each present
+  std::mt19937 random(90210);
+  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  for (int step = 0; step < 60; ++step) {
+    SCOPED_TRACE(::testing::Message() << "step " << step);
+    // Clears of two colours only, so that buffers often share their fill.
+    if (pick(4) == 0) {
+      const uint32_t grey = pick(2) ? 0x00404040u : 0;
+      ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, grey | 0xFF000000u, 1.0f, 0), S_OK);
+      std::fill(model.begin(), model.end(), grey);
+    }
+    const int draws = pick(3);
+    ASSERT_EQ(device_->BeginScene(), S_OK);
+    for (int d = 0; d < draws; ++d) {
+      // Whole pixels, now and then reaching past the window's edges: the
+      // same placement repeated, or a new one.
+      int x0 = pick(W + 20) - 10, x1 = pick(W + 20) - 10, y0 = pick(H + 20) - 10, y1 = pick(H + 20) - 10;
+      if (step % 5 < 3) x0 = -10, x1 = W + 10, y0 = 12, y1 = H - 12;  // a letterboxed picture
+      if (x0 > x1) std::swap(x0, x1);
+      if (y0 > y1) std::swap(y0, y1);
+      if (x0 == x1 || y0 == y1) continue;
+      const size_t colour = static_cast<size_t>(pick(static_cast<int>(std::size(colours))));
+      const float fx0 = -1.0f + 2.0f * static_cast<float>(x0) / W, fx1 = -1.0f + 2.0f * static_cast<float>(x1) / W;
+      const float fy0 = 1.0f - 2.0f * static_cast<float>(y0) / H, fy1 = 1.0f - 2.0f * static_cast<float>(y1) / H;
+      const float v[20] = {fx0, fy0, 0, 0, 0, fx1, fy0, 0, 1, 0, fx1, fy1, 0, 1, 1, fx0, fy1, 0, 0, 1};
+      // Either filter gives a single colour's texel, with the X byte 0.
+      const DWORD filter = pick(2) ? D3DTEXF_LINEAR : D3DTEXF_POINT;
+      device_->SetSamplerState(0, D3DSAMP_MINFILTER, filter);
+      device_->SetSamplerState(0, D3DSAMP_MAGFILTER, filter);
+      ASSERT_EQ(device_->SetTexture(0, textures[colour]), S_OK);
+      ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, 20), S_OK);
+      for (int y = std::max(y0, 0); y < std::min(y1, H); ++y)
+        for (int x = std::max(x0, 0); x < std::min(x1, W); ++x) model[static_cast<size_t>(y) * W + x] = colours[colour];
+    }
+    ASSERT_EQ(device_->EndScene(), S_OK);
+    // Drawn, not presented: the window and the log still show the last present.
+    if (!presented.empty()) {
+      WindowImage onScreen;
+      ASSERT_TRUE(CaptureWindowImage(window_, &onScreen));
+      EXPECT_TRUE(onScreen.pixels == presented.back()) << "the window shows an unpresented scene";
+      EXPECT_TRUE(Last().image.pixels == presented.back());
+    }
+    ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), S_OK);
+    presented.push_back(model);
+    // Every picture the log keeps, the older ones presented before several
+    // later scenes were drawn, is what was presented then.
+    const std::vector<d3d9_test::Presented> log = d3d9_test::PresentLog();
+    ASSERT_EQ(log.size(), presented.size());
+    size_t kept = 0;
+    for (size_t i = 0; i < log.size(); ++i) {
+      if (log[i].image.pixels.empty()) continue;
+      ++kept;
+      EXPECT_TRUE(log[i].image.pixels == presented[i]) << "present " << i << " changed after it was shown";
+    }
+    EXPECT_EQ(kept, std::min<size_t>(log.size(), 4));
+    EXPECT_FALSE(log.back().image.pixels.empty());
+    WindowImage onScreen;
+    ASSERT_TRUE(CaptureWindowImage(window_, &onScreen));
+    EXPECT_TRUE(onScreen.pixels == model);
+  }
+  for (IDirect3DTexture9* t : textures) t->Release();
+}
+
 TEST_F(SoftwareD3D, TheBackBufferFollowsTheClientAreaAndPresentsReachTheWindow) {
   MakeDevice();
   IDirect3DTexture9* tex = Texture(2, 2);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "platform/base/last_error.h"
 #include "platform/window/window_image.h"
 #include "platform/window/window_testing.h"
@@ -323,6 +326,61 @@ TEST_F(NullWindows, PicturesAreClippedToTheClientAreaAndReadBack) {
   EXPECT_EQ(State(w).imagesPut, 1);
   EXPECT_FALSE(PutWindowImage(w, reinterpret_cast<const uint8_t*>(pixels), 8, 4, 3));
   EXPECT_FALSE(PutWindowImage(HWND_MESSAGE, reinterpret_cast<const uint8_t*>(pixels), 16, 4, 3));
+  DestroyWindow(w);
+}
+
+// A picture handed over is shown as it is when it fits the client area,
+// clipped and padded like a lent one when it does not; the window never
+// writes into it, and a lent picture is copied, so later writes by its
+// owner do not show.
+TEST_F(NullWindows, HandedOverPicturesAreShownAndNeverWritten) {
+  HWND w = MakeWindow(nullptr, {0, 0, 3, 2});
+  const std::vector<uint32_t> first{0x010203, 0x040506, 0x070809, 0x0A0B0C, 0x0D0E0F, 0x101112};
+  auto handed = std::make_shared<const std::vector<uint32_t>>(first);
+  EXPECT_TRUE(PutWindowImageShared(w, handed, 3, 2));
+  WindowImage image;
+  EXPECT_TRUE(CaptureWindowImage(w, &image));
+  EXPECT_EQ(image.width, 3);
+  EXPECT_EQ(image.height, 2);
+  EXPECT_EQ(image.pixels, first);
+  EXPECT_EQ(State(w).imagesPut, 1);
+
+  // A lent picture after it: copied, and the handed one stays as it was.
+  uint32_t lent[] = {0xFF202122, 0x00232425, 0x11262728, 0x22292A2B, 0x332C2D2E, 0x442F3031};
+  EXPECT_TRUE(PutWindowImage(w, reinterpret_cast<const uint8_t*>(lent), 12, 3, 2));
+  lent[0] = 0xFFFFFFFF;
+  EXPECT_TRUE(CaptureWindowImage(w, &image));
+  EXPECT_EQ(image.pixels, (std::vector<uint32_t>{0x202122, 0x232425, 0x262728, 0x292A2B, 0x2C2D2E, 0x2F3031}));
+  EXPECT_EQ(*handed, first);
+
+  // Two pictures handed over in turn, then one of another size: clipped
+  // at the right, black below.
+  auto second = std::make_shared<const std::vector<uint32_t>>(std::vector<uint32_t>{1, 2, 3, 4, 5, 6});
+  EXPECT_TRUE(PutWindowImageShared(w, second, 3, 2));
+  EXPECT_TRUE(PutWindowImageShared(w, handed, 3, 2));
+  EXPECT_TRUE(CaptureWindowImage(w, &image));
+  EXPECT_EQ(image.pixels, first);
+  auto wide = std::make_shared<const std::vector<uint32_t>>(std::vector<uint32_t>{7, 8, 9, 10});
+  EXPECT_TRUE(PutWindowImageShared(w, wide, 4, 1));
+  EXPECT_TRUE(CaptureWindowImage(w, &image));
+  EXPECT_EQ(image.pixels, (std::vector<uint32_t>{7, 8, 9, 0, 0, 0}));
+  EXPECT_EQ(*handed, first);
+  EXPECT_EQ(*second, (std::vector<uint32_t>{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(State(w).imagesPut, 5);
+
+  // The window resized after a handed-over picture: it stays at the
+  // top-left corner.
+  EXPECT_TRUE(PutWindowImageShared(w, handed, 3, 2));
+  SetWindowPos(w, nullptr, 0, 0, 2, 3, SWP_NOMOVE | SWP_NOZORDER);
+  EXPECT_TRUE(CaptureWindowImage(w, &image));
+  EXPECT_EQ(image.pixels, (std::vector<uint32_t>{0x010203, 0x040506, 0x0A0B0C, 0x0D0E0F, 0, 0}));
+
+  // No pixels, or fewer than the size says: refused.
+  EXPECT_FALSE(PutWindowImageShared(w, nullptr, 3, 2));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_FALSE(PutWindowImageShared(w, handed, 3, 3));
+  EXPECT_FALSE(PutWindowImageShared(HWND_MESSAGE, handed, 3, 2));
+  EXPECT_EQ(State(w).imagesPut, 6);
   DestroyWindow(w);
 }
 
