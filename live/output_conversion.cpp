@@ -75,9 +75,9 @@ HRESULT ParseNumberList(const OLECHAR* text, std::vector<double>& list) {
 int32_t GeometryDoneByConverter(XMLNodeImpl* hints, bool async) {
   if (!hints) return 0;
   int32_t done = 0;
-  BSTR crop = nullptr;
-  if (NonEmptyHint(hints, u"crop", &crop)) done |= kGeometryCrop;
-  SysFreeString(crop);
+  ScopedBstr crop;
+  if (NonEmptyHint(hints, u"crop", crop.Put())) done |= kGeometryCrop;
+  crop.Reset();
   if (!async && PropsGetChoiceIndex(hints, u"mirror", kMirrorChoices) >= 0) done |= kGeometryMirror;
   if (PropsGetChoiceIndex(hints, u"rotate", kRotateChoices) >= 0) done |= kGeometryRotate;
   return done;
@@ -92,11 +92,11 @@ HRESULT ApplyCropMirrorRotate(IKFrameService* service, IUnknown* frame, IKFrameO
   if (!g) return E_NOINTERFACE;
 
   if (operations & kGeometryCrop) {
-    BSTR text = nullptr;
-    if (!NonEmptyHint(hints, u"crop", &text)) NonEmptyHint(root, u"crop", &text);
+    ScopedBstr text;
+    if (!NonEmptyHint(hints, u"crop", text.Put())) NonEmptyHint(root, u"crop", text.Put());
     int32_t m[4] = {0, 0, 0, 0};
-    if (text) ParseCropRect(text, m);
-    SysFreeString(text);
+    if (text) ParseCropRect(text.Get(), m);
+    text.Reset();
     for (int32_t& v : m) v = std::max(v, 0);  // a negative margin would reach outside the picture
     if (m[0] || m[1] || m[2] || m[3]) {
       K_AV_PROPS props{};
