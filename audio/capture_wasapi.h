@@ -63,11 +63,10 @@ class KCaptureWASAPI : public KAudioWASAPI {
     const bool same = m_bsDevice && std::u16string(m_bsDevice) == std::u16string(name);
     if (!same || !m_pClient || m_bLost.load()) {
       // The owner's stop may free the name the caller passed in: keep a copy.
-      BSTR wanted = SysAllocString(name);
+      const ScopedBstr wanted(SysAllocString(name));
       if (!wanted) return E_OUTOFMEMORY;
       static_cast<T*>(this)->StopForReopen();
-      const HRESULT hr = OpenAudioCaptureDevice(wanted, requested, owner);
-      SysFreeString(wanted);
+      const HRESULT hr = OpenAudioCaptureDevice(wanted.Get(), requested, owner);
       if (FAILED(hr)) return hr;
     }
     return S_OK;

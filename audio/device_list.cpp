@@ -61,17 +61,17 @@ HRESULT AddEndpoints(int32_t m, AudioDeviceMap& map) {
     for (UINT i = 0; i < n && SUCCEEDED(hr); ++i) {
       IMMDevice* d = nullptr;
       if (FAILED(list->Item(i, &d)) || !d) continue;
-      BSTR name = nullptr;
-      hr = EndpointFriendlyName(&name, m, d, nullptr);
-      if (SUCCEEDED(hr) && SysStringLen(name) > 0) {
+      ScopedBstr name;
+      hr = EndpointFriendlyName(name.Put(), m, d, nullptr);
+      if (SUCCEEDED(hr) && SysStringLen(name.Get()) > 0) {
         try {
-          const std::u16string unique = UniqueName(map, Text(name));
+          const std::u16string unique = UniqueName(map, Text(name.Get()));
           if (!unique.empty()) map.Add(unique, d);
         } catch (const std::bad_alloc&) {
           hr = E_OUTOFMEMORY;
         }
       }
-      SysFreeString(name);
+      name.Reset();
       d->Release();
     }
   }

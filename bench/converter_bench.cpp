@@ -50,7 +50,7 @@ void BM_ConverterLine25To30(benchmark::State& state) {
   target.vidProps.dblRate = 30.0;
   target.audProps = stereo;
   std::vector<int16_t> audio(1920 * 2, 1000);
-  BSTR line = SysAllocString(u"bench");
+  const ScopedBstr line(SysAllocString(u"bench"));
   int64_t j = 0, outputs = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -68,7 +68,7 @@ void BM_ConverterLine25To30(benchmark::State& state) {
     int32_t rest = 0;
     IZTFrame* out = nullptr;
     K_AV_PROPS wanted = target;
-    HRESULT hr = converter->ConverterFrameConvert(line, zt.Get(), &wanted, &out, &rest, nullptr);
+    HRESULT hr = converter->ConverterFrameConvert(line.Get(), zt.Get(), &wanted, &out, &rest, nullptr);
     while (SUCCEEDED(hr)) {
       if (hr == S_OK && out) {
         ++outputs;
@@ -76,11 +76,10 @@ void BM_ConverterLine25To30(benchmark::State& state) {
         out = nullptr;
       }
       if (rest <= 0) break;
-      hr = converter->ConverterFrameConvert(line, nullptr, &wanted, &out, &rest, nullptr);
+      hr = converter->ConverterFrameConvert(line.Get(), nullptr, &wanted, &out, &rest, nullptr);
     }
   }
   state.counters["outputs_per_input"] = static_cast<double>(outputs) / static_cast<double>(j ? j : 1);
-  SysFreeString(line);
 }
 BENCHMARK(BM_ConverterLine25To30)->Arg(0)->Arg(1)->ArgNames({"convert"})->Unit(benchmark::kMicrosecond);
 

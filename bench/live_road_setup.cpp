@@ -15,10 +15,8 @@
 #include "platform/window/window_testing.h"
 
 void SetLiveProp(IZTProps* props, const char16_t* name, const char16_t* value) {
-  BSTR n = SysAllocString(name), v = SysAllocString(value);
-  props->PropsSet(n, v);
-  SysFreeString(n);
-  SysFreeString(v);
+  const ScopedBstr n(SysAllocString(name)), v(SysAllocString(value));
+  props->PropsSet(n.Get(), v.Get());
 }
 
 PatternLiveSource::~PatternLiveSource() {
@@ -49,9 +47,11 @@ std::string PatternLiveSource::Open(const char16_t* const* props) {
     return "no live source";
   SetLiveProp(props_.Get(), u"device_sharing", u"false");
   for (size_t i = 0; props && props[i]; i += 2) SetLiveProp(props_.Get(), props[i], props[i + 1]);
-  BSTR params = SysAllocString(u"format=HD1080-25p");
-  HRESULT hr = device_->DeviceSet(eZTDT_Video, 0, params);
-  SysFreeString(params);
+  HRESULT hr;
+  {
+    const ScopedBstr params(SysAllocString(u"format=HD1080-25p"));
+    hr = device_->DeviceSet(eZTDT_Video, 0, params.Get());
+  }
   if (SUCCEEDED(hr)) hr = device_->DeviceOpen(nullptr, nullptr);
   if (FAILED(hr)) return "the test-pattern device cannot be opened";
   opened_ = true;

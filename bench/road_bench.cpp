@@ -115,7 +115,7 @@ void BM_Road1080Device25To30Preview(benchmark::State& state) {
   PreviewInHost host;
   D3DPreviewEx2* preview = &host.Preview();
 
-  BSTR line = SysAllocString(u"road");
+  ScopedBstr line(SysAllocString(u"road"));
   int64_t converted = 0, shown = 0, dropped = 0;
   double inSource = 0, inConverter = 0, inPreview = 0;
   // One device frame down the road; the bench thread's time in each stage.
@@ -124,7 +124,7 @@ void BM_Road1080Device25To30Preview(benchmark::State& state) {
     int32_t rest = 0;
     IZTFrame* out = nullptr;
     K_AV_PROPS wanted = target;
-    HRESULT c = converter->ConverterFrameConvert(line, in, &wanted, &out, &rest, nullptr);
+    HRESULT c = converter->ConverterFrameConvert(line.Get(), in, &wanted, &out, &rest, nullptr);
     while (SUCCEEDED(c)) {
       if (c == S_OK && out) {
         ++converted;
@@ -146,7 +146,7 @@ void BM_Road1080Device25To30Preview(benchmark::State& state) {
         inPreview += t0 - t1;
       }
       if (rest <= 0) break;
-      c = converter->ConverterFrameConvert(line, nullptr, &wanted, &out, &rest, nullptr);
+      c = converter->ConverterFrameConvert(line.Get(), nullptr, &wanted, &out, &rest, nullptr);
     }
     inConverter += ThreadSeconds() - t0;
   };
@@ -232,7 +232,7 @@ void BM_Road1080Device25To30Preview(benchmark::State& state) {
                 static_cast<long long>(pass.draws), pass.upload * perFrame, pass.stretch * perFrame,
                 pass.draw * perFrame, pass.present * perFrame, pass.other * perFrame, passMs);
   AddClosingLine("road pass", split);
-  SysFreeString(line);
+  line.Reset();
   host.Reset();
   converter = nullptr;
 }

@@ -275,10 +275,10 @@ HRESULT FrameProcessor::ApplyCropRotate(IKFrameService* service, IKFrameInternal
   ComPtr<IKFrameInternal> frame(source), second(secondSource);
   if (options) {
     int32_t margins[4] = {0, 0, 0, 0};
-    BSTR text = nullptr;
-    XMLParse::PropsGetText(options, &text, u"crop");
-    ParseCropRect(text, margins);
-    SysFreeString(text);
+    ScopedBstr text;
+    XMLParse::PropsGetText(options, text.Put(), u"crop");
+    ParseCropRect(text.Get(), margins);
+    text.Reset();
     if (margins[0] || margins[1] || margins[2] || margins[3]) {
       K_AV_PROPS props{};
       frame->AVPropsGet(&props);
@@ -339,7 +339,8 @@ HRESULT FrameProcessor::WaitLaneResults(DWORD timeoutMs, IKFrameInternal** outpu
   CriticalSectionLock guard(m_lock);
   if (!m_jobTarget) return HRESULT_FROM_WIN32(ERROR_EMPTY);
   if (!m_laneDone[0] || !m_laneDone[1]) return E_UNEXPECTED;
-  const DWORD wait = WaitForMultipleObjects(2, m_laneDone, TRUE, timeoutMs);
+  const HANDLE done[2] = {m_laneDone[0].Get(), m_laneDone[1].Get()};
+  const DWORD wait = WaitForMultipleObjects(2, done, TRUE, timeoutMs);
   if (wait == WAIT_TIMEOUT) return HRESULT_FROM_WIN32(ERROR_TIMEOUT);
   m_jobSource.Reset();
   if (wait >= 2) return E_UNEXPECTED;
@@ -441,12 +442,12 @@ HRESULT FrameProcessor::FrameGeometryProcess(IKFrameService* service, IKFrameInt
               hr = StartConvertThread(i);
               if (FAILED(hr)) return hr;
             }
-            if (!m_laneDone[i]) m_laneDone[i] = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+            if (!m_laneDone[i]) m_laneDone[i].Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
           }
           // Without both done events nobody could wait for the lanes: none is woken.
           if (!m_laneDone[0] || !m_laneDone[1]) return E_UNEXPECTED;
-          for (HANDLE done : m_laneDone)
-            if (done) ResetEvent(done);
+          for (const ScopedHandle& done : m_laneDone)
+            if (done) ResetEvent(done.Get());
           WakeWorkerThread(&m_laneThreads[0], nullptr);
           WakeWorkerThread(&m_laneThreads[1], nullptr);
           hr = WaitLaneResults(INFINITE, nullptr);

@@ -37,10 +37,7 @@ void FrameProcessor::Stop() {
   // cannot hang; a thread is never killed.
   StopThread(&m_laneThreads[0], INFINITE, false, false);
   StopThread(&m_laneThreads[1], INFINITE, false, false);
-  for (HANDLE& done : m_laneDone) {
-    if (done && done != INVALID_HANDLE_VALUE) CloseHandle(done);
-    done = nullptr;
-  }
+  for (ScopedHandle& done : m_laneDone) done.Reset();
   for (int32_t i = 0; i < 2; ++i) {
     if (m_lanes[i]) m_lanes[i]->workspace.Reset();
   }

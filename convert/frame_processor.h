@@ -19,6 +19,7 @@
 #include "convert/conversion_workspace.h"
 #include "core/props/props_node.h"
 #include "core/media/core_module_interfaces.h"
+#include "platform/threads/scoped_handle.h"
 #include "platform/threads/worker_thread.h"
 #include "platform/com/object_base.h"
 #include "platform/sync/critical_section.h"
@@ -101,7 +102,7 @@ class FrameProcessor {
   ComPtr<IKFrameInternal> m_jobSource;
   ComPtr<IKFrameInternal> m_jobTarget;
   int32_t m_nQuality = 0;
-  HANDLE m_laneDone[2] = {nullptr, nullptr};
+  ScopedHandle m_laneDone[2];
   HRESULT m_laneResult[2] = {S_OK, S_OK};
 
   // What a lane thread's procedure is started with.

@@ -204,8 +204,8 @@ DWORD FrameProcessor::ConvertThreadLoop(WorkerThread* record, int32_t lane) {
     if (!record->m_bRun.load()) break;
     m_laneResult[lane] = E_UNEXPECTED;
     if (m_jobSource && m_jobTarget) m_laneResult[lane] = FrameProcessorLaneWork(lane, true, m_nQuality);
-    SetEvent(m_laneDone[lane]);
+    SetEvent(m_laneDone[lane].Get());
   }
-  if (m_laneDone[lane]) SetEvent(m_laneDone[lane]);
+  if (m_laneDone[lane]) SetEvent(m_laneDone[lane].Get());
   return 0;
 }

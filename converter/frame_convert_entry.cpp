@@ -149,8 +149,8 @@ HRESULT ConverterLineConvert(KConverterRC_AV& line, IZTFrame* in, const K_AV_PRO
       if (failed) line.releaseAfterHeldFailure.store(true, std::memory_order_release);
       return hr;
     }
+    CriticalSectionLock held(line.lineLock, std::adopt_lock);
     FinishLineCall(line, failed ? hr : S_OK, bytes);
-    line.lineLock.Leave();
     return hr;
   }
   CriticalSectionLock lock(line.lineLock);

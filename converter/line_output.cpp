@@ -18,11 +18,9 @@ const OLECHAR* const kRotateChoices[] = {u"right", u"left", nullptr};
 
 bool HasText(XMLParse::XMLNodeImpl* props, const OLECHAR* name) {
   if (!props) return false;
-  BSTR text = nullptr;
-  XMLParse::PropsGetText(props, &text, name);
-  const bool has = text && text[0];
-  SysFreeString(text);
-  return has;
+  ScopedBstr text;
+  XMLParse::PropsGetText(props, text.Put(), name);
+  return text && text.Get()[0];
 }
 
 // The core module writes the picture of a new frame of the target's size
@@ -54,12 +52,11 @@ HRESULT ConvertAsync(KConverterRC_AV& line, const K_AV_PROPS& target, ConverterQ
       const int32_t q = ChooseScalingQuality(requested, &entry.vidProps, &target.vidProps);
       const int32_t word = static_cast<int32_t>((static_cast<uint32_t>(q) & 0xFFFFu) |
                                                 (static_cast<uint32_t>(entry.nKind) << 16));
-      BSTR call = SysAllocString(u"_async_call_");
+      const ScopedBstr call(SysAllocString(u"_async_call_"));
       IZTFrame* source = preparedZt.Get();
       // A module that completes the picture later answers at once; one that
       // has already failed to make it leaves a frame that must not go out.
-      hr = madeZt->ZTConvert(nullptr, &source, word, call, lineName);
-      SysFreeString(call);
+      hr = madeZt->ZTConvert(nullptr, &source, word, call.Get(), lineName);
     }
     *more = true;
   }

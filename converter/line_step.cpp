@@ -168,15 +168,13 @@ bool IsRepeatedInput(KConverterRC_AV& line, IUnknown* frame, const K_AV_PROPS* t
     BSTR* stored;
   } keys[] = {{u"crop", &r.crop}, {u"mirror", &r.mirror}, {u"rotate", &r.rotate}};
   for (const auto& k : keys) {
-    BSTR text = nullptr;
-    if (props) XMLParse::PropsGetText(props, &text, k.name);
-    if (VarBstrCmp(text, *k.stored, LOCALE_USER_DEFAULT, 0) != VARCMP_EQ) {
+    ScopedBstr text;
+    if (props) XMLParse::PropsGetText(props, text.Put(), k.name);
+    if (VarBstrCmp(text.Get(), *k.stored, LOCALE_USER_DEFAULT, 0) != VARCMP_EQ) {
       SysFreeString(*k.stored);
-      *k.stored = text;
-      text = nullptr;
+      *k.stored = text.Detach();
       unchanged = false;
     }
-    SysFreeString(text);
   }
   return same && unchanged;
 }
@@ -199,10 +197,10 @@ HRESULT ConvertLineFrame(KConverterRC_AV& line, IKFrameInternal* in, const K_TIM
 
   // Intake.
   ComPtr<IKFrameInternal> frame(in);
-  BSTR rectText = nullptr;
-  if (props) XMLParse::PropsGetText(props, &rectText, u"src_rect");
-  const RECT wanted = ParseSourceRect(rectText);
-  SysFreeString(rectText);
+  ScopedBstr rectText;
+  if (props) XMLParse::PropsGetText(props, rectText.Put(), u"src_rect");
+  const RECT wanted = ParseSourceRect(rectText.Get());
+  rectText.Reset();
   if (wanted.right > wanted.left && wanted.bottom > wanted.top) {
     K_AV_PROPS p{};
     frame->AVPropsGet(&p);

@@ -22,13 +22,11 @@ void ReadItems(const OLECHAR* begin, const OLECHAR* end, DxTransitionParams* out
   XMLParse::ParsePropsString(param, begin, end, false, 1, false);
   const int32_t count = XMLParse::NodeAttrGetNames(param, nullptr);
   for (int32_t i = 0; i < count; ++i) {
-    BSTR name = nullptr, value = nullptr;
-    XMLParse::NodeAttrNameAt(param, i, &name);
-    XMLParse::NodeAttrValueAt(param, i, &value);
-    std::u16string n = name ? std::u16string(name) : std::u16string();
-    std::u16string v = value ? std::u16string(value) : std::u16string();
-    SysFreeString(name);
-    SysFreeString(value);
+    ScopedBstr name, value;
+    XMLParse::NodeAttrNameAt(param, i, name.Put());
+    XMLParse::NodeAttrValueAt(param, i, value.Put());
+    std::u16string n = name ? std::u16string(name.Get()) : std::u16string();
+    std::u16string v = value ? std::u16string(value.Get()) : std::u16string();
     out->items.emplace_back(std::move(n), std::move(v));
   }
 }

@@ -30,10 +30,9 @@ bool PropsTextValue(const OLECHAR* text, std::u16string_view name, std::u16strin
   if (!node || FAILED(node->QueryInterface(IID_IKNode, list.PutVoid())) || FAILED(list->AttributesSetString(text, 1)))
     return false;
   bool found = false;
-  BSTR got = nullptr;
-  XMLParse::PropsGetText(node, &got, std::u16string(name).c_str(), nullptr, &found);
-  if (found) *value = got ? got : u"";
-  SysFreeString(got);
+  ScopedBstr got;
+  XMLParse::PropsGetText(node, got.Put(), std::u16string(name).c_str(), nullptr, &found);
+  if (found) *value = got ? got.Get() : u"";
   return found;
 }
 

@@ -194,11 +194,10 @@ void KDeviceReading::ReaderPullLoop() {
       continue;
     }
     if (frame) frame->Release();
-    BSTR remove = SysAllocString(u"remove_reader");
+    const ScopedBstr remove(SysAllocString(u"remove_reader"));
     IZTFrame* none = nullptr;
-    if (readerId != 0) PullReaderFrame(device, &readerId, &none, kPullWait, remove);
+    if (readerId != 0) PullReaderFrame(device, &readerId, &none, kPullWait, remove.Get());
     if (none) none->Release();
-    SysFreeString(remove);
     break;
   }
 }

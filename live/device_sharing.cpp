@@ -13,6 +13,7 @@
 #include "platform/com/running_object_table.h"
 #include "platform/sync/named_event.h"
 #include "platform/threads/event.h"
+#include "platform/threads/scoped_handle.h"
 
 namespace {
 
@@ -93,10 +94,10 @@ HRESULT FindRunningObject(const OLECHAR* itemName, IUnknown** object) {
 void StopDeviceServer(PROCESS_INFORMATION* p, DWORD timeoutMs) {
   if (!p || p->dwProcessId == 0) return;
   const std::u16string stopName = StopEventName(p->dwProcessId);
-  HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, stopName.c_str());
-  if (stop) SetEvent(stop);
+  ScopedHandle stop(CreateEventW(nullptr, TRUE, FALSE, stopName.c_str()));
+  if (stop) SetEvent(stop.Get());
   const bool ended = p->hProcess && WaitForSingleObject(p->hProcess, timeoutMs) == WAIT_OBJECT_0;
-  if (stop) CloseHandle(stop);
+  stop.Reset();
   if (!ended && p->hProcess) {
     TerminateProcess(p->hProcess, 0xFFFFFFFFu);
     WaitForSingleObject(p->hProcess, timeoutMs);
@@ -128,12 +129,12 @@ HRESULT LaunchDeviceServer(REFCLSID clsid, IKLiveDevice** device, PROCESS_INFORM
   p.hThread = nullptr;
 
   const std::u16string readyName = ReadyEventName(clsid, p.dwProcessId);
-  HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, readyName.c_str());
+  ScopedHandle ready(CreateEventW(nullptr, TRUE, FALSE, readyName.c_str()));
   DWORD wait = WAIT_FAILED;
   if (ready) {
-    HANDLE both[2] = {ready, p.hProcess};
+    HANDLE both[2] = {ready.Get(), p.hProcess};
     wait = WaitForMultipleObjects(2, both, FALSE, kServerReadyTimeoutMs);
-    CloseHandle(ready);
+    ready.Reset();
   }
   if (wait != WAIT_OBJECT_0) {
     StopDeviceServer(&p, kServerStopTimeoutMs);

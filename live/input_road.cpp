@@ -139,10 +139,10 @@ void CCoZTLive::InputThreadLoop() {
   while (m_inputThread.m_bRun.load()) {
     WaitForSingleObject(m_inputThread.m_hWake, INFINITE);
     if (!m_inputThread.m_bRun.load()) break;
-    BSTR hints;
+    ScopedBstr hints;
     {
       CriticalSectionLock lock(m_queueLock);
-      hints = CopyBstr(m_hints);
+      hints.Reset(CopyBstr(m_hints));
     }
     IZTFrame* frame = nullptr;
     HRESULT hr = kEmpty;
@@ -156,10 +156,10 @@ void CCoZTLive::InputThreadLoop() {
       RWLockGuard guard;
       if (m_deviceLock.LockRead(false)) {
         guard.m_pLock = &m_deviceLock;  // the guard gives the read side back
-        hr = HResultBarrier([&] { return ProduceInputFrame(-1, &frame, hints); });
+        hr = HResultBarrier([&] { return ProduceInputFrame(-1, &frame, hints.Get()); });
       }
     }
-    SysFreeString(hints);
+    hints.Reset();
     if (FAILED(hr) || !frame) {
       if (frame) frame->Release();
       if (m_retryPause)
@@ -204,11 +204,11 @@ HRESULT CCoZTLive::ProduceInputFrame(int64_t maxWait, IZTFrame** out, BSTR hints
       int32_t state = 0;
       if (PropsGetBool(root, u"no_signal.enabled", false)) {
         const int64_t wait = static_cast<int64_t>(PropsGetInt(root, u"no_signal.max_wait_msec", 0)) * 10'000;
-        BSTR picture = nullptr;
-        PropsGetText(root, &picture, u"no_signal.picture");
+        ScopedBstr picture;
+        PropsGetText(root, picture.Put(), u"no_signal.picture");
         hr = m_reading.GetDeviceFrame(device, &m_holder.readerId, frame.Put(), wait, nullptr, &state,
-                                      caption.c_str(), picture);
-        SysFreeString(picture);
+                                      caption.c_str(), picture.Get());
+        picture.Reset();
       } else {
         hr = PullReaderFrame(device, &m_holder.readerId, frame.Put(), maxWait, hints);
       }
@@ -218,9 +218,8 @@ HRESULT CCoZTLive::ProduceInputFrame(int64_t maxWait, IZTFrame** out, BSTR hints
       }
       if (state > 0) origin = FrameOrigin::kNoSignal;
       if (state > 0 && frame) {
-        BSTR id = SysAllocString(u"NVSG");
-        frame->ZTDataSet(id, 0, -1);
-        SysFreeString(id);
+        const ScopedBstr id(SysAllocString(u"NVSG"));
+        frame->ZTDataSet(id.Get(), 0, -1);
       }
       m_audioOnlyFrames = 0;
       break;
@@ -275,10 +274,9 @@ HRESULT CCoZTLive::ProduceInputFrame(int64_t maxWait, IZTFrame** out, BSTR hints
       if (PropsGetBool(root, u"ext_audio.enabled", false)) {
         // Half a frame for every frame: an audio-only frame (no duration)
         // waits at most a second per try, paced by the capture itself.
-        BSTR channels = nullptr;
-        PropsGetText(root, &channels, u"ext_audio.insert_to_channels");
-        InsertExternalAudio(m_inserter, frame.Get(), channels, duration / 2);
-        SysFreeString(channels);
+        ScopedBstr channels;
+        PropsGetText(root, channels.Put(), u"ext_audio.insert_to_channels");
+        InsertExternalAudio(m_inserter, frame.Get(), channels.Get(), duration / 2);
       } else {
         ResetExtAudioBuffer(m_inserter);
       }

@@ -16,6 +16,7 @@
 #include "platform/text/integer_parse.h"
 #include "platform/text/wide_string.h"
 #include "platform/threads/event.h"
+#include "platform/threads/scoped_handle.h"
 #include "platform/threads/waitable_timer.h"
 
 using namespace XMLParse;
@@ -49,12 +50,9 @@ bool ContainsNoCase(const std::u16string& text, const OLECHAR* word) {
 
 int64_t DirectShowSupported(XMLNodeImpl* root) {
   bool found = false;
-  BSTR text = nullptr;
-  PropsGetText(root, &text, u"directshow.supported", nullptr, &found);
-  int64_t v = 1;
-  if (found && text) v = ParseInt64(text);
-  SysFreeString(text);
-  return v;
+  ScopedBstr text;
+  PropsGetText(root, text.Put(), u"directshow.supported", nullptr, &found);
+  return found && text ? ParseInt64(text.Get()) : 1;
 }
 
 // Passes every attribute of the node to the device: IKDeviceProps or IZTProps, else IKAttributes.
@@ -71,17 +69,15 @@ void ApplyPropsToDevice(CoXMLNode* node, IUnknown* device) {
     LONG count = 0;
     node->AttributesGetCount(&count);
     for (LONG i = 0; i < count; ++i) {
-      BSTR name = nullptr;
-      BSTR value = nullptr;
-      if (SUCCEEDED(node->AttributesGetByIndex(i, &name, &value)) && name) {
+      ScopedBstr name;
+      ScopedBstr value;
+      if (SUCCEEDED(node->AttributesGetByIndex(i, name.Put(), value.Put())) && name) {
         if (props) {
-          props->PropsSet(name, value);
+          props->PropsSet(name.Get(), value.Get());
         } else {
-          attributes->AttributesSet(name, value);
+          attributes->AttributesSet(name.Get(), value.Get());
         }
       }
-      SysFreeString(name);
-      SysFreeString(value);
     }
   }
   if (props) props->Release();
@@ -109,13 +105,11 @@ CCoZTLive::CCoZTLive() {
   PropsSetString(root, u"no_signal.picture", u"");
   PropsSetInt(root, u"no_signal.max_wait_msec", 160);
   PropsSetBool(root, u"direct_show.show_vendor_devices", false);
-  m_frameEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  m_waitTimer = CreateWaitableTimerW(nullptr, TRUE, nullptr);
-  if (!m_frameEvent || !m_waitTimer) {
-    if (m_frameEvent) CloseHandle(m_frameEvent);
-    if (m_waitTimer) CloseHandle(m_waitTimer);
-    ThrowHr(E_OUTOFMEMORY);
-  }
+  ScopedHandle frameEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  ScopedHandle waitTimer(CreateWaitableTimerW(nullptr, TRUE, nullptr));
+  if (!frameEvent || !waitTimer) ThrowHr(E_OUTOFMEMORY);
+  m_frameEvent = frameEvent.Detach();
+  m_waitTimer = waitTimer.Detach();
 }
 
 CCoZTLive::~CCoZTLive() {
@@ -172,18 +166,18 @@ void CCoZTLive::DiscoverDevicePlugins() {
   m_devices.clear();
   for (const BuiltInPlugin& p : kBuiltInPlugins) AddPluginDevices(p.clsid, p.module);
   XMLNodePtr root = PropsRoot();
-  BSTR extra = nullptr;
-  PropsGetText(root, &extra, u"extra_devices.clsids");
-  if (extra && *extra) {
+  ScopedBstr extra;
+  PropsGetText(root, extra.Put(), u"extra_devices.clsids");
+  if (extra && *extra.Get()) {
     BstrList tokens;
-    if (SUCCEEDED(SplitTokenList(extra, tokens))) {
+    if (SUCCEEDED(SplitTokenList(extra.Get(), tokens))) {
       for (size_t i = 0; i < tokens.Count(); ++i) {
         CLSID clsid{};
         if (tokens[i] && CLSIDFromString(tokens[i], &clsid) == S_OK) AddPluginDevices(clsid, nullptr);
       }
     }
   }
-  SysFreeString(extra);
+  extra.Reset();
   if (DirectShowSupported(root) > 0) AddPluginDevices(kDirectShowClass, u"ZTDevice_I.dll");
 }
 
@@ -209,11 +203,11 @@ void CCoZTLive::AppendPluginDevices(IZTDevice* device, const CLSID& clsid, const
   if (FAILED(device->DeviceGetCount(eZTDT_Video, &n))) n = 0;
   const bool filterVendors = clsid == kDirectShowClass && DirectShowSupported(PropsRoot()) < 2;
   for (int32_t i = 0; i < n; ++i) {
-    BSTR name = nullptr;
+    ScopedBstr name;
     int32_t busy = 0;
-    device->DeviceGetByIndex(eZTDT_Video, i, &name, &busy);
-    const std::u16string key = name ? std::u16string(name) : std::u16string();
-    SysFreeString(name);
+    device->DeviceGetByIndex(eZTDT_Video, i, name.Put(), &busy);
+    const std::u16string key = name ? std::u16string(name.Get()) : std::u16string();
+    name.Reset();
     if (filterVendors) {
       bool vendor = false;
       for (const OLECHAR* w : kVendorWords) vendor = vendor || ContainsNoCase(key, w);
@@ -231,19 +225,15 @@ void CCoZTLive::AppendPluginDevices(IZTDevice* device, const CLSID& clsid, const
 }
 
 int32_t CCoZTLive::FindDevice(const std::u16string& name) const {
-  BSTR wanted = SysAllocStringLen(name.data(), static_cast<UINT>(name.size()));
+  const ScopedBstr wanted(SysAllocStringLen(name.data(), static_cast<UINT>(name.size())));
   if (!wanted) ThrowHr(E_OUTOFMEMORY);
   int32_t found = -1;
   for (size_t i = 0; i < m_devices.size() && found < 0; ++i) {
-    BSTR listed = SysAllocStringLen(m_devices[i].first.data(), static_cast<UINT>(m_devices[i].first.size()));
-    if (!listed) {
-      SysFreeString(wanted);
-      ThrowHr(E_OUTOFMEMORY);
-    }
-    if (VarBstrCmp(wanted, listed, LOCALE_USER_DEFAULT, 0) == VARCMP_EQ) found = static_cast<int32_t>(i);
-    SysFreeString(listed);
+    const ScopedBstr listed(
+        SysAllocStringLen(m_devices[i].first.data(), static_cast<UINT>(m_devices[i].first.size())));
+    if (!listed) ThrowHr(E_OUTOFMEMORY);
+    if (VarBstrCmp(wanted.Get(), listed.Get(), LOCALE_USER_DEFAULT, 0) == VARCMP_EQ) found = static_cast<int32_t>(i);
   }
-  SysFreeString(wanted);
   return found;
 }
 
@@ -549,10 +539,10 @@ HRESULT CCoZTLive::DeviceOpen(BSTR _bsDeviceConfig, BSTR _bsPropsList) {
     if (_bsDeviceConfig && *_bsDeviceConfig) {
       ParsePropsString(config, _bsDeviceConfig, nullptr, false, 1, true);
       bool found = false;
-      BSTR wanted = nullptr;
-      PropsGetText(config, &wanted, u"video::name", nullptr, &found);
-      const std::u16string name = wanted ? std::u16string(wanted) : std::u16string();
-      SysFreeString(wanted);
+      ScopedBstr wanted;
+      PropsGetText(config, wanted.Put(), u"video::name", nullptr, &found);
+      const std::u16string name = wanted ? std::u16string(wanted.Get()) : std::u16string();
+      wanted.Reset();
       if (name != m_holder.name) {
         const int32_t index = FindDevice(name);
         if (index < 0) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
@@ -560,11 +550,10 @@ HRESULT CCoZTLive::DeviceOpen(BSTR _bsDeviceConfig, BSTR _bsPropsList) {
         if (FAILED(hr)) return hr;
       }
       bool hasAudio = false;
-      BSTR audio = nullptr;
-      PropsGetText(config, &audio, u"ext_audio::name", nullptr, &hasAudio);
+      ScopedBstr audio;
+      PropsGetText(config, audio.Put(), u"ext_audio::name", nullptr, &hasAudio);
       XMLNodePtr root = PropsRoot();
-      m_inserter->Start(audio, nullptr, root);
-      SysFreeString(audio);
+      m_inserter->Start(audio.Get(), nullptr, root);
     }
     if (!m_holder.device) return kEmpty;
     IZTDevice* d = nullptr;

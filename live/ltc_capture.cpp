@@ -119,14 +119,11 @@ HRESULT KCaptureLTC::Create(KCaptureLTC** out) {
 }
 
 HRESULT KCaptureLTC::StartLtcCapture(const OLECHAR* name) {
-  BSTR fallback = nullptr;
+  ScopedBstr fallback;
   if (!name || !*name) {
-    EndpointFriendlyName(&fallback, 1, nullptr, nullptr);
-    if (!fallback || !*fallback) {
-      SysFreeString(fallback);
-      return VFW_E_NO_AUDIO_HARDWARE;
-    }
-    name = fallback;
+    EndpointFriendlyName(fallback.Put(), 1, nullptr, nullptr);
+    if (!fallback || !*fallback.Get()) return VFW_E_NO_AUDIO_HARDWARE;
+    name = fallback.Get();
   }
   {
     CriticalSectionLock lock(m_captureLock);
@@ -134,7 +131,7 @@ HRESULT KCaptureLTC::StartLtcCapture(const OLECHAR* name) {
   }
   LtcDecoderReset();
   const HRESULT hr = Start(name, nullptr, nullptr, &KCaptureLTC::PacketCallback, this);
-  SysFreeString(fallback);
+  fallback.Reset();
   if (SUCCEEDED(hr)) {
     CriticalSectionLock lock(m_captureLock);
     m_bCapturing = true;
@@ -308,10 +305,10 @@ void StampLtcTimecode(LtcCaptureSlot& slot, XMLParse::XMLNodeImpl* root, IZTFram
     if (!slot.m_capture) {
       KCaptureLTC* created = nullptr;
       if (SUCCEEDED(KCaptureLTC::Create(&created))) {
-        BSTR device = nullptr;
-        XMLParse::PropsGetText(root, &device, u"ltc.audio_device", nullptr);
-        const HRESULT hr = created->StartLtcCapture(device);
-        SysFreeString(device);
+        ScopedBstr device;
+        XMLParse::PropsGetText(root, device.Put(), u"ltc.audio_device", nullptr);
+        const HRESULT hr = created->StartLtcCapture(device.Get());
+        device.Reset();
         if (FAILED(hr)) {
           // Not retried on every frame.
           XMLParse::PropsSetBoolValue(root, u"ltc.enabled", false);

@@ -63,12 +63,12 @@ HRESULT LoadPictureFrame(const OLECHAR* fileName, IZTFrame** out, const OLECHAR*
   *out = nullptr;
   IKFrameService* service = GetCoreServiceObject();
   if (!service) return E_UNEXPECTED;
-  BSTR name = SysAllocString(fileName ? fileName : u"");
-  BSTR props = propsText ? SysAllocString(propsText) : nullptr;
+  ScopedBstr name(SysAllocString(fileName ? fileName : u""));
+  ScopedBstr props(propsText ? SysAllocString(propsText) : nullptr);
   IUnknown* object = nullptr;
-  HRESULT hr = service->FrameFromFile(name, &object, props);
-  SysFreeString(name);
-  SysFreeString(props);
+  HRESULT hr = service->FrameFromFile(name.Get(), &object, props.Get());
+  name.Reset();
+  props.Reset();
   if (FAILED(hr)) return hr;
   if (!object) return E_UNEXPECTED;
   hr = object->QueryInterface(IID_IZTFrame, reinterpret_cast<void**>(out));
@@ -178,15 +178,13 @@ HRESULT NoSignalGenerator::BuildNoSignalFrame(const K_AV_PROPS* props, const OLE
     }
     IZTFactory* factory = GetCoreFactory();
     if (!factory) return E_UNEXPECTED;
-    BSTR text = propsText.empty() ? nullptr : SysAllocString(propsText.c_str());
-    hr = factory->ZTFrameCreateFromMem(&format, 0, 0, 0, &source, text);
-    SysFreeString(text);
+    ScopedBstr text(propsText.empty() ? nullptr : SysAllocString(propsText.c_str()));
+    hr = factory->ZTFrameCreateFromMem(&format, 0, 0, 0, &source, text.Get());
+    text.Reset();
     if (SUCCEEDED(hr) && source && caption && *caption) {
-      BSTR c = SysAllocString(caption);
-      BSTR extra = SysAllocString(u"face='Consolas' bg-color='black(128)'");
-      source->ZTPrint(c, 2.0, nullptr, eZTTF_Center, extra);
-      SysFreeString(c);
-      SysFreeString(extra);
+      const ScopedBstr c(SysAllocString(caption));
+      const ScopedBstr extra(SysAllocString(u"face='Consolas' bg-color='black(128)'"));
+      source->ZTPrint(c.Get(), 2.0, nullptr, eZTTF_Center, extra.Get());
     }
   }
   if (FAILED(hr) || !source) {

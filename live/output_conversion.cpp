@@ -76,9 +76,9 @@ HRESULT ParseNumberList(const OLECHAR* text, std::vector<double>& list) {
 int32_t GeometryDoneByConverter(XMLNodeImpl* hints, bool async) {
   if (!hints) return 0;
   int32_t done = 0;
-  BSTR crop = nullptr;
-  if (NonEmptyHint(hints, u"crop", &crop)) done |= kGeometryCrop;
-  SysFreeString(crop);
+  ScopedBstr crop;
+  if (NonEmptyHint(hints, u"crop", crop.Put())) done |= kGeometryCrop;
+  crop.Reset();
   if (!async && PropsGetChoiceIndex(hints, u"mirror", kMirrorChoices) >= 0) done |= kGeometryMirror;
   if (PropsGetChoiceIndex(hints, u"rotate", kRotateChoices) >= 0) done |= kGeometryRotate;
   return done;
@@ -93,11 +93,11 @@ HRESULT ApplyCropMirrorRotate(IKFrameService* service, IUnknown* frame, IKFrameO
   if (!g) return E_NOINTERFACE;
 
   if (operations & kGeometryCrop) {
-    BSTR text = nullptr;
-    if (!NonEmptyHint(hints, u"crop", &text)) NonEmptyHint(root, u"crop", &text);
+    ScopedBstr text;
+    if (!NonEmptyHint(hints, u"crop", text.Put())) NonEmptyHint(root, u"crop", text.Put());
     int32_t m[4] = {0, 0, 0, 0};
-    if (text) ParseCropRect(text, m);
-    SysFreeString(text);
+    if (text) ParseCropRect(text.Get(), m);
+    text.Reset();
     // A negative margin would reach outside the picture: only margins above 0 crop.
     if (m[0] > 0 || m[1] > 0 || m[2] > 0 || m[3] > 0) {
       K_AV_PROPS props{};

@@ -70,12 +70,10 @@ class IKPropsImpl : public IKDeviceProps {
     HRESULT hr;
     if (Forward(false, &hr, [&](IZTProps* d) { return d->PropsOptionSetByIndex(_bsPropName, _nOptionInx); }))
       return hr;
-    BSTR option = nullptr;
-    hr = m_props.OptionAt(_bsPropName, _nOptionInx, &option);
+    ScopedBstr option;
+    hr = m_props.OptionAt(_bsPropName, _nOptionInx, option.Put());
     if (FAILED(hr)) return hr;
-    hr = PropsSet(_bsPropName, option);
-    SysFreeString(option);
-    return hr;
+    return PropsSet(_bsPropName, option.Get());
   }
   HRESULT PropsOptionGet(BSTR _bsPropName, int32_t* _pnOptionIdx, BSTR* _pbsOptionValue, BSTR* _pbsHelp) override {
     if (_pnOptionIdx) *_pnOptionIdx = -1;

@@ -39,10 +39,10 @@ HRESULT CopyOut(const OLECHAR* text, BSTR* out) {
 // separator gives an empty first item; other runs count as one.
 std::vector<std::u16string> OptionList(XMLNodeImpl* root, const OLECHAR* name) {
   std::vector<std::u16string> items;
-  BSTR text = nullptr;
-  if (!AttributesInfoText(root, name, eKIT_Values, &text) || !text) return items;
-  const std::u16string values(text);
-  SysFreeString(text);
+  ScopedBstr text;
+  if (!AttributesInfoText(root, name, eKIT_Values, text.Put()) || !text) return items;
+  const std::u16string values(text.Get());
+  text.Reset();
   const bool bars = values.find(u'|') != std::u16string::npos;
   auto isSeparator = [bars](OLECHAR c) {
     return bars ? c == u'|' : (c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u';' || c == u',');
@@ -67,12 +67,8 @@ void OptionHelp(XMLNodeImpl* root, const OLECHAR* name, const OLECHAR* value, BS
   if (!help) return;
   XMLNodePtr node = FindSelectFromNode(root, name, value);
   if (!node) return;
-  BSTR text = nullptr;
-  if (NodeGetText(node, &text) && text) {
-    *help = text;
-  } else {
-    SysFreeString(text);
-  }
+  ScopedBstr text;
+  if (NodeGetText(node, text.Put()) && text) *help = text.Detach();
 }
 
 }  // namespace
@@ -113,14 +109,13 @@ HRESULT PropsObjectStore::SetLocked(const OLECHAR* name, BSTR value) {
   if (IsEmpty(name)) {
     if (!value) return E_INVALIDARG;
     // A text the readers refuse leaves the tree as it was.
-    BSTR before = nullptr;
-    if (FAILED(NodeToXmlText(root, &before))) before = nullptr;
+    ScopedBstr before;
+    if (FAILED(NodeToXmlText(root, before.Put()))) before.Detach();  // a failed write hands nothing over
     const HRESULT hr = ApplyPropsSet(root, nullptr, value, 0, true);
     if (FAILED(hr) && before) {
       NodeClearAll(root, false);
-      ApplyPropsSet(root, nullptr, before, 0, true);
+      ApplyPropsSet(root, nullptr, before.Get(), 0, true);
     }
-    SysFreeString(before);
     return hr;
   }
   {
@@ -144,17 +139,15 @@ HRESULT PropsObjectStore::SetLocked(const OLECHAR* name, BSTR value) {
     for (size_t i = 0; i + 1 < tokens.Count(); ++i) {
       parentTokens.Append(tokens[i], tokens[i] ? WideLength(tokens[i]) : 0);
     }
-    BSTR parent = nullptr;
-    if (SUCCEEDED(JoinBstrList(parentTokens, &parent, u"::")) && parent) {
+    ScopedBstr parent;
+    if (SUCCEEDED(JoinBstrList(parentTokens, parent.Put(), u"::")) && parent) {
       bool found = false;
-      BSTR text = nullptr;
-      PropsGetText(root, &text, parent, nullptr, &found);
+      ScopedBstr text;
+      PropsGetText(root, text.Put(), parent.Get(), nullptr, &found);
       if (found) {
-        PropsSetNodeText(root, parent, text ? text : u"", false);
-        PropsRemoveAttr(root, parent);
+        PropsSetNodeText(root, parent.Get(), text ? text.Get() : u"", false);
+        PropsRemoveAttr(root, parent.Get());
       }
-      SysFreeString(text);
-      SysFreeString(parent);
     }
   }
   return S_OK;
@@ -177,20 +170,20 @@ HRESULT PropsObjectStore::Get(const OLECHAR* name, BSTR* value) {
     }
     if (!root) return E_FAIL;
     bool found = false;
-    BSTR text = nullptr;
-    PropsGetText(root, &text, name, nullptr, &found);
+    ScopedBstr text;
+    PropsGetText(root, text.Put(), name, nullptr, &found);
     if (found && text) {
-      *value = text;
+      *value = text.Detach();
       return S_OK;
     }
-    SysFreeString(text);
+    text.Reset();
     if (XMLNodePtr node = FindChildByPath(root, name, false)) {
-      BSTR nodeText = nullptr;
-      if (NodeGetText(node, &nodeText) && nodeText) {
-        *value = nodeText;
+      ScopedBstr nodeText;
+      if (NodeGetText(node, nodeText.Put()) && nodeText) {
+        *value = nodeText.Detach();
         return S_OK;
       }
-      SysFreeString(nodeText);
+      nodeText.Reset();
       return NodeToXmlText(node, value);
     }
     return S_FALSE;
@@ -224,19 +217,11 @@ HRESULT PropsObjectStore::GetByIndex(const OLECHAR* nodeName, int32_t index, BST
     XMLNodePtr node = IsEmpty(nodeName) ? root : FindChildByPath(root, nodeName, false);
     if (!node) {
       if (!EqualNoCase(nodeName, u"_info_")) return E_INVALIDARG;
-      BSTR declared = nullptr;
-      root->AttributesInfoGetByIndex(index, &declared);
-      if (IsEmpty(declared)) {
-        SysFreeString(declared);
-        return E_INVALIDARG;
-      }
-      BSTR text = nullptr;
-      if (SUCCEEDED(root->AttributesGet(declared, &text)) && text && value) {
-        *value = text;
-      } else {
-        SysFreeString(text);
-      }
-      SysFreeString(declared);
+      ScopedBstr declared;
+      root->AttributesInfoGetByIndex(index, declared.Put());
+      if (IsEmpty(declared.Get())) return E_INVALIDARG;
+      ScopedBstr text;
+      if (SUCCEEDED(root->AttributesGet(declared.Get(), text.Put())) && text && value) *value = text.Detach();
       return S_OK;
     }
     if (index < 0) return kInvalidIndex;
@@ -264,13 +249,9 @@ HRESULT PropsObjectStore::GetByIndex(const OLECHAR* nodeName, int32_t index, BST
         if (FAILED(CopyOut(listedName, name))) return E_OUTOFMEMORY;
         if (value) {
           bool found = false;
-          BSTR text = nullptr;
-          PropsGetText(node, &text, listedName, nullptr, &found);
-          if (found) {
-            *value = text;
-          } else {
-            SysFreeString(text);
-          }
+          ScopedBstr text;
+          PropsGetText(node, text.Put(), listedName, nullptr, &found);
+          if (found) *value = text.Detach();
         }
         return S_OK;
       }
@@ -317,17 +298,10 @@ HRESULT PropsObjectStore::InfoGet(const OLECHAR* name, eKInfoType type, BSTR* in
     XMLNodePtr root = Root();
     if (!root) return E_FAIL;
     if (type < eKIT_Help || type > eKIT_Max) return E_INVALIDARG;
-    BSTR text = nullptr;
-    if (!AttributesInfoText(root, name, type, &text)) return E_INVALIDARG;
-    if (IsEmpty(text)) {
-      SysFreeString(text);
-      return S_FALSE;
-    }
-    if (info) {
-      *info = text;
-    } else {
-      SysFreeString(text);
-    }
+    ScopedBstr text;
+    if (!AttributesInfoText(root, name, type, text.Put())) return E_INVALIDARG;
+    if (IsEmpty(text.Get())) return S_FALSE;
+    if (info) *info = text.Detach();
     return S_OK;
   });
 }
@@ -370,23 +344,19 @@ HRESULT PropsObjectStore::OptionGet(const OLECHAR* name, int32_t* index, BSTR* h
     XMLNodePtr root = Root();
     if (!root) return E_FAIL;
     bool found = false;
-    BSTR current = nullptr;
-    PropsGetText(root, &current, name, nullptr, &found);
-    if (!found) {
-      SysFreeString(current);
-      return kFileNotFound;
-    }
+    ScopedBstr current;
+    PropsGetText(root, current.Put(), name, nullptr, &found);
+    if (!found) return kFileNotFound;
     const auto options = OptionList(root, name);
     int32_t at = -1;
     for (size_t i = 0; i < options.size(); ++i) {
-      if (WideEqual(options[i].c_str(), current ? current : u"")) {
+      if (WideEqual(options[i].c_str(), current ? current.Get() : u"")) {
         at = static_cast<int32_t>(i);
         break;
       }
     }
     if (index) *index = at;
-    OptionHelp(root, name, current, help);
-    SysFreeString(current);
+    OptionHelp(root, name, current.Get(), help);
     return S_OK;
   });
 }

@@ -25,11 +25,11 @@ constexpr HRESULT kEmpty = HRESULT_FROM_WIN32(ERROR_EMPTY);
 // sign and, with a line name, the asynchronous road.
 HRESULT ConverterText(XMLNodeImpl* hints, bool async, BSTR* out) {
   *out = nullptr;
-  BSTR list = nullptr;
-  const HRESULT hr = NodeAttributesToText(hints, &list, false);
+  ScopedBstr list;
+  const HRESULT hr = NodeAttributesToText(hints, list.Put(), false);
   if (FAILED(hr)) return hr;
-  std::u16string text = list ? std::u16string(list) : std::u16string();
-  SysFreeString(list);
+  std::u16string text = list ? std::u16string(list.Get()) : std::u16string();
+  list.Reset();
   text += PropsGetBool(hints, u"reverse", false) ? u" rate='-1.0'" : u" rate='1.0'";
   if (async) text += u" async=true";
   *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
@@ -139,28 +139,23 @@ HRESULT CCoZTLive::GetSourceFrame(double t, int32_t n, const K_AV_PROPS* request
   if (IsVideoPropsValid(&r.vidProps)) CompleteVideoProps(&r.vidProps, true);
 
   bool hasAsync = false;
-  BSTR asyncId = AsyncId(node, &hasAsync);
-  struct FreeId {
-    BSTR s;
-    ~FreeId() { SysFreeString(s); }
-  } freeId{asyncId};
+  const ScopedBstr asyncId(AsyncId(node, &hasAsync));
 
   if (ComPtr<IZTConverter> converter = SourceConverter()) {
     if (AVPropsValidity(&r, true) != 0 || VideoPropsRequested(&r.vidProps)) {
-      BSTR text = nullptr;
-      hr = ConverterText(node, hasAsync, &text);
+      ScopedBstr text;
+      hr = ConverterText(node, hasAsync, text.Put());
       if (FAILED(hr)) return hr;
       ComPtr<IZTFrame> held;
-      converter->ConverterFrameConvert(asyncId, nullptr, &r, held.Put(), nullptr, text);
-      SysFreeString(text);
+      converter->ConverterFrameConvert(asyncId.Get(), nullptr, &r, held.Put(), nullptr, text.Get());
+      text.Reset();
       if (held) return ApplyAudioChannelsAndGain(held.Get(), out, node, true, hasAsync);
     } else {
       // Only this getter's own line starts afresh: an empty name would
       // reset every line of the converter, those of other streams too.
-      BSTR reset = SysAllocString(u"reset=true");
+      const ScopedBstr reset(SysAllocString(u"reset=true"));
       ComPtr<IZTFrame> none;
-      converter->ConverterFrameConvert(asyncId, nullptr, nullptr, none.Put(), nullptr, reset);
-      SysFreeString(reset);
+      converter->ConverterFrameConvert(asyncId.Get(), nullptr, nullptr, none.Put(), nullptr, reset.Get());
     }
   }
 
@@ -227,17 +222,14 @@ HRESULT CCoZTLive::ConvertSourceFrame(K_AV_PROPS* requested, IZTFrame* frame, IZ
       XMLNodePtr root = PropsRoot();
       static constexpr const OLECHAR* kQuality[] = {u"scaling_quality", nullptr};
       CopyNodeAttributes(root, hints, eCopyMode_AddMissing, kQuality);
-      BSTR asyncId = AsyncId(hints, &hasAsync);
-      BSTR text = nullptr;
-      hr = ConverterText(hints, hasAsync, &text);
-      if (FAILED(hr)) {
-        SysFreeString(asyncId);
-        return hr;
-      }
+      ScopedBstr asyncId(AsyncId(hints, &hasAsync));
+      ScopedBstr text;
+      hr = ConverterText(hints, hasAsync, text.Put());
+      if (FAILED(hr)) return hr;
       ComPtr<IZTFrame> c;
-      hr = converter->ConverterFrameConvert(asyncId, local.Get(), &o, c.Put(), nullptr, text);
-      SysFreeString(text);
-      SysFreeString(asyncId);
+      hr = converter->ConverterFrameConvert(asyncId.Get(), local.Get(), &o, c.Put(), nullptr, text.Get());
+      text.Reset();
+      asyncId.Reset();
       if (FAILED(hr)) return hr;
       if (!c) return kConverterKeptFrame;
       local = c;
@@ -265,37 +257,28 @@ HRESULT CCoZTLive::ApplyAudioChannelsAndGain(IZTFrame* frame, IZTFrame** out, XM
   if (g) f = g;
 
   XMLNodePtr root = PropsRoot();
-  BSTR channels = nullptr;
-  PropsGetText(root, &channels, u"audio_channels");
-  if (hints && NodeAttrExists(hints, u"audio_channels")) {
-    SysFreeString(channels);
-    channels = nullptr;
-    PropsGetText(hints, &channels, u"audio_channels");
-  }
-  if (channels && *channels) f->ZTAVPropsSet(nullptr, channels);
-  SysFreeString(channels);
+  ScopedBstr channels;
+  PropsGetText(root, channels.Put(), u"audio_channels");
+  if (hints && NodeAttrExists(hints, u"audio_channels")) PropsGetText(hints, channels.Put(), u"audio_channels");
+  if (channels && *channels.Get()) f->ZTAVPropsSet(nullptr, channels.Get());
+  channels.Reset();
 
-  BSTR gains = nullptr;
-  PropsGetText(root, &gains, u"audio_gain");
-  if (hints && NodeAttrExists(hints, u"audio_gain")) {
-    SysFreeString(gains);
-    gains = nullptr;
-    PropsGetText(hints, &gains, u"audio_gain");
-  }
+  ScopedBstr gains;
+  PropsGetText(root, gains.Put(), u"audio_gain");
+  if (hints && NodeAttrExists(hints, u"audio_gain")) PropsGetText(hints, gains.Put(), u"audio_gain");
   std::vector<double> list;
-  if (gains && *gains && SUCCEEDED(ParseNumberList(gains, list))) {
+  if (gains && *gains.Get() && SUCCEEDED(ParseNumberList(gains.Get(), list))) {
     if (list.size() == 1) {
       f->ZTAudioGain(nullptr, list[0], list[0]);
     } else {
       for (size_t i = 0; i < list.size(); ++i) {
         const std::u16string number = FormatTextString(u"%d", static_cast<int32_t>(i));
-        BSTR channel = SysAllocString(number.c_str());
-        f->ZTAudioGain(channel, list[i], list[i]);
-        SysFreeString(channel);
+        const ScopedBstr channel(SysAllocString(number.c_str()));
+        f->ZTAudioGain(channel.Get(), list[i], list[i]);
       }
     }
   }
-  SysFreeString(gains);
+  gains.Reset();
   return f->QueryInterface(IID_IZTFrame, reinterpret_cast<void**>(out));
 }
 

@@ -37,25 +37,23 @@ HRESULT ApplyVideoFormatProps(XMLNodeImpl* node, K_VID_PROPS* v) {
   PropsReadValue(node, u"height", [&](PropValue& p) { PropValueGetInt(p, &v->nHeight); });
   PropsReadValue(node, u"rate", [&](PropValue& p) { PropValueGetDouble(p, &v->dblRate); });
   if (NodeAttrExists(node, u"pixel_format")) {
-    BSTR text = nullptr;
-    PropsGetText(node, &text, u"pixel_format");
-    v->fccType = static_cast<eZTCC>(ParsePixelFormatName(text));
-    SysFreeString(text);
+    ScopedBstr text;
+    PropsGetText(node, text.Put(), u"pixel_format");
+    v->fccType = static_cast<eZTCC>(ParsePixelFormatName(text.Get()));
   } else {
     OLECHAR own[kPixelFormatNameChars] = {};
     PixelFormatName(static_cast<uint32_t>(v->fccType), own, kPixelFormatNameChars);
-    BSTR text = nullptr;
-    PropsGetText(node, &text, u"colorspace", own);
-    v->fccType = static_cast<eZTCC>(ParsePixelFormatName(text));
-    SysFreeString(text);
+    ScopedBstr text;
+    PropsGetText(node, text.Put(), u"colorspace", own);
+    v->fccType = static_cast<eZTCC>(ParsePixelFormatName(text.Get()));
   }
   {
     const std::pair<int32_t, int32_t> current{v->nAspectX, v->nAspectY};
     const OLECHAR* key = NodeAttrExists(node, u"aspect_ratio") ? u"aspect_ratio" : u"aspect-ratio";
-    BSTR text = nullptr;
-    PropsGetText(node, &text, key);
-    const auto pair = ParseAspectPair(text, current);
-    SysFreeString(text);
+    ScopedBstr text;
+    PropsGetText(node, text.Put(), key);
+    const auto pair = ParseAspectPair(text.Get(), current);
+    text.Reset();
     v->nAspectX = static_cast<int16_t>(pair.first & 0xFFFF);
     v->nAspectY = static_cast<int16_t>(pair.second & 0xFFFF);
   }

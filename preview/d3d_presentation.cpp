@@ -46,6 +46,22 @@ class WriteLock {
   CRWSynchroLiteRW& m_lock;
 };
 
+// Gives a locked surface rectangle back when it goes, also when an exception passes.
+class RectUnlock {
+ public:
+  explicit RectUnlock(IDirect3DSurface9* surface) : m_surface(surface) {}
+  ~RectUnlock() { Unlock(); }
+  RectUnlock(const RectUnlock&) = delete;
+  RectUnlock& operator=(const RectUnlock&) = delete;
+  void Unlock() {
+    if (m_surface) m_surface->UnlockRect();
+    m_surface = nullptr;
+  }
+
+ private:
+  IDirect3DSurface9* m_surface;
+};
+
 bool HasFormat(const D3DDeviceState* state, D3DFORMAT format) {
   for (D3DFORMAT f : state->surfaceFormats) {
     if (f == D3DFMT_UNKNOWN) break;
@@ -238,6 +254,7 @@ HRESULT UploadFrameToSurface(PreviewSurface* slot, D3DDeviceState* state, const 
       hr = slot->surface->LockRect(&locked, nullptr, flags);
     }
     if (FAILED(hr)) return hr;
+    RectUnlock unlock(slot->surface);
 
     K_VID_PROPS target{};
     target.fccType = PixelFormatOfSurface(slot->desc.Format);
@@ -269,7 +286,7 @@ HRESULT UploadFrameToSurface(PreviewSurface* slot, D3DDeviceState* state, const 
       slot->time = time;
       if (event) SetEvent(event);
     }
-    slot->surface->UnlockRect();
+    unlock.Unlock();
     if (FAILED(hr)) return hr;
     if (source.fccType != target.fccType) slot->conversions.fetch_add(1);
     slot->fieldsLeft.store(interlaced ? 2 : 1);

@@ -196,11 +196,8 @@ HRESULT CCoZTPreview::PropsSetHook(const OLECHAR* name, BSTR value) {
   if (EqualNoCase(name, u"rate_control")) {
     m_sound.SetBlockingWrite(PropsGetBool(root, u"rate_control", false));
   } else if (EqualNoCase(name, u"preview.pull")) {
-    BSTR key = SysAllocString(u"pull_mode");
-    if (key) {
-      PropsSet(key, value);
-      SysFreeString(key);
-    }
+    const ScopedBstr key(SysAllocString(u"pull_mode"));
+    if (key) PropsSet(key.Get(), value);
   } else if (EqualNoCase(name, u"full_screen")) {
     m_render.FindDisplayMonitor(nullptr, PropsGetBool(root, u"full_screen", false),
                                 PropsGetInt(root, u"full_screen_monitor", -1));

@@ -70,7 +70,7 @@ HRESULT CCoPropertyBag::Write(LPCOLESTR propName, VARIANT* value) {
     VARIANT copy;
     VariantInit(&copy);
     if (FAILED(VariantCopy(&copy, value))) ThrowHr(E_OUTOFMEMORY);
-    BSTR name = SysAllocString(propName);
+    ScopedBstr name(SysAllocString(propName));
     if (!name) {
       VariantClear(&copy);
       ThrowHr(E_OUTOFMEMORY);
@@ -88,7 +88,6 @@ HRESULT CCoPropertyBag::Write(LPCOLESTR propName, VARIANT* value) {
         }
       }
       if (!ok) {
-        SysFreeString(name);
         VariantClear(&copy);
         return E_FAIL;
       }
@@ -96,7 +95,7 @@ HRESULT CCoPropertyBag::Write(LPCOLESTR propName, VARIANT* value) {
     }
     // Rewriting a name moves it to the end of the order.
     if (present >= 0) RemoveAt(present);
-    m_names[m_count] = name;
+    m_names[m_count] = name.Detach();
     m_values[m_count] = copy;
     ++m_count;
     m_modified = true;

@@ -68,13 +68,9 @@ XMLNodePtr FindInLinkedTree(XMLNodeImpl* node, const OLECHAR* name) {
   for (int step = 0; group && step < kMaxInheritSteps; ++step) {
     XMLNodePtr entry = NodeFindChild(group, TokenOf(name));
     if (entry) return entry;
-    BSTR inherit = AttrText(group, u"inherit");
-    if (Empty(inherit)) {
-      SysFreeString(inherit);
-      break;
-    }
-    group = NodeFindChild(tree, TokenOf(inherit));
-    SysFreeString(inherit);
+    const ScopedBstr inherit(AttrText(group, u"inherit"));
+    if (Empty(inherit.Get())) break;
+    group = NodeFindChild(tree, TokenOf(inherit.Get()));
   }
   return XMLNodePtr();
 }
@@ -232,10 +228,10 @@ XMLNodePtr PropsOptionInfo(XMLNodeImpl* node, const OLECHAR* name, const OLECHAR
 }
 
 XMLNodePtr FindSelectFromNode(XMLNodeImpl* node, const OLECHAR* name, const OLECHAR* value) {
-  BSTR current = nullptr;
+  ScopedBstr current;
   if (Empty(value)) {
-    current = AttrText(node, name);
-    value = current;
+    current.Reset(AttrText(node, name));
+    value = current.Get();
   }
   XMLNodePtr found;
   if (!Empty(value)) {
@@ -244,15 +240,14 @@ XMLNodePtr FindSelectFromNode(XMLNodeImpl* node, const OLECHAR* name, const OLEC
     if (entry) {
       found = NodeFindChild(entry, TokenOf(value));
       if (!found) {
-        BSTR selectFrom = AttrText(entry, u"select_from");
-        if (!Empty(selectFrom) && declarations) {
-          if (XMLNodePtr other = ChildAtPath(declarations, selectFrom, false)) found = NodeFindChild(other, TokenOf(value));
+        const ScopedBstr selectFrom(AttrText(entry, u"select_from"));
+        if (!Empty(selectFrom.Get()) && declarations) {
+          if (XMLNodePtr other = ChildAtPath(declarations, selectFrom.Get(), false))
+            found = NodeFindChild(other, TokenOf(value));
         }
-        SysFreeString(selectFrom);
       }
     }
   }
-  SysFreeString(current);
   return found;
 }
 
@@ -278,16 +273,15 @@ bool NodeTypeInfoText(XMLNodeImpl* node, const OLECHAR* attributeName, BSTR* out
   if (Empty(attributeName)) return group && NodeGetText(group, out, 0);
   for (int step = 0; group && step < kMaxInheritSteps; ++step) {
     bool found = false;
-    BSTR text = nullptr;
-    PropsGetText(group, &text, attributeName, nullptr, &found);
+    ScopedBstr text;
+    PropsGetText(group, text.Put(), attributeName, nullptr, &found);
     if (found) {
-      *out = text;
+      *out = text.Detach();
       return true;
     }
-    SysFreeString(text);
-    BSTR inherit = AttrText(group, u"inherit");
-    group = Empty(inherit) ? XMLNodePtr() : NodeFindChild(tree, TokenOf(inherit));
-    SysFreeString(inherit);
+    text.Reset();
+    const ScopedBstr inherit(AttrText(group, u"inherit"));
+    group = Empty(inherit.Get()) ? XMLNodePtr() : NodeFindChild(tree, TokenOf(inherit.Get()));
   }
   return false;
 }
@@ -298,34 +292,30 @@ bool AttributesInfoText(XMLNodeImpl* node, const OLECHAR* name, int32_t kind, BS
   XMLNodePtr declarations;
   XMLNodePtr entry = FindAttrInfo(node, name, &declarations, false);
   if (!entry) return true;
-  BSTR text = nullptr;
+  ScopedBstr text;
   if (kind == eAttrInfo_Description) {
-    NodeGetText(entry, &text, 0);
+    NodeGetText(entry, text.Put(), 0);
   } else {
-    text = AttrText(entry, kKindAttribute[kind]);
+    text.Reset(AttrText(entry, kKindAttribute[kind]));
   }
-  if (kind == eAttrInfo_Values && Empty(text)) {
-    SysFreeString(text);
-    text = nullptr;
-    BSTR selectFrom = AttrText(entry, u"select_from");
-    if (!Empty(selectFrom) && NodeCountChildren(entry) == 0 && declarations) {
-      if (XMLNodePtr other = ChildAtPath(declarations, selectFrom, false)) {
-        entry = other;
-        text = AttrText(entry, u"values");
+  if (kind == eAttrInfo_Values && Empty(text.Get())) {
+    text.Reset();
+    {
+      const ScopedBstr selectFrom(AttrText(entry, u"select_from"));
+      if (!Empty(selectFrom.Get()) && NodeCountChildren(entry) == 0 && declarations) {
+        if (XMLNodePtr other = ChildAtPath(declarations, selectFrom.Get(), false)) {
+          entry = other;
+          text.Reset(AttrText(entry, u"values"));
+        }
       }
     }
-    SysFreeString(selectFrom);
-    if (Empty(text)) {
-      SysFreeString(text);
+    if (Empty(text.Get())) {
+      text.Reset();
       const std::u16string joined = JoinChildNames(entry);
-      text = joined.empty() ? nullptr : NewBstr(joined);
+      text.Reset(joined.empty() ? nullptr : NewBstr(joined));
     }
   }
-  if (out) {
-    *out = text;
-  } else {
-    SysFreeString(text);
-  }
+  if (out) *out = text.Detach();
   return true;
 }
 

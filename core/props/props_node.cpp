@@ -190,14 +190,14 @@ void NodeChildMap::LetGo(CoXMLNode* node) {
 bool NodeChildMap::NodeChildAppend(const OLECHAR* name, CoXMLNode* node) {
   if (!node || !Reserve()) return false;
   const int32_t at = Count();
-  BSTR copy = CopyName(name);
+  ScopedBstr copy(CopyName(name));
   try {
     NameIndexInsert(name, at);
   } catch (const std::bad_alloc&) {
-    SysFreeString(copy);
     return false;
   }
-  m_names.push_back(copy);
+  m_names.push_back(copy.Get());  // room was reserved: this cannot throw
+  copy.Detach();
   m_nodes.push_back(node);
   node->AddRef();
   return true;
@@ -215,24 +215,19 @@ bool NodeChildMap::NodeChildInsertAt(int32_t position, const OLECHAR* name, CoXM
 
 bool NodeChildMap::NodeChildRekey(int32_t position, const OLECHAR* name, CoXMLNode* node) {
   if (!node || position < 0 || position >= Count()) return false;
-  BSTR copy = CopyName(name);
+  ScopedBstr copy(CopyName(name));
   const auto at = static_cast<size_t>(position);
   // Only this position changes its name: move it from one index list to
   // the other (both stay ascending) instead of rebuilding the index.
   auto& from = m_index[NameBucket64(m_names[at], m_fold)];
   auto& to = m_index[NameBucket64(name, m_fold)];
   if (&from != &to) {
-    try {
-      to.insert(std::lower_bound(to.begin(), to.end(), position), position);
-    } catch (...) {
-      SysFreeString(copy);
-      throw;
-    }
+    to.insert(std::lower_bound(to.begin(), to.end(), position), position);
     from.erase(std::lower_bound(from.begin(), from.end(), position));
     if (from.empty()) m_index.erase(NameBucket64(m_names[at], m_fold));
   }
   SysFreeString(m_names[at]);
-  m_names[at] = copy;
+  m_names[at] = copy.Detach();
   CoXMLNode* old = m_nodes[at];
   m_nodes[at] = node;
   node->AddRef();
@@ -424,9 +419,8 @@ HRESULT CreateChildNode(XMLNodePtr* out, const PathToken& name, CoXMLNode* paren
     if (FAILED(hr)) return hr;
     const int32_t length = name.NameLength();
     if (length < 0 || (length > 0 && !name.start)) return E_INVALIDARG;
-    BSTR text = ThrowIfNull(SysAllocStringLen(name.start, static_cast<UINT>(length)));
-    PropValueSetBstr(node->m_name, text);
-    SysFreeString(text);
+    const ScopedBstr text(ThrowIfNull(SysAllocStringLen(name.start, static_cast<UINT>(length))));
+    PropValueSetBstr(node->m_name, text.Get());
     node->m_pszValueKey = parent ? parent->m_pszValueKey : nullptr;
     *out = std::move(node);
     return S_OK;
@@ -478,18 +472,11 @@ PropValue* NodeGetAttr(XMLNodeImpl* node, const PathToken& name, bool bCreate, i
   if (name.length < 0) ThrowHr(E_INVALIDARG);
   // An empty token is stored as an empty name, not a null one, so that it
   // is found again under the empty name's hash.
-  BSTR stored = ThrowIfNull(SysAllocStringLen(name.start, static_cast<UINT>(name.length)));
+  const ScopedBstr stored(ThrowIfNull(SysAllocStringLen(name.start, static_cast<UINT>(name.length))));
   const PropValue empty;
-  bool added;
-  try {
-    added = insertPosition < 0 ? node->m_attrs.NodeAttrAdd(stored, empty)
-                               : node->m_attrs.NodeAttrInsert(insertPosition, stored, empty);
-  } catch (...) {
-    SysFreeString(stored);
-    throw;
-  }
-  const int32_t found = added ? node->m_attrs.NodeAttrIndexOf(stored) : -1;
-  SysFreeString(stored);
+  const bool added = insertPosition < 0 ? node->m_attrs.NodeAttrAdd(stored.Get(), empty)
+                                        : node->m_attrs.NodeAttrInsert(insertPosition, stored.Get(), empty);
+  const int32_t found = added ? node->m_attrs.NodeAttrIndexOf(stored.Get()) : -1;
   return found >= 0 ? &node->m_attrs.ValueAt(found) : nullptr;
 }
 
@@ -663,20 +650,9 @@ bool NodeGetText(XMLNodeImpl* node, BSTR* out, int32_t n, BSTR* outName) {
   if (!child) return false;
   RWLockGuard guard(&child->m_childLock, false);
   const OLECHAR* text = PropValueGetText(child->m_name);
-  BSTR copy = CopyText(text);
-  if (outName) {
-    try {
-      *outName = CopyText(text);
-    } catch (...) {
-      SysFreeString(copy);
-      throw;
-    }
-  }
-  if (out) {
-    *out = copy;
-  } else {
-    SysFreeString(copy);
-  }
+  ScopedBstr copy(CopyText(text));
+  if (outName) *outName = CopyText(text);
+  if (out) *out = copy.Detach();
   return true;
 }
 
@@ -692,11 +668,10 @@ bool NodeAppendText(XMLNodeImpl* node, const OLECHAR* text) {
       const size_t a = WideLength(old);
       const size_t b = WideLength(text);
       if (a + b > 0x3FFFFFF0u) ThrowHr(E_OUTOFMEMORY);
-      BSTR joined = ThrowIfNull(SysAllocStringLen(nullptr, static_cast<UINT>(a + b)));
-      std::copy(old, old + a, joined);
-      std::copy(text, text + b, joined + a);
-      PropValueSetBstr(last->m_name, joined);
-      SysFreeString(joined);
+      const ScopedBstr joined(ThrowIfNull(SysAllocStringLen(nullptr, static_cast<UINT>(a + b))));
+      std::copy(old, old + a, joined.Get());
+      std::copy(text, text + b, joined.Get() + a);
+      PropValueSetBstr(last->m_name, joined.Get());
       return true;
     }
   }

@@ -242,10 +242,10 @@ bool NodeRemoveChild(XMLNodeImpl* node, int32_t position) {
     CoXMLNode* before = children.NodeAt(i - 1);
     CoXMLNode* after = children.NodeAt(i);
     if (before->m_bText && after->m_bText) {
-      BSTR text = nullptr;
+      ScopedBstr text;
       {
         RWLockGuard afterGuard(&after->m_childLock, false);
-        text = CopyText(PropValueGetText(after->m_name));
+        text.Reset(CopyText(PropValueGetText(after->m_name)));
       }
       // Joins the runs the way text is appended everywhere else.
       const OLECHAR* head;
@@ -253,18 +253,14 @@ bool NodeRemoveChild(XMLNodeImpl* node, int32_t position) {
         RWLockGuard beforeGuard(&before->m_childLock, false);
         head = PropValueGetText(before->m_name);
         const size_t a = WideLength(head);
-        const size_t b = WideLength(text);
-        BSTR joined = SysAllocStringLen(nullptr, static_cast<UINT>(a + b));
-        if (!joined) {
-          SysFreeString(text);
-          ThrowHr(E_OUTOFMEMORY);
-        }
-        std::copy(head, head + a, joined);
-        std::copy(text, text + b, joined + a);
-        PropValueSetBstr(before->m_name, joined);
-        SysFreeString(joined);
+        const size_t b = WideLength(text.Get());
+        ScopedBstr joined(SysAllocStringLen(nullptr, static_cast<UINT>(a + b)));
+        if (!joined) ThrowHr(E_OUTOFMEMORY);
+        std::copy(head, head + a, joined.Get());
+        std::copy(text.Get(), text.Get() + b, joined.Get() + a);
+        PropValueSetBstr(before->m_name, joined.Get());
       }
-      SysFreeString(text);
+      text.Reset();
       children.NodeChildRemoveAt(i);
     }
   }
@@ -338,10 +334,9 @@ BSTR NodePathBuild(XMLNodeImpl* node, BSTR* out, XMLNodeImpl* stopNode, IUnknown
     if (stopIdentity && IdentityOf(current.get()) == stopIdentity) break;
     XMLNodePtr parent = NodeGetParent(current);
     if (!parent) break;
-    BSTR name = nullptr;
-    NodeGetName(current, &name);
-    names.emplace_back(name ? name : u"");
-    SysFreeString(name);
+    ScopedBstr name;
+    NodeGetName(current, name.Put());
+    names.emplace_back(name ? name.Get() : u"");
     current = std::move(parent);
   }
   if (names.empty()) return nullptr;
@@ -367,10 +362,9 @@ BSTR AttrFullNameByIndex(XMLNodeImpl* node, int32_t position, BSTR* out, XMLNode
   if (out) {
     // The path is built after the attribute lock is released: it takes the
     // ancestors' locks, which are never taken below a descendant's.
-    BSTR path = nullptr;
-    NodePathBuild(node, &path, stopNode, stopObject);
-    if (path && *path) full.insert(0, std::u16string(path) + u"::");
-    SysFreeString(path);
+    ScopedBstr path;
+    NodePathBuild(node, path.Put(), stopNode, stopObject);
+    if (path && *path.Get()) full.insert(0, std::u16string(path.Get()) + u"::");
     *out = ThrowIfNull(SysAllocStringLen(full.data(), static_cast<UINT>(full.size())));
   }
   return name;

@@ -113,36 +113,30 @@ HRESULT SavePropsToRegistry(XMLNodeImpl* node, HKEY parent, const OLECHAR* subke
   if (r != ERROR_SUCCESS) return HRESULT_FROM_WIN32(static_cast<DWORD>(r));
   // A child flattened into the key keeps its text under its own name; the
   // default value stays the text of the node the save started from.
-  BSTR text = (prefix && *prefix) ? nullptr : NodeTextCopy(node);
-  if (text) {
-    if (*text) {
-      RegSetValueExW(key.Get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
-                     (SysStringLen(text) + 1) * sizeof(OLECHAR));
-    }
-    SysFreeString(text);
+  const ScopedBstr text((prefix && *prefix) ? nullptr : NodeTextCopy(node));
+  if (text && *text.Get()) {
+    RegSetValueExW(key.Get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.Get()),
+                   (SysStringLen(text.Get()) + 1) * sizeof(OLECHAR));
   }
   const int32_t count = NodeAttrGetNames(node, nullptr);
   for (int32_t i = 0; i < count; ++i) {
-    BSTR name = nullptr;
-    BSTR value = nullptr;
-    NodeAttrNameAt(node, i, &name);
-    NodeAttrValueAt(node, i, &value);
-    if (name || value) StoreText(key.Get(), Prefixed(prefix, name).c_str(), value);
-    SysFreeString(name);
-    SysFreeString(value);
+    ScopedBstr name;
+    ScopedBstr value;
+    NodeAttrNameAt(node, i, name.Put());
+    NodeAttrValueAt(node, i, value.Put());
+    if (name || value) StoreText(key.Get(), Prefixed(prefix, name.Get()).c_str(), value.Get());
   }
   if (prefix) {
     const int32_t children = NodeGetChildCount(node);
     for (int32_t i = 0; i < children; ++i) {
       XMLNodePtr child = NodeGetChildAt(node, i);
       if (!child || child->m_bText) continue;
-      BSTR childName = nullptr;
-      NodeGetName(child, &childName);
-      const std::u16string full = Prefixed(prefix, childName);
-      SysFreeString(childName);
-      if (BSTR text = NodeTextCopy(child)) {
-        if (*text) StoreText(key.Get(), full.c_str(), text);
-        SysFreeString(text);
+      ScopedBstr childName;
+      NodeGetName(child, childName.Put());
+      const std::u16string full = Prefixed(prefix, childName.Get());
+      childName.Reset();
+      if (const ScopedBstr text{NodeTextCopy(child)}) {
+        if (*text.Get()) StoreText(key.Get(), full.c_str(), text.Get());
       }
       SavePropsToRegistry(child, parent, subkey, full.c_str());
     }

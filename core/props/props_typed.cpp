@@ -56,16 +56,8 @@ bool SetAttr(XMLNodeImpl* node, const PathToken& name, bool replace, int32_t pos
   if (name.length < 0) return false;
   PropValue record;
   apply(record);
-  BSTR stored = ThrowIfNull(SysAllocStringLen(name.start, static_cast<UINT>(name.length)));
-  bool added;
-  try {
-    added = position < 0 ? attrs.NodeAttrAdd(stored, record) : attrs.NodeAttrInsert(position, stored, record);
-  } catch (...) {
-    SysFreeString(stored);
-    throw;
-  }
-  SysFreeString(stored);
-  return added;
+  const ScopedBstr stored(ThrowIfNull(SysAllocStringLen(name.start, static_cast<UINT>(name.length))));
+  return position < 0 ? attrs.NodeAttrAdd(stored.Get(), record) : attrs.NodeAttrInsert(position, stored.Get(), record);
 }
 
 // The common body of the path setters: finds (or makes) the node that owns

@@ -142,12 +142,12 @@ bool FindTag(const OLECHAR* text, const OLECHAR* end, const OLECHAR** tagStart, 
   }
   if (nameStart == nameEnd) return false;
 
-  BSTR lowered = MakeBstr(nameStart, nameEnd);
-  LowerInPlace(lowered, SysStringLen(lowered));
+  ScopedBstr lowered(MakeBstr(nameStart, nameEnd));
+  LowerInPlace(lowered.Get(), SysStringLen(lowered.Get()));
   int32_t tagKind = closing ? eXmlTag_Closing : eXmlTag_Open;
   const OLECHAR* attrStart = nullptr;
   const OLECHAR* attrEnd = nullptr;
-  if (WideEqual(lowered, u"br") || WideEqual(lowered, u"tab")) {
+  if (WideEqual(lowered.Get(), u"br") || WideEqual(lowered.Get(), u"tab")) {
     tagKind = eXmlTag_Empty;
   } else if (!closing) {
     attrStart = nameEnd;
@@ -160,19 +160,8 @@ bool FindTag(const OLECHAR* text, const OLECHAR* end, const OLECHAR** tagStart, 
       while (attrEnd > attrStart && IsPropsBlank(attrEnd[-1])) --attrEnd;
     }
   }
-  if (content && attrStart && attrEnd - attrStart > 1) {
-    try {
-      *content = MakeBstr(attrStart, attrEnd);
-    } catch (...) {
-      SysFreeString(lowered);
-      throw;
-    }
-  }
-  if (name) {
-    *name = lowered;
-  } else {
-    SysFreeString(lowered);
-  }
+  if (content && attrStart && attrEnd - attrStart > 1) *content = MakeBstr(attrStart, attrEnd);
+  if (name) *name = lowered.Detach();
   if (kind) *kind = tagKind;
   return true;
 }
@@ -485,10 +474,9 @@ HRESULT ParseXmlText(XMLNodeImpl* node, const OLECHAR* text, const OLECHAR** pos
     if (FAILED(hr)) return hr;
     if (CopyNodeContent(scratch, node, false, eCopyMode_Replace) < 0) return E_UNEXPECTED;
     if (named) {
-      BSTR name = nullptr;
-      NodeGetName(scratch, &name);
-      NodeSetName(node, name ? name : u"");
-      SysFreeString(name);
+      ScopedBstr name;
+      NodeGetName(scratch, name.Put());
+      NodeSetName(node, name ? name.Get() : u"");
     }
     return S_OK;
   });

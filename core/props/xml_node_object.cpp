@@ -81,12 +81,12 @@ HRESULT CoXMLNode::AttributesGetByIndex(LONG index, BSTR* name, BSTR* value) {
       const int32_t n = NodeAttrGetNames(children[i], nullptr);
       if (rest < n) {
         if (name) {
-          BSTR bare = nullptr;
-          NodeAttrNameAt(children[i], rest, &bare);
+          ScopedBstr bare;
+          NodeAttrNameAt(children[i], rest, bare.Put());
           std::u16string full = names[i];
           full += u"::";
-          if (bare) full.append(bare, SysStringLen(bare));
-          SysFreeString(bare);
+          if (bare) full.append(bare.Get(), SysStringLen(bare.Get()));
+          bare.Reset();
           *name = NewBstr(full);
         }
         if (value) NodeAttrValueAt(children[i], rest, value);
@@ -128,19 +128,11 @@ HRESULT CoXMLNode::AttributesSetDouble(LPCOLESTR path, double value) {
 HRESULT CoXMLNode::AttributesGetOrDefault(LPCOLESTR path, BOOL* found, BSTR* text) {
   return HResultBarrier([&] {
     bool present = false;
-    BSTR value = nullptr;
-    PropsGetText(this, &value, path, nullptr, &present);
-    if (!present) {
-      SysFreeString(value);
-      value = nullptr;
-      AttributesInfoText(this, path, eAttrInfo_Default, &value);
-    }
+    ScopedBstr value;
+    PropsGetText(this, value.Put(), path, nullptr, &present);
+    if (!present) AttributesInfoText(this, path, eAttrInfo_Default, value.Put());
     if (found) *found = present ? 1 : 0;
-    if (text) {
-      *text = value;
-    } else {
-      SysFreeString(value);
-    }
+    if (text) *text = value.Detach();
     return present ? S_OK : S_FALSE;
   });
 }
@@ -193,27 +185,26 @@ HRESULT CoXMLNode::AttributesSetString(LPCOLESTR list, LONG mode) {
 HRESULT CoXMLNode::AttributesGetAll(BSTR* text) {
   if (!text) return E_POINTER;
   return HResultBarrier([&]() -> HRESULT {
-    BSTR own = nullptr;
-    HRESULT hr = NodeAttributesToText(this, &own, false, nullptr, nullptr);
+    ScopedBstr own;
+    HRESULT hr = NodeAttributesToText(this, own.Put(), false, nullptr, nullptr);
     if (FAILED(hr)) return hr;
     std::vector<const OLECHAR*> names;
     const std::vector<XMLNodePtr> children = LinkedChildren(this, &names);
     if (children.empty()) {
-      *text = own;
+      *text = own.Detach();
       return S_OK;
     }
-    std::u16string all(own ? own : u"", SysStringLen(own));
-    SysFreeString(own);
+    std::u16string all(own ? own.Get() : u"", SysStringLen(own.Get()));
+    own.Reset();
     for (size_t i = 0; i < children.size(); ++i) {
       std::u16string prefix = names[i];
       prefix += u"::";
       if (prefix.size() > kMaxPrefix) prefix.resize(kMaxPrefix);
-      BSTR list = nullptr;
-      hr = NodeAttributesToText(children[i], &list, false, prefix.c_str(), nullptr);
+      ScopedBstr list;
+      hr = NodeAttributesToText(children[i], list.Put(), false, prefix.c_str(), nullptr);
       if (FAILED(hr)) return hr;
       all += u' ';
-      if (list) all.append(list, SysStringLen(list));
-      SysFreeString(list);
+      if (list) all.append(list.Get(), SysStringLen(list.Get()));
     }
     *text = NewBstr(all);
     return S_OK;
@@ -239,14 +230,13 @@ HRESULT CoXMLNode::AttributesCopyFrom(IKAttributes* source, LONG mode) {
     LONG count = 0;
     source->AttributesGetCount(&count);
     for (LONG i = 0; i < count; ++i) {
-      BSTR name = nullptr;
-      BSTR value = nullptr;
-      if (SUCCEEDED(source->AttributesGetByIndex(i, &name, &value)) && name) {
+      ScopedBstr name;
+      ScopedBstr value;
+      if (SUCCEEDED(source->AttributesGetByIndex(i, name.Put(), value.Put())) && name) {
         // Mode 0 keeps what this node has already.
-        if (mode != 0 || !NodeAttrExists(this, name)) PropsSetBstr(this, name, value, false, false, -1);
+        if (mode != 0 || !NodeAttrExists(this, name.Get()))
+          PropsSetBstr(this, name.Get(), value.Get(), false, false, -1);
       }
-      SysFreeString(name);
-      SysFreeString(value);
     }
     return S_OK;
   });
@@ -282,14 +272,10 @@ HRESULT CoXMLNode::AttributesInfoGetByIndex(LONG index, BSTR* name) {
 HRESULT CoXMLNode::AttributesInfoGet(LPCOLESTR name, LONG kind, BSTR* text) {
   if (Empty(name) || kind < eAttrInfo_Description || kind > eAttrInfo_Max) return E_INVALIDARG;
   return HResultBarrier([&] {
-    BSTR value = nullptr;
-    AttributesInfoText(this, name, kind, &value);
+    ScopedBstr value;
+    AttributesInfoText(this, name, kind, value.Put());
     const HRESULT hr = value ? S_OK : S_FALSE;
-    if (text) {
-      *text = value;
-    } else {
-      SysFreeString(value);
-    }
+    if (text) *text = value.Detach();
     return hr;
   });
 }
@@ -427,11 +413,10 @@ HRESULT CoXMLNode::NodeClear(BOOL attributes) {
 
 HRESULT CoXMLNode::NodeXmlSet(LPCOLESTR xml, BOOL takeRootName) {
   return HResultBarrier([&]() -> HRESULT {
-    BSTR before = nullptr;
-    NodeGetName(this, &before);
+    ScopedBstr before;
+    NodeGetName(this, before.Put());
     const HRESULT hr = ParseXmlText(this, xml, nullptr, false, false);
-    if (SUCCEEDED(hr) && !takeRootName && !Empty(before)) NodeSetName(this, before);
-    SysFreeString(before);
+    if (SUCCEEDED(hr) && !takeRootName && !Empty(before.Get())) NodeSetName(this, before.Get());
     return FAILED(hr) ? hr : S_OK;
   });
 }

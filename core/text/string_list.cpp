@@ -27,17 +27,17 @@ void SplitRuns(const OLECHAR* text, BstrList& list, IsSeparator isSeparator) {
 }  // namespace
 
 void BstrList::Append(const OLECHAR* text, size_t len) {
-  BSTR item = nullptr;
+  ScopedBstr item;
   if (text) {
     if (len > 0x3FFFFFFF) ThrowHr(E_OUTOFMEMORY);
-    item = ThrowIfNull(SysAllocStringLen(text, static_cast<UINT>(len)));
+    item.Reset(ThrowIfNull(SysAllocStringLen(text, static_cast<UINT>(len))));
   }
   try {
-    m_items.push_back(item);
+    m_items.push_back(item.Get());
   } catch (...) {
-    SysFreeString(item);
     ThrowHr(E_OUTOFMEMORY);
   }
+  item.Detach();
 }
 
 void BstrList::Clear() {

@@ -53,9 +53,8 @@ struct CallText {
 };
 
 std::u16string Take(BSTR b) {
-  std::u16string s = b ? std::u16string(b, SysStringLen(b)) : std::u16string();
-  SysFreeString(b);
-  return s;
+  const ScopedBstr held(b);
+  return b ? std::u16string(b, SysStringLen(b)) : std::u16string();
 }
 
 // The bytes of a frame the device gave, valid while `held` is.

@@ -23,6 +23,7 @@
 #include "platform/sync/named_event.h"
 #include "platform/text/utf_convert.h"
 #include "platform/threads/event.h"
+#include "platform/threads/scoped_handle.h"
 
 namespace {
 
@@ -92,20 +93,20 @@ int main(int argc, char** argv) {
   // Another server holds the name already: the client's lookup finds that one.
   if (!registered && hr != HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS)) return kNoRegistration;
 
-  HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, stopName.c_str());
-  HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, readyName.c_str());
+  ScopedHandle stop(CreateEventW(nullptr, TRUE, FALSE, stopName.c_str()));
+  ScopedHandle ready(CreateEventW(nullptr, TRUE, FALSE, readyName.c_str()));
   if (!stop || !ready) {
     if (registered) table->Revoke(cookie);
     return kNoEvents;
   }
-  SetEvent(ready);
+  SetEvent(ready.Get());
 
   using Clock = std::chrono::steady_clock;
   bool alone = false;
   Clock::time_point aloneSince{};
   if (registered) {
     for (;;) {
-      if (WaitForSingleObject(stop, 50) == WAIT_OBJECT_0) break;
+      if (WaitForSingleObject(stop.Get(), 50) == WAIT_OBJECT_0) break;
       // A client is an attached process that runs, or a proxy still connected
       // (its process may be one this server cannot watch).
       if (server->LiveClients() > 0 || server->OpenSessions() > 0) {
@@ -122,10 +123,10 @@ int main(int argc, char** argv) {
     table->Revoke(cookie);
   } else {
     // Stay until the client has seen the ready event.
-    WaitForSingleObject(stop, 1000);
+    WaitForSingleObject(stop.Get(), 1000);
   }
-  CloseHandle(ready);
-  CloseHandle(stop);
+  ready.Reset();
+  stop.Reset();
   RemoveNamedEvent(readyName.c_str());
   RemoveNamedEvent(stopName.c_str());
   // Connection threads may still use the device: the process ends without

@@ -62,11 +62,10 @@ class ItemMoniker final : public IMoniker {
 
 HRESULT TextOf(IMoniker* moniker, std::u16string* text) {
   if (!moniker) return E_INVALIDARG;
-  BSTR b = nullptr;
-  const HRESULT hr = moniker->GetDisplayText(&b);
+  ScopedBstr b;
+  const HRESULT hr = moniker->GetDisplayText(b.Put());
   if (FAILED(hr)) return hr;
-  *text = b ? std::u16string(b, SysStringLen(b)) : std::u16string();
-  SysFreeString(b);
+  *text = b ? std::u16string(b.Get(), SysStringLen(b.Get())) : std::u16string();
   return S_OK;
 }
 

@@ -2,6 +2,8 @@
 // Recursive critical sections: the same thread may enter again.
 #include <pthread.h>
 
+#include <mutex>
+
 #include "platform/base/types.h"
 
 struct CRITICAL_SECTION {
@@ -37,6 +39,8 @@ class CriticalSectionLock {
  public:
   explicit CriticalSectionLock(CRITICAL_SECTION* cs) : m_cs(cs) { EnterCriticalSection(m_cs); }
   explicit CriticalSectionLock(CriticalSection& cs) : CriticalSectionLock(cs.Get()) {}
+  // Takes over a section the caller has already entered (after a TryEnter).
+  CriticalSectionLock(CriticalSection& cs, std::adopt_lock_t) : m_cs(cs.Get()) {}
   ~CriticalSectionLock() { LeaveCriticalSection(m_cs); }
   CriticalSectionLock(const CriticalSectionLock&) = delete;
   CriticalSectionLock& operator=(const CriticalSectionLock&) = delete;

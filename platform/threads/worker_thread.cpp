@@ -4,6 +4,7 @@
 #include "platform/threads/event.h"
 #include "platform/threads/message_queue.h"
 #include "platform/threads/performance_counter.h"
+#include "platform/threads/scoped_handle.h"
 
 HRESULT HResultOfLastError() {
   const DWORD error = GetLastError();
@@ -21,19 +22,18 @@ HRESULT StartWorkerThread(WorkerThread* record, void* owner, WorkerThreadProc pr
   if (!record || !owner || !proc) return E_INVALIDARG;
   StopThread(record, INFINITE, false, false);
   CriticalSectionLock lock(&record->m_cs);
-  HANDLE wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  ScopedHandle wake(CreateEventW(nullptr, FALSE, FALSE, nullptr));
   if (!wake) return HResultOfLastError();
   DWORD id = 0;
   HANDLE thread = CreateThread(nullptr, stackSize, proc, owner, CREATE_SUSPENDED, &id);
   if (!thread) {
     const HRESULT hr = HResultOfLastError();
-    CloseHandle(wake);
     record->m_hThread = nullptr;
     return hr;
   }
   record->m_dwThreadId = id;
   record->m_hThread = thread;
-  record->m_hWake = wake;
+  record->m_hWake = wake.Detach();
   record->m_bRun.store(1);
   ResumeThread(thread);
   return S_OK;

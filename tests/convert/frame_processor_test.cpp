@@ -69,7 +69,7 @@ TEST(FrameProcessor, StopTwiceAndWorkspaceReset) {
     processor.Stop();
     EXPECT_FALSE(ws.m_slicePool.HasWorkers());
     for (const CHeapBlob& b : ws.workBuffers) EXPECT_EQ(b.m_cbCapacity, 0u);
-    EXPECT_EQ(processor.m_laneDone[0], nullptr);
+    EXPECT_EQ(processor.m_laneDone[0].Get(), nullptr);
     // Usable again after the stop.
     ASSERT_EQ(ws.ConvertPixelFormatSliced(src.Data(), same.Data(), &sp, &yp), S_OK);
     ASSERT_EQ(ws.ConvertByFactor(src.Data(), dst.Data(), nullptr, nullptr, &sp, &tp, 4), S_OK);

@@ -191,9 +191,10 @@ TEST_F(PluginTest, FramesReadDirectly) {
   IZTDevice* control = nullptr;
   ASSERT_EQ(device->QueryInterface(IID_IZTDevice, reinterpret_cast<void**>(&control)), S_OK);
   // The device's clock is the test's: it moves a frame at a time.
-  BSTR params = B(u"format=HD720-50p clock=manual");
-  ASSERT_EQ(control->DeviceSet(eZTDT_Video, 0, params), S_OK);
-  SysFreeString(params);
+  {
+    const ScopedBstr params(B(u"format=HD720-50p clock=manual"));
+    ASSERT_EQ(control->DeviceSet(eZTDT_Video, 0, params.Get()), S_OK);
+  }
   IZTProps* clock = nullptr;
   ASSERT_EQ(device->QueryInterface(IID_IZTProps, reinterpret_cast<void**>(&clock)), S_OK);
   auto advanceFrame = [clock] {
@@ -277,9 +278,10 @@ TEST_F(PluginTest, LtcAudioDecodesToTheFramesTimecodes) {
             S_OK);
   IZTDevice* control = nullptr;
   ASSERT_EQ(device->QueryInterface(IID_IZTDevice, reinterpret_cast<void**>(&control)), S_OK);
-  BSTR params = B(u"format=PAL audio=ltc ltc_start=01:02:03:20");
-  ASSERT_EQ(control->DeviceSet(eZTDT_Video, 0, params), S_OK);
-  SysFreeString(params);
+  {
+    const ScopedBstr params(B(u"format=PAL audio=ltc ltc_start=01:02:03:20"));
+    ASSERT_EQ(control->DeviceSet(eZTDT_Video, 0, params.Get()), S_OK);
+  }
   ASSERT_EQ(control->DeviceOpen(nullptr, nullptr), S_OK);
   int64_t reader = 0;
   ASSERT_EQ(device->ReaderAdd(&reader), S_OK);
@@ -355,9 +357,10 @@ TEST_F(PluginTest, QueueOnlyDeviceAndFormatChange) {
   ASSERT_EQ(LoadPluginObject(1, u"ZTDevice_I.dll", kPatterns, IID_IZTDevice, reinterpret_cast<void**>(&control),
                              nullptr),
             S_OK);
-  BSTR params = B(u"queue_only=1 change_after=3 change_to=HD720-50p format=PAL");
-  ASSERT_EQ(control->DeviceSet(eZTDT_Video, 0, params), S_OK);
-  SysFreeString(params);
+  {
+    const ScopedBstr params(B(u"queue_only=1 change_after=3 change_to=HD720-50p format=PAL"));
+    ASSERT_EQ(control->DeviceSet(eZTDT_Video, 0, params.Get()), S_OK);
+  }
   ASSERT_EQ(control->DeviceOpen(nullptr, nullptr), S_OK);
   IKLiveDevice* live = nullptr;
   EXPECT_EQ(control->QueryInterface(IID_IKLiveDevice, reinterpret_cast<void**>(&live)), E_NOINTERFACE);

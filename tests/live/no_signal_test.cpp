@@ -119,9 +119,10 @@ TEST_F(NoSignalThreaded, ColourTextGivesThatColour) {
   ASSERT_EQ(g.BuildNoSignalFrame(&props, u"red", nullptr), S_OK);
   ComPtr<IZTFrame> f = Take(g);
   ComPtr<IZTFrame> oracle;
-  BSTR text = SysAllocString(u"solid_color=red");
-  ASSERT_EQ(s_factory->ZTFrameCreateFromMem(&props, 0, 0, 0, oracle.Put(), text), S_OK);
-  SysFreeString(text);
+  {
+    const ScopedBstr text(SysAllocString(u"solid_color=red"));
+    ASSERT_EQ(s_factory->ZTFrameCreateFromMem(&props, 0, 0, 0, oracle.Put(), text.Get()), S_OK);
+  }
   ZT_FRAME_INFO fi{}, oi{};
   f->ZTAllGet(&fi);
   oracle->ZTAllGet(&oi);

@@ -259,9 +259,8 @@ class TestPatternDevice : public ::testing::Test {
     ClearPluginCachesForTests();
   }
   void Choose(const char16_t* switches) {
-    BSTR params = SysAllocString(switches);
-    ASSERT_EQ(control->DeviceSet(eZTDT_Video, 0, params), S_OK);
-    SysFreeString(params);
+    const ScopedBstr params(SysAllocString(switches));
+    ASSERT_EQ(control->DeviceSet(eZTDT_Video, 0, params.Get()), S_OK);
   }
   void Open() { ASSERT_EQ(control->DeviceOpen(nullptr, nullptr), S_OK); }
   int64_t AddReader() {
@@ -430,9 +429,10 @@ class SharedTestPatternThreaded : public ::testing::Test {
   }
   static void Open(Host& h, const char16_t* params) {
     ASSERT_EQ(CreateZTLive(nullptr, IID_IZTDevice, h.live.PutVoid()), S_OK);
-    BSTR p = SysAllocString(params);
-    ASSERT_EQ(h.live->DeviceSet(eZTDT_Video, 0, p), S_OK);  // "ZT Pattern 1", shared by default
-    SysFreeString(p);
+    {
+      const ScopedBstr p(SysAllocString(params));
+      ASSERT_EQ(h.live->DeviceSet(eZTDT_Video, 0, p.Get()), S_OK);  // "ZT Pattern 1", shared by default
+    }
     ASSERT_EQ(static_cast<CCoZTLive*>(h.live.Get())->QueryDeviceInterface(IID_IKLiveDevice, h.device.PutVoid()), S_OK);
     ASSERT_EQ(h.device->ReaderAdd(&h.reader), S_OK);
     ASSERT_EQ(h.live->DeviceOpen(nullptr, nullptr), S_OK);

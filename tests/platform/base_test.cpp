@@ -105,6 +105,23 @@ TEST(CriticalSectionThreaded, RecursiveAndExclusive) {
   EXPECT_EQ(InterlockedRead(&atomicCounter), 8000);
 }
 
+// A lock that adopts an entered section leaves it once, also when an exception passes.
+TEST(CriticalSectionThreaded, AdoptingLockLeavesOnceOnThrow) {
+  CriticalSection cs;
+  ASSERT_TRUE(cs.TryEnter());
+  try {
+    CriticalSectionLock held(cs, std::adopt_lock);
+    throw 1;
+  } catch (int) {
+  }
+  bool otherGot = false;
+  std::thread([&] {
+    otherGot = cs.TryEnter();
+    if (otherGot) cs.Leave();
+  }).join();
+  EXPECT_TRUE(otherGot);
+}
+
 TEST(Interlocked, CompareExchangeReturnsPrevious) {
   volatile LONG v = 5;
   EXPECT_EQ(InterlockedCompareExchange(&v, 9, 4), 5);

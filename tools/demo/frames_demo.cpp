@@ -32,19 +32,18 @@ void ShowFrames() {
   props.vidProps.nHeight = 22;
   props.vidProps.eInterlace = eKI_Progressive;
   props.vidProps.dblRate = 25.0;
-  BSTR fill = SysAllocString(u"solid_color=red");
+  const ScopedBstr fill(SysAllocString(u"solid_color=red"));
   IZTFrame* frame = nullptr;
-  const HRESULT hr = factory->ZTFrameCreateFromMem(&props, 0, 0, 0, &frame, fill);
-  SysFreeString(fill);
+  const HRESULT hr = factory->ZTFrameCreateFromMem(&props, 0, 0, 0, &frame, fill.Get());
   if (FAILED(hr)) {
     std::printf("  no frame (0x%08X)\n", static_cast<unsigned>(hr));
     return;
   }
-  BSTR caption = SysAllocString(u"Hi!");
-  BSTR extra = SysAllocString(u"bg-color='black(128)'");
-  frame->ZTPrint(caption, 1.0, nullptr, eZTTF_Center, extra);
-  SysFreeString(caption);
-  SysFreeString(extra);
+  {
+    const ScopedBstr caption(SysAllocString(u"Hi!"));
+    const ScopedBstr extra(SysAllocString(u"bg-color='black(128)'"));
+    frame->ZTPrint(caption.Get(), 1.0, nullptr, eZTTF_Center, extra.Get());
+  }
 
   K_AV_PROPS got{};
   frame->ZTAVPropsGet(&got, nullptr);

@@ -20,10 +20,8 @@
 namespace {
 
 void SetProp(IZTProps* props, const char16_t* name, const char16_t* value) {
-  BSTR n = SysAllocString(name), v = SysAllocString(value);
-  props->PropsSet(n, v);
-  SysFreeString(n);
-  SysFreeString(v);
+  const ScopedBstr n(SysAllocString(name)), v(SysAllocString(value));
+  props->PropsSet(n.Get(), v.Get());
 }
 
 }  // namespace
@@ -45,9 +43,11 @@ void ShowLiveSource() {
     return;
   }
   SetProp(props, u"device_sharing", u"false");
-  BSTR params = SysAllocString(u"format=PAL ltc_start=10:00:00:00 stop_after=20 resume_after_msec=700");
-  HRESULT hr = device->DeviceSet(eZTDT_Video, 0, params);
-  SysFreeString(params);
+  HRESULT hr;
+  {
+    const ScopedBstr params(SysAllocString(u"format=PAL ltc_start=10:00:00:00 stop_after=20 resume_after_msec=700"));
+    hr = device->DeviceSet(eZTDT_Video, 0, params.Get());
+  }
   if (SUCCEEDED(hr)) hr = device->DeviceOpen(nullptr, nullptr);
   if (FAILED(hr)) {
     std::printf("  the test-pattern device could not be opened (0x%08X)\n", static_cast<unsigned>(hr));

@@ -44,12 +44,10 @@ void FillBars(std::vector<uint8_t>& pixels, int step) {
 }
 
 std::u16string Text(IZTProps* props, const char16_t* name) {
-  BSTR n = SysAllocString(name), v = nullptr;
-  const HRESULT hr = props->PropsGet(n, &v);
-  SysFreeString(n);
-  std::u16string out = hr == S_OK && v ? std::u16string(v) : u"-";
-  SysFreeString(v);
-  return out;
+  const ScopedBstr n(SysAllocString(name));
+  ScopedBstr v;
+  const HRESULT hr = props->PropsGet(n.Get(), v.Put());
+  return hr == S_OK && v ? std::u16string(v.Get()) : u"-";
 }
 
 std::string Narrow(const std::u16string& s) { return std::string(s.begin(), s.end()); }

@@ -37,7 +37,7 @@ void ShowRateConversion() {
     std::printf("  the converter or the core module is not available\n");
     return;
   }
-  BSTR line = SysAllocString(u"demo");
+  const ScopedBstr line(SysAllocString(u"demo"));
   K_AV_PROPS target{};
   target.vidProps = StreamVideo(30.0);
   std::map<int64_t, int> inputByStart;
@@ -72,7 +72,7 @@ void ShowRateConversion() {
     int32_t rest = 0;
     IZTFrame* out = nullptr;
     K_AV_PROPS wanted = target;
-    HRESULT hr = converter->ConverterFrameConvert(line, in, &wanted, &out, &rest, nullptr);
+    HRESULT hr = converter->ConverterFrameConvert(line.Get(), in, &wanted, &out, &rest, nullptr);
     in->Release();
     while (SUCCEEDED(hr)) {
       if (hr == S_OK && out) {
@@ -81,10 +81,9 @@ void ShowRateConversion() {
         out = nullptr;
       }
       if (rest <= 0) break;
-      hr = converter->ConverterFrameConvert(line, nullptr, &wanted, &out, &rest, nullptr);
+      hr = converter->ConverterFrameConvert(line.Get(), nullptr, &wanted, &out, &rest, nullptr);
     }
   }
   std::printf("  12 inputs of 40 ms gave %d outputs of 33.33 ms\n", outputs);
-  SysFreeString(line);
   converter->Release();
 }

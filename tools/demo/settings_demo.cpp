@@ -37,11 +37,9 @@ XMLParse::XMLNodePtr DefaultSettings() {
 }
 
 std::string AsXml(XMLParse::XMLNodeImpl* node) {
-  BSTR text = nullptr;
-  if (XMLParse::NodeToXmlText(node, &text, 0, true) != S_OK) return "(not written)";
-  std::string s = Utf16ToUtf8(text);
-  SysFreeString(text);
-  return s;
+  ScopedBstr text;
+  if (XMLParse::NodeToXmlText(node, text.Put(), 0, true) != S_OK) return "(not written)";
+  return Utf16ToUtf8(text.Get());
 }
 
 }  // namespace
