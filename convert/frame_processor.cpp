@@ -13,7 +13,6 @@ void FrameProcessorLane::ResetTiming() {
   dblLastOutRate = 0.0;
   dblLastSpeed = 1.0;
   rtPhase = 0;
-  if (m_pQueues) m_pQueues->ClearFirstQueue();
 }
 
 FrameProcessor::FrameProcessor() {

@@ -23,14 +23,6 @@
 #include "platform/com/object_base.h"
 #include "platform/sync/critical_section.h"
 
-// The frame converter's queues of a lane; the lane empties the first on a
-// timing reset and destroys them with itself.
-class LaneWorkQueues {
- public:
-  virtual ~LaneWorkQueues() = default;
-  virtual void ClearFirstQueue() = 0;
-};
-
 class FrameProcessorLane {
  public:
   FrameProcessorLane() { ResetTiming(); }
@@ -39,12 +31,9 @@ class FrameProcessorLane {
   FrameProcessorLane& operator=(const FrameProcessorLane&) = delete;
 
   // No time (INT64_MIN) for both times, pass-through off, grid position and
-  // output rate 0.0, speed 1.0, phase 0; the first work queue emptied.
+  // output rate 0.0, speed 1.0, phase 0. The frame converter empties its
+  // own queue of the line around the call.
   void ResetTiming();
-
-  // The queues' owner (the frame converter) sets them.
-  void SetWorkQueues(std::unique_ptr<LaneWorkQueues> queues) { m_pQueues = std::move(queues); }
-  LaneWorkQueues* WorkQueues() const { return m_pQueues.get(); }
 
   ConversionWorkspace workspace;
   int64_t rtBase = 0;
@@ -54,9 +43,6 @@ class FrameProcessorLane {
   double dblLastOutRate = 0.0;
   double dblLastSpeed = 1.0;
   int64_t rtPhase = 0;
-
- private:
-  std::unique_ptr<LaneWorkQueues> m_pQueues;
 };
 
 class FrameProcessor {

@@ -83,16 +83,6 @@ struct RepeatDetector {
 
 class KConverterRC_AV;
 
-// The lane's view of the line's queues: a timing reset empties the rate queue.
-class ConverterLaneQueues : public LaneWorkQueues {
- public:
-  explicit ConverterLaneQueues(std::deque<ConverterQueueEntry>* rateQueue) : m_rateQueue(rateQueue) {}
-  void ClearFirstQueue() override { m_rateQueue->clear(); }
-
- private:
-  std::deque<ConverterQueueEntry>* m_rateQueue;
-};
-
 class KConverterRC_AV : public AutoObjBase<KConverterRC_AV> {
  public:
   KConverterRC_AV();

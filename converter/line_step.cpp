@@ -288,7 +288,7 @@ HRESULT ConvertLineFrame(KConverterRC_AV& line, IKFrameInternal* in, const K_TIM
   ComPtr<IKFrameInternal> bound = frame;
   if (IsRepeatedInput(line, frame.Get(), &tgt, props) && async) bound.Reset();
   if (!(tgt.vidProps.dblRate > 0) || t.rtStartTime == t.rtEndTime) {
-    ResetRateTiming(line.processor);
+    ResetRateTiming(line);
     line.rateQueue.clear();
     line.rateQueue.push_back(MakeFrameEntry(t));
     hr = S_OK;

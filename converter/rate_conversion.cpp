@@ -160,6 +160,7 @@ bool RetimeOntoGrid(FrameProcessorLane& lane, const K_TIME& n, int32_t inF, doub
                     int32_t outF, EntryQueue& queue) {
   if (*pos + step < static_cast<double>(n.rtStartTime)) {
     lane.ResetTiming();
+    queue.clear();
     return false;
   }
   K_TIME cur = Slot(n, *pos, step);
@@ -265,7 +266,8 @@ HRESULT FrameRateConvertStep(FrameProcessor& processor, const K_TIME& t, const K
   return FrameRateConvertLocked(processor.Lane(0), t, in, out, queue, speed);
 }
 
-void ResetRateTiming(FrameProcessor& processor) {
-  CriticalSectionLock lock(processor.Lock());
-  processor.Lane(0).ResetTiming();
+void ResetRateTiming(KConverterRC_AV& line) {
+  CriticalSectionLock lock(line.processor.Lock());
+  line.processor.Lane(0).ResetTiming();
+  line.rateQueue.clear();
 }

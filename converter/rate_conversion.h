@@ -15,7 +15,9 @@ using EntryQueue = std::deque<ConverterQueueEntry>;
 // neither 0 nor within [0.01, 1000] (nothing changed).
 HRESULT FrameRateConvertStep(FrameProcessor& processor, const K_TIME& t, const K_VID_PROPS& in,
                              const K_VID_PROPS& out, EntryQueue& queue, double speed);
-void ResetRateTiming(FrameProcessor& processor);
+// The rate state reset and the line's rate queue emptied, under the
+// processor's lock.
+void ResetRateTiming(KConverterRC_AV& line);
 
 // The steps, on a lane whose processor lock the caller holds.
 HRESULT FrameRateConvertLocked(FrameProcessorLane& lane, const K_TIME& t, const K_VID_PROPS& in,
@@ -24,6 +26,8 @@ HRESULT FrameRateConvertLocked(FrameProcessorLane& lane, const K_TIME& t, const 
 // its own rate gives none.
 K_TIME NormalizeSourceTime(FrameProcessorLane& lane, const K_TIME& t, const K_VID_PROPS& in, double speed,
                            int64_t fallback);
+// A position fallen more than a slot behind the input resets the state and
+// empties queue.
 bool RetimeOntoGrid(FrameProcessorLane& lane, const K_TIME& n, int32_t inFields, double* pos, double step,
                     int32_t outFields, EntryQueue& queue);
 K_TIME SnapToOutputGrid(const FrameProcessorLane& lane, const K_TIME& x, double step);

@@ -13,15 +13,6 @@ namespace {
 
 using namespace convert_test;
 
-class CountingQueues final : public LaneWorkQueues {
- public:
-  explicit CountingQueues(int* cleared) : m_cleared(cleared) {}
-  void ClearFirstQueue() override { ++*m_cleared; }
-
- private:
-  int* m_cleared;
-};
-
 // The reference count of a core-module frame: one AddRef/Release pair reads it.
 int RefCount(IKFrameInternal* frame) {
   frame->AddRef();
@@ -30,8 +21,6 @@ int RefCount(IKFrameInternal* frame) {
 
 TEST(FrameProcessorLane, ResetTiming) {
   FrameProcessorLane lane;
-  int cleared = 0;
-  lane.SetWorkQueues(std::make_unique<CountingQueues>(&cleared));
   lane.rtBase = 5;
   lane.dblLastSpeed = 2.0;
   lane.dblPos = 3.0;
@@ -44,7 +33,6 @@ TEST(FrameProcessorLane, ResetTiming) {
   EXPECT_EQ(lane.dblLastSpeed, 1.0);
   EXPECT_FALSE(lane.bPassThrough);
   EXPECT_EQ(lane.rtPhase, 0);
-  EXPECT_EQ(cleared, 1);
 }
 
 TEST(FrameProcessor, StopTwiceAndWorkspaceReset) {

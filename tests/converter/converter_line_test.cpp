@@ -34,9 +34,9 @@ TEST(ConverterLine, NewLineStartsReset) {
   EXPECT_EQ(lane.rtBase, INT64_MIN);
   EXPECT_EQ(lane.rtLastEnd, INT64_MIN);
   EXPECT_EQ(lane.dblLastSpeed, 1.0);
-  // The lane's timing reset empties the line's rate queue.
+  // The rate timing reset empties the line's rate queue.
   line->rateQueue.push_back(MakeFieldTimeEntry(2, K_TIME{}, K_TIME{}));
-  ResetRateTiming(line->processor);
+  ResetRateTiming(*line.Get());
   EXPECT_TRUE(line->rateQueue.empty());
   ComPtr<IUnknown> unk;
   EXPECT_EQ(line->QueryInterface(IID_IUnknown, unk.PutVoid()), S_OK);

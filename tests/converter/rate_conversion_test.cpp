@@ -306,11 +306,32 @@ TEST(FrameRateSteps, InputFarAheadResetsTheState) {
   EXPECT_EQ(lane.rtBase, INT64_MIN);
 }
 
+TEST(FrameRateSteps, FallingASlotBehindEmptiesTheQueue) {
+  // One held entry; the input starts exactly one slot after the position
+  // (kept) or just beyond it (the state reset and the queue emptied).
+  const struct {
+    int64_t start;
+    bool reset;
+  } cases[] = {{400000, false}, {400001, true}};
+  for (const auto& c : cases) {
+    FrameProcessorLane lane;
+    lane.rtBase = 0;
+    lane.rtLastEnd = c.start;
+    lane.dblLastOutRate = 25.0;
+    EntryQueue q;
+    q.push_back(MakeFieldTimeEntry(kEntrySecondFieldNext, Time(0, 400000), Time(0, 400000)));
+    double pos = 0.0;
+    EXPECT_FALSE(RetimeOntoGrid(lane, Time(c.start, c.start + 400000), 1, &pos, 400000.0, 1, q)) << c.start;
+    EXPECT_EQ(q.empty(), c.reset) << c.start;
+    EXPECT_EQ(lane.rtBase, c.reset ? INT64_MIN : 0) << c.start;
+    EXPECT_EQ(lane.dblLastOutRate, c.reset ? 0.0 : 25.0) << c.start;
+  }
+}
+
 TEST(FrameRateSteps, RepeatRunIsCappedAtOneSecond) {
   // One input reporting an hour at 25 fps does not ask for 90,001 outputs.
   FrameProcessor p;
   EntryQueue q;
-  p.Lane(0).SetWorkQueues(std::make_unique<ConverterLaneQueues>(&q));
   K_TIME t = Time(0, 36000LL * 10000000, eKFF_Live);
   // The run ends before the next input is due: nothing to take yet, and
   // the next input, far beyond the position, starts afresh.
