@@ -23,26 +23,15 @@
 #include "platform/com/object_base.h"
 #include "platform/sync/critical_section.h"
 
+// A lane's own work; the frame converter keeps its rate timing itself.
 class FrameProcessorLane {
  public:
-  FrameProcessorLane() { ResetTiming(); }
+  FrameProcessorLane() = default;
   ~FrameProcessorLane() = default;
   FrameProcessorLane(const FrameProcessorLane&) = delete;
   FrameProcessorLane& operator=(const FrameProcessorLane&) = delete;
 
-  // No time (INT64_MIN) for both times, pass-through off, grid position and
-  // output rate 0.0, speed 1.0, phase 0. The frame converter empties its
-  // own queue of the line around the call.
-  void ResetTiming();
-
   ConversionWorkspace workspace;
-  int64_t rtBase = 0;
-  int64_t rtLastEnd = 0;
-  bool bPassThrough = false;
-  double dblPos = 0.0;
-  double dblLastOutRate = 0.0;
-  double dblLastSpeed = 1.0;
-  int64_t rtPhase = 0;
 };
 
 class FrameProcessor {

@@ -293,7 +293,7 @@ HRESULT ConvertLineFrame(KConverterRC_AV& line, IKFrameInternal* in, const K_TIM
     line.rateQueue.push_back(MakeFrameEntry(t));
     hr = S_OK;
   } else {
-    hr = FrameRateConvertStep(line.processor, t, fp.vidProps, tgt.vidProps, line.rateQueue, speed);
+    hr = FrameRateConvertStep(line, t, fp.vidProps, tgt.vidProps, line.rateQueue, speed);
   }
   if (hr == S_OK) {
     while (!line.rateQueue.empty()) {
