@@ -1,20 +1,8 @@
 #include "convert/frame_processor.h"
 
 #include <cstdint>
-#include <limits>
 
 #include "platform/threads/wait.h"
-
-void FrameProcessorLane::ResetTiming() {
-  rtBase = std::numeric_limits<int64_t>::min();
-  rtLastEnd = std::numeric_limits<int64_t>::min();
-  bPassThrough = false;
-  dblPos = 0.0;
-  dblLastOutRate = 0.0;
-  dblLastSpeed = 1.0;
-  rtPhase = 0;
-  if (m_pQueues) m_pQueues->ClearFirstQueue();
-}
 
 FrameProcessor::FrameProcessor() {
   for (int32_t i = 0; i < 2; ++i) {

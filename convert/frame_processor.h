@@ -24,40 +24,15 @@
 #include "platform/com/object_base.h"
 #include "platform/sync/critical_section.h"
 
-// The frame converter's queues of a lane; the lane empties the first on a
-// timing reset and destroys them with itself.
-class LaneWorkQueues {
- public:
-  virtual ~LaneWorkQueues() = default;
-  virtual void ClearFirstQueue() = 0;
-};
-
+// A lane's own work; the frame converter keeps its rate timing itself.
 class FrameProcessorLane {
  public:
-  FrameProcessorLane() { ResetTiming(); }
+  FrameProcessorLane() = default;
   ~FrameProcessorLane() = default;
   FrameProcessorLane(const FrameProcessorLane&) = delete;
   FrameProcessorLane& operator=(const FrameProcessorLane&) = delete;
 
-  // No time (INT64_MIN) for both times, pass-through off, grid position and
-  // output rate 0.0, speed 1.0, phase 0; the first work queue emptied.
-  void ResetTiming();
-
-  // The queues' owner (the frame converter) sets them.
-  void SetWorkQueues(std::unique_ptr<LaneWorkQueues> queues) { m_pQueues = std::move(queues); }
-  LaneWorkQueues* WorkQueues() const { return m_pQueues.get(); }
-
   ConversionWorkspace workspace;
-  int64_t rtBase = 0;
-  int64_t rtLastEnd = 0;
-  bool bPassThrough = false;
-  double dblPos = 0.0;
-  double dblLastOutRate = 0.0;
-  double dblLastSpeed = 1.0;
-  int64_t rtPhase = 0;
-
- private:
-  std::unique_ptr<LaneWorkQueues> m_pQueues;
 };
 
 class FrameProcessor {

@@ -81,7 +81,6 @@ void RepeatDetector::Clear() {
 
 KConverterRC_AV::KConverterRC_AV() {
   spanCalc.Clear();
-  processor.Lane(0).SetWorkQueues(std::make_unique<ConverterLaneQueues>(&rateQueue));
 }
 
 KConverterRC_AV::~KConverterRC_AV() {
@@ -90,10 +89,8 @@ KConverterRC_AV::~KConverterRC_AV() {
   lastOutput.Clear();
   readyQueue.clear();
   rateQueue.clear();
-  // The lane threads end before the line audio and the queues the lane
-  // refers to go away.
+  // The lane threads end before the line audio goes away.
   processor.Stop();
-  processor.Lane(0).SetWorkQueues(nullptr);
   blankFrame.Reset();
 }
 

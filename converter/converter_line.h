@@ -1,13 +1,13 @@
 #pragma once
 // The state one named line of the frame converter keeps between calls: its
-// audio, the rate-conversion position (in the frame processor's first
-// lane), the queues of outputs still to be produced, the last output
-// picture, the ancillary data waiting to be passed on and the previous
-// input. Lock order: the line lock, then the frame processor's lock, then
-// the side-data queue's lock.
+// audio, the rate-conversion timing, the queues of outputs still to be
+// produced, the last output picture, the ancillary data waiting to be
+// passed on and the previous input. Lock order: the line lock, then the
+// frame processor's lock, then the side-data queue's lock.
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <utility>
 
 #include "audio/audio_calc.h"
@@ -83,14 +83,31 @@ struct RepeatDetector {
 
 class KConverterRC_AV;
 
-// The lane's view of the line's queues: a timing reset empties the rate queue.
-class ConverterLaneQueues : public LaneWorkQueues {
- public:
-  explicit ConverterLaneQueues(std::deque<ConverterQueueEntry>* rateQueue) : m_rateQueue(rateQueue) {}
-  void ClearFirstQueue() override { m_rateQueue->clear(); }
+// The rate conversion's timing of a line, guarded by the lock of the line's
+// frame processor. It starts reset; whoever resets it also empties the
+// line's rate queue.
+struct LineRateTiming {
+  LineRateTiming() { ResetTiming(); }
 
- private:
-  std::deque<ConverterQueueEntry>* m_rateQueue;
+  // No time (INT64_MIN) for both times, pass-through off, grid position and
+  // output rate 0.0, speed 1.0, phase 0.
+  void ResetTiming() {
+    rtBase = std::numeric_limits<int64_t>::min();
+    rtLastEnd = std::numeric_limits<int64_t>::min();
+    bPassThrough = false;
+    dblPos = 0.0;
+    dblLastOutRate = 0.0;
+    dblLastSpeed = 1.0;
+    rtPhase = 0;
+  }
+
+  int64_t rtBase = 0;           // input time that became 0 of the normalized time line
+  int64_t rtLastEnd = 0;        // normalized end of the previous input
+  bool bPassThrough = false;    // the previous step passed its frame through
+  double dblPos = 0.0;          // normalized start of the next output slot
+  double dblLastOutRate = 0.0;  // output rate of the last step
+  double dblLastSpeed = 1.0;    // speed of the last step
+  int64_t rtPhase = 0;          // offset of the output grid
 };
 
 class KConverterRC_AV : public AutoObjBase<KConverterRC_AV> {
@@ -121,6 +138,7 @@ class KConverterRC_AV : public AutoObjBase<KConverterRC_AV> {
   K_TIME audioBaseTime{};
   FrameProcessor processor;
   int32_t lastOutputKind = -1;
+  LineRateTiming rateTiming;
   std::deque<ConverterQueueEntry> rateQueue;
   std::deque<ConverterQueueEntry> readyQueue;
   ConverterQueueEntry lastOutput;

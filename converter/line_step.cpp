@@ -284,12 +284,12 @@ HRESULT ConvertLineFrame(KConverterRC_AV& line, IKFrameInternal* in, const K_TIM
   ComPtr<IKFrameInternal> bound = frame;
   if (IsRepeatedInput(line, frame.Get(), &tgt, props) && async) bound.Reset();
   if (!(tgt.vidProps.dblRate > 0) || t.rtStartTime == t.rtEndTime) {
-    ResetRateTiming(line.processor);
+    ResetRateTiming(line);
     line.rateQueue.clear();
     line.rateQueue.push_back(MakeFrameEntry(t));
     hr = S_OK;
   } else {
-    hr = FrameRateConvertStep(line.processor, t, fp.vidProps, tgt.vidProps, line.rateQueue, speed);
+    hr = FrameRateConvertStep(line, t, fp.vidProps, tgt.vidProps, line.rateQueue, speed);
   }
   if (hr == S_OK) {
     while (!line.rateQueue.empty()) {

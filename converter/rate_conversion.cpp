@@ -114,25 +114,25 @@ int64_t OverlapDuration(K_TIME a, int32_t fa, K_TIME b, int32_t fb) {
   return Sub(end, start);
 }
 
-K_TIME SnapToOutputGrid(const FrameProcessorLane& lane, const K_TIME& x, double s) {
-  const int32_t k = ToInt32(std::trunc(static_cast<double>(Sub(x.rtStartTime, lane.rtPhase)) / s + 0.333));
+K_TIME SnapToOutputGrid(const LineRateTiming& timing, const K_TIME& x, double s) {
+  const int32_t k = ToInt32(std::trunc(static_cast<double>(Sub(x.rtStartTime, timing.rtPhase)) / s + 0.333));
   K_TIME r = x;
-  r.rtStartTime = Add(RoundTime(k * s), lane.rtPhase);
-  r.rtEndTime = Add(RoundTime((static_cast<double>(k) + 1) * s), lane.rtPhase);
+  r.rtStartTime = Add(RoundTime(k * s), timing.rtPhase);
+  r.rtEndTime = Add(RoundTime((static_cast<double>(k) + 1) * s), timing.rtPhase);
   return r;
 }
 
-K_TIME NormalizeSourceTime(FrameProcessorLane& lane, const K_TIME& t, const K_VID_PROPS& in, double speed,
+K_TIME NormalizeSourceTime(LineRateTiming& timing, const K_TIME& t, const K_VID_PROPS& in, double speed,
                            int64_t fallback) {
   K_TIME n = t;
-  if (!(t.eFFlags & eKFF_Break) && lane.rtLastEnd != kNoTimeValue && lane.rtBase != kNoTimeValue) {
-    n.rtStartTime = lane.rtLastEnd;
-    n.rtEndTime = Sub(t.rtEndTime, lane.rtBase);
+  if (!(t.eFFlags & eKFF_Break) && timing.rtLastEnd != kNoTimeValue && timing.rtBase != kNoTimeValue) {
+    n.rtStartTime = timing.rtLastEnd;
+    n.rtEndTime = Sub(t.rtEndTime, timing.rtBase);
   } else {
-    lane.rtBase = t.rtStartTime;
-    lane.dblPos = 0.0;
+    timing.rtBase = t.rtStartTime;
+    timing.dblPos = 0.0;
     n.rtStartTime = 0;
-    n.rtEndTime = Sub(t.rtEndTime, lane.rtBase);
+    n.rtEndTime = Sub(t.rtEndTime, timing.rtBase);
     if (!(t.eFFlags & eKFF_Break)) SetBreak(&n);
   }
   if (n.rtEndTime <= Add(n.rtStartTime, 20000)) {
@@ -143,7 +143,7 @@ K_TIME NormalizeSourceTime(FrameProcessorLane& lane, const K_TIME& t, const K_VI
     else d = fallback;
     n.rtEndTime = Add(n.rtStartTime, d);
   }
-  lane.rtLastEnd = n.rtEndTime;
+  timing.rtLastEnd = n.rtEndTime;
   if (speed != 0 && speed != 1.0) {
     const double a = std::fabs(speed);
     n.rtStartTime = RoundTime(static_cast<double>(n.rtStartTime) / a);
@@ -152,10 +152,11 @@ K_TIME NormalizeSourceTime(FrameProcessorLane& lane, const K_TIME& t, const K_VI
   return n;
 }
 
-bool RetimeOntoGrid(FrameProcessorLane& lane, const K_TIME& n, int32_t inF, double* pos, double step,
+bool RetimeOntoGrid(LineRateTiming& timing, const K_TIME& n, int32_t inF, double* pos, double step,
                     int32_t outF, EntryQueue& queue) {
   if (*pos + step < static_cast<double>(n.rtStartTime)) {
-    lane.ResetTiming();
+    timing.ResetTiming();
+    queue.clear();
     return false;
   }
   K_TIME cur = Slot(n, *pos, step);
@@ -163,8 +164,8 @@ bool RetimeOntoGrid(FrameProcessorLane& lane, const K_TIME& n, int32_t inF, doub
   if ((n.eFFlags & eKFF_Pause) == eKFF_Pause) cur.eFFlags = static_cast<eKFrameFlags>(cur.eFFlags | eKFF_Pause);
   const K_TIME next = Shifted(cur);
   const K_TIME nNext = Shifted(n);
-  const K_TIME a = SnapToOutputGrid(lane, n, step);
-  const K_TIME b = SnapToOutputGrid(lane, nNext, step);
+  const K_TIME a = SnapToOutputGrid(timing, n, step);
+  const K_TIME b = SnapToOutputGrid(timing, nNext, step);
   const int32_t k0 = (inF > 1 && outF <= 1) ? kEntryFirstField : kEntryWhole;
 
   if (Abs64(Sub(a.rtStartTime, cur.rtStartTime)) < kNear) {
@@ -187,8 +188,8 @@ bool RetimeOntoGrid(FrameProcessorLane& lane, const K_TIME& n, int32_t inF, doub
     // The input starts after the current slot: nothing yet.
   } else {
     if (!queue.empty()) {
-      const K_TIME h = SnapToOutputGrid(lane, n, step / 2.0);
-      if (Add(h.rtStartTime, kNear) > Sub(queue.front().tmOutput.rtStartTime, lane.rtBase))
+      const K_TIME h = SnapToOutputGrid(timing, n, step / 2.0);
+      if (Add(h.rtStartTime, kNear) > Sub(queue.front().tmOutput.rtStartTime, timing.rtBase))
         Append(queue, inF > 1 ? kEntryLateField : kEntrySecondFieldNext, n, a);
     }
     if (Abs64(Sub(b.rtStartTime, next.rtStartTime)) <= kNear) {
@@ -206,21 +207,21 @@ bool RetimeOntoGrid(FrameProcessorLane& lane, const K_TIME& n, int32_t inF, doub
   return !queue.empty();
 }
 
-HRESULT FrameRateConvertLocked(FrameProcessorLane& lane, const K_TIME& t, const K_VID_PROPS& in,
+HRESULT FrameRateConvertLocked(LineRateTiming& timing, const K_TIME& t, const K_VID_PROPS& in,
                                const K_VID_PROPS& out, EntryQueue& queue, double speed) {
   if (!std::isfinite(speed)) return E_INVALIDARG;
   if (out.dblRate != 0 && !IsUsableRate(out.dblRate)) return E_INVALIDARG;
-  if ((lane.dblLastOutRate != 0 && lane.dblLastOutRate != out.dblRate) || speed != lane.dblLastSpeed ||
+  if ((timing.dblLastOutRate != 0 && timing.dblLastOutRate != out.dblRate) || speed != timing.dblLastSpeed ||
       (t.eFFlags & eKFF_Break)) {
-    // The lane's held entries: no step fills that queue, so nothing to release.
-    lane.ResetTiming();
+    // The held entries: no step fills that queue, so nothing to release.
+    timing.ResetTiming();
     queue.clear();
-    lane.dblLastOutRate = out.dblRate;
-    lane.dblLastSpeed = speed;
+    timing.dblLastOutRate = out.dblRate;
+    timing.dblLastSpeed = speed;
   }
   // A first input without the break flag still records the rate, so a later
   // change of the target rate is seen.
-  if (lane.dblLastOutRate == 0) lane.dblLastOutRate = out.dblRate;
+  if (timing.dblLastOutRate == 0) timing.dblLastOutRate = out.dblRate;
   const int64_t nominal = SnappedFrameDuration(IsUsableRate(in.dblRate) ? in.dblRate : 0.0, 0);
   const int64_t duration = Sub(t.rtEndTime, t.rtStartTime);
   const int64_t fallback = out.dblRate > 0 ? RoundTime(1e7 / out.dblRate) : 333667;
@@ -228,40 +229,41 @@ HRESULT FrameRateConvertLocked(FrameProcessorLane& lane, const K_TIME& t, const 
   if (!IsVideoPropsLooseValid(out) || out.dblRate == 0 ||
       (inUsable && std::fabs(out.dblRate - in.dblRate) <= 0.001 && Abs64(Sub(nominal, duration)) <= kNear &&
        std::fabs(speed) == 1.0 && !(t.eFFlags & eKFF_Live))) {
-    K_TIME n = NormalizeSourceTime(lane, t, in, speed, fallback);
-    n.rtStartTime = Add(n.rtStartTime, lane.rtBase);
-    n.rtEndTime = Add(n.rtEndTime, lane.rtBase);
-    lane.dblPos = static_cast<double>(n.rtEndTime);
-    lane.bPassThrough = true;
+    K_TIME n = NormalizeSourceTime(timing, t, in, speed, fallback);
+    n.rtStartTime = Add(n.rtStartTime, timing.rtBase);
+    n.rtEndTime = Add(n.rtEndTime, timing.rtBase);
+    timing.dblPos = static_cast<double>(n.rtEndTime);
+    timing.bPassThrough = true;
     Append(queue, kEntryWhole, n, n);
     return S_OK;
   }
-  const K_TIME n = NormalizeSourceTime(lane, t, in, speed, fallback);
+  const K_TIME n = NormalizeSourceTime(timing, t, in, speed, fallback);
   const int32_t inF = FieldCount(in), outF = FieldCount(out);
   const double step = 1e7 / out.dblRate;
-  if (lane.bPassThrough) {
-    lane.dblPos = static_cast<double>(n.rtStartTime);
+  if (timing.bPassThrough) {
+    timing.dblPos = static_cast<double>(n.rtStartTime);
     const int64_t r = RoundTime(step);
-    lane.rtPhase = r > 0 ? n.rtStartTime % r : 0;
+    timing.rtPhase = r > 0 ? n.rtStartTime % r : 0;
   }
   const size_t before = queue.size();
-  const bool ok = RetimeOntoGrid(lane, n, inF, &lane.dblPos, step, outF, queue);
+  const bool ok = RetimeOntoGrid(timing, n, inF, &timing.dblPos, step, outF, queue);
   // A reset inside may have emptied the queue below its former size.
   for (size_t i = before < queue.size() ? before : queue.size(); i < queue.size(); ++i) {
-    queue[i].tmOutput.rtStartTime = Add(queue[i].tmOutput.rtStartTime, lane.rtBase);
-    queue[i].tmOutput.rtEndTime = Add(queue[i].tmOutput.rtEndTime, lane.rtBase);
+    queue[i].tmOutput.rtStartTime = Add(queue[i].tmOutput.rtStartTime, timing.rtBase);
+    queue[i].tmOutput.rtEndTime = Add(queue[i].tmOutput.rtEndTime, timing.rtBase);
   }
-  lane.bPassThrough = false;
+  timing.bPassThrough = false;
   return ok ? S_OK : S_FALSE;
 }
 
-HRESULT FrameRateConvertStep(FrameProcessor& processor, const K_TIME& t, const K_VID_PROPS& in,
+HRESULT FrameRateConvertStep(KConverterRC_AV& line, const K_TIME& t, const K_VID_PROPS& in,
                              const K_VID_PROPS& out, EntryQueue& queue, double speed) {
-  CriticalSectionLock lock(processor.Lock());
-  return FrameRateConvertLocked(processor.Lane(0), t, in, out, queue, speed);
+  CriticalSectionLock lock(line.processor.Lock());
+  return FrameRateConvertLocked(line.rateTiming, t, in, out, queue, speed);
 }
 
-void ResetRateTiming(FrameProcessor& processor) {
-  CriticalSectionLock lock(processor.Lock());
-  processor.Lane(0).ResetTiming();
+void ResetRateTiming(KConverterRC_AV& line) {
+  CriticalSectionLock lock(line.processor.Lock());
+  line.rateTiming.ResetTiming();
+  line.rateQueue.clear();
 }

@@ -1,8 +1,8 @@
 #pragma once
 // Re-timing of a line's input frames onto the grid of the output rate: each
 // input gives the output entries it fills (none: dropped; several:
-// repeated), by times alone. The state lives in the first lane of the
-// line's frame processor and is guarded by the processor's lock.
+// repeated), by times alone. The state lives in the line (its rateTiming)
+// and is guarded by the lock of the line's frame processor.
 #include <cstdint>
 #include <deque>
 
@@ -13,20 +13,24 @@ using EntryQueue = std::deque<ConverterQueueEntry>;
 // S_OK: entries may be taken from queue; S_FALSE: nothing yet;
 // E_INVALIDARG for a speed that is not finite or an output rate that is
 // neither 0 nor within [0.01, 1000] (nothing changed).
-HRESULT FrameRateConvertStep(FrameProcessor& processor, const K_TIME& t, const K_VID_PROPS& in,
+HRESULT FrameRateConvertStep(KConverterRC_AV& line, const K_TIME& t, const K_VID_PROPS& in,
                              const K_VID_PROPS& out, EntryQueue& queue, double speed);
-void ResetRateTiming(FrameProcessor& processor);
+// The rate state reset and the line's rate queue emptied, under the
+// processor's lock.
+void ResetRateTiming(KConverterRC_AV& line);
 
-// The steps, on a lane whose processor lock the caller holds.
-HRESULT FrameRateConvertLocked(FrameProcessorLane& lane, const K_TIME& t, const K_VID_PROPS& in,
+// The steps, on a line's rate timing whose processor lock the caller holds.
+HRESULT FrameRateConvertLocked(LineRateTiming& timing, const K_TIME& t, const K_VID_PROPS& in,
                                const K_VID_PROPS& out, EntryQueue& queue, double speed);
 // fallback: the duration of an input whose span is too short to use when
 // its own rate gives none.
-K_TIME NormalizeSourceTime(FrameProcessorLane& lane, const K_TIME& t, const K_VID_PROPS& in, double speed,
+K_TIME NormalizeSourceTime(LineRateTiming& timing, const K_TIME& t, const K_VID_PROPS& in, double speed,
                            int64_t fallback);
-bool RetimeOntoGrid(FrameProcessorLane& lane, const K_TIME& n, int32_t inFields, double* pos, double step,
+// A position fallen more than a slot behind the input resets the state and
+// empties queue.
+bool RetimeOntoGrid(LineRateTiming& timing, const K_TIME& n, int32_t inFields, double* pos, double step,
                     int32_t outFields, EntryQueue& queue);
-K_TIME SnapToOutputGrid(const FrameProcessorLane& lane, const K_TIME& x, double step);
+K_TIME SnapToOutputGrid(const LineRateTiming& timing, const K_TIME& x, double step);
 int64_t OverlapDuration(K_TIME a, int32_t fieldA, K_TIME b, int32_t fieldB);
 ConverterQueueEntry MakeFieldTimeEntry(int32_t kind, const K_TIME& source, const K_TIME& output);
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <limits>
 #include <thread>
 
 #include "picture_support.h"
@@ -13,38 +12,10 @@ namespace {
 
 using namespace convert_test;
 
-class CountingQueues final : public LaneWorkQueues {
- public:
-  explicit CountingQueues(int* cleared) : m_cleared(cleared) {}
-  void ClearFirstQueue() override { ++*m_cleared; }
-
- private:
-  int* m_cleared;
-};
-
 // The reference count of a core-module frame: one AddRef/Release pair reads it.
 int RefCount(IKFrameInternal* frame) {
   frame->AddRef();
   return static_cast<int>(frame->Release());
-}
-
-TEST(FrameProcessorLane, ResetTiming) {
-  FrameProcessorLane lane;
-  int cleared = 0;
-  lane.SetWorkQueues(std::make_unique<CountingQueues>(&cleared));
-  lane.rtBase = 5;
-  lane.dblLastSpeed = 2.0;
-  lane.dblPos = 3.0;
-  lane.bPassThrough = true;
-  lane.ResetTiming();
-  EXPECT_EQ(lane.rtBase, std::numeric_limits<int64_t>::min());
-  EXPECT_EQ(lane.rtLastEnd, std::numeric_limits<int64_t>::min());
-  EXPECT_EQ(lane.dblPos, 0.0);
-  EXPECT_EQ(lane.dblLastOutRate, 0.0);
-  EXPECT_EQ(lane.dblLastSpeed, 1.0);
-  EXPECT_FALSE(lane.bPassThrough);
-  EXPECT_EQ(lane.rtPhase, 0);
-  EXPECT_EQ(cleared, 1);
 }
 
 TEST(FrameProcessor, StopTwiceAndWorkspaceReset) {

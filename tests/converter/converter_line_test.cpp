@@ -30,13 +30,13 @@ TEST(ConverterLine, NewLineStartsReset) {
   EXPECT_TRUE(line->readyQueue.empty());
   EXPECT_EQ(line->lastOutputKind, -1);
   EXPECT_EQ(line->spanCalc.m_rtLastEnd, INT64_MIN);
-  FrameProcessorLane& lane = line->processor.Lane(0);
-  EXPECT_EQ(lane.rtBase, INT64_MIN);
-  EXPECT_EQ(lane.rtLastEnd, INT64_MIN);
-  EXPECT_EQ(lane.dblLastSpeed, 1.0);
-  // The lane's timing reset empties the line's rate queue.
+  const LineRateTiming& timing = line->rateTiming;
+  EXPECT_EQ(timing.rtBase, INT64_MIN);
+  EXPECT_EQ(timing.rtLastEnd, INT64_MIN);
+  EXPECT_EQ(timing.dblLastSpeed, 1.0);
+  // The rate timing reset empties the line's rate queue.
   line->rateQueue.push_back(MakeFieldTimeEntry(2, K_TIME{}, K_TIME{}));
-  ResetRateTiming(line->processor);
+  ResetRateTiming(*line.Get());
   EXPECT_TRUE(line->rateQueue.empty());
   ComPtr<IUnknown> unk;
   EXPECT_EQ(line->QueryInterface(IID_IUnknown, unk.PutVoid()), S_OK);

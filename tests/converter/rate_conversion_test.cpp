@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -53,7 +54,7 @@ class LineDriver {
 
   // The step's result and the entries it appended (before binding).
   HRESULT Feed(const K_TIME& t, const K_VID_PROPS& in, const K_VID_PROPS& out, double speed = 1.0) {
-    const HRESULT hr = FrameRateConvertStep(m_line->processor, t, in, out, m_line->rateQueue, speed);
+    const HRESULT hr = FrameRateConvertStep(*m_line.Get(), t, in, out, m_line->rateQueue, speed);
     lastAppended.assign(m_line->rateQueue.begin(), m_line->rateQueue.end());
     if (hr == S_OK) {
       while (!m_line->rateQueue.empty()) {
@@ -263,32 +264,31 @@ TEST(FrameRateSteps, ResetsAndShortInputs) {
   LineDriver d;
   d.Feed(Time(0, 400000), Video(25), Video(30));
   d.Feed(Time(400000, 800000), Video(25), Video(30));
-  FrameProcessorLane& lane = d.m_line->processor.Lane(0);
-  EXPECT_EQ(lane.rtBase, 0);
+  LineRateTiming& timing = d.m_line->rateTiming;
+  EXPECT_EQ(timing.rtBase, 0);
   // Target rate changed: a new stream from this input.
   d.outputs.clear();
   d.Feed(Time(800000, 1200000), Video(25), Video(50));
-  EXPECT_EQ(lane.rtBase, 800000);
-  EXPECT_EQ(lane.dblLastOutRate, 50.0);
+  EXPECT_EQ(timing.rtBase, 800000);
+  EXPECT_EQ(timing.dblLastOutRate, 50.0);
   ASSERT_FALSE(d.outputs.empty());
   EXPECT_EQ(d.outputs[0].time.rtStartTime, 800000);
   EXPECT_EQ(d.outputs[0].time.eFFlags & 0x31, 1);
 
   // Short spans end one input duration after their start.
-  FrameProcessor p;
-  EntryQueue q;
-  K_TIME n = NormalizeSourceTime(p.Lane(0), Time(5000, 15000), Video(25), 1.0, 1);
+  LineRateTiming fresh;
+  K_TIME n = NormalizeSourceTime(fresh, Time(5000, 15000), Video(25), 1.0, 1);
   EXPECT_EQ(n.rtStartTime, 0);
   EXPECT_EQ(n.rtEndTime, 400000);
   EXPECT_EQ(n.eFFlags & 0x31, 1);
-  n = NormalizeSourceTime(p.Lane(0), Time(400000, 400000 + 20000), Video(1.0), 1.0, 1);
+  n = NormalizeSourceTime(fresh, Time(400000, 400000 + 20000), Video(1.0), 1.0, 1);
   EXPECT_EQ(n.rtStartTime, 400000);
   EXPECT_EQ(n.rtEndTime, 400000 + 333667);
   // A rate that gives no duration takes the fallback instead of converting
   // an infinity.
   for (double bad : std::initializer_list<double>{0.0, -25.0, NAN, INFINITY, 1e-9}) {
-    FrameProcessor p2;
-    n = NormalizeSourceTime(p2.Lane(0), Time(0, 0), Video(bad), 1.0, 333333);
+    LineRateTiming fresh2;
+    n = NormalizeSourceTime(fresh2, Time(0, 0), Video(bad), 1.0, 333333);
     EXPECT_EQ(n.rtEndTime, 333333) << bad;
   }
 }
@@ -299,47 +299,86 @@ TEST(FrameRateSteps, InputFarAheadResetsTheState) {
   d.Feed(Time(400000, 800000, eKFF_Live), Video(25), Video(25));
   // Normalized times are contiguous, so only a speed change or the grid
   // position can fall behind; put the position back to force it.
-  FrameProcessorLane& lane = d.m_line->processor.Lane(0);
-  lane.dblPos = -1e6;
+  LineRateTiming& timing = d.m_line->rateTiming;
+  timing.dblPos = -1e6;
   EXPECT_EQ(d.Feed(Time(800000, 1200000, eKFF_Live), Video(25), Video(25)), S_FALSE);
   EXPECT_TRUE(d.lastAppended.empty());
-  EXPECT_EQ(lane.rtBase, INT64_MIN);
+  EXPECT_EQ(timing.rtBase, INT64_MIN);
+}
+
+TEST(FrameRateSteps, FallingASlotBehindEmptiesTheQueue) {
+  // One held entry; the input starts exactly one slot after the position
+  // (kept) or just beyond it (the state reset and the queue emptied).
+  const struct {
+    int64_t start;
+    bool reset;
+  } cases[] = {{400000, false}, {400001, true}};
+  for (const auto& c : cases) {
+    LineRateTiming timing;
+    timing.rtBase = 0;
+    timing.rtLastEnd = c.start;
+    timing.dblLastOutRate = 25.0;
+    EntryQueue q;
+    q.push_back(MakeFieldTimeEntry(kEntrySecondFieldNext, Time(0, 400000), Time(0, 400000)));
+    double pos = 0.0;
+    EXPECT_FALSE(RetimeOntoGrid(timing, Time(c.start, c.start + 400000), 1, &pos, 400000.0, 1, q)) << c.start;
+    EXPECT_EQ(q.empty(), c.reset) << c.start;
+    EXPECT_EQ(timing.rtBase, c.reset ? INT64_MIN : 0) << c.start;
+    EXPECT_EQ(timing.dblLastOutRate, c.reset ? 0.0 : 25.0) << c.start;
+  }
 }
 
 TEST(FrameRateSteps, RepeatRunIsCappedAtOneSecond) {
   // One input reporting an hour at 25 fps does not ask for 90,001 outputs.
-  FrameProcessor p;
-  EntryQueue q;
-  p.Lane(0).SetWorkQueues(std::make_unique<ConverterLaneQueues>(&q));
+  ComPtr<KConverterRC_AV> line;
+  ASSERT_EQ(CreateConverterLine(line.Put()), S_OK);
+  EntryQueue& q = line->rateQueue;
   K_TIME t = Time(0, 36000LL * 10000000, eKFF_Live);
   // The run ends before the next input is due: nothing to take yet, and
   // the next input, far beyond the position, starts afresh.
-  EXPECT_EQ(FrameRateConvertStep(p, t, Video(25), Video(25), q, 1.0), S_FALSE);
+  EXPECT_EQ(FrameRateConvertStep(*line.Get(), t, Video(25), Video(25), q, 1.0), S_FALSE);
   EXPECT_LE(q.size(), static_cast<size_t>(MaxRepeatRun(400000.0)) + 1);
   EXPECT_GE(q.size(), 25u);
 }
 
 TEST(FrameRateSteps, UnusableRatesAreRefusedWithTheStateUnchanged) {
-  FrameProcessor p;
-  EntryQueue q;
+  ComPtr<KConverterRC_AV> line;
+  ASSERT_EQ(CreateConverterLine(line.Put()), S_OK);
+  EntryQueue& q = line->rateQueue;
   for (double bad : std::initializer_list<double>{NAN, INFINITY, 0.001, 5000.0, -25.0}) {
-    EXPECT_EQ(FrameRateConvertStep(p, Time(0, 400000), Video(25), Video(bad), q, 1.0), E_INVALIDARG) << bad;
-    EXPECT_EQ(p.Lane(0).rtBase, INT64_MIN);
+    EXPECT_EQ(FrameRateConvertStep(*line.Get(), Time(0, 400000), Video(25), Video(bad), q, 1.0), E_INVALIDARG) << bad;
+    EXPECT_EQ(line->rateTiming.rtBase, INT64_MIN);
   }
-  EXPECT_EQ(FrameRateConvertStep(p, Time(0, 400000), Video(25), Video(30), q, NAN), E_INVALIDARG);
+  EXPECT_EQ(FrameRateConvertStep(*line.Get(), Time(0, 400000), Video(25), Video(30), q, NAN), E_INVALIDARG);
   EXPECT_TRUE(q.empty());
 }
 
+TEST(LineRateTiming, ResetTiming) {
+  LineRateTiming timing;
+  timing.rtBase = 5;
+  timing.dblLastSpeed = 2.0;
+  timing.dblPos = 3.0;
+  timing.bPassThrough = true;
+  timing.ResetTiming();
+  EXPECT_EQ(timing.rtBase, std::numeric_limits<int64_t>::min());
+  EXPECT_EQ(timing.rtLastEnd, std::numeric_limits<int64_t>::min());
+  EXPECT_EQ(timing.dblPos, 0.0);
+  EXPECT_EQ(timing.dblLastOutRate, 0.0);
+  EXPECT_EQ(timing.dblLastSpeed, 1.0);
+  EXPECT_FALSE(timing.bPassThrough);
+  EXPECT_EQ(timing.rtPhase, 0);
+}
+
 TEST(FrameRateHelpers, GridOverlapAndFieldEntries) {
-  FrameProcessorLane lane;
-  lane.rtPhase = 0;
+  LineRateTiming timing;
+  timing.rtPhase = 0;
   // Two thirds of a slot or more in: the next slot.
   const double s = 400000;
-  EXPECT_EQ(SnapToOutputGrid(lane, Time(266000, 0), s).rtStartTime, 0);
-  EXPECT_EQ(SnapToOutputGrid(lane, Time(266800, 0), s).rtStartTime, 400000);
-  EXPECT_EQ(SnapToOutputGrid(lane, Time(266800, 0), s).rtEndTime, 800000);
-  lane.rtPhase = 1000;
-  EXPECT_EQ(SnapToOutputGrid(lane, Time(401000, 0), s).rtStartTime, 401000);
+  EXPECT_EQ(SnapToOutputGrid(timing, Time(266000, 0), s).rtStartTime, 0);
+  EXPECT_EQ(SnapToOutputGrid(timing, Time(266800, 0), s).rtStartTime, 400000);
+  EXPECT_EQ(SnapToOutputGrid(timing, Time(266800, 0), s).rtEndTime, 800000);
+  timing.rtPhase = 1000;
+  EXPECT_EQ(SnapToOutputGrid(timing, Time(401000, 0), s).rtStartTime, 401000);
   EXPECT_EQ(OverlapDuration(Time(0, 400000), -1, Time(300000, 700000), -1), 100000);
   EXPECT_EQ(OverlapDuration(Time(0, 400000), 0, Time(300000, 700000), -1), -100000);
   EXPECT_EQ(OverlapDuration(Time(0, 400000), 1, Time(300000, 700000), 0), 100000);
