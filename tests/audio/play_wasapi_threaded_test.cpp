@@ -1,19 +1,33 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <filesystem>
+#include <latch>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "audio/play_wasapi.h"
 #include "play_test_support.h"
+#include "support/blocked_threads.h"
 
 namespace {
 
 using namespace null_audio;
 using namespace play_test;
-using Clock = std::chrono::steady_clock;
 
 constexpr K_AUD_PROPS kStereo16At48{2, 48000, 16, 0};
 
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+// The kernel ids of this process's threads, sorted.
+std::vector<pid_t> ThreadIds() {
+  std::vector<pid_t> ids;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+    ids.push_back(pid_t(std::stol(entry.path().filename().string())));
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
 
 class PlayWASAPIThreaded : public ::testing::Test {
  protected:
@@ -30,39 +44,138 @@ class PlayWASAPIThreaded : public ::testing::Test {
 };
 
 TEST_F(PlayWASAPIThreaded, TheDeviceClockHoldsTheProducer) {
-  // 25 fps frames of 1,920 samples pushed as fast as the calls return; the
-  // endpoint's clock nominal, 5 % fast and 5 % slow. Device periods of 50 ms.
+  // 25 fps frames of 1,920 samples pushed by a producer thread as fast as the
+  // calls return; the endpoint's clock nominal, 5 % fast and 5 % slow. Device
+  // periods of 50 ms (a buffer of 100 ms). The clock moves only by hand, in
+  // steps of 20 ms, and only once both threads have done all they can: the
+  // producer then waits for room, the playback thread for the clock. So the
+  // producer can get ahead of the device by no more than the line and the
+  // endpoint hold, however long the wall-clock run takes.
+  constexpr REFERENCE_TIME kStep = 200000;
+  constexpr int64_t kFrame = 1920;
   const struct {
     double skew;
     int frames;
   } cases[] = {{1.0, 100}, {1.05, 250}, {0.95, 250}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "skew " << c.skew);
     Reset();
+    UseManualClock(true);
     EndpointConfig e = RenderEndpoint(u"{a}", u"Speakers", 500000);
     e.rateSkew = c.skew;
     AddEndpoint(e);
     KPlayWASAPI* p = nullptr;
     ASSERT_EQ(KPlayWASAPI::Create(&p), S_OK);
-    ComPtr<IZTFrame> f = frames.Audio(kStereo16At48, 1920, silence.data());
+    ComPtr<IZTFrame> f = frames.Audio(kStereo16At48, int32_t(kFrame), silence.data());
+    const int64_t total = c.frames * kFrame;
+    const REFERENCE_TIME start = ClockNow();
+
+    std::atomic<int64_t> pushed{0};
+    std::atomic<bool> done{false};
+    std::atomic<pid_t> producerId{0};
+    std::atomic<int> failedCall{-1};
+    std::latch go(1);
     int64_t maxHeld = 0;
-    const auto start = Clock::now();
-    for (int i = 0; i < c.frames; ++i) {
-      ASSERT_EQ(p->StartAudioOutput(nullptr, f.Get(), -1, root), S_OK) << i;
+    // The producer starts before the snapshot of threads below, so that it
+    // and whatever the runtime starts along with a first thread are not
+    // taken for the playback's.
+    std::thread producer([&] {
+      producerId.store(test_support::ThisThreadId());
+      go.wait();
+      for (int i = 1; i < c.frames; ++i) {
+        if (p->StartAudioOutput(nullptr, f.Get(), -1, root) != S_OK) {
+          failedCall.store(i);
+          break;
+        }
+        // Counted before anything else, so that no wait comes between the
+        // last frame and the flag.
+        pushed.fetch_add(kFrame);
+        if (i + 1 == c.frames) done.store(true);
+        int64_t held = 0;
+        p->GetLineFormat(nullptr, &held);
+        maxHeld = std::max(maxHeld, held);
+      }
+      done.store(true);
+    });
+    const bool producerUp = WaitUntil([&] { return producerId.load() != 0; });
+
+    // The first frame opens the endpoint; the thread that appears is the playback's.
+    const std::vector<pid_t> before = ThreadIds();
+    const HRESULT first = p->StartAudioOutput(nullptr, f.Get(), -1, root);
+    const std::vector<pid_t> after = ThreadIds();
+    std::vector<pid_t> playback;
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(playback));
+    const int64_t buffer = p->BufferFrames();
+    p->GetLineFormat(nullptr, &maxHeld);
+    pushed.store(kFrame);
+    go.count_down();
+
+    // What the endpoint has played by the clock (it never runs dry here).
+    auto played = [&] {
+      return int64_t(double(ClockNow() - start) * c.skew * 48000.0 / 10000000.0);
+    };
+    // Nothing moves until the clock does: the producer has finished or waits
+    // for room (the line holds at least the endpoint's buffer; need-data is
+    // signalled only below that), and the playback thread has filled the
+    // endpoint above three quarters or has emptied the line. Read in this
+    // order, a frame that arrives meanwhile makes the endpoint look emptier,
+    // never fuller.
+    auto quiet = [&] {
+      const bool finished = done.load();
+      const int64_t in = pushed.load();
       int64_t held = 0;
       p->GetLineFormat(nullptr, &held);
-      maxHeld = std::max(maxHeld, held);
+      const int64_t padding = in - held - played();
+      return (finished || held >= buffer) && (held == 0 || 4 * padding > 3 * buffer);
+    };
+    // Polls (up to 20 s: the machine may be loaded) for a quiet moment.
+    auto settle = [&] {
+      return WaitUntil([&] {
+        if (failedCall.load() >= 0) return true;
+        std::vector<pid_t> tids = playback;
+        if (!done.load()) tids.push_back(producerId.load());
+        return quiet() && test_support::ThreadsInFutexWait(tids) && test_support::AwaitThreadsBlocked(tids) &&
+               quiet();
+      }) && failedCall.load() < 0;
+    };
+
+    bool settled = producerUp && first == S_OK && playback.size() == 1 && buffer > 0 && settle();
+    const int maxSteps = int(double(total) * 10000000.0 / 48000.0 / c.skew / double(kStep)) + 50;
+    for (int step = 0; settled && !done.load() && step < maxSteps; ++step) {
+      AdvanceClock(kStep);
+      settled = settle();
     }
-    const double took = Seconds(start);
-    const double audio = c.frames * 0.04;
-    // The producer finishes when the rest fits in the line and the endpoint.
-    const double buffered = 2.0 * p->BufferFrames() / 48000.0 + 0.04;
-    EXPECT_GT(took, audio / c.skew - buffered - 0.1) << c.skew;
-    EXPECT_LT(took, audio / c.skew + 5.0) << c.skew;
-    EXPECT_LE(maxHeld, 2 * int64_t(p->BufferFrames()) + 1920);
+    const bool finished = done.load();
+    const int64_t playedAtEnd = played();
+    // On a failure the real clock lets the producer run out.
+    if (!finished) UseManualClock(false);
+    producer.join();
+
+    ASSERT_TRUE(producerUp);
+    EXPECT_EQ(first, S_OK);
+    EXPECT_EQ(playback.size(), 1u);
+    EXPECT_TRUE(settled);
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(failedCall.load(), -1);
+    // The producer finishes only once the device has played all but what the
+    // line (at most the buffer and a frame) and the endpoint (its buffer) hold
+    // (a frame for the rounding of the clock).
+    EXPECT_GE(playedAtEnd + 1, total - (2 * buffer + kFrame));
+    // While it runs, a quiet moment has the line at the buffer or above and
+    // the endpoint above three quarters: the step after the device has played
+    // all but that finds it done.
+    const int64_t stepFrames = int64_t(std::ceil(double(kStep) * c.skew * 48000.0 / 10000000.0));
+    EXPECT_LE(playedAtEnd, total - 7 * buffer / 4 + stepFrames);
+    // The endpoint was never empty: it consumed every frame its clock played.
+    if (finished) {
+      int channels = 0;
+      const int64_t consumed = int64_t(Rendered(u"{a}", &channels).size()) / 2;
+      EXPECT_EQ(channels, 2);
+      EXPECT_NEAR(double(consumed), double(playedAtEnd), 1.0);
+    }
+    EXPECT_LE(maxHeld, 2 * buffer + kFrame);
     EXPECT_EQ(Stat64(root, u"audio_drop"), 0);
-    // The client starts after the first fill of one frame: a machine too
-    // loaded to hand over the second frame within 40 ms runs dry once.
-    EXPECT_LE(Stat64(root, u"audio_breaks", 0), 2);
+    EXPECT_EQ(Stat64(root, u"audio_breaks", 0), 0);
     p->Release();
   }
 }
