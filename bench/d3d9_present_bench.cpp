@@ -12,6 +12,7 @@
 #include "bench/library_comparison.h"
 #include "bench/pseudo_random_bytes.h"
 #include "device_stand_ins/d3d9/d3d9.h"
+#include "primitives/dispatch/processor_tier.h"
 #include "platform/window/window_testing.h"
 
 namespace {
@@ -116,6 +117,38 @@ void BM_D3D9Present720(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 1280 * 720);
 }
 BENCHMARK(BM_D3D9Present720);
+
+// What the preview's render pass asks of the device for each picture shown:
+// StretchRect converts the UYVY surface into the texture, then the quad
+// is drawn from it over the whole 1280 x 720 back buffer (draw 0: the
+// StretchRect alone), at the tier this processor gets (the conversion
+// dispatches on it).
+void BM_D3D9StretchAndDraw720(benchmark::State& state) {
+  Road& r = R();
+  InitPrimitivesOnce();
+  const int32_t before = CurrentProcessorTier();
+  {
+    // A picture in the surface, as an upload leaves it.
+    D3DLOCKED_RECT locked{};
+    r.surface->LockRect(&locked, nullptr, D3DLOCK_DISCARD | D3DLOCK_NOSYSLOCK | D3DLOCK_NO_DIRTY_UPDATE);
+    for (UINT y = 0; y < kHeight; ++y)
+      std::memcpy(static_cast<uint8_t*>(locked.pBits) + static_cast<ptrdiff_t>(y) * locked.Pitch,
+                  r.picture.data() + static_cast<size_t>(y) * kWidth * 2, kWidth * 2);
+    r.surface->UnlockRect();
+  }
+  const float v[20] = {-1, -1, 0, 0, 1, 1, -1, 0, 1, 1, 1, 1, 0, 1, 0, -1, 1, 0, 0, 0};
+  for (auto _ : state) {
+    r.device->StretchRect(r.surface, nullptr, r.level, nullptr, D3DTEXF_NONE);
+    if (state.range(0) == 0) continue;
+    r.device->BeginScene();
+    r.device->SetTexture(0, r.texture);
+    r.device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, 20);
+    r.device->EndScene();
+  }
+  ProcessorTier.store(before, std::memory_order_relaxed);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 1280 * 720);
+}
+BENCHMARK(BM_D3D9StretchAndDraw720)->Arg(0)->Arg(1)->ArgNames({"draw"});
 
 // The same job for pixman: the 1920 x 1080 picture scaled into the 1280 x
 // 540 band of a 1280 x 720 picture, bilinear, edges padded.

@@ -10,6 +10,7 @@
 #include "device_stand_ins/d3d9/d3d9_testing.h"
 #include "platform/window/window_image.h"
 #include "platform/window/window_testing.h"
+#include "primitives/dispatch/processor_tier.h"
 #include "primitives/pixel/pixel_conversions.h"
 
 namespace {
@@ -418,6 +419,88 @@ TEST_F(SoftwareD3D, EveryQuadPixelIsTheReferenceSample) {
   level->Release();
   tex->Release();
   picture->Release();
+}
+
+// A texture filled from a video surface draws as the reference samples the
+// conversion of the picture it was filled from (the dispatched primitive,
+// at every tier), whatever is written into the surface after the copy;
+// every width 2 to 64, odd heights, whole surfaces and rectangles of them.
+TEST_F(SoftwareD3D, QuadsFromAConvertedVideoSurfaceShowThePictureOfTheCopy) {
+  MakeDevice();
+  const int32_t tierBefore = CurrentProcessorTier();
+  std::mt19937 random(90210);
+  auto bytes = [&](size_t n) {
+    std::vector<uint8_t> b(n);
+    for (auto& x : b) x = static_cast<uint8_t>(random());
+    return b;
+  };
+  const float q[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+  const float uv[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+  const float v[20] = {-1, -1, 0, 0, 1, 1, -1, 0, 1, 1, 1, 1, 0, 1, 0, -1, 1, 0, 0, 0};
+  auto draw = [&](IDirect3DTexture9* t, DWORD filter) {
+    device_->SetSamplerState(0, D3DSAMP_MINFILTER, filter);
+    device_->SetSamplerState(0, D3DSAMP_MAGFILTER, filter);
+    device_->BeginScene();
+    device_->SetTexture(0, t);
+    device_->SetFVF(D3DFVF_XYZ | D3DFVF_TEX1);
+    EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, 20), S_OK);
+    device_->EndScene();
+    device_->SetTexture(0, nullptr);
+    device_->Present(nullptr, nullptr, nullptr, nullptr);
+    return Last().image.pixels;
+  };
+  for (int32_t tier : {0, kProcessorTierCount - 1}) {
+    ProcessorTier.store(tier);
+    for (D3DFORMAT format : {D3DFMT_UYVY, D3DFMT_YUY2}) {
+      for (UINT w = 2; w <= 64; ++w) {
+        const UINT h = 1 + (w * 7) % 13;
+        SCOPED_TRACE(testing::Message() << "tier " << tier << " format " << format << " " << w << " x " << h);
+        const size_t rowBytes = (w + 1) / 2 * 4;
+        const auto picture = bytes(rowBytes * h), later = bytes(rowBytes * h);
+        IDirect3DSurface9* src = Surface(w, h, format, [&](uint8_t* row, UINT y) {
+          std::memcpy(row, &picture[y * rowBytes], rowBytes);
+        });
+        // The whole surface, or a rectangle of it from an even column.
+        const bool whole = w % 3 != 0;
+        const RECT part{static_cast<LONG>(w >= 6 ? 2 : 0), static_cast<LONG>(h > 2 ? 1 : 0),
+                        static_cast<LONG>(w - (w >= 6 ? 1 : 0)), static_cast<LONG>(h)};
+        const RECT from = whole ? RECT{0, 0, static_cast<LONG>(w), static_cast<LONG>(h)} : part;
+        const int32_t tw = from.right - from.left, th = from.bottom - from.top;
+        std::vector<uint32_t> texels(static_cast<size_t>(tw) * th);
+        ASSERT_GE((format == D3DFMT_UYVY ? ConvertUyvyToRgb32 : ConvertYuy2ToRgb32)(
+                      picture.data() + from.top * rowBytes + from.left * 2, static_cast<int32_t>(rowBytes),
+                      reinterpret_cast<uint8_t*>(texels.data()), tw * 4, tw, th, 0xFF),
+                  0);
+        IDirect3DTexture9* tex = Texture(tw, th);
+        IDirect3DSurface9* level = nullptr;
+        ASSERT_EQ(tex->GetSurfaceLevel(0, &level), S_OK);
+        ASSERT_EQ(device_->StretchRect(src, &from, level, nullptr, D3DTEXF_NONE), S_OK);
+        const auto linear = ReferenceQuad(texels, tw, th, 128, 96, q, uv, true);
+        const auto point = ReferenceQuad(texels, tw, th, 128, 96, q, uv, false);
+        EXPECT_EQ(draw(tex, D3DTEXF_LINEAR), linear);
+        // New bytes in the surface, discarding and then keeping its contents.
+        D3DLOCKED_RECT locked{};
+        ASSERT_EQ(src->LockRect(&locked, nullptr, D3DLOCK_DISCARD), S_OK);
+        for (UINT y = 0; y < h; ++y)
+          std::memcpy(static_cast<uint8_t*>(locked.pBits) + static_cast<ptrdiff_t>(y) * locked.Pitch,
+                      &later[y * rowBytes], rowBytes);
+        src->UnlockRect();
+        EXPECT_EQ(draw(tex, D3DTEXF_LINEAR), linear);
+        ASSERT_EQ(src->LockRect(&locked, nullptr, 0), S_OK);
+        for (UINT y = 0; y < h; ++y)
+          ASSERT_EQ(std::memcmp(static_cast<uint8_t*>(locked.pBits) + static_cast<ptrdiff_t>(y) * locked.Pitch,
+                                &later[y * rowBytes], rowBytes),
+                    0);
+        src->UnlockRect();
+        EXPECT_EQ(draw(tex, D3DTEXF_POINT), point);
+        EXPECT_EQ(Read(level), texels);
+        level->Release();
+        tex->Release();
+        src->Release();
+      }
+    }
+  }
+  ProcessorTier.store(tierBefore);
 }
 
 // A presented picture stays as it was shown while the back buffer is drawn
