@@ -5,6 +5,7 @@
 // and its kernel set. The float cubic and Lanczos-3 border members are one
 // build serving both tiers (_T4to5). Tier 5 runs the tier-4 build: its
 // names bind to the same code.
+#include "primitives/dispatch/tier_names.h"
 #include "primitives/tiers/resize/resize_with_shift_t3to5.h"
 
 #define ZT_RWS_T4_BORDER_DECLS(suffix)                                        \
@@ -40,7 +41,7 @@ ZT_DECLARE_BORDER_LANCZOS3_PACKED(ResizeBorderLanczos3PackedF32_T4to5);
 ZT_DECLARE_BORDER_LANCZOS3_PLANE(ResizeBorderLanczos3PlaneF32_T4to5);
 
 // The name of a build that tiers 4 and 5 hold as one.
-#define ZT_RWS_T4TO5_NAME(name) name##_T4to5
+#define ZT_RWS_T4TO5_NAME(name) ZT_TIER_RUN_NAME(name, 4, 5)
 
 extern const int32_t SumBoxFactorIndex_T4[17];
 extern const int32_t SumBoxFactorIndex_T5[17];

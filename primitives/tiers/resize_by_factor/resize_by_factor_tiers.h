@@ -3,12 +3,11 @@
 // kernels, and the kernel set of its entries for the two drivers. Inside a tier source
 // (ZT_RBF_TIER 1 to 5), ZT_RBF_T(name) is the build of the tier being
 // compiled. Tier 5 runs the tier-4 build under its own names.
+#include "primitives/dispatch/tier_names.h"
 #include "primitives/resize/area_average_downscale.h"
 #include "primitives/resize/resize_by_factor_entry.h"
 
-#define ZT_RBF_T_PASTE2(name, tier) name##_T##tier
-#define ZT_RBF_T_PASTE(name, tier) ZT_RBF_T_PASTE2(name, tier)
-#define ZT_RBF_T(name) ZT_RBF_T_PASTE(name, ZT_RBF_TIER)
+#define ZT_RBF_T(name) ZT_TIER_NAME(name, ZT_RBF_TIER)
 
 #define ZT_RBF_TIER_DECLS(suffix)                                                 \
     ZT_DECLARE_DOWNSCALE_AREA(DownscaleAreaAverageU8Ch1##suffix);                 \
