@@ -28,3 +28,9 @@
 
 // The six builds of an entry in slot order, as MakeDispatchTable takes them.
 #define ZT_TIER_SLOTS(name) name##_T0, name##_T1, name##_T2, name##_T3, name##_T4, name##_T5
+
+// Tier 5 runs the build in tier 4's slot. Where tier 5's name has no build of
+// its own, it is a second name of that build (the same function, the same
+// address), declared beside the build:
+//   ZT_TIER5_NAME(CopyImage8, CopyImage8_T3);
+#define ZT_TIER5_NAME(name, build) inline constexpr auto& ZT_TIER_NAME(name, 5) = build
