@@ -36,7 +36,7 @@ ZT_RWS_SIZE(GetResizeWithShiftBufferSize_T1);
 ZT_RWS_SIZE(GetResizeWithShiftBufferSize_T2);
 ZT_RWS_SIZE(GetResizeWithShiftBufferSize_T3);
 ZT_RWS_SIZE(GetResizeWithShiftBufferSize_T4);
-ZT_RWS_SIZE(GetResizeWithShiftBufferSize_T5);
+ZT_TIER5_NAME(GetResizeWithShiftBufferSize, GetResizeWithShiftBufferSize_T4);
 
 // The row pass of tiers 3 to 5: every weighted source row of a band added
 // into its row of sums, which `sumRowOffset` places as 32-bit float offsets

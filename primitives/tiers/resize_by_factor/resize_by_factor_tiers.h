@@ -26,4 +26,16 @@ ZT_RBF_TIER_DECLS(_T1)
 ZT_RBF_TIER_DECLS(_T2)
 ZT_RBF_TIER_DECLS(_T3)
 ZT_RBF_TIER_DECLS(_T4)
-ZT_RBF_TIER_DECLS(_T5)
+// Tier 5's kernel set is tier 4's entries built again; its kernels are second
+// names of tier 4's.
+extern const ResizeByFactorKernelSet ResizeByFactorKernels_T5;
+ZT_TIER5_NAME(DownscaleAreaAverageU8Ch1, DownscaleAreaAverageU8Ch1_T4);
+ZT_TIER5_NAME(DownscaleAreaAverageU8Ch4, DownscaleAreaAverageU8Ch4_T4);
+ZT_TIER5_NAME(DownscaleAreaAverageU8Ch3, DownscaleAreaAverageU8Ch3_T4);
+ZT_TIER5_NAME(DownscaleAreaAverageU16Ch1, DownscaleAreaAverageU16Ch1_T4);
+ZT_TIER5_NAME(DownscaleAreaAverageU16Ch4, DownscaleAreaAverageU16Ch4_T4);
+ZT_TIER5_NAME(DownscaleAreaAverageU16Ch3, DownscaleAreaAverageU16Ch3_T4);
+ZT_TIER5_NAME(DownscaleAreaAverageF32Ch1, DownscaleAreaAverageF32Ch1_T4);
+ZT_TIER5_NAME(DownscaleAreaAverageF32Ch4, DownscaleAreaAverageF32Ch4_T4);
+ZT_TIER5_NAME(DownscaleAreaAverageF32Ch3, DownscaleAreaAverageF32Ch3_T4);
+ZT_TIER5_NAME(DownscaleAreaAverageKernels, DownscaleAreaAverageKernels_T4);
