@@ -21,7 +21,7 @@ PrimitiveStatus ComputeCrc32_T2(const uint8_t* data, int32_t length, uint32_t* c
 PrimitiveStatus ComputeCrc32_T3(const uint8_t* data, int32_t length, uint32_t* crc);
 PrimitiveStatus ComputeCrc32_T4(const uint8_t* data, int32_t length, uint32_t* crc);
 
-// Tier 5's names: the builds its slots run.
+// Tier 5's names: second names of the builds in tier 4's slots.
 ZT_TIER5_NAME(ComputeAdler32, ComputeAdler32_T3);
 ZT_TIER5_NAME(ComputeCrc32, ComputeCrc32_T4);
 ZT_TIER5_NAME(ComputeCrc32c, ComputeCrc32c_T4);

@@ -51,7 +51,7 @@ ZT_FILTER_TIER_DECLARE(T4)
 
 #undef ZT_FILTER_TIER_DECLARE
 
-// Tier 5's names: the builds its slots run.
+// Tier 5's names: second names of the builds in tier 4's slots.
 ZT_TIER5_NAME(FilterAccumulateRow24, FilterAccumulateRow24_T4);
 ZT_TIER5_NAME(FilterAccumulateRow32, FilterAccumulateRow32_T4);
 ZT_TIER5_NAME(FilterAccumulateRow8, FilterAccumulateRow8_T4);

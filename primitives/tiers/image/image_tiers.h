@@ -101,7 +101,7 @@ ZT_IMAGE_MUL_VARIANT(MulConstant8InPlace_T2);
 ZT_IMAGE_MUL_VARIANT(MulConstant8InPlace_T3);
 ZT_IMAGE_MUL_VARIANT(MulConstant8InPlace_T4);
 
-// Tier 5's names: the builds its slots run.
+// Tier 5's names: second names of the builds in tier 4's slots.
 ZT_TIER5_NAME(AddConstant24InPlace, AddConstant24InPlace_T3);
 ZT_TIER5_NAME(AddConstant32InPlace, AddConstant32InPlace_T3);
 ZT_TIER5_NAME(CopyImage16, CopyImage16_T3);

@@ -25,7 +25,7 @@ ZT_ROW_BLOCK_HELPERS_DECLARE(T4)
 
 #undef ZT_ROW_BLOCK_HELPERS_DECLARE
 
-// Tier 5's names: the builds its slots run.
+// Tier 5's names: second names of the builds in tier 4's slots.
 ZT_TIER5_NAME(CopyRowBytes, CopyRowBytes_T4);
 ZT_TIER5_NAME(FillRowBytes, FillRowBytes_T4);
 ZT_TIER5_NAME(FillRowPattern3, FillRowPattern3_T4);

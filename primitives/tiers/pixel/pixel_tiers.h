@@ -131,7 +131,7 @@ ZT_PIXEL_PACKED_VARIANT(ConvertRgb32ToRgb24_T3);
 ZT_PIXEL_PACKED_VARIANT(ConvertRgb24ToRgb32_T1to2);
 ZT_PIXEL_PACKED_VARIANT(ConvertRgb24ToRgb32_T3);
 
-// Tier 5's names: the builds its slots run.
+// Tier 5's names: second names of the builds in tier 4's slots.
 ZT_TIER5_NAME(ConvertNv12ToPlanar420, ConvertNv12ToPlanar420_T3);
 ZT_TIER5_NAME(ConvertPlanar420InterlacedToUyvy, ConvertPlanar420InterlacedToUyvy_T3);
 ZT_TIER5_NAME(ConvertPlanar420ToNv12, ConvertPlanar420ToNv12_T3);

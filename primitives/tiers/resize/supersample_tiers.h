@@ -55,7 +55,7 @@ ZT_SS_ACCUMULATE(AccumulateWeightedRow8_T4);
 ZT_SS_CONVERT(SuperSampleConvertSums_T3);
 ZT_SS_CONVERT(SuperSampleConvertSums_T4);
 
-// Tier 5's names: the builds its slots run.
+// Tier 5's names: second names of the builds in tier 4's slots.
 ZT_TIER5_NAME(AccumulateWeightedRow8, AccumulateWeightedRow8_T4);
 ZT_TIER5_NAME(ResizeSuperSample24, ResizeSuperSample24_T4);
 ZT_TIER5_NAME(ResizeSuperSample32, ResizeSuperSample32_T4);
