@@ -1,31 +1,30 @@
 // Dispatch tables of the signal primitive group, back to back in entry
 // order, six variants each, tier 0 first.
 #include "primitives/audio/signal_group.h"
-
-#define ZT_SIX(name) name##_T0, name##_T1, name##_T2, name##_T3, name##_T4, name##_T5
+#include "primitives/dispatch/tier_names.h"
 
 constinit const PrimitiveDispatchTable<DecimateSamples32Fn> DecimateSamples32Table =
-    MakeDispatchTable("DecimateSamples32", ZT_SIX(DecimateSamples32));
+    MakeDispatchTable("DecimateSamples32", ZT_TIER_SLOTS(DecimateSamples32));
 constinit const PrimitiveDispatchTable<FillSamples32Fn> FillSamples32Table =
-    MakeDispatchTable("FillSamples32", ZT_SIX(FillSamples32));
+    MakeDispatchTable("FillSamples32", ZT_TIER_SLOTS(FillSamples32));
 constinit const PrimitiveDispatchTable<CopyFn> CopyBytesTable =
-    MakeDispatchTable("CopyBytes", ZT_SIX(CopyBytes));
+    MakeDispatchTable("CopyBytes", ZT_TIER_SLOTS(CopyBytes));
 constinit const PrimitiveDispatchTable<ConvertS16ToF32ScaledFn> ConvertS16ToF32ScaledTable =
-    MakeDispatchTable("ConvertS16ToF32Scaled", ZT_SIX(ConvertS16ToF32Scaled));
+    MakeDispatchTable("ConvertS16ToF32Scaled", ZT_TIER_SLOTS(ConvertS16ToF32Scaled));
 constinit const PrimitiveDispatchTable<ConvertF32ToS16ScaledFn> ConvertF32ToS16ScaledTable =
-    MakeDispatchTable("ConvertF32ToS16Scaled", ZT_SIX(ConvertF32ToS16Scaled));
+    MakeDispatchTable("ConvertF32ToS16Scaled", ZT_TIER_SLOTS(ConvertF32ToS16Scaled));
 constinit const PrimitiveDispatchTable<ConvertS32ToF32ScaledFn> ConvertS32ToF32ScaledTable =
     MakeDispatchTable("ConvertS32ToF32Scaled", ConvertS32ToF32Scaled_T0, ConvertS32ToF32Scaled_T1,
                       ConvertS32ToF32Scaled_T2, ConvertS32ToF32Scaled_T3to5, ConvertS32ToF32Scaled_T3to5,
                       ConvertS32ToF32Scaled_T3to5);
 constinit const PrimitiveDispatchTable<ConvertS32ToS16ScaledFn> ConvertS32ToS16ScaledTable =
-    MakeDispatchTable("ConvertS32ToS16Scaled", ZT_SIX(ConvertS32ToS16Scaled));
+    MakeDispatchTable("ConvertS32ToS16Scaled", ZT_TIER_SLOTS(ConvertS32ToS16Scaled));
 constinit const PrimitiveDispatchTable<ConvertS24ToS32Fn> ConvertS24ToS32Table =
-    MakeDispatchTable("ConvertS24ToS32", ZT_SIX(ConvertS24ToS32));
+    MakeDispatchTable("ConvertS24ToS32", ZT_TIER_SLOTS(ConvertS24ToS32));
 constinit const PrimitiveDispatchTable<DeinterleaveS24ToF32Fn> DeinterleaveS24ToF32Table =
-    MakeDispatchTable("DeinterleaveS24ToF32", ZT_SIX(DeinterleaveS24ToF32));
+    MakeDispatchTable("DeinterleaveS24ToF32", ZT_TIER_SLOTS(DeinterleaveS24ToF32));
 constinit const PrimitiveDispatchTable<DeinterleaveS16ToF32Fn> DeinterleaveS16ToF32Table =
-    MakeDispatchTable("DeinterleaveS16ToF32", ZT_SIX(DeinterleaveS16ToF32));
+    MakeDispatchTable("DeinterleaveS16ToF32", ZT_TIER_SLOTS(DeinterleaveS16ToF32));
 constinit const PrimitiveDispatchTable<AddSamplesS16Fn> AddSamplesS16Table =
     MakeDispatchTable("AddSamplesS16", AddSamplesS16_T0, AddSamplesS16_T1, AddSamplesS16_T2,
                       AddSamplesS16_T3to5, AddSamplesS16_T3to5, AddSamplesS16_T3to5);
@@ -33,25 +32,25 @@ constinit const PrimitiveDispatchTable<AddSamplesF32Fn> AddSamplesF32Table =
     MakeDispatchTable("AddSamplesF32", AddSamplesF32_T0, AddSamplesF32_T1to2, AddSamplesF32_T1to2,
                       AddSamplesF32_T3to5, AddSamplesF32_T3to5, AddSamplesF32_T3to5);
 constinit const PrimitiveDispatchTable<ConvertF32ToS32ScaledFn> ConvertF32ToS32ScaledTable =
-    MakeDispatchTable("ConvertF32ToS32Scaled", ZT_SIX(ConvertF32ToS32Scaled));
+    MakeDispatchTable("ConvertF32ToS32Scaled", ZT_TIER_SLOTS(ConvertF32ToS32Scaled));
 constinit const PrimitiveDispatchTable<MulConstantS32InPlaceFn> MulConstantS32InPlaceTable =
-    MakeDispatchTable("MulConstantS32InPlace", ZT_SIX(MulConstantS32InPlace));
+    MakeDispatchTable("MulConstantS32InPlace", ZT_TIER_SLOTS(MulConstantS32InPlace));
 constinit const PrimitiveDispatchTable<InterleaveF32ToS24Fn> InterleaveF32ToS24Table =
-    MakeDispatchTable("InterleaveF32ToS24", ZT_SIX(InterleaveF32ToS24));
+    MakeDispatchTable("InterleaveF32ToS24", ZT_TIER_SLOTS(InterleaveF32ToS24));
 constinit const PrimitiveDispatchTable<ConvertS32ToS24ScaledFn> ConvertS32ToS24ScaledTable =
-    MakeDispatchTable("ConvertS32ToS24Scaled", ZT_SIX(ConvertS32ToS24Scaled));
+    MakeDispatchTable("ConvertS32ToS24Scaled", ZT_TIER_SLOTS(ConvertS32ToS24Scaled));
 constinit const PrimitiveDispatchTable<ConvertS16ToS32Fn> ConvertS16ToS32Table =
-    MakeDispatchTable("ConvertS16ToS32", ZT_SIX(ConvertS16ToS32));
+    MakeDispatchTable("ConvertS16ToS32", ZT_TIER_SLOTS(ConvertS16ToS32));
 constinit const PrimitiveDispatchTable<InterleaveF32ToS16Fn> InterleaveF32ToS16Table =
-    MakeDispatchTable("InterleaveF32ToS16", ZT_SIX(InterleaveF32ToS16));
+    MakeDispatchTable("InterleaveF32ToS16", ZT_TIER_SLOTS(InterleaveF32ToS16));
 constinit const PrimitiveDispatchTable<CopyFn> CopySamples32Table =
-    MakeDispatchTable("CopySamples32", ZT_SIX(CopySamples32));
+    MakeDispatchTable("CopySamples32", ZT_TIER_SLOTS(CopySamples32));
 constinit const PrimitiveDispatchTable<ConvertF32ToS24Fn> ConvertF32ToS24Table =
-    MakeDispatchTable("ConvertF32ToS24", ZT_SIX(ConvertF32ToS24));
+    MakeDispatchTable("ConvertF32ToS24", ZT_TIER_SLOTS(ConvertF32ToS24));
 constinit const PrimitiveDispatchTable<CopyFn> CopySamples16Table =
-    MakeDispatchTable("CopySamples16", ZT_SIX(CopySamples16));
+    MakeDispatchTable("CopySamples16", ZT_TIER_SLOTS(CopySamples16));
 constinit const PrimitiveDispatchTable<ConvertF32ToS8ScaledFn> ConvertF32ToS8ScaledTable =
-    MakeDispatchTable("ConvertF32ToS8Scaled", ZT_SIX(ConvertF32ToS8Scaled));
+    MakeDispatchTable("ConvertF32ToS8Scaled", ZT_TIER_SLOTS(ConvertF32ToS8Scaled));
 constinit const PrimitiveDispatchTable<ConvertS16ToS8ScaledFn> ConvertS16ToS8ScaledTable =
     MakeDispatchTable("ConvertS16ToS8Scaled", ConvertS16ToS8Scaled_T0to5, ConvertS16ToS8Scaled_T0to5,
                       ConvertS16ToS8Scaled_T0to5, ConvertS16ToS8Scaled_T0to5, ConvertS16ToS8Scaled_T0to5,

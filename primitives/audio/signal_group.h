@@ -14,6 +14,7 @@
 
 #include "primitives/dispatch/dispatch_table.h"
 #include "primitives/dispatch/primitive_status.h"
+#include "primitives/dispatch/tier_names.h"
 
 using DecimateSamples32Fn = PrimitiveStatus(const uint32_t* src, int32_t length, uint32_t* dst,
                                             int32_t* dstCount, int32_t factor, int32_t* phase);
@@ -104,8 +105,7 @@ extern const PrimitiveDispatchTable<ConvertS16ToS8ScaledFn> ConvertS16ToS8Scaled
 
 // The variants, tier 0 first. Where one function serves several tiers it
 // carries the name of the tiers it serves.
-#define ZT_SIGNAL_VARIANTS_T0_T5(Fn, name) \
-  Fn name##_T0, name##_T1, name##_T2, name##_T3, name##_T4, name##_T5
+#define ZT_SIGNAL_VARIANTS_T0_T5(Fn, name) ZT_TIER_DECLS_0_TO_5(Fn, name)
 
 ZT_SIGNAL_VARIANTS_T0_T5(DecimateSamples32Fn, DecimateSamples32);
 ZT_SIGNAL_VARIANTS_T0_T5(FillSamples32Fn, FillSamples32);

@@ -18,7 +18,13 @@
 //     left out (or nullptr) holds the tier-0 variant, except slot 5, which holds
 //     slot 4's build. A build serving several tiers is named in each of its slots:
 //       MakeDispatchTable("FillImage8", FillImage8_T0, FillImage8_T1, FillImage8_T1,
-//                         FillImage8_T3, FillImage8_T3, FillImage8_T3)
+//                         FillImage8_T3, FillImage8_T3, FillImage8_T5)
+//     Tier 5 always runs tier 4's code, never code of its own: slot 5 names
+//     the entry's _T5, which is either the tier-4 body built again under tier
+//     5's names (the "4+5" token of primitives/tiers/tier_units.cmake) or, where
+//     tier 4's slot holds a build shared with other tiers, a second name of that
+//     build (ZT_TIER5_NAME in primitives/dispatch/tier_names.h); a build named
+//     for a run of tiers (_T3to5) stands in slot 5 under that name.
 //  4. Add a row for the entry to the tier-check harness (tests/primitives/),
 //     which then compares every real slot with slot 0.
 // Adding a tier variant later: write it in a body in primitives/tiers/<family>/

@@ -7,13 +7,13 @@ constinit const PrimitiveDispatchTable<GetSuperSampleBufferSizeFn> GetSuperSampl
                       GetSuperSampleBufferSize_T4to5);
 constinit const PrimitiveDispatchTable<ResizeSuperSampleFn> ResizeSuperSample32Table =
     MakeDispatchTable("ResizeSuperSample32", ResizeSuperSample32_T0, ResizeSuperSample32_T1, ResizeSuperSample32_T2,
-                      ResizeSuperSample32_T3, ResizeSuperSample32_T4, ResizeSuperSample32_T4);
+                      ResizeSuperSample32_T3, ResizeSuperSample32_T4, ResizeSuperSample32_T5);
 constinit const PrimitiveDispatchTable<ResizeSuperSampleFn> ResizeSuperSample24Table =
     MakeDispatchTable("ResizeSuperSample24", ResizeSuperSample24_T0, ResizeSuperSample24_T1, ResizeSuperSample24_T2,
-                      ResizeSuperSample24_T3, ResizeSuperSample24_T4, ResizeSuperSample24_T4);
+                      ResizeSuperSample24_T3, ResizeSuperSample24_T4, ResizeSuperSample24_T5);
 constinit const PrimitiveDispatchTable<ResizeSuperSampleFn> ResizeSuperSample8Table =
     MakeDispatchTable("ResizeSuperSample8", ResizeSuperSample8_T0, ResizeSuperSample8_T1, ResizeSuperSample8_T2,
-                      ResizeSuperSample8_T3, ResizeSuperSample8_T4, ResizeSuperSample8_T4);
+                      ResizeSuperSample8_T3, ResizeSuperSample8_T4, ResizeSuperSample8_T5);
 
 PrimitiveStatus GetSuperSampleBufferSize(int32_t srcWidth, int32_t srcHeight, int32_t dstWidth, int32_t dstHeight,
                                          uint32_t channels, uint32_t* size)

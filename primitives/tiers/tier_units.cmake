@@ -1,8 +1,9 @@
 # The per-tier units of the tier libraries: each entry names a unit, the body it
 # builds, the macro that tells the body its tier, and the tiers built; "4+5"
 # builds the body for tier 4 and again under tier 5's names with the same
-# flags (see cmake/ZtTierUnits.cmake). Units that add code of their own are sources in
-# primitives/tiers/ beside the bodies.
+# flags (see cmake/ZtTierUnits.cmake); a family without it gives tier 5 its
+# names as second names of tier 4's builds (ZT_TIER5_NAME). Units that add
+# code of their own are sources in primitives/tiers/ beside the bodies.
 
 # Audio samples: copy fill.
 zt_tier_units(audio/copy_fill primitives/tiers/audio/copy_fill_kernels.inl ZT_AUDIO_TIER TIERS 1 2 3 4+5)
@@ -23,8 +24,8 @@ zt_tier_units(audio/resampler primitives/audio/resampler/resampler_body.inl ZT_A
 # Integer width conversion.
 zt_tier_units(audio/width_convert primitives/tiers/audio/width_convert_kernels.inl ZT_AUDIO_TIER TIERS 1 2 3 4+5)
 
-# Moves and zero fill (tier 4's unit, which adds tier 5's names, is a source).
-zt_tier_units(dispatch/memory primitives/tiers/dispatch/memory_tier.inl ZT_MEMORY_TIER TIERS 1 2 3)
+# Moves and zero fill.
+zt_tier_units(dispatch/memory primitives/tiers/dispatch/memory_tier.inl ZT_MEMORY_TIER TIERS 1 2 3 4+5)
 
 # Adler-32.
 zt_tier_units(checksum/adler32 primitives/tiers/checksum/adler32_kernel.inl ZT_CHECKSUM_TIER TIERS 1 2 3)

@@ -1,22 +1,21 @@
 // Dispatch tables and entries of the resampler.
 #include "primitives/audio/resampler/resampler.h"
-
-#define ZT_SIX(name) name##_T0, name##_T1, name##_T2, name##_T3, name##_T4, name##_T5
+#include "primitives/dispatch/tier_names.h"
 
 constinit const PrimitiveDispatchTable<ResampleS16Fn> ResampleS16Table =
-    MakeDispatchTable("ResampleS16", ZT_SIX(ResampleS16));
+    MakeDispatchTable("ResampleS16", ZT_TIER_SLOTS(ResampleS16));
 constinit const PrimitiveDispatchTable<ResampleF32Fn> ResampleF32Table =
-    MakeDispatchTable("ResampleF32", ZT_SIX(ResampleF32));
+    MakeDispatchTable("ResampleF32", ZT_TIER_SLOTS(ResampleF32));
 constinit const PrimitiveDispatchTable<FreeResamplerFn> FreeResamplerS16Table =
     MakeDispatchTable("FreeResamplerS16", FreeResampler_T0to3, FreeResampler_T0to3, FreeResampler_T0to3,
                       FreeResampler_T0to3, FreeResampler_T4to5, FreeResampler_T4to5);
 constinit const PrimitiveDispatchTable<InitResamplerFn> InitResamplerS16Table =
-    MakeDispatchTable("InitResamplerS16", ZT_SIX(InitResamplerS16));
+    MakeDispatchTable("InitResamplerS16", ZT_TIER_SLOTS(InitResamplerS16));
 constinit const PrimitiveDispatchTable<FreeResamplerFn> FreeResamplerF32Table =
     MakeDispatchTable("FreeResamplerF32", FreeResampler_T0to3, FreeResampler_T0to3, FreeResampler_T0to3,
                       FreeResampler_T0to3, FreeResampler_T4to5, FreeResampler_T4to5);
 constinit const PrimitiveDispatchTable<InitResamplerFn> InitResamplerF32Table =
-    MakeDispatchTable("InitResamplerF32", ZT_SIX(InitResamplerF32));
+    MakeDispatchTable("InitResamplerF32", ZT_TIER_SLOTS(InitResamplerF32));
 
 #undef ZT_SIX
 

@@ -9,11 +9,10 @@
 #include <cstddef>
 #include <cstring>
 
+#include "primitives/dispatch/tier_names.h"
 #include "primitives/tiers/checksum/checksum_tiers.h"
 
-#define ZT_CHECKSUM_PASTE2(name, tier) name##_T##tier
-#define ZT_CHECKSUM_PASTE(name, tier) ZT_CHECKSUM_PASTE2(name, tier)
-#define ZT_CHECKSUM_T(name) ZT_CHECKSUM_PASTE(name, ZT_CHECKSUM_TIER)
+#define ZT_CHECKSUM_T(name) ZT_TIER_NAME(name, ZT_CHECKSUM_TIER)
 
 namespace ZT_CHECKSUM_T(checksum_crc) {
 namespace {

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "primitives/filter/image_filter.h"
+#include "primitives/dispatch/tier_names.h"
 
 #define ZT_FILTER_TIER_DECLARE(T)                                                                              \
   PrimitiveStatus FilterImage32_##T(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,          \
@@ -49,3 +50,18 @@ ZT_FILTER_TIER_DECLARE(T3)
 ZT_FILTER_TIER_DECLARE(T4)
 
 #undef ZT_FILTER_TIER_DECLARE
+
+// Tier 5's names: second names of the builds in tier 4's slots.
+ZT_TIER5_NAME(FilterAccumulateRow24, FilterAccumulateRow24_T4);
+ZT_TIER5_NAME(FilterAccumulateRow32, FilterAccumulateRow32_T4);
+ZT_TIER5_NAME(FilterAccumulateRow8, FilterAccumulateRow8_T4);
+ZT_TIER5_NAME(FilterImage24, FilterImage24_T4);
+ZT_TIER5_NAME(FilterImage24Kernel, FilterImage24Kernel_T4);
+ZT_TIER5_NAME(FilterImage24Vector, FilterImage24Vector_T4);
+ZT_TIER5_NAME(FilterImage32, FilterImage32_T4);
+ZT_TIER5_NAME(FilterImage32Kernel, FilterImage32Kernel_T4);
+ZT_TIER5_NAME(FilterImage32Vector, FilterImage32Vector_T4);
+ZT_TIER5_NAME(FilterImage8, FilterImage8_T4);
+ZT_TIER5_NAME(FilterImage8Kernel, FilterImage8Kernel_T4);
+ZT_TIER5_NAME(FilterImage8Vector, FilterImage8Vector_T4);
+ZT_TIER5_NAME(FilterNormalizeRow, FilterNormalizeRow_T4);

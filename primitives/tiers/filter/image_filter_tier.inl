@@ -12,12 +12,11 @@
 #include <cstring>
 
 #include "primitives/dispatch/primitive_memory.h"
+#include "primitives/dispatch/tier_names.h"
 #include "primitives/tiers/filter/filter_kernel_constants.h"
 #include "primitives/tiers/filter/filter_tiers.h"
 
-#define ZT_FT_PASTE2(name, tier) name##_T##tier
-#define ZT_FT_PASTE(name, tier) ZT_FT_PASTE2(name, tier)
-#define ZT_FT(name) ZT_FT_PASTE(name, ZT_FILTER_TIER)
+#define ZT_FT(name) ZT_TIER_NAME(name, ZT_FILTER_TIER)
 
 #include "primitives/tiers/filter/filter_normalize_row.inl"
 #include "primitives/tiers/filter/filter_accumulate_row.inl"

@@ -17,7 +17,7 @@
 #define ZT_ARITH_ADD (ZT_IMAGE_TIER <= 3)
 // Tier 4 runs tier 3's fill build in its slot.
 #if ZT_IMAGE_TIER == 4
-#define ZT_ARITH_FILL(name) name##_T3
+#define ZT_ARITH_FILL(name) ZT_TIER_NAME(name, 3)
 #else
 #define ZT_ARITH_FILL(name) ZT_IMAGE_T(name)
 #endif

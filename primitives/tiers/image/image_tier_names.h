@@ -5,6 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#define ZT_IMAGE_PASTE2(name, tier) name##_T##tier
-#define ZT_IMAGE_PASTE(name, tier) ZT_IMAGE_PASTE2(name, tier)
-#define ZT_IMAGE_T(name) ZT_IMAGE_PASTE(name, ZT_IMAGE_TIER)
+#include "primitives/dispatch/tier_names.h"
+
+#define ZT_IMAGE_T(name) ZT_TIER_NAME(name, ZT_IMAGE_TIER)

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "primitives/dispatch/primitive_status.h"
+#include "primitives/dispatch/tier_names.h"
 
 #define ZT_IMAGE_COPY_VARIANT(name)                                                                          \
   PrimitiveStatus name(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, \
@@ -99,3 +100,24 @@ ZT_IMAGE_MUL_VARIANT(MulConstant8InPlace_T1);
 ZT_IMAGE_MUL_VARIANT(MulConstant8InPlace_T2);
 ZT_IMAGE_MUL_VARIANT(MulConstant8InPlace_T3);
 ZT_IMAGE_MUL_VARIANT(MulConstant8InPlace_T4);
+
+// Tier 5's names: second names of the builds in tier 4's slots.
+ZT_TIER5_NAME(AddConstant24InPlace, AddConstant24InPlace_T3);
+ZT_TIER5_NAME(AddConstant32InPlace, AddConstant32InPlace_T3);
+ZT_TIER5_NAME(CopyImage16, CopyImage16_T3);
+ZT_TIER5_NAME(CopyImage16Kernel, CopyImage16Kernel_T3);
+ZT_TIER5_NAME(CopyImage24, CopyImage24_T3);
+ZT_TIER5_NAME(CopyImage32, CopyImage32_T3);
+ZT_TIER5_NAME(CopyImage8, CopyImage8_T3);
+ZT_TIER5_NAME(CopyImageBytesKernel, CopyImageBytesKernel_T3);
+ZT_TIER5_NAME(CopyReversed32, CopyReversed32_T2);
+ZT_TIER5_NAME(FillImage24, FillImage24_T3);
+ZT_TIER5_NAME(FillImage32, FillImage32_T3);
+ZT_TIER5_NAME(FillImage32Bytes, FillImage32Bytes_T3);
+ZT_TIER5_NAME(FillImage8, FillImage8_T3);
+ZT_TIER5_NAME(MirrorImage16, MirrorImage16_T3);
+ZT_TIER5_NAME(MirrorImage24, MirrorImage24_T4);
+ZT_TIER5_NAME(MirrorImage32, MirrorImage32_T2);
+ZT_TIER5_NAME(MirrorImage32InPlace, MirrorImage32InPlace_T1);
+ZT_TIER5_NAME(MirrorImage8, MirrorImage8_T3);
+ZT_TIER5_NAME(MulConstant8InPlace, MulConstant8InPlace_T4);

@@ -29,7 +29,7 @@
 #define ZT_MIRROR_32_IN_PLACE (ZT_IMAGE_TIER == 1)
 
 #if ZT_IMAGE_TIER == 3
-#define ZT_MIRROR_IN_PLACE_T(name) name##_T3to5
+#define ZT_MIRROR_IN_PLACE_T(name) ZT_TIER_RUN_NAME(name, 3, 5)
 #else
 #define ZT_MIRROR_IN_PLACE_T(name) ZT_IMAGE_T(name)
 #endif

@@ -10,9 +10,9 @@
 
 #if ZT_IMAGE_TIER >= 3
 #include <tmmintrin.h>
-#define ZT_REORDER_T(name) name##_T3to5
+#define ZT_REORDER_T(name) ZT_TIER_RUN_NAME(name, 3, 5)
 #else
-#define ZT_REORDER_T(name) name##_T1to2
+#define ZT_REORDER_T(name) ZT_TIER_RUN_NAME(name, 1, 2)
 #endif
 
 namespace ZT_IMAGE_T(image_reorder) {

@@ -6,11 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "primitives/dispatch/tier_names.h"
 #include "primitives/tiers/image/row_block_helpers.h"
 
-#define ZT_IT_PASTE2(name, tier) name##_T##tier
-#define ZT_IT_PASTE(name, tier) ZT_IT_PASTE2(name, tier)
-#define ZT_IT(name) ZT_IT_PASTE(name, ZT_IMAGE_TIER)
+#define ZT_IT(name) ZT_TIER_NAME(name, ZT_IMAGE_TIER)
 
 namespace {
 

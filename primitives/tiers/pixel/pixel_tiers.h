@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "primitives/dispatch/primitive_status.h"
+#include "primitives/dispatch/tier_names.h"
 
 #define ZT_PIXEL_PACKED_VARIANT(name)                                                                       \
   PrimitiveStatus name(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, \
@@ -129,3 +130,32 @@ ZT_PIXEL_PACKED_VARIANT(ConvertRgb32ToRgb24_T1to2);
 ZT_PIXEL_PACKED_VARIANT(ConvertRgb32ToRgb24_T3);
 ZT_PIXEL_PACKED_VARIANT(ConvertRgb24ToRgb32_T1to2);
 ZT_PIXEL_PACKED_VARIANT(ConvertRgb24ToRgb32_T3);
+
+// Tier 5's names: second names of the builds in tier 4's slots.
+ZT_TIER5_NAME(ConvertNv12ToPlanar420, ConvertNv12ToPlanar420_T3);
+ZT_TIER5_NAME(ConvertPlanar420InterlacedToUyvy, ConvertPlanar420InterlacedToUyvy_T3);
+ZT_TIER5_NAME(ConvertPlanar420ToNv12, ConvertPlanar420ToNv12_T3);
+ZT_TIER5_NAME(ConvertPlanar420ToRgb24, ConvertPlanar420ToRgb24_T3);
+ZT_TIER5_NAME(ConvertPlanar420ToRgb32, ConvertPlanar420ToRgb32_T3);
+ZT_TIER5_NAME(ConvertPlanar422ToRgb24, ConvertPlanar422ToRgb24_T3);
+ZT_TIER5_NAME(ConvertPlanar422ToYuy2, ConvertPlanar422ToYuy2_T3);
+ZT_TIER5_NAME(ConvertRgb24ToPlanar420, ConvertRgb24ToPlanar420_T3);
+ZT_TIER5_NAME(ConvertRgb24ToPlanar422, ConvertRgb24ToPlanar422_T3);
+ZT_TIER5_NAME(ConvertRgb24ToRgb32, ConvertRgb24ToRgb32_T3);
+ZT_TIER5_NAME(ConvertRgb24ToYuy2, ConvertRgb24ToYuy2_T3);
+ZT_TIER5_NAME(ConvertRgb32ToPlanar420, ConvertRgb32ToPlanar420_T3);
+ZT_TIER5_NAME(ConvertRgb32ToPlanar422, ConvertRgb32ToPlanar422_T3);
+ZT_TIER5_NAME(ConvertRgb32ToRgb24, ConvertRgb32ToRgb24_T3);
+ZT_TIER5_NAME(ConvertRgb32ToUyvy, ConvertRgb32ToUyvy_T3);
+ZT_TIER5_NAME(ConvertRgb32ToYuy2, ConvertRgb32ToYuy2_T3);
+ZT_TIER5_NAME(ConvertUyvyToPlanar420, ConvertUyvyToPlanar420_T3);
+ZT_TIER5_NAME(ConvertUyvyToPlanar420Interlaced, ConvertUyvyToPlanar420Interlaced_T4);
+ZT_TIER5_NAME(ConvertUyvyToPlanar422, ConvertUyvyToPlanar422_T3);
+ZT_TIER5_NAME(ConvertUyvyToRgb32, ConvertUyvyToRgb32_T3);
+ZT_TIER5_NAME(ConvertYuy2ToPlanar420, ConvertYuy2ToPlanar420_T3);
+ZT_TIER5_NAME(ConvertYuy2ToPlanar420Yv12, ConvertYuy2ToPlanar420Yv12_T3);
+ZT_TIER5_NAME(ConvertYuy2ToPlanar422, ConvertYuy2ToPlanar422_T3);
+ZT_TIER5_NAME(ConvertYuy2ToPlanar422Yv16, ConvertYuy2ToPlanar422Yv16_T3);
+ZT_TIER5_NAME(ConvertYuy2ToRgb24, ConvertYuy2ToRgb24_T3);
+ZT_TIER5_NAME(ConvertYuy2ToRgb32, ConvertYuy2ToRgb32_T3);
+ZT_TIER5_NAME(SwapYuy2Chroma, SwapYuy2Chroma_T3);

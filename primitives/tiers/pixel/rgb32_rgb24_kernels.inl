@@ -13,7 +13,7 @@
 #include <tmmintrin.h>
 #define ZT_PIXEL_RGB(name) ZT_PIXEL_T(name)
 #else
-#define ZT_PIXEL_RGB(name) name##_T1to2
+#define ZT_PIXEL_RGB(name) ZT_TIER_RUN_NAME(name, 1, 2)
 #endif
 
 namespace ZT_PIXEL_T(pixel_rgb32_rgb24) {

@@ -13,7 +13,7 @@
 #include "primitives/tiers/pixel/tier_names.h"
 
 #if ZT_PIXEL_TIER == 1
-#define ZT_PIXEL_INTERLACED(name) name##_T1to2
+#define ZT_PIXEL_INTERLACED(name) ZT_TIER_RUN_NAME(name, 1, 2)
 #else
 #define ZT_PIXEL_INTERLACED(name) ZT_PIXEL_T(name)
 #endif

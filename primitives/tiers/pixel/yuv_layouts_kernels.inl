@@ -23,9 +23,9 @@
 
 // Builds that serve a tier range carry the range in their names.
 #if ZT_PIXEL_TIER == 1
-#define ZT_PIXEL_RANGE(name) name##_T1to2
+#define ZT_PIXEL_RANGE(name) ZT_TIER_RUN_NAME(name, 1, 2)
 #elif ZT_PIXEL_TIER == 3
-#define ZT_PIXEL_RANGE(name) name##_T3to5
+#define ZT_PIXEL_RANGE(name) ZT_TIER_RUN_NAME(name, 3, 5)
 #endif
 
 namespace ZT_PIXEL_T(pixel_yuv_layouts) {

@@ -1,21 +1,7 @@
 // Cubic border strips, tier 4: the tier-3 body built again (the two compute
 // identically); the float members serve tier 5 too, and tier 5's names of
-// the integer members pass on to tier 4's.
+// the integer members are second names of tier 4's (resize_with_shift_t4.h).
 #define ZT_RWS_TIER 4
 #define ZT_RWS_F32_BORDER_NAME ZT_RWS_T4TO5_NAME
 #include "primitives/tiers/resize/resize_with_shift_t4.h"
 #include "primitives/tiers/resize/border_cubic.inl"
-
-#define ZT_RWS_T5_CUBIC(suffix)                                                                                    \
-    ZT_RWS_T5_FORWARD(ZT_DECLARE_BORDER_CUBIC_PACKED, ResizeBorderCubicPacked##suffix, src, dst, srcStep,          \
-                      dstStep, srcW, srcH, width, height, rowOffsets, columnOffsets, rowWeights, columnWeights,    \
-                      topOuterRows, bottomOuterRows, leftOuterCols, rightOuterCols, topRows, bottomRows, leftCols, \
-                      rightCols, pixelStride, channels)                                                            \
-    ZT_RWS_T5_FORWARD(ZT_DECLARE_BORDER_CUBIC_PLANE, ResizeBorderCubicPlane##suffix, src, dst, srcStep, dstStep,   \
-                      srcW, srcH, width, height, rowOffsets, columnOffsets, rowWeights, columnWeights,             \
-                      topOuterRows, bottomOuterRows, leftOuterCols, rightOuterCols, topRows, bottomRows, leftCols, \
-                      rightCols)
-
-ZT_RWS_T5_CUBIC(U8)
-ZT_RWS_T5_CUBIC(U16)
-ZT_RWS_T5_CUBIC(S16)

@@ -7,8 +7,7 @@
 #include "primitives/tiers/dispatch/memory_tiers.h"
 #include "primitives/tiers/resize/resize_with_shift_tiers.h"
 
-#define ZT_RWS_TABLE_NAME2(tier) ResizeKernelTableT##tier
-#define ZT_RWS_TABLE_NAME(tier) ZT_RWS_TABLE_NAME2(tier)
+#define ZT_RWS_TABLE_NAME(tier) ZT_TIER_BARE_NAME(ResizeKernelTable, tier)
 
 // A tier source may name its interior table and the build of the integer
 // linear border members it holds; the defaults are ResizeKernelTableT<n> and

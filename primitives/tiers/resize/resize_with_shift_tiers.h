@@ -6,14 +6,13 @@
 // the tier being compiled.
 #include <cstdint>
 
+#include "primitives/dispatch/tier_names.h"
 #include "primitives/resize/kernels/resize_area_average_kernels.h"
 #include "primitives/resize/kernels/resize_border_kernels.h"
 #include "primitives/resize/resize_edge_passes.h"
 #include "primitives/resize/resize_with_shift_kernel_set.h"
 
-#define ZT_RWS_T_PASTE2(name, tier) name##_T##tier
-#define ZT_RWS_T_PASTE(name, tier) ZT_RWS_T_PASTE2(name, tier)
-#define ZT_RWS_T(name) ZT_RWS_T_PASTE(name, ZT_RWS_TIER)
+#define ZT_RWS_T(name) ZT_TIER_NAME(name, ZT_RWS_TIER)
 
 #define ZT_RWS_EDGE_DECLS(suffix)                                                                               \
     void BlendResizeEdges32##suffix(uint8_t* innerOrigin, int32_t dstStep, int32_t width, int32_t height,       \

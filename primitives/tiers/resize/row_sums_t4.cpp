@@ -1,4 +1,5 @@
-// Row sums of the area-average kernels, tier 4 (tier 5 runs the same code).
+// Row sums of the area-average kernels, tier 4 (tier 5 runs them under
+// second names).
 // The 8-bit and signed 16-bit members widen with SSE4.1 (pmovzxbd,
 // pmovsxwd); the unsigned 16-bit and float members are the earlier tiers'
 // SSE2 body built again here. Sums are added into the sum row, each group
@@ -176,28 +177,7 @@ void SumCh3(const void* src, int32_t srcStep, int32_t width, int32_t rows, typen
         rows_sse2::SumRows##Type##Ch3_T4(src, srcStep, width, rows, sums, pixelStride);                                \
     }
 
-// Tier 5's names: the tier-4 code.
-#define ZT_T5_MEMBERS(Type, Sum)                                                                                       \
-    void SumRows##Type##Ch1_T5(const void* src, int32_t srcStep, int32_t width, int32_t rows, Sum* sums)               \
-    {                                                                                                                  \
-        SumRows##Type##Ch1_T4(src, srcStep, width, rows, sums);                                                        \
-    }                                                                                                                  \
-    void SumRows##Type##Ch4_T5(const void* src, int32_t srcStep, int32_t width, int32_t rows, Sum* sums)               \
-    {                                                                                                                  \
-        SumRows##Type##Ch4_T4(src, srcStep, width, rows, sums);                                                        \
-    }                                                                                                                  \
-    void SumRows##Type##Ch3_T5(const void* src, int32_t srcStep, int32_t width, int32_t rows, Sum* sums,               \
-                               int32_t pixelStride)                                                                    \
-    {                                                                                                                  \
-        SumRows##Type##Ch3_T4(src, srcStep, width, rows, sums, pixelStride);                                           \
-    }
-
 ZT_T4_WIDENING_MEMBERS(U8, uint8_t, uint32_t)
 ZT_T4_WIDENING_MEMBERS(S16, int16_t, int32_t)
 ZT_T4_SHARED_MEMBERS(U16, uint32_t)
 ZT_T4_SHARED_MEMBERS(F32, float)
-
-ZT_T5_MEMBERS(U8, uint32_t)
-ZT_T5_MEMBERS(U16, uint32_t)
-ZT_T5_MEMBERS(S16, int32_t)
-ZT_T5_MEMBERS(F32, float)

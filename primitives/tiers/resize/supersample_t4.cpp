@@ -11,7 +11,3 @@ ZT_RWS_SIZE(GetResizeWithShiftBufferSize_T4)
 {
     return supersample_T4::ResizeWithShiftBufferSize(srcRoi, dstRect, channels, interpolation, size);
 }
-ZT_RWS_SIZE(GetResizeWithShiftBufferSize_T5)
-{
-    return supersample_T4::ResizeWithShiftBufferSize(srcRoi, dstRect, channels, interpolation, size);
-}

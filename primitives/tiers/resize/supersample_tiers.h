@@ -8,6 +8,7 @@
 #include "primitives/resize/resize_with_shift.h"
 #include "primitives/image/image_operations.h"
 #include "primitives/resize/super_sample.h"
+#include "primitives/dispatch/tier_names.h"
 
 #define ZT_SS_ENTRY(name)                                                                                       \
     PrimitiveStatus name(const uint8_t* src, int32_t srcStep, int32_t srcWidth, int32_t srcHeight, uint8_t* dst, \
@@ -35,7 +36,7 @@ ZT_RWS_SIZE(GetResizeWithShiftBufferSize_T1);
 ZT_RWS_SIZE(GetResizeWithShiftBufferSize_T2);
 ZT_RWS_SIZE(GetResizeWithShiftBufferSize_T3);
 ZT_RWS_SIZE(GetResizeWithShiftBufferSize_T4);
-ZT_RWS_SIZE(GetResizeWithShiftBufferSize_T5);
+ZT_TIER5_NAME(GetResizeWithShiftBufferSize, GetResizeWithShiftBufferSize_T4);
 
 // The row pass of tiers 3 to 5: every weighted source row of a band added
 // into its row of sums, which `sumRowOffset` places as 32-bit float offsets
@@ -53,3 +54,9 @@ ZT_SS_ACCUMULATE(AccumulateWeightedRow8_T4);
     void name(const float* values, int32_t count, float scale, uint8_t* halfUpForm, uint8_t* doubleForm)
 ZT_SS_CONVERT(SuperSampleConvertSums_T3);
 ZT_SS_CONVERT(SuperSampleConvertSums_T4);
+
+// Tier 5's names: second names of the builds in tier 4's slots.
+ZT_TIER5_NAME(AccumulateWeightedRow8, AccumulateWeightedRow8_T4);
+ZT_TIER5_NAME(ResizeSuperSample24, ResizeSuperSample24_T4);
+ZT_TIER5_NAME(ResizeSuperSample32, ResizeSuperSample32_T4);
+ZT_TIER5_NAME(ResizeSuperSample8, ResizeSuperSample8_T4);

@@ -1,10 +1,15 @@
-// The exported kernels of one tier build (ZT_RSZ_TIER 3 or 4, names with
-// ZT_RSZ_SUFFIX) of the families that the including source names
-// (ZT_RSZ_WITH_<family>), bound to the bodies of the build's namespace
-// ZT_RSZ_NS. The one-build kernels (_T3to5) are defined by the tier-3 build.
-#define ZT_RSZ_PASTE2(name, sfx) name##sfx
-#define ZT_RSZ_PASTE(name, sfx) ZT_RSZ_PASTE2(name, sfx)
-#define ZT_RSZ_NAME(name) ZT_RSZ_PASTE(name, ZT_RSZ_SUFFIX)
+// The exported kernels of one tier build (ZT_RSZ_TIER 3 or 4) of the families
+// that the including source names (ZT_RSZ_WITH_<family>), bound to the bodies
+// of the build's namespace ZT_RSZ_NS. Tier 3's carry _T3; tier 4's serve
+// tier 5 too and carry _T4to5. The one-build kernels (_T3to5) are defined by
+// the tier-3 build.
+#include "primitives/dispatch/tier_names.h"
+
+#if ZT_RSZ_TIER == 3
+#define ZT_RSZ_NAME(name) ZT_TIER_NAME(name, 3)
+#else
+#define ZT_RSZ_NAME(name) ZT_TIER_RUN_NAME(name, 4, 5)
+#endif
 
 #ifdef ZT_RSZ_WITH_NEAREST
 #define ZT_RSZ_NEAREST_CH4(Type, T)                                                                   \
@@ -132,5 +137,3 @@ ZT_RSZ_NEAREST_SHARED(F32, uint32_t)
 #endif
 
 #undef ZT_RSZ_NAME
-#undef ZT_RSZ_PASTE
-#undef ZT_RSZ_PASTE2

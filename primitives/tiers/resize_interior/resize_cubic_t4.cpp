@@ -11,7 +11,6 @@
 
 #define ZT_RSZ_TIER 4
 #define ZT_RSZ_NS zt_resize_interior_t4
-#define ZT_RSZ_SUFFIX _T4to5
 #define ZT_RSZ_WITH_CUBIC
 
 namespace ZT_RSZ_NS {

@@ -5,6 +5,7 @@
 // the suffix _T1to2 and is compiled once, with the tier-1 flags.
 #include <cstdint>
 
+#include "primitives/dispatch/tier_names.h"
 #include "primitives/resize/kernels/resize_by_factor_kernels.h"
 #include "primitives/resize/kernels/resize_interior_kernels.h"
 
@@ -101,6 +102,4 @@ ZT_DECLARE_CUBIC_PLANE(ResizeCubicRowsPlaneS16_T1to2);
 
 // Inside a tier source (ZT_RSZ_TIER 1 or 2), ZT_RSZ_T(name) is the build of
 // the tier being compiled.
-#define ZT_RSZ_T_PASTE2(name, tier) name##_T##tier
-#define ZT_RSZ_T_PASTE(name, tier) ZT_RSZ_T_PASTE2(name, tier)
-#define ZT_RSZ_T(name) ZT_RSZ_T_PASTE(name, ZT_RSZ_TIER)
+#define ZT_RSZ_T(name) ZT_TIER_NAME(name, ZT_RSZ_TIER)

@@ -4,8 +4,7 @@
 #include "primitives/resize/kernels/resize_kernel_table.h"
 #include "primitives/tiers/resize_interior/resize_interior_tiers.h"
 
-#define ZT_RSZ_TABLE_NAME2(tier) ResizeKernelTableT##tier
-#define ZT_RSZ_TABLE_NAME(tier) ZT_RSZ_TABLE_NAME2(tier)
+#define ZT_RSZ_TABLE_NAME(tier) ZT_TIER_BARE_NAME(ResizeKernelTable, tier)
 
 const ResizeKernelTable ZT_RSZ_TABLE_NAME(ZT_RSZ_TIER) = {
     {ZT_RSZ_T(ResizeNearestRowsU8Ch3), ZT_RSZ_T(ResizeNearestRowsU16Ch3), ZT_RSZ_T(ResizeNearestRowsF32Ch3),

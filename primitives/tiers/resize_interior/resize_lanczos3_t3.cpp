@@ -12,7 +12,6 @@
 
 #define ZT_RSZ_TIER 3
 #define ZT_RSZ_NS zt_resize_interior_t3
-#define ZT_RSZ_SUFFIX _T3
 #define ZT_RSZ_WITH_LANCZOS3
 #define ZT_RSZ_COPY32(from, to, count) static_cast<void>(CopySamples32_T3(from, to, count))
 

@@ -12,7 +12,6 @@
 
 #define ZT_RSZ_TIER 4
 #define ZT_RSZ_NS zt_resize_interior_t4
-#define ZT_RSZ_SUFFIX _T4to5
 #define ZT_RSZ_WITH_LANCZOS3
 #define ZT_RSZ_COPY32(from, to, count) static_cast<void>(CopySamples32_T4(from, to, count))
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "primitives/dispatch/primitive_status.h"
+#include "primitives/dispatch/tier_names.h"
 #include "primitives/resize/resize_types.h"
 #include "primitives/rotate/rotate_row_kernels.h"
 
@@ -66,6 +67,4 @@ ZT_ROTATE_TIERS_1_5(ZT_ROTATE_ROW_DECLS)
 
 // Inside a tier source (ZT_ROTATE_TIER 1 .. 5), ZT_ROTATE_T(name) is the
 // build of the tier being compiled.
-#define ZT_ROTATE_T_PASTE2(name, tier) name##_T##tier
-#define ZT_ROTATE_T_PASTE(name, tier) ZT_ROTATE_T_PASTE2(name, tier)
-#define ZT_ROTATE_T(name) ZT_ROTATE_T_PASTE(name, ZT_ROTATE_TIER)
+#define ZT_ROTATE_T(name) ZT_TIER_NAME(name, ZT_ROTATE_TIER)

@@ -121,5 +121,20 @@ TEST(TierCheckCoverage, EveryTableWithARealSlotHasARow) {
   EXPECT_GE(linked.size(), 55u);
 }
 
+// Tier 5 runs tier 4's code: in every table slot 5 holds a build of its own
+// exactly when slot 4 does, so tier 5 never falls back to tier 0 behind tier 4
+// nor carries code tier 4 lacks.
+TEST(TierCheckCoverage, TierFiveRunsWhereTierFourRuns) {
+  std::string error;
+  const std::vector<LinkedTable> tables = LinkedDispatchTables(&error);
+  ASSERT_TRUE(error.empty()) << error;
+  ASSERT_GE(tables.size(), 55u);
+  for (const LinkedTable& table : tables) {
+    PrimitiveDispatchTable<void()> read;  // the layout every table shares, whatever its signature
+    std::memcpy(&read, table.address, sizeof read);
+    EXPECT_EQ(read.IsRealSlot(4), read.IsRealSlot(5)) << table.name;
+  }
+}
+
 }  // namespace
 }  // namespace tier_check
