@@ -8,7 +8,9 @@
 
 #define ZT_CHECKSUM_T(name) ZT_TIER_NAME(name, ZT_CHECKSUM_TIER)
 
-namespace ZT_CHECKSUM_T(checksum_adler32) {
+// The per-tier namespace by a plain name, which tools read as a namespace.
+#define ZT_NS_CHECKSUM_ADLER32 ZT_CHECKSUM_T(checksum_adler32)
+namespace ZT_NS_CHECKSUM_ADLER32 {
 namespace {
 
 constexpr uint32_t kAdlerBase = 65521;
@@ -72,7 +74,7 @@ void ZT_CHECKSUM_T(Adler32Kernel)(const uint8_t* data, int32_t length, uint32_t*
 }
 
 }  // namespace
-}  // namespace ZT_CHECKSUM_T(checksum_adler32)
+}  // namespace ZT_NS_CHECKSUM_ADLER32
 
 PrimitiveStatus ZT_CHECKSUM_T(ComputeAdler32)(const uint8_t* data, int32_t length, uint32_t* value) {
   if (!value) return StatusNullPointer;
@@ -85,3 +87,4 @@ PrimitiveStatus ZT_CHECKSUM_T(ComputeAdler32)(const uint8_t* data, int32_t lengt
   ZT_CHECKSUM_T(checksum_adler32)::ZT_CHECKSUM_T(Adler32Kernel)(data, length, value);
   return StatusOk;
 }
+#undef ZT_NS_CHECKSUM_ADLER32

@@ -14,7 +14,9 @@
 
 #define ZT_CHECKSUM_T(name) ZT_TIER_NAME(name, ZT_CHECKSUM_TIER)
 
-namespace ZT_CHECKSUM_T(checksum_crc) {
+// The per-tier namespace by a plain name, which tools read as a namespace.
+#define ZT_NS_CHECKSUM_CRC ZT_CHECKSUM_T(checksum_crc)
+namespace ZT_NS_CHECKSUM_CRC {
 namespace {
 
 // Middling runs go as independent CRCs over interleaved 8-byte words
@@ -212,7 +214,7 @@ uint32_t CrcUpdate(const CrcTables& t, uint32_t c, const uint8_t* data, size_t n
 }
 
 }  // namespace
-}  // namespace ZT_CHECKSUM_T(checksum_crc)
+}  // namespace ZT_NS_CHECKSUM_CRC
 
 #ifdef ZT_CHECKSUM_CRC32C
 PrimitiveStatus ZT_CHECKSUM_T(ComputeCrc32c)(const uint8_t* data, uint32_t length, uint32_t* crc) {
@@ -231,3 +233,4 @@ PrimitiveStatus ZT_CHECKSUM_T(ComputeCrc32)(const uint8_t* data, int32_t length,
   return StatusOk;
 }
 #endif
+#undef ZT_NS_CHECKSUM_CRC

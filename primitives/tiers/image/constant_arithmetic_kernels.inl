@@ -22,7 +22,9 @@
 #define ZT_ARITH_FILL(name) ZT_IMAGE_T(name)
 #endif
 
-namespace ZT_IMAGE_T(image_arith) {
+// The per-tier namespace by a plain name, which tools read as a namespace.
+#define ZT_NS_IMAGE_ARITH ZT_IMAGE_T(image_arith)
+namespace ZT_NS_IMAGE_ARITH {
 namespace {
 
 constexpr bool kPairTail = ZT_IMAGE_TIER >= 2;
@@ -356,7 +358,7 @@ void MulRowNonZeroToMax8(uint8_t* row, int32_t n) {
 }
 
 }  // namespace
-}  // namespace ZT_IMAGE_T(image_arith)
+}  // namespace ZT_NS_IMAGE_ARITH
 
 #if ZT_ARITH_ADD
 ZT_IMAGE_ADD_VARIANT(ZT_IMAGE_T(AddConstant32InPlace)) {
@@ -388,3 +390,4 @@ ZT_IMAGE_MUL_VARIANT(ZT_IMAGE_T(MulConstant8InPlace)) {
   }
   return StatusOk;
 }
+#undef ZT_NS_IMAGE_ARITH

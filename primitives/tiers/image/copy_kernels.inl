@@ -19,7 +19,9 @@
 #include <tmmintrin.h>
 #endif
 
-namespace ZT_IMAGE_T(image_copy) {
+// The per-tier namespace by a plain name, which tools read as a namespace.
+#define ZT_NS_IMAGE_COPY ZT_IMAGE_T(image_copy)
+namespace ZT_NS_IMAGE_COPY {
 namespace {
 
 const uint8_t* RowAt(const uint8_t* p, int32_t step, int32_t row) { return p + static_cast<ptrdiff_t>(row) * step; }
@@ -297,17 +299,17 @@ PrimitiveStatus CopyImage(const uint8_t* src, int32_t srcStep, uint8_t* dst, int
 #endif
 
 }  // namespace
-}  // namespace ZT_IMAGE_T(image_copy)
+}  // namespace ZT_NS_IMAGE_COPY
 
 #if ZT_IMAGE_TIER >= 3
-namespace ZT_IMAGE_T(image_copy) {
+namespace ZT_NS_IMAGE_COPY {
 namespace {
 int32_t FindCacheSize() {
   if (!IsGenuineIntel()) return -1;
   return CacheSizeFromDescriptors(CacheDescriptorSizeTable);
 }
 }  // namespace
-}  // namespace ZT_IMAGE_T(image_copy)
+}  // namespace ZT_NS_IMAGE_COPY
 
 // The real processor's answer is kept: under a hypervisor each identification
 // read traps, about a microsecond, a few per cent of a 2 MiB copy. A synthetic
@@ -362,3 +364,4 @@ ZT_IMAGE_COPY_VARIANT(ZT_IMAGE_T(CopyImage24)) {
 ZT_IMAGE_COPY_VARIANT(ZT_IMAGE_T(CopyImage32)) {
   return ZT_IMAGE_T(image_copy)::CopyImage<4>(src, srcStep, dst, dstStep, width, height);
 }
+#undef ZT_NS_IMAGE_COPY

@@ -19,7 +19,9 @@
 #define ZT_IMAGE_FILL_CHANNEL FillChannel32_T4to5
 #endif
 
-namespace ZT_IMAGE_T(image_fill) {
+// The per-tier namespace by a plain name, which tools read as a namespace.
+#define ZT_NS_IMAGE_FILL ZT_IMAGE_T(image_fill)
+namespace ZT_NS_IMAGE_FILL {
 namespace {
 
 uint8_t* RowAt(uint8_t* p, int32_t step, int32_t row) { return p + static_cast<ptrdiff_t>(row) * step; }
@@ -73,7 +75,7 @@ void FillChannel(uint8_t value, uint8_t* dst, int32_t step, int32_t width, int32
 #endif
 
 }  // namespace
-}  // namespace ZT_IMAGE_T(image_fill)
+}  // namespace ZT_NS_IMAGE_FILL
 
 #if ZT_IMAGE_TIER <= 3
 ZT_IMAGE_FILL_BYTE_VARIANT(ZT_IMAGE_T(FillImage8)) {
@@ -127,3 +129,4 @@ ZT_IMAGE_FILL_BYTE_VARIANT(ZT_IMAGE_FILL_CHANNEL) {
   return StatusOk;
 }
 #endif
+#undef ZT_NS_IMAGE_FILL

@@ -34,7 +34,9 @@
 #define ZT_MIRROR_IN_PLACE_T(name) ZT_IMAGE_T(name)
 #endif
 
-namespace ZT_IMAGE_T(image_mirror) {
+// The per-tier namespace by a plain name, which tools read as a namespace.
+#define ZT_NS_IMAGE_MIRROR ZT_IMAGE_T(image_mirror)
+namespace ZT_NS_IMAGE_MIRROR {
 namespace {
 
 inline const uint8_t* RowAt(const uint8_t* p, int32_t step, int32_t row) { return p + static_cast<ptrdiff_t>(row) * step; }
@@ -546,7 +548,7 @@ void SwapByteRuns(uint8_t* a, uint8_t* b, int32_t count) {
 #endif
 
 }  // namespace
-}  // namespace ZT_IMAGE_T(image_mirror)
+}  // namespace ZT_NS_IMAGE_MIRROR
 
 #if ZT_MIRROR_SMALL
 ZT_IMAGE_MIRROR_IN_PLACE_VARIANT(ZT_MIRROR_IN_PLACE_T(MirrorImage16InPlace)) {
@@ -631,3 +633,4 @@ ZT_IMAGE_MIRROR_IN_PLACE_VARIANT(ZT_IMAGE_T(MirrorImage32InPlace)) {
   return StatusOk;
 }
 #endif
+#undef ZT_NS_IMAGE_MIRROR

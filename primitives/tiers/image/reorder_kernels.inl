@@ -15,7 +15,9 @@
 #define ZT_REORDER_T(name) ZT_TIER_RUN_NAME(name, 1, 2)
 #endif
 
-namespace ZT_IMAGE_T(image_reorder) {
+// The per-tier namespace by a plain name, which tools read as a namespace.
+#define ZT_NS_IMAGE_REORDER ZT_IMAGE_T(image_reorder)
+namespace ZT_NS_IMAGE_REORDER {
 namespace {
 
 PrimitiveStatus CheckReorder(const uint8_t* image, int32_t step, int32_t width, int32_t height, const int32_t* order) {
@@ -89,7 +91,7 @@ void ReorderChannelsScalar(uint8_t* image, int32_t step, int32_t width, int32_t 
 #endif
 
 }  // namespace
-}  // namespace ZT_IMAGE_T(image_reorder)
+}  // namespace ZT_NS_IMAGE_REORDER
 
 ZT_IMAGE_REORDER_VARIANT(ZT_REORDER_T(ReorderChannels32InPlace)) {
   using namespace ZT_IMAGE_T(image_reorder);
@@ -101,3 +103,4 @@ ZT_IMAGE_REORDER_VARIANT(ZT_REORDER_T(ReorderChannels32InPlace)) {
 #endif
   return StatusOk;
 }
+#undef ZT_NS_IMAGE_REORDER

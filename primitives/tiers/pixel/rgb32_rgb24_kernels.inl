@@ -16,7 +16,9 @@
 #define ZT_PIXEL_RGB(name) ZT_TIER_RUN_NAME(name, 1, 2)
 #endif
 
-namespace ZT_PIXEL_T(pixel_rgb32_rgb24) {
+// The per-tier namespace by a plain name, which tools read as a namespace.
+#define ZT_NS_PIXEL_RGB32_RGB24 ZT_PIXEL_T(pixel_rgb32_rgb24)
+namespace ZT_NS_PIXEL_RGB32_RGB24 {
 namespace {
 
 void MovePixel(const uint8_t* s, uint8_t* d) {
@@ -117,7 +119,7 @@ void ConvertRows(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstS
 #endif
 
 }  // namespace
-}  // namespace ZT_PIXEL_T(pixel_rgb32_rgb24)
+}  // namespace ZT_NS_PIXEL_RGB32_RGB24
 
 ZT_PIXEL_PACKED_VARIANT(ZT_PIXEL_RGB(ConvertRgb32ToRgb24)) {
   using namespace ZT_PIXEL_T(pixel_rgb32_rgb24);
@@ -142,3 +144,4 @@ ZT_PIXEL_PACKED_VARIANT(ZT_PIXEL_RGB(ConvertRgb24ToRgb32)) {
 #endif
   return StatusOk;
 }
+#undef ZT_NS_PIXEL_RGB32_RGB24

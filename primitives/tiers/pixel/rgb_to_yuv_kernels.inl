@@ -15,7 +15,9 @@
 #include "primitives/tiers/pixel/pixel_tiers.h"
 #include "primitives/tiers/pixel/tier_names.h"
 
-namespace ZT_PIXEL_T(pixel_rgb_to_yuv) {
+// The per-tier namespace by a plain name, which tools read as a namespace.
+#define ZT_NS_PIXEL_RGB_TO_YUV ZT_PIXEL_T(pixel_rgb_to_yuv)
+namespace ZT_NS_PIXEL_RGB_TO_YUV {
 namespace {
 
 const uint8_t* RowAt(const uint8_t* p, int32_t step, int32_t row) { return p + static_cast<ptrdiff_t>(row) * step; }
@@ -479,7 +481,7 @@ bool PlanesNull(uint8_t* const* planes, const int32_t* steps) {
 }
 
 }  // namespace
-}  // namespace ZT_PIXEL_T(pixel_rgb_to_yuv)
+}  // namespace ZT_NS_PIXEL_RGB_TO_YUV
 
 #define ZT_PIXEL_NS ZT_PIXEL_T(pixel_rgb_to_yuv)
 
@@ -544,3 +546,4 @@ ZT_PIXEL_TO_PLANAR_VARIANT(ZT_PIXEL_T(ConvertRgb32ToPlanar420)) {
   RgbToPlanar420<4>(src, srcStep, planes, steps, width, height);
   return ((width | height) & 1) ? StatusOddSizeRemainder : StatusOk;
 }
+#undef ZT_NS_PIXEL_RGB_TO_YUV

@@ -18,7 +18,9 @@
 #define ZT_PIXEL_INTERLACED(name) ZT_PIXEL_T(name)
 #endif
 
-namespace ZT_PIXEL_T(pixel_yuv_interlaced) {
+// The per-tier namespace by a plain name, which tools read as a namespace.
+#define ZT_NS_PIXEL_YUV_INTERLACED ZT_PIXEL_T(pixel_yuv_interlaced)
+namespace ZT_NS_PIXEL_YUV_INTERLACED {
 namespace {
 
 constexpr bool kVector = ZT_PIXEL_TIER >= 3;
@@ -154,7 +156,7 @@ void InterlacedRow(const uint8_t* const* planes, const int32_t* steps, uint8_t* 
 }
 
 }  // namespace
-}  // namespace ZT_PIXEL_T(pixel_yuv_interlaced)
+}  // namespace ZT_NS_PIXEL_YUV_INTERLACED
 
 ZT_PIXEL_TO_PLANAR_VARIANT(ZT_PIXEL_INTERLACED(ConvertUyvyToPlanar420Interlaced)) {
   using namespace ZT_PIXEL_T(pixel_yuv_interlaced);
@@ -173,3 +175,4 @@ ZT_PIXEL_FROM_PLANAR_VARIANT(ZT_PIXEL_INTERLACED(ConvertPlanar420InterlacedToUyv
   return ((width & 1) || (height & 3)) ? StatusOddSizeRemainder : StatusOk;
 }
 #endif
+#undef ZT_NS_PIXEL_YUV_INTERLACED

@@ -28,7 +28,9 @@
 #define ZT_PIXEL_RANGE(name) ZT_TIER_RUN_NAME(name, 3, 5)
 #endif
 
-namespace ZT_PIXEL_T(pixel_yuv_layouts) {
+// The per-tier namespace by a plain name, which tools read as a namespace.
+#define ZT_NS_PIXEL_YUV_LAYOUTS ZT_PIXEL_T(pixel_yuv_layouts)
+namespace ZT_NS_PIXEL_YUV_LAYOUTS {
 namespace {
 
 const uint8_t* RowAt(const uint8_t* p, int32_t step, int32_t row) { return p + static_cast<ptrdiff_t>(row) * step; }
@@ -293,7 +295,7 @@ void FenceIf(bool stream) {
 }
 
 }  // namespace
-}  // namespace ZT_PIXEL_T(pixel_yuv_layouts)
+}  // namespace ZT_NS_PIXEL_YUV_LAYOUTS
 
 #define ZT_PIXEL_NS ZT_PIXEL_T(pixel_yuv_layouts)
 
@@ -505,3 +507,4 @@ PrimitiveStatus ZT_PIXEL_T(ConvertPlanar420ToNv12)(const uint8_t* const* planes,
   }
   return StatusOk;
 }
+#undef ZT_NS_PIXEL_YUV_LAYOUTS

@@ -14,7 +14,9 @@
 #include "primitives/tiers/pixel/pixel_tiers.h"
 #include "primitives/tiers/pixel/tier_names.h"
 
-namespace ZT_PIXEL_T(pixel_yuv_to_rgb) {
+// The per-tier namespace by a plain name, which tools read as a namespace.
+#define ZT_NS_PIXEL_YUV_TO_RGB ZT_PIXEL_T(pixel_yuv_to_rgb)
+namespace ZT_NS_PIXEL_YUV_TO_RGB {
 namespace {
 
 const uint8_t* RowAt(const uint8_t* p, int32_t step, int32_t row) { return p + static_cast<ptrdiff_t>(row) * step; }
@@ -412,7 +414,7 @@ void Planar422ToRgb24(const uint8_t* const* planes, const int32_t* steps, uint8_
 bool Aligned16(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 15) == 0; }
 
 }  // namespace
-}  // namespace ZT_PIXEL_T(pixel_yuv_to_rgb)
+}  // namespace ZT_NS_PIXEL_YUV_TO_RGB
 
 PrimitiveStatus ZT_PIXEL_T(ConvertPlanar420ToRgb24)(const uint8_t* const* planes, const int32_t* steps, uint8_t* dst,
                                                     int32_t dstStep, int32_t width, int32_t height) {
@@ -476,3 +478,4 @@ PrimitiveStatus ZT_PIXEL_T(ConvertPlanar422ToRgb24)(const uint8_t* const* planes
   Planar422ToRgb24(planes, steps, dst, dstStep, width, height);
   return StatusOk;
 }
+#undef ZT_NS_PIXEL_YUV_TO_RGB

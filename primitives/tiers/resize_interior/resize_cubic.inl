@@ -10,7 +10,9 @@
 #include "primitives/tiers/resize_interior/resize_interior_tiers.h"
 #include "primitives/tiers/resize_interior/resize_interior_vectors.h"
 
-namespace ZT_RSZ_T(resize_cubic) {
+// The per-tier namespace by a plain name, which tools read as a namespace.
+#define ZT_NS_RESIZE_CUBIC ZT_RSZ_T(resize_cubic)
+namespace ZT_NS_RESIZE_CUBIC {
 namespace {
 
 // The four weights of an entry, each over all four lanes. Tier 1 spreads the
@@ -223,7 +225,7 @@ void CubicRows(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int
 }
 
 } // namespace
-} // namespace ZT_RSZ_T(resize_cubic)
+} // namespace ZT_NS_RESIZE_CUBIC
 
 #define ZT_RSZ_CUBIC_PACKED(Type, T)                                                                              \
     ZT_DECLARE_CUBIC_PACKED(ZT_RSZ_T(ResizeCubicRowsPacked##Type))                                                \
@@ -252,3 +254,4 @@ ZT_RSZ_CUBIC_PLANE(ResizeCubicRowsPlaneS16_T1to2, int16_t)
 #endif
 #undef ZT_RSZ_CUBIC_PACKED
 #undef ZT_RSZ_CUBIC_PLANE
+#undef ZT_NS_RESIZE_CUBIC

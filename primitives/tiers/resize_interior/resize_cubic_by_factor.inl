@@ -12,7 +12,9 @@
 #include "primitives/tiers/resize_interior/resize_interior_tiers.h"
 #include "primitives/tiers/resize_interior/resize_interior_vectors.h"
 
-namespace ZT_RSZ_T(resize_lagrange) {
+// The per-tier namespace by a plain name, which tools read as a namespace.
+#define ZT_NS_RESIZE_LAGRANGE ZT_RSZ_T(resize_lagrange)
+namespace ZT_NS_RESIZE_LAGRANGE {
 namespace {
 
 // One unit in the last place below the correctly rounded third.
@@ -303,7 +305,7 @@ void CubicByFactorRows(const void* src, void* dst, int32_t srcStep, int32_t dstS
 }
 
 } // namespace
-} // namespace ZT_RSZ_T(resize_lagrange)
+} // namespace ZT_NS_RESIZE_LAGRANGE
 
 #define ZT_RSZ_LAGRANGE_MEMBERS(Type, T)                                                                          \
     ZT_DECLARE_CUBIC_PACKED(ZT_RSZ_T(ResizeCubicRowsPackedByFactor##Type))                                        \
@@ -324,3 +326,4 @@ ZT_RSZ_LAGRANGE_MEMBERS(U8, uint8_t)
 ZT_RSZ_LAGRANGE_MEMBERS(U16, uint16_t)
 ZT_RSZ_LAGRANGE_MEMBERS(F32, float)
 #undef ZT_RSZ_LAGRANGE_MEMBERS
+#undef ZT_NS_RESIZE_LAGRANGE

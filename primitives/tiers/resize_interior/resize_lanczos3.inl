@@ -11,7 +11,9 @@
 #include "primitives/tiers/resize_interior/resize_interior_tiers.h"
 #include "primitives/tiers/resize_interior/resize_interior_vectors.h"
 
-namespace ZT_RSZ_T(resize_lanczos3) {
+// The per-tier namespace by a plain name, which tools read as a namespace.
+#define ZT_NS_RESIZE_LANCZOS3 ZT_RSZ_T(resize_lanczos3)
+namespace ZT_NS_RESIZE_LANCZOS3 {
 namespace {
 
 inline constexpr float kHalfUp = std::bit_cast<float>(0x3F000002u);
@@ -212,7 +214,7 @@ void VerticalCh3of4(T* dstRow, int32_t dstWidth, const float* tapWeights, const 
 }
 
 } // namespace
-} // namespace ZT_RSZ_T(resize_lanczos3)
+} // namespace ZT_NS_RESIZE_LANCZOS3
 
 #define ZT_RSZ_LANCZOS3_PASSES(Type, T)                                                                           \
     void ZT_RSZ_T(Lanczos3HorizontalPass##Type##Ch1)(const T* srcRow, const int32_t* columnOffsets,              \
@@ -256,7 +258,7 @@ ZT_RSZ_LANCZOS3_PASSES(S16, int16_t)
 ZT_RSZ_LANCZOS3_PASSES(F32, float)
 #undef ZT_RSZ_LANCZOS3_PASSES
 
-namespace ZT_RSZ_T(resize_lanczos3) {
+namespace ZT_NS_RESIZE_LANCZOS3 {
 namespace {
 
 // The passes of one sample type.
@@ -336,7 +338,7 @@ void Lanczos3Rows(const void* src, void* dst, int32_t srcStep, int32_t dstStep, 
 }
 
 } // namespace
-} // namespace ZT_RSZ_T(resize_lanczos3)
+} // namespace ZT_NS_RESIZE_LANCZOS3
 
 #define ZT_RSZ_LANCZOS3_MEMBERS(Type)                                                                             \
     ZT_DECLARE_LANCZOS3_PACKED(ZT_RSZ_T(ResizeLanczos3RowsPacked##Type))                                          \
@@ -359,3 +361,4 @@ ZT_RSZ_LANCZOS3_MEMBERS(U16)
 ZT_RSZ_LANCZOS3_MEMBERS(F32)
 ZT_RSZ_LANCZOS3_MEMBERS(S16)
 #undef ZT_RSZ_LANCZOS3_MEMBERS
+#undef ZT_NS_RESIZE_LANCZOS3

@@ -9,7 +9,9 @@
 #include "primitives/audio/signal_group.h"
 #include "primitives/tiers/resize_interior/resize_interior_tiers.h"
 
-namespace ZT_RSZ_T(resize_lanczos3_by_factor) {
+// The per-tier namespace by a plain name, which tools read as a namespace.
+#define ZT_NS_RESIZE_LANCZOS3_BY_FACTOR ZT_RSZ_T(resize_lanczos3_by_factor)
+namespace ZT_NS_RESIZE_LANCZOS3_BY_FACTOR {
 namespace {
 
 template <typename T>
@@ -242,7 +244,7 @@ void Lanczos3ByFactorRows(const void* src, void* dst, int32_t srcStep, int32_t d
 }
 
 } // namespace
-} // namespace ZT_RSZ_T(resize_lanczos3_by_factor)
+} // namespace ZT_NS_RESIZE_LANCZOS3_BY_FACTOR
 
 #define ZT_RSZ_LANCZOS3_BY_FACTOR_MEMBERS(Type, ns)                                                               \
     ZT_DECLARE_LANCZOS3_PACKED_BY_FACTOR(ZT_RSZ_T(ResizeLanczos3RowsPackedByFactor##Type))                        \
@@ -268,3 +270,4 @@ ZT_RSZ_LANCZOS3_BY_FACTOR_MEMBERS(U8, u8)
 ZT_RSZ_LANCZOS3_BY_FACTOR_MEMBERS(U16, u16)
 ZT_RSZ_LANCZOS3_BY_FACTOR_MEMBERS(F32, f32)
 #undef ZT_RSZ_LANCZOS3_BY_FACTOR_MEMBERS
+#undef ZT_NS_RESIZE_LANCZOS3_BY_FACTOR

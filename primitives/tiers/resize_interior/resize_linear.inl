@@ -10,7 +10,9 @@
 #include "primitives/tiers/resize_interior/resize_interior_tiers.h"
 #include "primitives/tiers/resize_interior/resize_interior_vectors.h"
 
-namespace ZT_RSZ_T(resize_linear) {
+// The per-tier namespace by a plain name, which tools read as a namespace.
+#define ZT_NS_RESIZE_LINEAR ZT_RSZ_T(resize_linear)
+namespace ZT_NS_RESIZE_LINEAR {
 namespace {
 
 // ---- 8-bit samples -------------------------------------------------------
@@ -550,7 +552,7 @@ void LinearVerticalPassF32Ch3of4(float* dstRow, int32_t dstWidth, float rowWeigh
 }
 
 } // namespace
-} // namespace ZT_RSZ_T(resize_linear)
+} // namespace ZT_NS_RESIZE_LINEAR
 
 #if ZT_RSZ_TIER == 1
 // The float Ch4 and Ch3 passes serve both tiers.
@@ -582,7 +584,7 @@ void LinearHorizontalPassF32Ch3_T1to2(const float* srcRow, int32_t dstWidth, int
                                       const int32_t* columnOffsets, const float* columnWeights, float* rowBuffer);
 #endif
 
-namespace ZT_RSZ_T(resize_linear) {
+namespace ZT_NS_RESIZE_LINEAR {
 namespace {
 
 // The passes of one sample type, by layout.
@@ -682,7 +684,7 @@ void LinearRows(const void* src, void* dst, int32_t srcStep, int32_t dstStep, in
 }
 
 } // namespace
-} // namespace ZT_RSZ_T(resize_linear)
+} // namespace ZT_NS_RESIZE_LINEAR
 
 #define ZT_RSZ_LINEAR_MEMBERS(Type)                                                                               \
     ZT_DECLARE_LINEAR_PACKED(ZT_RSZ_T(ResizeLinearRowsPacked##Type))                                              \
@@ -703,3 +705,4 @@ ZT_RSZ_LINEAR_MEMBERS(U16)
 ZT_RSZ_LINEAR_MEMBERS(F32)
 ZT_RSZ_LINEAR_MEMBERS(S16)
 #undef ZT_RSZ_LINEAR_MEMBERS
+#undef ZT_NS_RESIZE_LINEAR

@@ -9,7 +9,9 @@
 
 #include "primitives/tiers/resize_interior/resize_interior_tiers.h"
 
-namespace ZT_RSZ_T(resize_nearest) {
+// The per-tier namespace by a plain name, which tools read as a namespace.
+#define ZT_NS_RESIZE_NEAREST ZT_RSZ_T(resize_nearest)
+namespace ZT_NS_RESIZE_NEAREST {
 namespace {
 
 template <typename E, int Elements>
@@ -46,7 +48,7 @@ void NearestRows(const void* src, void* dst, int32_t dstStep, int32_t width, int
 }
 
 } // namespace
-} // namespace ZT_RSZ_T(resize_nearest)
+} // namespace ZT_NS_RESIZE_NEAREST
 
 #define ZT_RSZ_NEAREST_MEMBERS(Type, E)                                                                           \
     ZT_DECLARE_NEAREST_CH3(ZT_RSZ_T(ResizeNearestRows##Type##Ch3))                                                \
@@ -69,3 +71,4 @@ ZT_RSZ_NEAREST_MEMBERS(U8, uint8_t)
 ZT_RSZ_NEAREST_MEMBERS(U16, uint16_t)
 ZT_RSZ_NEAREST_MEMBERS(F32, uint32_t)
 #undef ZT_RSZ_NEAREST_MEMBERS
+#undef ZT_NS_RESIZE_NEAREST

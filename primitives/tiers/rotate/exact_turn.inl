@@ -21,7 +21,9 @@
 #include "primitives/tiers/rotate/exact_turn_tiers.h"
 #include "primitives/tiers/rotate/rotate_tiers.h"
 
-namespace ZT_ROTATE_T(exact_turn) {
+// The per-tier namespace by a plain name, which tools read as a namespace.
+#define ZT_NS_EXACT_TURN ZT_ROTATE_T(exact_turn)
+namespace ZT_NS_EXACT_TURN {
 namespace {
 
 using Byte = unsigned char;
@@ -283,7 +285,7 @@ constexpr RotateHalfTurnFn HalfF32Ch1 = HalfTurnRowsVector<4, 4>;
 constexpr RotateHalfTurnFn HalfU16Ch1 = HalfTurnRowsVector<2, 2>;
 
 }  // namespace
-}  // namespace ZT_ROTATE_T(exact_turn)
+}  // namespace ZT_NS_EXACT_TURN
 
 #define ZT_EXACT ZT_ROTATE_T(exact_turn)
 
@@ -329,3 +331,4 @@ const RotateHalfTurnFn ZT_ROTATE_T(RotateHalfTurnTable)[RotateTableSize] = {
     ZT_EXACT::HalfTurnPlanes<4, ZT_EXACT::HalfU16Ch1>,
 };
 #undef ZT_EXACT
+#undef ZT_NS_EXACT_TURN

@@ -11,7 +11,9 @@
 #include "primitives/tiers/rotate/remap_cubic_tiers.h"
 #include "primitives/tiers/rotate/rotate_tiers.h"
 
-namespace ZT_ROTATE_T(remap_cubic) {
+// The per-tier namespace by a plain name, which tools read as a namespace.
+#define ZT_NS_REMAP_CUBIC ZT_ROTATE_T(remap_cubic)
+namespace ZT_NS_REMAP_CUBIC {
 namespace {
 
 // Q14 weights of the first two taps at u = k / 512 (k = 0..1536) for the
@@ -351,7 +353,7 @@ void U8WindowWeights(double position, int32_t* w) {
 }
 
 }  // namespace
-}  // namespace ZT_ROTATE_T(remap_cubic)
+}  // namespace ZT_NS_REMAP_CUBIC
 
 void ZT_ROTATE_T(ShiftCubicU8Run)(const uint8_t* src, int32_t srcStep, int32_t pixelStride, uint8_t* dst,
                                   int32_t count, double windowX, double windowY) {
@@ -424,3 +426,4 @@ ZT_REMAP_U8_DEF(RemapCubicU8Pl4, 1, 1, 4)
 ZT_REMAP_FLOAT_DEF(U16, uint16_t)
 ZT_REMAP_FLOAT_DEF(F32, float)
 #undef ZT_REMAP_FLOAT_DEF
+#undef ZT_NS_REMAP_CUBIC

@@ -11,7 +11,9 @@
 #include "primitives/tiers/rotate/remap_linear_tiers.h"
 #include "primitives/tiers/rotate/rotate_tiers.h"
 
-namespace ZT_ROTATE_T(remap_linear) {
+// The per-tier namespace by a plain name, which tools read as a namespace.
+#define ZT_NS_REMAP_LINEAR ZT_ROTATE_T(remap_linear)
+namespace ZT_NS_REMAP_LINEAR {
 namespace {
 
 int32_t TruncateF(float v) {
@@ -214,7 +216,7 @@ void RemapLinear(const void* src, int32_t srcStep, void* dst, const float* xs, c
 }
 
 }  // namespace
-}  // namespace ZT_ROTATE_T(remap_linear)
+}  // namespace ZT_NS_REMAP_LINEAR
 
 #define ZT_REMAP_LINEAR_DEF(Type, Layout, E, pixelBytes, samples, planes, mode)                                \
   void ZT_ROTATE_T(RemapLinear##Type##Layout)(ZT_REMAP_LINEAR_ARGS) {                                          \
@@ -246,3 +248,4 @@ ZT_REMAP_LINEAR_DEF(U16, Ch3of4, 2, 8, 3, 1, Difference)
 ZT_REMAP_LINEAR_DEF(U16, Pl3, 2, 2, 1, 3, Difference)
 ZT_REMAP_LINEAR_DEF(U16, Pl4, 2, 2, 1, 4, Difference)
 #undef ZT_REMAP_LINEAR_DEF
+#undef ZT_NS_REMAP_LINEAR

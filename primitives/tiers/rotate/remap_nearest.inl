@@ -8,7 +8,9 @@
 #include "primitives/tiers/rotate/remap_nearest_tiers.h"
 #include "primitives/tiers/rotate/rotate_tiers.h"
 
-namespace ZT_ROTATE_T(remap_nearest) {
+// The per-tier namespace by a plain name, which tools read as a namespace.
+#define ZT_NS_REMAP_NEAREST ZT_ROTATE_T(remap_nearest)
+namespace ZT_NS_REMAP_NEAREST {
 namespace {
 
 // Nearest integer, ties to even (the default rounding mode).
@@ -41,7 +43,7 @@ void RemapNearest(const void* src, int32_t srcStep, void* dst, const float* xs, 
 }
 
 }  // namespace
-}  // namespace ZT_ROTATE_T(remap_nearest)
+}  // namespace ZT_NS_REMAP_NEAREST
 
 #define ZT_REMAP_NEAREST_DEF(Type, Layout, pixelBytes, copyBytes, planes)                                         \
   void ZT_ROTATE_T(RemapNearest##Type##Layout)(ZT_REMAP_NEAREST_ARGS) {                                          \
@@ -64,3 +66,4 @@ ZT_REMAP_NEAREST_TYPE(F32, 4)
 ZT_REMAP_NEAREST_TYPE(U16, 2)
 #undef ZT_REMAP_NEAREST_TYPE
 #undef ZT_REMAP_NEAREST_DEF
+#undef ZT_NS_REMAP_NEAREST

@@ -24,7 +24,9 @@
 #include "primitives/tiers/rotate/exact_turn_tiers.h"
 #include "primitives/tiers/rotate/rotate_tiers.h"
 
-namespace ZT_ROTATE_T(rotate_driver) {
+// The per-tier namespace by a plain name, which tools read as a namespace.
+#define ZT_NS_ROTATE_DRIVER ZT_ROTATE_T(rotate_driver)
+namespace ZT_NS_ROTATE_DRIVER {
 namespace {
 
 int32_t Truncate(double x) {
@@ -146,7 +148,7 @@ bool IsDegenerate(const double* m) {
 }
 
 }  // namespace
-}  // namespace ZT_ROTATE_T(rotate_driver)
+}  // namespace ZT_NS_ROTATE_DRIVER
 
 PrimitiveStatus ZT_ROTATE_T(RotateClipRows)(const void* src, int32_t srcWidth, int32_t srcHeight, int32_t srcStep,
                                             ImageRect srcRoi, void* dst, int32_t dstStep, ImageRect dstRect,
@@ -280,3 +282,4 @@ PrimitiveStatus ZT_ROTATE_T(RotateImage8)(const uint8_t* src, ImageSize srcSize,
                                      MakeRotateLayoutCode(RotateLayoutC1, RotateSampleU8), angle, xShift, yShift,
                                      interpolation);
 }
+#undef ZT_NS_ROTATE_DRIVER

@@ -9,7 +9,9 @@
 #include "primitives/tiers/rotate/remap_cubic_tiers.h"
 #include "primitives/tiers/rotate/rotate_tiers.h"
 
-namespace ZT_ROTATE_T(rotate_row_cubic) {
+// The per-tier namespace by a plain name, which tools read as a namespace.
+#define ZT_NS_ROTATE_ROW_CUBIC ZT_ROTATE_T(rotate_row_cubic)
+namespace ZT_NS_ROTATE_ROW_CUBIC {
 namespace {
 
 template <int32_t ElementBytes, int32_t Layout>
@@ -94,7 +96,7 @@ void CubicRows(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int
 }
 
 }  // namespace
-}  // namespace ZT_ROTATE_T(rotate_row_cubic)
+}  // namespace ZT_NS_ROTATE_ROW_CUBIC
 
 #define ZT_ROTATE_CUBIC_DEF(name, elementBytes, layout)                                                            \
   void ZT_ROTATE_T(name)(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t firstRow,           \
@@ -115,3 +117,4 @@ ZT_ROTATE_CUBIC_TYPE(F32, 4)
 ZT_ROTATE_CUBIC_TYPE(U16, 2)
 #undef ZT_ROTATE_CUBIC_TYPE
 #undef ZT_ROTATE_CUBIC_DEF
+#undef ZT_NS_ROTATE_ROW_CUBIC

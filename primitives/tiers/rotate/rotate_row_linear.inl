@@ -17,7 +17,9 @@
 #include "primitives/rotate/rotate_layout.h"
 #include "primitives/tiers/rotate/rotate_tiers.h"
 
-namespace ZT_ROTATE_T(rotate_row_linear) {
+// The per-tier namespace by a plain name, which tools read as a namespace.
+#define ZT_NS_ROTATE_ROW_LINEAR ZT_ROTATE_T(rotate_row_linear)
+namespace ZT_NS_ROTATE_ROW_LINEAR {
 namespace {
 
 enum Blend { FixedPoint, RowsFirst, ColumnsFirst, Difference };
@@ -242,7 +244,7 @@ void LinearRows(const void* src, void* dst, int32_t srcStep, int32_t dstStep, in
 }
 
 }  // namespace
-}  // namespace ZT_ROTATE_T(rotate_row_linear)
+}  // namespace ZT_NS_ROTATE_ROW_LINEAR
 
 #define ZT_ROTATE_LINEAR_DEF(name, T, layout)                                                                     \
   void ZT_ROTATE_T(name)(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t firstRow,          \
@@ -263,3 +265,4 @@ ZT_ROTATE_LINEAR_TYPE(F32, float)
 ZT_ROTATE_LINEAR_TYPE(U16, uint16_t)
 #undef ZT_ROTATE_LINEAR_TYPE
 #undef ZT_ROTATE_LINEAR_DEF
+#undef ZT_NS_ROTATE_ROW_LINEAR

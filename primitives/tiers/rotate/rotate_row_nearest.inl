@@ -11,7 +11,9 @@
 #include "primitives/rotate/rotate_layout.h"
 #include "primitives/tiers/rotate/rotate_tiers.h"
 
-namespace ZT_ROTATE_T(rotate_row_nearest) {
+// The per-tier namespace by a plain name, which tools read as a namespace.
+#define ZT_NS_ROTATE_ROW_NEAREST ZT_ROTATE_T(rotate_row_nearest)
+namespace ZT_NS_ROTATE_ROW_NEAREST {
 namespace {
 
 int32_t Truncate(double x) {
@@ -68,7 +70,7 @@ void NearestRows(const void* src, void* dst, int32_t srcStep, int32_t dstStep, i
 }
 
 }  // namespace
-}  // namespace ZT_ROTATE_T(rotate_row_nearest)
+}  // namespace ZT_NS_ROTATE_ROW_NEAREST
 
 #define ZT_ROTATE_NEAREST_DEF(name, elementBytes, layout)                                                          \
   void ZT_ROTATE_T(name)(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t firstRow,           \
@@ -88,3 +90,4 @@ ZT_ROTATE_NEAREST_TYPE(F32, 4)
 ZT_ROTATE_NEAREST_TYPE(U16, 2)
 #undef ZT_ROTATE_NEAREST_TYPE
 #undef ZT_ROTATE_NEAREST_DEF
+#undef ZT_NS_ROTATE_ROW_NEAREST
