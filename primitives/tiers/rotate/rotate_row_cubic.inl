@@ -38,6 +38,8 @@ template <int32_t ElementBytes, int32_t Layout>
 struct CubicRemap {
   static void Run(const void* src, int32_t srcStep, void* dst, const float* xs, const float* ys, int32_t n,
                   int32_t xMax, int32_t yMax, int32_t srcMaxX, int32_t srcMaxY) {
+    // The tier-named calls read as macro statements to the formatter.
+    // clang-format off
     constexpr int32_t Channels = RotateLayoutChannels(Layout);
     if constexpr (RotateLayoutIsPlanar(Layout)) {
       if constexpr (ElementBytes == 2)
@@ -55,6 +57,7 @@ struct CubicRemap {
         ZT_ROTATE_T(RemapCubicF32Packed)(src, srcStep, dst, xs, ys, n, -1, -1, xMax, yMax, srcMaxX, srcMaxY,
                                          Channels, Computed);
     }
+    // clang-format on
   }
 };
 
