@@ -241,7 +241,7 @@ TEST(AreaAverageDownscaleTiers, AgreeWithTheBoxMean)
 
 namespace {
 
-// The Part's float arithmetic of one row with whole rows of ratio 1 (path 2,
+// The tiers' float arithmetic of one row with whole rows of ratio 1 (path 2,
 // so the sums are the samples): block j's leading share, its run of whole
 // columns in the tier's order, its trailing share; output float(s * scale).
 std::vector<float> ModelRow(const std::vector<float>& e, double xRatio, int32_t width, int32_t tier, int32_t lanes)
