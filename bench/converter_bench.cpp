@@ -1,6 +1,7 @@
 // One 25 fps input through a converter line to 30 fps, drained: 1080p UYVY
 // with stereo audio kept in its format (the picture shared or copied) and
-// converted to 720p RGB32 (a picture conversion per input).
+// converted to 720p RGB32 (a picture conversion per input), or kept with
+// padded rows (the copy of the last output keeps the row step).
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -30,7 +31,9 @@ IKFrameService* Service() {
 }
 
 void BM_ConverterLine25To30(benchmark::State& state) {
-  const bool convert = state.range(0) != 0;
+  // 0: kept in its format; 1: converted; 2: kept, its rows padded to a wider step.
+  const bool convert = state.range(0) == 1;
+  const bool padded = state.range(0) == 2;
   IKFrameService* service = Service();
   IUnknown* raw = nullptr;
   ComPtr<IZTConverter> converter;
@@ -42,6 +45,7 @@ void BM_ConverterLine25To30(benchmark::State& state) {
   const K_AUD_PROPS stereo = {2, 48000, 16, 0};
   K_AV_PROPS in{};
   in.vidProps = VideoPropsFromFormat(eKVF_HD1080_25p, eZTCC_UYVY);
+  if (padded) in.vidProps.nRowBytes += 256;
   in.audProps = stereo;
   K_AV_PROPS target{};
   target.vidProps = convert ? VideoPropsFromFormat(eKVF_HD720_50p, eZTCC_ARGB32) : in.vidProps;
@@ -81,6 +85,6 @@ void BM_ConverterLine25To30(benchmark::State& state) {
   }
   state.counters["outputs_per_input"] = static_cast<double>(outputs) / static_cast<double>(j ? j : 1);
 }
-BENCHMARK(BM_ConverterLine25To30)->Arg(0)->Arg(1)->ArgNames({"convert"})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ConverterLine25To30)->Arg(0)->Arg(1)->Arg(2)->ArgNames({"convert"})->Unit(benchmark::kMicrosecond);
 
 }  // namespace

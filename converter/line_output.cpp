@@ -64,10 +64,21 @@ HRESULT ConvertAsync(KConverterRC_AV& line, const K_AV_PROPS& target, ConverterQ
   return hr;
 }
 
+// Until the core module has finished writing the frame's picture (an
+// asynchronous conversion still under way); at once for a frame without such
+// work or one that cannot tell. Its result is that of the work, which a
+// video copy does not look at either.
+void WaitForPicture(IKFrameInternal* frame) {
+  ComPtr<IZTFrame> zt;
+  if (SUCCEEDED(frame->QueryInterface(IID_IZTFrame, zt.PutVoid())) && zt) zt->ZTWaitAsync();
+}
+
 // A copy of a frame's picture with its rows as they are laid out, its props
-// and its time. The core module's video copy may compact padded rows to the
-// picture's width, while the output states the line's row step.
+// and its time, once the picture is complete. The core module's video copy
+// may compact padded rows to the picture's width, while the output states
+// the line's row step.
 HRESULT CopyPictureAsLaidOut(IKFrameInternal* frame, IKFrameInternal** out) {
+  WaitForPicture(frame);
   K_TIME time{};
   K_AV_PROPS props{};
   int32_t bytes = 0;
@@ -93,28 +104,63 @@ HRESULT CopyPictureAsLaidOut(IKFrameInternal* frame, IKFrameInternal** out) {
   return S_OK;
 }
 
+// The row step the core module's video copy gives a picture of these
+// props: packed rows compacted to the width's bytes, 4:2:0 planes to the
+// width; 0 when it keeps the picture's bytes as they are.
+int32_t VideoCopyRowBytes(const K_VID_PROPS& v) {
+  if (v.nWidth <= 0 || v.nHeight == 0) return 0;
+  if (IsSupportedFourCC(v.fccType) && !IsPlanarFourCC(v.fccType)) return RowBytesOfFourCC(v.fccType, v.nWidth);
+  if (v.fccType == eZTCC_I420 || v.fccType == eZTCC_YV12 || v.fccType == eZTCC_NV12) return v.nWidth;
+  return 0;
+}
+
+// A video copy of the picture for an output that states rowBytes (0: none).
+// When the module's copy would put the rows at another step, the rows are
+// copied as they are laid out instead (laidOut), so the pixels are copied once.
+HRESULT CopyPictureForOutput(IKFrameInternal* picture, int32_t rowBytes, IKFrameInternal** out, bool* laidOut) {
+  if (rowBytes != 0) {
+    K_AV_PROPS props{};
+    int32_t bytes = 0;
+    int64_t address = 0;
+    if (SUCCEEDED(picture->AVPropsGet(&props)) && SUCCEEDED(picture->VideoGetBytes(&bytes, &address)) &&
+        address && bytes > 0) {
+      const int32_t copied = VideoCopyRowBytes(props.vidProps);
+      if (copied != 0 && copied != std::abs(rowBytes)) {
+        *laidOut = true;
+        return CopyPictureAsLaidOut(picture, out);
+      }
+    }
+  }
+  return CloneFrameInternal(picture, out, eKFC_Video, static_cast<eZTCC>(0));
+}
+
 }  // namespace
 
 HRESULT EmitLineOutput(KConverterRC_AV& line, IKFrameInternal* picture, IKFrameInternal** out, bool more) {
   if (!out) return E_POINTER;
   ComPtr<IKFrameInternal> f;
   HRESULT hr = S_OK;
+  const int32_t stated = line.lastOutput.vidProps.nRowBytes;
+  bool laidOut = false;
   if (picture) {
     if (more) f = ComPtr<IKFrameInternal>(picture);
-    else hr = CloneFrameInternal(picture, f.Put(), eKFC_Video, static_cast<eZTCC>(0));
+    else hr = CopyPictureForOutput(picture, stated, f.Put(), &laidOut);
   } else {
     if (!line.lastOutput.pFrame) return E_UNEXPECTED;
-    hr = CloneFrameInternal(line.lastOutput.pFrame.Get(), f.Put(), more ? eKFC_VideoRef : eKFC_Video,
-                            static_cast<eZTCC>(0));
+    if (more)
+      hr = CloneFrameInternal(line.lastOutput.pFrame.Get(), f.Put(), eKFC_VideoRef, static_cast<eZTCC>(0));
+    else
+      hr = CopyPictureForOutput(line.lastOutput.pFrame.Get(), stated, f.Put(), &laidOut);
   }
   if (FAILED(hr)) return hr;
   if (!f) return E_UNEXPECTED;
   K_AV_PROPS p{};
   f->AVPropsGet(&p);
-  const int32_t stated = line.lastOutput.vidProps.nRowBytes;
-  if (stated != 0 && p.vidProps.nRowBytes != 0 && std::abs(p.vidProps.nRowBytes) != std::abs(stated)) {
-    // The copy's rows are not at the step the output states: copy the
-    // picture as it is laid out instead.
+  if (!laidOut && stated != 0 && p.vidProps.nRowBytes != 0 &&
+      std::abs(p.vidProps.nRowBytes) != std::abs(stated)) {
+    // The copy's rows are still not at the step the output states (a shared
+    // picture, or a copy the module laid out otherwise): copy the picture as
+    // it is laid out instead.
     IKFrameInternal* from = picture ? picture : line.lastOutput.pFrame.Get();
     ComPtr<IKFrameInternal> copy;
     hr = CopyPictureAsLaidOut(from, copy.Put());
