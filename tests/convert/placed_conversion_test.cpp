@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "convert/conversion_workspace.h"
+#include "primitives/resize/resize_with_shift_driver.h"
 #include "frame_geometry_support.h"
 #include "layout_picture.h"
 
@@ -356,6 +357,50 @@ TEST(PlacedConversion, Rgb8ResizedLikeAnyRgbPicture) {
 // The driver's two paths: field-aware quality, or a cubic filter making an
 // interlaced picture smaller into an interlaced target, takes the placed
 // path (the same bytes as calling it directly); the rest the general path.
+// The cubic scalers keep their tables while a geometry holds: geometries
+// and qualities taken in turn on one workspace give the bytes of a fresh
+// workspace (fresh slice threads, this thread's tables dropped) for each.
+TEST(PlacedConversion, GeometriesInTurnGiveFreshBytes) {
+  struct Job {
+    K_VID_PROPS s, t;
+    int32_t quality;
+  };
+  const Job jobs[] = {
+      {Props(eZTCC_UYVY, 960, 540, eKI_Field1First), Props(eZTCC_UYVY, 720, 576, eKI_Field1First), 6},
+      {Props(eZTCC_UYVY, 960, 540, eKI_Field1First), Props(eZTCC_UYVY, 720, 576, eKI_Field1First), 5},
+      {Props(eZTCC_YUY2, 640, 360), Props(eZTCC_YUY2, 352, 288), 6},
+      {Props(eZTCC_UYVY, 720, 576, eKI_Field2First), Props(eZTCC_RGB32, 1024, 576), 4},
+      {Props(eZTCC_RGB32, 300, 200), Props(eZTCC_RGB32, 517, 301), 7},
+  };
+  std::vector<std::vector<uint8_t>> sources, fresh;
+  uint32_t seed = 5;
+  for (const Job& j : jobs) {
+    std::vector<uint8_t> pic(static_cast<size_t>(VideoImageBytes(&j.s)));
+    for (uint8_t& b : pic) {
+      seed = seed * 1103515245u + 12345u;
+      b = static_cast<uint8_t>(seed >> 24);
+    }
+    sources.push_back(pic);
+    ClearResizeWithShiftTables();
+    ConversionWorkspace alone;
+    std::vector<uint8_t> out(static_cast<size_t>(VideoImageBytes(&j.t)), 0);
+    ASSERT_EQ(alone.ConvertPictureEx(pic.data(), out.data(), nullptr, nullptr, &j.s, &j.t, j.quality), S_OK);
+    fresh.push_back(out);
+  }
+  ConversionWorkspace ws;
+  const size_t n = std::size(jobs);
+  for (int round = 0; round < 3; ++round)
+    for (size_t i = 0; i < n; ++i) {
+      const size_t k = round == 1 ? n - 1 - i : i;
+      SCOPED_TRACE("job " + std::to_string(k) + " round " + std::to_string(round));
+      std::vector<uint8_t> out(fresh[k].size(), 0);
+      ASSERT_EQ(ws.ConvertPictureEx(sources[k].data(), out.data(), nullptr, nullptr, &jobs[k].s, &jobs[k].t,
+                                    jobs[k].quality),
+                S_OK);
+      EXPECT_EQ(out, fresh[k]);
+    }
+}
+
 TEST(PictureConversionDriver, ChoosesBetweenItsTwoPaths) {
   const K_VID_PROPS s = Props(eZTCC_UYVY, 192, 108, eKI_Field1First);
   std::vector<uint8_t> pic(VideoImageBytes(&s));
