@@ -426,7 +426,7 @@ TEST(PlacedConversion, LetterboxTargetsKeepNothingOfTheirEarlierBytes) {
 
 // The cubic scalers keep their tables while a geometry holds: geometries
 // and qualities taken in turn on one workspace give the bytes of a fresh
-// workspace (fresh slice threads, this thread's tables dropped) for each.
+// workspace (and the kept tables dropped) for each.
 TEST(PlacedConversion, GeometriesInTurnGiveFreshBytes) {
   struct Job {
     K_VID_PROPS s, t;

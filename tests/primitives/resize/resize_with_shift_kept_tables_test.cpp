@@ -1,4 +1,4 @@
-// The cubic modes keep their column and row tables per thread while the
+// The cubic modes keep the column and row tables of an axis while the
 // geometry holds: calls that change any one input deciding the tables,
 // taken in turn, give the bytes of a call that builds every table afresh.
 #include <gtest/gtest.h>
