@@ -10,5 +10,6 @@ void ConversionWorkspace::Reset() {
   m_slicePool.Stop(INFINITE, false);
   planeHelper.Stop();
   for (CHeapBlob& block : workBuffers) HeapBlobFree(block);
+  HeapBlobFree(fieldCopy);
   for (ResizeContext& context : resizeContexts) context.Reset();
 }

@@ -59,6 +59,10 @@ class ConversionWorkspace {
   CRITICAL_SECTION* GuardLock() const { return m_pGuard; }
 
   CHeapBlob workBuffers[5];
+  // One field of a 4:2:0 source copied out by the lane work, which then
+  // converts it on this workspace; kept from frame to frame like the work
+  // buffers, and apart from them because the conversion uses all five.
+  CHeapBlob fieldCopy;
   ResizeContext resizeContexts[4];
   SlicePool m_slicePool;
   PlaneHelper planeHelper;  // resizes a luma plane beside the chroma planes

@@ -2,9 +2,9 @@
 // run it, one field each, for interlaced pictures.
 #include <cmath>
 #include <cstring>
-#include <vector>
 
 #include "convert/conversion_matrix.h"
+#include "convert/convert_memory.h"
 #include "convert/field_video_props.h"
 #include "convert/frame_geometry.h"
 #include "convert/frame_processor.h"
@@ -34,8 +34,11 @@ bool IsChroma420(eZTCC f) { return f == eZTCC_I420 || f == eZTCC_YV12 || f == eZ
 // described by a moved pointer and a doubled step, as for packed rows: the
 // chroma planes follow the luma rows, so each plane gives its own rows of
 // the field (luma rows n, n + 2, ...; chroma rows n, n + 2, ... of the
-// half-height chroma planes) into a copy laid out at the same step.
-K_VID_PROPS CopyPlanarField(const K_VID_PROPS& props, int32_t field, uint8_t** picture, std::vector<uint8_t>& copy) {
+// half-height chroma planes) into a copy laid out at the same step. The
+// copy goes into a block kept from frame to frame; every byte of the field
+// picture is written, so nothing of an earlier frame shows through.
+HRESULT CopyPlanarField(const K_VID_PROPS& props, int32_t field, uint8_t** picture, CHeapBlob& copy,
+                        K_VID_PROPS* fieldProps) {
   uint8_t* moved = *picture;
   K_VID_PROPS out = FieldVideoProps(props, field, &moved);
   const ptrdiff_t n = moved != *picture ? 1 : 0;
@@ -44,20 +47,33 @@ K_VID_PROPS CopyPlanarField(const K_VID_PROPS& props, int32_t field, uint8_t** p
   const ptrdiff_t chromaStep = props.fccType == eZTCC_NV12 ? step : step / 2;
   const ptrdiff_t chromaRows = rows / 2, fieldChromaRows = fieldRows / 2;
   const int32_t chromaPlanes = props.fccType == eZTCC_NV12 ? 1 : 2;
-  copy.assign(static_cast<size_t>(step * fieldRows + chromaPlanes * chromaStep * fieldChromaRows), 0);
+  const int64_t bytes = static_cast<int64_t>(step * fieldRows + chromaPlanes * chromaStep * fieldChromaRows);
+  out.nRowBytes = static_cast<int32_t>(step);
+  *fieldProps = out;
+  if (bytes <= 0) {
+    // No row of the field: nothing to convert from.
+    *picture = nullptr;
+    return S_OK;
+  }
+  if (bytes > 0x7FFFFFFF) return E_OUTOFMEMORY;
+  const HRESULT hr = ConvertBlobAlloc(copy, static_cast<uint32_t>(bytes));
+  if (FAILED(hr)) return hr;
   const uint8_t* from = *picture;
-  uint8_t* to = copy.data();
+  uint8_t* to = copy.m_pData;
   for (ptrdiff_t r = 0; r < fieldRows; ++r)
     std::memcpy(to + r * step, from + (2 * r + n) * step, static_cast<size_t>(step));
   for (int32_t c = 0; c < chromaPlanes; ++c) {
     const uint8_t* plane = from + step * rows + c * chromaStep * chromaRows;
     uint8_t* target = to + step * fieldRows + c * chromaStep * fieldChromaRows;
-    for (ptrdiff_t r = 0; r < fieldChromaRows && 2 * r + n < chromaRows; ++r)
-      std::memcpy(target + r * chromaStep, plane + (2 * r + n) * chromaStep, static_cast<size_t>(chromaStep));
+    for (ptrdiff_t r = 0; r < fieldChromaRows; ++r) {
+      if (2 * r + n < chromaRows)
+        std::memcpy(target + r * chromaStep, plane + (2 * r + n) * chromaStep, static_cast<size_t>(chromaStep));
+      else
+        std::memset(target + r * chromaStep, 0, static_cast<size_t>(chromaStep));
+    }
   }
-  out.nRowBytes = static_cast<int32_t>(step);
-  *picture = copy.data();
-  return out;
+  *picture = to;
+  return S_OK;
 }
 
 DWORD ConvertThreadProc(void* start) {
@@ -176,9 +192,8 @@ HRESULT FrameProcessor::FrameProcessorLaneWork(int32_t field, bool perField, int
     return Lane(field).workspace.ConvertPictureGuarded(source, nullptr, field == 0 ? target : nullptr,
                                                        field == 1 ? target : nullptr, &s, &t, quality, -1);
   }
-  std::vector<uint8_t> planarField;
+  const int32_t sourceField = field;
   if (oneField) {
-    s = IsChroma420(s.fccType) ? CopyPlanarField(s, field, &source, planarField) : FieldVideoProps(s, field, &source);
     if (perField) {
       // Each field goes into the rows it holds in the source: of another
       // field order, the one-row move afterwards turns the order; a target
@@ -190,7 +205,18 @@ HRESULT FrameProcessor::FrameProcessorLaneWork(int32_t field, bool perField, int
     }
   }
   const int32_t lane = field == 1 ? 1 : 0;
-  return Lane(lane).workspace.ConvertPictureGuarded(source, target, nullptr, nullptr, &s, &t, quality, -1);
+  ConversionWorkspace& workspace = Lane(lane).workspace;
+  // The field copy belongs to the workspace that converts it.
+  WorkspaceGuard guard(workspace);
+  if (oneField) {
+    if (IsChroma420(s.fccType)) {
+      const HRESULT hr = CopyPlanarField(s, sourceField, &source, workspace.fieldCopy, &s);
+      if (FAILED(hr)) return hr;
+    } else {
+      s = FieldVideoProps(s, sourceField, &source);
+    }
+  }
+  return workspace.ConvertPictureGuarded(source, target, nullptr, nullptr, &s, &t, quality, -1);
 }
 
 HRESULT FrameProcessor::StartConvertThread(int32_t lane) {

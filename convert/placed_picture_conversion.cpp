@@ -2,6 +2,7 @@
 // each wanted target (whole frame, first field, second field) scaled by
 // the layout conversion on the resize context of its field mode, so the
 // weight tables of one field mode are kept from frame to frame.
+#include <algorithm>
 #include <cstring>
 
 #include "convert/colour_adjust.h"
@@ -55,6 +56,31 @@ void FillBlack(const K_VID_PROPS& t, uint8_t* picture) {
     return;
   }
   FillBackground(t.fccType, picture, static_cast<uint32_t>(bytes), 0);
+}
+
+// The rows [top, bottom) of a packed 4:2:2 target that the scaled picture
+// fills from edge to edge, or false when the whole target is to be filled:
+// then the black goes only above and below them, and those rows take the
+// picture alone. A row step with padding, or one that would start the fill
+// pattern off its phase, fills everything.
+bool PictureRowsCoverWidth(const K_VID_PROPS& t, const PictureRect& rd, int32_t* top, int32_t* bottom) {
+  if (t.fccType != eZTCC_UYVY && t.fccType != eZTCC_HDYC && t.fccType != eZTCC_YUY2) return false;
+  const int32_t rows = Abs(t.nHeight);
+  if (rd.left != 0 || rd.right != t.nWidth || rd.top < 0 || rd.bottom > rows || rd.top >= rd.bottom) return false;
+  if (t.nRowBytes != 2 * t.nWidth || t.nRowBytes % 4 != 0) return false;
+  *top = rd.top;
+  *bottom = rd.bottom;
+  return true;
+}
+
+// Black in the rows of a packed 4:2:2 target outside [top, bottom), with
+// every byte past the last row as a whole fill would give it.
+void FillBlackAround(const K_VID_PROPS& t, uint8_t* picture, int32_t top, int32_t bottom) {
+  const int64_t bytes = VideoImageBytes(&t), step = t.nRowBytes;
+  if (bytes <= 0) return;
+  const int64_t head = std::min<int64_t>(step * top, bytes), tail = std::min<int64_t>(step * bottom, bytes);
+  if (head > 0) FillBackground(t.fccType, picture, static_cast<uint32_t>(head), 0);
+  if (bytes > tail) FillBackground(t.fccType, picture + tail, static_cast<uint32_t>(bytes - tail), 0);
 }
 
 struct FieldMode {
@@ -144,9 +170,19 @@ HRESULT ConversionWorkspace::ConvertPictureEx(const uint8_t* source, uint8_t* ta
     const int32_t d = (sourceOrder - targetOrder) * direction;
     shift = d > 0 ? 0x20u : (d < 0 ? 0x40u : 0u);
   }
-  if (rd.right - rd.left < t.nWidth || rd.bottom - rd.top < Abs(t.nHeight)) {
-    for (uint8_t* p : {target, firstFieldTarget, secondFieldTarget})
-      if (p) FillBlack(t, p);
+  const bool placedSmaller = rd.right - rd.left < t.nWidth || rd.bottom - rd.top < Abs(t.nHeight);
+  int32_t coveredTop = 0, coveredBottom = 0;
+  // Rows the picture covers from edge to edge are not filled first only to
+  // be written again.
+  const bool around = placedSmaller && PictureRowsCoverWidth(t, rd, &coveredTop, &coveredBottom);
+  if (placedSmaller) {
+    for (uint8_t* p : {target, firstFieldTarget, secondFieldTarget}) {
+      if (!p) continue;
+      if (around)
+        FillBlackAround(t, p, coveredTop, coveredBottom);
+      else
+        FillBlack(t, p);
+    }
   }
 
   const bool firstFirst = sourceOrder > 0;
@@ -164,6 +200,13 @@ HRESULT ConversionWorkspace::ConvertPictureEx(const uint8_t* source, uint8_t* ta
     const HRESULT r = resizeContexts[m.mode].ConvertYuvLayouts(source, picture, &sg, &tg, m.mode != 0, &rs, &rd,
                                                                method, 0, m.flags);
     if (FAILED(r) && SUCCEEDED(result)) result = r;
+    // Nothing written, or a failure part of the way: the rows left out of
+    // the fill take their black now, so no earlier bytes show.
+    if ((r == S_FALSE || FAILED(r)) && around) {
+      const int64_t step = t.nRowBytes;
+      FillBackground(t.fccType, picture + step * coveredTop,
+                     static_cast<uint32_t>(step * (coveredBottom - coveredTop)), 0);
+    }
   };
   if (target) convert(target, whole);
   const bool makeFirst = firstFieldTarget && (!target || first.mode != whole.mode);

@@ -254,9 +254,22 @@ HRESULT InitPlanarImage(PlanarImage* image, const uint8_t* pixels, const K_VID_P
     case eZTCC_NV12:
       if (!buffer) return E_OUTOFMEMORY;
       Layout420(image, buffer, w, h, w, false);
-      if (pixels)
+      if (pixels) {
         status = ConvertNv12ToPlanar420(pixels, rb, pixels + static_cast<ptrdiff_t>(rb) * h, rb, image->planes,
                                         image->steps, w, h);
+        // The routine moves whole sample pairs only: an odd last luma row or
+        // column is taken here, or the resize would read what the work
+        // buffer held from an earlier picture.
+        if (status >= 0 && (h & 1)) {
+          std::memcpy(image->planes[0] + static_cast<ptrdiff_t>(image->steps[0]) * (h - 1),
+                      pixels + static_cast<ptrdiff_t>(rb) * (h - 1), static_cast<size_t>(w));
+        }
+        if (status >= 0 && (w & 1)) {
+          for (int32_t r = 0; r < (h & ~1); ++r)
+            image->planes[0][static_cast<ptrdiff_t>(image->steps[0]) * r + w - 1] =
+                pixels[static_cast<ptrdiff_t>(rb) * r + w - 1];
+        }
+      }
       break;
     case eZTCC_I420:
     case eZTCC_YV12: {

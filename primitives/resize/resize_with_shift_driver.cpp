@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <new>
+#include <vector>
+#include <mutex>
+#include <memory>
 
 #include "primitives/dispatch/primitive_memory.h"
 #include "primitives/resize/kernels/resize_border_kernels.h"
@@ -253,12 +257,136 @@ SeparableAxes BuildSeparableAxes(const Geometry& g, BufferCarver& carver, size_t
     return a;
 }
 
+// One axis of the cubic modes, a pure function of its key: the tap offsets,
+// four weights per position and the strip counts. The process keeps the
+// axes built last, so a picture resized band by band, plane by plane and
+// frame by frame builds them once while its geometry holds; any change of
+// an input that decides them (the weight maker included) builds anew. A
+// kept axis is copied into the caller's buffer, where the kernels read it
+// as if just built.
+struct CubicAxisKey {
+    ResizeWeightMakerFn make;
+    int32_t first, count, size;
+    int64_t unit;
+    double inv, origin;
+
+    bool operator==(const CubicAxisKey& o) const
+    {
+        return make == o.make && first == o.first && count == o.count && size == o.size && unit == o.unit &&
+               inv == o.inv && origin == o.origin;
+    }
+};
+
+struct CubicAxis {
+    CubicAxisKey key;
+    std::vector<int32_t> offsets;
+    std::vector<float> weights;
+    AxisStrips strips;
+};
+
+class CubicAxisStore {
+public:
+    std::shared_ptr<const CubicAxis> Find(const CubicAxisKey& key)
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        for (const std::shared_ptr<const CubicAxis>& a : axes_)
+            if (a && a->key == key)
+                return a;
+        return nullptr;
+    }
+    void Keep(std::shared_ptr<const CubicAxis> axis)
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        for (const std::shared_ptr<const CubicAxis>& a : axes_)
+            if (a && a->key == axis->key)
+                return;
+        axes_[next_] = std::move(axis);
+        next_ = (next_ + 1) % kAxes;
+    }
+    void Clear()
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        for (std::shared_ptr<const CubicAxis>& a : axes_)
+            a.reset();
+        next_ = 0;
+    }
+
+private:
+    // Columns and rows of the planes and bands of a few conversions.
+    static constexpr int kAxes = 16;
+    std::mutex lock_;
+    std::shared_ptr<const CubicAxis> axes_[kAxes];
+    int next_ = 0;
+};
+
+CubicAxisStore& KeptCubicAxes()
+{
+    static CubicAxisStore store;
+    return store;
+}
+
+// An axis into the caller's buffer in two steps, as the buffer is carved:
+// the offsets and strip counts (copied from a kept axis, else built with
+// their fractions), then, once the weights have their place, the weights
+// (copied, else made from the fractions and the whole axis kept).
+struct CubicAxisWork {
+    CubicAxisKey key;
+    int32_t* offsets;
+    float* fractions;
+    std::shared_ptr<const CubicAxis> kept;
+    AxisStrips strips;
+};
+
+CubicAxisWork StartCubicAxis(const CubicAxisKey& key, int32_t* offsets, float* fractions)
+{
+    CubicAxisWork w{key, offsets, fractions, KeptCubicAxes().Find(key), {}};
+    if (w.kept) {
+        std::copy_n(w.kept->offsets.data(), w.kept->offsets.size(), offsets);
+        w.strips = w.kept->strips;
+    } else {
+        w.strips = BuildAxis(key.first, key.count, key.inv, key.origin, key.size, key.unit, 2, offsets,
+                             [fractions](int32_t j, double f) { fractions[j] = static_cast<float>(f); });
+    }
+    return w;
+}
+
+void FinishCubicAxis(const CubicAxisWork& w, float* weights)
+{
+    if (w.kept) {
+        std::copy_n(w.kept->weights.data(), w.kept->weights.size(), weights);
+        return;
+    }
+    w.key.make(w.fractions, w.key.count, weights);
+    const size_t n = static_cast<size_t>(std::max(w.key.count, 0));
+    try {
+        auto axis = std::make_shared<CubicAxis>();
+        axis->key = w.key;
+        axis->offsets.assign(w.offsets, w.offsets + n);
+        axis->weights.assign(weights, weights + 4 * n);
+        axis->strips = w.strips;
+        KeptCubicAxes().Keep(std::move(axis));
+    } catch (const std::bad_alloc&) {
+        // Not kept: the next call builds it again.
+    }
+}
+
 void RunCubic(const Geometry& g, const Planes& planes, BufferCarver& carver, int32_t mode)
 {
     const ResizeWithShiftKernelSet& k = *g.kernels;
     const int32_t W = g.width;
     const int32_t H = g.height;
-    SeparableAxes a = BuildSeparableAxes(g, carver, 64, 2);
+    const ResizeWeightMakerFn make = k.cubicWeights[mode - InterpolationCubicLagrange];
+    SeparableAxes a;
+    a.columnOffsets = carver.Take<int32_t>(16, W);
+    a.rowOffsets = carver.Take<int32_t>(16, H);
+    a.columnFractions = carver.Take<float>(64, W);
+    a.rowFractions = carver.Take<float>(64, H);
+    const CubicAxisWork columns = StartCubicAxis({make, g.dstX0, W, g.srcW, ColumnUnit(g), g.invXFactor, g.xOrigin},
+                                                 a.columnOffsets, a.columnFractions);
+    const CubicAxisWork rows = StartCubicAxis({make, g.dstY0, H, g.srcH, g.srcStep, g.invYFactor, g.yOrigin},
+                                              a.rowOffsets, a.rowFractions);
+    a.cols = columns.strips;
+    a.rows = rows.strips;
     const int32_t topOuter = a.rows.low[0], top = a.rows.low[1];
     const int32_t bottomOuter = a.rows.high[0], bottom = a.rows.high[1];
     const int32_t leftOuter = a.cols.low[0], left = a.cols.low[1];
@@ -271,9 +399,8 @@ void RunCubic(const Geometry& g, const Planes& planes, BufferCarver& carver, int
         r = carver.Take<float>(64, ringElements);
     float* columnWeights = carver.Take<float>(32, 4 * static_cast<int64_t>(W));
     float* rowWeights = carver.Take<float>(32, 4 * static_cast<int64_t>(H));
-    const ResizeWeightMakerFn make = k.cubicWeights[mode - InterpolationCubicLagrange];
-    make(a.columnFractions, W, columnWeights);
-    make(a.rowFractions, H, rowWeights);
+    FinishCubicAxis(columns, columnWeights);
+    FinishCubicAxis(rows, rowWeights);
 
     const ResizeKernelTable& table = *k.interior;
     for (int p = 0; p < planes.count; ++p) {
@@ -349,6 +476,8 @@ void RunLanczos3(const Geometry& g, const Planes& planes, BufferCarver& carver)
 }
 
 } // namespace
+
+void ClearResizeWithShiftTables() { KeptCubicAxes().Clear(); }
 
 const ResizeWithShiftKernelSet ResizeWithShiftKernelsT0 = {
     &ResizeKernelTableT0,

@@ -1,7 +1,9 @@
 #pragma once
 // The driver of resize with shift, one body for every processor tier: per-
 // column and per-row tables in the caller's work buffer, then the tier's
-// border-strip kernel and interior kernel (or its area-average summers).
+// border-strip kernel and interior kernel (or its area-average summers). The
+// cubic modes copy the tables of an axis they have kept instead of building
+// them again while the geometry holds.
 #include <cstdint>
 
 #include "primitives/dispatch/primitive_status.h"
@@ -23,3 +25,7 @@ PrimitiveStatus RunResizeWithShiftWith(const ResizeWithShiftKernelSet& kernels, 
                                        double invYFactor, double xOrigin, double yOrigin, double areaScale,
                                        int32_t mode, void* buffer, int32_t pixelStride, int32_t channels,
                                        int32_t sampleType, int32_t planar);
+
+// The cubic modes keep the tables of the last few axes they built, for the
+// whole process; this forgets them, so that the next calls build afresh.
+void ClearResizeWithShiftTables();

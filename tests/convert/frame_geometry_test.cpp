@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "convert/frame_processor.h"
 #include "convert/frame_rotation.h"
@@ -210,6 +211,65 @@ TEST_F(FrameGeometry, PlanarFieldsStayInTheirRowsOfEveryPlane) {
       }
     }
   }
+}
+
+// The field copies of 4:2:0 sources are kept on the lanes' workspaces from
+// frame to frame: geometries taken in turn on one processor give the
+// bytes that a fresh processor gives for each, whether one field goes into
+// a whole progressive target on the caller's thread or each field into its
+// own rows on the lane threads.
+TEST_F(FrameGeometry, PlanarFieldCopiesKeptBetweenFramesGiveFreshBytes) {
+  struct Geometry {
+    int32_t sw, sh, tw, th;
+    eKInterlace targetScan;
+  };
+  // A larger source first, then a smaller one and one of odd field rows
+  // (each field 243 rows), so a kept copy larger than the field is reused.
+  const Geometry geometries[] = {{720, 576, 352, 288, eKI_Progressive},
+                                 {320, 486, 360, 240, eKI_Progressive},
+                                 {720, 576, 640, 480, eKI_Field1First},
+                                 {352, 288, 720, 576, eKI_Field1First}};
+  for (const eZTCC fcc : {eZTCC_I420, eZTCC_YV12, eZTCC_NV12}) {
+    for (const eKInterlace order : {eKI_Field1First, eKI_Field2First}) {
+      std::vector<ComPtr<IKFrameInternal>> sources;
+      std::vector<K_VID_PROPS> targets;
+      uint32_t seed = 7;
+      for (const Geometry& g : geometries) {
+        const K_VID_PROPS s = WithAspect(Props(fcc, g.sw, g.sh, order), 4, 3);
+        sources.push_back(MakeFrame(service.Get(), s, [&](uint8_t* pic) {
+          for (int64_t i = 0; i < VideoImageBytes(&s); ++i) {
+            seed = seed * 1103515245u + 12345u;
+            pic[i] = static_cast<uint8_t>(seed >> 24);
+          }
+        }));
+        targets.push_back(WithAspect(Props(fcc, g.tw, g.th, g.targetScan == eKI_Progressive ? eKI_Progressive : order),
+                                     4, 3));
+      }
+      std::vector<std::vector<uint8_t>> fresh;
+      for (size_t i = 0; i < sources.size(); ++i) {
+        FrameProcessor alone;
+        ComPtr<IKFrameInternal> out;
+        ASSERT_EQ(alone.FrameGeometryProcess(service.Get(), sources[i].Get(), nullptr, &targets[i], 2, out.Put(),
+                                             nullptr),
+                  S_OK);
+        const uint8_t* pic = FramePicture(out.Get());
+        fresh.emplace_back(pic, pic + VideoImageBytes(&targets[i]));
+        alone.Stop();
+      }
+      // Every geometry after every other, twice round.
+      for (int round = 0; round < 2; ++round) {
+        for (size_t i = 0; i < sources.size(); ++i) {
+          const size_t k = round == 0 ? i : sources.size() - 1 - i;
+          SCOPED_TRACE(std::to_string(fcc) + " order " + std::to_string(order) + " geometry " + std::to_string(k));
+          ComPtr<IKFrameInternal> out = Run(sources[k].Get(), targets[k], nullptr);
+          ASSERT_TRUE(out);
+          const uint8_t* pic = FramePicture(out.Get());
+          EXPECT_EQ(std::vector<uint8_t>(pic, pic + VideoImageBytes(&targets[k])), fresh[k]);
+        }
+      }
+    }
+  }
+  processor.Stop();
 }
 
 TEST_F(FrameGeometry, EqualFormatSharesThePicture) {

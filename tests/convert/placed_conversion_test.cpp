@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "convert/conversion_workspace.h"
+#include "primitives/resize/resize_with_shift_driver.h"
 #include "frame_geometry_support.h"
 #include "layout_picture.h"
 
@@ -356,6 +357,117 @@ TEST(PlacedConversion, Rgb8ResizedLikeAnyRgbPicture) {
 // The driver's two paths: field-aware quality, or a cubic filter making an
 // interlaced picture smaller into an interlaced target, takes the placed
 // path (the same bytes as calling it directly); the rest the general path.
+// A letterboxed picture: the bars are black and every row the picture
+// covers is the picture's, whatever the targets held before. The oracle is
+// a target that already holds the black fill (so filling it again changes
+// nothing); a target of other bytes must come out the same.
+TEST(PlacedConversion, LetterboxTargetsKeepNothingOfTheirEarlierBytes) {
+  auto props = [](eZTCC fcc, int32_t w, int32_t h, eKInterlace scan, int16_t ax, int16_t ay) {
+    K_VID_PROPS p = Props(fcc, w, h, scan);
+    p.nAspectX = ax;
+    p.nAspectY = ay;
+    p.eScaleType = eKST_LetterBox;
+    return p;
+  };
+  struct Case {
+    K_VID_PROPS s, t;
+    int32_t quality;
+    bool fieldTargets;
+  };
+  const Case cases[] = {
+      {props(eZTCC_UYVY, 960, 540, eKI_Field1First, 16, 9), props(eZTCC_UYVY, 720, 576, eKI_Field1First, 4, 3), 6,
+       false},
+      {props(eZTCC_UYVY, 960, 540, eKI_Field1First, 16, 9), props(eZTCC_UYVY, 720, 576, eKI_Field2First, 4, 3), 4,
+       true},
+      {props(eZTCC_YUY2, 640, 360, eKI_Field2First, 16, 9), props(eZTCC_YUY2, 352, 287, eKI_Progressive, 4, 3), 2,
+       true},
+      {props(eZTCC_UYVY, 640, 360, eKI_Progressive, 16, 9), props(eZTCC_HDYC, 362, 291, eKI_Field1First, 4, 3), 16,
+       false},
+      {props(eZTCC_YUY2, 300, 100, eKI_Progressive, 3, 1), props(eZTCC_UYVY, 200, 150, eKI_Progressive, 4, 3), 8,
+       false},
+      // Pillar-boxed: the bars are columns, the whole target is filled first.
+      {props(eZTCC_UYVY, 96, 72, eKI_Progressive, 4, 3), props(eZTCC_UYVY, 256, 144, eKI_Progressive, 16, 9), 5,
+       true},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> pic(static_cast<size_t>(VideoImageBytes(&c.s)));
+    uint32_t seed = 3;
+    for (uint8_t& b : pic) {
+      seed = seed * 1664525u + 1013904223u;
+      b = static_cast<uint8_t>(16 + (seed >> 24) % 220);
+    }
+    const size_t bytes = static_cast<size_t>(VideoImageBytes(&c.t));
+    auto run = [&](bool black) {
+      std::vector<std::vector<uint8_t>> out(3, std::vector<uint8_t>(bytes, 0xE7));
+      // Y 16 with Cb and Cr 128 in the target's byte order.
+      const bool yFirst = c.t.fccType == eZTCC_YUY2;
+      if (black)
+        for (auto& o : out)
+          for (size_t i = 0; i < bytes; ++i) o[i] = static_cast<uint8_t>((i % 2 == 0) == yFirst ? 16 : 128);
+      ConversionWorkspace ws;
+      EXPECT_EQ(ws.ConvertPictureEx(pic.data(), out[0].data(), c.fieldTargets ? out[1].data() : nullptr,
+                                    c.fieldTargets ? out[2].data() : nullptr, &c.s, &c.t, c.quality),
+                S_OK);
+      return out;
+    };
+    SCOPED_TRACE(std::string(FccName(c.s.fccType)) + " into " + FccName(c.t.fccType) + " " + std::to_string(c.t.nWidth) + "x" +
+                 std::to_string(c.t.nHeight));
+    const auto expected = run(true), got = run(false);
+    EXPECT_EQ(got[0], expected[0]);
+    if (c.fieldTargets) {
+      EXPECT_EQ(got[1], expected[1]);
+      EXPECT_EQ(got[2], expected[2]);
+    }
+    // The first row is a bar of black.
+    const std::array<int, 3> yuv = YuvAt(c.t.fccType, got[0].data(), 0);
+    EXPECT_EQ(yuv, (std::array<int, 3>{16, 128, 128}));
+  }
+}
+
+// The cubic scalers keep their tables while a geometry holds: geometries
+// and qualities taken in turn on one workspace give the bytes of a fresh
+// workspace (and the kept tables dropped) for each.
+TEST(PlacedConversion, GeometriesInTurnGiveFreshBytes) {
+  struct Job {
+    K_VID_PROPS s, t;
+    int32_t quality;
+  };
+  const Job jobs[] = {
+      {Props(eZTCC_UYVY, 960, 540, eKI_Field1First), Props(eZTCC_UYVY, 720, 576, eKI_Field1First), 6},
+      {Props(eZTCC_UYVY, 960, 540, eKI_Field1First), Props(eZTCC_UYVY, 720, 576, eKI_Field1First), 5},
+      {Props(eZTCC_YUY2, 640, 360), Props(eZTCC_YUY2, 352, 288), 6},
+      {Props(eZTCC_UYVY, 720, 576, eKI_Field2First), Props(eZTCC_RGB32, 1024, 576), 4},
+      {Props(eZTCC_RGB32, 300, 200), Props(eZTCC_RGB32, 517, 301), 7},
+  };
+  std::vector<std::vector<uint8_t>> sources, fresh;
+  uint32_t seed = 5;
+  for (const Job& j : jobs) {
+    std::vector<uint8_t> pic(static_cast<size_t>(VideoImageBytes(&j.s)));
+    for (uint8_t& b : pic) {
+      seed = seed * 1103515245u + 12345u;
+      b = static_cast<uint8_t>(seed >> 24);
+    }
+    sources.push_back(pic);
+    ClearResizeWithShiftTables();
+    ConversionWorkspace alone;
+    std::vector<uint8_t> out(static_cast<size_t>(VideoImageBytes(&j.t)), 0);
+    ASSERT_EQ(alone.ConvertPictureEx(pic.data(), out.data(), nullptr, nullptr, &j.s, &j.t, j.quality), S_OK);
+    fresh.push_back(out);
+  }
+  ConversionWorkspace ws;
+  const size_t n = std::size(jobs);
+  for (int round = 0; round < 3; ++round)
+    for (size_t i = 0; i < n; ++i) {
+      const size_t k = round == 1 ? n - 1 - i : i;
+      SCOPED_TRACE("job " + std::to_string(k) + " round " + std::to_string(round));
+      std::vector<uint8_t> out(fresh[k].size(), 0);
+      ASSERT_EQ(ws.ConvertPictureEx(sources[k].data(), out.data(), nullptr, nullptr, &jobs[k].s, &jobs[k].t,
+                                    jobs[k].quality),
+                S_OK);
+      EXPECT_EQ(out, fresh[k]);
+    }
+}
+
 TEST(PictureConversionDriver, ChoosesBetweenItsTwoPaths) {
   const K_VID_PROPS s = Props(eZTCC_UYVY, 192, 108, eKI_Field1First);
   std::vector<uint8_t> pic(VideoImageBytes(&s));
