@@ -232,6 +232,12 @@ TEST_F(Frames, ServiceFramesAndDataItems) {
   ASSERT_EQ(frame->FrameInfoGet(nullptr, nullptr, nullptr, nullptr, &bytes, &video), S_OK);
   EXPECT_EQ(bytes, 1000);
   EXPECT_EQ(video % 32, 0);
+  // A FrameCreate picture is its writer's to fill (only what lies past it is
+  // cleared); a plain frame's picture reads zero.
+  ComPtr<IKFrameInternal> plain;
+  ASSERT_EQ(service->FramePlainCreate(1000, 0, plain.Put()), S_OK);
+  ASSERT_EQ(plain->VideoGetBytes(&bytes, &video), S_OK);
+  ASSERT_EQ(bytes, 1000);
   const uint8_t* p = reinterpret_cast<const uint8_t*>(video);
   for (int i = 0; i < bytes; ++i) ASSERT_EQ(p[i], 0);
   ComPtr<IKFrameInternal> empty;
