@@ -309,13 +309,14 @@ class ComCachedObject final : public T {
 // interfaces, but its count is its owner's, set with SetCountOwner; without
 // an owner AddRef and Release answer 1. It holds no module lock of its own.
 template <class T>
-class ComMemberObject final : public T {
+class ComMemberObject : public T {
  public:
   template <class... Args>
   explicit ComMemberObject(Args&&... args) : T(static_cast<Args&&>(args)...) {
     this->m_controllingUnknown = T::Interfaces::Identity(static_cast<T*>(this));
   }
   void SetCountOwner(IUnknown* owner) { m_owner = owner; }
+  IUnknown* CountOwner() const { return m_owner; }
   HRESULT QueryInterface(REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;
     void* found = riid == IID_IUnknown ? T::Interfaces::Identity(static_cast<T*>(this))
