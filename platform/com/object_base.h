@@ -334,6 +334,57 @@ class ComMemberObject : public T {
   IUnknown* m_owner = nullptr;
 };
 
+// The same object template for objects that are their own allocation: a
+// class derives from ComHeapObject<itself, I> (I its interface), is made with
+// new and deleted through its virtual destructor, which follows the IUnknown
+// slots in the table. QueryInterface answers the class's Interfaces when it
+// names them, else Map. The count starts at InitialCount (1: the creator's
+// reference; 0: the creator takes the first one); with ClearOnMiss false an
+// unanswered QueryInterface leaves *ppv untouched. No module lock: such
+// objects are the system's own.
+template <class Derived, class I, class Map = InterfaceMap<I>, LONG InitialCount = 1, bool ClearOnMiss = true>
+class ComHeapObject : public I {
+ public:
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (!ppv) return E_POINTER;
+    using Table = typename MapOf<Derived>::Type;
+    Derived* self = static_cast<Derived*>(this);
+    void* found = riid == IID_IUnknown ? Table::Identity(self) : Table::Find(self, riid);
+    if (!found) {
+      if constexpr (ClearOnMiss) *ppv = nullptr;
+      return E_NOINTERFACE;
+    }
+    AddRef();
+    *ppv = found;
+    return S_OK;
+  }
+  ULONG AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&m_refCount)); }
+  ULONG Release() override {
+    const LONG n = InterlockedDecrement(&m_refCount);
+    if (n == 0) delete this;
+    return static_cast<ULONG>(n);
+  }
+  virtual ~ComHeapObject() = default;
+
+  LONG RefCount() const { return InterlockedRead(&m_refCount); }
+
+ protected:
+  ComHeapObject() = default;
+
+ private:
+  template <class D>
+  struct MapOf {
+    using Type = Map;
+  };
+  template <class D>
+    requires requires { typename D::Interfaces; }
+  struct MapOf<D> {
+    using Type = typename D::Interfaces;
+  };
+
+  volatile LONG m_refCount = InitialCount;
+};
+
 // Holds one reference to an interface and releases it when it goes.
 template <class I>
 class ComPtr {
