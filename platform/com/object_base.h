@@ -9,6 +9,14 @@
 //     ...
 //   };
 //   ComObject<CFoo>* p;  ComObject<CFoo>::CreateInstance(&p);  // count 0
+//   ComObject<CFoo>* q = ComObject<CFoo>::New();             // count 1, or null
+//
+// Every object of the tree is one of these forms of the one template:
+// ComObject (allocated, counted, freed at 0), ComAggObject/ComContainedObject
+// (aggregated, aggregation.h), ComStaticObject (lives as long as the
+// program), ComCachedObject (a module's cached class object), ComMemberObject
+// (a member counting on its owner) and ComHeapObject (an object that is its
+// own allocation, deleted through its virtual destructor).
 #include <new>
 
 #include "platform/base/hr_exception.h"
