@@ -20,6 +20,7 @@
 #include "live/device_sharing.h"
 #include "live/server/device_proxy.h"
 #include "live/server/device_server.h"
+#include "platform/com/object_base.h"
 #include "platform/com/running_object_table.h"
 #include "platform/sync/shared_names.h"
 
@@ -33,29 +34,17 @@ double ThreadCpuSeconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-class StillFrame final : public IKFrameObject {
+class StillFrame : public ComObjectRoot, public IKFrameObject {
  public:
+  using Interfaces = InterfaceMap<IKFrameObject>;
+  static constexpr bool kHoldsModuleLock = false;
+
   explicit StillFrame(const std::vector<uint8_t>* pixels) : m_pixels(pixels) {
     m_props.vidProps.fccType = eZTCC_UYVY;
     m_props.vidProps.nWidth = kWidth;
     m_props.vidProps.nHeight = kHeight;
     m_props.vidProps.nRowBytes = kWidth * 2;
     m_props.vidProps.dblRate = 60.0;
-  }
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (riid == IID_IUnknown || riid == IID_IKFrameObject) {
-      *ppv = static_cast<IKFrameObject*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return static_cast<ULONG>(++m_refs); }
-  ULONG Release() override {
-    const LONG n = --m_refs;
-    if (n == 0) delete this;
-    return static_cast<ULONG>(n);
   }
   HRESULT AVPropsGet(K_AV_PROPS* props) override {
     *props = m_props;
@@ -83,31 +72,22 @@ class StillFrame final : public IKFrameObject {
   HRESULT Clone(eKFrameClone, eZTCC, IKFrameInternal**) override { return E_NOTIMPL; }
   HRESULT Cut(int32_t, const RECT*, IKFrameInternal**) override { return E_NOTIMPL; }
 
- private:
+ protected:
   ~StillFrame() = default;
-  std::atomic<LONG> m_refs{1};
+
+ private:
   K_AV_PROPS m_props{};
   const std::vector<uint8_t>* m_pixels;
 };
 
-class StillDevice final : public IKLiveDevice {
+class StillDevice : public ComObjectRoot, public IKLiveDevice {
  public:
+  using Interfaces = InterfaceMap<InterfaceAs<IKLiveDevice, IID_IKLiveDevice>>;
   StillDevice() : m_pixels(static_cast<size_t>(kWidth) * kHeight * 2, 0x80) {}
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (riid == IID_IUnknown || riid == IID_IKLiveDevice) {
-      *ppv = static_cast<IKLiveDevice*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return 2; }
-  ULONG Release() override { return 1; }
   HRESULT LiveDeviceReserved() override { return E_NOTIMPL; }
   HRESULT ReaderFrameGet(int64_t*, IUnknown** frame, int64_t, BSTR) override {
-    *frame = new StillFrame(&m_pixels);
-    return S_OK;
+    *frame = ComObject<StillFrame>::New(&m_pixels);
+    return *frame ? S_OK : E_OUTOFMEMORY;
   }
   HRESULT ReaderAdd(int64_t* reader) override {
     *reader = ++m_last;
@@ -126,8 +106,8 @@ void BM_SharedDeviceFrames1080Uyvy(benchmark::State& state) {
   const int readers = static_cast<int>(state.range(0));
   ::setenv(kSharingNamespaceVariable, ("bench-" + std::to_string(::getpid())).c_str(), 1);
   InstallDeviceSharingMarshal();
-  static StillDevice device;
-  auto* server = new DeviceServer(&device, 0);
+  static ComStaticObject<StillDevice> device;
+  auto* server = DeviceServer::Create(&device, 0);
   IRunningObjectTable* table = nullptr;
   GetRunningObjectTable(0, &table);
   IMoniker* name = nullptr;

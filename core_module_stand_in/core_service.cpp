@@ -12,6 +12,7 @@
 #include "platform/com/bstr.h"
 #include "platform/com/class_table.h"
 #include "platform/com/registry_classes.h"
+#include "platform/com/static_class_factory.h"
 #include "core_module_stand_in/core_module.h"
 #include "core_module_stand_in/core_stats.h"
 #include "core_module_stand_in/frame.h"
@@ -233,27 +234,6 @@ class CoreService : public ComObjectRoot,
   }
 };
 
-class CoreClassObject : public ComObjectRoot, public IClassFactory {
- public:
-  using Interfaces = InterfaceMap<IClassFactory>;
-  HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (outer) return CLASS_E_NOAGGREGATION;
-    ComObject<CoreService>* service = nullptr;
-    const HRESULT hr = ComObject<CoreService>::CreateInstance(&service);
-    if (FAILED(hr)) return hr;
-    ComPtr<IUnknown> hold(service->GetUnknown());
-    return hold->QueryInterface(riid, ppv);
-  }
-  HRESULT LockServer(BOOL lock) override {
-    if (lock)
-      ModuleLock();
-    else
-      ModuleUnlock();
-    return S_OK;
-  }
-};
 
 }  // namespace
 }  // namespace zt_core_module
@@ -262,9 +242,11 @@ HRESULT CoreModuleGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
   if (!ppv) return E_POINTER;
   *ppv = nullptr;
   if (clsid != CLSID_ZTFactory && clsid != CLSID_KFrameService) return CLASS_E_CLASSNOTAVAILABLE;
-  using zt_core_module::CoreClassObject;
-  ComObject<CoreClassObject>* object = nullptr;
-  const HRESULT hr = ComObject<CoreClassObject>::CreateInstance(&object);
+  // A class object per request, counted in the module lock while it lives.
+  ComObject<ClassFactory>* object = nullptr;
+  const HRESULT hr = ComObject<ClassFactory>::CreateInstance(
+      &object, &CreatePlainComInstance<zt_core_module::CoreService>, ClassFactory::Aggregation::Refused,
+      ClassFactory::ServerLock::Counted);
   if (FAILED(hr)) return hr;
   ComPtr<IUnknown> hold(object->GetUnknown());
   return hold->QueryInterface(riid, ppv);

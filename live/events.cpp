@@ -121,21 +121,10 @@ CProxyIKEvents_VB::~CProxyIKEvents_VB() {
 }
 
 void CProxyIKEvents_VB::SetEventsOwner(IUnknown* owner, XMLParse::CoXMLNode* props) {
-  m_owner = owner;
+  SetCountOwner(owner);
   m_props = props;
 }
 
-HRESULT CProxyIKEvents_VB::QueryInterface(REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  *ppv = nullptr;
-  if (riid != IID_IConnectionPoint && riid != IID_IUnknown) return E_NOINTERFACE;
-  AddRef();
-  *ppv = static_cast<IConnectionPoint*>(this);
-  return S_OK;
-}
-
-ULONG CProxyIKEvents_VB::AddRef() { return m_owner ? m_owner->AddRef() : 1; }
-ULONG CProxyIKEvents_VB::Release() { return m_owner ? m_owner->Release() : 1; }
 
 HRESULT CProxyIKEvents_VB::GetConnectionInterface(IID* iid) {
   if (!iid) return E_POINTER;
@@ -146,8 +135,8 @@ HRESULT CProxyIKEvents_VB::GetConnectionInterface(IID* iid) {
 HRESULT CProxyIKEvents_VB::GetConnectionPointContainer(IConnectionPointContainer** container) {
   if (!container) return E_POINTER;
   *container = nullptr;
-  if (!m_owner) return E_NOINTERFACE;
-  return m_owner->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(container));
+  if (!CountOwner()) return E_NOINTERFACE;
+  return CountOwner()->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(container));
 }
 
 HRESULT CProxyIKEvents_VB::Advise(IUnknown* sink, DWORD* cookie) {

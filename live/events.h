@@ -9,6 +9,7 @@
 
 #include "core/props/props_node.h"
 #include "platform/com/connection_point.h"
+#include "platform/com/object_base.h"
 #include "platform/com/var_bstr_cmp.h"
 #include "platform/com/variant.h"
 #include "platform/sync/critical_section.h"
@@ -40,7 +41,19 @@ struct QueuedEvent {
   void Clear();
 };
 
-class CProxyIKEvents_VB final : public IConnectionPoint {
+// The COM part of the events point: it answers IConnectionPoint and counts
+// on the object that carries it.
+class CProxyIKEventsPoint : public ComObjectRoot, public IConnectionPoint {
+ public:
+  using Interfaces = InterfaceMap<InterfaceAs<IConnectionPoint, IID_IConnectionPoint>>;
+  static constexpr bool kHoldsModuleLock = false;
+
+ protected:
+  CProxyIKEventsPoint() = default;
+  ~CProxyIKEventsPoint() = default;
+};
+
+class CProxyIKEvents_VB final : public ComMemberObject<CProxyIKEventsPoint> {
  public:
   CProxyIKEvents_VB() = default;
   CProxyIKEvents_VB(const CProxyIKEvents_VB&) = delete;
@@ -52,9 +65,6 @@ class CProxyIKEvents_VB final : public IConnectionPoint {
   void SetEventsOwner(IUnknown* owner, XMLParse::CoXMLNode* props);
 
   // IConnectionPoint
-  HRESULT QueryInterface(REFIID riid, void** ppv) override;
-  ULONG AddRef() override;
-  ULONG Release() override;
   HRESULT GetConnectionInterface(IID* iid) override;
   HRESULT GetConnectionPointContainer(IConnectionPointContainer** container) override;
   HRESULT Advise(IUnknown* sink, DWORD* cookie) override;
@@ -82,7 +92,6 @@ class CProxyIKEvents_VB final : public IConnectionPoint {
   static LRESULT EventsWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   HRESULT InvokeAll(DISPID member, VARIANT* args, UINT count);
 
-  IUnknown* m_owner = nullptr;
   XMLParse::XMLNodePtr m_props;
   CriticalSection m_sinkLock;
   std::vector<IDispatch*> m_sinks;  // the sinks' IKEvents, null in empty slots

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/media/core_module_interfaces.h"
+#include "platform/com/object_base.h"
 
 struct HeldFrameData {
   K_AV_PROPS props{};
@@ -32,29 +33,15 @@ struct HeldFrameView {
   std::shared_ptr<const void> keeper;
 };
 
-class HeldFrameObject final : public IKFrameObject {
+class HeldFrameObject : public ComObjectRoot, public IKFrameObject {
  public:
-  // A new object with one reference, or null when memory runs out.
-  static IKFrameObject* Create(HeldFrameData data) { return new (std::nothrow) HeldFrameObject(std::move(data)); }
-  // The same over borrowed bytes; on failure the keeper is let go at once.
-  static IKFrameObject* CreateOver(HeldFrameView view) { return new (std::nothrow) HeldFrameObject(std::move(view)); }
+  using Interfaces = InterfaceMap<IKFrameObject>;
+  static constexpr bool kHoldsModuleLock = false;
 
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IKFrameObject) {
-      *ppv = static_cast<IKFrameObject*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return static_cast<ULONG>(++m_refs); }
-  ULONG Release() override {
-    const LONG n = --m_refs;
-    if (n == 0) delete this;
-    return static_cast<ULONG>(n);
-  }
+  // A new object with one reference, or null when memory runs out.
+  static IKFrameObject* Create(HeldFrameData data) { return ComObject<HeldFrameObject>::New(std::move(data)); }
+  // The same over borrowed bytes; on failure the keeper is let go at once.
+  static IKFrameObject* CreateOver(HeldFrameView view) { return ComObject<HeldFrameObject>::New(std::move(view)); }
   HRESULT AVPropsGet(K_AV_PROPS* props) override {
     if (!props) return E_POINTER;
     *props = m_data.props;
@@ -96,7 +83,7 @@ class HeldFrameObject final : public IKFrameObject {
     return E_NOTIMPL;
   }
 
- private:
+ protected:
   explicit HeldFrameObject(HeldFrameData data)
       : m_data(std::move(data)),
         m_audio(m_data.audio.data()),
@@ -113,13 +100,14 @@ class HeldFrameObject final : public IKFrameObject {
     m_data.time = view.time;
   }
   ~HeldFrameObject() = default;
+
+ private:
   static HRESULT Bytes(const uint8_t* p, size_t n, int32_t* bytes, int64_t* address) {
     if (bytes) *bytes = static_cast<int32_t>(n);
     if (address) *address = n == 0 ? 0 : static_cast<int64_t>(reinterpret_cast<intptr_t>(p));
     return S_OK;
   }
 
-  std::atomic<LONG> m_refs{1};
   HeldFrameData m_data;  // props and time always; the bytes when owned
   const uint8_t* m_audio;
   size_t m_audioBytes;

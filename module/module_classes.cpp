@@ -4,72 +4,39 @@
 
 #include "live/live_source.h"
 #include "module/module_ids.h"
+#include "module/zentrim_lib.h"
 #include "preview/ztpreview.h"
 #include "platform/base/hr_exception.h"
 #include "platform/com/object_base.h"
 #include "platform/com/prog_id.h"
+#include "platform/com/registry_classes.h"
+#include "platform/com/static_class_factory.h"
 #include "platform/registry/registry.h"
 
 namespace {
 
 const ModuleClassEntry g_classes[kModuleClassCount] = {
-    {&CLSID_ZTPreview, u"Zentrim.ZTPreview.1", u"Zentrim.ZTPreview", &CreateZTPreview},
-    {&CLSID_ZTLive, u"Zentrim.ZTLive.1", u"Zentrim.ZTLive", &CreateZTLive},
+    {&CLSID_ZTPreview, kZTPreviewProgId, kZTPreviewVersionIndependentProgId, &CreateZTPreview},
+    {&CLSID_ZTLive, kZTLiveProgId, kZTLiveVersionIndependentProgId, &CreateZTLive},
 };
 
-// A class object cached by the module. The cache's own reference does not
-// lock the module; the first reference beyond it does, until it goes again.
-class ModuleClassFactory final : public IClassFactory {
- public:
-  explicit ModuleClassFactory(ModuleCreateFunc create) : m_create(create) {}
+// Both classes are free-threaded: every method runs on any caller's thread.
+constexpr const OLECHAR* kThreadingModel = u"Free";
 
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid != IID_IUnknown && riid != IID_IClassFactory) {
-      *ppv = nullptr;
-      return E_NOINTERFACE;
-    }
-    *ppv = static_cast<IClassFactory*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override {
-    const LONG n = InterlockedIncrement(&m_refCount);
-    if (n == 2) ModuleLock();
-    return static_cast<ULONG>(n);
-  }
-  ULONG Release() override {
-    const LONG n = InterlockedDecrement(&m_refCount);
-    if (n == 1) ModuleUnlock();
-    if (n < 1) InterlockedIncrement(&m_refCount);  // one release too many: the cache keeps its reference
-    return static_cast<ULONG>(n < 1 ? 1 : n);
-  }
+// A class object cached by the module (ComCachedObject: the cache's own
+// reference does not lock the module); both classes aggregate.
+using ModuleClassFactory = ComCachedObject<ClassFactory>;
 
-  HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    // The outer unknown needs the inner IUnknown to control the object's life.
-    if (outer && riid != IID_IUnknown) return CLASS_E_NOAGGREGATION;
-    return HResultBarrier([&] { return m_create(outer, riid, ppv); });
-  }
-  HRESULT LockServer(BOOL lock) override {
-    if (lock)
-      ModuleLock();
-    else
-      ModuleUnlock();
-    return S_OK;
-  }
-
- private:
-  ModuleCreateFunc m_create;
-  volatile LONG m_refCount = 1;  // the cache's
-};
+ModuleClassFactory* NewFactory(ModuleCreateFunc create) {
+  return create ? new ModuleClassFactory(create, ClassFactory::Aggregation::Allowed, ClassFactory::ServerLock::Counted)
+                : nullptr;
+}
 
 ModuleClassFactory* CachedFactory(int index) {
   // Made on first use; never destroyed, as the module is never unloaded.
   static ModuleClassFactory* const factories[kModuleClassCount] = {
-      g_classes[0].create ? new ModuleClassFactory(g_classes[0].create) : nullptr,
-      g_classes[1].create ? new ModuleClassFactory(g_classes[1].create) : nullptr,
+      NewFactory(g_classes[0].create),
+      NewFactory(g_classes[1].create),
   };
   return factories[index];
 }
@@ -157,8 +124,7 @@ HRESULT RegisterModuleClass(const ModuleClassEntry& c, const std::u16string& pat
   if (r == ERROR_SUCCESS) r = SetText(indep + u"\\CurVer", nullptr, progId);
   if (r == ERROR_SUCCESS) r = SetText(clsidKey + u"\\ProgID", nullptr, progId);
   if (r == ERROR_SUCCESS) r = SetText(clsidKey + u"\\VersionIndependentProgID", nullptr, indep);
-  if (r == ERROR_SUCCESS) r = SetText(clsidKey + u"\\InprocServer32", nullptr, path);
-  if (r == ERROR_SUCCESS) r = SetText(clsidKey + u"\\InprocServer32", u"ThreadingModel", u"Free");
+  if (r == ERROR_SUCCESS) r = RegisterInprocServer(*c.clsid, path.c_str(), kThreadingModel);
   if (r == ERROR_SUCCESS) r = SetText(clsidKey + u"\\TypeLib", nullptr, GuidText(LIBID_ZENTRIMLib));
   return FromWin32(r);
 }

@@ -15,11 +15,11 @@ class CCoPropertyBag : public ComObjectRoot, public IPropertyBag, public IErrorL
   // A new bag with a reference count of 0: the caller takes the first reference.
   static HRESULT CreateInstance(CCoPropertyBag** out);
 
-  // Callers holding the object itself reach IUnknown through its IPropertyBag
-  // (the allocated object overrides these again with the real ones).
-  HRESULT QueryInterface(REFIID riid, void** ppv) override { return Bag()->QueryInterface(riid, ppv); }
-  ULONG AddRef() override { return Bag()->AddRef(); }
-  ULONG Release() override { return Bag()->Release(); }
+  // One set of IUnknown entries for both interfaces, so callers holding the
+  // object itself reach them (ComObject gives the bodies).
+  HRESULT QueryInterface(REFIID riid, void** ppv) override = 0;
+  ULONG AddRef() override = 0;
+  ULONG Release() override = 0;
 
   HRESULT Read(LPCOLESTR propName, VARIANT* value, IErrorLog* errorLog) override;
   HRESULT Write(LPCOLESTR propName, VARIANT* value) override;
@@ -35,7 +35,6 @@ class CCoPropertyBag : public ComObjectRoot, public IPropertyBag, public IErrorL
   ~CCoPropertyBag();
 
  private:
-  IPropertyBag* Bag() { return this; }
   int IndexOf(LPCOLESTR name) const;
   void RemoveAt(int index);
 

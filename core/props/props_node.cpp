@@ -17,11 +17,6 @@ namespace {
 constexpr size_t kMaxAttributes = size_t{1} << 26;
 constexpr size_t kMaxChildren = size_t{1} << 29;
 
-// The count of a node being destroyed: a large negative value, so a
-// Release re-entered during teardown never destroys it twice and TryAddRef
-// refuses it.
-constexpr int32_t kDestroying = static_cast<int32_t>(0xC0000001u);
-
 std::atomic<int32_t> g_liveNodes{0};
 
 // Grows both arrays (capacity doubling from 1) so that one more entry fits
@@ -322,53 +317,28 @@ int32_t NodeTestLiveCount() { return g_liveNodes.load(); }
 HRESULT CoXMLNode::CreateInstance(CoXMLNode** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
-  auto* node = new (std::nothrow) CoXMLNode();
-  if (!node) return E_OUTOFMEMORY;
-  ModuleLock();
+  ComObject<CoXMLNode>* node = nullptr;
+  const HRESULT hr = ComObject<CoXMLNode>::CreateInstance(&node);
+  if (FAILED(hr)) return hr;
   *out = node;
   return S_OK;
 }
 
-CoXMLNode::~CoXMLNode() { ModuleUnlock(); }
+CoXMLNode::~CoXMLNode() = default;
 
-HRESULT CoXMLNode::QueryInterface(REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  if (riid != IID_IUnknown && riid != IID_IKNode && riid != IID_IKAttributes) {
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  AddRef();
-  *ppv = static_cast<IKNode*>(this);
-  return S_OK;
-}
-
-ULONG CoXMLNode::AddRef() { return static_cast<ULONG>(++m_refs); }
-
-bool CoXMLNode::TryAddRef() {
-  int32_t n = m_refs.load();
-  while (n > 0) {
-    if (m_refs.compare_exchange_weak(n, n + 1)) return true;
-  }
-  return false;
-}
-
-ULONG CoXMLNode::Release() {
-  const int32_t n = --m_refs;
-  if (n != 0) return static_cast<ULONG>(n);
-  m_refs = kDestroying;
+void CoXMLNode::DestroyObject(CoXMLNode* node, void (*destroy)(CoXMLNode*)) {
   if (tl_destroying) {
-    m_pNextDoomed = tl_doomed;
-    tl_doomed = this;
-    return 0;
+    node->m_pNextDoomed = tl_doomed;
+    tl_doomed = node;
+    return;
   }
   tl_destroying = true;
-  delete this;
+  destroy(node);
   while (CoXMLNode* next = tl_doomed) {
     tl_doomed = next->m_pNextDoomed;
-    delete next;
+    destroy(next);
   }
   tl_destroying = false;
-  return 0;
 }
 
 // ------------------------------------------------------------------ creation

@@ -39,6 +39,7 @@
 #include "core/props/prop_value.h"
 #include "core/threads/rw_lock.h"
 #include "core/text/string_list.h"
+#include "platform/com/object_base.h"
 #include "platform/win.h"
 
 namespace XMLParse {
@@ -209,25 +210,24 @@ class XMLNodeImpl {
   CRWSynchroLiteCS m_childLock;
   const OLECHAR* m_pszValueKey = nullptr;  // not owned: an attribute that stands for the node's name
 
- protected:
-  std::atomic<int32_t> m_refs{0};
   friend class CoXMLNode;
 };
 
 // The reference-counted node object and its interfaces (IKNode over
 // IKAttributes, implemented in xml_node_object.cpp). Every live node holds
-// one module lock.
-class CoXMLNode : public IKNode, public XMLNodeImpl {
+// one module lock; the allocated object is ComObject<CoXMLNode>.
+class CoXMLNode : public ComObjectRoot, public IKNode, public XMLNodeImpl {
  public:
+  using Interfaces = InterfaceMap<IKNode, IKAttributes>;
+
   // A new empty element with a reference count of 0: the caller takes the
   // first reference. E_POINTER for a null out, E_OUTOFMEMORY.
   static HRESULT CreateInstance(CoXMLNode** out);
 
-  HRESULT QueryInterface(REFIID riid, void** ppv) override;
-  ULONG AddRef() override;
-  ULONG Release() override;
   // A new reference unless the node is being destroyed (then false).
-  bool TryAddRef();
+  bool TryAddRef() { return InternalTryAddRef(); }
+  // Runs the last Release's teardown (see props_node.cpp).
+  static void DestroyObject(CoXMLNode* node, void (*destroy)(CoXMLNode*));
 
   // IKAttributes
   HRESULT AttributesGetCount(LONG* count) override;

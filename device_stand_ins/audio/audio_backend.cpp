@@ -39,23 +39,17 @@ const AudioBackend& Choose(const char* wanted) {
   return fallback;
 }
 
-// The class object of the enumerator: hands out the chosen back-end's
-// enumerators. Static, so its count never reaches 0.
-class EnumeratorFactory : public StaticClassObject {
- public:
-  HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (outer) return CLASS_E_NOAGGREGATION;
-    IMMDeviceEnumerator* e = nullptr;
-    const AudioBackend* forced = g_override.load();
-    HRESULT hr = (forced ? *forced : CurrentAudioBackend()).createEnumerator(&e);
-    if (FAILED(hr)) return hr;
-    hr = e->QueryInterface(riid, ppv);
-    e->Release();
-    return hr;
-  }
-};
+// The creation function of the enumerator's class object: hands out the
+// chosen back-end's enumerators.
+HRESULT CreateEnumerator(IUnknown*, REFIID riid, void** ppv) {
+  IMMDeviceEnumerator* e = nullptr;
+  const AudioBackend* forced = g_override.load();
+  HRESULT hr = (forced ? *forced : CurrentAudioBackend()).createEnumerator(&e);
+  if (FAILED(hr)) return hr;
+  hr = e->QueryInterface(riid, ppv);
+  e->Release();
+  return hr;
+}
 
 }  // namespace
 
@@ -77,7 +71,8 @@ void OverrideAudioBackend(const AudioBackend* backend) { g_override.store(backen
 void RegisterAudioEndpointClass() {
   static std::once_flag once;
   std::call_once(once, [] {
-    static EnumeratorFactory factory;
+    // Static, so its count never reaches 0.
+    static ComStaticObject<ClassFactory> factory(&CreateEnumerator);
     DWORD cookie = 0;
     CoRegisterClassObject(CLSID_MMDeviceEnumerator, &factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);
   });

@@ -12,6 +12,7 @@
 #include "device_stand_ins/audio/audio_backend.h"
 #include "device_stand_ins/audio/direct_sound_testing.h"
 #include "platform/com/class_table.h"
+#include "platform/com/object_base.h"
 #include "platform/com/task_memory.h"
 
 namespace {
@@ -102,21 +103,6 @@ HRESULT FindEndpoint(const GUID* device, IMMDevice** out) {
   return *out ? S_OK : DSERR_NODRIVER;
 }
 
-template <class I>
-class DsObject : public I {
- public:
-  ULONG AddRef() override { return ++m_refs; }
-  ULONG Release() override {
-    const ULONG n = --m_refs;
-    if (n == 0) delete this;
-    return n;
-  }
-  virtual ~DsObject() = default;
-
- private:
-  std::atomic<ULONG> m_refs{1};
-};
-
 // Scales one sample of the buffer's format in place (saturating).
 void ScaleSample(BYTE* p, int bits, double g) {
   switch (bits) {
@@ -146,8 +132,13 @@ void ScaleSample(BYTE* p, int bits, double g) {
   }
 }
 
-class SoundBuffer : public DsObject<IDirectSoundBuffer8> {
+class SoundBuffer : public ComHeapObject<SoundBuffer, IDirectSoundBuffer8> {
  public:
+  // The primary buffer has no IDirectSoundBuffer8.
+  bool HasBuffer8() const { return !m_primary; }
+  using Interfaces = InterfaceMap<InterfaceAs<IDirectSoundBuffer8, IID_IDirectSoundBuffer>,
+                                  InterfaceIf<IDirectSoundBuffer8, &SoundBuffer::HasBuffer8>>;
+
   // Primary buffer.
   explicit SoundBuffer(DWORD flags, bool priority) : m_primary(true), m_flags(flags), m_priority(priority) {}
   // Secondary buffer on an endpoint.
@@ -158,16 +149,6 @@ class SoundBuffer : public DsObject<IDirectSoundBuffer8> {
   ~SoundBuffer() override {
     StopFeeding();
     if (m_endpoint) m_endpoint->Release();
-  }
-
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (riid != IID_IUnknown && riid != IID_IDirectSoundBuffer && (m_primary || riid != IID_IDirectSoundBuffer8))
-      return E_NOINTERFACE;
-    AddRef();
-    *ppv = static_cast<IDirectSoundBuffer8*>(this);
-    return S_OK;
   }
 
   HRESULT GetCurrentPosition(DWORD* play, DWORD* write) override {
@@ -472,19 +453,10 @@ class SoundBuffer : public DsObject<IDirectSoundBuffer8> {
   std::thread m_feeder;
 };
 
-class DirectSound : public DsObject<IDirectSound8> {
+class DirectSound : public ComHeapObject<DirectSound, IDirectSound8> {
  public:
   explicit DirectSound(IMMDevice* endpoint) : m_endpoint(endpoint) {}
   ~DirectSound() override { m_endpoint->Release(); }
-
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (riid != IID_IUnknown && riid != IID_IDirectSound8) return E_NOINTERFACE;
-    AddRef();
-    *ppv = static_cast<IDirectSound8*>(this);
-    return S_OK;
-  }
 
   HRESULT CreateSoundBuffer(const DSBUFFERDESC* desc, IDirectSoundBuffer** buffer, IUnknown* outer) override {
     HRESULT hr = CreateImpl(desc, buffer, outer);

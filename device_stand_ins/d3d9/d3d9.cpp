@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "device_stand_ins/d3d9/d3d9_testing.h"
+#include "platform/com/object_base.h"
 #include "primitives/pixel/pixel_conversions.h"
 
 namespace {
@@ -116,30 +117,9 @@ bool Consume(int& count) {
 bool IsRgb32(D3DFORMAT f) { return f == D3DFMT_X8R8G8B8 || f == D3DFMT_A8R8G8B8; }
 bool IsYuv(D3DFORMAT f) { return f == D3DFMT_UYVY || f == D3DFMT_YUY2; }
 
+// One reference for the creator; QueryInterface answers IUnknown only.
 template <class I>
-class ComBase : public I {
- public:
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown) {
-      *ppv = static_cast<IUnknown*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return refs_.fetch_add(1) + 1; }
-  ULONG Release() override {
-    const ULONG left = refs_.fetch_sub(1) - 1;
-    if (left == 0) delete this;
-    return left;
-  }
-  virtual ~ComBase() = default;
-
- private:
-  std::atomic<ULONG> refs_{1};
-};
+class ComBase : public ComHeapObject<ComBase<I>, I, InterfaceMap<IdentityOnly<I>>> {};
 
 class Surface final : public ComBase<IDirect3DSurface9> {
  public:

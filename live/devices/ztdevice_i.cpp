@@ -55,6 +55,7 @@
 #include "core/props/node_interfaces.h"
 #include "live/props_interfaces.h"
 #include "platform/com/class_table.h"
+#include "platform/com/static_class_factory.h"
 #include "platform/text/utf_convert.h"
 
 #define ZT_EXPORT extern "C" __attribute__((visibility("default")))
@@ -270,8 +271,9 @@ std::vector<int16_t> FrameAudio(bool ltc, const K_TIMECODE& start, double rate, 
   return out;
 }
 
-class PatternDevice final : public IZTDevice,
-                            public IKLiveDevice,
+class PatternDevice : public ComObjectRoot,
+                      public IZTDevice,
+                      public IKLiveDevice,
                             public IKLiveDeviceQueue,
                             public IZTProps,
                             public IKAttributes,
@@ -279,33 +281,25 @@ class PatternDevice final : public IZTDevice,
  public:
   explicit PatternDevice(REFCLSID clsid) : m_clsid(clsid), m_devices(DevicesOf(clsid)) { ++g_objects; }
 
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (riid == IID_IUnknown || riid == IID_IZTDevice) {
-      *ppv = static_cast<IZTDevice*>(this);
-    } else if (riid == IID_IKLiveDevice && !m_queueOnly) {
-      *ppv = static_cast<IKLiveDevice*>(this);
-    } else if (riid == IID_IKLiveDeviceQueue && m_queueOnly) {
-      *ppv = static_cast<IKLiveDeviceQueue*>(this);
-    } else if ((riid == IID_IZTProps || riid == IID_IKDeviceProps) && m_clsid == kClassProps) {
-      *ppv = static_cast<IZTProps*>(this);
-    } else if (riid == IID_IKAttributes) {
-      *ppv = static_cast<IKAttributes*>(this);
-    } else if (riid == IID_IZTFormat || riid == IID_IKDeviceFormat) {
-      *ppv = static_cast<IZTFormat*>(this);
-    } else {
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return static_cast<ULONG>(++m_refs); }
-  ULONG Release() override {
-    const LONG n = --m_refs;
-    if (n == 0) delete this;
-    return static_cast<ULONG>(n);
-  }
+  // A device answers either the pulled or the queued reader interface, and
+  // the property interfaces only for the class that has them.
+  bool Pulled() const { return !m_queueOnly; }
+  bool Queued() const { return m_queueOnly; }
+  bool HasProps() const { return m_clsid == kClassProps; }
+  using Interfaces = InterfaceMap<InterfaceAs<IZTDevice, IID_IZTDevice>,
+                                  InterfaceIf<InterfaceAs<IKLiveDevice, IID_IKLiveDevice>, &PatternDevice::Pulled>,
+                                  InterfaceIf<InterfaceAs<IKLiveDeviceQueue, IID_IKLiveDeviceQueue>, &PatternDevice::Queued>,
+                                  InterfaceIf<InterfaceAs<IZTProps, IID_IZTProps>, &PatternDevice::HasProps>,
+                                  InterfaceIf<InterfaceAs<IZTProps, IID_IKDeviceProps>, &PatternDevice::HasProps>,
+                                  InterfaceAs<IKAttributes, IID_IKAttributes>, InterfaceAs<IZTFormat, IID_IZTFormat>,
+                                  InterfaceAs<IZTFormat, IID_IKDeviceFormat>>;
+  // Made only by this module's class object; counted in g_objects, not in a module lock.
+  static constexpr bool kHoldsModuleLock = false;
+
+  // One set of IUnknown entries for all the interfaces (ComObject gives the bodies).
+  HRESULT QueryInterface(REFIID riid, void** ppv) override = 0;
+  ULONG AddRef() override = 0;
+  ULONG Release() override = 0;
 
   // IZTDevice
   HRESULT DeviceGetCount(eZTDeviceType t, int32_t* n) override {
@@ -652,8 +646,10 @@ class PatternDevice final : public IZTDevice,
     return FormatAudioGetByIndex(eKFT_Input, 0, p, name);
   }
 
- private:
+ protected:
   ~PatternDevice() { --g_objects; }
+
+ private:
 
   static K_VID_PROPS FormatProps(size_t i) {
     K_VID_PROPS v{};
@@ -764,7 +760,6 @@ class PatternDevice final : public IZTDevice,
     }
   }
 
-  std::atomic<LONG> m_refs{1};
   const CLSID m_clsid;
   const std::vector<DeviceEntry> m_devices;
   std::mutex m_lock;
@@ -794,43 +789,15 @@ class PatternDevice final : public IZTDevice,
   K_TIMECODE m_ltcStart{};
 };
 
-class PatternFactory final : public IClassFactory {
- public:
-  explicit PatternFactory(REFCLSID clsid) : m_clsid(clsid) {}
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-      *ppv = static_cast<IClassFactory*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return static_cast<ULONG>(++m_refs); }
-  ULONG Release() override {
-    const LONG n = --m_refs;
-    if (n == 0) delete this;
-    return static_cast<ULONG>(n);
-  }
-  HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (outer) return CLASS_E_NOAGGREGATION;
-    if (m_clsid == kClassFailing) return E_ACCESSDENIED;
-    PatternDevice* device = new (std::nothrow) PatternDevice(m_clsid);
-    if (!device) return E_OUTOFMEMORY;
-    const HRESULT hr = device->QueryInterface(riid, ppv);
-    static_cast<IZTDevice*>(device)->Release();
-    return hr;
-  }
-  HRESULT LockServer(BOOL) override { return S_OK; }
-
- private:
-  ~PatternFactory() = default;
-  std::atomic<LONG> m_refs{1};
-  const CLSID m_clsid;
-};
+// Makes the devices of one class; nothing is aggregated.
+HRESULT CreatePatternDevice(REFCLSID clsid, REFIID riid, void** ppv) {
+  if (clsid == kClassFailing) return E_ACCESSDENIED;
+  ComObject<PatternDevice>* device = ComObject<PatternDevice>::New(clsid);
+  if (!device) return E_OUTOFMEMORY;
+  const HRESULT hr = device->QueryInterface(riid, ppv);
+  device->Release();
+  return hr;
+}
 
 bool Served(REFCLSID clsid) {
   if (clsid == kClassDirectShow) {
@@ -846,7 +813,9 @@ ZT_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
   if (!ppv) return E_POINTER;
   *ppv = nullptr;
   if (!Served(clsid)) return CLASS_E_CLASSNOTAVAILABLE;
-  PatternFactory* factory = new (std::nothrow) PatternFactory(clsid);
+  const CLSID served = clsid;
+  auto* factory = ComObject<UnlockedClassFactory>::New(
+      [served](IUnknown*, REFIID iid, void** out) { return CreatePatternDevice(served, iid, out); });
   if (!factory) return E_OUTOFMEMORY;
   const HRESULT hr = factory->QueryInterface(riid, ppv);
   factory->Release();

@@ -18,6 +18,7 @@
 #include "live/server/device_server.h"
 #include "live/server/frame_ring.h"
 #include "live/server/sharing_protocol.h"
+#include "platform/com/object_base.h"
 #include "platform/com/running_object_table.h"
 #include "platform/process/process.h"
 
@@ -212,29 +213,17 @@ class SlotHold {
   uint64_t m_lease;
 };
 
-class DeviceProxy final : public IKLiveDevice, public IZTDevice {
+class DeviceProxy : public ComObjectRoot, public IKLiveDevice, public IZTDevice {
  public:
+  using Interfaces = InterfaceMap<InterfaceAs<IKLiveDevice, IID_IKLiveDevice>, InterfaceAs<IZTDevice, IID_IZTDevice>>;
+  static constexpr bool kHoldsModuleLock = false;
+
   explicit DeviceProxy(std::shared_ptr<Link> link) : m_link(std::move(link)) {}
 
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (riid == IID_IUnknown || riid == IID_IKLiveDevice) {
-      *ppv = static_cast<IKLiveDevice*>(this);
-    } else if (riid == IID_IZTDevice) {
-      *ppv = static_cast<IZTDevice*>(this);
-    } else {
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return static_cast<ULONG>(++m_refs); }
-  ULONG Release() override {
-    const LONG n = --m_refs;
-    if (n == 0) delete this;
-    return static_cast<ULONG>(n);
-  }
+  // One set of IUnknown entries for both interfaces (ComObject gives the bodies).
+  HRESULT QueryInterface(REFIID riid, void** ppv) override = 0;
+  ULONG AddRef() override = 0;
+  ULONG Release() override = 0;
 
   // IKLiveDevice
   HRESULT LiveDeviceReserved() override { return E_NOTIMPL; }
@@ -389,9 +378,10 @@ class DeviceProxy final : public IKLiveDevice, public IZTDevice {
     return E_NOTIMPL;
   }
 
- private:
+ protected:
   ~DeviceProxy() = default;
 
+ private:
   static BSTR NameOf(const Reply& reply) {
     return reply.name ? SysAllocStringLen(reply.name->data(), static_cast<UINT>(reply.name->size())) : nullptr;
   }
@@ -402,7 +392,6 @@ class DeviceProxy final : public IKLiveDevice, public IZTDevice {
     return reply.hr;
   }
 
-  std::atomic<LONG> m_refs{1};
   const std::shared_ptr<Link> m_link;
 };
 
@@ -428,7 +417,7 @@ HRESULT CreateDeviceProxy(const std::string& address, int socket, IUnknown** obj
     ::close(socket);
     return E_OUTOFMEMORY;
   }
-  auto* proxy = new (std::nothrow) DeviceProxy(std::move(link));
+  auto* proxy = ComObject<DeviceProxy>::New(std::move(link));
   if (!proxy) return E_OUTOFMEMORY;
   *object = static_cast<IKLiveDevice*>(proxy);
   return S_OK;

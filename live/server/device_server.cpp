@@ -107,21 +107,8 @@ DeviceServer::~DeviceServer() {
   m_device->Release();
 }
 
-HRESULT DeviceServer::QueryInterface(REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  if (riid == IID_IUnknown || riid == IID_IKDeviceServer) {
-    *ppv = static_cast<IUnknown*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *ppv = nullptr;
-  return E_NOINTERFACE;
-}
-ULONG DeviceServer::AddRef() { return static_cast<ULONG>(++m_refs); }
-ULONG DeviceServer::Release() {
-  const LONG n = --m_refs;
-  if (n == 0) delete this;
-  return static_cast<ULONG>(n);
+DeviceServer* DeviceServer::Create(IKLiveDevice* device, DWORD clientPid) {
+  return ComObject<DeviceServer>::New(device, clientPid);
 }
 
 void DeviceServer::Attach(DWORD pid) {

@@ -20,17 +20,21 @@
 #include <vector>
 
 #include "live/device_interfaces.h"
+#include "platform/com/object_base.h"
 
 class FrameRing;
 
-class DeviceServer final : public IUnknown {
- public:
-  // Holds a reference to the device; clientPid (0: none) counts as attached.
-  DeviceServer(IKLiveDevice* device, DWORD clientPid);
+inline constexpr IID IID_IKDeviceServer = {
+    0x7C0E5E21, 0x2B47, 0x4C53, {0x9A, 0x41, 0x6E, 0x0B, 0x5D, 0x2A, 0x11, 0x04}};
 
-  HRESULT QueryInterface(REFIID riid, void** ppv) override;
-  ULONG AddRef() override;
-  ULONG Release() override;
+class DeviceServer : public ComObjectRoot, public IUnknown {
+ public:
+  using Interfaces = InterfaceMap<IUnknown, InterfaceAs<IUnknown, IID_IKDeviceServer>>;
+  static constexpr bool kHoldsModuleLock = false;
+
+  // A new server with one reference (null when memory runs out). It holds a
+  // reference to the device; clientPid (0: none) counts as attached.
+  static DeviceServer* Create(IKLiveDevice* device, DWORD clientPid);
 
   // Serves one connection until it closes or sends what does not decode; owns the socket.
   void Serve(int socket);
@@ -44,8 +48,11 @@ class DeviceServer final : public IUnknown {
   static constexpr uint32_t kRingSlots = 16;
   static constexpr uint32_t kSessionSlots = 4;
 
- private:
+ protected:
+  DeviceServer(IKLiveDevice* device, DWORD clientPid);
   ~DeviceServer();
+
+ private:
   void Attach(DWORD pid);
   void Detach(DWORD pid);
   struct SessionKey {
@@ -76,7 +83,6 @@ class DeviceServer final : public IUnknown {
     std::set<int64_t> readers;
     std::map<uint64_t, Lease> leases;
   };
-  std::atomic<LONG> m_refs{1};
   IKLiveDevice* m_device;
   IZTDevice* m_ztDevice = nullptr;
   std::mutex m_lock;
@@ -93,5 +99,3 @@ class DeviceServer final : public IUnknown {
 // The marshal's serve entry: object is a registered DeviceServer.
 void ServeDeviceConnection(IUnknown* object, int socket);
 
-inline constexpr IID IID_IKDeviceServer = {
-    0x7C0E5E21, 0x2B47, 0x4C53, {0x9A, 0x41, 0x6E, 0x0B, 0x5D, 0x2A, 0x11, 0x04}};

@@ -78,8 +78,9 @@ int main(int argc, char** argv) {
   const DWORD self = GetCurrentProcessId();
   const std::u16string readyName = ReadyEventName(clsid, self);
   const std::u16string stopName = StopEventName(self);
-  auto* server = new DeviceServer(device, clientPid);
+  DeviceServer* server = DeviceServer::Create(device, clientPid);
   device->Release();
+  if (!server) return kNoDevice;
 
   InstallDeviceSharingMarshal();
   IRunningObjectTable* table = nullptr;

@@ -3,31 +3,21 @@
 #include <atomic>
 #include <new>
 
+#include "platform/com/object_base.h"
+
 namespace {
 
-class ConnectionEnumerator final : public IEnumConnections {
+class ConnectionEnumerator : public ComObjectRoot, public IEnumConnections {
  public:
+  using Interfaces = InterfaceMap<IEnumConnections>;
+  static constexpr bool kHoldsModuleLock = false;
+
   explicit ConnectionEnumerator(const std::vector<CONNECTDATA>& items) : m_items(items) {
     for (auto& c : m_items)
       if (c.pUnk) c.pUnk->AddRef();
   }
   ConnectionEnumerator(const ConnectionEnumerator&) = delete;
   ConnectionEnumerator& operator=(const ConnectionEnumerator&) = delete;
-
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (riid != IID_IUnknown && riid != IID_IEnumConnections) return E_NOINTERFACE;
-    AddRef();
-    *ppv = static_cast<IEnumConnections*>(this);
-    return S_OK;
-  }
-  ULONG AddRef() override { return ++m_refs; }
-  ULONG Release() override {
-    const ULONG n = --m_refs;
-    if (n == 0) delete this;
-    return n;
-  }
 
   HRESULT Next(ULONG count, CONNECTDATA* data, ULONG* fetched) override {
     if (fetched) *fetched = 0;
@@ -57,22 +47,22 @@ class ConnectionEnumerator final : public IEnumConnections {
   HRESULT Clone(IEnumConnections** copy) override {
     if (!copy) return E_POINTER;
     *copy = nullptr;
-    auto* c = new (std::nothrow) ConnectionEnumerator(m_items);
+    auto* c = ComObject<ConnectionEnumerator>::New(m_items);
     if (!c) return E_OUTOFMEMORY;
     c->m_pos = m_pos;
     *copy = c;
     return S_OK;
   }
 
- private:
+ protected:
   ~ConnectionEnumerator() {
     for (auto& c : m_items)
       if (c.pUnk) c.pUnk->Release();
   }
 
+ private:
   std::vector<CONNECTDATA> m_items;
   size_t m_pos = 0;
-  std::atomic<ULONG> m_refs{1};
 };
 
 }  // namespace
@@ -80,10 +70,6 @@ class ConnectionEnumerator final : public IEnumConnections {
 HRESULT CreateConnectionEnumerator(const std::vector<CONNECTDATA>& connections, IEnumConnections** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
-  try {
-    *out = new ConnectionEnumerator(connections);
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
-  return S_OK;
+  *out = ComObject<ConnectionEnumerator>::New(connections);
+  return *out ? S_OK : E_OUTOFMEMORY;
 }

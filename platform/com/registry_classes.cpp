@@ -108,8 +108,8 @@ HRESULT RegistryClassObjectResolver(REFCLSID clsid, DWORD clsContext, REFIID rii
   });
 }
 
-LSTATUS RegisterInprocServer(REFCLSID clsid, const OLECHAR* serverPath) {
-  if (!serverPath) return ERROR_INVALID_PARAMETER;
+LSTATUS RegisterInprocServer(REFCLSID clsid, const OLECHAR* serverPath, const OLECHAR* threadingModel) {
+  if (!serverPath || !threadingModel) return ERROR_INVALID_PARAMETER;
   HKEY key = nullptr;
   LSTATUS r = RegCreateKeyExW(HKEY_CURRENT_USER, ServerKeyName(clsid).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                               KEY_WRITE, nullptr, &key, nullptr);
@@ -117,9 +117,10 @@ LSTATUS RegisterInprocServer(REFCLSID clsid, const OLECHAR* serverPath) {
   const std::u16string path(serverPath);
   r = RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
                      static_cast<DWORD>((path.size() + 1) * sizeof(OLECHAR)));
-  static constexpr OLECHAR kBoth[] = u"Both";
+  const std::u16string model(threadingModel);
   if (r == ERROR_SUCCESS)
-    r = RegSetValueExW(key, u"ThreadingModel", 0, REG_SZ, reinterpret_cast<const BYTE*>(kBoth), sizeof(kBoth));
+    r = RegSetValueExW(key, u"ThreadingModel", 0, REG_SZ, reinterpret_cast<const BYTE*>(model.c_str()),
+                       static_cast<DWORD>((model.size() + 1) * sizeof(OLECHAR)));
   RegCloseKey(key);
   return r;
 }

@@ -24,7 +24,7 @@ HRESULT RegistryClassObjectResolver(REFCLSID clsid, DWORD clsContext, REFIID rii
 std::u16string RegisteredInprocServer(REFCLSID clsid);
 
 // Writes HKCU's registration of an in-process server (the default value of
-// InprocServer32, with ThreadingModel "Both"), or removes its values again.
-// Win32 error codes.
-LSTATUS RegisterInprocServer(REFCLSID clsid, const OLECHAR* serverPath);
+// InprocServer32, then its ThreadingModel: "Both" unless the class says
+// otherwise), or removes its values again. Win32 error codes.
+LSTATUS RegisterInprocServer(REFCLSID clsid, const OLECHAR* serverPath, const OLECHAR* threadingModel = u"Both");
 LSTATUS UnregisterInprocServer(REFCLSID clsid);

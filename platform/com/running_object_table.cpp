@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "platform/base/last_error.h"
+#include "platform/com/object_base.h"
 #include "platform/sync/shared_names.h"
 
 namespace {
@@ -29,34 +30,22 @@ std::atomic<int> g_handshakeMs{kRunningObjectHandshakeMs};
 // The longest pause of an accept loop that keeps failing.
 constexpr int kLongestAcceptPauseMs = 1000;
 
-class ItemMoniker final : public IMoniker {
+class ItemMoniker : public ComObjectRoot, public IMoniker {
  public:
+  using Interfaces = InterfaceMap<InterfaceAs<IMoniker, IID_IMoniker>>;
+  static constexpr bool kHoldsModuleLock = false;
+
   explicit ItemMoniker(std::u16string text) : m_text(std::move(text)) {}
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IMoniker) {
-      *ppv = static_cast<IMoniker*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return static_cast<ULONG>(++m_refs); }
-  ULONG Release() override {
-    const LONG n = --m_refs;
-    if (n == 0) delete this;
-    return static_cast<ULONG>(n);
-  }
   HRESULT GetDisplayText(BSTR* text) override {
     if (!text) return E_POINTER;
     *text = SysAllocStringLen(m_text.data(), static_cast<UINT>(m_text.size()));
     return *text ? S_OK : E_OUTOFMEMORY;
   }
 
- private:
+ protected:
   ~ItemMoniker() = default;
-  std::atomic<LONG> m_refs{1};
+
+ private:
   std::u16string m_text;
 };
 
@@ -169,20 +158,10 @@ void Accept(Registration* r) {
   }
 }
 
-class Table final : public IRunningObjectTable {
+// One table per process, never destroyed.
+class Table : public ComObjectRoot, public IRunningObjectTable {
  public:
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IRunningObjectTable) {
-      *ppv = static_cast<IRunningObjectTable*>(this);
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  // One table per process, never destroyed.
-  ULONG AddRef() override { return 2; }
-  ULONG Release() override { return 1; }
+  using Interfaces = InterfaceMap<InterfaceAs<IRunningObjectTable, IID_IRunningObjectTable>>;
 
   HRESULT Register(DWORD, IUnknown* object, IMoniker* name, DWORD* cookie) override {
     if (!object || !cookie) return E_INVALIDARG;
@@ -273,8 +252,8 @@ HRESULT CreateItemMoniker(LPCOLESTR delimiter, LPCOLESTR item, IMoniker** monike
   try {
     std::u16string text = delimiter ? delimiter : u"";
     text += item;
-    *moniker = new ItemMoniker(std::move(text));
-    return S_OK;
+    *moniker = ComObject<ItemMoniker>::New(std::move(text));
+    return *moniker ? S_OK : E_OUTOFMEMORY;
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
@@ -282,7 +261,7 @@ HRESULT CreateItemMoniker(LPCOLESTR delimiter, LPCOLESTR item, IMoniker** monike
 
 HRESULT GetRunningObjectTable(DWORD, IRunningObjectTable** table) {
   if (!table) return E_POINTER;
-  static Table* shared = new Table;
+  static ComStaticObject<Table>* shared = new ComStaticObject<Table>;
   *table = shared;
   return S_OK;
 }

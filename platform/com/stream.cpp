@@ -5,6 +5,8 @@
 #include <new>
 #include <vector>
 
+#include "platform/com/object_base.h"
+
 namespace {
 
 std::atomic<int> g_failCreations{0};
@@ -23,26 +25,12 @@ bool TakeFailure(std::atomic<int>& counter) {
 // A stream is limited to what a ULONG count and a BSTR length can describe.
 constexpr ULONGLONG kMaxStreamBytes = 0x7FFFFFF0u;
 
-class MemoryStream final : public IStream {
+class MemoryStream : public ComObjectRoot, public IStream {
  public:
-  MemoryStream() { ++g_liveStreams; }
+  using Interfaces = InterfaceMap<IStream, ISequentialStream>;
+  static constexpr bool kHoldsModuleLock = false;
 
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_ISequentialStream || riid == IID_IStream) {
-      AddRef();
-      *ppv = static_cast<IStream*>(this);
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++m_refs; }
-  ULONG Release() override {
-    const ULONG n = --m_refs;
-    if (n == 0) delete this;
-    return n;
-  }
+  MemoryStream() { ++g_liveStreams; }
 
   HRESULT Read(void* pv, ULONG cb, ULONG* pcbRead) override {
     if (!pv && cb) return E_POINTER;
@@ -89,10 +77,11 @@ class MemoryStream final : public IStream {
     return S_OK;
   }
 
- private:
+ protected:
   ~MemoryStream() { --g_liveStreams; }
 
-  std::atomic<ULONG> m_refs{1};
+ private:
+
   std::vector<unsigned char> m_data;
   ULONGLONG m_position = 0;
 };
@@ -104,7 +93,7 @@ HRESULT CreateStreamOnHGlobal(HANDLE hGlobal, BOOL /*fDeleteOnRelease*/, IStream
   *ppstm = nullptr;
   if (hGlobal) return E_INVALIDARG;
   if (TakeFailure(g_failCreations)) return E_OUTOFMEMORY;
-  auto* stream = new (std::nothrow) MemoryStream();
+  IStream* stream = ComObject<MemoryStream>::New();
   if (!stream) return E_OUTOFMEMORY;
   *ppstm = stream;
   return S_OK;

@@ -281,7 +281,7 @@ class SharingSlotsThreaded : public ::testing::Test {
     ::setenv(kSharingNamespaceVariable, space.c_str(), 1);
     InstallDeviceSharingMarshal();
     m_device = new CountingDevice;
-    m_server = new DeviceServer(m_device, 0);
+    m_server = DeviceServer::Create(m_device, 0);
     ASSERT_EQ(GetRunningObjectTable(0, &m_table), S_OK);
     ASSERT_EQ(CreateItemMoniker(u"!", kItem, &m_name), S_OK);
     ASSERT_EQ(m_table->Register(0, m_server, m_name, &m_cookie), S_OK);

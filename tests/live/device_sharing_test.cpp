@@ -1014,7 +1014,7 @@ class RecordingDevice final : public IKLiveDevice, public IZTDevice {
 TEST_F(SharingThreaded, ShowPropsAndCloseCrossToTheServersDevice) {
   auto* recorder = new RecordingDevice;
   RecordingDevice& device = *recorder;
-  auto* server = new DeviceServer(recorder, 0);
+  auto* server = DeviceServer::Create(recorder, 0);
   InstallDeviceSharingMarshal();
   IRunningObjectTable* table = nullptr;
   ASSERT_EQ(GetRunningObjectTable(0, &table), S_OK);
@@ -1105,7 +1105,7 @@ TEST_F(SharingThreaded, AHelloThatIsNeverAnsweredFailsTheLookupAfterTheBound) {
 
   // The server's side: a peer that connects and never says hello is let go.
   auto* recorder = new RecordingDevice;
-  auto* server = new DeviceServer(recorder, 0);
+  auto* server = DeviceServer::Create(recorder, 0);
   ASSERT_EQ(CreateItemMoniker(u"!", u"KDevice_I:Mute", &name), S_OK);
   ASSERT_EQ(table->Register(0, server, name, &cookie), S_OK);
   const int s = ConnectRunningObject(RunningObjectAddress(u"!KDevice_I:Mute"));

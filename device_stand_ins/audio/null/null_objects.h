@@ -7,33 +7,14 @@
 #include <string>
 
 #include "device_stand_ins/audio/core_audio.h"
+#include "platform/com/object_base.h"
 #include "platform/com/task_memory.h"
 #include "platform/com/unknown.h"
 
 namespace null_audio {
 
 template <class I>
-class NullObject : public I {
- public:
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (riid != IID_IUnknown && riid != InterfaceId<I>::value) return E_NOINTERFACE;
-    AddRef();
-    *ppv = static_cast<I*>(this);
-    return S_OK;
-  }
-  ULONG AddRef() override { return ++m_refs; }
-  ULONG Release() override {
-    const ULONG n = --m_refs;
-    if (n == 0) delete this;
-    return n;
-  }
-  virtual ~NullObject() = default;
-
- private:
-  std::atomic<ULONG> m_refs{1};
-};
+class NullObject : public ComHeapObject<NullObject<I>, I> {};
 
 // An endpoint's property store: its friendly name, nothing else.
 class PropertyStore : public NullObject<IPropertyStore> {

@@ -119,4 +119,138 @@ TEST(ComPtr, HoldsAndReleasesOneReference) {
   EXPECT_EQ(g_destroyed, destroyed + 1);
 }
 
+// An object with every kind of map entry and no module lock.
+constexpr IID IID_IFirstAlias = {0x44444444, 0x4444, 0x4444, {4, 4, 4, 4, 4, 4, 4, 4}};
+int g_quietDestroyed = 0;
+
+class CEntries : public ComObjectRoot, public IFirst, public ISecond {
+ public:
+  static constexpr bool kHoldsModuleLock = false;
+  bool SecondOn() const { return m_second; }
+  using Interfaces = InterfaceMap<IFirst, InterfaceAs<IFirst, IID_IFirstAlias>, InterfaceIf<ISecond, &CEntries::SecondOn>>;
+  int First() override { return 1; }
+  int Second() override { return 2; }
+  bool m_second = false;
+
+ protected:
+  ~CEntries() { ++g_quietDestroyed; }
+};
+
+TEST(ComObject, MapEntriesAliasesAndConditions) {
+  const LONG locks = ModuleLockCount();
+  ComObject<CEntries>* p = ComObject<CEntries>::New();
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->RefCount(), 1);
+  EXPECT_EQ(ModuleLockCount(), locks);  // holds no module lock
+  struct Case {
+    const IID* iid;
+    bool second;
+    HRESULT hr;
+    void* expected;
+  } cases[] = {
+      {&IID_IUnknown, false, S_OK, static_cast<IFirst*>(p)},
+      {&IID_IFirst, false, S_OK, static_cast<IFirst*>(p)},
+      {&IID_IFirstAlias, false, S_OK, static_cast<IFirst*>(p)},
+      {&IID_ISecond, false, E_NOINTERFACE, nullptr},
+      {&IID_ISecond, true, S_OK, static_cast<ISecond*>(p)},
+      {&IID_IOther, true, E_NOINTERFACE, nullptr},
+  };
+  for (const Case& c : cases) {
+    p->m_second = c.second;
+    void* out = reinterpret_cast<void*>(1);
+    EXPECT_EQ(p->QueryInterface(*c.iid, &out), c.hr);
+    EXPECT_EQ(out, c.expected);
+    EXPECT_EQ(p->RefCount(), c.hr == S_OK ? 2 : 1);
+    if (out) static_cast<IUnknown*>(out)->Release();
+  }
+  const int destroyed = g_quietDestroyed;
+  EXPECT_EQ(p->Release(), 0u);
+  EXPECT_EQ(g_quietDestroyed, destroyed + 1);
+}
+
+class CIdentityOnly : public ComObjectRoot, public IFirst {
+ public:
+  using Interfaces = InterfaceMap<IdentityOnly<IFirst>>;
+  int First() override { return 1; }
+};
+
+TEST(ComObject, IdentityOnlyAnswersJustIUnknown) {
+  ComPtr<IUnknown> p = ComPtr<IUnknown>::Attach(ComObject<CIdentityOnly>::New()->GetUnknown());
+  void* out = reinterpret_cast<void*>(1);
+  EXPECT_EQ(p->QueryInterface(IID_IFirst, &out), E_NOINTERFACE);
+  EXPECT_EQ(out, nullptr);
+  ASSERT_EQ(p->QueryInterface(IID_IUnknown, &out), S_OK);
+  EXPECT_EQ(out, p.Get());
+  p->Release();
+}
+
+// The last Release hands the object to the class, which may put it off.
+class CDeferred : public ComObjectRoot, public IFirst {
+ public:
+  using Interfaces = InterfaceMap<IFirst>;
+  int First() override { return 1; }
+  static void DestroyObject(CDeferred* object, void (*destroy)(CDeferred*)) {
+    s_pending = object;
+    s_destroy = destroy;
+  }
+  static inline CDeferred* s_pending = nullptr;
+  static inline void (*s_destroy)(CDeferred*) = nullptr;
+};
+
+TEST(ComObject, DestroyHookAndTryAddRef) {
+  const LONG locks = ModuleLockCount();
+  ComObject<CDeferred>* p = ComObject<CDeferred>::New();
+  ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(p->TryAddRef());
+  EXPECT_EQ(p->Release(), 1u);
+  EXPECT_EQ(p->Release(), 0u);
+  ASSERT_EQ(CDeferred::s_pending, static_cast<CDeferred*>(p));
+  EXPECT_FALSE(p->TryAddRef());  // being torn down
+  EXPECT_EQ(ModuleLockCount(), locks + 1);
+  CDeferred::s_destroy(CDeferred::s_pending);
+  EXPECT_EQ(ModuleLockCount(), locks);
+}
+
+class CPlain : public ComObjectRoot, public IFirst {
+ public:
+  using Interfaces = InterfaceMap<IFirst>;
+  int First() override { return 1; }
+};
+
+TEST(ComObject, StaticCachedAndMemberLifetimes) {
+  const LONG locks = ModuleLockCount();
+  static ComStaticObject<CPlain> forever;
+  EXPECT_EQ(forever.AddRef(), 2u);
+  EXPECT_EQ(forever.Release(), 1u);
+  EXPECT_EQ(forever.Release(), 1u);
+  EXPECT_EQ(ModuleLockCount(), locks);
+
+  // A cached object: the cache's reference is free, the next ones lock the module.
+  static ComCachedObject<CPlain> cached;
+  void* out = nullptr;
+  ASSERT_EQ(cached.QueryInterface(IID_IFirst, &out), S_OK);
+  EXPECT_EQ(ModuleLockCount(), locks + 1);
+  EXPECT_EQ(cached.AddRef(), 3u);
+  EXPECT_EQ(ModuleLockCount(), locks + 1);
+  EXPECT_EQ(cached.Release(), 2u);
+  EXPECT_EQ(cached.Release(), 1u);
+  EXPECT_EQ(ModuleLockCount(), locks);
+  EXPECT_EQ(cached.Release(), 1u);  // one too many: the cache keeps its own
+  EXPECT_EQ(cached.RefCount(), 1);
+
+  // A member counts on its owner, or answers 1 without one.
+  ComObject<CPlain>* owner = ComObject<CPlain>::New();
+  ASSERT_NE(owner, nullptr);
+  ComMemberObject<CPlain> member;
+  EXPECT_EQ(member.AddRef(), 1u);
+  EXPECT_EQ(member.Release(), 1u);
+  member.SetCountOwner(owner->GetUnknown());
+  ASSERT_EQ(member.QueryInterface(IID_IUnknown, &out), S_OK);
+  EXPECT_EQ(out, static_cast<IFirst*>(&member));
+  EXPECT_EQ(owner->RefCount(), 2);
+  EXPECT_EQ(member.Release(), 1u);
+  owner->Release();
+  EXPECT_EQ(ModuleLockCount(), locks);
+}
+
 }  // namespace

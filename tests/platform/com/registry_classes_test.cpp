@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <string>
 
 #include "platform/com/class_table.h"
 #include "platform/loader/loader.h"
@@ -105,6 +106,37 @@ TEST(RegistryClasses, TheModuleRegistersAndUnregistersItself) {
   void* p = nullptr;
   EXPECT_EQ(CoCreateInstance(CLSID_ZTFactory, nullptr, CLSCTX_INPROC, IID_IZTFactory, &p), REGDB_E_CLASSNOTREG);
   FreeLibrary(module);
+}
+
+TEST(RegistryClasses, ServerKeyCarriesTheClassThreadingModel) {
+  TempRegistry registry;
+  OLECHAR clsid[kGuidTextLength + 1];
+  StringFromGUID2(kNoSuchClass, clsid, kGuidTextLength + 1);
+  const std::u16string keyName = std::u16string(u"Software\\Classes\\CLSID\\") + clsid + u"\\InprocServer32";
+  struct Case {
+    const OLECHAR* given;  // null: the default
+    const char16_t* written;
+  } cases[] = {{nullptr, u"Both"}, {u"Free", u"Free"}, {u"Apartment", u"Apartment"}};
+  for (const Case& c : cases) {
+    const LSTATUS r = c.given ? RegisterInprocServer(kNoSuchClass, u"/x/server.so", c.given)
+                              : RegisterInprocServer(kNoSuchClass, u"/x/server.so");
+    ASSERT_EQ(r, ERROR_SUCCESS);
+    EXPECT_EQ(RegisteredInprocServer(kNoSuchClass), u"/x/server.so");
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, keyName.c_str(), 0, KEY_QUERY_VALUE, &key), ERROR_SUCCESS);
+    OLECHAR text[32] = {};
+    DWORD cb = sizeof(text) - sizeof(OLECHAR);
+    DWORD type = 0;
+    EXPECT_EQ(RegQueryValueExW(key, u"ThreadingModel", nullptr, &type, reinterpret_cast<BYTE*>(text), &cb),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+    EXPECT_EQ(std::u16string(text), c.written);
+    EXPECT_EQ(cb, (std::char_traits<char16_t>::length(c.written) + 1) * sizeof(OLECHAR));
+  }
+  EXPECT_EQ(RegisterInprocServer(kNoSuchClass, u"/x/server.so", nullptr), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(UnregisterInprocServer(kNoSuchClass), ERROR_SUCCESS);
+  EXPECT_EQ(RegisteredInprocServer(kNoSuchClass), u"");
 }
 
 }  // namespace
