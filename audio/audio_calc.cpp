@@ -24,7 +24,8 @@ int64_t KAudioCalc::AudioBytesForSpan(const K_AUD_PROPS* f, double span, int32_t
   // Split so the product cannot overflow: (t / 10^7) * rate + (t % 10^7) * rate / 10^7.
   int64_t whole = 0;
   int64_t samples = 0;
-  if (__builtin_mul_overflow(t / kUnits, rate, &whole) || __builtin_add_overflow(whole, (t % kUnits) * rate / kUnits, &samples))
+  if (__builtin_mul_overflow(t / kUnits, rate, &whole) ||
+      __builtin_add_overflow(whole, (t % kUnits) * rate / kUnits, &samples))
     samples = t < 0 ? INT64_MIN : INT64_MAX;
   const int32_t count = samples > INT32_MAX ? INT32_MAX : samples < INT32_MIN ? INT32_MIN : int32_t(samples);
   m_dblCarry = total - double(count) * double(kUnits) / double(rate);

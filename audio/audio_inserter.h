@@ -35,7 +35,7 @@ class KAudioInserter : public KCaptureWASAPI<KAudioInserter>, public AutoObjBase
 
   CriticalSection m_insLock;
   KAudioBuffer2 m_line;
-  int64_t m_llWanted = 0;  // -1 when nobody waits
+  int64_t m_llWanted = 0;    // -1 when nobody waits
   HANDLE m_hData = nullptr;  // manual reset
   KAudioCalc m_calc;
   HANDLE m_hWaitTimer = nullptr;  // manual reset, for the consumer's bounded wait

@@ -390,8 +390,7 @@ int64_t KAudioBuffer2::GetReadSize(const K_AUD_PROPS* r, int64_t c) {
   return AudioBytesFromSamples(&o, c);
 }
 
-int32_t KAudioBuffer2::ReadAudioAlloc(const K_AUD_PROPS* r, void** out, int64_t c, int32_t k, int32_t m,
-                                      bool planar) {
+int32_t KAudioBuffer2::ReadAudioAlloc(const K_AUD_PROPS* r, void** out, int64_t c, int32_t k, int32_t m, bool planar) {
   if (!out) return E_POINTER;
   *out = nullptr;
   if (!IsAudioPropsValid(&m_format, true)) return 0;

@@ -35,8 +35,8 @@ class KAudioBuffer2 : public AutoObjBase<KAudioBuffer2> {
   // Copies up to count samples (negative: all) out in the requested format
   // (null: the line's own); the samples read, -1 when the requested rate
   // differs from the line's. The rest of the destination up to count is zeroed.
-  int32_t ReadAudio(const K_AUD_PROPS* requested, void* dst, int64_t count, int32_t firstChannel,
-                    int32_t channelCount, bool planar);
+  int32_t ReadAudio(const K_AUD_PROPS* requested, void* dst, int64_t count, int32_t firstChannel, int32_t channelCount,
+                    bool planar);
   // Reads into the line's own output block and hands out its address.
   int32_t ReadAudioAlloc(const K_AUD_PROPS* requested, void** out, int64_t count, int32_t firstChannel,
                          int32_t channelCount, bool planar);

@@ -23,8 +23,7 @@ class KAudioWASAPI {
   // first that succeeds, else the fourth failure (an endpoint that cannot
   // be initialised is never reported as open).
   static HRESULT InitializeAudioClient(IAudioClient* client, AUDCLNT_SHAREMODE mode, DWORD flags,
-                                       REFERENCE_TIME duration, REFERENCE_TIME periodicity,
-                                       const WAVEFORMATEX* format);
+                                       REFERENCE_TIME duration, REFERENCE_TIME periodicity, const WAVEFORMATEX* format);
 
   // The stream format for an endpoint: its mix format with the requested
   // rate, depth and channels (where given) over it, as the endpoint accepts

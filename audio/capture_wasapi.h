@@ -100,8 +100,8 @@ class KCaptureWASAPI : public KAudioWASAPI {
  private:
   HRESULT OpenAudioCaptureDevice(const OLECHAR* name, const K_AUD_PROPS* r, XMLParse::CoXMLNode* owner) {
     // A loopback entry of the map captures what its render endpoint plays.
-    m_bLoopback = name && *name && m_devices.Find(name) &&
-                  std::u16string(name).find(kLoopbackMarker) != std::u16string::npos;
+    m_bLoopback =
+        name && *name && m_devices.Find(name) && std::u16string(name).find(kLoopbackMarker) != std::u16string::npos;
     IAudioClient* client = nullptr;
     HRESULT hr = ActivateEndpointClient(name, true, &client);
     if (FAILED(hr)) return hr;

@@ -149,17 +149,41 @@ bool KChannelsBuffer::MixDownChannels(int32_t t, bool isFloat) {
   } else {
     // Source channel k is folded only when it exists and is dropped (t <= k).
     auto has = [&](int32_t k) { return n > k && t <= k; };
-    if (has(2)) { add(2, 0); add(2, 1); }
-    if (has(3)) { add(3, 0); add(3, 1); }
+    if (has(2)) {
+      add(2, 0);
+      add(2, 1);
+    }
+    if (has(3)) {
+      add(3, 0);
+      add(3, 1);
+    }
     if (has(4)) add(4, 0);
     if (has(5)) add(5, 1);
-    if (has(6)) { add(6, 0); if (t >= 6) add(6, 4); }
-    if (has(7)) { add(7, 1); if (t >= 6) add(7, 5); }
-    if (has(8)) {
-      if (t < 6) { add(8, 0); add(8, 1); } else { add(8, 4); add(8, 5); }
+    if (has(6)) {
+      add(6, 0);
+      if (t >= 6) add(6, 4);
     }
-    if (has(9)) { add(9, 0); if (t >= 6) add(9, 4); }
-    if (has(10)) { add(10, 1); if (t >= 6) add(10, 5); }
+    if (has(7)) {
+      add(7, 1);
+      if (t >= 6) add(7, 5);
+    }
+    if (has(8)) {
+      if (t < 6) {
+        add(8, 0);
+        add(8, 1);
+      } else {
+        add(8, 4);
+        add(8, 5);
+      }
+    }
+    if (has(9)) {
+      add(9, 0);
+      if (t >= 6) add(9, 4);
+    }
+    if (has(10)) {
+      add(10, 1);
+      if (t >= 6) add(10, 5);
+    }
   }
   TrimChannels(t);
   return true;

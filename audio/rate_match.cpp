@@ -30,8 +30,7 @@ struct Family<float> {
     return InitResamplerF32(h, in, out, taps, kRolloff, kKaiserAlpha, kDesignKind);
   }
   static void Free(ResamplerState* h) { FreeResamplerF32(h); }
-  static PrimitiveStatus Run(const ResamplerState* h, const float* s, int32_t len, float* d, double* t,
-                             int32_t* n) {
+  static PrimitiveStatus Run(const ResamplerState* h, const float* s, int32_t len, float* d, double* t, int32_t* n) {
     return ResampleF32(h, s, len, d, kGain, t, n);
   }
 };
@@ -134,8 +133,7 @@ HRESULT Channel(RateState<Sample>& s, int32_t in, const Sample* src, int32_t n, 
     if (len >= 1) {
       if (MaxResampleOutputs(s.handle, int32_t(len)) > capacity) return E_FAIL;
       int32_t written = 0;
-      if (Family<Sample>::Run(s.handle, Window(s), int32_t(len), dst, &s.position, &written) != StatusOk)
-        return E_FAIL;
+      if (Family<Sample>::Run(s.handle, Window(s), int32_t(len), dst, &s.position, &written) != StatusOk) return E_FAIL;
       *count = written;
     }
     // Keep h samples before the position; the rest moves to the start.
@@ -162,8 +160,7 @@ HRESULT Channel(RateState<Sample>& s, int32_t in, const Sample* src, int32_t n, 
     if (len >= 1) {
       if (MaxResampleOutputs(s.handle, int32_t(len)) > capacity) return E_FAIL;
       int32_t written = 0;
-      if (Family<Sample>::Run(s.handle, Window(s), int32_t(len), dst, &s.position, &written) != StatusOk)
-        return E_FAIL;
+      if (Family<Sample>::Run(s.handle, Window(s), int32_t(len), dst, &s.position, &written) != StatusOk) return E_FAIL;
       *count = written;
     }
   }
@@ -171,8 +168,8 @@ HRESULT Channel(RateState<Sample>& s, int32_t in, const Sample* src, int32_t n, 
 }
 
 template <class Sample>
-HRESULT Channels(std::vector<std::unique_ptr<RateState<Sample>>>& states, int32_t in, KChannelsBuffer& src,
-                 int32_t out, KChannelsBuffer& dst, int64_t offset) {
+HRESULT Channels(std::vector<std::unique_ptr<RateState<Sample>>>& states, int32_t in, KChannelsBuffer& src, int32_t out,
+                 KChannelsBuffer& dst, int64_t offset) {
   constexpr int64_t w = int64_t(sizeof(Sample));
   if (dst.GetChannelCount() == 0) dst.SetChannelCount(src.GetChannelCount());
   const int32_t c = std::min(src.GetChannelCount(), dst.GetChannelCount());
@@ -237,11 +234,11 @@ HRESULT ResampleChannelF32(RateStateF32& s, int32_t in, const float* src, int32_
                            int64_t capacity, int32_t* count, int32_t h) {
   return Channel(s, in, src, n, out, dst, capacity, count, h);
 }
-HRESULT ResampleChannelsS16(RateStatesS16& states, int32_t in, KChannelsBuffer& src, int32_t out,
-                            KChannelsBuffer& dst, int64_t offset) {
+HRESULT ResampleChannelsS16(RateStatesS16& states, int32_t in, KChannelsBuffer& src, int32_t out, KChannelsBuffer& dst,
+                            int64_t offset) {
   return Channels(states, in, src, out, dst, offset);
 }
-HRESULT ResampleChannelsF32(RateStatesF32& states, int32_t in, KChannelsBuffer& src, int32_t out,
-                            KChannelsBuffer& dst, int64_t offset) {
+HRESULT ResampleChannelsF32(RateStatesF32& states, int32_t in, KChannelsBuffer& src, int32_t out, KChannelsBuffer& dst,
+                            int64_t offset) {
   return Channels(states, in, src, out, dst, offset);
 }

@@ -23,9 +23,9 @@ struct RateState {
   // line prepared for the same rates share it; the rest is each channel's own.
   std::shared_ptr<const ResamplerState> filter;
   const ResamplerState* handle = nullptr;  // filter's, null while the rates are equal
-  double position = 0.0;             // input position of the next output, from the window's start
+  double position = 0.0;                   // input position of the next output, from the window's start
   int32_t history = 0;
-  int32_t held = 0;                  // samples in the window
+  int32_t held = 0;  // samples in the window
   CNewBlob window;
   int32_t inRate = 0;
   int32_t outRate = 0;

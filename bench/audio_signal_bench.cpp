@@ -40,8 +40,7 @@ void RegisterTiers(const char* name, const Table& table, Call call) {
   }
 }
 
-#define ZT_AUDIO_BENCH(name, ...) \
-  RegisterTiers(#name, name##Table, [](auto fn, Buffers& b) { return fn(__VA_ARGS__); })
+#define ZT_AUDIO_BENCH(name, ...) RegisterTiers(#name, name##Table, [](auto fn, Buffers& b) { return fn(__VA_ARGS__); })
 
 template <typename Fn>
 void RegisterPlanar(const char* name, Fn run) {

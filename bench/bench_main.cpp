@@ -96,8 +96,9 @@ std::string Time(double seconds) {
 // A peer's run name without the instruction-set suffix, and which run it is.
 enum class PeerRun { Single, Restricted, Unrestricted };
 std::pair<std::string, PeerRun> SplitPeer(const std::string& name) {
-  const std::pair<const char*, PeerRun> suffixes[] = {
-      {"/sse2-sse4.1", PeerRun::Restricted}, {"/SSE4.1", PeerRun::Restricted}, {"/unrestricted", PeerRun::Unrestricted}};
+  const std::pair<const char*, PeerRun> suffixes[] = {{"/sse2-sse4.1", PeerRun::Restricted},
+                                                      {"/SSE4.1", PeerRun::Restricted},
+                                                      {"/unrestricted", PeerRun::Unrestricted}};
   for (const auto& [suffix, run] : suffixes) {
     const size_t n = std::strlen(suffix);
     if (name.size() > n && name.compare(name.size() - n, n, suffix) == 0) return {name.substr(0, name.size() - n), run};
@@ -209,7 +210,8 @@ void PrintClosingTable(const std::map<std::string, double>& seconds, int32_t pic
   for (const std::string& entry : alone) {
     const TierFigures f = figures(entry, true);
     if (f.seconds <= 0) continue;
-    lines.push_back({shortName(entry), f.picked, f.pickedTime, f.best, f.bestTime, f.overLower, "-", "-", "-", "-", "-"});
+    lines.push_back(
+        {shortName(entry), f.picked, f.pickedTime, f.best, f.bestTime, f.overLower, "-", "-", "-", "-", "-"});
   }
   if (lines.empty()) return;
   const Line head{"entry", "picked", "time", "fastest", "time", "/lower", "peer", "limited", "ratio", "full", "ratio"};
@@ -230,13 +232,14 @@ void PrintClosingTable(const std::map<std::string, double>& seconds, int32_t pic
     }
     std::fputs(text.c_str(), stdout);
   };
-  std::printf("\nOur time per call beside the library doing the same job. picked: the tier the dispatcher picks\n"
-              "here (T%d; \"disp\": a frame-level job run through the dispatcher); fastest: the fastest timed tier;\n"
-              "/lower: the picked tier's time over the fastest tier below it; limited: the peer held to SSE2 to\n"
-              "SSE4.1 (or its only run), full: the peer with every instruction set; ratio: the picked tier's time\n"
-              "over the peer's (below 1: ours is faster). Entries timed per tier without a peer come last. Times\n"
-              "are the medians of the repetitions (--benchmark_repetitions=N).\n",
-              pickedTier);
+  std::printf(
+      "\nOur time per call beside the library doing the same job. picked: the tier the dispatcher picks\n"
+      "here (T%d; \"disp\": a frame-level job run through the dispatcher); fastest: the fastest timed tier;\n"
+      "/lower: the picked tier's time over the fastest tier below it; limited: the peer held to SSE2 to\n"
+      "SSE4.1 (or its only run), full: the peer with every instruction set; ratio: the picked tier's time\n"
+      "over the peer's (below 1: ours is faster). Entries timed per tier without a peer come last. Times\n"
+      "are the medians of the repetitions (--benchmark_repetitions=N).\n",
+      pickedTier);
   print(head);
   for (const Line& l : lines) print(l);
 }
@@ -251,14 +254,18 @@ std::vector<std::string> RegisterTierRuns(const std::string& name, std::function
   std::vector<std::string> names;
   for (int32_t tier = 0; tier < kProcessorTierCount; ++tier) {
     names.push_back(name + "/T" + std::to_string(tier));
-    benchmark::RegisterBenchmark(names.back().c_str(), [tier, job](benchmark::State& state) {
-      // The conversions choose the tier once per process; choose first, then hold it at this tier.
-      InitPrimitivesOnce();
-      const int32_t before = CurrentProcessorTier();
-      ProcessorTier.store(tier, std::memory_order_relaxed);
-      for (auto _ : state) job();
-      ProcessorTier.store(before, std::memory_order_relaxed);
-    })->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark(names.back().c_str(),
+                                 [tier, job](benchmark::State& state) {
+                                   // The conversions choose the tier once per process; choose first, then hold it at
+                                   // this tier.
+                                   InitPrimitivesOnce();
+                                   const int32_t before = CurrentProcessorTier();
+                                   ProcessorTier.store(tier, std::memory_order_relaxed);
+                                   for (auto _ : state) job();
+                                   ProcessorTier.store(before, std::memory_order_relaxed);
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
   }
   return names;
 }

@@ -59,9 +59,13 @@ const K_VID_PROPS kUyvy = Props(eZTCC_UYVY, kWidth, kHeight);
 const K_VID_PROPS kRgb32 = Props(eZTCC_RGB32, kWidth, -kHeight);
 
 void SlicedUyvyToRgb32One() { RunSlicesOnThreadPool(P().uyvy.data(), P().rgb32.data(), &kUyvy, &kRgb32, 1); }
-void SlicedUyvyToRgb32Pool() { Workspace().ConvertPixelFormatSliced(P().uyvy.data(), P().rgb32.data(), &kUyvy, &kRgb32); }
+void SlicedUyvyToRgb32Pool() {
+  Workspace().ConvertPixelFormatSliced(P().uyvy.data(), P().rgb32.data(), &kUyvy, &kRgb32);
+}
 void SlicedRgb32ToUyvyOne() { RunSlicesOnThreadPool(P().rgb32.data(), P().uyvy.data(), &kRgb32, &kUyvy, 1); }
-void SlicedRgb32ToUyvyPool() { Workspace().ConvertPixelFormatSliced(P().rgb32.data(), P().uyvy.data(), &kRgb32, &kUyvy); }
+void SlicedRgb32ToUyvyPool() {
+  Workspace().ConvertPixelFormatSliced(P().rgb32.data(), P().uyvy.data(), &kRgb32, &kUyvy);
+}
 
 void ByFactorUyvyTo720pI420() {
   static const K_VID_PROPS target = Props(eZTCC_I420, kSmallWidth, kSmallHeight);
@@ -109,8 +113,10 @@ const bool kRegistered = [] {
   compare("convert/ConvertByFactor/UyvyTo720pI420", ByFactorUyvyTo720pI420,
           RegisterLibyuvRuns("UYVYToI420+I420Scale", LibyuvUyvyToI420Scale));
   const LibyuvRunNames scalePlane = RegisterLibyuvRuns("ScalePlane/1080to720", LibyuvScalePlane1080);
-  compare("convert/ResizeVideoImage/1080to720/2", [] { ResizePlane1080(2); }, scalePlane);
-  compare("convert/ResizeVideoImage/1080to720/4", [] { ResizePlane1080(4); }, scalePlane);
+  compare(
+      "convert/ResizeVideoImage/1080to720/2", [] { ResizePlane1080(2); }, scalePlane);
+  compare(
+      "convert/ResizeVideoImage/1080to720/4", [] { ResizePlane1080(4); }, scalePlane);
   return true;
 }();
 

@@ -30,8 +30,8 @@ struct Road {
     wc.lpfnWndProc = Plain;
     wc.lpszClassName = u"Bench window";
     RegisterClassExW(&wc);
-    window = CreateWindowExW(0, u"Bench window", nullptr, WS_VISIBLE, 0, 0, 1280, 720, nullptr, nullptr, nullptr,
-                             nullptr);
+    window =
+        CreateWindowExW(0, u"Bench window", nullptr, WS_VISIBLE, 0, 0, 1280, 720, nullptr, nullptr, nullptr, nullptr);
     d3d = Direct3DCreate9(D3D_SDK_VERSION);
     D3DPRESENT_PARAMETERS p{};
     p.BackBufferFormat = D3DFMT_X8R8G8B8;

@@ -70,8 +70,8 @@ std::vector<Ours> OurJobs() {
     return [&t, bpp](int32_t tier) { t.slots[tier](P().a, kW * bpp, P().b, kW * bpp, kW, kH); };
   };
   std::vector<Ours> jobs;
-  const PrimitiveDispatchTable<MirrorImageFn>* mirrors[] = {&MirrorImage8Table, &MirrorImage16Table, &MirrorImage24Table,
-                                                            &MirrorImage32Table};
+  const PrimitiveDispatchTable<MirrorImageFn>* mirrors[] = {&MirrorImage8Table, &MirrorImage16Table,
+                                                            &MirrorImage24Table, &MirrorImage32Table};
   for (int32_t bpp = 1; bpp <= 4; ++bpp) {
     for (int32_t axis : {0, 1}) {
       jobs.push_back({"MirrorImage" + std::to_string(8 * bpp) + "/axis" + std::to_string(axis), Real(*mirrors[bpp - 1]),
@@ -80,19 +80,27 @@ std::vector<Ours> OurJobs() {
   }
   for (int32_t axis : {0, 1}) {
     const std::string a = "/axis" + std::to_string(axis);
-    jobs.push_back({"MirrorImage16InPlace" + a, Real(MirrorImage16InPlaceTable), inPlace(MirrorImage16InPlaceTable, 2, axis)});
-    jobs.push_back({"MirrorImage24InPlace" + a, Real(MirrorImage24InPlaceTable), inPlace(MirrorImage24InPlaceTable, 3, axis)});
-    jobs.push_back({"MirrorImage32InPlace" + a, Real(MirrorImage32InPlaceTable), inPlace(MirrorImage32InPlaceTable, 4, axis)});
+    jobs.push_back(
+        {"MirrorImage16InPlace" + a, Real(MirrorImage16InPlaceTable), inPlace(MirrorImage16InPlaceTable, 2, axis)});
+    jobs.push_back(
+        {"MirrorImage24InPlace" + a, Real(MirrorImage24InPlaceTable), inPlace(MirrorImage24InPlaceTable, 3, axis)});
+    jobs.push_back(
+        {"MirrorImage32InPlace" + a, Real(MirrorImage32InPlaceTable), inPlace(MirrorImage32InPlaceTable, 4, axis)});
   }
   jobs.push_back({"CopyImage8", Real(CopyImage8Table), copy(CopyImage8Table, 1)});
   jobs.push_back({"CopyImage16", Real(CopyImage16Table), copy(CopyImage16Table, 2)});
   jobs.push_back({"CopyImage24", Real(CopyImage24Table), copy(CopyImage24Table, 3)});
   jobs.push_back({"CopyImage32", Real(CopyImage32Table), copy(CopyImage32Table, 4)});
-  jobs.push_back({"FillImage8", Real(FillImage8Table), [](int32_t t) { FillImage8Table.slots[t](7, P().b, kW, kW, kH); }});
-  jobs.push_back({"FillImage24", Real(FillImage24Table), [](int32_t t) { FillImage24Table.slots[t](kFill24, P().b, kW * 3, kW, kH); }});
-  jobs.push_back({"FillImage32", Real(FillImage32Table), [](int32_t t) { FillImage32Table.slots[t](0x80FF4020u, P().b, kW * 4, kW, kH); }});
-  jobs.push_back({"FillImage32Bytes", Real(FillImage32BytesTable), [](int32_t t) { FillImage32BytesTable.slots[t](kFill32, P().b, kW * 4, kW, kH); }});
-  jobs.push_back({"FillChannel32", Real(FillChannel32Table), [](int32_t t) { FillChannel32Table.slots[t](255, P().b + 3, kW * 4, kW, kH); }});
+  jobs.push_back(
+      {"FillImage8", Real(FillImage8Table), [](int32_t t) { FillImage8Table.slots[t](7, P().b, kW, kW, kH); }});
+  jobs.push_back({"FillImage24", Real(FillImage24Table),
+                  [](int32_t t) { FillImage24Table.slots[t](kFill24, P().b, kW * 3, kW, kH); }});
+  jobs.push_back({"FillImage32", Real(FillImage32Table),
+                  [](int32_t t) { FillImage32Table.slots[t](0x80FF4020u, P().b, kW * 4, kW, kH); }});
+  jobs.push_back({"FillImage32Bytes", Real(FillImage32BytesTable),
+                  [](int32_t t) { FillImage32BytesTable.slots[t](kFill32, P().b, kW * 4, kW, kH); }});
+  jobs.push_back({"FillChannel32", Real(FillChannel32Table),
+                  [](int32_t t) { FillChannel32Table.slots[t](255, P().b + 3, kW * 4, kW, kH); }});
   jobs.push_back({"ReorderChannels32InPlace", Real(ReorderChannels32InPlaceTable),
                   [](int32_t t) { ReorderChannels32InPlaceTable.slots[t](P().b, kW * 4, kW, kH, kSwap); }});
   jobs.push_back({"AddConstant32InPlace/s0", Real(AddConstant32InPlaceTable),
@@ -122,7 +130,8 @@ std::vector<std::pair<std::string, std::function<void()>>> LibyuvJobs() {
       {"ARGBCopy", [] { ARGBCopy(P().a, kW * 4, P().b, kW * 4, kW, kH); }},
       {"SetPlane", [] { SetPlane(P().b, kW, kW, kH, 7); }},
       {"ARGBRect", [] { ARGBRect(P().b, kW * 4, 0, 0, kW, kH, 0x80FF4020u); }},
-      {"ARGBShuffle", [] {
+      {"ARGBShuffle",
+       [] {
          static const uint8_t m[16] = {2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15};
          ARGBShuffle(P().b, kW * 4, P().b, kW * 4, m, kW, kH);
        }},
@@ -132,14 +141,22 @@ std::vector<std::pair<std::string, std::function<void()>>> LibyuvJobs() {
 
 // Our job and the library job that does the same work.
 const std::pair<const char*, const char*> kCounterparts[] = {
-    {"MirrorImage8/axis0", "CopyPlane-flip"},  {"MirrorImage16/axis0", "CopyPlane-flip16"},
-    {"MirrorImage24/axis0", "CopyPlane-flip24"}, {"MirrorImage32/axis0", "ARGBCopy-flip"},
-    {"MirrorImage8/axis1", "MirrorPlane"},     {"MirrorImage16/axis1", "MirrorUVPlane"},
-    {"MirrorImage24/axis1", "RGB24Mirror"},    {"MirrorImage32/axis1", "ARGBMirror"},
-    {"CopyImage8", "CopyPlane"},               {"CopyImage16", "CopyPlane16"},
-    {"CopyImage24", "CopyPlane24"},            {"CopyImage32", "ARGBCopy"},
-    {"FillImage8", "SetPlane"},                {"FillImage32", "ARGBRect"},
-    {"FillImage32Bytes", "ARGBRect"},          {"ReorderChannels32InPlace", "ARGBShuffle"},
+    {"MirrorImage8/axis0", "CopyPlane-flip"},
+    {"MirrorImage16/axis0", "CopyPlane-flip16"},
+    {"MirrorImage24/axis0", "CopyPlane-flip24"},
+    {"MirrorImage32/axis0", "ARGBCopy-flip"},
+    {"MirrorImage8/axis1", "MirrorPlane"},
+    {"MirrorImage16/axis1", "MirrorUVPlane"},
+    {"MirrorImage24/axis1", "RGB24Mirror"},
+    {"MirrorImage32/axis1", "ARGBMirror"},
+    {"CopyImage8", "CopyPlane"},
+    {"CopyImage16", "CopyPlane16"},
+    {"CopyImage24", "CopyPlane24"},
+    {"CopyImage32", "ARGBCopy"},
+    {"FillImage8", "SetPlane"},
+    {"FillImage32", "ARGBRect"},
+    {"FillImage32Bytes", "ARGBRect"},
+    {"ReorderChannels32InPlace", "ARGBShuffle"},
     {"AddConstant32InPlace/s0", "ARGBAdd-constant"},
 };
 
@@ -179,8 +196,10 @@ const bool kRegistered = [] {
       }
       for (const char* bits : {"8", "16", "24", "32"}) {
         const std::string n = bits;
-        if (job.name == "CopyImage" + n || job.name == "MirrorImage" + n + "/axis0") RegisterComparison(name, "memcpy/rows" + n);
-        if (job.name == "FillImage" + n || job.name == "FillImage" + n + "Bytes") RegisterComparison(name, "memset/rows" + n);
+        if (job.name == "CopyImage" + n || job.name == "MirrorImage" + n + "/axis0")
+          RegisterComparison(name, "memcpy/rows" + n);
+        if (job.name == "FillImage" + n || job.name == "FillImage" + n + "Bytes")
+          RegisterComparison(name, "memset/rows" + n);
       }
       if (job.name == "MulConstant8InPlace/s7" && tier > 0) RegisterComparison(name, "Image/MulConstant8InPlace/s7/T0");
     }

@@ -31,8 +31,8 @@ double CpuSeconds(clockid_t clock) {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-constexpr int kLibyuvSse2ToSse41 = libyuv::kCpuInitialized | libyuv::kCpuHasX86 | libyuv::kCpuHasSSE2 |
-                                  libyuv::kCpuHasSSSE3 | libyuv::kCpuHasSSE41;
+constexpr int kLibyuvSse2ToSse41 =
+    libyuv::kCpuInitialized | libyuv::kCpuHasX86 | libyuv::kCpuHasSSE2 | libyuv::kCpuHasSSSE3 | libyuv::kCpuHasSSE41;
 constexpr int kSwscaleSse2ToSse41 = AV_CPU_FLAG_MMX | AV_CPU_FLAG_MMXEXT | AV_CPU_FLAG_SSE | AV_CPU_FLAG_SSE2 |
                                     AV_CPU_FLAG_SSE3 | AV_CPU_FLAG_SSSE3 | AV_CPU_FLAG_SSE4;
 
@@ -116,8 +116,8 @@ void BM_SourceFrameConvertedGet_1080i50UyvyTo720pRgb32(benchmark::State& state) 
       break;
     }
   }
-  const double oursMs =
-      (CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart) * 1e3 / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+  const double oursMs = (CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart) * 1e3 /
+                        static_cast<double>(std::max<int64_t>(state.iterations(), 1));
   const double theirsMs = PeerMsPerFrame(50);
   const double bilinearMs = LibyuvBilinearMsPerFrame(50);
   char line[400];
@@ -127,8 +127,8 @@ void BM_SourceFrameConvertedGet_1080i50UyvyTo720pRgb32(benchmark::State& state) 
                 "%.2f x; beside it libyuv UYVYToARGB + bilinear ARGBScale %.2f ms",
                 oursMs, theirsMs, theirsMs > 0 ? oursMs / theirsMs : 0.0, bilinearMs);
   AddClosingLine("live source", line);
-  state.counters["frames_per_second"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                           benchmark::Counter::kIsRate);
+  state.counters["frames_per_second"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SourceFrameConvertedGet_1080i50UyvyTo720pRgb32)
     ->Unit(benchmark::kMillisecond)

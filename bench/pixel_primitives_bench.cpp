@@ -71,50 +71,208 @@ std::vector<Entry> Entries() {
     };
   };
   std::vector<Entry> e = {
-      {"ConvertRgb32ToUyvy", Real(ConvertRgb32ToUyvyTable), packedIn(ConvertRgb32ToUyvyTable, &Frame::rgb32, &Frame::s32, &Frame::packed, &Frame::sPacked), px * 4},
-      {"ConvertRgb32ToYuy2", Real(ConvertRgb32ToYuy2Table), packedIn(ConvertRgb32ToYuy2Table, &Frame::rgb32, &Frame::s32, &Frame::packed, &Frame::sPacked), px * 4},
-      {"ConvertRgb24ToYuy2", Real(ConvertRgb24ToYuy2Table), packedIn(ConvertRgb24ToYuy2Table, &Frame::rgb24, &Frame::s24, &Frame::packed, &Frame::sPacked), px * 3},
-      {"ConvertUyvyToRgb32", Real(ConvertUyvyToRgb32Table), [](int32_t t) { ConvertUyvyToRgb32Table.slots[t](F().packed.data(), F().sPacked, F().out32.data(), F().s32, kWidth, kHeight, 255); }, px * 2},
-      {"SwapYuy2ToUyvy", Real(SwapYuy2ToUyvyTable), packedIn(SwapYuy2ToUyvyTable, &Frame::packed, &Frame::sPacked, &Frame::out32, &Frame::sPacked), px * 2},
-      {"ConvertYuy2ToRgb32", Real(ConvertYuy2ToRgb32Table), [](int32_t t) { ConvertYuy2ToRgb32Table.slots[t](F().packed.data(), F().sPacked, F().out32.data(), F().s32, kWidth, kHeight, 255); }, px * 2},
-      {"ConvertYuy2ToRgb24", Real(ConvertYuy2ToRgb24Table), packedIn(ConvertYuy2ToRgb24Table, &Frame::packed, &Frame::sPacked, &Frame::out24, &Frame::s24), px * 2},
-      {"SwapUyvyToYuy2", Real(SwapUyvyToYuy2Table), packedIn(SwapUyvyToYuy2Table, &Frame::packed, &Frame::sPacked, &Frame::out32, &Frame::sPacked), px * 2},
-      {"ConvertPlanar422ToYuy2", Real(ConvertPlanar422ToYuy2Table), [](int32_t t) { auto p = P422(); ConvertPlanar422ToYuy2Table.slots[t](p.In(), p.steps, F().out32.data(), F().sPacked, kWidth, kHeight); }, px * 2},
-      {"ConvertYuy2ToPlanar422", Real(ConvertYuy2ToPlanar422Table), [](int32_t t) { auto p = P422(); ConvertYuy2ToPlanar422Table.slots[t](F().packed.data(), F().sPacked, p.planes, p.steps, kWidth, kHeight); }, px * 2},
-      {"ConvertUyvyToPlanar422", Real(ConvertUyvyToPlanar422Table), [](int32_t t) { auto p = P422(); ConvertUyvyToPlanar422Table.slots[t](F().packed.data(), F().sPacked, p.planes, p.steps, kWidth, kHeight); }, px * 2},
-      {"SwapYuy2Chroma", Real(SwapYuy2ChromaTable), packedIn(SwapYuy2ChromaTable, &Frame::packed, &Frame::sPacked, &Frame::out32, &Frame::sPacked), px * 2},
-      {"ConvertPlanar420ToYuy2", Real(ConvertPlanar420ToYuy2Table), [](int32_t t) { auto p = P420(); ConvertPlanar420ToYuy2Table.slots[t](p.In(), p.steps, F().out32.data(), F().sPacked, kWidth, kHeight); }, px * 3 / 2},
-      {"ConvertPlanar420ToUyvy", Real(ConvertPlanar420ToUyvyTable), [](int32_t t) { auto p = P420(); ConvertPlanar420ToUyvyTable.slots[t](p.In(), p.steps, F().out32.data(), F().sPacked, kWidth, kHeight); }, px * 3 / 2},
-      {"ConvertPlanar420InterlacedToUyvy", Real(ConvertPlanar420InterlacedToUyvyTable), [](int32_t t) { auto p = P420(); ConvertPlanar420InterlacedToUyvyTable.slots[t](p.In(), p.steps, F().out32.data(), F().sPacked, kWidth, kHeight); }, px * 3 / 2},
-      {"ConvertYuy2ToPlanar420Yv12", Real(ConvertYuy2ToPlanar420Yv12Table), [](int32_t t) { auto p = P420(); ConvertYuy2ToPlanar420Yv12Table.slots[t](F().packed.data(), F().sPacked, p.planes, p.steps, kWidth, kHeight); }, px * 2},
-      {"ConvertYuy2ToPlanar420", Real(ConvertYuy2ToPlanar420Table), [](int32_t t) { auto p = P420(); ConvertYuy2ToPlanar420Table.slots[t](F().packed.data(), F().sPacked, p.planes, p.steps, kWidth, kHeight); }, px * 2},
-      {"ConvertUyvyToPlanar420", Real(ConvertUyvyToPlanar420Table), [](int32_t t) { auto p = P420(); ConvertUyvyToPlanar420Table.slots[t](F().packed.data(), F().sPacked, p.planes, p.steps, kWidth, kHeight); }, px * 2},
-      {"ConvertUyvyToPlanar420Interlaced", Real(ConvertUyvyToPlanar420InterlacedTable), [](int32_t t) { auto p = P420(); ConvertUyvyToPlanar420InterlacedTable.slots[t](F().packed.data(), F().sPacked, p.planes, p.steps, kWidth, kHeight); }, px * 2},
-      {"ConvertRgb24ToPlanar420", Real(ConvertRgb24ToPlanar420Table), [](int32_t t) { auto p = P420(); ConvertRgb24ToPlanar420Table.slots[t](F().rgb24.data(), F().s24, p.planes, p.steps, kWidth, kHeight); }, px * 3},
-      {"ConvertRgb32ToPlanar420", Real(ConvertRgb32ToPlanar420Table), [](int32_t t) { auto p = P420(); ConvertRgb32ToPlanar420Table.slots[t](F().rgb32.data(), F().s32, p.planes, p.steps, kWidth, kHeight); }, px * 4},
-      {"ConvertPlanar420ToRgb24", Real(ConvertPlanar420ToRgb24Table), [](int32_t t) { auto p = P420(); ConvertPlanar420ToRgb24Table.slots[t](p.In(), p.steps, F().out24.data(), F().s24, kWidth, kHeight); }, px * 3 / 2},
-      {"ConvertPlanar420ToRgb32", Real(ConvertPlanar420ToRgb32Table), [](int32_t t) { auto p = P420(); ConvertPlanar420ToRgb32Table.slots[t](p.In(), p.steps, F().out32.data(), F().s32, kWidth, kHeight, 255); }, px * 3 / 2},
-      {"ConvertNv12ToPlanar420", Real(ConvertNv12ToPlanar420Table), [](int32_t t) { auto p = P420(); ConvertNv12ToPlanar420Table.slots[t](F().rgb32.data(), F().sY, F().uv.data(), F().sY, p.planes, p.steps, kWidth, kHeight); }, px * 3 / 2},
-      {"ConvertYuy2ToPlanar422Yv16", Real(ConvertYuy2ToPlanar422Yv16Table), [](int32_t t) { auto p = P422(); ConvertYuy2ToPlanar422Yv16Table.slots[t](F().packed.data(), F().sPacked, p.planes, p.steps, kWidth, kHeight); }, px * 2},
-      {"ConvertRgb32ToPlanar422", Real(ConvertRgb32ToPlanar422Table), [](int32_t t) { auto p = P422(); ConvertRgb32ToPlanar422Table.slots[t](F().rgb32.data(), F().s32, p.planes, p.steps, kWidth, kHeight); }, px * 4},
-      {"ConvertRgb24ToPlanar422", Real(ConvertRgb24ToPlanar422Table), [](int32_t t) { auto p = P422(); ConvertRgb24ToPlanar422Table.slots[t](F().rgb24.data(), F().s24, p.planes, p.steps, kWidth, kHeight); }, px * 3},
-      {"ConvertPlanar420ToNv12", Real(ConvertPlanar420ToNv12Table), [](int32_t t) { auto p = P420(); ConvertPlanar420ToNv12Table.slots[t](p.In(), p.steps, F().out32.data(), F().sY, F().out24.data(), F().sY, kWidth, kHeight); }, px * 3 / 2},
-      {"ConvertPlanar422ToYuy2Yv16", Real(ConvertPlanar422ToYuy2Yv16Table), [](int32_t t) { auto p = P422(); ConvertPlanar422ToYuy2Yv16Table.slots[t](p.In(), p.steps, F().out32.data(), F().sPacked, kWidth, kHeight); }, px * 2},
-      {"ConvertPlanar422ToRgb24", Real(ConvertPlanar422ToRgb24Table), [](int32_t t) { auto p = P422(); ConvertPlanar422ToRgb24Table.slots[t](p.In(), p.steps, F().out24.data(), F().s24, kWidth, kHeight); }, px * 2},
-      {"ComputeAdler32", Real(ComputeAdler32Table), [](int32_t t) { uint32_t v = 1; ComputeAdler32Table.slots[t](F().rgb32.data(), kWidth * kHeight * 4, &v); benchmark::DoNotOptimize(v); }, px * 4},
-      {"ComputeCrc32c", Real(ComputeCrc32cTable), [](int32_t t) { uint32_t v = ~0u; ComputeCrc32cTable.slots[t](F().rgb32.data(), kWidth * kHeight * 4, &v); benchmark::DoNotOptimize(v); }, px * 4},
-      {"ComputeCrc32", Real(ComputeCrc32Table), [](int32_t t) { uint32_t v = 0; ComputeCrc32Table.slots[t](F().rgb32.data(), kWidth * kHeight * 4, &v); benchmark::DoNotOptimize(v); }, px * 4},
-      {"ConvertRgb32ToRgb24", Real(ConvertRgb32ToRgb24Table), packedIn(ConvertRgb32ToRgb24Table, &Frame::rgb32, &Frame::s32, &Frame::out24, &Frame::s24), px * 4},
-      {"ConvertRgb24ToRgb32", Real(ConvertRgb24ToRgb32Table), packedIn(ConvertRgb24ToRgb32Table, &Frame::rgb24, &Frame::s24, &Frame::out32, &Frame::s32), px * 3},
-      {"AddConstant32InPlace", Real(AddConstant32InPlaceTable), [](int32_t t) { static const uint8_t v[4] = {1, 2, 3, 0}; AddConstant32InPlaceTable.slots[t](v, F().out32.data(), F().s32, kWidth, kHeight, 1); }, px * 4},
-      {"AddConstant24InPlace", Real(AddConstant24InPlaceTable), [](int32_t t) { static const uint8_t v[3] = {1, 2, 3}; AddConstant24InPlaceTable.slots[t](v, F().out24.data(), F().s24, kWidth, kHeight, 1); }, px * 3},
-      {"MulConstant8InPlace", Real(MulConstant8InPlaceTable), [](int32_t t) { MulConstant8InPlaceTable.slots[t](3, F().out32.data(), F().sY, kWidth, kHeight, 2); }, px},
+      {"ConvertRgb32ToUyvy", Real(ConvertRgb32ToUyvyTable),
+       packedIn(ConvertRgb32ToUyvyTable, &Frame::rgb32, &Frame::s32, &Frame::packed, &Frame::sPacked), px * 4},
+      {"ConvertRgb32ToYuy2", Real(ConvertRgb32ToYuy2Table),
+       packedIn(ConvertRgb32ToYuy2Table, &Frame::rgb32, &Frame::s32, &Frame::packed, &Frame::sPacked), px * 4},
+      {"ConvertRgb24ToYuy2", Real(ConvertRgb24ToYuy2Table),
+       packedIn(ConvertRgb24ToYuy2Table, &Frame::rgb24, &Frame::s24, &Frame::packed, &Frame::sPacked), px * 3},
+      {"ConvertUyvyToRgb32", Real(ConvertUyvyToRgb32Table),
+       [](int32_t t) {
+         ConvertUyvyToRgb32Table.slots[t](F().packed.data(), F().sPacked, F().out32.data(), F().s32, kWidth, kHeight,
+                                          255);
+       },
+       px * 2},
+      {"SwapYuy2ToUyvy", Real(SwapYuy2ToUyvyTable),
+       packedIn(SwapYuy2ToUyvyTable, &Frame::packed, &Frame::sPacked, &Frame::out32, &Frame::sPacked), px * 2},
+      {"ConvertYuy2ToRgb32", Real(ConvertYuy2ToRgb32Table),
+       [](int32_t t) {
+         ConvertYuy2ToRgb32Table.slots[t](F().packed.data(), F().sPacked, F().out32.data(), F().s32, kWidth, kHeight,
+                                          255);
+       },
+       px * 2},
+      {"ConvertYuy2ToRgb24", Real(ConvertYuy2ToRgb24Table),
+       packedIn(ConvertYuy2ToRgb24Table, &Frame::packed, &Frame::sPacked, &Frame::out24, &Frame::s24), px * 2},
+      {"SwapUyvyToYuy2", Real(SwapUyvyToYuy2Table),
+       packedIn(SwapUyvyToYuy2Table, &Frame::packed, &Frame::sPacked, &Frame::out32, &Frame::sPacked), px * 2},
+      {"ConvertPlanar422ToYuy2", Real(ConvertPlanar422ToYuy2Table),
+       [](int32_t t) {
+         auto p = P422();
+         ConvertPlanar422ToYuy2Table.slots[t](p.In(), p.steps, F().out32.data(), F().sPacked, kWidth, kHeight);
+       },
+       px * 2},
+      {"ConvertYuy2ToPlanar422", Real(ConvertYuy2ToPlanar422Table),
+       [](int32_t t) {
+         auto p = P422();
+         ConvertYuy2ToPlanar422Table.slots[t](F().packed.data(), F().sPacked, p.planes, p.steps, kWidth, kHeight);
+       },
+       px * 2},
+      {"ConvertUyvyToPlanar422", Real(ConvertUyvyToPlanar422Table),
+       [](int32_t t) {
+         auto p = P422();
+         ConvertUyvyToPlanar422Table.slots[t](F().packed.data(), F().sPacked, p.planes, p.steps, kWidth, kHeight);
+       },
+       px * 2},
+      {"SwapYuy2Chroma", Real(SwapYuy2ChromaTable),
+       packedIn(SwapYuy2ChromaTable, &Frame::packed, &Frame::sPacked, &Frame::out32, &Frame::sPacked), px * 2},
+      {"ConvertPlanar420ToYuy2", Real(ConvertPlanar420ToYuy2Table),
+       [](int32_t t) {
+         auto p = P420();
+         ConvertPlanar420ToYuy2Table.slots[t](p.In(), p.steps, F().out32.data(), F().sPacked, kWidth, kHeight);
+       },
+       px * 3 / 2},
+      {"ConvertPlanar420ToUyvy", Real(ConvertPlanar420ToUyvyTable),
+       [](int32_t t) {
+         auto p = P420();
+         ConvertPlanar420ToUyvyTable.slots[t](p.In(), p.steps, F().out32.data(), F().sPacked, kWidth, kHeight);
+       },
+       px * 3 / 2},
+      {"ConvertPlanar420InterlacedToUyvy", Real(ConvertPlanar420InterlacedToUyvyTable),
+       [](int32_t t) {
+         auto p = P420();
+         ConvertPlanar420InterlacedToUyvyTable.slots[t](p.In(), p.steps, F().out32.data(), F().sPacked, kWidth,
+                                                        kHeight);
+       },
+       px * 3 / 2},
+      {"ConvertYuy2ToPlanar420Yv12", Real(ConvertYuy2ToPlanar420Yv12Table),
+       [](int32_t t) {
+         auto p = P420();
+         ConvertYuy2ToPlanar420Yv12Table.slots[t](F().packed.data(), F().sPacked, p.planes, p.steps, kWidth, kHeight);
+       },
+       px * 2},
+      {"ConvertYuy2ToPlanar420", Real(ConvertYuy2ToPlanar420Table),
+       [](int32_t t) {
+         auto p = P420();
+         ConvertYuy2ToPlanar420Table.slots[t](F().packed.data(), F().sPacked, p.planes, p.steps, kWidth, kHeight);
+       },
+       px * 2},
+      {"ConvertUyvyToPlanar420", Real(ConvertUyvyToPlanar420Table),
+       [](int32_t t) {
+         auto p = P420();
+         ConvertUyvyToPlanar420Table.slots[t](F().packed.data(), F().sPacked, p.planes, p.steps, kWidth, kHeight);
+       },
+       px * 2},
+      {"ConvertUyvyToPlanar420Interlaced", Real(ConvertUyvyToPlanar420InterlacedTable),
+       [](int32_t t) {
+         auto p = P420();
+         ConvertUyvyToPlanar420InterlacedTable.slots[t](F().packed.data(), F().sPacked, p.planes, p.steps, kWidth,
+                                                        kHeight);
+       },
+       px * 2},
+      {"ConvertRgb24ToPlanar420", Real(ConvertRgb24ToPlanar420Table),
+       [](int32_t t) {
+         auto p = P420();
+         ConvertRgb24ToPlanar420Table.slots[t](F().rgb24.data(), F().s24, p.planes, p.steps, kWidth, kHeight);
+       },
+       px * 3},
+      {"ConvertRgb32ToPlanar420", Real(ConvertRgb32ToPlanar420Table),
+       [](int32_t t) {
+         auto p = P420();
+         ConvertRgb32ToPlanar420Table.slots[t](F().rgb32.data(), F().s32, p.planes, p.steps, kWidth, kHeight);
+       },
+       px * 4},
+      {"ConvertPlanar420ToRgb24", Real(ConvertPlanar420ToRgb24Table),
+       [](int32_t t) {
+         auto p = P420();
+         ConvertPlanar420ToRgb24Table.slots[t](p.In(), p.steps, F().out24.data(), F().s24, kWidth, kHeight);
+       },
+       px * 3 / 2},
+      {"ConvertPlanar420ToRgb32", Real(ConvertPlanar420ToRgb32Table),
+       [](int32_t t) {
+         auto p = P420();
+         ConvertPlanar420ToRgb32Table.slots[t](p.In(), p.steps, F().out32.data(), F().s32, kWidth, kHeight, 255);
+       },
+       px * 3 / 2},
+      {"ConvertNv12ToPlanar420", Real(ConvertNv12ToPlanar420Table),
+       [](int32_t t) {
+         auto p = P420();
+         ConvertNv12ToPlanar420Table.slots[t](F().rgb32.data(), F().sY, F().uv.data(), F().sY, p.planes, p.steps,
+                                              kWidth, kHeight);
+       },
+       px * 3 / 2},
+      {"ConvertYuy2ToPlanar422Yv16", Real(ConvertYuy2ToPlanar422Yv16Table),
+       [](int32_t t) {
+         auto p = P422();
+         ConvertYuy2ToPlanar422Yv16Table.slots[t](F().packed.data(), F().sPacked, p.planes, p.steps, kWidth, kHeight);
+       },
+       px * 2},
+      {"ConvertRgb32ToPlanar422", Real(ConvertRgb32ToPlanar422Table),
+       [](int32_t t) {
+         auto p = P422();
+         ConvertRgb32ToPlanar422Table.slots[t](F().rgb32.data(), F().s32, p.planes, p.steps, kWidth, kHeight);
+       },
+       px * 4},
+      {"ConvertRgb24ToPlanar422", Real(ConvertRgb24ToPlanar422Table),
+       [](int32_t t) {
+         auto p = P422();
+         ConvertRgb24ToPlanar422Table.slots[t](F().rgb24.data(), F().s24, p.planes, p.steps, kWidth, kHeight);
+       },
+       px * 3},
+      {"ConvertPlanar420ToNv12", Real(ConvertPlanar420ToNv12Table),
+       [](int32_t t) {
+         auto p = P420();
+         ConvertPlanar420ToNv12Table.slots[t](p.In(), p.steps, F().out32.data(), F().sY, F().out24.data(), F().sY,
+                                              kWidth, kHeight);
+       },
+       px * 3 / 2},
+      {"ConvertPlanar422ToYuy2Yv16", Real(ConvertPlanar422ToYuy2Yv16Table),
+       [](int32_t t) {
+         auto p = P422();
+         ConvertPlanar422ToYuy2Yv16Table.slots[t](p.In(), p.steps, F().out32.data(), F().sPacked, kWidth, kHeight);
+       },
+       px * 2},
+      {"ConvertPlanar422ToRgb24", Real(ConvertPlanar422ToRgb24Table),
+       [](int32_t t) {
+         auto p = P422();
+         ConvertPlanar422ToRgb24Table.slots[t](p.In(), p.steps, F().out24.data(), F().s24, kWidth, kHeight);
+       },
+       px * 2},
+      {"ComputeAdler32", Real(ComputeAdler32Table),
+       [](int32_t t) {
+         uint32_t v = 1;
+         ComputeAdler32Table.slots[t](F().rgb32.data(), kWidth * kHeight * 4, &v);
+         benchmark::DoNotOptimize(v);
+       },
+       px * 4},
+      {"ComputeCrc32c", Real(ComputeCrc32cTable),
+       [](int32_t t) {
+         uint32_t v = ~0u;
+         ComputeCrc32cTable.slots[t](F().rgb32.data(), kWidth * kHeight * 4, &v);
+         benchmark::DoNotOptimize(v);
+       },
+       px * 4},
+      {"ComputeCrc32", Real(ComputeCrc32Table),
+       [](int32_t t) {
+         uint32_t v = 0;
+         ComputeCrc32Table.slots[t](F().rgb32.data(), kWidth * kHeight * 4, &v);
+         benchmark::DoNotOptimize(v);
+       },
+       px * 4},
+      {"ConvertRgb32ToRgb24", Real(ConvertRgb32ToRgb24Table),
+       packedIn(ConvertRgb32ToRgb24Table, &Frame::rgb32, &Frame::s32, &Frame::out24, &Frame::s24), px * 4},
+      {"ConvertRgb24ToRgb32", Real(ConvertRgb24ToRgb32Table),
+       packedIn(ConvertRgb24ToRgb32Table, &Frame::rgb24, &Frame::s24, &Frame::out32, &Frame::s32), px * 3},
+      {"AddConstant32InPlace", Real(AddConstant32InPlaceTable),
+       [](int32_t t) {
+         static const uint8_t v[4] = {1, 2, 3, 0};
+         AddConstant32InPlaceTable.slots[t](v, F().out32.data(), F().s32, kWidth, kHeight, 1);
+       },
+       px * 4},
+      {"AddConstant24InPlace", Real(AddConstant24InPlaceTable),
+       [](int32_t t) {
+         static const uint8_t v[3] = {1, 2, 3};
+         AddConstant24InPlaceTable.slots[t](v, F().out24.data(), F().s24, kWidth, kHeight, 1);
+       },
+       px * 3},
+      {"MulConstant8InPlace", Real(MulConstant8InPlaceTable),
+       [](int32_t t) { MulConstant8InPlaceTable.slots[t](3, F().out32.data(), F().sY, kWidth, kHeight, 2); }, px},
   };
   // The 3 x 3 box filter reads one pixel beyond the destination on every side.
   auto filter = [](const PrimitiveDispatchTable<FilterImageFn>& table, int32_t n) {
     return [&table, n](int32_t t) {
       const int32_t step = (kWidth + 2) * n;
-      table.slots[t](F().rgb32.data() + step + n, step, F().out32.data(), kWidth * n, kWidth, kHeight, kBox, 3, 3, 1, 1, 9);
+      table.slots[t](F().rgb32.data() + step + n, step, F().out32.data(), kWidth * n, kWidth, kHeight, kBox, 3, 3, 1, 1,
+                     9);
     };
   };
   e.push_back({"FilterImage32", Real(FilterImage32Table), filter(FilterImage32Table, 4), px * 4});
@@ -133,19 +291,52 @@ std::vector<std::pair<std::string, std::function<void()>>> Theirs() {
       {"ARGBToYUY2", [&f, w, h] { ARGBToYUY2(f.rgb32.data(), f.s32, f.packed.data(), f.sPacked, w, h); }},
       {"UYVYToARGB", [&f, w, h] { UYVYToARGB(f.packed.data(), f.sPacked, f.out32.data(), f.s32, w, h); }},
       {"YUY2ToARGB", [&f, w, h] { YUY2ToARGB(f.packed.data(), f.sPacked, f.out32.data(), f.s32, w, h); }},
-      {"I422ToYUY2", [&f, w, h] { I422ToYUY2(f.y.data(), f.sY, f.u422.data(), f.sC, f.v422.data(), f.sC, f.out32.data(), f.sPacked, w, h); }},
-      {"YUY2ToI422", [&f, w, h] { YUY2ToI422(f.packed.data(), f.sPacked, f.y.data(), f.sY, f.u422.data(), f.sC, f.v422.data(), f.sC, w, h); }},
-      {"I420ToYUY2", [&f, w, h] { I420ToYUY2(f.y.data(), f.sY, f.u.data(), f.sC, f.v.data(), f.sC, f.out32.data(), f.sPacked, w, h); }},
-      {"I420ToUYVY", [&f, w, h] { I420ToUYVY(f.y.data(), f.sY, f.u.data(), f.sC, f.v.data(), f.sC, f.out32.data(), f.sPacked, w, h); }},
-      {"YUY2ToI420", [&f, w, h] { YUY2ToI420(f.packed.data(), f.sPacked, f.y.data(), f.sY, f.u.data(), f.sC, f.v.data(), f.sC, w, h); }},
-      {"UYVYToI420", [&f, w, h] { UYVYToI420(f.packed.data(), f.sPacked, f.y.data(), f.sY, f.u.data(), f.sC, f.v.data(), f.sC, w, h); }},
-      {"RGB24ToI420", [&f, w, h] { RGB24ToI420(f.rgb24.data(), f.s24, f.y.data(), f.sY, f.u.data(), f.sC, f.v.data(), f.sC, w, h); }},
-      {"ARGBToI420", [&f, w, h] { ARGBToI420(f.rgb32.data(), f.s32, f.y.data(), f.sY, f.u.data(), f.sC, f.v.data(), f.sC, w, h); }},
-      {"I420ToRGB24", [&f, w, h] { I420ToRGB24(f.y.data(), f.sY, f.u.data(), f.sC, f.v.data(), f.sC, f.out24.data(), f.s24, w, h); }},
-      {"I420ToARGB", [&f, w, h] { I420ToARGB(f.y.data(), f.sY, f.u.data(), f.sC, f.v.data(), f.sC, f.out32.data(), f.s32, w, h); }},
-      {"NV12ToI420", [&f, w, h] { NV12ToI420(f.rgb32.data(), f.sY, f.uv.data(), f.sY, f.y.data(), f.sY, f.u.data(), f.sC, f.v.data(), f.sC, w, h); }},
-      {"ARGBToI422", [&f, w, h] { ARGBToI422(f.rgb32.data(), f.s32, f.y.data(), f.sY, f.u422.data(), f.sC, f.v422.data(), f.sC, w, h); }},
-      {"I420ToNV12", [&f, w, h] { I420ToNV12(f.y.data(), f.sY, f.u.data(), f.sC, f.v.data(), f.sC, f.out32.data(), f.sY, f.out24.data(), f.sY, w, h); }},
+      {"I422ToYUY2",
+       [&f, w, h] {
+         I422ToYUY2(f.y.data(), f.sY, f.u422.data(), f.sC, f.v422.data(), f.sC, f.out32.data(), f.sPacked, w, h);
+       }},
+      {"YUY2ToI422",
+       [&f, w, h] {
+         YUY2ToI422(f.packed.data(), f.sPacked, f.y.data(), f.sY, f.u422.data(), f.sC, f.v422.data(), f.sC, w, h);
+       }},
+      {"I420ToYUY2",
+       [&f, w, h] {
+         I420ToYUY2(f.y.data(), f.sY, f.u.data(), f.sC, f.v.data(), f.sC, f.out32.data(), f.sPacked, w, h);
+       }},
+      {"I420ToUYVY",
+       [&f, w, h] {
+         I420ToUYVY(f.y.data(), f.sY, f.u.data(), f.sC, f.v.data(), f.sC, f.out32.data(), f.sPacked, w, h);
+       }},
+      {"YUY2ToI420",
+       [&f, w, h] {
+         YUY2ToI420(f.packed.data(), f.sPacked, f.y.data(), f.sY, f.u.data(), f.sC, f.v.data(), f.sC, w, h);
+       }},
+      {"UYVYToI420",
+       [&f, w, h] {
+         UYVYToI420(f.packed.data(), f.sPacked, f.y.data(), f.sY, f.u.data(), f.sC, f.v.data(), f.sC, w, h);
+       }},
+      {"RGB24ToI420",
+       [&f, w, h] { RGB24ToI420(f.rgb24.data(), f.s24, f.y.data(), f.sY, f.u.data(), f.sC, f.v.data(), f.sC, w, h); }},
+      {"ARGBToI420",
+       [&f, w, h] { ARGBToI420(f.rgb32.data(), f.s32, f.y.data(), f.sY, f.u.data(), f.sC, f.v.data(), f.sC, w, h); }},
+      {"I420ToRGB24",
+       [&f, w, h] { I420ToRGB24(f.y.data(), f.sY, f.u.data(), f.sC, f.v.data(), f.sC, f.out24.data(), f.s24, w, h); }},
+      {"I420ToARGB",
+       [&f, w, h] { I420ToARGB(f.y.data(), f.sY, f.u.data(), f.sC, f.v.data(), f.sC, f.out32.data(), f.s32, w, h); }},
+      {"NV12ToI420",
+       [&f, w, h] {
+         NV12ToI420(f.rgb32.data(), f.sY, f.uv.data(), f.sY, f.y.data(), f.sY, f.u.data(), f.sC, f.v.data(), f.sC, w,
+                    h);
+       }},
+      {"ARGBToI422",
+       [&f, w, h] {
+         ARGBToI422(f.rgb32.data(), f.s32, f.y.data(), f.sY, f.u422.data(), f.sC, f.v422.data(), f.sC, w, h);
+       }},
+      {"I420ToNV12",
+       [&f, w, h] {
+         I420ToNV12(f.y.data(), f.sY, f.u.data(), f.sC, f.v.data(), f.sC, f.out32.data(), f.sY, f.out24.data(), f.sY, w,
+                    h);
+       }},
       {"ARGBToRGB24", [&f, w, h] { ARGBToRGB24(f.rgb32.data(), f.s32, f.out24.data(), f.s24, w, h); }},
       {"RGB24ToARGB", [&f, w, h] { RGB24ToARGB(f.rgb24.data(), f.s24, f.out32.data(), f.s32, w, h); }},
   };

@@ -152,8 +152,9 @@ const ResampleQuality& QualityOf(const std::string& key, const MonoConverter& co
 void Report(benchmark::State& state, const std::string& converter, const RatePair& r, const ResampleQuality& q) {
   state.SetItemsProcessed(state.iterations() * r.in);
   char line[160];
-  std::snprintf(line, sizeof line, "resampler quality %5d -> %5d Hz  %-22s ripple %6.3f dB  stop band %7.1f dB  alias edge %7.1f dB",
-                r.in, r.out, converter.c_str(), q.passbandRippleDb, q.stopBandDb, q.aliasEdgeDb);
+  std::snprintf(line, sizeof line,
+                "resampler quality %5d -> %5d Hz  %-22s ripple %6.3f dB  stop band %7.1f dB  alias edge %7.1f dB", r.in,
+                r.out, converter.c_str(), q.passbandRippleDb, q.stopBandDb, q.aliasEdgeDb);
   AddClosingLine(converter + r.Name(), line);
 }
 

@@ -11,7 +11,8 @@ constexpr int kSeconds = 1;
 
 std::vector<float> Tone(double f, int rate) {
   std::vector<float> v(size_t(rate) * kSeconds);
-  for (size_t k = 0; k < v.size(); ++k) v[k] = float(kAmplitude * std::sin(2 * std::numbers::pi * f * double(k) / rate));
+  for (size_t k = 0; k < v.size(); ++k)
+    v[k] = float(kAmplitude * std::sin(2 * std::numbers::pi * f * double(k) / rate));
   return v;
 }
 

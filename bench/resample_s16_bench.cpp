@@ -60,8 +60,7 @@ class OurConverter {
     for (int c = 0; c < kChannels; ++c) {
       for (int32_t k = 0; k < frames; ++k) m_held[size_t(kHistory + k)] = in[size_t(k) * kChannels + c];
       double time = kHistory;
-      ResampleS16Table.slots[m_tier](m_states[size_t(c)], m_held.data(), frames, m_plane.data(), kGain, &time,
-                                     &count);
+      ResampleS16Table.slots[m_tier](m_states[size_t(c)], m_held.data(), frames, m_plane.data(), kGain, &time, &count);
       for (int32_t k = 0; k < count; ++k) out[size_t(k) * kChannels + c] = m_plane[size_t(k)];
     }
     return count;
@@ -106,8 +105,8 @@ const bool kRegistered = [] {
     for (int32_t kind : {1, 2}) {
       for (int32_t tier = 0; tier < kProcessorTierCount; ++tier) {
         if (!ResampleS16Table.IsRealSlot(tier)) continue;
-        const std::string name = std::string("Ours/ResampleS16_") + (kind == 2 ? "float_taps" : "q14") + stream +
-                                 "/T" + std::to_string(tier);
+        const std::string name = std::string("Ours/ResampleS16_") + (kind == 2 ? "float_taps" : "q14") + stream + "/T" +
+                                 std::to_string(tier);
         benchmark::RegisterBenchmark(name.c_str(), [r, tier, kind](benchmark::State& state) {
           const std::vector<int16_t> in = StereoStream(r.in);
           OurConverter c(tier, r.in, r.out, kind);

@@ -162,8 +162,9 @@ void BM_Road1080Device25To30Preview(benchmark::State& state) {
   }
   while (preview->Queue().Size() > 0) Sleep(1);
   // The warm-up's passes end before the measured ones start.
-  for (int i = 0; i < 1000 && (!preview->Window() || d3d9_test::PresentCount(preview->Window()) <
-                                                         static_cast<uint64_t>(shown)); ++i)
+  for (int i = 0;
+       i < 1000 && (!preview->Window() || d3d9_test::PresentCount(preview->Window()) < static_cast<uint64_t>(shown));
+       ++i)
     Sleep(1);
   const std::set<int> previewThreads = NewThreads(beforePreview, ThreadTimes());
 

@@ -19,8 +19,8 @@ constexpr int kSse2ToSse41 = AV_CPU_FLAG_MMX | AV_CPU_FLAG_MMXEXT | AV_CPU_FLAG_
 void Register(const std::string& name, int cpuFlags, const SwscaleJob& job) {
   benchmark::RegisterBenchmark(name.c_str(), [cpuFlags, job](benchmark::State& state) {
     av_force_cpu_flags(cpuFlags);
-    SwsContext* ctx = sws_getContext(job.srcWidth, job.srcHeight, job.format, job.dstWidth, job.dstHeight,
-                                     job.format, job.flags, nullptr, nullptr, nullptr);
+    SwsContext* ctx = sws_getContext(job.srcWidth, job.srcHeight, job.format, job.dstWidth, job.dstHeight, job.format,
+                                     job.flags, nullptr, nullptr, nullptr);
     av_force_cpu_flags(-1);
     if (!ctx) {
       state.SkipWithError("sws_getContext failed");

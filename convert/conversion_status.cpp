@@ -13,8 +13,7 @@ HRESULT CheckPictureProps(const K_VID_PROPS* props) {
   K_VID_PROPS completed = *props;
   CompleteVideoProps(&completed, false);
   if (completed.nWidth < 1 || completed.nHeight == 0) return E_INVALIDARG;
-  if (completed.nWidth > kMaxPictureSide || completed.nHeight > kMaxPictureSide ||
-      completed.nHeight < -kMaxPictureSide)
+  if (completed.nWidth > kMaxPictureSide || completed.nHeight > kMaxPictureSide || completed.nHeight < -kMaxPictureSide)
     return E_INVALIDARG;
   if (props->nRowBytes != 0) {
     const int64_t own = std::llabs(static_cast<int64_t>(props->nRowBytes));

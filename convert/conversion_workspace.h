@@ -28,9 +28,8 @@ class ConversionWorkspace {
   HRESULT ConvertPixelFormatSliced(const uint8_t* source, uint8_t* target, const K_VID_PROPS* sourceProps,
                                    const K_VID_PROPS* targetProps);
   // The general path for any supported pair at any size.
-  HRESULT ConvertByFactor(const uint8_t* source, uint8_t* target, uint8_t* firstFieldTarget,
-                          uint8_t* secondFieldTarget, const K_VID_PROPS* sourceProps, const K_VID_PROPS* targetProps,
-                          int32_t quality);
+  HRESULT ConvertByFactor(const uint8_t* source, uint8_t* target, uint8_t* firstFieldTarget, uint8_t* secondFieldTarget,
+                          const K_VID_PROPS* sourceProps, const K_VID_PROPS* targetProps, int32_t quality);
 
   // The placed path: the picture placed in the target, an equal-size
   // change through the sliced conversion, else each given target (whole,
@@ -39,16 +38,15 @@ class ConversionWorkspace {
   // source, props or all targets; E_INVALIDARG for a record it cannot
   // express; else the first failing conversion.
   HRESULT ConvertPictureEx(const uint8_t* source, uint8_t* target, uint8_t* firstFieldTarget,
-                           uint8_t* secondFieldTarget, const K_VID_PROPS* sourceProps,
-                           const K_VID_PROPS* targetProps, int32_t quality);
+                           uint8_t* secondFieldTarget, const K_VID_PROPS* sourceProps, const K_VID_PROPS* targetProps,
+                           int32_t quality);
 
   // The one entry of a picture conversion: 3-D views, NTSC bottom
   // alignment and the quality mapping, then the conversion path. Always
   // entered through ConvertPictureGuarded. view -1 both views, 0 the first,
   // above 0 the second.
-  HRESULT ConvertPicture(const uint8_t* source, uint8_t* target, uint8_t* firstFieldTarget,
-                         uint8_t* secondFieldTarget, const K_VID_PROPS* sourceProps, const K_VID_PROPS* targetProps,
-                         int32_t quality, int32_t view);
+  HRESULT ConvertPicture(const uint8_t* source, uint8_t* target, uint8_t* firstFieldTarget, uint8_t* secondFieldTarget,
+                         const K_VID_PROPS* sourceProps, const K_VID_PROPS* targetProps, int32_t quality, int32_t view);
   // ConvertPicture with whatever it throws turned into a result.
   HRESULT ConvertPictureGuarded(const uint8_t* source, uint8_t* target, uint8_t* firstFieldTarget,
                                 uint8_t* secondFieldTarget, const K_VID_PROPS* sourceProps,

@@ -194,7 +194,8 @@ HRESULT FactorConversion::Run(const uint8_t* source, uint8_t* target, uint8_t* f
     hr = MakeTargetImage(&dst, target, tr);
     if (FAILED(hr)) return hr;
     Keep(first, ResizePlanarImage(src, dst, method, chromaMethod, m_ws.workBuffers[2], &m_ws.planeHelper));
-    if (SUCCEEDED(first)) Keep(first, Reserve(m_ws.workBuffers[2], 2 * static_cast<int64_t>(m_t.nWidth) * Abs(m_t.nHeight)));
+    if (SUCCEEDED(first))
+      Keep(first, Reserve(m_ws.workBuffers[2], 2 * static_cast<int64_t>(m_t.nWidth) * Abs(m_t.nHeight)));
     if (SUCCEEDED(first)) Keep(first, WriteTarget(dst, target));
     return first;
   }
@@ -236,8 +237,7 @@ HRESULT FactorConversion::Run(const uint8_t* source, uint8_t* target, uint8_t* f
   if (FAILED(hr)) return hr;
   const PlanarImage tv[2] = {FieldView(dst, 0, 0), FieldView(dst, 1, 1)};
   for (int32_t f = 0; f < 2; ++f) {
-    Keep(first,
-         ResizePlanarImage(sourceField(f), tv[f], method, chromaMethod, m_ws.workBuffers[2], &m_ws.planeHelper));
+    Keep(first, ResizePlanarImage(sourceField(f), tv[f], method, chromaMethod, m_ws.workBuffers[2], &m_ws.planeHelper));
     if (FAILED(first)) return first;
   }
   Keep(first, Reserve(m_ws.workBuffers[2], 2 * static_cast<int64_t>(m_t.nWidth) * Abs(m_t.nHeight)));
@@ -275,8 +275,7 @@ HRESULT FactorConversion::Run(const uint8_t* source, uint8_t* target, uint8_t* f
 HRESULT ConversionWorkspace::ConvertByFactor(const uint8_t* source, uint8_t* target, uint8_t* firstFieldTarget,
                                              uint8_t* secondFieldTarget, const K_VID_PROPS* sourceProps,
                                              const K_VID_PROPS* targetProps, int32_t quality) {
-  if (!source || (!target && !firstFieldTarget && !secondFieldTarget) || !sourceProps || !targetProps)
-    return E_POINTER;
+  if (!source || (!target && !firstFieldTarget && !secondFieldTarget) || !sourceProps || !targetProps) return E_POINTER;
   return RunGuarded([&]() -> HRESULT {
     WorkspaceGuard guard(*this);
     InitPrimitivesOnce();

@@ -189,8 +189,7 @@ void MirrorV210InPlace(uint8_t* picture, ptrdiff_t step, int32_t width, int32_t 
         uint16_t* pair = out.data() + (x / 2) * 4;
         pair[1] = luma(a);
         pair[3] = luma(b);
-        for (int32_t c : {0, 2})
-          pair[c] = static_cast<uint16_t>((in[(a / 2) * 4 + c] + in[(b / 2) * 4 + c] + 1) / 2);
+        for (int32_t c : {0, 2}) pair[c] = static_cast<uint16_t>((in[(a / 2) * 4 + c] + in[(b / 2) * 4 + c] + 1) / 2);
       }
       PackV210Samples(out.data(), row, width);
     }
@@ -268,9 +267,9 @@ int32_t ChooseScalingQuality(int32_t requested, const K_VID_PROPS* sourceProps, 
   return 8;
 }
 
-HRESULT FrameProcessor::ApplyCropRotate(IKFrameService* service, IKFrameInternal* source,
-                                        IKFrameInternal* secondSource, const K_VID_PROPS* targetProps,
-                                        IKFrameInternal** output, XMLParse::XMLNodeImpl* options) {
+HRESULT FrameProcessor::ApplyCropRotate(IKFrameService* service, IKFrameInternal* source, IKFrameInternal* secondSource,
+                                        const K_VID_PROPS* targetProps, IKFrameInternal** output,
+                                        XMLParse::XMLNodeImpl* options) {
   if (!service || !source || !targetProps || !output) return E_POINTER;
   ComPtr<IKFrameInternal> frame(source), second(secondSource);
   if (options) {
@@ -310,8 +309,7 @@ HRESULT FrameProcessor::ApplyCropRotate(IKFrameService* service, IKFrameInternal
     frame->TimeGet(&time);
     if (SUCCEEDED(FrameVideo(frame.Get(), &a, &first, &firstBytes)) &&
         SUCCEEDED(FrameVideo(second.Get(), &b, &secondPicture, &secondBytes)) &&
-        CompareVideoProps(&a.vidProps, &b.vidProps, 0) &&
-        SUCCEEDED(CheckFramePicture(&a.vidProps, firstBytes)) &&
+        CompareVideoProps(&a.vidProps, &b.vidProps, 0) && SUCCEEDED(CheckFramePicture(&a.vidProps, firstBytes)) &&
         SUCCEEDED(CheckFramePicture(&b.vidProps, secondBytes))) {
       ComPtr<IKFrameInternal> woven;
       const int64_t bytes = VideoImageBytes(&a.vidProps);
@@ -355,8 +353,7 @@ HRESULT FrameProcessor::WaitLaneResults(DWORD timeoutMs, IKFrameInternal** outpu
 
 HRESULT FrameProcessor::FrameGeometryProcess(IKFrameService* service, IKFrameInternal* source,
                                              IKFrameInternal* secondSource, const K_VID_PROPS* targetProps,
-                                             int32_t field, IKFrameInternal** output,
-                                             XMLParse::XMLNodeImpl* options) {
+                                             int32_t field, IKFrameInternal** output, XMLParse::XMLNodeImpl* options) {
   if (!service || !source || !targetProps || !output) return E_POINTER;
   return RunGuarded([&]() -> HRESULT {
     HRESULT hr = CheckPictureProps(targetProps);

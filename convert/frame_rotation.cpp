@@ -21,9 +21,7 @@ namespace {
 
 int32_t Abs(int32_t v) { return v < 0 ? -v : v; }
 
-bool IsPacked422(eZTCC fcc) {
-  return fcc == eZTCC_UYVY || fcc == eZTCC_HDYC || fcc == eZTCC_YUY2 || fcc == eZTCC_YVYU;
-}
+bool IsPacked422(eZTCC fcc) { return fcc == eZTCC_UYVY || fcc == eZTCC_HDYC || fcc == eZTCC_YUY2 || fcc == eZTCC_YVYU; }
 
 bool IsTurnedRgb(eZTCC fcc) { return fcc == eZTCC_RGB24 || fcc == eZTCC_RGB32 || fcc == eZTCC_ARGB32; }
 
@@ -194,8 +192,8 @@ HRESULT RotateFrame90(IKFrameService* service, IKFrameInternal* frame, bool left
     int64_t target = 0;
     turned->VideoGetBytes(nullptr, &target);
     if (!target) return E_UNEXPECTED;
-    hr = RotateFramePixels(reinterpret_cast<const uint8_t*>(address), reinterpret_cast<uint8_t*>(target), &s, &t,
-                           left, VideoFieldOrder(&s) != 0);
+    hr = RotateFramePixels(reinterpret_cast<const uint8_t*>(address), reinterpret_cast<uint8_t*>(target), &s, &t, left,
+                           VideoFieldOrder(&s) != 0);
     if (FAILED(hr)) return hr;
     *out = turned.Detach();
     return S_OK;

@@ -174,8 +174,7 @@ HRESULT FrameProcessor::FrameProcessorLaneWork(int32_t field, bool perField, int
     const double pixelDifference = std::fabs(PixelAspectOfProps(&s) - PixelAspectOfProps(&t));
     const bool sameScan = (VideoFieldOrder(&s) != 0) == (VideoFieldOrder(&t) != 0);
     if ((perField || !oneField) && s.nWidth >= 1100 && t.nWidth >= 1280 && !CompareVideoProps(&s, &t, 1) &&
-        std::fabs(static_cast<double>(s.nWidth - t.nWidth)) / t.nWidth <= 0.1 && pixelDifference < 0.01 &&
-        sameScan) {
+        std::fabs(static_cast<double>(s.nWidth - t.nWidth)) / t.nWidth <= 0.1 && pixelDifference < 0.01 && sameScan) {
       scale = eKST_NoScale;
     } else if (PictureAspectOfProps(&t) <= PictureAspectOfProps(&s)) {
       scale = eKST_LetterBox;

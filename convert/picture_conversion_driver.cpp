@@ -263,16 +263,14 @@ HRESULT ConversionWorkspace::ConvertPictureGuarded(const uint8_t* source, uint8_
                                                    uint8_t* secondFieldTarget, const K_VID_PROPS* sourceProps,
                                                    const K_VID_PROPS* targetProps, int32_t quality, int32_t view) {
   return RunGuarded([&] {
-    return ConvertPicture(source, target, firstFieldTarget, secondFieldTarget, sourceProps, targetProps, quality,
-                          view);
+    return ConvertPicture(source, target, firstFieldTarget, secondFieldTarget, sourceProps, targetProps, quality, view);
   });
 }
 
 HRESULT ConversionWorkspace::ConvertPicture(const uint8_t* source, uint8_t* target, uint8_t* firstFieldTarget,
                                             uint8_t* secondFieldTarget, const K_VID_PROPS* sourceProps,
                                             const K_VID_PROPS* targetProps, int32_t quality, int32_t view) {
-  if (!source || (!target && !firstFieldTarget && !secondFieldTarget) || !sourceProps || !targetProps)
-    return E_POINTER;
+  if (!source || (!target && !firstFieldTarget && !secondFieldTarget) || !sourceProps || !targetProps) return E_POINTER;
   InitPrimitivesOnce();
   HRESULT hr = CheckPictureProps(sourceProps);
   if (SUCCEEDED(hr)) hr = CheckPictureProps(targetProps);
@@ -287,8 +285,8 @@ HRESULT ConversionWorkspace::ConvertPicture(const uint8_t* source, uint8_t* targ
     hr = ConvertPictureGuarded(source, target, firstFieldTarget, secondFieldTarget, sourceProps, targetProps, quality,
                                0);
     if (FAILED(hr)) return hr;
-    return ConvertPictureGuarded(source, target, firstFieldTarget, secondFieldTarget, sourceProps, targetProps,
-                                 quality, 1);
+    return ConvertPictureGuarded(source, target, firstFieldTarget, secondFieldTarget, sourceProps, targetProps, quality,
+                                 1);
   }
 
   PartStages stages;

@@ -75,8 +75,7 @@ void ComputePlacement(const K_VID_PROPS* sp, const K_VID_PROPS* tp, PictureRect*
   int32_t factor = 1;
   const double sAspect = PictureAspectOfProps(&s), tAspect = PictureAspectOfProps(&t);
   if (type == eKST_Default) {
-    if (s.nWidth >= 1100 && t.nWidth >= 1280 &&
-        std::abs(static_cast<double>(s.nWidth - t.nWidth)) / t.nWidth <= 0.1 &&
+    if (s.nWidth >= 1100 && t.nWidth >= 1280 && std::abs(static_cast<double>(s.nWidth - t.nWidth)) / t.nWidth <= 0.1 &&
         std::fabs(PixelAspectOfProps(&s) - PixelAspectOfProps(&t)) < 0.01) {
       type = eKST_NoScale;
       if (sh == th / 2) factor = 2;

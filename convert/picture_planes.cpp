@@ -84,8 +84,8 @@ bool PackedRgbPlaneOf(uint8_t* picture, const K_VID_PROPS& props, PicturePlanes*
   if (!out || w < 1 || h < 1 || r < static_cast<ptrdiff_t>(w) * bytes) return false;
   PicturePlanes planes{};
   planes.count = 1;
-  planes.planes[0] = IsBottomUpProps(p) ? PicturePlane{picture + r * (h - 1), -r, w, h, bytes}
-                                        : PicturePlane{picture, r, w, h, bytes};
+  planes.planes[0] =
+      IsBottomUpProps(p) ? PicturePlane{picture + r * (h - 1), -r, w, h, bytes} : PicturePlane{picture, r, w, h, bytes};
   *out = planes;
   return true;
 }

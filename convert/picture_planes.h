@@ -9,10 +9,10 @@
 #include "core/media/media_records.h"
 
 struct PicturePlane {
-  uint8_t* data;      // first element of the top display row
-  ptrdiff_t step;     // bytes from one display row to the next (negative: bottom-up storage)
-  int32_t width;      // elements a row
-  int32_t height;     // rows
+  uint8_t* data;   // first element of the top display row
+  ptrdiff_t step;  // bytes from one display row to the next (negative: bottom-up storage)
+  int32_t width;   // elements a row
+  int32_t height;  // rows
   int32_t elementBytes;
 };
 

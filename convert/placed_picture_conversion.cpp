@@ -129,8 +129,7 @@ bool PlacedPathExpresses(const K_VID_PROPS& props) {
 HRESULT ConversionWorkspace::ConvertPictureEx(const uint8_t* source, uint8_t* target, uint8_t* firstFieldTarget,
                                               uint8_t* secondFieldTarget, const K_VID_PROPS* sourceProps,
                                               const K_VID_PROPS* targetProps, int32_t quality) {
-  if (!source || (!target && !firstFieldTarget && !secondFieldTarget) || !sourceProps || !targetProps)
-    return E_POINTER;
+  if (!source || (!target && !firstFieldTarget && !secondFieldTarget) || !sourceProps || !targetProps) return E_POINTER;
   HRESULT hr = CheckPictureProps(sourceProps);
   if (SUCCEEDED(hr)) hr = CheckPictureProps(targetProps);
   if (FAILED(hr)) return hr;
@@ -197,21 +196,21 @@ HRESULT ConversionWorkspace::ConvertPictureEx(const uint8_t* source, uint8_t* ta
 
   HRESULT result = S_OK;
   auto convert = [&](uint8_t* picture, const FieldMode& m) {
-    const HRESULT r = resizeContexts[m.mode].ConvertYuvLayouts(source, picture, &sg, &tg, m.mode != 0, &rs, &rd,
-                                                               method, 0, m.flags);
+    const HRESULT r =
+        resizeContexts[m.mode].ConvertYuvLayouts(source, picture, &sg, &tg, m.mode != 0, &rs, &rd, method, 0, m.flags);
     if (FAILED(r) && SUCCEEDED(result)) result = r;
     // Nothing written, or a failure part of the way: the rows left out of
     // the fill take their black now, so no earlier bytes show.
     if ((r == S_FALSE || FAILED(r)) && around) {
       const int64_t step = t.nRowBytes;
-      FillBackground(t.fccType, picture + step * coveredTop,
-                     static_cast<uint32_t>(step * (coveredBottom - coveredTop)), 0);
+      FillBackground(t.fccType, picture + step * coveredTop, static_cast<uint32_t>(step * (coveredBottom - coveredTop)),
+                     0);
     }
   };
   if (target) convert(target, whole);
   const bool makeFirst = firstFieldTarget && (!target || first.mode != whole.mode);
-  const bool makeSecond = secondFieldTarget && (!target || second.mode != whole.mode) &&
-                          (!firstFieldTarget || second.mode != first.mode);
+  const bool makeSecond =
+      secondFieldTarget && (!target || second.mode != whole.mode) && (!firstFieldTarget || second.mode != first.mode);
   if (makeFirst) convert(firstFieldTarget, first);
   if (makeSecond) convert(secondFieldTarget, second);
   if (FAILED(result)) return result;

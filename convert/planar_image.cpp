@@ -21,7 +21,8 @@ int32_t Abs(int32_t v) { return v < 0 ? -v : v; }
 HRESULT Checked(PrimitiveStatus s) { return s < 0 ? HResultOfStatus(s) : S_OK; }
 
 uint8_t* PlaneAt(const PlanarImage& im, int32_t p, int32_t x, int32_t y) {
-  return im.planes[p] + static_cast<ptrdiff_t>(y) * im.steps[p] + static_cast<ptrdiff_t>(x) * (im.kind == kPlanarImagePlanes ? 1 : im.kind);
+  return im.planes[p] + static_cast<ptrdiff_t>(y) * im.steps[p] +
+         static_cast<ptrdiff_t>(x) * (im.kind == kPlanarImagePlanes ? 1 : im.kind);
 }
 
 void Layout422(PlanarImage* im, uint8_t* buffer, int32_t w, int32_t h) {
@@ -72,7 +73,8 @@ HRESULT ResizeOnePlane(const PlanarImage& s, const PlanarImage& t, int p, int32_
   const ImageRect& sr = s.rects[p];
   const ImageRect& tr = t.rects[p];
   if (mode == 8 && (tr.width > sr.width || tr.height > sr.height)) mode = 4;
-  if (border) FillImage8(static_cast<uint8_t>(t.blackLevels[p]), t.planes[p], t.steps[p], t.sizes[p].width, t.sizes[p].height);
+  if (border)
+    FillImage8(static_cast<uint8_t>(t.blackLevels[p]), t.planes[p], t.steps[p], t.sizes[p].width, t.sizes[p].height);
   if (tr.width < 1 || tr.height < 1 || sr.width < 1 || sr.height < 1) return S_OK;
   PrimitiveStatus status;
   uint8_t* dst = PlaneAt(t, p, tr.x, tr.y);
@@ -182,8 +184,9 @@ HRESULT ResizePackedRgb(const PlanarImage& s, const PlanarImage& t, int32_t mode
   const double xf = static_cast<double>(tr.width) / sr.width, yf = static_cast<double>(tr.height) / sr.height;
   uint8_t* to = PlaneAt(t, 0, tr.x, tr.y);
   const PrimitiveStatus status =
-      s.kind == 3 ? ResizeByFactor24(s.planes[0], s.sizes[0], s.steps[0], sr, to, t.steps[0], {tr.width, tr.height}, xf, yf, m)
-                  : ResizeByFactor32(s.planes[0], s.sizes[0], s.steps[0], sr, to, t.steps[0], {tr.width, tr.height}, xf, yf, m);
+      s.kind == 3
+          ? ResizeByFactor24(s.planes[0], s.sizes[0], s.steps[0], sr, to, t.steps[0], {tr.width, tr.height}, xf, yf, m)
+          : ResizeByFactor32(s.planes[0], s.sizes[0], s.steps[0], sr, to, t.steps[0], {tr.width, tr.height}, xf, yf, m);
   return Checked(status);
 }
 
@@ -385,9 +388,9 @@ HRESULT WriteTwoPass(const PlanarImage& im, uint8_t* target, int32_t step, uint8
     // pair past the temporary's row step into the next row (written over
     // by it before the second pass reads): the passes as they are.
     const PrimitiveStatus s = ConvertPlanar422ToYuy2(planes, im.steps, temporary, tempStep, w, h);
-    return Checked(s < 0 ? s
-                         : rgb32 ? ConvertYuy2ToRgb32(temporary, tempStep, target, step, w, h, 255)
-                                 : SwapUyvyToYuy2(temporary, tempStep, target, step, w, h));
+    return Checked(s < 0   ? s
+                   : rgb32 ? ConvertYuy2ToRgb32(temporary, tempStep, target, step, w, h, 255)
+                           : SwapUyvyToYuy2(temporary, tempStep, target, step, w, h));
   }
   TwoPassRows rows{{planes[0], planes[1], planes[2]}, im.steps, target, step, temporary, w, rgb32};
   const int64_t bytes = static_cast<int64_t>(w) * h;
@@ -417,8 +420,8 @@ HRESULT WritePlanarImage(const PlanarImage& im, uint8_t* target, eZTCC fcc, int3
       if (!temporary) return E_OUTOFMEMORY;
       return WriteTwoPass(im, target, step, temporary, true, helper);
     case eZTCC_NV12:
-      return Checked(ConvertPlanar420ToNv12(planes, im.steps, target, step,
-                                            target + static_cast<ptrdiff_t>(step) * h, step, w, h));
+      return Checked(ConvertPlanar420ToNv12(planes, im.steps, target, step, target + static_cast<ptrdiff_t>(step) * h,
+                                            step, w, h));
     case eZTCC_I420:
     case eZTCC_YV12: {
       const int32_t cs = step / 2, ch = im.sizes[1].height, cw = im.sizes[1].width;

@@ -6,8 +6,8 @@
 
 struct PlaneGeometry {
   eZTCC fccType;
-  int32_t nWidth;     // pixels
-  int32_t nHeight;    // rows; positive marks a bottom-up RGB picture other than RGB8
+  int32_t nWidth;      // pixels
+  int32_t nHeight;     // rows; positive marks a bottom-up RGB picture other than RGB8
   int32_t nRowPixels;  // row pitch in pixels, 0 = nWidth
 };
 

@@ -78,8 +78,8 @@ HRESULT RunRowsTask(void* context) {
   uint8_t* planes[3] = {const_cast<uint8_t*>(t->planes[0]), const_cast<uint8_t*>(t->planes[1]),
                         const_cast<uint8_t*>(t->planes[2])};
   t->status = t->unpack ? t->unpack(t->packed, t->packedStep, planes, t->planeSteps, t->width, t->height)
-                        : t->pack(t->planes, t->planeSteps, const_cast<uint8_t*>(t->packed), t->packedStep,
-                                  t->width, t->height);
+                        : t->pack(t->planes, t->planeSteps, const_cast<uint8_t*>(t->packed), t->packedStep, t->width,
+                                  t->height);
   return S_OK;
 }
 
@@ -91,8 +91,8 @@ int32_t Worse(int32_t a, int32_t b) {
 
 int32_t SplitRows(PlaneHelper* helper, RowsTask whole) {
   const int32_t top = whole.height / 2;
-  const bool split = helper && whole.width > 0 && top > 0 &&
-                     static_cast<int64_t>(whole.width) * whole.height >= kSplitMinimumPixels;
+  const bool split =
+      helper && whole.width > 0 && top > 0 && static_cast<int64_t>(whole.width) * whole.height >= kSplitMinimumPixels;
   RowsTask lower = whole;
   if (split) {
     lower.height = whole.height - top;

@@ -47,7 +47,7 @@ struct ResizeWeightsCache {
   WeightTable tables[2];  // 0: first field (or every row for kind 3); 1: second field
   CriticalSection lock;
   void* auxiliary[4] = {nullptr, nullptr, nullptr, nullptr};  // nothing fills them
-  int32_t sourceRows = 0;  // key; 0 = none
+  int32_t sourceRows = 0;                                     // key; 0 = none
   int32_t targetRows = 0;
   int32_t fieldKind = 0;
   double softness = 0.0;
@@ -102,8 +102,7 @@ class ResizeContext {
   // bad rectangle or a layout without a route.
   HRESULT ConvertYuvLayouts(const uint8_t* source, uint8_t* target, const PlaneGeometry* sourceGeometry,
                             const PlaneGeometry* targetGeometry, bool interlaced, const PictureRect* sourceRect,
-                            const PictureRect* targetRect, int32_t nMode, int32_t nFilterAmount,
-                            uint32_t nFieldFlags);
+                            const PictureRect* targetRect, int32_t nMode, int32_t nFilterAmount, uint32_t nFieldFlags);
   // Three 8-bit planes resized on lanes 0, 1 and 2 in turn (chroma with
   // half the softness and no filter); the first failure.
   HRESULT ResizeLanePlanes(const uint8_t* const* sourcePlanes, uint8_t* const* targetPlanes,
@@ -112,9 +111,8 @@ class ResizeContext {
   // The same on the context's two workers (luma; both chroma planes); the
   // first failure of either worker.
   HRESULT ResizeLanePlanesPooled(const uint8_t* const* sourcePlanes, uint8_t* const* targetPlanes,
-                                 const ImageSize* sourceSizes, const int32_t* sourceSteps,
-                                 const ImageSize* targetSizes, const int32_t* targetSteps, bool interlaced,
-                                 const ResizeSettings* settings);
+                                 const ImageSize* sourceSizes, const int32_t* sourceSteps, const ImageSize* targetSizes,
+                                 const int32_t* targetSteps, bool interlaced, const ResizeSettings* settings);
   // Three planes end to end in work block blockIndex; steps are the widths.
   HRESULT AllocWorkPlanes(int32_t blockIndex, const ImageSize* sizes, uint8_t** planes, int32_t* steps);
 

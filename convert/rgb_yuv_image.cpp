@@ -212,9 +212,8 @@ void RotateYvyuToUyvyRows(const uint8_t* s, uint8_t* t, int32_t width, int32_t h
                         width * bytesPerPixel);
 }
 
-HRESULT ConvertRgbYuvImage(ResizeContext* context, const uint8_t* source, uint8_t* target,
-                           const PlaneGeometry* sg, const PlaneGeometry* tg, const PictureRect* sourceRect,
-                           const PictureRect* targetRect) {
+HRESULT ConvertRgbYuvImage(ResizeContext* context, const uint8_t* source, uint8_t* target, const PlaneGeometry* sg,
+                           const PlaneGeometry* tg, const PictureRect* sourceRect, const PictureRect* targetRect) {
   if (!context || !sg || !tg || !source || !target) return E_INVALIDARG;
   return RunGuarded([&]() -> HRESULT {
     CriticalSectionLock guard(context->lock);
@@ -243,8 +242,8 @@ HRESULT ConvertRgbYuvImage(ResizeContext* context, const uint8_t* source, uint8_
 
     std::vector<uint8_t> flipped;
     if (sUp != tUp) {
-      const bool sameLayout = sg->fccType == tg->fccType ||
-                              (sk == Kind::Rgb32 && tk == Kind::Rgb32 && sg->fccType == tg->fccType);
+      const bool sameLayout =
+          sg->fccType == tg->fccType || (sk == Kind::Rgb32 && tk == Kind::Rgb32 && sg->fccType == tg->fccType);
       uint8_t* out[3];
       int32_t outStep[3];
       if (sameLayout) {

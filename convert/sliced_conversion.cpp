@@ -111,8 +111,8 @@ HRESULT RunSlicesOnThreadPool(const uint8_t* source, uint8_t* target, const K_VI
 
 HRESULT ConvertSliceWorkItem(ConversionRequest* request) {
   if (!request) return E_POINTER;
-  const HRESULT hr = RunSlicesOnThreadPool(request->source, request->target, &request->sourceProps,
-                                           &request->targetProps, 1);
+  const HRESULT hr =
+      RunSlicesOnThreadPool(request->source, request->target, &request->sourceProps, &request->targetProps, 1);
   if (request->doneEvent) SetEvent(request->doneEvent);
   return hr;
 }
@@ -139,7 +139,8 @@ HRESULT ConversionWorkspace::ConvertPixelFormatSliced(const uint8_t* source, uin
     request.target = target;
     const int32_t count = AutomaticSliceCount(4);
     const int32_t rows = request.targetProps.nHeight < 0 ? -request.targetProps.nHeight : request.targetProps.nHeight;
-    const int32_t srcRows = request.sourceProps.nHeight < 0 ? -request.sourceProps.nHeight : request.sourceProps.nHeight;
+    const int32_t srcRows =
+        request.sourceProps.nHeight < 0 ? -request.sourceProps.nHeight : request.sourceProps.nHeight;
     // A picture with fewer rows than slices converts in one pass.
     if (count <= 1 || rows < count || srcRows < count)
       return RunSlicesOnThreadPool(source, target, sourceProps, targetProps, 1);

@@ -147,8 +147,7 @@ PrimitiveStatus CopyImageV210(const uint8_t* src, int32_t srcStep, uint8_t* dst,
   if (width < 1 || height < 1) return StatusBadSize;
   const int32_t rowBytes = V210RowBytes(width);
   for (int32_t r = 0; r < height; ++r)
-    CopyBytesGuarded(dst + static_cast<ptrdiff_t>(r) * dstStep, src + static_cast<ptrdiff_t>(r) * srcStep,
-                     rowBytes);
+    CopyBytesGuarded(dst + static_cast<ptrdiff_t>(r) * dstStep, src + static_cast<ptrdiff_t>(r) * srcStep, rowBytes);
   return StatusOk;
 }
 

@@ -391,9 +391,12 @@ HRESULT ResizeVideoImage(ResizeLane* lane, const uint8_t* src, uint8_t* dst, con
       if (FAILED(hr)) return hr;
       into = horizontal.Data();
     }
-    ResizeWithShiftFn* shift = fcc == eZTCC_RGB8 ? ResizeWithShift8 : fcc == eZTCC_RGB24 ? ResizeWithShift24 : ResizeWithShift32;
-    ResizeSuperSampleFn* super =
-        fcc == eZTCC_RGB8 ? ResizeSuperSample8 : fcc == eZTCC_RGB24 ? ResizeSuperSample24 : ResizeSuperSample32;
+    ResizeWithShiftFn* shift = fcc == eZTCC_RGB8    ? ResizeWithShift8
+                               : fcc == eZTCC_RGB24 ? ResizeWithShift24
+                                                    : ResizeWithShift32;
+    ResizeSuperSampleFn* super = fcc == eZTCC_RGB8    ? ResizeSuperSample8
+                                 : fcc == eZTCC_RGB24 ? ResizeSuperSample24
+                                                      : ResizeSuperSample32;
     const int32_t srcStep = static_cast<int32_t>(PlaneRowBytes(&curGeometry));
     const int32_t dstStep = static_cast<int32_t>(PlaneRowBytes(dg));
     const bool fieldSplit = interlaced && set.nMode > 4 && set.nMode != 6;
@@ -438,8 +441,8 @@ HRESULT ResizeVideoImage(ResizeLane* lane, const uint8_t* src, uint8_t* dst, con
       if (set.nMode == 8) {
         status = super(cur, srcStep, W, H, into, dstStep, tw, th, work.Data());
       } else {
-        HorizontalRows rows{shift, cur, ImageSize{W, H}, srcStep, into, dstStep, tw, xFactor, yFactor, set.nMode,
-                            work.Data(), size};
+        HorizontalRows rows{shift, cur,     ImageSize{W, H}, srcStep,   into,        dstStep,
+                            tw,    xFactor, yFactor,         set.nMode, work.Data(), size};
         status = RunRowBands(helper, ResizeHorizontalRows, &rows, th, static_cast<int64_t>(tw) * th * bpp);
       }
       if (status != 0) return HRESULT_FROM_WIN32(static_cast<DWORD>(status));
@@ -458,8 +461,8 @@ HRESULT ResizeVideoImage(ResizeLane* lane, const uint8_t* src, uint8_t* dst, con
     if (cur != dst) CopyImage8(cur, srcStep, dst, dstStep, width * bpp, H);
     PrimitiveStatus status;
     if (kernelHeight == 1) {
-      status = filter(cur + bpp, srcStep, dst + bpp, dstStep, width - 2, H - 1, kernelRows, 3, 1, 1, anchorRow,
-                      divisor);
+      status =
+          filter(cur + bpp, srcStep, dst + bpp, dstStep, width - 2, H - 1, kernelRows, 3, 1, 1, anchorRow, divisor);
       if (status != 0) return HRESULT_FROM_WIN32(static_cast<DWORD>(status));
       filter(cur + srcStep + bpp, srcStep, dst + dstStep + bpp, dstStep, width - 2, H - 1, kernelRows, 3, 1, 1,
              anchorRow, divisor);

@@ -13,9 +13,9 @@ class ResizeLane;
 struct ResizeWeightsCache;
 
 struct ResizeSettings {
-  int32_t nMode;        // interpolation mode of the horizontal pass; 8 super-samples
-  double dblSoftness;   // vertical Gaussian width; negative nearest row, 0 a two-row tent
-  uint32_t nFieldFlags;  // bits 0-1 field kind, 16 field swap, 32 shift down, 64 shift up
+  int32_t nMode;          // interpolation mode of the horizontal pass; 8 super-samples
+  double dblSoftness;     // vertical Gaussian width; negative nearest row, 0 a two-row tent
+  uint32_t nFieldFlags;   // bits 0-1 field kind, 16 field swap, 32 shift down, 64 shift up
   int32_t nFilterAmount;  // sharpen (> 0) or blur (< 0), clamped to -50..50
 };
 

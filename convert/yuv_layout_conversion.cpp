@@ -34,9 +34,7 @@ double SoftnessOfMode(int32_t code) {
   }
 }
 
-bool IsBottomUp(const PlaneGeometry& g) {
-  return IsRgbFourCC(g.fccType) && g.fccType != eZTCC_RGB8 && g.nHeight > 0;
-}
+bool IsBottomUp(const PlaneGeometry& g) { return IsRgbFourCC(g.fccType) && g.fccType != eZTCC_RGB8 && g.nHeight > 0; }
 
 // HDYC has UYVY's bytes; only the matrix conversions give it other coefficients.
 eZTCC PackedOrder(eZTCC f) { return f == eZTCC_HDYC ? eZTCC_UYVY : f; }
@@ -119,10 +117,16 @@ HRESULT ResizeContext::ResizeLanePlanes(const uint8_t* const* sourcePlanes, uint
 
 HRESULT ResizeContext::ResizeLanePlanesPooled(const uint8_t* const* sourcePlanes, uint8_t* const* targetPlanes,
                                               const ImageSize* sourceSizes, const int32_t* sourceSteps,
-                                              const ImageSize* targetSizes, const int32_t* targetSteps,
-                                              bool interlaced, const ResizeSettings* settings) {
-  PlaneResizeJob job{sourcePlanes, targetPlanes, sourceSizes, sourceSteps, targetSizes, targetSteps,
-                     static_cast<uint8_t>(interlaced ? 1 : 0), *settings};
+                                              const ImageSize* targetSizes, const int32_t* targetSteps, bool interlaced,
+                                              const ResizeSettings* settings) {
+  PlaneResizeJob job{sourcePlanes,
+                     targetPlanes,
+                     sourceSizes,
+                     sourceSteps,
+                     targetSizes,
+                     targetSteps,
+                     static_cast<uint8_t>(interlaced ? 1 : 0),
+                     *settings};
   const HRESULT hr = pool.CreateSlicePool(SliceWorkerKind::PlaneResize, &job, false, 2, 2);
   if (FAILED(hr)) return hr;
   // Both workers have finished; a plane that failed leaves its target unwritten.
@@ -290,8 +294,7 @@ HRESULT ResizeContext::ConvertYuvLayouts(const uint8_t* source, uint8_t* target,
   } else {
     uint8_t* const swapped[3] = {planes[0], planes[2], planes[1]};
     const int32_t swappedSteps[3] = {sSteps[0], sSteps[2], sSteps[1]};
-    hr = Checked(
-        UnpackRows422(&rowHelper, ConvertYuy2ToPlanar422, S + sOff[0], ss[0], swapped, swappedSteps, sw, sh));
+    hr = Checked(UnpackRows422(&rowHelper, ConvertYuy2ToPlanar422, S + sOff[0], ss[0], swapped, swappedSteps, sw, sh));
   }
   if (FAILED(hr)) return hr;
   for (int i = 0; i < 3; ++i) sPlanes[i] = planes[i];

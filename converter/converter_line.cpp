@@ -11,9 +11,12 @@ int32_t SideDataQueue::PushClone(ComPtr<IKFrameInternal> clone, uint32_t key, in
   const int64_t c = static_cast<int64_t>(m_queue.size());
   const int64_t l = limit;
   bool keep = true;
-  if (c > 2 * l) keep = false;
-  else if (c > l && key == kNoCaptionKey) keep = false;
-  else if (c > 3 && m_queue.back().second == kNoCaptionKey && key == kNoCaptionKey) keep = false;
+  if (c > 2 * l)
+    keep = false;
+  else if (c > l && key == kNoCaptionKey)
+    keep = false;
+  else if (c > 3 && m_queue.back().second == kNoCaptionKey && key == kNoCaptionKey)
+    keep = false;
   if (keep) m_queue.emplace_back(std::move(clone), key);
   return static_cast<int32_t>(m_queue.size());
 }
@@ -79,9 +82,7 @@ void RepeatDetector::Clear() {
   target = K_VID_PROPS{};
 }
 
-KConverterRC_AV::KConverterRC_AV() {
-  spanCalc.Clear();
-}
+KConverterRC_AV::KConverterRC_AV() { spanCalc.Clear(); }
 
 KConverterRC_AV::~KConverterRC_AV() {
   repeat.Clear();

@@ -208,8 +208,7 @@ HRESULT CCoZTConverter::TransitionMakeOnLine(BSTR line, IZTFrame* from, IZTFrame
   if (propsList && propsList[0]) XMLParse::ParsePropsString(node.get(), propsList, nullptr, false, 1, false);
   // The line leaves the map; this call still works on the state it holds.
   if (XMLParse::PropsGetBool(node.get(), u"reset", false) || !(pos > 0.0)) TransitionReset(line);
-  return state->MakeTransition(from, to, pos, out, transition, node.get(), line,
-                               static_cast<IZTTransition*>(this));
+  return state->MakeTransition(from, to, pos, out, transition, node.get(), line, static_cast<IZTTransition*>(this));
 }
 
 HRESULT CCoZTConverter::TransitionReset(BSTR line) {

@@ -80,8 +80,8 @@ class CCoZTConverter : public ComObjectRoot, public IZTConverter, public IZTTran
  private:
   // TransitionMake inside the exception barrier: the line's state does the
   // work, this object is the one the core module calls back.
-  HRESULT TransitionMakeOnLine(BSTR line, IZTFrame* from, IZTFrame* to, double pos, IZTFrame** out,
-                               BSTR transition, BSTR propsList);
+  HRESULT TransitionMakeOnLine(BSTR line, IZTFrame* from, IZTFrame* to, double pos, IZTFrame** out, BSTR transition,
+                               BSTR propsList);
 
   ConverterLineMap m_conversionLines;
   ConverterLineMap m_transitionLines;

@@ -27,18 +27,17 @@ HRESULT ConvertIntoGivenFrame(FrameProcessor& processor, const uint8_t* source, 
                               const K_VID_PROPS& sourceProps, const K_VID_PROPS& targetProps, int32_t q, int32_t f) {
   if (f == 0 || f == 1) {
     CriticalSectionLock lock(processor.FieldLock(f));
-    return processor.Lane(f).workspace.ConvertPictureGuarded(source, nullptr, f == 0 ? target : nullptr,
-                                                            f == 1 ? target : nullptr, &sourceProps, &targetProps, q,
-                                                            -1);
+    return processor.Lane(f).workspace.ConvertPictureGuarded(
+        source, nullptr, f == 0 ? target : nullptr, f == 1 ? target : nullptr, &sourceProps, &targetProps, q, -1);
   }
   CriticalSectionLock lock(processor.FieldLock(0));
   try {
     uint8_t fieldAware = 0;
     const int32_t m = MapScalingQuality(q, &fieldAware, false);
     ConversionWorkspace& w = processor.Lane(0).workspace;
-    const bool interlacedDown = std::abs(static_cast<int64_t>(sourceProps.nHeight)) >
-                                    std::abs(static_cast<int64_t>(targetProps.nHeight)) &&
-                                m >= 5 && VideoFieldOrder(&sourceProps) != 0 && VideoFieldOrder(&targetProps) != 0;
+    const bool interlacedDown =
+        std::abs(static_cast<int64_t>(sourceProps.nHeight)) > std::abs(static_cast<int64_t>(targetProps.nHeight)) &&
+        m >= 5 && VideoFieldOrder(&sourceProps) != 0 && VideoFieldOrder(&targetProps) != 0;
     if (fieldAware || interlacedDown)
       return w.ConvertPictureEx(source, target, nullptr, nullptr, &sourceProps, &targetProps, m < 5 ? 4 : m);
     return w.ConvertByFactor(source, target, nullptr, nullptr, &sourceProps, &targetProps, m);
@@ -49,9 +48,8 @@ HRESULT ConvertIntoGivenFrame(FrameProcessor& processor, const uint8_t* source, 
   }
 }
 
-HRESULT ConvertReversible(KConverterRC_AV& line, IKFrameInternal* in, const K_AV_PROPS* target,
-                          IKFrameInternal** out, int32_t* rest, double rate, XMLParse::XMLNodeImpl* props,
-                          BSTR lineName) {
+HRESULT ConvertReversible(KConverterRC_AV& line, IKFrameInternal* in, const K_AV_PROPS* target, IKFrameInternal** out,
+                          int32_t* rest, double rate, XMLParse::XMLNodeImpl* props, BSTR lineName) {
   // Reversed time is read as mirrored; the caller's frame keeps its own time.
   K_TIME mirrored{};
   const K_TIME* inTime = nullptr;
@@ -79,8 +77,8 @@ HRESULT ConvertReversible(KConverterRC_AV& line, IKFrameInternal* in, const K_AV
 
 namespace {
 
-HRESULT ConvertOnLine(KConverterRC_AV& line, IZTFrame* in, const K_AV_PROPS* target, IZTFrame** out,
-                      int32_t* rest, double rate, XMLParse::XMLNodeImpl* props, BSTR lineName) {
+HRESULT ConvertOnLine(KConverterRC_AV& line, IZTFrame* in, const K_AV_PROPS* target, IZTFrame** out, int32_t* rest,
+                      double rate, XMLParse::XMLNodeImpl* props, BSTR lineName) {
   if (out && *out && rest) {
     // Given-frame form: only the caller's output picture is written.
     if (!in) return E_POINTER;

@@ -14,8 +14,7 @@ HRESULT ConverterLineConvert(KConverterRC_AV& line, IZTFrame* in, const K_AV_PRO
 HRESULT ConvertIntoGivenFrame(FrameProcessor& processor, const uint8_t* source, uint8_t* target,
                               const K_VID_PROPS& sourceProps, const K_VID_PROPS& targetProps, int32_t quality,
                               int32_t field);
-HRESULT ConvertReversible(KConverterRC_AV& line, IKFrameInternal* in, const K_AV_PROPS* target,
-                          IKFrameInternal** out, int32_t* rest, double rate, XMLParse::XMLNodeImpl* props,
-                          BSTR lineName);
+HRESULT ConvertReversible(KConverterRC_AV& line, IKFrameInternal* in, const K_AV_PROPS* target, IKFrameInternal** out,
+                          int32_t* rest, double rate, XMLParse::XMLNodeImpl* props, BSTR lineName);
 
 inline constexpr HRESULT kExceptionInService = static_cast<HRESULT>(0x80070428);

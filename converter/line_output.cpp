@@ -50,8 +50,8 @@ HRESULT ConvertAsync(KConverterRC_AV& line, const K_AV_PROPS& target, ConverterQ
     if (SUCCEEDED(hr)) {
       const int32_t requested = props ? XMLParse::PropsGetInt(props, u"scaling_quality", 4) : 4;
       const int32_t q = ChooseScalingQuality(requested, &entry.vidProps, &target.vidProps);
-      const int32_t word = static_cast<int32_t>((static_cast<uint32_t>(q) & 0xFFFFu) |
-                                                (static_cast<uint32_t>(entry.nKind) << 16));
+      const int32_t word =
+          static_cast<int32_t>((static_cast<uint32_t>(q) & 0xFFFFu) | (static_cast<uint32_t>(entry.nKind) << 16));
       const ScopedBstr call(SysAllocString(u"_async_call_"));
       IZTFrame* source = preparedZt.Get();
       // A module that completes the picture later answers at once; one that
@@ -122,8 +122,8 @@ HRESULT CopyPictureForOutput(IKFrameInternal* picture, int32_t rowBytes, IKFrame
     K_AV_PROPS props{};
     int32_t bytes = 0;
     int64_t address = 0;
-    if (SUCCEEDED(picture->AVPropsGet(&props)) && SUCCEEDED(picture->VideoGetBytes(&bytes, &address)) &&
-        address && bytes > 0) {
+    if (SUCCEEDED(picture->AVPropsGet(&props)) && SUCCEEDED(picture->VideoGetBytes(&bytes, &address)) && address &&
+        bytes > 0) {
       const int32_t copied = VideoCopyRowBytes(props.vidProps);
       if (copied != 0 && copied != std::abs(rowBytes)) {
         *laidOut = true;
@@ -143,8 +143,10 @@ HRESULT EmitLineOutput(KConverterRC_AV& line, IKFrameInternal* picture, IKFrameI
   const int32_t stated = line.lastOutput.vidProps.nRowBytes;
   bool laidOut = false;
   if (picture) {
-    if (more) f = ComPtr<IKFrameInternal>(picture);
-    else hr = CopyPictureForOutput(picture, stated, f.Put(), &laidOut);
+    if (more)
+      f = ComPtr<IKFrameInternal>(picture);
+    else
+      hr = CopyPictureForOutput(picture, stated, f.Put(), &laidOut);
   } else {
     if (!line.lastOutput.pFrame) return E_UNEXPECTED;
     if (more)
@@ -156,8 +158,7 @@ HRESULT EmitLineOutput(KConverterRC_AV& line, IKFrameInternal* picture, IKFrameI
   if (!f) return E_UNEXPECTED;
   K_AV_PROPS p{};
   f->AVPropsGet(&p);
-  if (!laidOut && stated != 0 && p.vidProps.nRowBytes != 0 &&
-      std::abs(p.vidProps.nRowBytes) != std::abs(stated)) {
+  if (!laidOut && stated != 0 && p.vidProps.nRowBytes != 0 && std::abs(p.vidProps.nRowBytes) != std::abs(stated)) {
     // The copy's rows are still not at the step the output states (a shared
     // picture, or a copy the module laid out otherwise): copy the picture as
     // it is laid out instead.

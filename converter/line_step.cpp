@@ -39,8 +39,8 @@ RECT ClipToPicture(const RECT& r, const K_VID_PROPS& v) {
 int64_t Clamp32(int64_t v) { return v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? INT32_MIN : v); }
 
 // The drain call (no input, or no usable target).
-HRESULT DrainLine(KConverterRC_AV& line, const K_AV_PROPS* target, IKFrameInternal** out,
-                  XMLParse::XMLNodeImpl* props, BSTR lineName) {
+HRESULT DrainLine(KConverterRC_AV& line, const K_AV_PROPS* target, IKFrameInternal** out, XMLParse::XMLNodeImpl* props,
+                  BSTR lineName) {
   if (target && IsVideoPropsValid(&target->vidProps) &&
       std::fabs(line.lastOutProps.vidProps.dblRate - target->vidProps.dblRate) >= 0.01) {
     line.readyQueue.clear();
@@ -143,8 +143,7 @@ ConverterQueueEntry MakeFrameEntry(const K_TIME& inputTime) {
   return e;
 }
 
-bool IsRepeatedInput(KConverterRC_AV& line, IUnknown* frame, const K_AV_PROPS* target,
-                     XMLParse::XMLNodeImpl* props) {
+bool IsRepeatedInput(KConverterRC_AV& line, IUnknown* frame, const K_AV_PROPS* target, XMLParse::XMLNodeImpl* props) {
   ComPtr<IKFrameInternal> f;
   if (!frame || !target || FAILED(frame->QueryInterface(IID_IKFrameInternal, f.PutVoid())) || !f) return false;
   RepeatDetector& r = line.repeat;
@@ -187,8 +186,7 @@ HRESULT ConvertLineFrame(KConverterRC_AV& line, IKFrameInternal* in, const K_TIM
   if (rest) *rest = 0;
   if (!line.readyQueue.empty() && in && static_cast<IUnknown*>(line.repeat.frame.Get()) == static_cast<IUnknown*>(in))
     in = nullptr;
-  const bool usableTarget =
-      target && (IsVideoPropsLooseValid(target->vidProps) || IsAudioValid(target->audProps));
+  const bool usableTarget = target && (IsVideoPropsLooseValid(target->vidProps) || IsAudioValid(target->audProps));
   if (!in || !usableTarget) {
     const HRESULT hr = DrainLine(line, target, out, props, lineName);
     if (rest) *rest = std::max(*rest, static_cast<int32_t>(line.readyQueue.size()));
@@ -257,8 +255,10 @@ HRESULT ConvertLineFrame(KConverterRC_AV& line, IKFrameInternal* in, const K_TIM
     line.lineAudio.Reset();
     line.lineAudio.Flush();
   } else {
-    if (IsAudioValid(tgt.audProps)) line.lineAudio.ChangeFormat(&tgt.audProps);
-    else if (IsAudioValid(fp.audProps)) line.lineAudio.ChangeFormat(&fp.audProps);
+    if (IsAudioValid(tgt.audProps))
+      line.lineAudio.ChangeFormat(&tgt.audProps);
+    else if (IsAudioValid(fp.audProps))
+      line.lineAudio.ChangeFormat(&fp.audProps);
     if (IsAudioValid(fp.audProps) && audio && audioBytes >= 4) {
       if (reset && IsVideoPropsLooseValid(fp.vidProps)) {
         const int64_t d = OutputFrameDuration(&tgt.vidProps) - OutputFrameDuration(&fp.vidProps);

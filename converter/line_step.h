@@ -21,8 +21,7 @@ inline constexpr HRESULT kFormatChanged = static_cast<HRESULT>(0x80040219);
 
 // left, top, left + |width|, top + |height|; empty for fewer than four numbers.
 RECT ParseSourceRect(const OLECHAR* text);
-bool IsRepeatedInput(KConverterRC_AV& line, IUnknown* frame, const K_AV_PROPS* target,
-                     XMLParse::XMLNodeImpl* props);
+bool IsRepeatedInput(KConverterRC_AV& line, IUnknown* frame, const K_AV_PROPS* target, XMLParse::XMLNodeImpl* props);
 // The frame (or, interlaced, field) duration of the rate; 0 for null.
 int64_t OutputFrameDuration(const K_VID_PROPS* v);
 double AudioGridDuration(const K_AV_PROPS& v, bool perField, double fallback);

@@ -138,9 +138,12 @@ K_TIME NormalizeSourceTime(LineRateTiming& timing, const K_TIME& t, const K_VID_
   if (n.rtEndTime <= Add(n.rtStartTime, 20000)) {
     // A rate that gives no usable duration takes the caller's fallback.
     int64_t d;
-    if (in.dblRate == 1.0) d = 333667;
-    else if (IsUsableRate(in.dblRate)) d = RoundTime(1e7 / in.dblRate);
-    else d = fallback;
+    if (in.dblRate == 1.0)
+      d = 333667;
+    else if (IsUsableRate(in.dblRate))
+      d = RoundTime(1e7 / in.dblRate);
+    else
+      d = fallback;
     n.rtEndTime = Add(n.rtStartTime, d);
   }
   timing.rtLastEnd = n.rtEndTime;
@@ -152,8 +155,8 @@ K_TIME NormalizeSourceTime(LineRateTiming& timing, const K_TIME& t, const K_VID_
   return n;
 }
 
-bool RetimeOntoGrid(LineRateTiming& timing, const K_TIME& n, int32_t inF, double* pos, double step,
-                    int32_t outF, EntryQueue& queue) {
+bool RetimeOntoGrid(LineRateTiming& timing, const K_TIME& n, int32_t inF, double* pos, double step, int32_t outF,
+                    EntryQueue& queue) {
   if (*pos + step < static_cast<double>(n.rtStartTime)) {
     timing.ResetTiming();
     queue.clear();
@@ -207,8 +210,8 @@ bool RetimeOntoGrid(LineRateTiming& timing, const K_TIME& n, int32_t inF, double
   return !queue.empty();
 }
 
-HRESULT FrameRateConvertLocked(LineRateTiming& timing, const K_TIME& t, const K_VID_PROPS& in,
-                               const K_VID_PROPS& out, EntryQueue& queue, double speed) {
+HRESULT FrameRateConvertLocked(LineRateTiming& timing, const K_TIME& t, const K_VID_PROPS& in, const K_VID_PROPS& out,
+                               EntryQueue& queue, double speed) {
   if (!std::isfinite(speed)) return E_INVALIDARG;
   if (out.dblRate != 0 && !IsUsableRate(out.dblRate)) return E_INVALIDARG;
   if ((timing.dblLastOutRate != 0 && timing.dblLastOutRate != out.dblRate) || speed != timing.dblLastSpeed ||
@@ -256,8 +259,8 @@ HRESULT FrameRateConvertLocked(LineRateTiming& timing, const K_TIME& t, const K_
   return ok ? S_OK : S_FALSE;
 }
 
-HRESULT FrameRateConvertStep(KConverterRC_AV& line, const K_TIME& t, const K_VID_PROPS& in,
-                             const K_VID_PROPS& out, EntryQueue& queue, double speed) {
+HRESULT FrameRateConvertStep(KConverterRC_AV& line, const K_TIME& t, const K_VID_PROPS& in, const K_VID_PROPS& out,
+                             EntryQueue& queue, double speed) {
   CriticalSectionLock lock(line.processor.Lock());
   return FrameRateConvertLocked(line.rateTiming, t, in, out, queue, speed);
 }

@@ -13,15 +13,15 @@ using EntryQueue = std::deque<ConverterQueueEntry>;
 // S_OK: entries may be taken from queue; S_FALSE: nothing yet;
 // E_INVALIDARG for a speed that is not finite or an output rate that is
 // neither 0 nor within [0.01, 1000] (nothing changed).
-HRESULT FrameRateConvertStep(KConverterRC_AV& line, const K_TIME& t, const K_VID_PROPS& in,
-                             const K_VID_PROPS& out, EntryQueue& queue, double speed);
+HRESULT FrameRateConvertStep(KConverterRC_AV& line, const K_TIME& t, const K_VID_PROPS& in, const K_VID_PROPS& out,
+                             EntryQueue& queue, double speed);
 // The rate state reset and the line's rate queue emptied, under the
 // processor's lock.
 void ResetRateTiming(KConverterRC_AV& line);
 
 // The steps, on a line's rate timing whose processor lock the caller holds.
-HRESULT FrameRateConvertLocked(LineRateTiming& timing, const K_TIME& t, const K_VID_PROPS& in,
-                               const K_VID_PROPS& out, EntryQueue& queue, double speed);
+HRESULT FrameRateConvertLocked(LineRateTiming& timing, const K_TIME& t, const K_VID_PROPS& in, const K_VID_PROPS& out,
+                               EntryQueue& queue, double speed);
 // fallback: the duration of an input whose span is too short to use when
 // its own rate gives none.
 K_TIME NormalizeSourceTime(LineRateTiming& timing, const K_TIME& t, const K_VID_PROPS& in, double speed,

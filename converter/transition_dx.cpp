@@ -83,8 +83,7 @@ HRESULT TransitionDxState::LoadDirectDraw() {
                         m_pTransformFactory.PutVoid());
   if (FAILED(hr)) return hr;
   m_pSurfaceFactory.Reset();
-  return m_pTransformFactory->QueryService(IID_IDXSurfaceFactory, IID_IDXSurfaceFactory,
-                                           m_pSurfaceFactory.PutVoid());
+  return m_pTransformFactory->QueryService(IID_IDXSurfaceFactory, IID_IDXSurfaceFactory, m_pSurfaceFactory.PutVoid());
 }
 
 HRESULT TransitionDxState::CreateTransitionSurfaces(const K_VID_PROPS* props, IDXSurface** out) {
@@ -233,9 +232,8 @@ HRESULT TransitionDxState::SetupDxTransition(BSTR transition) {
 }
 
 HRESULT TransitionDxState::MakeVideoTransition(const uint8_t* first, const K_VID_PROPS* firstProps,
-                                               const uint8_t* second, const K_VID_PROPS* secondProps,
-                                               uint8_t* output, const K_VID_PROPS* outputProps, double position,
-                                               BSTR transition) {
+                                               const uint8_t* second, const K_VID_PROPS* secondProps, uint8_t* output,
+                                               const K_VID_PROPS* outputProps, double position, BSTR transition) {
   HRESULT hr = EnsureTransitionSurfaces(firstProps, secondProps, outputProps);
   if (FAILED(hr)) return hr;
   if (!m_pTransform || !SameText(transition, m_bsSetup)) {

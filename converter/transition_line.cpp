@@ -291,8 +291,8 @@ HRESULT KTransition::MakeTransition(IZTFrame* first, IZTFrame* second, double po
       if (FAILED(hr)) return hr;
     }
   } else {
-    const HRESULT hr = VideoMix(fitted.Get(), second, fittedProps, secondProps, p, toNewFrame, props,
-                                transition, line, owner, dxMode, fade.Get(), &out);
+    const HRESULT hr = VideoMix(fitted.Get(), second, fittedProps, secondProps, p, toNewFrame, props, transition, line,
+                                owner, dxMode, fade.Get(), &out);
     if (FAILED(hr)) return hr;
   }
   if (!out) return E_NOINTERFACE;

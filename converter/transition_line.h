@@ -22,8 +22,7 @@ class KTransition : public AutoObjBase<KTransition, IUnknown> {
   HRESULT MakeTransition(IZTFrame* first, IZTFrame* second, double position, IZTFrame** output, BSTR transition,
                          XMLParse::XMLNodeImpl* props, BSTR line, IUnknown* owner);
   // The callback half of the asynchronous mode.
-  HRESULT TransitionAsyncCall(IZTFrame* first, IZTFrame* second, double position, IZTFrame* output,
-                              BSTR transition);
+  HRESULT TransitionAsyncCall(IZTFrame* first, IZTFrame* second, double position, IZTFrame* output, BSTR transition);
   void ResetState();
 
   // Sets up the transition text and its fade picture; dxMode and fade, when
@@ -40,10 +39,9 @@ class KTransition : public AutoObjBase<KTransition, IUnknown> {
   TransitionDxState& DxState() { return m_dx; }
 
  private:
-  HRESULT VideoMix(IZTFrame* fitted, IZTFrame* second, const K_AV_PROPS& fittedProps,
-                   const K_AV_PROPS& secondProps, double p, bool toNewFrame, XMLParse::XMLNodeImpl* props,
-                   BSTR transition, BSTR line, IUnknown* owner, bool dxMode, IZTFrame* fade,
-                   ComPtr<IZTFrame>* output);
+  HRESULT VideoMix(IZTFrame* fitted, IZTFrame* second, const K_AV_PROPS& fittedProps, const K_AV_PROPS& secondProps,
+                   double p, bool toNewFrame, XMLParse::XMLNodeImpl* props, BSTR transition, BSTR line, IUnknown* owner,
+                   bool dxMode, IZTFrame* fade, ComPtr<IZTFrame>* output);
 
   CriticalSection m_callLock;
   // The transition text, its fade picture and the transform state, set up
@@ -57,7 +55,6 @@ class KTransition : public AutoObjBase<KTransition, IUnknown> {
   BSTR m_bsTransition = nullptr;
   bool m_bDxMode = false;
 };
-
 
 // Picture files of picture fades; tests and the fuzz target put a double in
 // its place (null: the core module's loader again).

@@ -86,9 +86,8 @@ DxTransitionParams SplitDxTransitionString(const OLECHAR* text) {
 }
 
 int32_t ForceUpdateModeOfName(std::u16string_view name) {
-  static constexpr std::u16string_view kEveryFrame[] = {u"barn",       u"blinds", u"inset",   u"gradientwipe",
-                                                        u"radialwipe", u"slide",  u"spiral",  u"stretch",
-                                                        u"zigzag"};
+  static constexpr std::u16string_view kEveryFrame[] = {u"barn",  u"blinds", u"inset",   u"gradientwipe", u"radialwipe",
+                                                        u"slide", u"spiral", u"stretch", u"zigzag"};
   static constexpr std::u16string_view kRepeated[] = {u"pixelate", u"randombars", u"strips"};
   for (std::u16string_view n : kEveryFrame)
     if (EqualNoCase(name, n)) return 2;

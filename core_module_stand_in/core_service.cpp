@@ -229,11 +229,8 @@ class CoreService : public ComObjectRoot,
   }
 
   // IKCoreAsyncCallers
-  HRESULT AsyncCallerSwap(IUnknown* caller, IUnknown** previous) override {
-    return SwapAsyncCaller(caller, previous);
-  }
+  HRESULT AsyncCallerSwap(IUnknown* caller, IUnknown** previous) override { return SwapAsyncCaller(caller, previous); }
 };
-
 
 }  // namespace
 }  // namespace zt_core_module
@@ -244,9 +241,9 @@ HRESULT CoreModuleGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
   if (clsid != CLSID_ZTFactory && clsid != CLSID_KFrameService) return CLASS_E_CLASSNOTAVAILABLE;
   // A class object per request, counted in the module lock while it lives.
   ComObject<ClassFactory>* object = nullptr;
-  const HRESULT hr = ComObject<ClassFactory>::CreateInstance(
-      &object, &CreatePlainComInstance<zt_core_module::CoreService>, ClassFactory::Aggregation::Refused,
-      ClassFactory::ServerLock::Counted);
+  const HRESULT hr =
+      ComObject<ClassFactory>::CreateInstance(&object, &CreatePlainComInstance<zt_core_module::CoreService>,
+                                              ClassFactory::Aggregation::Refused, ClassFactory::ServerLock::Counted);
   if (FAILED(hr)) return hr;
   ComPtr<IUnknown> hold(object->GetUnknown());
   return hold->QueryInterface(riid, ppv);

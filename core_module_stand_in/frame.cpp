@@ -21,8 +21,10 @@ PictureBuffer::PictureBuffer(size_t bytes, PictureFill fill) {
   const size_t rounded = (bytes + 31) / 32 * 32 + 32;
   m_data = TakePictureBlock(rounded);
   if (!m_data) throw std::bad_alloc();
-  if (fill == PictureFill::Zero) std::memset(m_data, 0, rounded);
-  else std::memset(m_data + bytes, 0, rounded - bytes);
+  if (fill == PictureFill::Zero)
+    std::memset(m_data, 0, rounded);
+  else
+    std::memset(m_data + bytes, 0, rounded - bytes);
   m_size = bytes;
   m_block = rounded;
   BufferMade();

@@ -103,8 +103,8 @@ HRESULT CoreFrame::ZTOverlay(IZTFrame* overlay, IZTFrame* mask, int32_t x, int32
       into.vidProps.fccType = dstLayout.fcc;
       into.vidProps.nRowBytes = 0;
       // Top-down RGB; other formats have no stored orientation.
-      into.vidProps.nHeight = IsRgbFourCC(dstLayout.fcc) ? -std::abs(into.vidProps.nHeight)
-                                                         : std::abs(into.vidProps.nHeight);
+      into.vidProps.nHeight =
+          IsRgbFourCC(dstLayout.fcc) ? -std::abs(into.vidProps.nHeight) : std::abs(into.vidProps.nHeight);
       hr = overlay->ZTConvert(&into, converted.Put(), 0, nullptr, nullptr);
       if (FAILED(hr)) return hr;
       if (!converted) return E_UNEXPECTED;

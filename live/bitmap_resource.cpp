@@ -37,10 +37,14 @@ uint16_t U16(const BYTE* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); 
 uint32_t SubtypeOf(const BITMAPINFOHEADER& h) {
   if (h.biCompression == 0 || h.biCompression == 3) {
     switch (h.biBitCount) {
-      case 32: return 0xE436EB7E;
-      case 24: return 0xE436EB7D;
-      case 16: return 0xE436EB7B;
-      default: return 0;
+      case 32:
+        return 0xE436EB7E;
+      case 24:
+        return 0xE436EB7D;
+      case 16:
+        return 0xE436EB7B;
+      default:
+        return 0;
     }
   }
   return h.biCompression;
@@ -132,8 +136,7 @@ HRESULT ParseBitmapFile(const BYTE* data, size_t size, BITMAPINFOHEADER* header,
   return S_OK;
 }
 
-HRESULT LoadBitmapResource(HMODULE module, uint16_t id, const OLECHAR* type, BITMAPINFOHEADER* header,
-                           BYTE** pixels) {
+HRESULT LoadBitmapResource(HMODULE module, uint16_t id, const OLECHAR* type, BITMAPINFOHEADER* header, BYTE** pixels) {
   if (!header) return E_INVALIDARG;
   if (!pixels) return E_POINTER;
   std::memset(header, 0, sizeof *header);

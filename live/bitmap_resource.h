@@ -21,8 +21,7 @@ struct BITMAPINFOHEADER {
 static_assert(sizeof(BITMAPINFOHEADER) == 40);
 
 // The pixel buffer comes from CoTaskMemAlloc; the caller frees it.
-HRESULT LoadBitmapResource(HMODULE module, uint16_t id, const OLECHAR* type, BITMAPINFOHEADER* header,
-                           BYTE** pixels);
+HRESULT LoadBitmapResource(HMODULE module, uint16_t id, const OLECHAR* type, BITMAPINFOHEADER* header, BYTE** pixels);
 // The same checks over bytes of a bitmap file.
 HRESULT ParseBitmapFile(const BYTE* data, size_t size, BITMAPINFOHEADER* header, BYTE** pixels);
 bool ValidateBitmapHeader(BITMAPINFOHEADER* header);

@@ -49,8 +49,7 @@ struct IKDeviceFormat : IZTFormat {
 // A device object's capture interface; slot 3 is not used by the live source.
 struct IKLiveDevice : IUnknown {
   virtual HRESULT LiveDeviceReserved() = 0;
-  virtual HRESULT ReaderFrameGet(int64_t* _pnReaderId, IUnknown** _ppFrame, int64_t _rtMaxWait,
-                                 BSTR _bsCommand) = 0;
+  virtual HRESULT ReaderFrameGet(int64_t* _pnReaderId, IUnknown** _ppFrame, int64_t _rtMaxWait, BSTR _bsCommand) = 0;
   virtual HRESULT ReaderAdd(int64_t* _pnReaderId) = 0;
   virtual HRESULT ReaderRemove(int64_t _nReaderId) = 0;
   virtual HRESULT ProcessAttach(DWORD _dwProcessId) = 0;
@@ -74,8 +73,7 @@ inline constexpr IID IID_IZTDevice = {0x10DB43D6, 0x89AF, 0x4CD2, {0x90, 0xA4, 0
 inline constexpr IID IID_IZTFormat = {0x4F366705, 0x473F, 0x4AD5, {0xA5, 0xC2, 0x42, 0x8F, 0xE0, 0xC8, 0xE0, 0x3E}};
 inline constexpr IID IID_IKDeviceFormat = {
     0x4F366105, 0x473F, 0x4AD5, {0xA5, 0xC2, 0x42, 0x8F, 0xE0, 0xC8, 0xE0, 0x3E}};
-inline constexpr IID IID_IKLiveDevice = {
-    0xCD799A77, 0x3FD4, 0x4237, {0x92, 0xD4, 0xD1, 0x87, 0xB5, 0x88, 0xD9, 0x99}};
+inline constexpr IID IID_IKLiveDevice = {0xCD799A77, 0x3FD4, 0x4237, {0x92, 0xD4, 0xD1, 0x87, 0xB5, 0x88, 0xD9, 0x99}};
 inline constexpr IID IID_IKLiveDeviceQueue = {
     0xCD799F77, 0x3FD4, 0x4237, {0x92, 0xD4, 0xD1, 0x87, 0xB5, 0x88, 0xD9, 0x99}};
 

@@ -120,9 +120,8 @@ void KDeviceReading::Stop() {
   }
 }
 
-HRESULT KDeviceReading::GetDeviceFrame(IUnknown* device, int64_t* readerId, IZTFrame** out, int64_t maxWait,
-                                       BSTR hints, int32_t* state, const OLECHAR* caption,
-                                       const OLECHAR* picture) {
+HRESULT KDeviceReading::GetDeviceFrame(IUnknown* device, int64_t* readerId, IZTFrame** out, int64_t maxWait, BSTR hints,
+                                       int32_t* state, const OLECHAR* caption, const OLECHAR* picture) {
   if (!out || !state || !readerId) return E_POINTER;
   *out = nullptr;
   *state = kDeviceFrame;

@@ -7,9 +7,9 @@
 #include "live/no_signal.h"
 
 // The no-signal states GetDeviceFrame reports.
-inline constexpr int32_t kNoSignalRunning = 2;   // no-signal frame, fallback already running
-inline constexpr int32_t kNoSignalStarted = 1;   // no-signal frame, fallback started by this call
-inline constexpr int32_t kDeviceFrame = 0;       // a device frame (or a failure)
+inline constexpr int32_t kNoSignalRunning = 2;    // no-signal frame, fallback already running
+inline constexpr int32_t kNoSignalStarted = 1;    // no-signal frame, fallback started by this call
+inline constexpr int32_t kDeviceFrame = 0;        // a device frame (or a failure)
 inline constexpr int32_t kDeviceFrameAgain = -1;  // the same, after the pull thread ended the fallback
 
 // Which time line a frame of the road belongs to.

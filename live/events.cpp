@@ -52,8 +52,7 @@ struct CProxyIKEvents_VB::WindowLink {
   bool adopted = false;
 };
 
-QueuedEvent::QueuedEvent(const QueuedEvent& other)
-    : kind(other.kind), object(other.object), done(other.done) {
+QueuedEvent::QueuedEvent(const QueuedEvent& other) : kind(other.kind), object(other.object), done(other.done) {
   try {
     name = CopyBstr(other.name);
     eventName = CopyBstr(other.eventName);
@@ -124,7 +123,6 @@ void CProxyIKEvents_VB::SetEventsOwner(IUnknown* owner, XMLParse::CoXMLNode* pro
   SetCountOwner(owner);
   m_props = props;
 }
-
 
 HRESULT CProxyIKEvents_VB::GetConnectionInterface(IID* iid) {
   if (!iid) return E_POINTER;

@@ -31,8 +31,7 @@ struct BstrHolder {
 
 // Copies the line's channel `source` into the frame's channel `target` (made
 // when missing), in the frame's own sample format.
-void CopyLineChannel(KAudioBuffer2& line, const K_AUD_PROPS& format, int32_t source, IZTFrame* frame,
-                     int32_t target) {
+void CopyLineChannel(KAudioBuffer2& line, const K_AUD_PROPS& format, int32_t source, IZTFrame* frame, int32_t target) {
   int32_t bytes = 0;
   int64_t address = 0;
   if (FAILED(frame->ZTAudioChannelGetBytes(target, 1, &bytes, &address)) || !address || bytes <= 0) return;

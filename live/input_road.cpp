@@ -206,8 +206,8 @@ HRESULT CCoZTLive::ProduceInputFrame(int64_t maxWait, IZTFrame** out, BSTR hints
         const int64_t wait = static_cast<int64_t>(PropsGetInt(root, u"no_signal.max_wait_msec", 0)) * 10'000;
         ScopedBstr picture;
         PropsGetText(root, picture.Put(), u"no_signal.picture");
-        hr = m_reading.GetDeviceFrame(device, &m_holder.readerId, frame.Put(), wait, nullptr, &state,
-                                      caption.c_str(), picture.Get());
+        hr = m_reading.GetDeviceFrame(device, &m_holder.readerId, frame.Put(), wait, nullptr, &state, caption.c_str(),
+                                      picture.Get());
         picture.Reset();
       } else {
         hr = PullReaderFrame(device, &m_holder.readerId, frame.Put(), maxWait, hints);

@@ -10,12 +10,12 @@
 namespace {
 
 constexpr const OLECHAR* kShortNames[40] = {
-    u"Custom",      u"NTSC",         u"NTSC-23p",   u"NTSC-16x9",  u"PAL",        u"PAL-16x9",   u"HD720-50p",
-    u"HD720-59p",   u"HD720-60p",    u"HD1080-23p", u"HD1080-24p", u"HD1080-25p", u"HD1080-29p", u"HD1080-30p",
-    u"HD1080-50i",  u"HD1080-59i",   u"HD1080-60i", u"HD1080-50p", u"HD1080-59p", u"HD1080-60p", u"2K-23p",
-    u"2K-24p",      u"2K-25p",       u"4K-UHD-50i", u"4K-UHD-5994i", u"4K-UHD-60i", u"4K-UHD-23p", u"4K-UHD-24p",
-    u"4K-UHD-25p",  u"4K-UHD-29p",   u"4K-UHD-30p", u"4K-DCI-23p", u"4K-DCI-24p", u"4K-DCI-25p", u"4K-UHD-50p",
-    u"4K-UHD-59p",  u"4K-UHD-60p",   u"4K-DCI-50p", u"4K-DCI-59p", u"4K-DCI-60p"};
+    u"Custom",     u"NTSC",       u"NTSC-23p",   u"NTSC-16x9",    u"PAL",        u"PAL-16x9",   u"HD720-50p",
+    u"HD720-59p",  u"HD720-60p",  u"HD1080-23p", u"HD1080-24p",   u"HD1080-25p", u"HD1080-29p", u"HD1080-30p",
+    u"HD1080-50i", u"HD1080-59i", u"HD1080-60i", u"HD1080-50p",   u"HD1080-59p", u"HD1080-60p", u"2K-23p",
+    u"2K-24p",     u"2K-25p",     u"4K-UHD-50i", u"4K-UHD-5994i", u"4K-UHD-60i", u"4K-UHD-23p", u"4K-UHD-24p",
+    u"4K-UHD-25p", u"4K-UHD-29p", u"4K-UHD-30p", u"4K-DCI-23p",   u"4K-DCI-24p", u"4K-DCI-25p", u"4K-UHD-50p",
+    u"4K-UHD-59p", u"4K-UHD-60p", u"4K-DCI-50p", u"4K-DCI-59p",   u"4K-DCI-60p"};
 constexpr const OLECHAR* kFieldNames[8] = {u"A", u"iT", u"iB", u"p", u"INV", u"OF", u"D1", u"D2"};
 
 bool BadType(int32_t t) { return t < 0 || t > 3; }
@@ -45,8 +45,8 @@ std::vector<K_VID_PROPS> StandardVideoList() {
   for (int32_t n = 0; n <= 39; ++n) add(n);
   for (int32_t group : {0x200, 0x400, 0x1200, 0x1400}) {
     for (int32_t n = 1; n <= 39; ++n) {
-      const bool ok = (n >= 6 && n <= 13) || (n >= 14 && n <= 16 && group != 0x400) ||
-                      (n >= 17 && n <= 19 && !(group & 0x1000));
+      const bool ok =
+          (n >= 6 && n <= 13) || (n >= 14 && n <= 16 && group != 0x400) || (n >= 17 && n <= 19 && !(group & 0x1000));
       if (ok) add(group | n);
     }
   }
@@ -145,11 +145,20 @@ OLECHAR* DescribeVideoFormat(const K_VID_PROPS* props, OLECHAR* buffer) {
   if (v.e3DFormat & 0x600) {
     const OLECHAR* group = u"";
     switch (v.e3DFormat & 0x1600) {
-      case 0x200: group = u"3D-HSbS"; break;
-      case 0x400: group = u"3D-HTnB"; break;
-      case 0x1200: group = u"3D-SbS"; break;
-      case 0x1400: group = u"3D-TnB"; break;
-      default: break;
+      case 0x200:
+        group = u"3D-HSbS";
+        break;
+      case 0x400:
+        group = u"3D-HTnB";
+        break;
+      case 0x1200:
+        group = u"3D-SbS";
+        break;
+      case 0x1400:
+        group = u"3D-TnB";
+        break;
+      default:
+        break;
     }
     FormatText(prefixText, 16, u"%ls ", group);
     prefix = prefixText;
@@ -237,10 +246,10 @@ HRESULT KLiveFormats::VideoSet(eKFormatType type, const K_VID_PROPS* given) {
     }
     {
       RWLockGuard guard(&m_lock, true);
-      K_VID_PROPS* stored = type == eKFT_Input     ? &m_input.vidProps
-                            : type == eKFT_Convert ? &m_convert.vidProps
+      K_VID_PROPS* stored = type == eKFT_Input      ? &m_input.vidProps
+                            : type == eKFT_Convert  ? &m_convert.vidProps
                             : type == eKFT_Override ? &m_override
-                                                   : nullptr;
+                                                    : nullptr;
       if (!stored) return E_INVALIDARG;
       if (IsVideoPropsValid(&request) && request.eVideoFormat != eKVF_Disabled)
         request = CompleteOutputVideoProps(&request, stored);
@@ -270,16 +279,23 @@ HRESULT KLiveFormats::VideoGet(eKFormatType type, K_VID_PROPS* props, int32_t* i
     RWLockGuard guard(&m_lock, true);
     K_VID_PROPS record{};
     switch (type) {
-      case eKFT_Input: record = m_input.vidProps; break;
-      case eKFT_Convert: record = m_convert.vidProps; break;
-      case eKFT_Override: record = m_override; break;
+      case eKFT_Input:
+        record = m_input.vidProps;
+        break;
+      case eKFT_Convert:
+        record = m_convert.vidProps;
+        break;
+      case eKFT_Override:
+        record = m_override;
+        break;
       case eKFT_Output: {
         K_AV_PROPS out{};
         ComputeLocked(&out);
         record = out.vidProps;
         break;
       }
-      default: return E_INVALIDARG;
+      default:
+        return E_INVALIDARG;
     }
     if (props) *props = record;
     if (type != eKFT_Override && index) {
@@ -354,15 +370,20 @@ HRESULT KLiveFormats::AudioGet(eKFormatType type, K_AUD_PROPS* props, int32_t* i
     RWLockGuard guard(&m_lock, true);
     K_AUD_PROPS record{};
     switch (type) {
-      case eKFT_Input: record = m_input.audProps; break;
-      case eKFT_Convert: record = m_convert.audProps; break;
+      case eKFT_Input:
+        record = m_input.audProps;
+        break;
+      case eKFT_Convert:
+        record = m_convert.audProps;
+        break;
       case eKFT_Output: {
         K_AV_PROPS out{};
         ComputeLocked(&out);
         record = out.audProps;
         break;
       }
-      default: return E_INVALIDARG;
+      default:
+        return E_INVALIDARG;
     }
     if (props) *props = record;
     if (index) {

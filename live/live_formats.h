@@ -117,8 +117,7 @@ class IKFormatImpl : public IKDeviceFormat {
     IZTFormat* device = nullptr;
     if (FAILED(self->QueryDeviceInterface(IID_IKDeviceFormat, reinterpret_cast<void**>(&device))) || !device) {
       device = nullptr;
-      if (FAILED(self->QueryDeviceInterface(IID_IZTFormat, reinterpret_cast<void**>(&device))) || !device)
-        return false;
+      if (FAILED(self->QueryDeviceInterface(IID_IZTFormat, reinterpret_cast<void**>(&device))) || !device) return false;
     }
     *hr = HResultBarrier([&] { return call(device); });
     device->Release();

@@ -229,8 +229,7 @@ int32_t CCoZTLive::FindDevice(const std::u16string& name) const {
   if (!wanted) ThrowHr(E_OUTOFMEMORY);
   int32_t found = -1;
   for (size_t i = 0; i < m_devices.size() && found < 0; ++i) {
-    const ScopedBstr listed(
-        SysAllocStringLen(m_devices[i].first.data(), static_cast<UINT>(m_devices[i].first.size())));
+    const ScopedBstr listed(SysAllocStringLen(m_devices[i].first.data(), static_cast<UINT>(m_devices[i].first.size())));
     if (!listed) ThrowHr(E_OUTOFMEMORY);
     if (VarBstrCmp(wanted.Get(), listed.Get(), LOCALE_USER_DEFAULT, 0) == VARCMP_EQ) found = static_cast<int32_t>(i);
   }
@@ -351,8 +350,7 @@ HRESULT CCoZTLive::OpenSharedDevice(const CLSID& clsid, const OLECHAR* name, boo
         hr = LoadPluginObject(1, record->modulePath.c_str(), clsid, IID_IKLiveDevice,
                               reinterpret_cast<void**>(&m_holder.device), nullptr);
       } else {
-        hr = CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IKLiveDevice,
-                              reinterpret_cast<void**>(&m_holder.device));
+        hr = CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IKLiveDevice, reinterpret_cast<void**>(&m_holder.device));
       }
       if (FAILED(hr)) {
         if (m_holder.device) m_holder.device->Release();

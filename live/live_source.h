@@ -74,8 +74,7 @@ class CCoZTLive : public ComObjectRoot,
   HRESULT CreateSourceConverter(IZTConverter** out, IUnknown* outer);
 
   // The frame road, from the getters down to the device.
-  HRESULT GetSourceFrame(double t, int32_t n, const K_AV_PROPS* requested, int64_t maxWait, IZTFrame** out,
-                         BSTR hints);
+  HRESULT GetSourceFrame(double t, int32_t n, const K_AV_PROPS* requested, int64_t maxWait, IZTFrame** out, BSTR hints);
   HRESULT TakeInputFrame(double t, int32_t n, int64_t maxWait, IZTFrame** out, BSTR hints);
   HRESULT PopInputFrame(int64_t maxWait, IZTFrame** out, BSTR hints, bool threaded);
   HRESULT ProduceInputFrame(int64_t maxWait, IZTFrame** out, BSTR hints);
@@ -83,8 +82,7 @@ class CCoZTLive : public ComObjectRoot,
   // converted: the frame came from the converter, with "async_id" when async.
   HRESULT ApplyAudioChannelsAndGain(IZTFrame* frame, IZTFrame** out, XMLParse::XMLNodeImpl* hints,
                                     bool converted = false, bool async = false);
-  HRESULT PostProcessOutputFrame(IZTFrame* frame, IZTFrame** out, XMLParse::XMLNodeImpl* hints,
-                                 int32_t operations = 7);
+  HRESULT PostProcessOutputFrame(IZTFrame* frame, IZTFrame** out, XMLParse::XMLNodeImpl* hints, int32_t operations = 7);
 
   // For tests: frames queued and whether the input thread runs.
   size_t QueuedFrames();

@@ -31,10 +31,17 @@ int32_t LtcFlagsFromRate(int32_t rate, bool dropFrame, int32_t* flags) {
     bits = 0x100;
   }
   switch (base) {
-    case 24: bits |= eKTCF_Rate_24; break;
-    case 25: bits |= eKTCF_Rate_25; break;
-    case 30: bits |= eKTCF_Rate_30 | (dropFrame ? eKTCF_DropFrame : 0); break;
-    default: break;
+    case 24:
+      bits |= eKTCF_Rate_24;
+      break;
+    case 25:
+      bits |= eKTCF_Rate_25;
+      break;
+    case 30:
+      bits |= eKTCF_Rate_30 | (dropFrame ? eKTCF_DropFrame : 0);
+      break;
+    default:
+      break;
   }
   if (flags) *flags |= bits;
   return bits;

@@ -68,9 +68,9 @@ class KCaptureLTC : public KCaptureWASAPI<KCaptureLTC>, public AutoObjBase<KCapt
     bool pairPending = false;
     K_TIMECODE pairSecond{};
   } m_holder;
-  double m_heldRate = 0.0;  // the rate the waiter last asked for; 0 when none
-  bool m_bCapturing = false;  // started and not closed since, under the capture lock
-  HANDLE m_hTimecode = nullptr;  // manual reset
+  double m_heldRate = 0.0;        // the rate the waiter last asked for; 0 when none
+  bool m_bCapturing = false;      // started and not closed since, under the capture lock
+  HANDLE m_hTimecode = nullptr;   // manual reset
   HANDLE m_hWaitTimer = nullptr;  // manual reset
 };
 

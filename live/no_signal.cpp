@@ -29,9 +29,7 @@ bool UsableVideo(const K_VID_PROPS& v) {
   return (v.eVideoFormat != eKVF_Custom && v.eVideoFormat != eKVF_Disabled) ||
          (v.nWidth >= 1 && v.nHeight != 0 && v.nRowBytes != 0 && v.fccType != 0);
 }
-bool UsableAudio(const K_AUD_PROPS& a) {
-  return a.nChannels >= 1 && a.nSamplesPerSec >= 1 && a.nBitsPerSample != 0;
-}
+bool UsableAudio(const K_AUD_PROPS& a) { return a.nChannels >= 1 && a.nSamplesPerSec >= 1 && a.nBitsPerSample != 0; }
 int64_t RoundHalfAway(double v) { return static_cast<int64_t>(v < 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5)); }
 
 bool AllDigits(const OLECHAR* s) {
@@ -53,7 +51,7 @@ void MarkBreak(IZTFrame* frame) {
 
 bool NoSignalPictureIsFile(const OLECHAR* picture) {
   if (!picture || picture[0] != u'/') return false;  // a URL never names a file here
-  struct stat st{};
+  struct stat st {};
   // Only a regular file is a picture: a FIFO, device or folder would hang or mean nothing.
   return ::stat(Utf16ToUtf8(picture).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
@@ -142,8 +140,7 @@ HRESULT NoSignalGenerator::Start() {
   return S_OK;
 }
 
-HRESULT NoSignalGenerator::BuildNoSignalFrame(const K_AV_PROPS* props, const OLECHAR* picture,
-                                              const OLECHAR* caption) {
+HRESULT NoSignalGenerator::BuildNoSignalFrame(const K_AV_PROPS* props, const OLECHAR* picture, const OLECHAR* caption) {
   Reset();
   K_AV_PROPS format{};
   format.vidProps.eVideoFormat = eKVF_HD1080_5994i;

@@ -103,8 +103,8 @@ HRESULT ApplyCropMirrorRotate(IKFrameService* service, IUnknown* frame, IKFrameO
       K_AV_PROPS props{};
       g->AVPropsGet(&props);
       const int64_t width = props.vidProps.nWidth;
-      const int64_t height = props.vidProps.nHeight < 0 ? -static_cast<int64_t>(props.vidProps.nHeight)
-                                                        : props.vidProps.nHeight;
+      const int64_t height =
+          props.vidProps.nHeight < 0 ? -static_cast<int64_t>(props.vidProps.nHeight) : props.vidProps.nHeight;
       const int64_t margins[4] = {m[0], m[1], m[2], m[3]};
       RECT rect{};
       if (MarginsRectangle(margins, width, height, &rect)) {

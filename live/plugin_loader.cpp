@@ -51,7 +51,7 @@ std::vector<std::u16string> MatchFiles(const std::u16string& folder, const std::
     if (n.compare(0, prefix.size(), prefix) != 0) continue;
     if (n.compare(n.size() - suffix.size(), suffix.size(), suffix) != 0) continue;
     const std::u16string full = folder.empty() ? n : folder + n;
-    struct stat st{};
+    struct stat st {};
     if (stat(Utf16ToUtf8(full).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     found.push_back(full);
   }
@@ -133,9 +133,9 @@ HRESULT LoadPluginObject(int cache, const OLECHAR* name, REFCLSID clsid, REFIID 
         // Files are named as the loader maps them (".dll" is ".so" here).
         const std::u16string mapped = MappedModuleFileName(path.c_str());
         const size_t mappedDot = mapped.rfind(u'.');
-        const std::u16string suffix =
-            (dot == path.size() || mappedDot == std::u16string::npos || mappedDot < nameStart) ? std::u16string()
-                                                                                               : mapped.substr(mappedDot);
+        const std::u16string suffix = (dot == path.size() || mappedDot == std::u16string::npos || mappedDot < nameStart)
+                                          ? std::u16string()
+                                          : mapped.substr(mappedDot);
         for (const std::u16string& candidate : MatchFiles(folder, prefix, suffix)) {
           module = LoadLibraryExW(candidate.c_str(), nullptr, kFlags);
           if (module) {

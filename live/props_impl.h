@@ -57,8 +57,7 @@ class IKPropsImpl : public IKDeviceProps {
       return hr;
     return m_props.OptionGetCount(_bsPropName, _pnOptionCount);
   }
-  HRESULT PropsOptionGetByIndex(BSTR _bsPropName, int32_t _nOptionIdx, BSTR* _pbsOptionValue,
-                                BSTR* _pbsHelp) override {
+  HRESULT PropsOptionGetByIndex(BSTR _bsPropName, int32_t _nOptionIdx, BSTR* _pbsOptionValue, BSTR* _pbsHelp) override {
     HRESULT hr;
     if (Forward(false, &hr, [&](IZTProps* d) {
           return d->PropsOptionGetByIndex(_bsPropName, _nOptionIdx, _pbsOptionValue, _pbsHelp);
@@ -68,8 +67,7 @@ class IKPropsImpl : public IKDeviceProps {
   }
   HRESULT PropsOptionSetByIndex(BSTR _bsPropName, int32_t _nOptionInx) override {
     HRESULT hr;
-    if (Forward(false, &hr, [&](IZTProps* d) { return d->PropsOptionSetByIndex(_bsPropName, _nOptionInx); }))
-      return hr;
+    if (Forward(false, &hr, [&](IZTProps* d) { return d->PropsOptionSetByIndex(_bsPropName, _nOptionInx); })) return hr;
     ScopedBstr option;
     hr = m_props.OptionAt(_bsPropName, _nOptionInx, option.Put());
     if (FAILED(hr)) return hr;
@@ -78,9 +76,8 @@ class IKPropsImpl : public IKDeviceProps {
   HRESULT PropsOptionGet(BSTR _bsPropName, int32_t* _pnOptionIdx, BSTR* _pbsOptionValue, BSTR* _pbsHelp) override {
     if (_pnOptionIdx) *_pnOptionIdx = -1;
     HRESULT hr;
-    if (Forward(false, &hr, [&](IZTProps* d) {
-          return d->PropsOptionGet(_bsPropName, _pnOptionIdx, _pbsOptionValue, _pbsHelp);
-        }))
+    if (Forward(false, &hr,
+                [&](IZTProps* d) { return d->PropsOptionGet(_bsPropName, _pnOptionIdx, _pbsOptionValue, _pbsHelp); }))
       return hr;
     return m_props.OptionGet(_bsPropName, _pnOptionIdx, _pbsHelp);
   }

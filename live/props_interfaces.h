@@ -18,8 +18,7 @@ struct IZTProps : IUnknown {
   virtual HRESULT PropsOptionGetByIndex(BSTR _bsPropName, int32_t _nOptionIdx, BSTR* _pbsOptionValue,
                                         BSTR* _pbsHelp) = 0;
   virtual HRESULT PropsOptionSetByIndex(BSTR _bsPropName, int32_t _nOptionInx) = 0;
-  virtual HRESULT PropsOptionGet(BSTR _bsPropName, int32_t* _pnOptionIdx, BSTR* _pbsOptionValue,
-                                 BSTR* _pbsHelp) = 0;
+  virtual HRESULT PropsOptionGet(BSTR _bsPropName, int32_t* _pnOptionIdx, BSTR* _pbsOptionValue, BSTR* _pbsHelp) = 0;
 
  protected:
   ~IZTProps() = default;
@@ -31,8 +30,7 @@ struct IKDeviceProps : IZTProps {
 };
 
 inline constexpr IID IID_IZTProps = {0x4F366720, 0x473F, 0x4AD5, {0xA5, 0xC2, 0x42, 0x8F, 0xE0, 0xC8, 0xE0, 0x3E}};
-inline constexpr IID IID_IKDeviceProps = {
-    0x4F366020, 0x473F, 0x4AD5, {0xA5, 0xC2, 0x42, 0x8F, 0xE0, 0xC8, 0xE0, 0x3E}};
+inline constexpr IID IID_IKDeviceProps = {0x4F366020, 0x473F, 0x4AD5, {0xA5, 0xC2, 0x42, 0x8F, 0xE0, 0xC8, 0xE0, 0x3E}};
 
 template <>
 struct InterfaceId<IZTProps> {

@@ -207,8 +207,7 @@ HRESULT PropsObjectStore::GetCount(const OLECHAR* nodeName, int32_t* count) {
   });
 }
 
-HRESULT PropsObjectStore::GetByIndex(const OLECHAR* nodeName, int32_t index, BSTR* name, BSTR* value,
-                                     LONG* isNode) {
+HRESULT PropsObjectStore::GetByIndex(const OLECHAR* nodeName, int32_t index, BSTR* name, BSTR* value, LONG* isNode) {
   return HResultBarrier([&]() -> HRESULT {
     RWLockGuard guard(&m_store.m_lock, true);
     if (isNode) *isNode = 0;

@@ -98,13 +98,11 @@ HRESULT CCoZTLive::SourceFrameConvertedGet(K_AV_PROPS* _pAVPropsOut, int64_t _rt
   return SourceFrameConvertedGetByNumber(_pAVPropsOut, -1, _rtMaxWait, _ppFrame, _bsHints);
 }
 
-HRESULT CCoZTLive::SourceFrameGetByTime(double _dblTimeSec, int64_t _rtMaxWait, IZTFrame** _ppFrame,
-                                        BSTR _bsHints) {
+HRESULT CCoZTLive::SourceFrameGetByTime(double _dblTimeSec, int64_t _rtMaxWait, IZTFrame** _ppFrame, BSTR _bsHints) {
   return SourceFrameConvertedGetByTime(nullptr, _dblTimeSec, _rtMaxWait, _ppFrame, _bsHints);
 }
 
-HRESULT CCoZTLive::SourceFrameGetByNumber(int32_t _nFrameNo, int64_t _rtMaxWait, IZTFrame** _ppFrame,
-                                          BSTR _bsHints) {
+HRESULT CCoZTLive::SourceFrameGetByNumber(int32_t _nFrameNo, int64_t _rtMaxWait, IZTFrame** _ppFrame, BSTR _bsHints) {
   return SourceFrameConvertedGetByNumber(nullptr, _nFrameNo, _rtMaxWait, _ppFrame, _bsHints);
 }
 
@@ -118,8 +116,8 @@ HRESULT CCoZTLive::SourceFrameConvertedGetByNumber(K_AV_PROPS* _pAVPropsOut, int
   return HResultBarrier([&] { return GetSourceFrame(-1.0, _nFrameNo, _pAVPropsOut, _rtMaxWait, _ppFrame, _bsHints); });
 }
 
-HRESULT CCoZTLive::SourceFrameConvertedGetByTimeVB6(K_AV_PROPS* _pAVPropsOut, double _dblTimeSec,
-                                                    int32_t _nMaxWaitMsec, IZTFrame** _ppFrame, BSTR _bsHints) {
+HRESULT CCoZTLive::SourceFrameConvertedGetByTimeVB6(K_AV_PROPS* _pAVPropsOut, double _dblTimeSec, int32_t _nMaxWaitMsec,
+                                                    IZTFrame** _ppFrame, BSTR _bsHints) {
   // Milliseconds become 100-ns units; a negative wait keeps its meaning as it is.
   const int64_t wait = _nMaxWaitMsec >= 0 ? static_cast<int64_t>(_nMaxWaitMsec) * 10'000 : _nMaxWaitMsec;
   return static_cast<IZTSource*>(this)->SourceFrameConvertedGetByTime(_pAVPropsOut, _dblTimeSec, wait, _ppFrame,
@@ -201,10 +199,10 @@ HRESULT CCoZTLive::ConvertSourceFrame(K_AV_PROPS* requested, IZTFrame* frame, IZ
                          std::abs(o.vidProps.nRowBytes) != std::abs(fp.vidProps.nRowBytes);
   const bool videoNeeded =
       IsVideoPropsValid(&o.vidProps) && (!CompareVideoProps(&o.vidProps, &fp.vidProps, 0) || otherStep);
-  const bool audioNeeded = IsAudioPropsValid(&o.audProps, true) &&
-                           (o.audProps.nChannels != fp.audProps.nChannels ||
-                            o.audProps.nBitsPerSample != fp.audProps.nBitsPerSample ||
-                            o.audProps.nSamplesPerSec != fp.audProps.nSamplesPerSec);
+  const bool audioNeeded =
+      IsAudioPropsValid(&o.audProps, true) &&
+      (o.audProps.nChannels != fp.audProps.nChannels || o.audProps.nBitsPerSample != fp.audProps.nBitsPerSample ||
+       o.audProps.nSamplesPerSec != fp.audProps.nSamplesPerSec);
   bool converted = false;
   bool hasAsync = false;
   if (videoNeeded || audioNeeded) {
@@ -213,8 +211,10 @@ HRESULT CCoZTLive::ConvertSourceFrame(K_AV_PROPS* requested, IZTFrame* frame, IZ
       IZTConverter* created = nullptr;
       if (SUCCEEDED(CreateSourceConverter(&created, nullptr)) && created) {
         CriticalSectionLock lock(m_sourceLock);
-        if (!m_converter) m_converter = ComPtr<IZTConverter>::Attach(created);
-        else created->Release();  // another caller was first
+        if (!m_converter)
+          m_converter = ComPtr<IZTConverter>::Attach(created);
+        else
+          created->Release();  // another caller was first
         converter = m_converter;
       }
     }

@@ -11,16 +11,16 @@ using namespace XMLParse;
 namespace {
 
 constexpr const OLECHAR* kVideoFormatNames[] = {
-    u"Custom",     u"NTSC",       u"NTSC-23p",   u"NTSC-16x9",  u"PAL",        u"PAL-16x9",   u"HD720-50p",
-    u"HD720-59p",  u"HD720-60p",  u"HD1080-23p", u"HD1080-24p", u"HD1080-25p", u"HD1080-29p", u"HD1080-30p",
-    u"HD1080-50i", u"HD1080-59i", u"HD1080-60i", u"HD1080-50p", u"HD1080-59p", u"HD1080-60p", u"2K-23p",
+    u"Custom",     u"NTSC",       u"NTSC-23p",   u"NTSC-16x9",    u"PAL",        u"PAL-16x9",   u"HD720-50p",
+    u"HD720-59p",  u"HD720-60p",  u"HD1080-23p", u"HD1080-24p",   u"HD1080-25p", u"HD1080-29p", u"HD1080-30p",
+    u"HD1080-50i", u"HD1080-59i", u"HD1080-60i", u"HD1080-50p",   u"HD1080-59p", u"HD1080-60p", u"2K-23p",
     u"2K-24p",     u"2K-25p",     u"4K-UHD-50i", u"4K-UHD-5994i", u"4K-UHD-60i", u"4K-UHD-23p", u"4K-UHD-24p",
-    u"4K-UHD-25p", u"4K-UHD-29p", u"4K-UHD-30p", u"4K-DCI-23p", u"4K-DCI-24p", u"4K-DCI-25p", u"4K-UHD-50p",
-    u"4K-UHD-59p", u"4K-UHD-60p", u"4K-DCI-50p", u"4K-DCI-59p", u"4K-DCI-60p", nullptr};
+    u"4K-UHD-25p", u"4K-UHD-29p", u"4K-UHD-30p", u"4K-DCI-23p",   u"4K-DCI-24p", u"4K-DCI-25p", u"4K-UHD-50p",
+    u"4K-UHD-59p", u"4K-UHD-60p", u"4K-DCI-50p", u"4K-DCI-59p",   u"4K-DCI-60p", nullptr};
 constexpr const OLECHAR* kInterlaceNames[] = {u"auto",    u"top",   u"bottom", u"progressive",
                                               u"inverse", u"field", nullptr};
-constexpr const OLECHAR* kScaleNames[] = {u"default", u"ignore-ar", u"letter-box", u"crop",
-                                          u"no-scale", u"none",     nullptr};
+constexpr const OLECHAR* kScaleNames[] = {u"default",  u"ignore-ar", u"letter-box", u"crop",
+                                          u"no-scale", u"none",      nullptr};
 constexpr const OLECHAR* k3DNames[] = {u"",        u"3D-HSbS", u"3D-HTnB", u"3D-SbS", u"3D-TnB",
                                        u"3D-Auto", u"3D-Tile", u"none",    nullptr};
 constexpr int32_t k3DValues[] = {0, 512, 1024, 4608, 5120, 2048, 1, 0};

@@ -181,9 +181,8 @@ HRESULT ModuleUnregister() {
     LSTATUS r = DeleteTree(TypeLibVersionKey());
     // The library's key goes with its last version (other versions stay),
     // and so do the containers, innermost first, once nothing else uses them.
-    const std::u16string containers[] = {kClasses + u"TypeLib\\" + GuidText(LIBID_ZENTRIMLib),
-                                         kClasses + u"TypeLib", kClasses + u"CLSID", u"Software\\Classes",
-                                         u"Software"};
+    const std::u16string containers[] = {kClasses + u"TypeLib\\" + GuidText(LIBID_ZENTRIMLib), kClasses + u"TypeLib",
+                                         kClasses + u"CLSID", u"Software\\Classes", u"Software"};
     for (const std::u16string& container : containers) {
       if (r == ERROR_SUCCESS) r = DeleteIfEmpty(container);
     }

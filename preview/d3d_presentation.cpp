@@ -127,8 +127,7 @@ HRESULT CreateDeviceWithFlags(D3DDeviceState* state, UINT adapter, HWND focusWin
 HRESULT CreateD3DDevice(D3DDeviceState* state, HWND window) {
   if (state->pDevice) return S_FALSE;
   HRESULT hr = CreateDeviceWithFlags(state, 0, window, kDeviceFlagsHardware, D3DPRESENT_INTERVAL_DEFAULT);
-  if (FAILED(hr))
-    hr = CreateDeviceWithFlags(state, 0, window, kDeviceFlagsSoftware, D3DPRESENT_INTERVAL_DEFAULT);
+  if (FAILED(hr)) hr = CreateDeviceWithFlags(state, 0, window, kDeviceFlagsSoftware, D3DPRESENT_INTERVAL_DEFAULT);
   if (FAILED(hr)) return hr;
   if (state->surfaceFormats[0] == D3DFMT_UNKNOWN) {
     size_t n = 0;
@@ -193,7 +192,8 @@ eZTCC UploadPixelFormatFor(const D3DDeviceState* state, eZTCC fcc) {
 
 void UploadFormats::Publish(const D3DDeviceState* state) {
   for (size_t i = 0; i < std::size(kDisplayFormats); ++i)
-    m_formats[i].store(static_cast<int32_t>(UploadPixelFormatFor(state, kDisplayFormats[i])), std::memory_order_release);
+    m_formats[i].store(static_cast<int32_t>(UploadPixelFormatFor(state, kDisplayFormats[i])),
+                       std::memory_order_release);
 }
 
 eZTCC UploadFormats::For(eZTCC display) const {
@@ -227,8 +227,8 @@ HRESULT EnsureSurface(PreviewSurface* slot, D3DDeviceState* state, const K_VID_P
   slot->desc = {};
   if (!state->pDevice) return E_UNEXPECTED;
   if (props.nWidth <= 0 || props.nHeight == 0) return E_INVALIDARG;
-  HRESULT hr = state->pDevice->CreateOffscreenPlainSurface(width, height, format, D3DPOOL_DEFAULT, &slot->surface,
-                                                           nullptr);
+  HRESULT hr =
+      state->pDevice->CreateOffscreenPlainSurface(width, height, format, D3DPOOL_DEFAULT, &slot->surface, nullptr);
   if (FAILED(hr)) {
     slot->surface = nullptr;
     return hr;

@@ -101,8 +101,8 @@ HRESULT UploadFrameToSurface(PreviewSurface* slot, D3DDeviceState* state, const 
 // The texture holding what is to be drawn now (no reference added), or
 // null; the outputs are written only when the copy succeeded. field: -1
 // progressive, 0 the first field (two left), 1 the second.
-IDirect3DTexture9* GetDrawTexture(PreviewTexture* texture, D3DDeviceState* state, K_VID_PROPS* props,
-                                  K_TIME* time, int32_t* field);
+IDirect3DTexture9* GetDrawTexture(PreviewTexture* texture, D3DDeviceState* state, K_VID_PROPS* props, K_TIME* time,
+                                  int32_t* field);
 // The held picture's format, read under the surface's read lock (zeroed
 // when there is none).
 K_VID_PROPS PictureFormatOf(PreviewSurface* slot);

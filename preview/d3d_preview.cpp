@@ -66,8 +66,8 @@ size_t RenderQueue::Size() {
 
 namespace {
 
-constexpr const OLECHAR* kAspectModes[] = {u"default", u"ignore-ar", u"letter-box", u"crop", u"no-scale", u"none",
-                                           nullptr};
+constexpr const OLECHAR* kAspectModes[] = {u"default",  u"ignore-ar", u"letter-box", u"crop",
+                                           u"no-scale", u"none",      nullptr};
 constexpr int32_t kModeLetterBox = 2;
 constexpr int32_t kModeCrop = 3;
 constexpr LONG kChildStyle = WS_CHILD | WS_VISIBLE;
@@ -115,8 +115,7 @@ class StageClock {
 
 // The software Direct3D 9 is linked in; the loader finds it by its name.
 void RegisterDirect3DModule() {
-  static const BuiltInModuleEntry entries[] = {
-      {"Direct3DCreate9", reinterpret_cast<FARPROC>(&Direct3DCreate9)}};
+  static const BuiltInModuleEntry entries[] = {{"Direct3DCreate9", reinterpret_cast<FARPROC>(&Direct3DCreate9)}};
   static std::once_flag once;
   std::call_once(once, [] { RegisterBuiltInModule(u"D3D9.DLL", entries, 1); });
 }
@@ -319,8 +318,8 @@ HRESULT D3DPreviewEx2::FindDisplayMonitor(BSTR channel, bool fullScreen, int32_t
       ShowWindow(hwnd, SW_HIDE);
       SetParent(hwnd, nullptr);
       SetWindowPos(hwnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE);
-      SetWindowPos(hwnd, HWND_TOPMOST, target.left, target.top, target.right - target.left,
-                   target.bottom - target.top, 0);
+      SetWindowPos(hwnd, HWND_TOPMOST, target.left, target.top, target.right - target.left, target.bottom - target.top,
+                   0);
       ShowWindow(hwnd, SW_SHOW);
       SetFocus(hwnd);
     }
@@ -362,7 +361,8 @@ HRESULT D3DPreviewEx2::CreateRenderResources() {
   }
   std::memset(m_vertexCaches, 0, sizeof(m_vertexCaches));
   const int32_t linear = static_cast<int32_t>(D3DTEXF_LINEAR);
-  const DWORD filter = static_cast<DWORD>(m_settings ? PropsGetInt(m_settings, u"direct3d.scale_filter", linear) : linear);
+  const DWORD filter =
+      static_cast<DWORD>(m_settings ? PropsGetInt(m_settings, u"direct3d.scale_filter", linear) : linear);
   device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
   device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
   device->SetSamplerState(0, D3DSAMP_MINFILTER, filter);

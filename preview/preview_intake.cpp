@@ -107,8 +107,7 @@ HRESULT CCoZTPreview::PreviewFramePut(int64_t maxWait, IUnknown* frame) {
       BstrHolder renderer;
       PropsGetText(root, &renderer.s, u"audio_renderer");
       const int64_t wait = audioMaster ? maxWait : 10'000;
-      const HRESULT hr =
-          m_wasapi ? m_wasapi->StartAudioOutput(renderer.s, working.Get(), wait, root) : E_UNEXPECTED;
+      const HRESULT hr = m_wasapi ? m_wasapi->StartAudioOutput(renderer.s, working.Get(), wait, root) : E_UNEXPECTED;
       // Any failure but a time-out sends every later frame to DirectSound.
       if (FAILED(hr) && hr != kTimeout) PropsSetBool(root, u"audio.direct_sound", true);
     }

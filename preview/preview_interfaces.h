@@ -10,8 +10,7 @@
 // {0AC60BA6-F577-405E-97ED-F7937F55A8EE}; published: never change it.
 inline constexpr IID IID_IKPreview = {0x0AC60BA6, 0xF577, 0x405E, {0x97, 0xED, 0xF7, 0x93, 0x7F, 0x55, 0xA8, 0xEE}};
 // {E0721B7C-B1A8-42EC-B939-04916743D885}; published: never change it.
-inline constexpr IID IID_IZTReceiver = {
-    0xE0721B7C, 0xB1A8, 0x42EC, {0xB9, 0x39, 0x04, 0x91, 0x67, 0x43, 0xD8, 0x85}};
+inline constexpr IID IID_IZTReceiver = {0xE0721B7C, 0xB1A8, 0x42EC, {0xB9, 0x39, 0x04, 0x91, 0x67, 0x43, 0xD8, 0x85}};
 
 // Every method ignores the channel identifier. Window handles are the
 // windows of the display the process uses (X11: the window's XID).

@@ -290,7 +290,6 @@ bool IsWindowHidden(HWND window) {
   return false;
 }
 
-
 namespace {
 
 // One frame on its way into the queue: the working frame (the frame handed
@@ -389,8 +388,7 @@ void DownscaleForHost(IntakeFrame* in, const HostSize& host, CoXMLNode* settings
 
 // Fields: one field of the frame as handed in, when field skipping on a
 // deinterlaced picture or a repeated or paused interlaced frame asks for it.
-FieldChoice ReduceToOneField(IKFrameInternal* frame, IntakeFrame* in, const AspectLabel& label,
-                             CoXMLNode* settings) {
+FieldChoice ReduceToOneField(IKFrameInternal* frame, IntakeFrame* in, const AspectLabel& label, CoXMLNode* settings) {
   FieldChoice choice;
   choice.skipFields = PropsGetInt(settings, u"preview.skip_fields", 0);
   choice.deinterlace = PropsGetBool(settings, u"deinterlace", true);
@@ -432,9 +430,9 @@ bool DecideDropFrames(D3DPreviewEx2& window, const K_AV_PROPS& props, int32_t dr
 HRESULT AdmitFrame(D3DPreviewEx2& window, const IntakeFrame& in, HWND host, const HostSize& hostSize,
                    int32_t skipFields, bool dropFrames, CoXMLNode* stats) {
   const uint32_t counter = window.FrameCounter().load();
-  const bool skipped = !window.Enabled() || (host && hostSize.height <= 0) || IsWindowHidden(window.Window()) ||
-                       (skipFields > 0 && counter % (static_cast<uint32_t>(skipFields) + 1) != 0 &&
-                        !HasFlags(in.time, eKFF_Break));
+  const bool skipped =
+      !window.Enabled() || (host && hostSize.height <= 0) || IsWindowHidden(window.Window()) ||
+      (skipFields > 0 && counter % (static_cast<uint32_t>(skipFields) + 1) != 0 && !HasFlags(in.time, eKFF_Break));
   window.FrameCounter().fetch_add(1);
   if (skipped) {
     PropsStepInt(stats, u"video_skip", 1);
@@ -467,8 +465,8 @@ K_VID_PROPS ConversionTarget(const K_VID_PROPS& display, const UploadFormats& up
 // The picture in a format the window uploads: the working frame itself
 // when it has it, else the frame processor's conversion (S_FALSE when that
 // gives no frame).
-HRESULT ConvertForDisplay(IntakeFrame* in, bool deinterlace, FrameProcessor& processor,
-                          const UploadFormats& uploads, ComPtr<IKFrameInternal>* queued) {
+HRESULT ConvertForDisplay(IntakeFrame* in, bool deinterlace, FrameProcessor& processor, const UploadFormats& uploads,
+                          ComPtr<IKFrameInternal>* queued) {
   K_AV_PROPS& props = in->props;
   if (!deinterlace) props.vidProps.eInterlace = eKI_Progressive;
   const K_VID_PROPS display = DisplayFormat(props.vidProps);

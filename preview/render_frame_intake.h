@@ -15,5 +15,4 @@ ComPtr<IKFrameInternal> DecimatePictureColumns(IKFrameInternal* source, K_AV_PRO
 // Every fy-th row of a planar or 16-bit RGB picture (the chroma rows with
 // the luma) into a new frame, for pictures that no view of their own rows
 // can show; props as for DecimatePictureColumns, the result progressive.
-ComPtr<IKFrameInternal> DecimatePictureRows(IKFrameInternal* source, K_AV_PROPS* props, const K_TIME& time,
-                                            int32_t fy);
+ComPtr<IKFrameInternal> DecimatePictureRows(IKFrameInternal* source, K_AV_PROPS* props, const K_TIME& time, int32_t fy);

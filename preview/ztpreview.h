@@ -25,19 +25,19 @@ class CCoZTPreview;
 // ignore keep their count and width.
 class KPreviewObjectTable : public IKPropsImpl<CCoZTPreview> {
  public:
-  virtual IUnknown* GetControllingUnknown() = 0;                         // 13
-  virtual void ObjectNoOp(int32_t, int32_t, int32_t) = 0;                // 14
-  virtual void ObjectNoOpSecond(int32_t, int32_t, int32_t) = 0;          // 15
-  virtual HRESULT ObjectOpen(int32_t) = 0;                               // 16
-  virtual HRESULT ObjectSurfaceGet(int64_t* surface) = 0;                // 17
-  virtual HRESULT ObjectClose() = 0;                                     // 18
-  virtual HRESULT ObjectNotImpl(int32_t, int32_t) = 0;                   // 19
-  virtual HRESULT ObjectUnnamed20(int32_t, int32_t) = 0;                 // 20
-  virtual HRESULT ObjectUnnamed21(int32_t, int32_t) = 0;                 // 21
-  virtual HRESULT ObjectUnnamed22(int32_t, int32_t) = 0;                 // 22
+  virtual IUnknown* GetControllingUnknown() = 0;                          // 13
+  virtual void ObjectNoOp(int32_t, int32_t, int32_t) = 0;                 // 14
+  virtual void ObjectNoOpSecond(int32_t, int32_t, int32_t) = 0;           // 15
+  virtual HRESULT ObjectOpen(int32_t) = 0;                                // 16
+  virtual HRESULT ObjectSurfaceGet(int64_t* surface) = 0;                 // 17
+  virtual HRESULT ObjectClose() = 0;                                      // 18
+  virtual HRESULT ObjectNotImpl(int32_t, int32_t) = 0;                    // 19
+  virtual HRESULT ObjectUnnamed20(int32_t, int32_t) = 0;                  // 20
+  virtual HRESULT ObjectUnnamed21(int32_t, int32_t) = 0;                  // 21
+  virtual HRESULT ObjectUnnamed22(int32_t, int32_t) = 0;                  // 22
   virtual HRESULT ObjectFramePut(int32_t, int32_t, IUnknown* frame) = 0;  // 23
-  virtual HRESULT ObjectStop(int32_t, int32_t, int32_t) = 0;             // 24
-  virtual HRESULT ObjectNoOpOk(int32_t, int32_t, int32_t) = 0;           // 25
+  virtual HRESULT ObjectStop(int32_t, int32_t, int32_t) = 0;              // 24
+  virtual HRESULT ObjectNoOpOk(int32_t, int32_t, int32_t) = 0;            // 25
 
  protected:
   KPreviewObjectTable() = default;

@@ -33,8 +33,8 @@ I* CreateCoreObject(REFCLSID clsid) {
   HostManifestActivation activation;
   I* object = nullptr;
   try {
-    if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC, InterfaceId<I>::value,
-                                reinterpret_cast<void**>(&object))))
+    if (FAILED(
+            CoCreateInstance(clsid, nullptr, CLSCTX_INPROC, InterfaceId<I>::value, reinterpret_cast<void**>(&object))))
       object = nullptr;
   } catch (...) {
     object = nullptr;
@@ -138,8 +138,8 @@ HRESULT MakeFrameLocalByService(IUnknown* object, IKFrameInternal** local, bool 
   IKFrameService* service = GetCoreServiceObject();
   if (!service) return E_UNEXPECTED;
   ComPtr<IUnknown> made;
-  const HRESULT hr = HResultBarrier(
-      [&] { return service->FrameMakeLocal(frameObject.Get(), made.Put(), bAlwaysClone ? 1 : 0); });
+  const HRESULT hr =
+      HResultBarrier([&] { return service->FrameMakeLocal(frameObject.Get(), made.Put(), bAlwaysClone ? 1 : 0); });
   if (FAILED(hr) || !made) return hr;
   return QueryInto(made.Get(), local);
 }
@@ -217,8 +217,7 @@ HRESULT CreateClearedFrame(IKFrameService* service, int32_t videoBytes, const K_
         rows * step <= static_cast<int64_t>(total)) {
       rowsOnly = true;
       if (dense < step)
-        for (int64_t y = 0; y < rows; ++y)
-          std::memset(bytes + y * step + dense, 0, static_cast<size_t>(step - dense));
+        for (int64_t y = 0; y < rows; ++y) std::memset(bytes + y * step + dense, 0, static_cast<size_t>(step - dense));
       const size_t used = static_cast<size_t>(rows * step);
       std::memset(bytes + used, 0, total - used);
     }

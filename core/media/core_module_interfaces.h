@@ -8,8 +8,7 @@
 #include "platform/base/hresult.h"
 #include "platform/com/unknown.h"
 
-inline constexpr CLSID CLSID_ZTFactory = {
-    0x4F365177, 0x473F, 0x4AD5, {0xA5, 0xC2, 0x42, 0x8F, 0xE0, 0xC8, 0xE0, 0x3E}};
+inline constexpr CLSID CLSID_ZTFactory = {0x4F365177, 0x473F, 0x4AD5, {0xA5, 0xC2, 0x42, 0x8F, 0xE0, 0xC8, 0xE0, 0x3E}};
 inline constexpr CLSID CLSID_KFrameService = {
     0x4F365165, 0x473F, 0x4AD5, {0xA5, 0xC2, 0x42, 0x8F, 0xE0, 0xC8, 0xE0, 0x3E}};
 inline constexpr IID IID_IZTFactory = {0x4F365010, 0x473F, 0x4AD5, {0xA5, 0xC2, 0x42, 0x8F, 0xE0, 0xC8, 0xE0, 0x3E}};
@@ -19,9 +18,7 @@ inline constexpr IID IID_IZTFrame = {0x4F377000, 0x473F, 0x4AD5, {0xA5, 0xC2, 0x
 inline constexpr IID IID_IKFrameInternal = {
     0x4F367777, 0x473F, 0x4AD5, {0xA5, 0xC2, 0x42, 0x8F, 0xE0, 0xC8, 0xE0, 0x3E}};
 // The frame object interface, also of objects that come from another process.
-inline constexpr IID IID_IKFrameObject = {
-    0x4F366000, 0x473F, 0x4AD5, {0xA5, 0xC2, 0x42, 0x8F, 0xE0, 0xC8, 0xE0, 0x3E}};
-
+inline constexpr IID IID_IKFrameObject = {0x4F366000, 0x473F, 0x4AD5, {0xA5, 0xC2, 0x42, 0x8F, 0xE0, 0xC8, 0xE0, 0x3E}};
 
 // Slots the system never calls answer E_NOTIMPL; they keep the numbering.
 #define ZT_CORE_PLACEHOLDER(name) \
@@ -70,8 +67,7 @@ struct IZTFrame : IUnknown {
   virtual HRESULT ZTOverlay(IZTFrame* overlay, IZTFrame* mask, int32_t x, int32_t y, double alpha, BSTR props,
                             const ZT_RECT* target) = 0;
   // 27
-  virtual HRESULT ZTConvert(const K_AV_PROPS* target, IZTFrame** converted, int32_t rest, BSTR props,
-                            BSTR line) = 0;
+  virtual HRESULT ZTConvert(const K_AV_PROPS* target, IZTFrame** converted, int32_t rest, BSTR props, BSTR line) = 0;
   ZT_CORE_PLACEHOLDER(ZTFrameSlot28)
   // 29
   virtual HRESULT ZTTransition(IZTFrame* from, IZTFrame** result, double position, BSTR transition, BSTR props,
@@ -180,8 +176,8 @@ struct IKFrameService : IUnknown {
   // 4: a plain frame with a picture of that many bytes (0: none).
   virtual HRESULT FramePlainCreate(int32_t videoBytes, int32_t reserved, IKFrameInternal** frame) = 0;
   // 5: a frame of a format (video 0: black; audio 0: none).
-  virtual HRESULT FrameCreateFromProps(const K_AV_PROPS* props, int64_t video, int64_t audio,
-                                       IKFrameInternal** frame, BSTR propsText) = 0;
+  virtual HRESULT FrameCreateFromProps(const K_AV_PROPS* props, int64_t video, int64_t audio, IKFrameInternal** frame,
+                                       BSTR propsText) = 0;
   // 6: a frame of a picture file (BMP, PNG).
   virtual HRESULT FrameFromFile(BSTR fileName, IUnknown** frame, BSTR propsText) = 0;
   ZT_CORE_PLACEHOLDER(ServiceSlot7)

@@ -475,9 +475,7 @@ struct alignas(8) K_TIME {
 
 // Marks the frame of a time as the first of a new run: the break bit set,
 // a repeat's and a pause's bits cleared, every other flag kept.
-inline void SetBreak(K_TIME* time) {
-  time->eFFlags = static_cast<eKFrameFlags>((time->eFFlags & ~0x31) | eKFF_Break);
-}
+inline void SetBreak(K_TIME* time) { time->eFFlags = static_cast<eKFrameFlags>((time->eFFlags & ~0x31) | eKFF_Break); }
 
 // Everything a frame reports in one call; the data addresses travel in 64-bit fields.
 struct alignas(8) ZT_FRAME_INFO {

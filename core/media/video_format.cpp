@@ -287,8 +287,8 @@ eKVideoFormat CompleteVideoProps(K_VID_PROPS* props, bool bApplyDefaults) {
     } else if (p.nHeight != 0) {
       const int32_t h = Magnitude(p.nHeight);
       const int32_t base = p.eVideoFormat & 0xFF;
-      const bool fits = (h >= stdHeight && h <= stdHeight + FormatRow(base).extraLines) ||
-                        (base >= 1 && base <= 3 && h == 480);
+      const bool fits =
+          (h >= stdHeight && h <= stdHeight + FormatRow(base).extraLines) || (base >= 1 && base <= 3 && h == 480);
       std.nHeight = fits ? p.nHeight : (p.nHeight < 0 ? -stdHeight : stdHeight);
     }
     p = std;
@@ -318,8 +318,7 @@ bool CompareVideoProps(const K_VID_PROPS* a, const K_VID_PROPS* b, int32_t depth
     return equal;
   }
   const bool aspectsDiffer = HasCompleteAspect(x) && HasCompleteAspect(y) && x.eScaleType != eKST_IgnoreAR &&
-                             y.eScaleType != eKST_IgnoreAR &&
-                             (x.nAspectX != y.nAspectX || x.nAspectY != y.nAspectY);
+                             y.eScaleType != eKST_IgnoreAR && (x.nAspectX != y.nAspectX || x.nAspectY != y.nAspectY);
   const bool sameShape = x.fccType == y.fccType && x.nWidth == y.nWidth && x.nHeight == y.nHeight &&
                          x.eInterlace == y.eInterlace && !aspectsDiffer;
   if (x.eVideoFormat != eKVF_Custom && x.eVideoFormat == y.eVideoFormat && sameShape) return true;
@@ -343,14 +342,22 @@ namespace {
 
 const OLECHAR* FieldOrderText(eKInterlace interlace) {
   switch (interlace) {
-    case eKI_Default: return u"A";
-    case eKI_Field1First: return u"iT";
-    case eKI_Field2First: return u"iB";
-    case eKI_Progressive: return u"p";
-    case eKI_Inverse: return u"INV";
-    case eKI_OneField: return u"OF";
-    case eKI_DeinterlaceF1: return u"D1";
-    case eKI_DeinterlaceF2: return u"D2";
+    case eKI_Default:
+      return u"A";
+    case eKI_Field1First:
+      return u"iT";
+    case eKI_Field2First:
+      return u"iB";
+    case eKI_Progressive:
+      return u"p";
+    case eKI_Inverse:
+      return u"INV";
+    case eKI_OneField:
+      return u"OF";
+    case eKI_DeinterlaceF1:
+      return u"D1";
+    case eKI_DeinterlaceF2:
+      return u"D2";
   }
   return u"";
 }

@@ -24,14 +24,14 @@ struct CNewAlloc {
 template <class Alloc>
 class CBLOBHolder : public AutoObjBase<CBLOBHolder<Alloc>> {
  public:
-  CBLOBHolder() = default;  // empty: BlobHolderInit
+  CBLOBHolder() = default;                           // empty: BlobHolderInit
   ~CBLOBHolder() override { Alloc::Free(m_pData); }  // BlobHolderDestroy / NewBlobHolderDestroy
   CBLOBHolder(const CBLOBHolder&) = delete;
   CBLOBHolder& operator=(const CBLOBHolder&) = delete;
 
-  uint32_t m_cbSize = 0;      // bytes in use
+  uint32_t m_cbSize = 0;       // bytes in use
   uint8_t* m_pData = nullptr;  // the block, or null
-  uint32_t m_cbCapacity = 0;  // bytes the block holds; 0 without a block
+  uint32_t m_cbCapacity = 0;   // bytes the block holds; 0 without a block
 };
 
 using CHeapBlob = CBLOBHolder<CHeapAlloc>;

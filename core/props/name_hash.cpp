@@ -8,18 +8,42 @@ namespace {
 
 // The 64-bit mix of Bob Jenkins' lookup8 hash.
 void Mix64(uint64_t& a, uint64_t& b, uint64_t& c) {
-  a -= b; a -= c; a ^= c >> 43;
-  b -= c; b -= a; b ^= a << 9;
-  c -= a; c -= b; c ^= b >> 8;
-  a -= b; a -= c; a ^= c >> 38;
-  b -= c; b -= a; b ^= a << 23;
-  c -= a; c -= b; c ^= b >> 5;
-  a -= b; a -= c; a ^= c >> 35;
-  b -= c; b -= a; b ^= a << 49;
-  c -= a; c -= b; c ^= b >> 11;
-  a -= b; a -= c; a ^= c >> 12;
-  b -= c; b -= a; b ^= a << 18;
-  c -= a; c -= b; c ^= b >> 22;
+  a -= b;
+  a -= c;
+  a ^= c >> 43;
+  b -= c;
+  b -= a;
+  b ^= a << 9;
+  c -= a;
+  c -= b;
+  c ^= b >> 8;
+  a -= b;
+  a -= c;
+  a ^= c >> 38;
+  b -= c;
+  b -= a;
+  b ^= a << 23;
+  c -= a;
+  c -= b;
+  c ^= b >> 5;
+  a -= b;
+  a -= c;
+  a ^= c >> 35;
+  b -= c;
+  b -= a;
+  b ^= a << 49;
+  c -= a;
+  c -= b;
+  c ^= b >> 11;
+  a -= b;
+  a -= c;
+  a ^= c >> 12;
+  b -= c;
+  b -= a;
+  b ^= a << 18;
+  c -= a;
+  c -= b;
+  c ^= b >> 22;
 }
 
 }  // namespace
@@ -84,10 +108,20 @@ class SipState {
  private:
   void Round() {
     uint64_t* v = m_v;
-    v[0] += v[1]; v[1] = Rotl(v[1], 13); v[1] ^= v[0]; v[0] = Rotl(v[0], 32);
-    v[2] += v[3]; v[3] = Rotl(v[3], 16); v[3] ^= v[2];
-    v[0] += v[3]; v[3] = Rotl(v[3], 21); v[3] ^= v[0];
-    v[2] += v[1]; v[1] = Rotl(v[1], 17); v[1] ^= v[2]; v[2] = Rotl(v[2], 32);
+    v[0] += v[1];
+    v[1] = Rotl(v[1], 13);
+    v[1] ^= v[0];
+    v[0] = Rotl(v[0], 32);
+    v[2] += v[3];
+    v[3] = Rotl(v[3], 16);
+    v[3] ^= v[2];
+    v[0] += v[3];
+    v[3] = Rotl(v[3], 21);
+    v[3] ^= v[0];
+    v[2] += v[1];
+    v[1] = Rotl(v[1], 17);
+    v[1] ^= v[2];
+    v[2] = Rotl(v[2], 32);
   }
   uint64_t m_v[4];
 };

@@ -26,8 +26,7 @@ struct IKAttributes : IUnknown {
   virtual HRESULT AttributesInfoGetCount(LONG* count) = 0;
   virtual HRESULT AttributesInfoGetByIndex(LONG index, BSTR* name) = 0;
   virtual HRESULT AttributesInfoGet(LPCOLESTR name, LONG kind, BSTR* text) = 0;
-  virtual HRESULT AttributesSelectFromGet(LPCOLESTR name, LPCOLESTR value, LPCOLESTR valueAttribute,
-                                          BSTR* text) = 0;
+  virtual HRESULT AttributesSelectFromGet(LPCOLESTR name, LPCOLESTR value, LPCOLESTR valueAttribute, BSTR* text) = 0;
 
  protected:
   ~IKAttributes() = default;

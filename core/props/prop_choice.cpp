@@ -14,8 +14,7 @@ void PropValueGetDouble(PropValue& value, double* out) {
   if (out) *out = v;
 }
 
-bool PropsFindChoice(XMLParse::XMLNodeImpl* node, const OLECHAR* key, const OLECHAR* const* choices,
-                     int32_t* index) {
+bool PropsFindChoice(XMLParse::XMLNodeImpl* node, const OLECHAR* key, const OLECHAR* const* choices, int32_t* index) {
   if (!node || !key || !choices) return false;
   bool found = false;
   const int32_t at = XMLParse::PropsGetChoiceIndex(node, key, choices, &found);

@@ -12,8 +12,7 @@ void PropValueGetDouble(PropValue& value, double* out);
 
 // True and the index when the key exists and its text equals one of the
 // null-terminated choices without regard to case; false leaves *index alone.
-bool PropsFindChoice(XMLParse::XMLNodeImpl* node, const OLECHAR* key, const OLECHAR* const* choices,
-                     int32_t* index);
+bool PropsFindChoice(XMLParse::XMLNodeImpl* node, const OLECHAR* key, const OLECHAR* const* choices, int32_t* index);
 
 // Two numbers read as by base 0 (a "0x" prefix is hexadecimal, a leading 0
 // octal) with exactly one character between them; the default when the text

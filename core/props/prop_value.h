@@ -16,8 +16,8 @@
 enum ePropTag : int32_t {
   ePropTag_None = 0,  // text only
   ePropTag_Bool = 1,
-  ePropTag_Int = 2,     // signed 32-bit
-  ePropTag_UInt = 3,    // unsigned 32-bit, printed in hexadecimal
+  ePropTag_Int = 2,   // signed 32-bit
+  ePropTag_UInt = 3,  // unsigned 32-bit, printed in hexadecimal
   ePropTag_Int64 = 4,
   ePropTag_UInt64 = 5,  // printed in hexadecimal
   ePropTag_Size = 6,    // SizeValue
@@ -46,8 +46,8 @@ union PropValueData {
 static_assert(sizeof(PropValueData) == 16);
 
 struct PropValue {
-  BSTR text = nullptr;       // owned; may be null
-  bool textCurrent = true;   // the text reflects the typed value
+  BSTR text = nullptr;      // owned; may be null
+  bool textCurrent = true;  // the text reflects the typed value
   int32_t tag = ePropTag_None;
   PropValueData value{};
 
@@ -63,7 +63,7 @@ struct PropValue {
 // Construction. Text constructors copy the text (null stays null) and give
 // tag 0; typed constructors give a null, stale text.
 PropValue PropValueFromText(const OLECHAR* text);
-PropValue PropValueFromBstr(BSTR text);  // keeps the BSTR's length
+PropValue PropValueFromBstr(BSTR text);         // keeps the BSTR's length
 PropValue PropValueFromAnsi(const char* text);  // UTF-8
 PropValue PropValueFromInt(int32_t value);
 PropValue PropValueFromInt64(int64_t value);

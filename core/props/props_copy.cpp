@@ -140,8 +140,8 @@ int32_t CopyAttributes(XMLNodeImpl* source, XMLNodeImpl* target, int32_t mode, c
   return count;
 }
 
-int32_t CopyContent(XMLNodeImpl* source, XMLNodeImpl* target, bool bCopyName, int32_t mode,
-                    const OLECHAR* const* skip, int32_t depth) {
+int32_t CopyContent(XMLNodeImpl* source, XMLNodeImpl* target, bool bCopyName, int32_t mode, const OLECHAR* const* skip,
+                    int32_t depth) {
   if (!source || source->m_bText || !target || source == target) return -1;
   if (depth > kMaxNodeNesting) return -1;
   NodeRemoveChildren(target);

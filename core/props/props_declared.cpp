@@ -88,9 +88,7 @@ std::u16string JoinChildNames(XMLNodeImpl* entry) {
   return joined;
 }
 
-BSTR NewBstr(const std::u16string& s) {
-  return ThrowIfNull(SysAllocStringLen(s.data(), static_cast<UINT>(s.size())));
-}
+BSTR NewBstr(const std::u16string& s) { return ThrowIfNull(SysAllocStringLen(s.data(), static_cast<UINT>(s.size()))); }
 
 }  // namespace
 

@@ -299,8 +299,7 @@ int32_t NodeChildMap::PositionOf(const CoXMLNode* node) const {
 
 // ---------------------------------------------------------- XMLNodeImpl, CoXMLNode
 
-XMLNodeImpl::XMLNodeImpl()
-    : m_children(this), m_attrLock(1024), m_pAttrLock(&m_attrLock), m_childLock(1024) {
+XMLNodeImpl::XMLNodeImpl() : m_children(this), m_attrLock(1024), m_pAttrLock(&m_attrLock), m_childLock(1024) {
   ++g_liveNodes;
 }
 

@@ -196,17 +196,17 @@ class XMLNodeImpl {
 
   CoXMLNode* Self();
 
-  ObjectsMap m_objects;                  // own lock
-  bool m_bInfoFirst = true;              // the special list's first entry names the declarations child
+  ObjectsMap m_objects;      // own lock
+  bool m_bInfoFirst = true;  // the special list's first entry names the declarations child
   const OLECHAR* const* m_pSpecialNames = kSystemSpecialNames;  // not owned
-  PropValue m_name;                      // element: its name; text node: its text (child lock)
-  BSTR m_bsTagName = nullptr;            // first name, kept when the value key renames the node (child lock)
-  NodeAttrMap m_attrs;                   // attribute lock
-  NodeChildMap m_children;               // child lock
+  PropValue m_name;                                             // element: its name; text node: its text (child lock)
+  BSTR m_bsTagName = nullptr;  // first name, kept when the value key renames the node (child lock)
+  NodeAttrMap m_attrs;         // attribute lock
+  NodeChildMap m_children;     // child lock
   CRWSynchroLiteCS m_attrLock;
-  bool m_bText = false;                  // a text node
-  CoXMLNode* m_pParent = nullptr;        // not owning; cleared when the parent lets go (child lock)
-  CRWSynchroLiteBase* m_pAttrLock;       // always &m_attrLock
+  bool m_bText = false;             // a text node
+  CoXMLNode* m_pParent = nullptr;   // not owning; cleared when the parent lets go (child lock)
+  CRWSynchroLiteBase* m_pAttrLock;  // always &m_attrLock
   CRWSynchroLiteCS m_childLock;
   const OLECHAR* m_pszValueKey = nullptr;  // not owned: an attribute that stands for the node's name
 

@@ -349,8 +349,7 @@ BSTR NodePathBuild(XMLNodeImpl* node, BSTR* out, XMLNodeImpl* stopNode, IUnknown
   return *out;
 }
 
-BSTR AttrFullNameByIndex(XMLNodeImpl* node, int32_t position, BSTR* out, XMLNodeImpl* stopNode,
-                         IUnknown* stopObject) {
+BSTR AttrFullNameByIndex(XMLNodeImpl* node, int32_t position, BSTR* out, XMLNodeImpl* stopNode, IUnknown* stopObject) {
   BSTR name;
   std::u16string full;
   {

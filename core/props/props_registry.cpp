@@ -108,8 +108,8 @@ HRESULT LoadPropsFromRegistry(XMLNodeImpl* node, HKEY root, const OLECHAR* keyPa
 HRESULT SavePropsToRegistry(XMLNodeImpl* node, HKEY parent, const OLECHAR* subkey, const OLECHAR* prefix) {
   if (!node) return E_POINTER;
   KeyHolder key;
-  const LSTATUS r = RegCreateKeyExW(parent, subkey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE,
-                                    nullptr, key.Put(), nullptr);
+  const LSTATUS r = RegCreateKeyExW(parent, subkey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE, nullptr,
+                                    key.Put(), nullptr);
   if (r != ERROR_SUCCESS) return HRESULT_FROM_WIN32(static_cast<DWORD>(r));
   // A child flattened into the key keeps its text under its own name; the
   // default value stays the text of the node the save started from.

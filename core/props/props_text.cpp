@@ -119,8 +119,7 @@ bool ParsePropsString(XMLNodeImpl* node, const OLECHAR* text, const OLECHAR* end
   return read;
 }
 
-HRESULT ApplyPropsSet(XMLNodeImpl* node, const OLECHAR* name, const OLECHAR* value, int32_t mode,
-                      bool createNodes) {
+HRESULT ApplyPropsSet(XMLNodeImpl* node, const OLECHAR* name, const OLECHAR* value, int32_t mode, bool createNodes) {
   if (!node) return E_POINTER;
   return HResultBarrier([&]() -> HRESULT {
     constexpr HRESULT kNotFound = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);

@@ -45,7 +45,6 @@ bool ParsePropsString(XMLNodeImpl* node, const OLECHAR* text, const OLECHAR* end
 // equals that node's name replaces its content (E_INVALIDARG when the tag
 // differs). HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) for a missing target,
 // E_FAIL for a list without items, the XML reader's failures.
-HRESULT ApplyPropsSet(XMLNodeImpl* node, const OLECHAR* name, const OLECHAR* value, int32_t mode,
-                      bool createNodes);
+HRESULT ApplyPropsSet(XMLNodeImpl* node, const OLECHAR* name, const OLECHAR* value, int32_t mode, bool createNodes);
 
 }  // namespace XMLParse

@@ -217,8 +217,7 @@ bool NodeSetAttrGuid(XMLNodeImpl* node, const PathToken& name, const GUID& value
   return SetAttr(node, name, replace, position, [&](PropValue& v) { PropValueSetGuid(v, value); });
 }
 
-bool NodeSetAttrString(XMLNodeImpl* node, const PathToken& name, const OLECHAR* text, bool replace,
-                       int32_t position) {
+bool NodeSetAttrString(XMLNodeImpl* node, const PathToken& name, const OLECHAR* text, bool replace, int32_t position) {
   return SetAttr(node, name, replace, position, [&](PropValue& v) { PropValueSetText(v, text); });
 }
 
@@ -261,13 +260,13 @@ bool PropsSetGuid(XMLNodeImpl* node, const OLECHAR* path, const GUID& value, boo
   return SetByPath(node, path, createNodes, keepExisting, position, NodeSetAttrGuid, value);
 }
 
-bool PropsSetString(XMLNodeImpl* node, const OLECHAR* path, const OLECHAR* text, bool createNodes,
-                    bool keepExisting, int32_t position) {
+bool PropsSetString(XMLNodeImpl* node, const OLECHAR* path, const OLECHAR* text, bool createNodes, bool keepExisting,
+                    int32_t position) {
   return SetByPath(node, path, createNodes, keepExisting, position, NodeSetAttrString, text);
 }
 
-bool PropsSetStringPtr(XMLNodeImpl* node, const OLECHAR* path, const OLECHAR* text, bool createNodes,
-                       bool keepExisting, int32_t position) {
+bool PropsSetStringPtr(XMLNodeImpl* node, const OLECHAR* path, const OLECHAR* text, bool createNodes, bool keepExisting,
+                       int32_t position) {
   return PropsSetString(node, path, text, createNodes, keepExisting, position);
 }
 
@@ -281,8 +280,8 @@ bool PropsSetBstr(XMLNodeImpl* node, const OLECHAR* path, BSTR text, bool create
   return SetByPath(node, path, createNodes, keepExisting, position, NodeSetAttrPropValue, text);
 }
 
-bool PropsSetStringA(XMLNodeImpl* node, const OLECHAR* path, const char* text, bool createNodes,
-                     bool keepExisting, int32_t position) {
+bool PropsSetStringA(XMLNodeImpl* node, const OLECHAR* path, const char* text, bool createNodes, bool keepExisting,
+                     int32_t position) {
   return SetByPath(node, path, createNodes, keepExisting, position, NodeSetAttrAnsi, text);
 }
 

@@ -70,8 +70,8 @@ bool PropsSetStringPtr(XMLNodeImpl* node, const OLECHAR* path, const OLECHAR* te
                        bool keepExisting = false, int32_t position = -1);
 bool PropsSetValueByPath(XMLNodeImpl* node, const OLECHAR* path, const OLECHAR* text, bool createNodes = true,
                          bool keepExisting = false, int32_t position = -1);
-bool PropsSetBstr(XMLNodeImpl* node, const OLECHAR* path, BSTR text, bool createNodes = true,
-                  bool keepExisting = false, int32_t position = -1);
+bool PropsSetBstr(XMLNodeImpl* node, const OLECHAR* path, BSTR text, bool createNodes = true, bool keepExisting = false,
+                  int32_t position = -1);
 // text is UTF-8 (the system's multi-byte code page).
 bool PropsSetStringA(XMLNodeImpl* node, const OLECHAR* path, const char* text, bool createNodes = true,
                      bool keepExisting = false, int32_t position = -1);
@@ -91,8 +91,7 @@ bool NodeSetAttrInt64(XMLNodeImpl* node, const PathToken& name, int64_t value, b
 bool NodeSetAttrDouble(XMLNodeImpl* node, const PathToken& name, double value, bool replace, int32_t position);
 bool NodeSetAttrBool(XMLNodeImpl* node, const PathToken& name, bool value, bool replace, int32_t position);
 bool NodeSetAttrGuid(XMLNodeImpl* node, const PathToken& name, const GUID& value, bool replace, int32_t position);
-bool NodeSetAttrString(XMLNodeImpl* node, const PathToken& name, const OLECHAR* text, bool replace,
-                       int32_t position);
+bool NodeSetAttrString(XMLNodeImpl* node, const PathToken& name, const OLECHAR* text, bool replace, int32_t position);
 bool NodeSetAttrText(XMLNodeImpl* node, const PathToken& name, const OLECHAR* text, bool replace, int32_t position);
 bool NodeSetAttrPropValue(XMLNodeImpl* node, const PathToken& name, BSTR text, bool replace, int32_t position);
 bool NodeSetAttrAnsi(XMLNodeImpl* node, const PathToken& name, const char* text, bool replace, int32_t position);

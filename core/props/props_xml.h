@@ -33,8 +33,7 @@ enum eXmlTagKind : int32_t {
 // without a name, after which *position has moved). *name receives the
 // lower-cased name, *content the attribute text (or the CDATA text), *kind
 // the eXmlTagKind. Each out may be null.
-const OLECHAR* ParseXmlTag(const OLECHAR* text, const OLECHAR** position, BSTR* name, BSTR* content,
-                           int32_t* kind);
+const OLECHAR* ParseXmlTag(const OLECHAR* text, const OLECHAR** position, BSTR* name, BSTR* content, int32_t* kind);
 
 // Decodes text in place: CR, LF and TAB become spaces; &lt; &gt; &amp;
 // &apos; &nbsp; &copy; &reg; &quot; and numeric references (&#N, &#xN; the

@@ -17,7 +17,14 @@ bool IsLineBlank(OLECHAR c) { return c != u' ' && IsPropsBlank(c); }
 
 bool IsTagNameChar(OLECHAR c) {
   switch (c) {
-    case 0: case u';': case u',': case u'<': case u'>': case u'/': case u'\\': case u'=':
+    case 0:
+    case u';':
+    case u',':
+    case u'<':
+    case u'>':
+    case u'/':
+    case u'\\':
+    case u'=':
       return false;
     default:
       return !IsPropsBlank(c);
@@ -168,8 +175,7 @@ bool FindTag(const OLECHAR* text, const OLECHAR* end, const OLECHAR** tagStart, 
 
 }  // namespace
 
-const OLECHAR* ParseXmlTag(const OLECHAR* text, const OLECHAR** position, BSTR* name, BSTR* content,
-                           int32_t* kind) {
+const OLECHAR* ParseXmlTag(const OLECHAR* text, const OLECHAR** position, BSTR* name, BSTR* content, int32_t* kind) {
   if (!text) {
     if (name) *name = nullptr;
     if (content) *content = nullptr;
@@ -187,8 +193,8 @@ OLECHAR* XmlDecodeEntities(OLECHAR* text, bool keepBlank) {
   static constexpr struct {
     std::u16string_view entity;
     OLECHAR c;
-  } kNamed[] = {{u"&lt;", u'<'},    {u"&gt;", u'>'},      {u"&amp;", u'&'},    {u"&apos;", u'\''},
-                {u"&nbsp;", u' '},  {u"&copy;", 0x00A9},  {u"&reg;", 0x00AE},  {u"&quot;", u'"'}};
+  } kNamed[] = {{u"&lt;", u'<'},   {u"&gt;", u'>'},     {u"&amp;", u'&'},   {u"&apos;", u'\''},
+                {u"&nbsp;", u' '}, {u"&copy;", 0x00A9}, {u"&reg;", 0x00AE}, {u"&quot;", u'"'}};
   bool nbsp = false;
   OLECHAR* out = text;
   const OLECHAR* p = text;
@@ -276,8 +282,8 @@ bool DecodeAttrReference(const OLECHAR* p, const OLECHAR* end, std::u16string& o
   static constexpr struct {
     std::u16string_view entity;
     OLECHAR c;
-  } kNamed[] = {{u"&lt;", u'<'},    {u"&gt;", u'>'},      {u"&amp;", u'&'},    {u"&apos;", u'\''},
-                {u"&nbsp;", u' '},  {u"&copy;", 0x00A9},  {u"&reg;", 0x00AE},  {u"&quot;", u'"'}};
+  } kNamed[] = {{u"&lt;", u'<'},   {u"&gt;", u'>'},     {u"&amp;", u'&'},   {u"&apos;", u'\''},
+                {u"&nbsp;", u' '}, {u"&copy;", 0x00A9}, {u"&reg;", 0x00AE}, {u"&quot;", u'"'}};
   const std::u16string_view rest(p, static_cast<size_t>(end - p));
   for (const auto& named : kNamed) {
     if (rest.substr(0, named.entity.size()) == named.entity) {

@@ -21,7 +21,8 @@ void Put(IStream* stream, std::u16string_view text) { Put(stream, text.data(), t
 void PutText(IStream* stream, const OLECHAR* text) { Put(stream, text, WideLength(text)); }
 void PutTabs(IStream* stream, int32_t count) {
   static constexpr OLECHAR kTabs[] =
-      u"\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
+      u"\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t"
+      u"\t\t\t\t\t\t\t\t\t";
   static_assert(sizeof(kTabs) / sizeof(OLECHAR) == 65);
   if (count > 64) count = 64;
   if (count > 0) Put(stream, kTabs, static_cast<size_t>(count));
@@ -48,9 +49,15 @@ const OLECHAR* WhitespaceReference(OLECHAR c, OLECHAR (&buffer)[12]) {
   if (c == u'\r') return u"&#13;";
   if ((c >= 0xFDD0 && c <= 0xFDEF) || c == 0xFFEE || c == 0xFFEF) {
     static constexpr char kHex[] = "0123456789ABCDEF";
-    const OLECHAR digits[] = {u'&', u'#', u'x', static_cast<OLECHAR>(kHex[c >> 12]),
-                              static_cast<OLECHAR>(kHex[(c >> 8) & 15]), static_cast<OLECHAR>(kHex[(c >> 4) & 15]),
-                              static_cast<OLECHAR>(kHex[c & 15]), u';', 0};
+    const OLECHAR digits[] = {u'&',
+                              u'#',
+                              u'x',
+                              static_cast<OLECHAR>(kHex[c >> 12]),
+                              static_cast<OLECHAR>(kHex[(c >> 8) & 15]),
+                              static_cast<OLECHAR>(kHex[(c >> 4) & 15]),
+                              static_cast<OLECHAR>(kHex[c & 15]),
+                              u';',
+                              0};
     std::copy(std::begin(digits), std::end(digits), buffer);
     return buffer;
   }
@@ -94,8 +101,7 @@ std::vector<XMLNodePtr> ChildrenOf(XMLNodeImpl* node) {
 bool WriteAttributes(XMLNodeImpl* node, IStream* stream, bool terminate, bool withNodeValue, const OLECHAR* prefix,
                      const OLECHAR* const* exclude, bool escape);
 
-HRESULT Serialize(XMLNodeImpl* node, IStream* stream, int32_t indent, bool terminate, bool bInline,
-                  int32_t depth) {
+HRESULT Serialize(XMLNodeImpl* node, IStream* stream, int32_t indent, bool terminate, bool bInline, int32_t depth) {
   if (!stream) return E_INVALIDARG;
   if (depth > kMaxNodeNesting) return E_INVALIDARG;
   if (node->m_bText) return S_OK;
@@ -215,16 +221,23 @@ BSTR EscapeXmlTextToBlob(BSTR* text, int32_t escapeQuotes) {
   out.reserve(n + 8);
   for (size_t i = 0; i < n; ++i) {
     switch (in[i]) {
-      case u'<': out += u"&lt;"; break;
-      case u'>': out += u"&gt;"; break;
-      case u'&': out += u"&amp;"; break;
+      case u'<':
+        out += u"&lt;";
+        break;
+      case u'>':
+        out += u"&gt;";
+        break;
+      case u'&':
+        out += u"&amp;";
+        break;
       case u'\'':
         out += quotes ? u"&apos;" : u"'";
         break;
       case u'"':
         out += quotes ? u"&quot;" : u"\"";
         break;
-      default: out += in[i];
+      default:
+        out += in[i];
     }
   }
   if (out.size() == n) return *text;
@@ -248,13 +261,25 @@ void PutEscapedAttrValue(IStream* stream, const OLECHAR* text) {
   written += doubleQuoted ? u'"' : u'\'';
   for (OLECHAR c : value) {
     switch (c) {
-      case u'&': written += u"&amp;"; break;
-      case u'<': written += u"&lt;"; break;
-      case u'>': written += u"&gt;"; break;
+      case u'&':
+        written += u"&amp;";
+        break;
+      case u'<':
+        written += u"&lt;";
+        break;
+      case u'>':
+        written += u"&gt;";
+        break;
       // Readers turn these into spaces in a value; as references they stay.
-      case u'\t': written += u"&#9;"; break;
-      case u'\n': written += u"&#10;"; break;
-      case u'\r': written += u"&#13;"; break;
+      case u'\t':
+        written += u"&#9;";
+        break;
+      case u'\n':
+        written += u"&#10;";
+        break;
+      case u'\r':
+        written += u"&#13;";
+        break;
       case u'"':
         if (doubleQuoted) {
           written += u"&quot;";
@@ -262,7 +287,8 @@ void PutEscapedAttrValue(IStream* stream, const OLECHAR* text) {
           written += c;
         }
         break;
-      default: written += c;
+      default:
+        written += c;
     }
   }
   written += doubleQuoted ? u'"' : u'\'';
@@ -333,8 +359,8 @@ void FormatXmlAttrValue(IStream* stream, const OLECHAR* text) {
   Put(stream, u"\"");
 }
 
-bool NodeWriteAttributes(XMLNodeImpl* node, IStream* stream, bool terminate, bool withNodeValue,
-                         const OLECHAR* prefix, const OLECHAR* const* exclude) {
+bool NodeWriteAttributes(XMLNodeImpl* node, IStream* stream, bool terminate, bool withNodeValue, const OLECHAR* prefix,
+                         const OLECHAR* const* exclude) {
   return WriteAttributes(node, stream, terminate, withNodeValue, prefix, exclude, false);
 }
 

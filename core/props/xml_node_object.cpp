@@ -47,9 +47,7 @@ std::vector<XMLNodePtr> LinkedChildren(XMLNodeImpl* node, std::vector<const OLEC
   return children;
 }
 
-BSTR NewBstr(const std::u16string& s) {
-  return ThrowIfNull(SysAllocStringLen(s.data(), static_cast<UINT>(s.size())));
-}
+BSTR NewBstr(const std::u16string& s) { return ThrowIfNull(SysAllocStringLen(s.data(), static_cast<UINT>(s.size()))); }
 
 }  // namespace
 
@@ -179,7 +177,8 @@ HRESULT CoXMLNode::AttributesGetDouble(LPCOLESTR path, double* value) {
 HRESULT CoXMLNode::AttributesSetString(LPCOLESTR list, LONG mode) {
   if (!list) return E_INVALIDARG;
   // The reader's bool becomes the HRESULT: S_FALSE when something was stored.
-  return HResultBarrier([&] { return ParsePropsString(this, list, nullptr, false, mode, true, nullptr) ? S_FALSE : S_OK; });
+  return HResultBarrier(
+      [&] { return ParsePropsString(this, list, nullptr, false, mode, true, nullptr) ? S_FALSE : S_OK; });
 }
 
 HRESULT CoXMLNode::AttributesGetAll(BSTR* text) {

@@ -18,13 +18,13 @@ struct NamedColour {
 };
 
 const NamedColour kNamedColours[] = {
-    {u"Orange", 0xFFA500},   {u"OrangeRed", 0xFF4500}, {u"Aqua", 0x00FFFF},  {u"cyan", 0x00FFFF},
-    {u"Black", 0x000000},    {u"Blue", 0x0000FF},      {u"Magenta", 0xFF00FF}, {u"Grey", 0x808080},
-    {u"Green", 0x008000},    {u"Lime", 0x00FF00},      {u"Yellow", 0xFFFF00}, {u"vantrell", 0x06548A},
-    {u"tv", 0x06548A},       {u"Maroon", 0x800000},    {u"Brown", 0x8B4513},  {u"Navy", 0x000080},
-    {u"Olive", 0x808000},    {u"Purple", 0x800080},    {u"Red", 0xFF0000},    {u"Silver", 0xC0C0C0},
-    {u"Teal", 0x008080},     {u"White", 0xFFFFFF},     {u"Pink", 0xFF8080},   {u"vantrell-light", 0x0090B2},
-    {u"tvl", 0x0090B2},      {u"tvlight", 0x0090B2},
+    {u"Orange", 0xFFA500}, {u"OrangeRed", 0xFF4500}, {u"Aqua", 0x00FFFF},    {u"cyan", 0x00FFFF},
+    {u"Black", 0x000000},  {u"Blue", 0x0000FF},      {u"Magenta", 0xFF00FF}, {u"Grey", 0x808080},
+    {u"Green", 0x008000},  {u"Lime", 0x00FF00},      {u"Yellow", 0xFFFF00},  {u"vantrell", 0x06548A},
+    {u"tv", 0x06548A},     {u"Maroon", 0x800000},    {u"Brown", 0x8B4513},   {u"Navy", 0x000080},
+    {u"Olive", 0x808000},  {u"Purple", 0x800080},    {u"Red", 0xFF0000},     {u"Silver", 0xC0C0C0},
+    {u"Teal", 0x008080},   {u"White", 0xFFFFFF},     {u"Pink", 0xFF8080},    {u"vantrell-light", 0x0090B2},
+    {u"tvl", 0x0090B2},    {u"tvlight", 0x0090B2},
 };
 
 // The names the printer uses, one per colour.

@@ -152,7 +152,8 @@ OLECHAR* FormatDateTime(const SYSTEMTIME& t, OLECHAR* buffer, bool timeOnly, siz
       FormatText(buffer, cch, u"%04d-%02d-%02d %02d:%02d:%02d.%03d", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
                  t.wSecond, t.wMilliseconds);
     } else {
-      FormatText(buffer, cch, u"%04d-%02d-%02d %02d:%02d:%02d", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
+      FormatText(buffer, cch, u"%04d-%02d-%02d %02d:%02d:%02d", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
+                 t.wSecond);
     }
   } else if (t.wMilliseconds != 0) {
     FormatText(buffer, cch, u"%02d:%02d:%02d.%03d", t.wHour, t.wMinute, t.wSecond, t.wMilliseconds);

@@ -201,14 +201,15 @@ int64_t KRateTimer::Now() {
 void KRateTimer::SetTimeSource(RateTimeSource* source) {
   CriticalSectionLock lock(m_cs);
   m_pSource = source;
-  if (source) m_Clock.m_llFrequency = kUnitsPerSecond;
-  else RateClockInit(&m_Clock);
+  if (source)
+    m_Clock.m_llFrequency = kUnitsPerSecond;
+  else
+    RateClockInit(&m_Clock);
   m_pacing = RatePacing{};
   SetTimeAt(&m_Clock, CounterOf(this), 2147483648LL);
 }
 
-DWORD PaceFrame(KRateTimer* timer, const K_VID_PROPS* props, const K_TIME* time, const HANDLE* cancel,
-                int64_t lead) {
+DWORD PaceFrame(KRateTimer* timer, const K_VID_PROPS* props, const K_TIME* time, const HANDLE* cancel, int64_t lead) {
   if (!timer || !time) return static_cast<DWORD>(E_INVALIDARG);
   K_TIME paced;
   PaceFrameTime(&timer->m_pacing, &paced, props, time, 100000);

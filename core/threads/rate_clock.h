@@ -97,8 +97,7 @@ inline constexpr DWORD kPaceCancelled = 1;
 // 1 when *cancel was signalled first, WAIT_TIMEOUT after 1000 ms;
 // E_INVALIDARG for a null time. A due time more than a second away
 // re-anchors the clock so that this frame is held for its own duration.
-DWORD PaceFrame(KRateTimer* timer, const K_VID_PROPS* props, const K_TIME* time, const HANDLE* cancel,
-                int64_t lead);
+DWORD PaceFrame(KRateTimer* timer, const K_VID_PROPS* props, const K_TIME* time, const HANDLE* cancel, int64_t lead);
 
 // The precise relative wait of the audio loops.
 struct WaitTimer {

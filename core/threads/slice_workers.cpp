@@ -82,4 +82,3 @@ HRESULT RunResizeSlice(const ResizeSliceJob* job, int32_t slice) {
   }
   return S_FALSE;
 }
-

@@ -148,12 +148,10 @@ inline constexpr IID IID_IMMDeviceEnumerator = {
     0xA95664D2, 0x9614, 0x4F35, {0xA7, 0x46, 0xDE, 0x8D, 0xB6, 0x36, 0x17, 0xE6}};
 inline constexpr IID IID_IMMDeviceCollection = {
     0x0BD7A1BE, 0x7A1A, 0x44DB, {0x83, 0x97, 0xCC, 0x53, 0x92, 0x38, 0x7B, 0x5E}};
-inline constexpr IID IID_IMMDevice = {
-    0xD666063F, 0x1587, 0x4E43, {0x81, 0xF1, 0xB9, 0x48, 0xE8, 0x07, 0x36, 0x3F}};
+inline constexpr IID IID_IMMDevice = {0xD666063F, 0x1587, 0x4E43, {0x81, 0xF1, 0xB9, 0x48, 0xE8, 0x07, 0x36, 0x3F}};
 inline constexpr IID IID_IPropertyStore = {
     0x886D8EEB, 0x8CF2, 0x4446, {0x8D, 0x02, 0xCD, 0xBA, 0x1D, 0xBD, 0xCF, 0x99}};
-inline constexpr IID IID_IAudioClient = {
-    0x1CB9AD4C, 0xDBFA, 0x4C32, {0xB1, 0x78, 0xC2, 0xF5, 0x68, 0xA7, 0x03, 0xB2}};
+inline constexpr IID IID_IAudioClient = {0x1CB9AD4C, 0xDBFA, 0x4C32, {0xB1, 0x78, 0xC2, 0xF5, 0x68, 0xA7, 0x03, 0xB2}};
 inline constexpr IID IID_IAudioRenderClient = {
     0xF294ACFC, 0x3146, 0x4483, {0xA7, 0xBF, 0xAD, 0xDC, 0xA7, 0xC2, 0x60, 0xE2}};
 inline constexpr IID IID_IAudioCaptureClient = {
@@ -161,11 +159,35 @@ inline constexpr IID IID_IAudioCaptureClient = {
 inline constexpr IID IID_IAudioStreamVolume = {
     0x93014887, 0x242D, 0x4068, {0x8A, 0x15, 0xCF, 0x5E, 0x93, 0xB9, 0x0F, 0xE3}};
 
-template <> struct InterfaceId<IPropertyStore> { static constexpr const IID& value = IID_IPropertyStore; };
-template <> struct InterfaceId<IMMDevice> { static constexpr const IID& value = IID_IMMDevice; };
-template <> struct InterfaceId<IMMDeviceCollection> { static constexpr const IID& value = IID_IMMDeviceCollection; };
-template <> struct InterfaceId<IMMDeviceEnumerator> { static constexpr const IID& value = IID_IMMDeviceEnumerator; };
-template <> struct InterfaceId<IAudioClient> { static constexpr const IID& value = IID_IAudioClient; };
-template <> struct InterfaceId<IAudioRenderClient> { static constexpr const IID& value = IID_IAudioRenderClient; };
-template <> struct InterfaceId<IAudioCaptureClient> { static constexpr const IID& value = IID_IAudioCaptureClient; };
-template <> struct InterfaceId<IAudioStreamVolume> { static constexpr const IID& value = IID_IAudioStreamVolume; };
+template <>
+struct InterfaceId<IPropertyStore> {
+  static constexpr const IID& value = IID_IPropertyStore;
+};
+template <>
+struct InterfaceId<IMMDevice> {
+  static constexpr const IID& value = IID_IMMDevice;
+};
+template <>
+struct InterfaceId<IMMDeviceCollection> {
+  static constexpr const IID& value = IID_IMMDeviceCollection;
+};
+template <>
+struct InterfaceId<IMMDeviceEnumerator> {
+  static constexpr const IID& value = IID_IMMDeviceEnumerator;
+};
+template <>
+struct InterfaceId<IAudioClient> {
+  static constexpr const IID& value = IID_IAudioClient;
+};
+template <>
+struct InterfaceId<IAudioRenderClient> {
+  static constexpr const IID& value = IID_IAudioRenderClient;
+};
+template <>
+struct InterfaceId<IAudioCaptureClient> {
+  static constexpr const IID& value = IID_IAudioCaptureClient;
+};
+template <>
+struct InterfaceId<IAudioStreamVolume> {
+  static constexpr const IID& value = IID_IAudioStreamVolume;
+};

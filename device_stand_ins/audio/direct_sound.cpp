@@ -106,7 +106,9 @@ HRESULT FindEndpoint(const GUID* device, IMMDevice** out) {
 // Scales one sample of the buffer's format in place (saturating).
 void ScaleSample(BYTE* p, int bits, double g) {
   switch (bits) {
-    case 8: p[0] = BYTE(std::clamp(std::lround((int(p[0]) - 128) * g), -128L, 127L) + 128); break;
+    case 8:
+      p[0] = BYTE(std::clamp(std::lround((int(p[0]) - 128) * g), -128L, 127L) + 128);
+      break;
     case 16: {
       int16_t v;
       std::memcpy(&v, p, 2);
@@ -178,19 +180,26 @@ class SoundBuffer : public ComHeapObject<SoundBuffer, IDirectSoundBuffer8> {
   HRESULT SetCurrentPosition(DWORD position) override {
     std::lock_guard<std::mutex> g(m_m);
     HRESULT hr = S_OK;
-    if (m_primary) hr = DSERR_INVALIDCALL;
-    else if (position >= m_ring.size()) hr = DSERR_INVALIDPARAM;
-    else m_feedPos = position;
+    if (m_primary)
+      hr = DSERR_INVALIDCALL;
+    else if (position >= m_ring.size())
+      hr = DSERR_INVALIDPARAM;
+    else
+      m_feedPos = position;
     return Record("SetCurrentPosition", {position}, hr);
   }
 
   HRESULT SetFormat(const WAVEFORMATEX* format) override {
     std::lock_guard<std::mutex> g(m_m);
     HRESULT hr = S_OK;
-    if (!m_primary) hr = DSERR_INVALIDCALL;
-    else if (!m_priority) hr = DSERR_PRIOLEVELNEEDED;
-    else if (!IsPlayablePcm(format)) hr = format ? DSERR_BADFORMAT : DSERR_INVALIDPARAM;
-    else m_format = *format;
+    if (!m_primary)
+      hr = DSERR_INVALIDCALL;
+    else if (!m_priority)
+      hr = DSERR_PRIOLEVELNEEDED;
+    else if (!IsPlayablePcm(format))
+      hr = format ? DSERR_BADFORMAT : DSERR_INVALIDPARAM;
+    else
+      m_format = *format;
     const WAVEFORMATEX f = format ? *format : WAVEFORMATEX{};
     return Record("SetFormat", {f.nChannels, f.nSamplesPerSec, f.wBitsPerSample}, hr);
   }
@@ -198,18 +207,24 @@ class SoundBuffer : public ComHeapObject<SoundBuffer, IDirectSoundBuffer8> {
   HRESULT SetVolume(LONG volume) override {
     std::lock_guard<std::mutex> g(m_m);
     HRESULT hr = S_OK;
-    if (!(m_flags & DSBCAPS_CTRLVOLUME)) hr = DSERR_CONTROLUNAVAIL;
-    else if (volume < DSBVOLUME_MIN || volume > DSBVOLUME_MAX) hr = DSERR_INVALIDPARAM;
-    else m_volume = volume;
+    if (!(m_flags & DSBCAPS_CTRLVOLUME))
+      hr = DSERR_CONTROLUNAVAIL;
+    else if (volume < DSBVOLUME_MIN || volume > DSBVOLUME_MAX)
+      hr = DSERR_INVALIDPARAM;
+    else
+      m_volume = volume;
     return Record("SetVolume", {volume}, hr);
   }
 
   HRESULT SetPan(LONG pan) override {
     std::lock_guard<std::mutex> g(m_m);
     HRESULT hr = S_OK;
-    if (!(m_flags & DSBCAPS_CTRLPAN)) hr = DSERR_CONTROLUNAVAIL;
-    else if (pan < DSBPAN_LEFT || pan > DSBPAN_RIGHT) hr = DSERR_INVALIDPARAM;
-    else m_pan = pan;
+    if (!(m_flags & DSBCAPS_CTRLPAN))
+      hr = DSERR_CONTROLUNAVAIL;
+    else if (pan < DSBPAN_LEFT || pan > DSBPAN_RIGHT)
+      hr = DSERR_INVALIDPARAM;
+    else
+      m_pan = pan;
     return Record("SetPan", {pan}, hr);
   }
 
@@ -268,8 +283,7 @@ class SoundBuffer : public ComHeapObject<SoundBuffer, IDirectSoundBuffer8> {
     return S_OK;
   }
 
-  HRESULT LockImpl(DWORD offset, DWORD bytes, void** part1, DWORD* bytes1, void** part2, DWORD* bytes2,
-                   DWORD flags) {
+  HRESULT LockImpl(DWORD offset, DWORD bytes, void** part1, DWORD* bytes1, void** part2, DWORD* bytes2, DWORD flags) {
     if (!part1 || !bytes1) return DSERR_INVALIDPARAM;
     *part1 = nullptr;
     *bytes1 = 0;
@@ -387,7 +401,8 @@ class SoundBuffer : public ComHeapObject<SoundBuffer, IDirectSoundBuffer8> {
     HRESULT hr = m_client->GetCurrentPadding(&padding);
     if (hr == AUDCLNT_E_DEVICE_INVALIDATED) return Lose();
     if (FAILED(hr)) return true;
-    const UINT32 target = std::min<UINT32>(m_streamFrames, std::max<UINT32>(1, m_format.nSamplesPerSec * kQueuedMs / 1000));
+    const UINT32 target =
+        std::min<UINT32>(m_streamFrames, std::max<UINT32>(1, m_format.nSamplesPerSec * kQueuedMs / 1000));
     if (padding >= target) return true;
     const UINT32 n = target - padding;
     BYTE* data = nullptr;
@@ -461,10 +476,10 @@ class DirectSound : public ComHeapObject<DirectSound, IDirectSound8> {
   HRESULT CreateSoundBuffer(const DSBUFFERDESC* desc, IDirectSoundBuffer** buffer, IUnknown* outer) override {
     HRESULT hr = CreateImpl(desc, buffer, outer);
     const WAVEFORMATEX f = desc && desc->lpwfxFormat ? *desc->lpwfxFormat : WAVEFORMATEX{};
-    return Record("CreateSoundBuffer",
-                  {desc ? desc->dwFlags : 0, desc ? desc->dwBufferBytes : 0, f.nChannels, f.nSamplesPerSec,
-                   f.wBitsPerSample},
-                  hr);
+    return Record(
+        "CreateSoundBuffer",
+        {desc ? desc->dwFlags : 0, desc ? desc->dwBufferBytes : 0, f.nChannels, f.nSamplesPerSec, f.wBitsPerSample},
+        hr);
   }
 
   HRESULT SetCooperativeLevel(HWND window, DWORD level) override {

@@ -95,15 +95,23 @@ struct IDirectSound8 : IUnknown {
   ~IDirectSound8() = default;
 };
 
-inline constexpr IID IID_IDirectSound8 = {
-    0xC50A7E93, 0xF395, 0x4834, {0x9E, 0xF6, 0x7F, 0xA9, 0x9D, 0xE5, 0x09, 0x66}};
+inline constexpr IID IID_IDirectSound8 = {0xC50A7E93, 0xF395, 0x4834, {0x9E, 0xF6, 0x7F, 0xA9, 0x9D, 0xE5, 0x09, 0x66}};
 inline constexpr IID IID_IDirectSoundBuffer = {
     0x279AFA85, 0x4981, 0x11CE, {0xA5, 0x21, 0x00, 0x20, 0xAF, 0x0B, 0xE5, 0x60}};
 inline constexpr IID IID_IDirectSoundBuffer8 = {
     0x6825A449, 0x7524, 0x4D82, {0x92, 0x0F, 0x50, 0xE3, 0x6A, 0xB3, 0xAB, 0x1E}};
-template <> struct InterfaceId<IDirectSound8> { static constexpr const IID& value = IID_IDirectSound8; };
-template <> struct InterfaceId<IDirectSoundBuffer> { static constexpr const IID& value = IID_IDirectSoundBuffer; };
-template <> struct InterfaceId<IDirectSoundBuffer8> { static constexpr const IID& value = IID_IDirectSoundBuffer8; };
+template <>
+struct InterfaceId<IDirectSound8> {
+  static constexpr const IID& value = IID_IDirectSound8;
+};
+template <>
+struct InterfaceId<IDirectSoundBuffer> {
+  static constexpr const IID& value = IID_IDirectSoundBuffer;
+};
+template <>
+struct InterfaceId<IDirectSoundBuffer8> {
+  static constexpr const IID& value = IID_IDirectSoundBuffer8;
+};
 
 // device: null or GUID_NULL for the default output device. DSERR_NODRIVER
 // when there is no such device, DSERR_NOAGGREGATION with an outer object.

@@ -14,11 +14,11 @@ struct Faults {
   bool refuseTruePosition = false;  // buffers asking DSBCAPS_TRUEPLAYPOSITION are refused (DSERR_INVALIDPARAM)
   int lockFailures = 0;             // the next n Lock calls fail
   HRESULT lockError = DSERR_BUFFERLOST;
-  bool deviceLost = false;          // every buffer call answers DSERR_BUFFERLOST
+  bool deviceLost = false;  // every buffer call answers DSERR_BUFFERLOST
 };
 
 struct Call {
-  std::string name;  // "DirectSoundCreate8", "SetCooperativeLevel", "CreateSoundBuffer", "SetFormat", ...
+  std::string name;           // "DirectSoundCreate8", "SetCooperativeLevel", "CreateSoundBuffer", "SetFormat", ...
   std::vector<int64_t> args;  // the call's numeric arguments in order
   HRESULT result;
 };

@@ -32,8 +32,7 @@ struct WAVEFORMATEXTENSIBLE {
 
 static_assert(sizeof(WAVEFORMATEX) == 18);
 static_assert(sizeof(WAVEFORMATEXTENSIBLE) == 40);
-static_assert(offsetof(WAVEFORMATEXTENSIBLE, dwChannelMask) == 20 &&
-              offsetof(WAVEFORMATEXTENSIBLE, SubFormat) == 24);
+static_assert(offsetof(WAVEFORMATEXTENSIBLE, dwChannelMask) == 20 && offsetof(WAVEFORMATEXTENSIBLE, SubFormat) == 24);
 
 // The sub-formats of an extensible record.
 inline constexpr GUID KSDATAFORMAT_SUBTYPE_PCM = {

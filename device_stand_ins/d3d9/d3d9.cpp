@@ -145,7 +145,8 @@ class Surface final : public ComBase<IDirect3DSurface9> {
       if (rect->left < 0 || rect->top < 0 || rect->right > static_cast<LONG>(desc_.Width) ||
           rect->bottom > static_cast<LONG>(desc_.Height) || rect->left >= rect->right || rect->top >= rect->bottom)
         return D3DERR_INVALIDCALL;
-      offset = static_cast<size_t>(rect->top) * pitch_ + static_cast<size_t>(rect->left) * (IsYuv(desc_.Format) ? 2 : 4);
+      offset =
+          static_cast<size_t>(rect->top) * pitch_ + static_cast<size_t>(rect->left) * (IsYuv(desc_.Format) ? 2 : 4);
     }
     locked->Pitch = pitch_;
     locked->pBits = bits_.data() + offset;
@@ -366,8 +367,8 @@ class Device final : public ComBase<IDirect3DDevice9> {
     return S_OK;
   }
 
-  HRESULT StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
-                      const RECT* destRect, D3DTEXTUREFILTERTYPE) override {
+  HRESULT StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest, const RECT* destRect,
+                      D3DTEXTUREFILTERTYPE) override {
     std::lock_guard<std::recursive_mutex> guard(Lock());
     auto* src = static_cast<Surface*>(source);
     auto* dst = static_cast<Surface*>(dest);
@@ -712,7 +713,7 @@ class Device final : public ComBase<IDirect3DDevice9> {
   // the rounding is pavgw's: ((s >> 13) + 1) >> 1 is (s + 2^13) >> 14. The
   // X channel has weights of 0 throughout, so it comes out 0 as presented.
   struct alignas(16) ColumnTap {
-    __m128i weights;  // x', x in each 32-bit lane
+    __m128i weights;    // x', x in each 32-bit lane
     int32_t first = 0;  // the second texel is the next one
   };
 
@@ -797,7 +798,8 @@ class Device final : public ComBase<IDirect3DDevice9> {
   // The column's two blended texels are neighbours: one load, then their
   // channels side by side for pmaddwd.
   static __m128i BlendColumn(const int16_t* blended, const ColumnTap& c) {
-    const __m128i both = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blended + static_cast<ptrdiff_t>(c.first) * 4));
+    const __m128i both =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(blended + static_cast<ptrdiff_t>(c.first) * 4));
     return _mm_srli_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(both, _mm_srli_si128(both, 8)), c.weights), 13);
   }
 
@@ -846,7 +848,8 @@ class Device final : public ComBase<IDirect3DDevice9> {
 
   __attribute__((target("ssse3"))) static __m128i BlendColumnSsse3(const int16_t* blended, const ColumnTap& c) {
     const __m128i sideBySide = _mm_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
-    const __m128i both = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blended + static_cast<ptrdiff_t>(c.first) * 4));
+    const __m128i both =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(blended + static_cast<ptrdiff_t>(c.first) * 4));
     return _mm_srli_epi32(_mm_madd_epi16(_mm_shuffle_epi8(both, sideBySide), c.weights), 13);
   }
 
@@ -949,8 +952,7 @@ class Direct3D final : public ComBase<IDirect3D9> {
     std::lock_guard<std::recursive_mutex> guard(Lock());
     if (adapter != 0 || type != D3DDEVTYPE_HAL) return D3DERR_INVALIDCALL;
     if (IsRgb32(checkFormat)) return S_OK;
-    if (resourceType == D3DRTYPE_SURFACE && usage == 0 && IsYuv(checkFormat) && !g_faults.noYuvConversion)
-      return S_OK;
+    if (resourceType == D3DRTYPE_SURFACE && usage == 0 && IsYuv(checkFormat) && !g_faults.noYuvConversion) return S_OK;
     return D3DERR_NOTAVAILABLE;
   }
 

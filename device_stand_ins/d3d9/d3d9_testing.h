@@ -41,8 +41,8 @@ struct DeviceRecord {
   HWND window = nullptr;
   D3DPRESENT_PARAMETERS params{};
   std::map<DWORD, DWORD> renderStates;
-  std::map<DWORD, DWORD> samplerStates;        // sampler 0
-  std::map<DWORD, DWORD> textureStageStates;   // stage 0
+  std::map<DWORD, DWORD> samplerStates;       // sampler 0
+  std::map<DWORD, DWORD> textureStageStates;  // stage 0
   int resets = 0;
   int clears = 0;
   int draws = 0;
@@ -51,22 +51,22 @@ DeviceRecord LastDevice();
 
 // Faults, process-wide; counts are of the calls still to fail.
 struct Faults {
-  bool createReturnsNull = false;       // Direct3DCreate9 gives no object
+  bool createReturnsNull = false;  // Direct3DCreate9 gives no object
   int failDisplayMode = 0;
   int refuseHardwareVertexProcessing = 0;  // CreateDevice with 0x40 set
   int failCreateDevice = 0;                // any CreateDevice
-  bool noYuvConversion = false;         // an adapter that cannot convert YUV surfaces
-  int lostChecks = 0;                   // TestCooperativeLevel reports the device lost
-  bool notReset = false;                // ...then not reset until Reset succeeds
+  bool noYuvConversion = false;            // an adapter that cannot convert YUV surfaces
+  int lostChecks = 0;                      // TestCooperativeLevel reports the device lost
+  bool notReset = false;                   // ...then not reset until Reset succeeds
   int failReset = 0;
   int failSurface = 0;
   int failTexture = 0;
   int failVertexBuffer = 0;
   int failGetSurfaceLevel = 0;
   int failStretchRect = 0;
-  int stillDrawingLocks = 0;            // LockRect with D3DLOCK_DONOTWAIT finds the device drawing
+  int stillDrawingLocks = 0;  // LockRect with D3DLOCK_DONOTWAIT finds the device drawing
   int failLock = 0;
-  int presentDelayMs = 0;               // a slow Present
+  int presentDelayMs = 0;  // a slow Present
 };
 void SetFaults(const Faults& faults);
 Faults GetFaults();

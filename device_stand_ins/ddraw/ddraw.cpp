@@ -216,8 +216,7 @@ HRESULT DirectDrawCreate(GUID* guid, IDirectDraw** directDraw, IUnknown* outer) 
 }
 
 void RegisterDirectDrawModule() {
-  static const BuiltInModuleEntry entries[] = {
-      {"DirectDrawCreate", reinterpret_cast<FARPROC>(&DirectDrawCreate)}};
+  static const BuiltInModuleEntry entries[] = {{"DirectDrawCreate", reinterpret_cast<FARPROC>(&DirectDrawCreate)}};
   static std::once_flag once;
   std::call_once(once, [] { RegisterBuiltInModule(u"DDRAW.DLL", entries, 1); });
 }

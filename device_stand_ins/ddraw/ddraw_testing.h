@@ -16,10 +16,10 @@ struct SurfaceInfo {
 };
 
 struct Record {
-  int liveObjects = 0;        // DirectDraw objects
+  int liveObjects = 0;  // DirectDraw objects
   int liveSurfaces = 0;
-  int surfacesCreated = 0;    // since the last reset
-  int locks = 0;              // successful Locks since the last reset
+  int surfacesCreated = 0;  // since the last reset
+  int locks = 0;            // successful Locks since the last reset
   int unlocks = 0;
   HWND cooperativeWindow = nullptr;  // of the last successful SetCooperativeLevel
   DWORD cooperativeFlags = 0;

@@ -25,8 +25,8 @@ void FitInput(const ArgbPicture& input, std::vector<uint32_t>* pixels, ArgbPictu
 
 }  // namespace
 
-HRESULT SoftwareTransform::Setup(IUnknown* const* inputs, ULONG inputCount, IUnknown* const* outputs,
-                                 ULONG outputCount, DWORD flags) {
+HRESULT SoftwareTransform::Setup(IUnknown* const* inputs, ULONG inputCount, IUnknown* const* outputs, ULONG outputCount,
+                                 DWORD flags) {
   if (flags != 0) return E_INVALIDARG;
   std::lock_guard<std::mutex> guard(m_lock);
   if (inputCount == 0 && outputCount == 0) {
@@ -47,8 +47,7 @@ HRESULT SoftwareTransform::Setup(IUnknown* const* inputs, ULONG inputCount, IUnk
 }
 
 HRESULT SoftwareTransform::Execute(const GUID*, const DXBNDS* clipBounds, const DXVEC* placement) {
-  if (clipBounds && (clipBounds->right < clipBounds->left || clipBounds->bottom < clipBounds->top))
-    return E_INVALIDARG;
+  if (clipBounds && (clipBounds->right < clipBounds->left || clipBounds->bottom < clipBounds->top)) return E_INVALIDARG;
   std::lock_guard<std::mutex> guard(m_lock);
   if (!m_output) return E_UNEXPECTED;
   return HResultBarrier([&]() -> HRESULT {
@@ -190,8 +189,7 @@ HRESULT SoftwareTransform::DoubleOf(const VARIANT& value, double low, double hig
   return S_OK;
 }
 
-HRESULT SoftwareTransform::ChoiceOf(const VARIANT& value, std::initializer_list<const OLECHAR*> choices,
-                                    int32_t* out) {
+HRESULT SoftwareTransform::ChoiceOf(const VARIANT& value, std::initializer_list<const OLECHAR*> choices, int32_t* out) {
   VARIANT text;
   VariantInit(&text);
   if (FAILED(VariantChangeType(&text, &value, 0, VT_BSTR))) return E_INVALIDARG;

@@ -32,7 +32,8 @@ TransformClasses& Classes() {
 bool IsTransformClass(REFCLSID clsid) {
   TransformClasses& t = Classes();
   std::lock_guard<std::mutex> guard(t.lock);
-  return std::any_of(t.entries.begin(), t.entries.end(), [&](const RegisteredTransform& e) { return e.clsid == clsid; });
+  return std::any_of(t.entries.begin(), t.entries.end(),
+                     [&](const RegisteredTransform& e) { return e.clsid == clsid; });
 }
 
 class Surface : public ComObjectRoot, public IDXSurface {
@@ -118,7 +119,6 @@ class TransformFactory : public ComObjectRoot, public IDXTransformFactory {
  private:
   ComPtr<IDXSurfaceFactory> m_surfaces;
 };
-
 
 }  // namespace
 

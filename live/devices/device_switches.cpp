@@ -31,4 +31,3 @@ std::map<std::u16string, std::u16string> ParseSwitches(const OLECHAR* text) {
   }
   return out;
 }
-

@@ -12,8 +12,8 @@
 namespace {
 
 // 75% bars in Y, U, V (BT.601 studio range): white, yellow, cyan, green, magenta, red, blue, black.
-constexpr BYTE kBars[8][3] = {{180, 128, 128}, {162, 44, 142}, {131, 156, 44},  {112, 72, 58},
-                              {84, 184, 198},  {65, 100, 212}, {35, 212, 114},  {16, 128, 128}};
+constexpr BYTE kBars[8][3] = {{180, 128, 128}, {162, 44, 142}, {131, 156, 44}, {112, 72, 58},
+                              {84, 184, 198},  {65, 100, 212}, {35, 212, 114}, {16, 128, 128}};
 constexpr BYTE kWhite = 235, kBlack = 16;
 // The block code covers pixels 0 to 255 of the top rows.
 constexpr int32_t kBlockCodeWidth = kBlockSize * kBlockCodeBits;
@@ -86,8 +86,8 @@ struct LineAligned {
   LineAligned() = default;
   template <class U>
   LineAligned(const LineAligned<U>&) {}
-  T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t{64})); }
-  void deallocate(T* p, size_t) { ::operator delete(p, std::align_val_t{64}); }
+  T* allocate(size_t n) { return static_cast<T*>(::operator new (n * sizeof(T), std::align_val_t{64})); }
+  void deallocate(T* p, size_t) { ::operator delete (p, std::align_val_t{64}); }
   bool operator==(const LineAligned&) const { return true; }
 };
 using LineBytes = std::vector<uint8_t, LineAligned<uint8_t>>;

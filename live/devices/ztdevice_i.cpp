@@ -74,8 +74,8 @@ constexpr HRESULT kTimeout = HRESULT_FROM_WIN32(ERROR_TIMEOUT);
 constexpr HRESULT kEmpty = HRESULT_FROM_WIN32(ERROR_EMPTY);
 constexpr HRESULT kNotFound = HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
 constexpr HRESULT kDeviceLost = HRESULT_FROM_WIN32(1167);  // ERROR_DEVICE_NOT_CONNECTED
-constexpr int64_t kDefaultWait = 10'000'000;              // 1 s in 100-ns units
-constexpr int64_t kQueueDepth = 8;                        // frames a reader may lag before the oldest go
+constexpr int64_t kDefaultWait = 10'000'000;               // 1 s in 100-ns units
+constexpr int64_t kQueueDepth = 8;                         // frames a reader may lag before the oldest go
 
 std::atomic<LONG> g_objects{0};
 
@@ -274,10 +274,10 @@ std::vector<int16_t> FrameAudio(bool ltc, const K_TIMECODE& start, double rate, 
 class PatternDevice : public ComObjectRoot,
                       public IZTDevice,
                       public IKLiveDevice,
-                            public IKLiveDeviceQueue,
-                            public IZTProps,
-                            public IKAttributes,
-                            public IZTFormat {
+                      public IKLiveDeviceQueue,
+                      public IZTProps,
+                      public IKAttributes,
+                      public IZTFormat {
  public:
   explicit PatternDevice(REFCLSID clsid) : m_clsid(clsid), m_devices(DevicesOf(clsid)) { ++g_objects; }
 
@@ -286,13 +286,14 @@ class PatternDevice : public ComObjectRoot,
   bool Pulled() const { return !m_queueOnly; }
   bool Queued() const { return m_queueOnly; }
   bool HasProps() const { return m_clsid == kClassProps; }
-  using Interfaces = InterfaceMap<InterfaceAs<IZTDevice, IID_IZTDevice>,
-                                  InterfaceIf<InterfaceAs<IKLiveDevice, IID_IKLiveDevice>, &PatternDevice::Pulled>,
-                                  InterfaceIf<InterfaceAs<IKLiveDeviceQueue, IID_IKLiveDeviceQueue>, &PatternDevice::Queued>,
-                                  InterfaceIf<InterfaceAs<IZTProps, IID_IZTProps>, &PatternDevice::HasProps>,
-                                  InterfaceIf<InterfaceAs<IZTProps, IID_IKDeviceProps>, &PatternDevice::HasProps>,
-                                  InterfaceAs<IKAttributes, IID_IKAttributes>, InterfaceAs<IZTFormat, IID_IZTFormat>,
-                                  InterfaceAs<IZTFormat, IID_IKDeviceFormat>>;
+  using Interfaces =
+      InterfaceMap<InterfaceAs<IZTDevice, IID_IZTDevice>,
+                   InterfaceIf<InterfaceAs<IKLiveDevice, IID_IKLiveDevice>, &PatternDevice::Pulled>,
+                   InterfaceIf<InterfaceAs<IKLiveDeviceQueue, IID_IKLiveDeviceQueue>, &PatternDevice::Queued>,
+                   InterfaceIf<InterfaceAs<IZTProps, IID_IZTProps>, &PatternDevice::HasProps>,
+                   InterfaceIf<InterfaceAs<IZTProps, IID_IKDeviceProps>, &PatternDevice::HasProps>,
+                   InterfaceAs<IKAttributes, IID_IKAttributes>, InterfaceAs<IZTFormat, IID_IZTFormat>,
+                   InterfaceAs<IZTFormat, IID_IKDeviceFormat>>;
   // Made only by this module's class object; counted in g_objects, not in a module lock.
   static constexpr bool kHoldsModuleLock = false;
 
@@ -405,7 +406,8 @@ class PatternDevice : public ComObjectRoot,
         }
         if (m_loseAfter > 0 && state.next >= m_loseAfter) return kDeviceLost;
         const int64_t resumeUnits = m_stopAfter * period + m_resumeAfterMsec * 10'000;
-        const bool stopped = m_stopAfter > 0 && state.next >= m_stopAfter && (m_resumeAfterMsec <= 0 || now < resumeUnits);
+        const bool stopped =
+            m_stopAfter > 0 && state.next >= m_stopAfter && (m_resumeAfterMsec <= 0 || now < resumeUnits);
         if (stopped) {
           if (m_resumeAfterMsec > 0) wakeAt = std::min(wakeAt, RealTimeOf(resumeUnits, deadline));
         } else {
@@ -547,7 +549,9 @@ class PatternDevice : public ComObjectRoot,
     if (n) *n = 0;
     return S_OK;
   }
-  HRESULT PropsOptionGetByIndex(BSTR, int32_t, BSTR*, BSTR*) override { return HRESULT_FROM_WIN32(ERROR_INVALID_INDEX); }
+  HRESULT PropsOptionGetByIndex(BSTR, int32_t, BSTR*, BSTR*) override {
+    return HRESULT_FROM_WIN32(ERROR_INVALID_INDEX);
+  }
   HRESULT PropsOptionSetByIndex(BSTR, int32_t) override { return HRESULT_FROM_WIN32(ERROR_INVALID_INDEX); }
   HRESULT PropsOptionGet(BSTR, int32_t* i, BSTR*, BSTR*) override {
     if (i) *i = -1;
@@ -650,7 +654,6 @@ class PatternDevice : public ComObjectRoot,
   ~PatternDevice() { --g_objects; }
 
  private:
-
   static K_VID_PROPS FormatProps(size_t i) {
     K_VID_PROPS v{};
     v.fccType = eZTCC_UYVY;
@@ -766,15 +769,15 @@ class PatternDevice : public ComObjectRoot,
   std::condition_variable m_cv;
   int32_t m_chosen = -1;
   bool m_open = false;
-  bool m_started = false;  // the clock runs from the first open on
+  bool m_started = false;     // the clock runs from the first open on
   int64_t m_originUnits = 0;  // the clock's reading at frame 0
   bool m_manualClock = false;
   int64_t m_manualUnits = 0;
   size_t m_format = 0;
   int64_t m_lastReader = 0;
   struct ReaderState {
-    int64_t next = 0;    // the frame number it reads next
-    bool fresh = true;   // its next frame follows a gap (or is its first): a break
+    int64_t next = 0;   // the frame number it reads next
+    bool fresh = true;  // its next frame follows a gap (or is its first): a break
   };
   std::map<int64_t, ReaderState> m_readers;
   static constexpr size_t kKeptWaits = 64;

@@ -339,7 +339,7 @@ void DeviceServer::Serve(int socket) {
               bytes.held->Release();
               bytes.held = nullptr;
               reply.slot = sharing::SlotRef{slot.ring->Id(), slot.ring->Slots(), slot.ring->SlotBytes(), slot.slot,
-                                            lease,            bytes.pictureBytes, bytes.audioBytes};
+                                            lease,           bytes.pictureBytes, bytes.audioBytes};
               ring = std::move(slot.ring);
             } else {
               data.audio.assign(bytes.audio, bytes.audio + bytes.audioBytes);
@@ -376,8 +376,8 @@ void DeviceServer::Serve(int socket) {
               break;
             case Call::DeviceGetByIndex: {
               BSTR name = nullptr;
-              reply.hr = m_ztDevice->DeviceGetByIndex(static_cast<eZTDeviceType>(request.type), request.index,
-                                                      &name, &reply.value);
+              reply.hr = m_ztDevice->DeviceGetByIndex(static_cast<eZTDeviceType>(request.type), request.index, &name,
+                                                      &reply.value);
               if (name) reply.name = Take(name);
               break;
             }
@@ -408,7 +408,9 @@ void DeviceServer::Serve(int socket) {
               // not while another client may read it.
               reply.hr = OthersOpen(session) ? S_FALSE : m_ztDevice->DeviceClose();
               break;
-            default: reply.hr = E_NOTIMPL; break;
+            default:
+              reply.hr = E_NOTIMPL;
+              break;
           }
       }
     } catch (const std::bad_alloc&) {

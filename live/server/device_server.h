@@ -98,4 +98,3 @@ class DeviceServer : public ComObjectRoot, public IUnknown {
 
 // The marshal's serve entry: object is a registered DeviceServer.
 void ServeDeviceConnection(IUnknown* object, int socket);
-

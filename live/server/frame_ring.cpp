@@ -64,8 +64,8 @@ FrameRing::~FrameRing() {
   if (m_fd >= 0) ::close(m_fd);
 }
 
-std::shared_ptr<const FrameRingView> FrameRingView::Map(int descriptor, uint64_t id, uint32_t slots,
-                                                        uint64_t slotBytes, HRESULT* hr) {
+std::shared_ptr<const FrameRingView> FrameRingView::Map(int descriptor, uint64_t id, uint32_t slots, uint64_t slotBytes,
+                                                        HRESULT* hr) {
   *hr = E_UNEXPECTED;
   uint64_t total = 0;
   struct stat st {};

@@ -69,10 +69,10 @@ int main(int argc, char** argv) {
   CoInitializeEx(nullptr, 0);
 
   IKLiveDevice* device = nullptr;
-  HRESULT hr = !module.empty() ? LoadPluginObject(1, module.c_str(), clsid, IID_IKLiveDevice,
-                                                  reinterpret_cast<void**>(&device), nullptr)
-                               : CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IKLiveDevice,
-                                                  reinterpret_cast<void**>(&device));
+  HRESULT hr =
+      !module.empty()
+          ? LoadPluginObject(1, module.c_str(), clsid, IID_IKLiveDevice, reinterpret_cast<void**>(&device), nullptr)
+          : CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IKLiveDevice, reinterpret_cast<void**>(&device));
   if (FAILED(hr) || !device) return kNoDevice;
 
   const DWORD self = GetCurrentProcessId();

@@ -135,8 +135,11 @@ std::vector<uint8_t> EncodeRequest(const Request& r) {
       w.Put(r.session);
       w.Put(r.pid);
       break;
-    case Call::ReaderAdd: break;
-    case Call::ReaderRemove: w.Put(r.id); break;
+    case Call::ReaderAdd:
+      break;
+    case Call::ReaderRemove:
+      w.Put(r.id);
+      break;
     case Call::ReaderFrameGet:
       w.Put(r.id);
       w.Put(r.wait);
@@ -145,9 +148,13 @@ std::vector<uint8_t> EncodeRequest(const Request& r) {
       for (uint64_t lease : r.returns) w.Put(lease);
       break;
     case Call::ProcessAttach:
-    case Call::ProcessDetach: w.Put(r.pid); break;
+    case Call::ProcessDetach:
+      w.Put(r.pid);
+      break;
     case Call::DeviceGetCount:
-    case Call::DeviceGet: w.Put(r.type); break;
+    case Call::DeviceGet:
+      w.Put(r.type);
+      break;
     case Call::DeviceGetByIndex:
       w.Put(r.type);
       w.Put(r.index);
@@ -166,7 +173,8 @@ std::vector<uint8_t> EncodeRequest(const Request& r) {
       w.Put(r.index);
       w.PutText(r.text1);
       break;
-    case Call::DeviceClose: break;
+    case Call::DeviceClose:
+      break;
   }
   return w.Finish();
 }
@@ -185,8 +193,11 @@ bool DecodeRequest(const uint8_t* body, size_t size, Request* r) {
       ok = in.Get(&magic) && magic == kMagic && in.Get(&r->version) && in.Get(&r->session) && in.Get(&r->pid);
       break;
     }
-    case Call::ReaderAdd: break;
-    case Call::ReaderRemove: ok = in.Get(&r->id); break;
+    case Call::ReaderAdd:
+      break;
+    case Call::ReaderRemove:
+      ok = in.Get(&r->id);
+      break;
     case Call::ReaderFrameGet: {
       uint32_t n = 0;
       ok = in.Get(&r->id) && in.Get(&r->wait) && in.GetText(&r->text1) && in.Get(&n) && n <= kMaxReturns;
@@ -198,14 +209,25 @@ bool DecodeRequest(const uint8_t* body, size_t size, Request* r) {
       break;
     }
     case Call::ProcessAttach:
-    case Call::ProcessDetach: ok = in.Get(&r->pid); break;
+    case Call::ProcessDetach:
+      ok = in.Get(&r->pid);
+      break;
     case Call::DeviceGetCount:
-    case Call::DeviceGet: ok = in.Get(&r->type); break;
-    case Call::DeviceGetByIndex: ok = in.Get(&r->type) && in.Get(&r->index); break;
+    case Call::DeviceGet:
+      ok = in.Get(&r->type);
+      break;
+    case Call::DeviceGetByIndex:
+      ok = in.Get(&r->type) && in.Get(&r->index);
+      break;
     case Call::DeviceSet:
-    case Call::DeviceShowProps: ok = in.Get(&r->type) && in.Get(&r->index) && in.GetText(&r->text1); break;
-    case Call::DeviceOpen: ok = in.GetText(&r->text1) && in.GetText(&r->text2); break;
-    case Call::DeviceClose: break;
+    case Call::DeviceShowProps:
+      ok = in.Get(&r->type) && in.Get(&r->index) && in.GetText(&r->text1);
+      break;
+    case Call::DeviceOpen:
+      ok = in.GetText(&r->text1) && in.GetText(&r->text2);
+      break;
+    case Call::DeviceClose:
+      break;
   }
   return ok && in.AtEnd();
 }
@@ -220,7 +242,9 @@ std::vector<uint8_t> EncodeReplyWith(const Reply& r, const uint32_t* pictureByte
       w.Put(kMagic);
       w.Put(r.version);
       break;
-    case Call::ReaderAdd: w.Put(r.id); break;
+    case Call::ReaderAdd:
+      w.Put(r.id);
+      break;
     case Call::ReaderFrameGet:
       w.Put(r.id);
       w.Put(!r.frame ? kNoFrame : r.slot ? kFrameInSlot : kFrameInline);
@@ -238,13 +262,16 @@ std::vector<uint8_t> EncodeReplyWith(const Reply& r, const uint32_t* pictureByte
         }
       }
       break;
-    case Call::DeviceGetCount: w.Put(r.value); break;
+    case Call::DeviceGetCount:
+      w.Put(r.value);
+      break;
     case Call::DeviceGetByIndex:
     case Call::DeviceGet:
       w.Put(r.value);
       w.PutText(r.name);
       break;
-    default: break;
+    default:
+      break;
   }
   return w.Finish(pictureBytes && r.frame && !r.slot ? *pictureBytes : 0);
 }
@@ -271,7 +298,9 @@ bool DecodeReply(const uint8_t* body, size_t size, Reply* r) {
       ok = in.Get(&magic) && magic == kMagic && in.Get(&r->version);
       break;
     }
-    case Call::ReaderAdd: ok = in.Get(&r->id); break;
+    case Call::ReaderAdd:
+      ok = in.Get(&r->id);
+      break;
     case Call::ReaderFrameGet: {
       uint8_t form = 0;
       ok = in.Get(&r->id) && in.Get(&form) && form <= kFrameInSlot;
@@ -290,10 +319,15 @@ bool DecodeReply(const uint8_t* body, size_t size, Reply* r) {
       }
       break;
     }
-    case Call::DeviceGetCount: ok = in.Get(&r->value); break;
+    case Call::DeviceGetCount:
+      ok = in.Get(&r->value);
+      break;
     case Call::DeviceGetByIndex:
-    case Call::DeviceGet: ok = in.Get(&r->value) && in.GetText(&r->name); break;
-    default: break;
+    case Call::DeviceGet:
+      ok = in.Get(&r->value) && in.GetText(&r->name);
+      break;
+    default:
+      break;
   }
   return ok && in.AtEnd();
 }

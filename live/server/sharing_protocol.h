@@ -37,7 +37,7 @@ inline uint64_t SlotAudioOffset(uint64_t videoBytes) { return (videoBytes + 63) 
 
 // A frame's bytes in a slot of the server's frame ring.
 struct SlotRef {
-  uint64_t ring = 0;  // the ring's identity: random, never 0
+  uint64_t ring = 0;   // the ring's identity: random, never 0
   uint32_t slots = 0;  // the ring's geometry, checked against its mapping
   uint64_t slotBytes = 0;
   uint32_t slot = 0;
@@ -70,8 +70,9 @@ struct Request {
   int64_t id = 0;               // reader identifier
   int64_t wait = 0;             // ReaderFrameGet, 100-ns units
   int32_t type = 0;             // device type
-  int32_t index = 0;                            // DeviceShowProps: the window handle
-  std::optional<std::u16string> text1, text2;  // command; DeviceSet's param; DeviceOpen's config and props; DeviceShowProps' kind
+  int32_t index = 0;            // DeviceShowProps: the window handle
+  std::optional<std::u16string> text1,
+      text2;                      // command; DeviceSet's param; DeviceOpen's config and props; DeviceShowProps' kind
   std::vector<uint64_t> returns;  // ReaderFrameGet: leases of slots whose frames went (at most kMaxReturns)
 };
 

@@ -55,8 +55,7 @@ inline constexpr DWORD ERROR_RESOURCE_TYPE_NOT_FOUND = 1813;
 inline constexpr DWORD ERROR_EMPTY = 4306;
 
 constexpr HRESULT HRESULT_FROM_WIN32(DWORD x) {
-  return static_cast<HRESULT>(x) <= 0 ? static_cast<HRESULT>(x)
-                                      : static_cast<HRESULT>((x & 0x0000FFFFu) | 0x80070000u);
+  return static_cast<HRESULT>(x) <= 0 ? static_cast<HRESULT>(x) : static_cast<HRESULT>((x & 0x0000FFFFu) | 0x80070000u);
 }
 constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
 constexpr bool FAILED(HRESULT hr) { return hr < 0; }

@@ -80,7 +80,7 @@ class ComAggObject final : public IUnknown {
     void* found = T::Interfaces::Find(static_cast<T*>(&m_contained), riid);
     *ppv = found;
     if (!found) {
-      if constexpr (requires(T* t) { t->QueryExtraInterface(riid, ppv); }) {
+      if constexpr (requires(T * t) { t->QueryExtraInterface(riid, ppv); }) {
         return static_cast<T*>(&m_contained)->QueryExtraInterface(riid, ppv);
       }
       return E_NOINTERFACE;

@@ -34,9 +34,7 @@ BSTR SysAllocString(const OLECHAR* text) {
   return AllocBytes(text, WideLength(text) * sizeof(OLECHAR));
 }
 
-BSTR SysAllocStringLen(const OLECHAR* text, UINT len) {
-  return AllocBytes(text, size_t(len) * sizeof(OLECHAR));
-}
+BSTR SysAllocStringLen(const OLECHAR* text, UINT len) { return AllocBytes(text, size_t(len) * sizeof(OLECHAR)); }
 
 BSTR SysAllocStringByteLen(const char* text, UINT len) { return AllocBytes(text, len); }
 

@@ -3,8 +3,7 @@
 // registered for a CLSID, looked up before any class the registry names.
 #include "platform/com/unknown.h"
 
-inline constexpr IID IID_IClassFactory = {
-    0x00000001, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+inline constexpr IID IID_IClassFactory = {0x00000001, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 struct IClassFactory : IUnknown {
   virtual HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) = 0;
@@ -30,8 +29,7 @@ inline constexpr DWORD REGCLS_MULTIPLEUSE = 1;
 
 // Registers a class object (kept with one reference until revoked) and
 // returns a cookie. A CLSID registered twice resolves to the latest entry.
-HRESULT CoRegisterClassObject(REFCLSID clsid, IUnknown* classObject, DWORD clsContext, DWORD flags,
-                              DWORD* cookie);
+HRESULT CoRegisterClassObject(REFCLSID clsid, IUnknown* classObject, DWORD clsContext, DWORD flags, DWORD* cookie);
 // Removes the entry of the cookie and releases its class object.
 HRESULT CoRevokeClassObject(DWORD cookie);
 

@@ -49,7 +49,9 @@ struct InterfaceAs {
 };
 namespace com_detail {
 template <class E>
-concept MapEntry = requires { typename E::Interface; };
+concept MapEntry = requires {
+  typename E::Interface;
+};
 // A plain interface answers its own identifier.
 template <class E>
 struct EntryOf {
@@ -79,7 +81,6 @@ struct IdentityOnly {
     return nullptr;
   }
 };
-
 
 // The interfaces an object answers, in order; the first one also stands for
 // IUnknown (the object's identity).
@@ -228,7 +229,7 @@ class ComObject final : public T {
     *ppv = found;
     if (!found) {
       // An object may answer more through what it aggregates (its QueryExtraInterface).
-      if constexpr (requires(T* t) { t->QueryExtraInterface(riid, ppv); }) {
+      if constexpr (requires(T * t) { t->QueryExtraInterface(riid, ppv); }) {
         return static_cast<T*>(this)->QueryExtraInterface(riid, ppv);
       }
       return E_NOINTERFACE;
@@ -241,7 +242,7 @@ class ComObject final : public T {
     const ULONG n = this->InternalRelease();
     if (n == 0) {
       this->m_refCount = ComObjectRoot::kDestroyingCount;
-      if constexpr (requires(T* t, void (*d)(T*)) { T::DestroyObject(t, d); }) {
+      if constexpr (requires(T * t, void (*d)(T*)) { T::DestroyObject(t, d); }) {
         T::DestroyObject(static_cast<T*>(this), &Destroy);
       } else {
         delete this;
@@ -385,7 +386,7 @@ class ComHeapObject : public I {
     using Type = Map;
   };
   template <class D>
-    requires requires { typename D::Interfaces; }
+  requires requires { typename D::Interfaces; }
   struct MapOf<D> {
     using Type = typename D::Interfaces;
   };

@@ -63,8 +63,10 @@ std::u16string FindInprocServer(REFCLSID clsid, HRESULT* failure) {
   if (path.empty()) path = ReadDefaultText(HKEY_LOCAL_MACHINE, keyName, &machine);
   if (path.empty()) {
     for (const LSTATUS r : {user, machine}) {
-      if (r == ERROR_TOO_MANY_OPEN_FILES) *failure = HRESULT_FROM_WIN32(ERROR_TOO_MANY_OPEN_FILES);
-      else if (r == ERROR_OUTOFMEMORY && *failure == S_OK) *failure = E_OUTOFMEMORY;
+      if (r == ERROR_TOO_MANY_OPEN_FILES)
+        *failure = HRESULT_FROM_WIN32(ERROR_TOO_MANY_OPEN_FILES);
+      else if (r == ERROR_OUTOFMEMORY && *failure == S_OK)
+        *failure = E_OUTOFMEMORY;
     }
   }
   return path;

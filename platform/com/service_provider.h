@@ -6,7 +6,6 @@
 inline constexpr IID IID_IServiceProvider = {
     0x6D5140C1, 0x7436, 0x11CE, {0x80, 0x34, 0x00, 0xAA, 0x00, 0x60, 0x09, 0xFA}};
 
-
 struct IServiceProvider : IUnknown {
   virtual HRESULT QueryService(REFGUID service, REFIID riid, void** ppv) = 0;
 

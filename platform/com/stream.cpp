@@ -62,10 +62,17 @@ class MemoryStream : public ComObjectRoot, public IStream {
   HRESULT Seek(LONGLONG move, DWORD origin, ULONGLONG* newPosition) override {
     LONGLONG base;
     switch (origin) {
-      case STREAM_SEEK_SET: base = 0; break;
-      case STREAM_SEEK_CUR: base = static_cast<LONGLONG>(m_position); break;
-      case STREAM_SEEK_END: base = static_cast<LONGLONG>(m_data.size()); break;
-      default: return STG_E_INVALIDFUNCTION;
+      case STREAM_SEEK_SET:
+        base = 0;
+        break;
+      case STREAM_SEEK_CUR:
+        base = static_cast<LONGLONG>(m_position);
+        break;
+      case STREAM_SEEK_END:
+        base = static_cast<LONGLONG>(m_data.size());
+        break;
+      default:
+        return STG_E_INVALIDFUNCTION;
     }
     // A position before the start is refused; one past the end is allowed
     // (a later write fills the gap with zeros).
@@ -81,7 +88,6 @@ class MemoryStream : public ComObjectRoot, public IStream {
   ~MemoryStream() { --g_liveStreams; }
 
  private:
-
   std::vector<unsigned char> m_data;
   ULONGLONG m_position = 0;
 };

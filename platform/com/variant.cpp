@@ -274,8 +274,8 @@ HRESULT VariantCopy(VARIANT* dest, const VARIANT* src) {
   switch (src->vt) {
     case VT_BSTR:
       if (src->bstrVal) {
-        copy.bstrVal = SysAllocStringByteLen(reinterpret_cast<const char*>(src->bstrVal),
-                                             SysStringByteLen(src->bstrVal));
+        copy.bstrVal =
+            SysAllocStringByteLen(reinterpret_cast<const char*>(src->bstrVal), SysStringByteLen(src->bstrVal));
         if (!copy.bstrVal) {
           VariantClear(dest);
           return E_OUTOFMEMORY;

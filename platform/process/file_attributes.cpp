@@ -15,7 +15,7 @@ DWORD GetFileAttributesW(LPCWSTR path) {
   }
   struct stat st;
   if (stat(Utf16ToUtf8(path).c_str(), &st) != 0) {
-    SetLastError(errno == ENOTDIR ? ERROR_PATH_NOT_FOUND
+    SetLastError(errno == ENOTDIR  ? ERROR_PATH_NOT_FOUND
                  : errno == EACCES ? ERROR_ACCESS_DENIED
                                    : ERROR_FILE_NOT_FOUND);
     return INVALID_FILE_ATTRIBUTES;

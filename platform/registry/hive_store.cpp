@@ -41,7 +41,7 @@ struct CachedHive {
 
 enum class LoadState { Missing, Read, Unreadable };
 
-std::mutex g_mutex;                         // serialises the process's use of the store
+std::mutex g_mutex;  // serialises the process's use of the store
 // By file path, valid while the generation and the file are unchanged: same
 // file, size, times and so permissions (chmod keeps the others as they were).
 // A file replaced by one of the same length within one timestamp tick can
@@ -70,8 +70,8 @@ const CachedHive* Current(const std::string& path, const Generation& generation,
   return allowUnknown && !generation.known ? &it->second : nullptr;
 }
 
-const RegistryKey& Remember(const std::string& path, const struct stat& st, const Generation& generation,
-                            bool damaged, RegistryKey root) {
+const RegistryKey& Remember(const std::string& path, const struct stat& st, const Generation& generation, bool damaged,
+                            RegistryKey root) {
   CachedHive& c = g_cache[path];
   c.dev = st.st_dev;
   c.ino = st.st_ino;
@@ -147,8 +147,7 @@ bool WriteAll(int fd, const std::vector<BYTE>& bytes) {
 
 // Reads the file into *root; sets *damaged when part of it was unreadable
 // and *error (when given) to the reason it could not be read.
-LoadState LoadFile(const std::string& path, RegistryKey* root, bool* damaged, struct stat* st,
-                   DWORD* error = nullptr) {
+LoadState LoadFile(const std::string& path, RegistryKey* root, bool* damaged, struct stat* st, DWORD* error = nullptr) {
   *damaged = false;
   if (error) *error = ERROR_ACCESS_DENIED;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -218,7 +217,8 @@ class FileLock {
 
 std::string RegistryStoreDirectory() {
   if (const char* dir = std::getenv(kRegistryDirVariable); dir && *dir) return dir;
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') return std::string(xdg) + "/zentrim/registry";
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/')
+    return std::string(xdg) + "/zentrim/registry";
   const char* home = std::getenv("HOME");
   if (!home || !*home) {
     const passwd* pw = ::getpwuid(::getuid());

@@ -239,8 +239,8 @@ LSTATUS RegCloseKey(HKEY hKey) {
   return ERROR_SUCCESS;
 }
 
-LSTATUS RegEnumKeyExW(HKEY hKey, DWORD index, WCHAR* name, LPDWORD cchName, LPDWORD, WCHAR* keyClass,
-                      LPDWORD cchClass, FILETIME* lastWriteTime) {
+LSTATUS RegEnumKeyExW(HKEY hKey, DWORD index, WCHAR* name, LPDWORD cchName, LPDWORD, WCHAR* keyClass, LPDWORD cchClass,
+                      FILETIME* lastWriteTime) {
   if (!name || !cchName || (keyClass && !cchClass)) return ERROR_INVALID_PARAMETER;
   return Guarded([&]() -> LSTATUS {
     RegistryRoot root;

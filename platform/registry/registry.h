@@ -46,14 +46,13 @@ inline constexpr DWORD kRegistryMaxValueName = 16383;
 // the key does not exist (also when the store cannot be read).
 LSTATUS RegOpenKeyExW(HKEY hKey, const WCHAR* subKey, DWORD options, REGSAM sam, PHKEY result);
 // Opens the key, creating it and any missing parent first; disposition may be null.
-LSTATUS RegCreateKeyExW(HKEY hKey, const WCHAR* subKey, DWORD reserved, WCHAR* keyClass, DWORD options,
-                        REGSAM sam, void* security, PHKEY result, LPDWORD disposition);
+LSTATUS RegCreateKeyExW(HKEY hKey, const WCHAR* subKey, DWORD reserved, WCHAR* keyClass, DWORD options, REGSAM sam,
+                        void* security, PHKEY result, LPDWORD disposition);
 // A null or empty name is the key's default value. With a null data buffer
 // *cbData receives the size; a buffer too small gives ERROR_MORE_DATA and the size.
 LSTATUS RegQueryValueExW(HKEY hKey, const WCHAR* valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
                          LPDWORD cbData);
-LSTATUS RegSetValueExW(HKEY hKey, const WCHAR* valueName, DWORD reserved, DWORD type, const BYTE* data,
-                       DWORD cbData);
+LSTATUS RegSetValueExW(HKEY hKey, const WCHAR* valueName, DWORD reserved, DWORD type, const BYTE* data, DWORD cbData);
 // Values in creation order, the default value (empty name) among them.
 // *cchName holds the room in units including the terminating zero and
 // receives the name's length; ERROR_MORE_DATA when the name or data does not fit.

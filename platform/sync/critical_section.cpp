@@ -22,8 +22,6 @@ void DeleteCriticalSection(CRITICAL_SECTION* cs) {
 
 void EnterCriticalSection(CRITICAL_SECTION* cs) { pthread_mutex_lock(&cs->mutex); }
 
-BOOL TryEnterCriticalSection(CRITICAL_SECTION* cs) {
-  return pthread_mutex_trylock(&cs->mutex) == 0 ? TRUE : FALSE;
-}
+BOOL TryEnterCriticalSection(CRITICAL_SECTION* cs) { return pthread_mutex_trylock(&cs->mutex) == 0 ? TRUE : FALSE; }
 
 void LeaveCriticalSection(CRITICAL_SECTION* cs) { pthread_mutex_unlock(&cs->mutex); }

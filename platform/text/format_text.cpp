@@ -74,7 +74,8 @@ void AppendSigned(std::u16string& out, const Conversion& conv, char type, va_lis
 void AppendUnsigned(std::u16string& out, const Conversion& conv, char type, va_list& args) {
   switch (conv.length) {
     case Width::k8:
-      AppendAscii(out, PrintNumber(conv, "", type, static_cast<unsigned>(static_cast<unsigned char>(va_arg(args, int)))));
+      AppendAscii(out,
+                  PrintNumber(conv, "", type, static_cast<unsigned>(static_cast<unsigned char>(va_arg(args, int)))));
       break;
     case Width::k16:
       AppendAscii(out,
@@ -205,7 +206,8 @@ void Format(std::u16string& out, const OLECHAR* format, va_list& args) {
         break;
       case u'c': {
         const int c = va_arg(args, int);
-        const OLECHAR unit = conv.narrowText ? static_cast<OLECHAR>(static_cast<unsigned char>(c)) : static_cast<OLECHAR>(c);
+        const OLECHAR unit =
+            conv.narrowText ? static_cast<OLECHAR>(static_cast<unsigned char>(c)) : static_cast<OLECHAR>(c);
         AppendPadded(out, conv, std::u16string_view(&unit, 1));
         break;
       }

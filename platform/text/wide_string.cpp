@@ -7,9 +7,7 @@ size_t WideLength(const OLECHAR* text) {
   return n;
 }
 
-int WideCompare(const OLECHAR* a, const OLECHAR* b) {
-  return WideCompareN(a, b, static_cast<size_t>(-1));
-}
+int WideCompare(const OLECHAR* a, const OLECHAR* b) { return WideCompareN(a, b, static_cast<size_t>(-1)); }
 
 int WideCompareN(const OLECHAR* a, const OLECHAR* b, size_t n) {
   static const OLECHAR kEmpty[1] = {0};

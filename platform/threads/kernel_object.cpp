@@ -69,9 +69,8 @@ void FutexWait(Waiter* waiter, std::optional<Clock::time_point> deadline) {
     until.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
     until.tv_nsec = static_cast<long>(ns % 1'000'000'000);
   }
-  ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&waiter->word),
-            FUTEX_WAIT_BITSET_PRIVATE, 2u, deadline ? &until : nullptr, nullptr,
-            FUTEX_BITSET_MATCH_ANY);
+  ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&waiter->word), FUTEX_WAIT_BITSET_PRIVATE, 2u,
+            deadline ? &until : nullptr, nullptr, FUTEX_BITSET_MATCH_ANY);
 }
 
 // A record for one wait; the lock must be held.

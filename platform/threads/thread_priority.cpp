@@ -10,13 +10,26 @@ thread_local int t_priority = THREAD_PRIORITY_NORMAL;
 
 bool NiceOf(int priority, int* nice) {
   switch (priority) {
-    case THREAD_PRIORITY_LOWEST: *nice = 10; return true;
-    case THREAD_PRIORITY_BELOW_NORMAL: *nice = 5; return true;
-    case THREAD_PRIORITY_NORMAL: *nice = 0; return true;
-    case THREAD_PRIORITY_ABOVE_NORMAL: *nice = -2; return true;
-    case THREAD_PRIORITY_HIGHEST: *nice = -5; return true;
-    case THREAD_PRIORITY_TIME_CRITICAL: *nice = -10; return true;
-    default: return false;
+    case THREAD_PRIORITY_LOWEST:
+      *nice = 10;
+      return true;
+    case THREAD_PRIORITY_BELOW_NORMAL:
+      *nice = 5;
+      return true;
+    case THREAD_PRIORITY_NORMAL:
+      *nice = 0;
+      return true;
+    case THREAD_PRIORITY_ABOVE_NORMAL:
+      *nice = -2;
+      return true;
+    case THREAD_PRIORITY_HIGHEST:
+      *nice = -5;
+      return true;
+    case THREAD_PRIORITY_TIME_CRITICAL:
+      *nice = -10;
+      return true;
+    default:
+      return false;
   }
 }
 

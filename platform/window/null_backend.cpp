@@ -20,9 +20,9 @@ void CopyColours(const uint8_t* from, uint32_t* to, int32_t count) {
   const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
   int32_t x = 0;
   for (; x + 4 <= count; x += 4)
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x),
-                     _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + static_cast<ptrdiff_t>(x) * 4)),
-                                   colour));
+    _mm_storeu_si128(
+        reinterpret_cast<__m128i*>(to + x),
+        _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + static_cast<ptrdiff_t>(x) * 4)), colour));
   for (; x < count; ++x) {
     uint32_t v;
     std::memcpy(&v, from + static_cast<ptrdiff_t>(x) * 4, 4);
@@ -146,8 +146,9 @@ class NullBackend final : public WindowBackend {
       siblings.push_back(hwnd);
     } else {
       auto at = std::find(siblings.begin(), siblings.end(), insertAfter);
-      InsertAt(siblings, hwnd, at == siblings.end() ? FrontIndex(node.parent, node.topmost)
-                                                   : static_cast<size_t>(at - siblings.begin()) + 1);
+      InsertAt(siblings, hwnd,
+               at == siblings.end() ? FrontIndex(node.parent, node.topmost)
+                                    : static_cast<size_t>(at - siblings.begin()) + 1);
     }
     return true;
   }
@@ -362,7 +363,9 @@ class NullBackend final : public WindowBackend {
   static void InsertAt(std::vector<HWND>& list, HWND hwnd, size_t index) {
     list.insert(list.begin() + static_cast<ptrdiff_t>(std::min(index, list.size())), hwnd);
   }
-  static void Remove(std::vector<HWND>& list, HWND hwnd) { list.erase(std::remove(list.begin(), list.end(), hwnd), list.end()); }
+  static void Remove(std::vector<HWND>& list, HWND hwnd) {
+    list.erase(std::remove(list.begin(), list.end(), hwnd), list.end());
+  }
 
   void Collect(HWND hwnd, std::vector<HWND>* out) {
     out->push_back(hwnd);
@@ -457,7 +460,8 @@ std::vector<MSG> TakeForeignMessages(HWND hwnd) {
 bool InjectPointer(HWND hwnd, int x, int y) {
   return window_layer::PostToWindowThread(hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd),
                                           MAKELPARAM(HTCLIENT, static_cast<WORD>(WM_MOUSEMOVE))) &&
-         window_layer::PostToWindowThread(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
+         window_layer::PostToWindowThread(hwnd, WM_MOUSEMOVE, 0,
+                                          MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
 }
 
 bool InjectKey(HWND hwnd, WORD virtualKey) {

@@ -300,8 +300,8 @@ BOOL UnregisterClassW(LPCWSTR className, HINSTANCE) {
   return TRUE;
 }
 
-HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR title, LONG style, int x, int y, int width,
-                     int height, HWND parent, HMENU menu, HINSTANCE instance, void* param) {
+HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR title, LONG style, int x, int y, int width, int height,
+                     HWND parent, HMENU menu, HINSTANCE instance, void* param) {
   auto backend = Backend();
   const bool messageOnly = parent == HWND_MESSAGE;
   if (parent && !messageOnly && !IsWindow(parent)) {
@@ -550,8 +550,8 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
   auto backend = Backend();
   auto record = FindRecord(hwnd);
   if (!record || record->nativeGone) {
-    SetLastError(record ? ERROR_INVALID_WINDOW_HANDLE : (backend->Exists(hwnd) ? ERROR_ACCESS_DENIED
-                                                                                : ERROR_INVALID_WINDOW_HANDLE));
+    SetLastError(record ? ERROR_INVALID_WINDOW_HANDLE
+                        : (backend->Exists(hwnd) ? ERROR_ACCESS_DENIED : ERROR_INVALID_WINDOW_HANDLE));
     return FALSE;
   }
   if (record->messageOnly) {
@@ -571,7 +571,8 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
   rect.bottom = rect.top + (screen.bottom - screen.top);
   const bool resize = (flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE);
   if (!(flags & SWP_NOMOVE)) rect = {x, y, x + rect.right - rect.left, y + rect.bottom - rect.top};
-  if (!(flags & SWP_NOSIZE)) rect = {rect.left, rect.top, rect.left + std::max(width, 0), rect.top + std::max(height, 0)};
+  if (!(flags & SWP_NOSIZE))
+    rect = {rect.left, rect.top, rect.left + std::max(width, 0), rect.top + std::max(height, 0)};
   const bool zorder = !(flags & SWP_NOZORDER);
   if (!backend->Place(hwnd, insertAfter, resize ? &rect : nullptr, zorder)) return FALSE;
   if (zorder && (insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST || insertAfter == HWND_BOTTOM)) {
@@ -680,9 +681,9 @@ HWND GetFocus() { return Backend()->GetFocus(); }
 
 HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name) {
   const uintptr_t id = reinterpret_cast<uintptr_t>(name);
-  static constexpr WORD kSystem[] = {IDC_ARROW,    IDC_IBEAM,    IDC_WAIT,    IDC_CROSS,   IDC_UPARROW,
-                                     IDC_SIZE,     IDC_ICON,     IDC_SIZENWSE, IDC_SIZENESW, IDC_SIZEWE,
-                                     IDC_SIZENS,   IDC_SIZEALL,  IDC_NO,      IDC_HAND,    IDC_APPSTARTING};
+  static constexpr WORD kSystem[] = {IDC_ARROW,  IDC_IBEAM,   IDC_WAIT,     IDC_CROSS,    IDC_UPARROW,
+                                     IDC_SIZE,   IDC_ICON,    IDC_SIZENWSE, IDC_SIZENESW, IDC_SIZEWE,
+                                     IDC_SIZENS, IDC_SIZEALL, IDC_NO,       IDC_HAND,     IDC_APPSTARTING};
   if (!instance && id <= 0xFFFF) {
     for (WORD known : kSystem)
       if (known == id) return reinterpret_cast<HCURSOR>(id);

@@ -29,7 +29,6 @@ using ATOM = WORD;
 using LONG_PTR = intptr_t;
 using WNDPROC = LRESULT (*)(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
-
 struct WNDCLASSEXW {
   UINT cbSize;
   UINT style;
@@ -201,8 +200,8 @@ BOOL UnregisterClassW(LPCWSTR className, HINSTANCE instance);
 // Sends WM_CREATE before returning; a procedure that answers -1 ends the
 // window (WM_DESTROY, WM_NCDESTROY) and the call gives null. A parent of
 // HWND_MESSAGE makes a message-only window, which is never on a display.
-HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR title, LONG style, int x, int y, int width,
-                     int height, HWND parent, HMENU menu, HINSTANCE instance, void* param);
+HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR title, LONG style, int x, int y, int width, int height,
+                     HWND parent, HMENU menu, HINSTANCE instance, void* param);
 // Only the owning thread may destroy a window (else ERROR_ACCESS_DENIED).
 // Children of the same thread are destroyed at once; children of other
 // threads lose their display window and are destroyed on their own thread

@@ -13,15 +13,15 @@ bool ResetWindowBackend(const char* name, const char* displayName);
 namespace null_window {
 
 struct WindowState {
-  HWND parent = nullptr;      // null: top-level
-  RECT rect{};                // relative to the parent
+  HWND parent = nullptr;  // null: top-level
+  RECT rect{};            // relative to the parent
   RECT screenRect{};
-  bool shown = false;         // its own shown state
+  bool shown = false;  // its own shown state
   bool minimised = false;
   bool topmost = false;
-  int zIndex = 0;             // 0 = top among its siblings
-  bool cursorSet = false;     // a cursor was ever set over it
-  HCURSOR cursor = nullptr;   // null with cursorSet: hidden
+  int zIndex = 0;            // 0 = top among its siblings
+  bool cursorSet = false;    // a cursor was ever set over it
+  HCURSOR cursor = nullptr;  // null with cursorSet: hidden
   bool foreign = false;
   std::u16string title;
   int imagesPut = 0;

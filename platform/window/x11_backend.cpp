@@ -105,17 +105,28 @@ WORD VirtualKeyOf(KeySym sym) {
   if (sym >= XK_0 && sym <= XK_9) return static_cast<WORD>('0' + (sym - XK_0));
   if (sym >= XK_F1 && sym <= XK_F12) return static_cast<WORD>(0x70 + (sym - XK_F1));
   switch (sym) {
-    case XK_BackSpace: return 0x08;
-    case XK_Tab: return 0x09;
-    case XK_Return: return 0x0D;
-    case XK_Escape: return 0x1B;
-    case XK_space: return 0x20;
-    case XK_Left: return 0x25;
-    case XK_Up: return 0x26;
-    case XK_Right: return 0x27;
-    case XK_Down: return 0x28;
-    case XK_Delete: return 0x2E;
-    default: return 0;
+    case XK_BackSpace:
+      return 0x08;
+    case XK_Tab:
+      return 0x09;
+    case XK_Return:
+      return 0x0D;
+    case XK_Escape:
+      return 0x1B;
+    case XK_space:
+      return 0x20;
+    case XK_Left:
+      return 0x25;
+    case XK_Up:
+      return 0x26;
+    case XK_Right:
+      return 0x27;
+    case XK_Down:
+      return 0x28;
+    case XK_Delete:
+      return 0x2E;
+    default:
+      return 0;
   }
 }
 
@@ -124,37 +135,63 @@ KeySym KeySymOf(WORD vk) {
   if (vk >= '0' && vk <= '9') return XK_0 + (vk - '0');
   if (vk >= 0x70 && vk <= 0x7B) return XK_F1 + (vk - 0x70);
   switch (vk) {
-    case 0x08: return XK_BackSpace;
-    case 0x09: return XK_Tab;
-    case 0x0D: return XK_Return;
-    case 0x1B: return XK_Escape;
-    case 0x20: return XK_space;
-    case 0x25: return XK_Left;
-    case 0x26: return XK_Up;
-    case 0x27: return XK_Right;
-    case 0x28: return XK_Down;
-    case 0x2E: return XK_Delete;
-    default: return NoSymbol;
+    case 0x08:
+      return XK_BackSpace;
+    case 0x09:
+      return XK_Tab;
+    case 0x0D:
+      return XK_Return;
+    case 0x1B:
+      return XK_Escape;
+    case 0x20:
+      return XK_space;
+    case 0x25:
+      return XK_Left;
+    case 0x26:
+      return XK_Up;
+    case 0x27:
+      return XK_Right;
+    case 0x28:
+      return XK_Down;
+    case 0x2E:
+      return XK_Delete;
+    default:
+      return NoSymbol;
   }
 }
 
 unsigned int CursorShapeOf(uintptr_t id) {
   switch (id) {
-    case 32513: return XC_xterm;
-    case 32514: return XC_watch;
-    case 32515: return XC_crosshair;
-    case 32516: return XC_center_ptr;
-    case 32640: return XC_fleur;
-    case 32641: return XC_icon;
-    case 32642: return XC_bottom_right_corner;
-    case 32643: return XC_bottom_left_corner;
-    case 32644: return XC_sb_h_double_arrow;
-    case 32645: return XC_sb_v_double_arrow;
-    case 32646: return XC_fleur;
-    case 32648: return XC_X_cursor;
-    case 32649: return XC_hand2;
-    case 32650: return XC_watch;
-    default: return XC_left_ptr;
+    case 32513:
+      return XC_xterm;
+    case 32514:
+      return XC_watch;
+    case 32515:
+      return XC_crosshair;
+    case 32516:
+      return XC_center_ptr;
+    case 32640:
+      return XC_fleur;
+    case 32641:
+      return XC_icon;
+    case 32642:
+      return XC_bottom_right_corner;
+    case 32643:
+      return XC_bottom_left_corner;
+    case 32644:
+      return XC_sb_h_double_arrow;
+    case 32645:
+      return XC_sb_v_double_arrow;
+    case 32646:
+      return XC_fleur;
+    case 32648:
+      return XC_X_cursor;
+    case 32649:
+      return XC_hand2;
+    case 32650:
+      return XC_watch;
+    default:
+      return XC_left_ptr;
   }
 }
 
@@ -386,8 +423,8 @@ class X11Backend final : public WindowBackend {
       XSetWMProtocols(evt_, w, &wmDelete_, 1);
       const std::string name = title && reinterpret_cast<uintptr_t>(title) > 0xFFFF ? Utf16ToUtf8(title) : "";
       XStoreName(evt_, w, name.c_str());
-      XChangeProperty(evt_, w, netName_, utf8_, 8, PropModeReplace,
-                      reinterpret_cast<const unsigned char*>(name.data()), static_cast<int>(name.size()));
+      XChangeProperty(evt_, w, netName_, utf8_, 8, PropModeReplace, reinterpret_cast<const unsigned char*>(name.data()),
+                      static_cast<int>(name.size()));
       XSync(evt_, False);
       const bool failed = evtErrors_.count.load() != before || lost_.load();
       if (failed && !lost_.load()) {
@@ -448,27 +485,29 @@ class X11Backend final : public WindowBackend {
   bool Place(HWND hwnd, HWND insertAfter, const RECT* rect, bool zorder) override {
     const Window w = ToWindow(hwnd);
     return Call([&] {
-      if (rect)
-        XMoveResizeWindow(ctrl_, w, rect->left, rect->top, static_cast<unsigned>(std::max(rect->right - rect->left, 1)),
-                          static_cast<unsigned>(std::max(rect->bottom - rect->top, 1)));
-      if (!zorder) return;
-      if (insertAfter == HWND_TOPMOST) {
-        SetAbove(w, true);
-        XRaiseWindow(ctrl_, w);
-      } else if (insertAfter == HWND_NOTOPMOST) {
-        SetAbove(w, false);
-      } else if (insertAfter == HWND_TOP) {
-        XRaiseWindow(ctrl_, w);
-      } else if (insertAfter == HWND_BOTTOM) {
-        SetAbove(w, false);
-        XLowerWindow(ctrl_, w);
-      } else {
-        XWindowChanges changes{};
-        changes.sibling = ToWindow(insertAfter);
-        changes.stack_mode = Below;
-        XConfigureWindow(ctrl_, w, CWSibling | CWStackMode, &changes);
-      }
-    }) || Fail(ERROR_INVALID_WINDOW_HANDLE);
+             if (rect)
+               XMoveResizeWindow(ctrl_, w, rect->left, rect->top,
+                                 static_cast<unsigned>(std::max(rect->right - rect->left, 1)),
+                                 static_cast<unsigned>(std::max(rect->bottom - rect->top, 1)));
+             if (!zorder) return;
+             if (insertAfter == HWND_TOPMOST) {
+               SetAbove(w, true);
+               XRaiseWindow(ctrl_, w);
+             } else if (insertAfter == HWND_NOTOPMOST) {
+               SetAbove(w, false);
+             } else if (insertAfter == HWND_TOP) {
+               XRaiseWindow(ctrl_, w);
+             } else if (insertAfter == HWND_BOTTOM) {
+               SetAbove(w, false);
+               XLowerWindow(ctrl_, w);
+             } else {
+               XWindowChanges changes{};
+               changes.sibling = ToWindow(insertAfter);
+               changes.stack_mode = Below;
+               XConfigureWindow(ctrl_, w, CWSibling | CWStackMode, &changes);
+             }
+           }) ||
+           Fail(ERROR_INVALID_WINDOW_HANDLE);
   }
 
   bool Show(HWND hwnd, bool shown) override {
@@ -780,7 +819,8 @@ class X11Backend final : public WindowBackend {
   // Called with the control lock held.
   void SetAbove(Window w, bool above) {
     if (above)
-      XChangeProperty(ctrl_, w, netState_, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&netAbove_), 1);
+      XChangeProperty(ctrl_, w, netState_, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&netAbove_),
+                      1);
     else
       XDeleteProperty(ctrl_, w, netState_);
     XEvent e{};
@@ -855,8 +895,8 @@ class X11Backend final : public WindowBackend {
           AnswerWatch::Bounded bounded(watch_);
           sym = XLookupKeysym(&key, 0);
         }
-        const LPARAM lp = static_cast<LPARAM>(1u | ((key.keycode & 0xFFu) << 16) |
-                                              (e.type == KeyRelease ? 0xC0000000u : 0u));
+        const LPARAM lp =
+            static_cast<LPARAM>(1u | ((key.keycode & 0xFFu) << 16) | (e.type == KeyRelease ? 0xC0000000u : 0u));
         window_layer::PostToWindowThread(hwnd, e.type == KeyPress ? WM_KEYDOWN : WM_KEYUP, VirtualKeyOf(sym), lp);
         break;
       }
@@ -875,9 +915,15 @@ class X11Backend final : public WindowBackend {
         UINT message = 0;
         WPARAM wp = 0;
         switch (e.xbutton.button) {
-          case Button1: message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP; break;
-          case Button2: message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP; break;
-          case Button3: message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP; break;
+          case Button1:
+            message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+            break;
+          case Button2:
+            message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+            break;
+          case Button3:
+            message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+            break;
           case Button4:
           case Button5:
             if (down) {
@@ -885,7 +931,8 @@ class X11Backend final : public WindowBackend {
               wp = static_cast<WPARAM>(static_cast<uint32_t>(e.xbutton.button == Button4 ? 120 : -120) << 16);
             }
             break;
-          default: break;
+          default:
+            break;
         }
         if (message) window_layer::PostToWindowThread(hwnd, message, wp, at);
         break;

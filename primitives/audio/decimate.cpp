@@ -3,8 +3,8 @@
 #include "primitives/audio/signal_group.h"
 #include "primitives/audio/sample_access.h"
 
-PrimitiveStatus DecimateSamples32_T0(const uint32_t* src, int32_t length, uint32_t* dst,
-                                     int32_t* dstCount, int32_t factor, int32_t* phase) {
+PrimitiveStatus DecimateSamples32_T0(const uint32_t* src, int32_t length, uint32_t* dst, int32_t* dstCount,
+                                     int32_t factor, int32_t* phase) {
   PrimitiveStatus st = CheckDecimateArgs(src, length, dst, dstCount, factor, phase);
   if (st != StatusOk) return st;
   if (factor == 1) {

@@ -19,8 +19,8 @@ double ScaleByPowerOfTwo(float x, int32_t s) {
 }
 
 template <typename T>
-void ConvertF32ToIntRef(const float* src, T* dst, int32_t length, int32_t roundMode,
-                        int32_t scaleFactor, double maxV, double minV) {
+void ConvertF32ToIntRef(const float* src, T* dst, int32_t length, int32_t roundMode, int32_t scaleFactor, double maxV,
+                        double minV) {
   ReferenceFloatScope fp;
   const bool wide = sizeof(T) == 4;
   for (int32_t i = 0; i < length; ++i) {
@@ -58,33 +58,31 @@ void ConvertF32ToIntRef(const float* src, T* dst, int32_t length, int32_t roundM
 
 }  // namespace
 
-PrimitiveStatus ConvertF32ToS8Scaled_T0(const float* src, int8_t* dst, int32_t length,
-                                        int32_t roundMode, int32_t scaleFactor) {
+PrimitiveStatus ConvertF32ToS8Scaled_T0(const float* src, int8_t* dst, int32_t length, int32_t roundMode,
+                                        int32_t scaleFactor) {
   if (!src || !dst) return StatusNullPointer;
   if (length < 1) return StatusBadSize;
   ConvertF32ToIntRef<int8_t>(src, dst, length, roundMode, scaleFactor, 127, -128);
   return StatusOk;
 }
 
-PrimitiveStatus ConvertF32ToS16Scaled_T0(const float* src, int16_t* dst, int32_t length,
-                                         int32_t roundMode, int32_t scaleFactor) {
+PrimitiveStatus ConvertF32ToS16Scaled_T0(const float* src, int16_t* dst, int32_t length, int32_t roundMode,
+                                         int32_t scaleFactor) {
   if (!src || !dst) return StatusNullPointer;
   if (length < 1) return StatusBadSize;
   ConvertF32ToIntRef<int16_t>(src, dst, length, roundMode, scaleFactor, 32767, -32768);
   return StatusOk;
 }
 
-PrimitiveStatus ConvertF32ToS32Scaled_T0(const float* src, int32_t* dst, int32_t length,
-                                         int32_t roundMode, int32_t scaleFactor) {
+PrimitiveStatus ConvertF32ToS32Scaled_T0(const float* src, int32_t* dst, int32_t length, int32_t roundMode,
+                                         int32_t scaleFactor) {
   if (!src || !dst) return StatusNullPointer;
   if (length < 1) return StatusBadSize;
-  ConvertF32ToIntRef<int32_t>(src, dst, length, roundMode, scaleFactor, 2147483647.0,
-                              -2147483648.0);
+  ConvertF32ToIntRef<int32_t>(src, dst, length, roundMode, scaleFactor, 2147483647.0, -2147483648.0);
   return StatusOk;
 }
 
-PrimitiveStatus ConvertF32ToS24_T0(const float* src, uint8_t* dst, int32_t length,
-                                   int32_t scaleFactor) {
+PrimitiveStatus ConvertF32ToS24_T0(const float* src, uint8_t* dst, int32_t length, int32_t scaleFactor) {
   if (!src || !dst) return StatusNullPointer;
   if (length < 1) return StatusBadSize;
   ReferenceFloatScope fp;

@@ -3,8 +3,7 @@
 #include "primitives/audio/signal_group.h"
 #include "primitives/audio/sample_access.h"
 
-PrimitiveStatus ConvertS16ToF32Scaled_T0(const int16_t* src, float* dst, int32_t length,
-                                         int32_t scaleFactor) {
+PrimitiveStatus ConvertS16ToF32Scaled_T0(const int16_t* src, float* dst, int32_t length, int32_t scaleFactor) {
   if (!src || !dst) return StatusNullPointer;
   if (length < 1) return StatusBadSize;
   if (scaleFactor == 0) {
@@ -18,8 +17,7 @@ PrimitiveStatus ConvertS16ToF32Scaled_T0(const int16_t* src, float* dst, int32_t
   return StatusOk;
 }
 
-PrimitiveStatus ConvertS32ToF32Scaled_T0(const int32_t* src, float* dst, int32_t length,
-                                         int32_t scaleFactor) {
+PrimitiveStatus ConvertS32ToF32Scaled_T0(const int32_t* src, float* dst, int32_t length, int32_t scaleFactor) {
   if (!src || !dst) return StatusNullPointer;
   if (length < 1) return StatusBadSize;
   // One rounding to F32 under the current rounding mode, then an exact

@@ -19,8 +19,7 @@ inline float ScaleMultiplierF32(int32_t s) { return FloatFromBits(0x3F800000u - 
 
 }  // namespace
 
-using ConvertS16ToF32ScaledKernelFn = void(const int16_t* src, float* dst, int32_t count,
-                                           const float* multiplier);
+using ConvertS16ToF32ScaledKernelFn = void(const int16_t* src, float* dst, int32_t count, const float* multiplier);
 using ConvertS16ToF32KernelFn = void(const int16_t* src, float* dst, int32_t count);
 ZT_AUDIO_TIERS_1_5(ConvertS16ToF32ScaledKernelFn, ConvertS16ToF32ScaledKernel);
 ZT_AUDIO_TIERS_1_5(ConvertS16ToF32KernelFn, ConvertS16ToF32Kernel);
@@ -31,12 +30,10 @@ using ConvertU8ToF32KernelFn = void(const uint8_t* src, float* dst, int32_t coun
 using ConvertU16ToF32KernelFn = void(const uint16_t* src, float* dst, int32_t count);
 using ConvertS32ToF32KernelFn = void(const int32_t* src, float* dst, int32_t count);
 using ConvertS32ToF64KernelFn = void(const int32_t* src, double* dst, int32_t count);
-using ConvertS64ToS32ScaledKernelFn = void(const int64_t* src, int32_t* dst, int32_t count,
-                                           int32_t shift);
+using ConvertS64ToS32ScaledKernelFn = void(const int64_t* src, int32_t* dst, int32_t count, int32_t shift);
 using ConvertF32ToF64KernelFn = void(const float* src, double* dst, int32_t count);
 using ConvertF64ToF32KernelFn = void(const double* src, float* dst, int32_t count);
-using ConvertS16ToF64ScaledKernelFn = void(const int16_t* src, double* dst, int32_t count,
-                                           const double* multiplier);
+using ConvertS16ToF64ScaledKernelFn = void(const int16_t* src, double* dst, int32_t count, const double* multiplier);
 using ConvertS16ToF64KernelFn = void(const int16_t* src, double* dst, int32_t count);
 ZT_AUDIO_TIERS_1_5(ConvertS8ToF32KernelFn, ConvertS8ToF32Kernel);
 ZT_AUDIO_TIERS_1_5(ConvertU8ToF32KernelFn, ConvertU8ToF32Kernel);

@@ -35,8 +35,7 @@ int32_t EncodeNearestEven(double x, double m) {
 
 }  // namespace
 
-PrimitiveStatus DeinterleaveS16ToF32_T0(const int16_t* src, float* const* planes, int32_t channels,
-                                        int32_t frames) {
+PrimitiveStatus DeinterleaveS16ToF32_T0(const int16_t* src, float* const* planes, int32_t channels, int32_t frames) {
   PrimitiveStatus st = CheckPlanarArgs(src, planes, channels, frames);
   if (st != StatusOk) return st;
   ReferenceFloatScope fp;
@@ -51,8 +50,7 @@ PrimitiveStatus DeinterleaveS16ToF32_T0(const int16_t* src, float* const* planes
   return StatusOk;
 }
 
-PrimitiveStatus DeinterleaveS24ToF32_T0(const uint8_t* src, float* const* planes, int32_t channels,
-                                        int32_t frames) {
+PrimitiveStatus DeinterleaveS24ToF32_T0(const uint8_t* src, float* const* planes, int32_t channels, int32_t frames) {
   PrimitiveStatus st = CheckPlanarArgs(src, planes, channels, frames);
   if (st != StatusOk) return st;
   ReferenceFloatScope fp;
@@ -66,8 +64,7 @@ PrimitiveStatus DeinterleaveS24ToF32_T0(const uint8_t* src, float* const* planes
   return StatusOk;
 }
 
-PrimitiveStatus InterleaveF32ToS16_T0(const float* const* planes, int32_t channels, int32_t frames,
-                                      int16_t* dst) {
+PrimitiveStatus InterleaveF32ToS16_T0(const float* const* planes, int32_t channels, int32_t frames, int16_t* dst) {
   PrimitiveStatus st = CheckPlanarArgs(dst, planes, channels, frames);
   if (st != StatusOk) return st;
   ReferenceFloatScope fp;
@@ -89,8 +86,7 @@ PrimitiveStatus InterleaveF32ToS16_T0(const float* const* planes, int32_t channe
   return StatusOk;
 }
 
-PrimitiveStatus InterleaveF32ToS24_T0(const float* const* planes, int32_t channels, int32_t frames,
-                                      uint8_t* dst) {
+PrimitiveStatus InterleaveF32ToS24_T0(const float* const* planes, int32_t channels, int32_t frames, uint8_t* dst) {
   PrimitiveStatus st = CheckPlanarArgs(dst, planes, channels, frames);
   if (st != StatusOk) return st;
   ReferenceFloatScope fp;

@@ -32,7 +32,6 @@ PrimitiveStatus ZeroSamples32(int32_t* p, int32_t n) {
   return StatusOk;
 }
 
-PrimitiveStatus MulConstantS32InPlace_T0(int32_t value, int32_t* srcDst, int32_t length,
-                                         int32_t scaleFactor) {
+PrimitiveStatus MulConstantS32InPlace_T0(int32_t value, int32_t* srcDst, int32_t length, int32_t scaleFactor) {
   return MulConstantS32InPlaceBody(value, srcDst, length, scaleFactor, ZeroSamples32);
 }

@@ -10,8 +10,8 @@ namespace {
 // The exact value v x x x 2^-s, rounded to nearest with ties to even and
 // saturated; beyond s = 62 every result is 0, below s = -31 every non-zero
 // product saturates.
-inline PrimitiveStatus MulConstantS32InPlaceBody(int32_t v, int32_t* srcDst, int32_t length,
-                                                 int32_t s, ZeroSamples32Fn* zero) {
+inline PrimitiveStatus MulConstantS32InPlaceBody(int32_t v, int32_t* srcDst, int32_t length, int32_t s,
+                                                 ZeroSamples32Fn* zero) {
   if (!srcDst) return StatusNullPointer;
   if (length < 1) return StatusBadSize;
   if (v == 0 || s > 62) return zero(srcDst, length);

@@ -16,42 +16,36 @@
 #include "primitives/dispatch/primitive_status.h"
 #include "primitives/dispatch/tier_names.h"
 
-using DecimateSamples32Fn = PrimitiveStatus(const uint32_t* src, int32_t length, uint32_t* dst,
-                                            int32_t* dstCount, int32_t factor, int32_t* phase);
+using DecimateSamples32Fn = PrimitiveStatus(const uint32_t* src, int32_t length, uint32_t* dst, int32_t* dstCount,
+                                            int32_t factor, int32_t* phase);
 using FillSamples32Fn = PrimitiveStatus(uint32_t value, uint32_t* dst, int32_t length);
 using CopyFn = PrimitiveStatus(const void* src, void* dst, int32_t length);
-using ConvertS16ToF32ScaledFn = PrimitiveStatus(const int16_t* src, float* dst, int32_t length,
+using ConvertS16ToF32ScaledFn = PrimitiveStatus(const int16_t* src, float* dst, int32_t length, int32_t scaleFactor);
+using ConvertS32ToF32ScaledFn = PrimitiveStatus(const int32_t* src, float* dst, int32_t length, int32_t scaleFactor);
+using ConvertF32ToS8ScaledFn = PrimitiveStatus(const float* src, int8_t* dst, int32_t length, int32_t roundMode,
+                                               int32_t scaleFactor);
+using ConvertF32ToS16ScaledFn = PrimitiveStatus(const float* src, int16_t* dst, int32_t length, int32_t roundMode,
                                                 int32_t scaleFactor);
-using ConvertS32ToF32ScaledFn = PrimitiveStatus(const int32_t* src, float* dst, int32_t length,
+using ConvertF32ToS32ScaledFn = PrimitiveStatus(const float* src, int32_t* dst, int32_t length, int32_t roundMode,
                                                 int32_t scaleFactor);
-using ConvertF32ToS8ScaledFn = PrimitiveStatus(const float* src, int8_t* dst, int32_t length,
-                                               int32_t roundMode, int32_t scaleFactor);
-using ConvertF32ToS16ScaledFn = PrimitiveStatus(const float* src, int16_t* dst, int32_t length,
-                                                int32_t roundMode, int32_t scaleFactor);
-using ConvertF32ToS32ScaledFn = PrimitiveStatus(const float* src, int32_t* dst, int32_t length,
-                                                int32_t roundMode, int32_t scaleFactor);
-using ConvertS32ToS16ScaledFn = PrimitiveStatus(const int32_t* src, int16_t* dst, int32_t length,
-                                                int32_t scaleFactor);
-using ConvertS32ToS24ScaledFn = PrimitiveStatus(const int32_t* src, uint8_t* dst, int32_t length,
-                                                int32_t scaleFactor);
+using ConvertS32ToS16ScaledFn = PrimitiveStatus(const int32_t* src, int16_t* dst, int32_t length, int32_t scaleFactor);
+using ConvertS32ToS24ScaledFn = PrimitiveStatus(const int32_t* src, uint8_t* dst, int32_t length, int32_t scaleFactor);
 using ConvertS24ToS32Fn = PrimitiveStatus(const uint8_t* src, int32_t* dst, int32_t length);
 using ConvertS16ToS32Fn = PrimitiveStatus(const int16_t* src, int32_t* dst, int32_t length);
-using ConvertS16ToS8ScaledFn = PrimitiveStatus(const int16_t* src, int8_t* dst, int32_t length,
-                                               int32_t roundMode, int32_t scaleFactor);
-using DeinterleaveS24ToF32Fn = PrimitiveStatus(const uint8_t* src, float* const* planes,
-                                               int32_t channels, int32_t frames);
-using DeinterleaveS16ToF32Fn = PrimitiveStatus(const int16_t* src, float* const* planes,
-                                               int32_t channels, int32_t frames);
-using InterleaveF32ToS24Fn = PrimitiveStatus(const float* const* planes, int32_t channels,
-                                             int32_t frames, uint8_t* dst);
-using InterleaveF32ToS16Fn = PrimitiveStatus(const float* const* planes, int32_t channels,
-                                             int32_t frames, int16_t* dst);
+using ConvertS16ToS8ScaledFn = PrimitiveStatus(const int16_t* src, int8_t* dst, int32_t length, int32_t roundMode,
+                                               int32_t scaleFactor);
+using DeinterleaveS24ToF32Fn = PrimitiveStatus(const uint8_t* src, float* const* planes, int32_t channels,
+                                               int32_t frames);
+using DeinterleaveS16ToF32Fn = PrimitiveStatus(const int16_t* src, float* const* planes, int32_t channels,
+                                               int32_t frames);
+using InterleaveF32ToS24Fn = PrimitiveStatus(const float* const* planes, int32_t channels, int32_t frames,
+                                             uint8_t* dst);
+using InterleaveF32ToS16Fn = PrimitiveStatus(const float* const* planes, int32_t channels, int32_t frames,
+                                             int16_t* dst);
 using AddSamplesS16Fn = PrimitiveStatus(const int16_t* src, int16_t* srcDst, int32_t length);
 using AddSamplesF32Fn = PrimitiveStatus(const float* src, float* srcDst, int32_t length);
-using MulConstantS32InPlaceFn = PrimitiveStatus(int32_t value, int32_t* srcDst, int32_t length,
-                                                int32_t scaleFactor);
-using ConvertF32ToS24Fn = PrimitiveStatus(const float* src, uint8_t* dst, int32_t length,
-                                          int32_t scaleFactor);
+using MulConstantS32InPlaceFn = PrimitiveStatus(int32_t value, int32_t* srcDst, int32_t length, int32_t scaleFactor);
+using ConvertF32ToS24Fn = PrimitiveStatus(const float* src, uint8_t* dst, int32_t length, int32_t scaleFactor);
 
 // The entries (dispatch stubs).
 DecimateSamples32Fn DecimateSamples32;
@@ -138,5 +132,4 @@ ConvertS16ToS8ScaledFn ConvertS16ToS8Scaled_T0to5;
 // StatusNullPointer, a count below 1 StatusBadSize, else 4 x n bytes are
 // cleared.
 using ZeroSamples32Fn = PrimitiveStatus(int32_t* p, int32_t n);
-ZeroSamples32Fn ZeroSamples32, ZeroSamples32_T1, ZeroSamples32_T2, ZeroSamples32_T3,
-    ZeroSamples32_T4, ZeroSamples32_T5;
+ZeroSamples32Fn ZeroSamples32, ZeroSamples32_T1, ZeroSamples32_T2, ZeroSamples32_T3, ZeroSamples32_T4, ZeroSamples32_T5;

@@ -14,8 +14,7 @@ int32_t ShiftLeftSaturated(int32_t x, int k, int32_t hi, int32_t lo) {
 
 }  // namespace
 
-PrimitiveStatus ConvertS32ToS16Scaled_T0(const int32_t* src, int16_t* dst, int32_t length,
-                                         int32_t scaleFactor) {
+PrimitiveStatus ConvertS32ToS16Scaled_T0(const int32_t* src, int16_t* dst, int32_t length, int32_t scaleFactor) {
   if (!src || !dst) return StatusNullPointer;
   if (length < 1) return StatusBadSize;
   for (int32_t i = 0; i < length; ++i) {
@@ -33,8 +32,7 @@ PrimitiveStatus ConvertS32ToS16Scaled_T0(const int32_t* src, int16_t* dst, int32
   return StatusOk;
 }
 
-PrimitiveStatus ConvertS32ToS24Scaled_T0(const int32_t* src, uint8_t* dst, int32_t length,
-                                         int32_t scaleFactor) {
+PrimitiveStatus ConvertS32ToS24Scaled_T0(const int32_t* src, uint8_t* dst, int32_t length, int32_t scaleFactor) {
   if (!src || !dst) return StatusNullPointer;
   if (length < 1) return StatusBadSize;
   for (int32_t i = 0; i < length; ++i) {
@@ -71,8 +69,8 @@ PrimitiveStatus ConvertS16ToS32_T0(const int16_t* src, int32_t* dst, int32_t len
   return StatusOk;
 }
 
-PrimitiveStatus ConvertS16ToS8Scaled_T0to5(const int16_t* src, int8_t* dst, int32_t length,
-                                           int32_t roundMode, int32_t scaleFactor) {
+PrimitiveStatus ConvertS16ToS8Scaled_T0to5(const int16_t* src, int8_t* dst, int32_t length, int32_t roundMode,
+                                           int32_t scaleFactor) {
   if (!src || !dst) return StatusNullPointer;
   if (length < 1) return StatusBadSize;
   const int s = scaleFactor;

@@ -7,11 +7,9 @@
 #include "primitives/audio/tier_names.h"
 
 using ConvertS32ToS16KernelFn = void(const int32_t* src, int16_t* dst, int32_t length);
-using ConvertS32ToS16ShiftKernelFn = void(const int32_t* src, int16_t* dst, int32_t length,
-                                          int32_t shift);
+using ConvertS32ToS16ShiftKernelFn = void(const int32_t* src, int16_t* dst, int32_t length, int32_t shift);
 using ConvertS32ToS24KernelFn = void(const int32_t* src, uint8_t* dst, int32_t length);
-using ConvertS32ToS24ShiftKernelFn = void(const int32_t* src, uint8_t* dst, int32_t length,
-                                          int32_t shift);
+using ConvertS32ToS24ShiftKernelFn = void(const int32_t* src, uint8_t* dst, int32_t length, int32_t shift);
 using ConvertS24ToS32KernelFn = void(const uint8_t* src, int32_t* dst, int32_t length);
 using ConvertS24ToF32KernelFn = void(const uint8_t* src, float* dst, int32_t length);
 using ConvertS16ToS32KernelFn = void(const int16_t* src, int32_t* dst, int32_t length);

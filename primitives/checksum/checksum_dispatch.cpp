@@ -2,8 +2,8 @@
 #include "primitives/tiers/checksum/checksum_tiers.h"
 
 constinit const PrimitiveDispatchTable<ComputeAdler32Fn> ComputeAdler32Table =
-    MakeDispatchTable("ComputeAdler32", ComputeAdler32_T0, ComputeAdler32_T1, ComputeAdler32_T2,
-                      ComputeAdler32_T3, ComputeAdler32_T3, ComputeAdler32_T5);
+    MakeDispatchTable("ComputeAdler32", ComputeAdler32_T0, ComputeAdler32_T1, ComputeAdler32_T2, ComputeAdler32_T3,
+                      ComputeAdler32_T3, ComputeAdler32_T5);
 constinit const PrimitiveDispatchTable<ComputeCrc32cFn> ComputeCrc32cTable =
     MakeDispatchTable("ComputeCrc32c", ComputeCrc32c_T0, ComputeCrc32c_T1, ComputeCrc32c_T1, ComputeCrc32c_T3,
                       ComputeCrc32c_T4, ComputeCrc32c_T5);

@@ -41,8 +41,7 @@ uint32_t Bytewise(const Tables& t, uint32_t r, const uint8_t* p, size_t n) {
 }
 
 uint32_t Fold4(const uint32_t (*t)[256], uint32_t w, int first) {
-  return t[first + 3][w & 0xFFu] ^ t[first + 2][(w >> 8) & 0xFFu] ^ t[first + 1][(w >> 16) & 0xFFu] ^
-         t[first][w >> 24];
+  return t[first + 3][w & 0xFFu] ^ t[first + 2][(w >> 8) & 0xFFu] ^ t[first + 1][(w >> 16) & 0xFFu] ^ t[first][w >> 24];
 }
 
 }  // namespace

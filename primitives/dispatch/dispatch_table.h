@@ -68,11 +68,10 @@ constexpr Function DispatchVariant(Variant variant) {
 }
 
 template <typename R, typename... Args, typename... Later>
-constexpr PrimitiveDispatchTable<R(Args...)> MakeDispatchTable(const char* name, R (*tier0)(Args...),
-                                                               Later... later) {
+constexpr PrimitiveDispatchTable<R(Args...)> MakeDispatchTable(const char* name, R (*tier0)(Args...), Later... later) {
   using Function = R (*)(Args...);
   static_assert(sizeof...(Later) < kProcessorTierCount, "one variant per tier at the most");
-  static_assert(((std::is_same_v<Later, Function> || std::is_same_v<Later, std::nullptr_t>) && ...),
+  static_assert(((std::is_same_v<Later, Function> || std::is_same_v<Later, std::nullptr_t>)&&...),
                 "every variant has the entry's signature");
   const Function given[] = {tier0, DispatchVariant<Function>(later)...};
   const bool omitted[] = {false, std::is_same_v<Later, std::nullptr_t>...};

@@ -26,9 +26,8 @@ struct BitPair {
   uint32_t x87;
   uint32_t abstract;
 };
-constexpr BitPair kExceptions[] = {{0x01, FloatMaskInvalid},   {0x02, FloatMaskDenormal},
-                                   {0x04, FloatMaskZeroDivide}, {0x08, FloatMaskOverflow},
-                                   {0x10, FloatMaskUnderflow},  {0x20, FloatMaskInexact}};
+constexpr BitPair kExceptions[] = {{0x01, FloatMaskInvalid},  {0x02, FloatMaskDenormal},  {0x04, FloatMaskZeroDivide},
+                                   {0x08, FloatMaskOverflow}, {0x10, FloatMaskUnderflow}, {0x20, FloatMaskInexact}};
 
 uint32_t ExceptionsToAbstract(uint32_t x87) {
   uint32_t a = 0;
@@ -42,9 +41,14 @@ uint32_t ControlToAbstract(uint32_t cw) {
   uint32_t a = ExceptionsToAbstract(cw);
   a |= ((cw >> 10) & 3u) << 8;  // rounding: the field's values line up
   switch ((cw >> 8) & 3u) {
-    case 0: a |= 0x20000; break;  // 24-bit
-    case 2: a |= 0x10000; break;  // 53-bit
-    default: break;               // 64-bit
+    case 0:
+      a |= 0x20000;
+      break;  // 24-bit
+    case 2:
+      a |= 0x10000;
+      break;  // 53-bit
+    default:
+      break;  // 64-bit
   }
   if (cw & 0x1000) a |= FloatInfinityControl;
   return a;
@@ -57,9 +61,14 @@ uint32_t AbstractToControl(uint32_t a) {
   }
   cw |= ((a >> 8) & 3u) << 10;
   switch (a & FloatPrecisionField) {
-    case 0x20000: break;
-    case 0x10000: cw |= 0x200; break;
-    default: cw |= 0x300; break;
+    case 0x20000:
+      break;
+    case 0x10000:
+      cw |= 0x200;
+      break;
+    default:
+      cw |= 0x300;
+      break;
   }
   if (a & FloatInfinityControl) cw |= 0x1000;
   return cw;

@@ -12,7 +12,7 @@ inline constexpr uint32_t FloatMaskZeroDivide = 0x8;
 inline constexpr uint32_t FloatMaskOverflow = 0x4;
 inline constexpr uint32_t FloatMaskUnderflow = 0x2;
 inline constexpr uint32_t FloatMaskInexact = 0x1;
-inline constexpr uint32_t FloatRoundingField = 0x300;  // 0 nearest, 0x100 down, 0x200 up, 0x300 toward zero
+inline constexpr uint32_t FloatRoundingField = 0x300;     // 0 nearest, 0x100 down, 0x200 up, 0x300 toward zero
 inline constexpr uint32_t FloatPrecisionField = 0x30000;  // 0x20000 24-bit, 0x10000 53-bit, 0 64-bit
 inline constexpr uint32_t FloatInfinityControl = 0x40000;
 

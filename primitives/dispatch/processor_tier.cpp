@@ -34,20 +34,34 @@ int32_t ClassifyByFeatures(const ProcessorFeatureRecord& f) {
 // The Intel family-6 model table; 0 means "classify by features".
 int32_t ClassifyIntelFamily6(const ProcessorFeatureRecord& f, int32_t model) {
   switch (model) {
-    case 1: return 3;
-    case 3: case 5: case 6: return 4;
-    case 7: case 8: case 10: case 11: return 5;
-    case 9: case 13: return 9;
-    case 14: return f.coresPerPackage > 1 ? 11 : 10;
+    case 1:
+      return 3;
+    case 3:
+    case 5:
+    case 6:
+      return 4;
+    case 7:
+    case 8:
+    case 10:
+    case 11:
+      return 5;
+    case 9:
+    case 13:
+      return 9;
+    case 14:
+      return f.coresPerPackage > 1 ? 11 : 10;
     case 15:
       if (f.ssse3) return f.coresPerPackage > 2 ? 34 : 33;
       return 0;
-    case 23: return f.sse41 ? 35 : 0;
+    case 23:
+      return f.sse41 ? 35 : 0;
     case 26:
       if (f.avx) return 70;
       return f.sse42 ? 37 : 0;
-    case 28: return (f.ssse3 && f.movbe) ? 36 : 0;
-    default: return 0;
+    case 28:
+      return (f.ssse3 && f.movbe) ? 36 : 0;
+    default:
+      return 0;
   }
 }
 
@@ -66,13 +80,17 @@ int32_t ClassifyIntelProcessor() {
   if (IsGenuineIntel()) {
     int32_t code = 0;
     if (family == 5) {
-      if (model == 1 || model == 2) code = 1;
-      else if (model == 4) code = 2;
+      if (model == 1 || model == 2)
+        code = 1;
+      else if (model == 4)
+        code = 2;
     } else if (family == 6) {
       code = ClassifyIntelFamily6(f, model);
     } else if (family == 15) {
-      if (!f.sse3) code = f.severalLogicalProcessors ? 7 : 6;
-      else code = f.longMode ? 32 : 8;
+      if (!f.sse3)
+        code = f.severalLogicalProcessors ? 7 : 6;
+      else
+        code = f.longMode ? 32 : 8;
     }
     if (code != 0) return code;
   }
@@ -118,27 +136,50 @@ uint32_t FeatureMaskHigh() { return g_featureMaskHigh.load(); }
 PrimitiveStatus SelectProcessorTier(int32_t code) {
   int32_t tier;
   switch (code) {
-    case -1: case 0: case 1: case 2: case 3: case 4: case 5: case 16: case 64: case 96:
+    case -1:
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 16:
+    case 64:
+    case 96:
       tier = ProcessorTierGeneric;
       break;
-    case 6: case 7: case 9: case 17: case 65:
+    case 6:
+    case 7:
+    case 9:
+    case 17:
+    case 65:
       tier = ProcessorTierSse2;
       break;
-    case 8: case 10: case 11: case 32: case 66:
+    case 8:
+    case 10:
+    case 11:
+    case 32:
+    case 66:
       tier = ProcessorTierSse3;
       break;
-    case 33: case 34: case 36: case 67:
+    case 33:
+    case 34:
+    case 36:
+    case 67:
       tier = ProcessorTierSsse3;
       break;
-    case 35: case 68:
+    case 35:
+    case 68:
       SetFeatureMask(0xFFFFF37Fu, 0xFFFFFFFFu);
       tier = ProcessorTierSse41;
       break;
-    case 37: case 69:
+    case 37:
+    case 69:
       SetFeatureMask(0xFFFFF3FFu, 0xFFFFFFFFu);
       tier = ProcessorTierSse41;
       break;
-    case 38: case 71:
+    case 38:
+    case 71:
       tier = ProcessorTierSse41;
       break;
     case 70:

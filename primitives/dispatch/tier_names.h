@@ -21,8 +21,7 @@
 
 // The declarations of the builds of tiers 1 to 5 (or 0 to 5) after one
 // declarator:  ZT_TIER_DECLS_1_TO_5(CopyFn, CopySamples32);
-#define ZT_TIER_DECLS_1_TO_5(declarator, name) \
-  declarator name##_T1, name##_T2, name##_T3, name##_T4, name##_T5
+#define ZT_TIER_DECLS_1_TO_5(declarator, name) declarator name##_T1, name##_T2, name##_T3, name##_T4, name##_T5
 #define ZT_TIER_DECLS_0_TO_5(declarator, name) \
   declarator name##_T0, name##_T1, name##_T2, name##_T3, name##_T4, name##_T5
 

@@ -82,20 +82,20 @@ PrimitiveStatus Filter(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_
 PrimitiveStatus FilterImage32_T0(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
                                  int32_t height, const int32_t* kernel, int32_t kernelWidth, int32_t kernelHeight,
                                  int32_t anchorX, int32_t anchorY, int32_t divisor) {
-  return Filter(src, srcStep, dst, dstStep, width, height, kernel, kernelWidth, kernelHeight, anchorX, anchorY,
-                divisor, 4);
+  return Filter(src, srcStep, dst, dstStep, width, height, kernel, kernelWidth, kernelHeight, anchorX, anchorY, divisor,
+                4);
 }
 
 PrimitiveStatus FilterImage24_T0(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
                                  int32_t height, const int32_t* kernel, int32_t kernelWidth, int32_t kernelHeight,
                                  int32_t anchorX, int32_t anchorY, int32_t divisor) {
-  return Filter(src, srcStep, dst, dstStep, width, height, kernel, kernelWidth, kernelHeight, anchorX, anchorY,
-                divisor, 3);
+  return Filter(src, srcStep, dst, dstStep, width, height, kernel, kernelWidth, kernelHeight, anchorX, anchorY, divisor,
+                3);
 }
 
 PrimitiveStatus FilterImage8_T0(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
                                 int32_t height, const int32_t* kernel, int32_t kernelWidth, int32_t kernelHeight,
                                 int32_t anchorX, int32_t anchorY, int32_t divisor) {
-  return Filter(src, srcStep, dst, dstStep, width, height, kernel, kernelWidth, kernelHeight, anchorX, anchorY,
-                divisor, 1);
+  return Filter(src, srcStep, dst, dstStep, width, height, kernel, kernelWidth, kernelHeight, anchorX, anchorY, divisor,
+                1);
 }

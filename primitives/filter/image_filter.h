@@ -7,9 +7,9 @@
 
 #include "primitives/dispatch/dispatch_table.h"
 
-using FilterImageFn = PrimitiveStatus(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,
-                                      int32_t width, int32_t height, const int32_t* kernel, int32_t kernelWidth,
-                                      int32_t kernelHeight, int32_t anchorX, int32_t anchorY, int32_t divisor);
+using FilterImageFn = PrimitiveStatus(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                                      int32_t height, const int32_t* kernel, int32_t kernelWidth, int32_t kernelHeight,
+                                      int32_t anchorX, int32_t anchorY, int32_t divisor);
 
 PrimitiveStatus FilterImage32(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
                               int32_t height, const int32_t* kernel, int32_t kernelWidth, int32_t kernelHeight,

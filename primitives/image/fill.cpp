@@ -38,8 +38,7 @@ PrimitiveStatus FillImage32_T0(uint32_t value, uint8_t* dst, int32_t step, int32
   return StatusOk;
 }
 
-PrimitiveStatus FillImage32Bytes_T0(const uint8_t* value, uint8_t* dst, int32_t step, int32_t width,
-                                    int32_t height) {
+PrimitiveStatus FillImage32Bytes_T0(const uint8_t* value, uint8_t* dst, int32_t step, int32_t width, int32_t height) {
   if (!dst || !value) return StatusNullPointer;
   if (width < 1 || height < 1) return StatusBadSize;
   FillPattern(value, 4, dst, step, width, height);

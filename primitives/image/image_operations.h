@@ -12,20 +12,19 @@ inline constexpr int32_t MirrorAxisHorizontal = 0;
 inline constexpr int32_t MirrorAxisVertical = 1;
 inline constexpr int32_t MirrorAxisBoth = 2;
 
-using CopyImageFn = PrimitiveStatus(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,
-                                    int32_t width, int32_t height);
+using CopyImageFn = PrimitiveStatus(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                                    int32_t height);
 using FillImageByteFn = PrimitiveStatus(uint8_t value, uint8_t* dst, int32_t step, int32_t width, int32_t height);
 using FillImageBytesFn = PrimitiveStatus(const uint8_t* value, uint8_t* dst, int32_t step, int32_t width,
                                          int32_t height);
 using FillImage32Fn = PrimitiveStatus(uint32_t value, uint8_t* dst, int32_t step, int32_t width, int32_t height);
-using MirrorImageFn = PrimitiveStatus(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,
-                                      int32_t width, int32_t height, int32_t axis);
-using MirrorImageInPlaceFn = PrimitiveStatus(uint8_t* image, int32_t step, int32_t width, int32_t height,
-                                             int32_t axis);
+using MirrorImageFn = PrimitiveStatus(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                                      int32_t height, int32_t axis);
+using MirrorImageInPlaceFn = PrimitiveStatus(uint8_t* image, int32_t step, int32_t width, int32_t height, int32_t axis);
 using ReorderChannelsFn = PrimitiveStatus(uint8_t* image, int32_t step, int32_t width, int32_t height,
                                           const int32_t* order);
-using AddConstantFn = PrimitiveStatus(const uint8_t* value, uint8_t* image, int32_t step, int32_t width,
-                                      int32_t height, int32_t scaleFactor);
+using AddConstantFn = PrimitiveStatus(const uint8_t* value, uint8_t* image, int32_t step, int32_t width, int32_t height,
+                                      int32_t scaleFactor);
 using MulConstantFn = PrimitiveStatus(uint8_t value, uint8_t* image, int32_t step, int32_t width, int32_t height,
                                       int32_t scaleFactor);
 
@@ -36,10 +35,10 @@ PrimitiveStatus MirrorImage24InPlace(uint8_t* image, int32_t step, int32_t width
 PrimitiveStatus MirrorImage32InPlace(uint8_t* image, int32_t step, int32_t width, int32_t height, int32_t axis);
 PrimitiveStatus CopyImage32(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
                             int32_t height);
-PrimitiveStatus ConvertRgb32ToRgb24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,
-                                    int32_t width, int32_t height);
-PrimitiveStatus ConvertRgb24ToRgb32(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,
-                                    int32_t width, int32_t height);
+PrimitiveStatus ConvertRgb32ToRgb24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                                    int32_t height);
+PrimitiveStatus ConvertRgb24ToRgb32(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                                    int32_t height);
 PrimitiveStatus CopyImage24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
                             int32_t height);
 PrimitiveStatus CopyImage16(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
@@ -57,10 +56,10 @@ PrimitiveStatus MirrorImage24(const uint8_t* src, int32_t srcStep, uint8_t* dst,
                               int32_t height, int32_t axis);
 PrimitiveStatus MirrorImage32(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
                               int32_t height, int32_t axis);
-PrimitiveStatus AddConstant32InPlace(const uint8_t* value, uint8_t* image, int32_t step, int32_t width,
-                                     int32_t height, int32_t scaleFactor);
-PrimitiveStatus AddConstant24InPlace(const uint8_t* value, uint8_t* image, int32_t step, int32_t width,
-                                     int32_t height, int32_t scaleFactor);
+PrimitiveStatus AddConstant32InPlace(const uint8_t* value, uint8_t* image, int32_t step, int32_t width, int32_t height,
+                                     int32_t scaleFactor);
+PrimitiveStatus AddConstant24InPlace(const uint8_t* value, uint8_t* image, int32_t step, int32_t width, int32_t height,
+                                     int32_t scaleFactor);
 PrimitiveStatus MulConstant8InPlace(uint8_t value, uint8_t* image, int32_t step, int32_t width, int32_t height,
                                     int32_t scaleFactor);
 PrimitiveStatus FillImage32Bytes(const uint8_t* value, uint8_t* dst, int32_t step, int32_t width, int32_t height);

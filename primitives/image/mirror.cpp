@@ -44,8 +44,7 @@ void ReverseRow(uint8_t* row, int32_t width, size_t bpp) {
   for (int32_t i = 0; i < width / 2; ++i) SwapPixels(row + i * bpp, row + (width - 1 - i) * bpp, bpp);
 }
 
-PrimitiveStatus MirrorInPlace(uint8_t* image, int32_t step, int32_t width, int32_t height, int32_t axis,
-                              size_t bpp) {
+PrimitiveStatus MirrorInPlace(uint8_t* image, int32_t step, int32_t width, int32_t height, int32_t axis, size_t bpp) {
   if (!image) return StatusNullPointer;
   if (const PrimitiveStatus st = CheckMirror(width, height, axis); st != StatusOk) return st;
   if (axis == MirrorAxisVertical) {
@@ -71,18 +70,18 @@ PrimitiveStatus MirrorImage8_T0(const uint8_t* src, int32_t srcStep, uint8_t* ds
   return MirrorCopy(src, srcStep, dst, dstStep, width, height, axis, 1);
 }
 
-PrimitiveStatus MirrorImage16_T0(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,
-                                 int32_t width, int32_t height, int32_t axis) {
+PrimitiveStatus MirrorImage16_T0(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                                 int32_t height, int32_t axis) {
   return MirrorCopy(src, srcStep, dst, dstStep, width, height, axis, 2);
 }
 
-PrimitiveStatus MirrorImage24_T0(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,
-                                 int32_t width, int32_t height, int32_t axis) {
+PrimitiveStatus MirrorImage24_T0(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                                 int32_t height, int32_t axis) {
   return MirrorCopy(src, srcStep, dst, dstStep, width, height, axis, 3);
 }
 
-PrimitiveStatus MirrorImage32_T0(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,
-                                 int32_t width, int32_t height, int32_t axis) {
+PrimitiveStatus MirrorImage32_T0(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                                 int32_t height, int32_t axis) {
   return MirrorCopy(src, srcStep, dst, dstStep, width, height, axis, 4);
 }
 

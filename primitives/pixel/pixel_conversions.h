@@ -71,9 +71,8 @@ PrimitiveStatus ConvertPlanar420ToRgb24(const uint8_t* const* planes, const int3
                                         int32_t dstStep, int32_t width, int32_t height);
 PrimitiveStatus ConvertPlanar420ToRgb32(const uint8_t* const* planes, const int32_t* steps, uint8_t* dst,
                                         int32_t dstStep, int32_t width, int32_t height, uint8_t alpha);
-PrimitiveStatus ConvertNv12ToPlanar420(const uint8_t* srcY, int32_t srcYStep, const uint8_t* srcUV,
-                                       int32_t srcUVStep, uint8_t* const* planes, const int32_t* steps,
-                                       int32_t width, int32_t height);
+PrimitiveStatus ConvertNv12ToPlanar420(const uint8_t* srcY, int32_t srcYStep, const uint8_t* srcUV, int32_t srcUVStep,
+                                       uint8_t* const* planes, const int32_t* steps, int32_t width, int32_t height);
 PrimitiveStatus ConvertYuy2ToPlanar422Yv16(const uint8_t* src, int32_t srcStep, uint8_t* const* planes,
                                            const int32_t* steps, int32_t width, int32_t height);
 PrimitiveStatus ConvertRgb32ToPlanar422(const uint8_t* src, int32_t srcStep, uint8_t* const* planes,
@@ -121,20 +120,20 @@ extern const PrimitiveDispatchTable<ConvertFromPlanarFn> ConvertPlanar422ToYuy2Y
 extern const PrimitiveDispatchTable<ConvertFromPlanarFn> ConvertPlanar422ToRgb24Table;
 
 // Tier-0 variants: the reference every tier reproduces.
-PrimitiveStatus ConvertRgb32ToUyvy_T0(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,
-                                      int32_t width, int32_t height);
-PrimitiveStatus ConvertRgb32ToYuy2_T0(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,
-                                      int32_t width, int32_t height);
-PrimitiveStatus ConvertRgb24ToYuy2_T0(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,
-                                      int32_t width, int32_t height);
-PrimitiveStatus ConvertUyvyToRgb32_T0(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,
-                                      int32_t width, int32_t height, uint8_t alpha);
+PrimitiveStatus ConvertRgb32ToUyvy_T0(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                                      int32_t height);
+PrimitiveStatus ConvertRgb32ToYuy2_T0(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                                      int32_t height);
+PrimitiveStatus ConvertRgb24ToYuy2_T0(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                                      int32_t height);
+PrimitiveStatus ConvertUyvyToRgb32_T0(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                                      int32_t height, uint8_t alpha);
 PrimitiveStatus SwapYuy2ToUyvy_T0(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
                                   int32_t height);
-PrimitiveStatus ConvertYuy2ToRgb32_T0(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,
-                                      int32_t width, int32_t height, uint8_t alpha);
-PrimitiveStatus ConvertYuy2ToRgb24_T0(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,
-                                      int32_t width, int32_t height);
+PrimitiveStatus ConvertYuy2ToRgb32_T0(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                                      int32_t height, uint8_t alpha);
+PrimitiveStatus ConvertYuy2ToRgb24_T0(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                                      int32_t height);
 PrimitiveStatus SwapUyvyToYuy2_T0(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
                                   int32_t height);
 PrimitiveStatus ConvertPlanar422ToYuy2_T0(const uint8_t* const* planes, const int32_t* steps, uint8_t* dst,

@@ -6,8 +6,8 @@ namespace {
 
 // Converts RGB rows of `bpp`-byte pixels to packed 4:2:2. `uyvy` selects the
 // byte order; cu, cv round the pair chroma, c1 the chroma of a lone last pixel.
-void RgbToPacked(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
-                 int32_t height, int bpp, bool uyvy, int32_t cu, int32_t cv, int32_t c1) {
+void RgbToPacked(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
+                 int bpp, bool uyvy, int32_t cu, int32_t cv, int32_t c1) {
   const int32_t pairs = width / 2;
   for (int32_t row = 0; row < height; ++row) {
     const uint8_t* s = RowAt(src, srcStep, row);
@@ -18,9 +18,15 @@ void RgbToPacked(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstS
       const uint8_t y0 = LumaOf(s[0], s[1], s[2]), y1 = LumaOf(p[0], p[1], p[2]);
       const uint8_t u = ChromaU(sb, sg, sr, cu, 17), v = ChromaV(sb, sg, sr, cv, 17);
       if (uyvy) {
-        d[0] = u; d[1] = y0; d[2] = v; d[3] = y1;
+        d[0] = u;
+        d[1] = y0;
+        d[2] = v;
+        d[3] = y1;
       } else {
-        d[0] = y0; d[1] = u; d[2] = y1; d[3] = v;
+        d[0] = y0;
+        d[1] = u;
+        d[2] = y1;
+        d[3] = v;
       }
     }
     if (width & 1) {
@@ -32,8 +38,8 @@ void RgbToPacked(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstS
   }
 }
 
-void RgbToPlanar422(const uint8_t* src, int32_t srcStep, uint8_t* const* planes, const int32_t* steps,
-                    int32_t width, int32_t height, int bpp) {
+void RgbToPlanar422(const uint8_t* src, int32_t srcStep, uint8_t* const* planes, const int32_t* steps, int32_t width,
+                    int32_t height, int bpp) {
   for (int32_t row = 0; row < height; ++row) {
     const uint8_t* s = RowAt(src, srcStep, row);
     uint8_t* y = RowAt(planes[0], steps[0], row);
@@ -85,8 +91,8 @@ bool PlanesNull(uint8_t* const* planes, const int32_t* steps) {
 
 }  // namespace
 
-PrimitiveStatus ConvertRgb32ToUyvy_T0(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,
-                                      int32_t width, int32_t height) {
+PrimitiveStatus ConvertRgb32ToUyvy_T0(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                                      int32_t height) {
   if (!src || !dst) return StatusNullPointer;
   if (width < 1 || height < 1) return StatusBadSize;
   RgbToPacked(src, srcStep, dst, dstStep, width, height, 4, true, (128 << 17) + 0x10000, (128 << 17) + 0xFFFE,
@@ -94,21 +100,19 @@ PrimitiveStatus ConvertRgb32ToUyvy_T0(const uint8_t* src, int32_t srcStep, uint8
   return StatusOk;
 }
 
-PrimitiveStatus ConvertRgb32ToYuy2_T0(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,
-                                      int32_t width, int32_t height) {
+PrimitiveStatus ConvertRgb32ToYuy2_T0(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                                      int32_t height) {
   if (!src || !dst) return StatusNullPointer;
   if (width < 2 || height < 1) return StatusBadSize;
-  RgbToPacked(src, srcStep, dst, dstStep, width, height, 4, false, kPairRounding, kPairRounding,
-              (128 << 16) + 0x2000);
+  RgbToPacked(src, srcStep, dst, dstStep, width, height, 4, false, kPairRounding, kPairRounding, (128 << 16) + 0x2000);
   return StatusOk;
 }
 
-PrimitiveStatus ConvertRgb24ToYuy2_T0(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,
-                                      int32_t width, int32_t height) {
+PrimitiveStatus ConvertRgb24ToYuy2_T0(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                                      int32_t height) {
   if (!src || !dst) return StatusNullPointer;
   if (width < 2 || height < 1) return StatusBadSize;
-  RgbToPacked(src, srcStep, dst, dstStep, width, height, 3, false, kPairRounding, kPairRounding,
-              (128 << 16) + 0x2000);
+  RgbToPacked(src, srcStep, dst, dstStep, width, height, 3, false, kPairRounding, kPairRounding, (128 << 16) + 0x2000);
   return StatusOk;
 }
 

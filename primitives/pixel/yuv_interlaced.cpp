@@ -9,8 +9,8 @@ bool PlanesNull(const uint8_t* const* planes, const int32_t* steps) {
 }
 
 // Output row r of the UYVY picture with chroma rows a and b mixed as (wa a + wb b + 4) >> 3.
-void InterlacedRow(const uint8_t* const* planes, const int32_t* steps, uint8_t* dst, int32_t dstStep,
-                   int32_t halfWidth, int32_t row, int32_t a, int32_t wa, int32_t b, int32_t wb) {
+void InterlacedRow(const uint8_t* const* planes, const int32_t* steps, uint8_t* dst, int32_t dstStep, int32_t halfWidth,
+                   int32_t row, int32_t a, int32_t wa, int32_t b, int32_t wb) {
   const uint8_t* y = RowAt(planes[0], steps[0], row);
   const uint8_t* ua = RowAt(planes[1], steps[1], a);
   const uint8_t* ub = RowAt(planes[1], steps[1], b);
@@ -27,8 +27,8 @@ void InterlacedRow(const uint8_t* const* planes, const int32_t* steps, uint8_t* 
 
 }  // namespace
 
-PrimitiveStatus ConvertPlanar420InterlacedToUyvy_T0(const uint8_t* const* planes, const int32_t* steps,
-                                                    uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+PrimitiveStatus ConvertPlanar420InterlacedToUyvy_T0(const uint8_t* const* planes, const int32_t* steps, uint8_t* dst,
+                                                    int32_t dstStep, int32_t width, int32_t height) {
   if (PlanesNull(planes, steps) || !dst) return StatusNullPointer;
   if (width < 2 || height < 4) return StatusBadSize;
   const int32_t half = width / 2, h = height & ~3;

@@ -11,8 +11,8 @@ bool PlanesNull(const uint8_t* const* planes, const int32_t* steps) {
 }
 
 // Rewrites each whole 4-byte group: output byte k = input byte order[k].
-void ShuffleGroups(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
-                   int32_t height, const int (&order)[4]) {
+void ShuffleGroups(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
+                   const int (&order)[4]) {
   for (int32_t row = 0; row < height; ++row) {
     const uint8_t* s = RowAt(src, srcStep, row);
     uint8_t* d = RowAt(dst, dstStep, row);
@@ -25,9 +25,9 @@ void ShuffleGroups(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t ds
 
 // Planar rows (luma, cb, cr per output row given by chromaRow) to packed 4:2:2
 // with byte offsets of Y0, U, Y1, V in a group.
-void PlanarToPacked(const uint8_t* y, int32_t yStep, const uint8_t* u, int32_t uStep, const uint8_t* v,
-                    int32_t vStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t rows, int chromaShift,
-                    int oy0, int ou, int oy1, int ov) {
+void PlanarToPacked(const uint8_t* y, int32_t yStep, const uint8_t* u, int32_t uStep, const uint8_t* v, int32_t vStep,
+                    uint8_t* dst, int32_t dstStep, int32_t width, int32_t rows, int chromaShift, int oy0, int ou,
+                    int oy1, int ov) {
   for (int32_t row = 0; row < rows; ++row) {
     const uint8_t* ly = RowAt(y, yStep, row);
     const uint8_t* lu = RowAt(u, uStep, row >> chromaShift);
@@ -44,8 +44,8 @@ void PlanarToPacked(const uint8_t* y, int32_t yStep, const uint8_t* u, int32_t u
 
 // Packed 4:2:2 to planar; with chromaShift 1 only the upper row of each row pair gives chroma.
 void PackedToPlanar(const uint8_t* src, int32_t srcStep, uint8_t* y, int32_t yStep, uint8_t* u, int32_t uStep,
-                    uint8_t* v, int32_t vStep, int32_t width, int32_t rows, int chromaShift, int oy0, int ou,
-                    int oy1, int ov) {
+                    uint8_t* v, int32_t vStep, int32_t width, int32_t rows, int chromaShift, int oy0, int ou, int oy1,
+                    int ov) {
   for (int32_t row = 0; row < rows; ++row) {
     const uint8_t* s = RowAt(src, srcStep, row);
     uint8_t* ly = RowAt(y, yStep, row);
@@ -68,24 +68,24 @@ constexpr int kExchangeChroma[4] = {0, 3, 2, 1};
 
 }  // namespace
 
-PrimitiveStatus SwapYuy2ToUyvy_T0(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,
-                                  int32_t width, int32_t height) {
+PrimitiveStatus SwapYuy2ToUyvy_T0(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                                  int32_t height) {
   if (!src || !dst) return StatusNullPointer;
   if (width < 2 || height < 1) return StatusBadSize;
   ShuffleGroups(src, srcStep, dst, dstStep, width, height, kExchangePairs);
   return StatusOk;
 }
 
-PrimitiveStatus SwapUyvyToYuy2_T0(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,
-                                  int32_t width, int32_t height) {
+PrimitiveStatus SwapUyvyToYuy2_T0(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                                  int32_t height) {
   if (!src || !dst) return StatusNullPointer;
   if (width < 2 || height < 1) return StatusBadSize;
   ShuffleGroups(src, srcStep, dst, dstStep, width, height, kExchangePairs);
   return StatusOk;
 }
 
-PrimitiveStatus SwapYuy2Chroma_T0(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,
-                                  int32_t width, int32_t height) {
+PrimitiveStatus SwapYuy2Chroma_T0(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                                  int32_t height) {
   if (!src || !dst) return StatusNullPointer;
   if (width < 2) return StatusBadSize;
   ShuffleGroups(src, srcStep, dst, dstStep, width, height, kExchangeChroma);
@@ -96,8 +96,8 @@ PrimitiveStatus ConvertPlanar422ToYuy2_T0(const uint8_t* const* planes, const in
                                           int32_t dstStep, int32_t width, int32_t height) {
   if (PlanesNull(planes, steps) || !dst) return StatusNullPointer;
   if (width < 2 || height < 1) return StatusBadSize;
-  PlanarToPacked(planes[0], steps[0], planes[1], steps[1], planes[2], steps[2], dst, dstStep, width, height, 0,
-                 0, 1, 2, 3);
+  PlanarToPacked(planes[0], steps[0], planes[1], steps[1], planes[2], steps[2], dst, dstStep, width, height, 0, 0, 1, 2,
+                 3);
   return StatusOk;
 }
 
@@ -105,8 +105,8 @@ PrimitiveStatus ConvertPlanar422ToYuy2Yv16_T0(const uint8_t* const* planes, cons
                                               int32_t dstStep, int32_t width, int32_t height) {
   if (PlanesNull(planes, steps) || !dst) return StatusNullPointer;
   if (width < 2) return StatusBadSize;
-  PlanarToPacked(planes[0], steps[0], planes[2], steps[2], planes[1], steps[1], dst, dstStep, width, height, 0,
-                 0, 1, 2, 3);
+  PlanarToPacked(planes[0], steps[0], planes[2], steps[2], planes[1], steps[1], dst, dstStep, width, height, 0, 0, 1, 2,
+                 3);
   return StatusOk;
 }
 
@@ -114,8 +114,8 @@ PrimitiveStatus ConvertYuy2ToPlanar422_T0(const uint8_t* src, int32_t srcStep, u
                                           const int32_t* steps, int32_t width, int32_t height) {
   if (!src || PlanesNull(planes, steps)) return StatusNullPointer;
   if (width < 2 || height < 1) return StatusBadSize;
-  PackedToPlanar(src, srcStep, planes[0], steps[0], planes[1], steps[1], planes[2], steps[2], width, height, 0,
-                 0, 1, 2, 3);
+  PackedToPlanar(src, srcStep, planes[0], steps[0], planes[1], steps[1], planes[2], steps[2], width, height, 0, 0, 1, 2,
+                 3);
   return StatusOk;
 }
 
@@ -123,8 +123,8 @@ PrimitiveStatus ConvertYuy2ToPlanar422Yv16_T0(const uint8_t* src, int32_t srcSte
                                               const int32_t* steps, int32_t width, int32_t height) {
   if (!src || PlanesNull(planes, steps)) return StatusNullPointer;
   if (width < 2) return StatusBadSize;
-  PackedToPlanar(src, srcStep, planes[0], steps[0], planes[2], steps[2], planes[1], steps[1], width, height, 0,
-                 0, 1, 2, 3);
+  PackedToPlanar(src, srcStep, planes[0], steps[0], planes[2], steps[2], planes[1], steps[1], width, height, 0, 0, 1, 2,
+                 3);
   return StatusOk;
 }
 
@@ -132,8 +132,8 @@ PrimitiveStatus ConvertUyvyToPlanar422_T0(const uint8_t* src, int32_t srcStep, u
                                           const int32_t* steps, int32_t width, int32_t height) {
   if (!src || PlanesNull(planes, steps)) return StatusNullPointer;
   if (width < 2) return StatusBadSize;
-  PackedToPlanar(src, srcStep, planes[0], steps[0], planes[1], steps[1], planes[2], steps[2], width, height, 0,
-                 1, 0, 3, 2);
+  PackedToPlanar(src, srcStep, planes[0], steps[0], planes[1], steps[1], planes[2], steps[2], width, height, 0, 1, 0, 3,
+                 2);
   return StatusOk;
 }
 
@@ -141,8 +141,8 @@ PrimitiveStatus ConvertPlanar420ToYuy2_T0(const uint8_t* const* planes, const in
                                           int32_t dstStep, int32_t width, int32_t height) {
   if (PlanesNull(planes, steps) || !dst) return StatusNullPointer;
   if (width < 2 || height < 2) return StatusBadSize;
-  PlanarToPacked(planes[0], steps[0], planes[2], steps[2], planes[1], steps[1], dst, dstStep, width, height & ~1,
-                 1, 0, 1, 2, 3);
+  PlanarToPacked(planes[0], steps[0], planes[2], steps[2], planes[1], steps[1], dst, dstStep, width, height & ~1, 1, 0,
+                 1, 2, 3);
   return StatusOk;
 }
 
@@ -150,8 +150,8 @@ PrimitiveStatus ConvertPlanar420ToUyvy_T0(const uint8_t* const* planes, const in
                                           int32_t dstStep, int32_t width, int32_t height) {
   if (PlanesNull(planes, steps) || !dst) return StatusNullPointer;
   if (width < 2 || height < 2) return StatusBadSize;
-  PlanarToPacked(planes[0], steps[0], planes[2], steps[2], planes[1], steps[1], dst, dstStep, width, height & ~1,
-                 1, 1, 0, 3, 2);
+  PlanarToPacked(planes[0], steps[0], planes[2], steps[2], planes[1], steps[1], dst, dstStep, width, height & ~1, 1, 1,
+                 0, 3, 2);
   return StatusOk;
 }
 
@@ -159,8 +159,8 @@ PrimitiveStatus ConvertYuy2ToPlanar420Yv12_T0(const uint8_t* src, int32_t srcSte
                                               const int32_t* steps, int32_t width, int32_t height) {
   if (!src || PlanesNull(planes, steps)) return StatusNullPointer;
   if (width < 2 || height < 2) return StatusBadSize;
-  PackedToPlanar(src, srcStep, planes[0], steps[0], planes[2], steps[2], planes[1], steps[1], width, height & ~1,
-                 1, 0, 1, 2, 3);
+  PackedToPlanar(src, srcStep, planes[0], steps[0], planes[2], steps[2], planes[1], steps[1], width, height & ~1, 1, 0,
+                 1, 2, 3);
   return StatusOk;
 }
 
@@ -168,8 +168,8 @@ PrimitiveStatus ConvertYuy2ToPlanar420_T0(const uint8_t* src, int32_t srcStep, u
                                           const int32_t* steps, int32_t width, int32_t height) {
   if (!src || PlanesNull(planes, steps)) return StatusNullPointer;
   if (width < 2 || height < 2) return StatusBadSize;
-  PackedToPlanar(src, srcStep, planes[0], steps[0], planes[1], steps[1], planes[2], steps[2], width, height & ~1,
-                 1, 0, 1, 2, 3);
+  PackedToPlanar(src, srcStep, planes[0], steps[0], planes[1], steps[1], planes[2], steps[2], width, height & ~1, 1, 0,
+                 1, 2, 3);
   return StatusOk;
 }
 
@@ -177,8 +177,8 @@ PrimitiveStatus ConvertUyvyToPlanar420_T0(const uint8_t* src, int32_t srcStep, u
                                           const int32_t* steps, int32_t width, int32_t height) {
   if (!src || PlanesNull(planes, steps)) return StatusNullPointer;
   if (width < 2 || height < 2) return StatusBadSize;
-  PackedToPlanar(src, srcStep, planes[0], steps[0], planes[1], steps[1], planes[2], steps[2], width, height & ~1,
-                 1, 1, 0, 3, 2);
+  PackedToPlanar(src, srcStep, planes[0], steps[0], planes[1], steps[1], planes[2], steps[2], width, height & ~1, 1, 1,
+                 0, 3, 2);
   return StatusOk;
 }
 

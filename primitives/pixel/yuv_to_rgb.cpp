@@ -15,8 +15,8 @@ inline void PutPixel(YuvToRgbFn set, int32_t y, int32_t u, int32_t v, uint8_t* d
 // Packed 4:2:2 rows; byte offsets of Y0, U, Y1, V in a group. A last odd pixel
 // takes Y and U from its own incomplete group and V from the previous one
 // (its own U when there is none).
-void PackedToRgb(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
-                 int32_t height, int bpp, uint8_t alpha, YuvToRgbFn set, int oy0, int ou, int oy1, int ov) {
+void PackedToRgb(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
+                 int bpp, uint8_t alpha, YuvToRgbFn set, int oy0, int ou, int oy1, int ov) {
   for (int32_t row = 0; row < height; ++row) {
     const uint8_t* s = RowAt(src, srcStep, row);
     uint8_t* d = RowAt(dst, dstStep, row);
@@ -53,24 +53,24 @@ PrimitiveStatus Planar420ToRgb(const uint8_t* const* planes, const int32_t* step
 
 }  // namespace
 
-PrimitiveStatus ConvertUyvyToRgb32_T0(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,
-                                      int32_t width, int32_t height, uint8_t alpha) {
+PrimitiveStatus ConvertUyvyToRgb32_T0(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                                      int32_t height, uint8_t alpha) {
   if (!src || !dst) return StatusNullPointer;
   if (width < 1 || height < 1) return StatusBadSize;
   PackedToRgb(src, srcStep, dst, dstStep, width, height, 4, alpha, YuvToRgbSet1, 1, 0, 3, 2);
   return StatusOk;
 }
 
-PrimitiveStatus ConvertYuy2ToRgb32_T0(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,
-                                      int32_t width, int32_t height, uint8_t alpha) {
+PrimitiveStatus ConvertYuy2ToRgb32_T0(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                                      int32_t height, uint8_t alpha) {
   if (!src || !dst) return StatusNullPointer;
   if (width < 2 || height < 1) return StatusBadSize;
   PackedToRgb(src, srcStep, dst, dstStep, width, height, 4, alpha, YuvToRgbSet2, 0, 1, 2, 3);
   return StatusOk;
 }
 
-PrimitiveStatus ConvertYuy2ToRgb24_T0(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,
-                                      int32_t width, int32_t height) {
+PrimitiveStatus ConvertYuy2ToRgb24_T0(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                                      int32_t height) {
   if (!src || !dst) return StatusNullPointer;
   if (width < 2 || height < 1) return StatusBadSize;
   PackedToRgb(src, srcStep, dst, dstStep, width, height, 3, 0, YuvToRgbSet2, 0, 1, 2, 3);

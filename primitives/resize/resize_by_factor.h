@@ -37,14 +37,14 @@ ResizeByFactorFn ResizeByFactor24_T5;
 ResizeByFactorFn ResizeByFactor8_T5;
 
 // The dispatched entries.
-PrimitiveStatus ResizeByFactor32(const uint8_t* src, ImageSize srcSize, int32_t srcStep, ImageRect srcRoi,
-                                 uint8_t* dst, int32_t dstStep, ImageSize dstSize, double xFactor, double yFactor,
+PrimitiveStatus ResizeByFactor32(const uint8_t* src, ImageSize srcSize, int32_t srcStep, ImageRect srcRoi, uint8_t* dst,
+                                 int32_t dstStep, ImageSize dstSize, double xFactor, double yFactor,
                                  int32_t interpolation);
-PrimitiveStatus ResizeByFactor24(const uint8_t* src, ImageSize srcSize, int32_t srcStep, ImageRect srcRoi,
-                                 uint8_t* dst, int32_t dstStep, ImageSize dstSize, double xFactor, double yFactor,
+PrimitiveStatus ResizeByFactor24(const uint8_t* src, ImageSize srcSize, int32_t srcStep, ImageRect srcRoi, uint8_t* dst,
+                                 int32_t dstStep, ImageSize dstSize, double xFactor, double yFactor,
                                  int32_t interpolation);
-PrimitiveStatus ResizeByFactor8(const uint8_t* src, ImageSize srcSize, int32_t srcStep, ImageRect srcRoi,
-                                uint8_t* dst, int32_t dstStep, ImageSize dstSize, double xFactor, double yFactor,
+PrimitiveStatus ResizeByFactor8(const uint8_t* src, ImageSize srcSize, int32_t srcStep, ImageRect srcRoi, uint8_t* dst,
+                                int32_t dstStep, ImageSize dstSize, double xFactor, double yFactor,
                                 int32_t interpolation);
 
 extern const PrimitiveDispatchTable<ResizeByFactorFn> ResizeByFactor32Table;
@@ -61,10 +61,10 @@ PrimitiveStatus CheckResizeByFactorArgs(const void* src, int32_t srcW, int32_t s
 // `dst` are image origins, or arrays of plane pointers when `planar` is 1;
 // steps in bytes; shifts in source pixels, added to every position.
 PrimitiveStatus RunResizeByFactor(const void* src, int32_t srcW, int32_t srcH, int32_t srcStep, int32_t roiX,
-                                  int32_t roiY, int32_t roiW, int32_t roiH, void* dst, int32_t dstStep,
-                                  int32_t dstW, int32_t dstH, double xFactor, double yFactor, double xShift,
-                                  double yShift, int32_t pixelStride, int32_t channels, int32_t sampleType,
-                                  int32_t planar, int32_t interpolation);
+                                  int32_t roiY, int32_t roiW, int32_t roiH, void* dst, int32_t dstStep, int32_t dstW,
+                                  int32_t dstH, double xFactor, double yFactor, double xShift, double yShift,
+                                  int32_t pixelStride, int32_t channels, int32_t sampleType, int32_t planar,
+                                  int32_t interpolation);
 
 struct ResizeKernelTable;
 using ResizeLanczos3WeightsFn = void (*)(const float* fractions, int32_t count, float* weights);

@@ -11,9 +11,9 @@
 #include "primitives/resize/resize_types.h"
 
 struct ResizeByFactorKernelSet {
-    const ResizeKernelTable* interior;
-    ResizeLanczos3WeightsFn lanczos3Weights;
-    const DownscaleAreaAverageKernels* area;
+  const ResizeKernelTable* interior;
+  ResizeLanczos3WeightsFn lanczos3Weights;
+  const DownscaleAreaAverageKernels* area;
 };
 
 extern const ResizeByFactorKernelSet ResizeByFactorKernelsT0;
@@ -21,5 +21,5 @@ extern const ResizeByFactorKernelSet ResizeByFactorKernelsT0;
 // `bytesPerPixel` 4, 3 or 1.
 PrimitiveStatus RunResizeByFactorEntry(const ResizeByFactorKernelSet& kernels, int32_t bytesPerPixel,
                                        const uint8_t* src, ImageSize srcSize, int32_t srcStep, ImageRect srcRoi,
-                                       uint8_t* dst, int32_t dstStep, ImageSize dstSize, double xFactor,
-                                       double yFactor, int32_t interpolation);
+                                       uint8_t* dst, int32_t dstStep, ImageSize dstSize, double xFactor, double yFactor,
+                                       int32_t interpolation);

@@ -5,15 +5,15 @@
 
 // Sizes and rectangles in pixels, passed by value as consecutive words.
 struct ImageSize {
-    int32_t width;
-    int32_t height;
+  int32_t width;
+  int32_t height;
 };
 
 struct ImageRect {
-    int32_t x;
-    int32_t y;
-    int32_t width;
-    int32_t height;
+  int32_t x;
+  int32_t y;
+  int32_t width;
+  int32_t height;
 };
 
 // The low 30 bits of an interpolation value select the mode; bits 31 and
@@ -41,9 +41,8 @@ namespace {
 
 // Bytes of one sample of a SampleTypeCode. Internal linkage: tier files
 // include this header too.
-constexpr int32_t SampleTypeBytes(int32_t sampleType)
-{
-    return sampleType == SampleTypeU8 ? 1 : sampleType == SampleTypeF32 ? 4 : 2;
+constexpr int32_t SampleTypeBytes(int32_t sampleType) {
+  return sampleType == SampleTypeU8 ? 1 : sampleType == SampleTypeF32 ? 4 : 2;
 }
 
-} // namespace
+}  // namespace

@@ -47,9 +47,9 @@ PrimitiveStatus ResizeWithShift32(const uint8_t* src, ImageSize srcSize, int32_t
 PrimitiveStatus ResizeWithShift24(const uint8_t* src, ImageSize srcSize, int32_t srcStep, ImageRect srcRoi,
                                   uint8_t* dst, int32_t dstStep, ImageRect dstRect, double xFactor, double yFactor,
                                   double xShift, double yShift, int32_t interpolation, uint8_t* buffer);
-PrimitiveStatus ResizeWithShift8(const uint8_t* src, ImageSize srcSize, int32_t srcStep, ImageRect srcRoi,
-                                 uint8_t* dst, int32_t dstStep, ImageRect dstRect, double xFactor, double yFactor,
-                                 double xShift, double yShift, int32_t interpolation, uint8_t* buffer);
+PrimitiveStatus ResizeWithShift8(const uint8_t* src, ImageSize srcSize, int32_t srcStep, ImageRect srcRoi, uint8_t* dst,
+                                 int32_t dstStep, ImageRect dstRect, double xFactor, double yFactor, double xShift,
+                                 double yShift, int32_t interpolation, uint8_t* buffer);
 PrimitiveStatus GetResizeWithShiftBufferSize(ImageRect srcRoi, ImageRect dstRect, int32_t channels,
                                              int32_t interpolation, int32_t* size);
 

@@ -14,12 +14,12 @@
 // `pad` and `excess` how many of them lie before and after the source, and
 // `inside` how many are read from the source.
 struct AreaAverageAxis {
-    int32_t start;
-    double first;
-    int32_t positions;
-    int32_t pad;
-    int32_t excess;
-    int32_t inside;
+  int32_t start;
+  double first;
+  int32_t positions;
+  int32_t pad;
+  int32_t excess;
+  int32_t inside;
 };
 
 AreaAverageAxis MakeAreaAverageAxis(int32_t dst0, int32_t count, double invFactor, double origin, int32_t srcSize);
@@ -31,8 +31,8 @@ bool AreaAverageWindowFits(const ResizeWithShiftContext& context, ImageSize srcS
 
 // Arguments as RunResizeWithShift's, after the tier's summers; mode 8.
 PrimitiveStatus RunResizeWithShiftAreaAverage(const AreaAverageSummers& summers, const void* src, int32_t srcW,
-                                              int32_t srcH, int32_t srcStep, void* dst, int32_t dstStep,
-                                              int32_t dstX0, int32_t dstY0, int32_t width, int32_t height,
-                                              double invXFactor, double invYFactor, double xOrigin, double yOrigin,
-                                              double areaScale, void* buffer, int32_t pixelStride, int32_t channels,
-                                              int32_t sampleType, int32_t planar);
+                                              int32_t srcH, int32_t srcStep, void* dst, int32_t dstStep, int32_t dstX0,
+                                              int32_t dstY0, int32_t width, int32_t height, double invXFactor,
+                                              double invYFactor, double xOrigin, double yOrigin, double areaScale,
+                                              void* buffer, int32_t pixelStride, int32_t channels, int32_t sampleType,
+                                              int32_t planar);

@@ -7,22 +7,22 @@
 #include "primitives/resize/resize_types.h"
 
 struct ResizeWithShiftContext {
-    int32_t dstX0;      // mapped destination rectangle, in destination image coordinates
-    int32_t dstY0;
-    int32_t width;
-    int32_t height;
-    double invXFactor;  // 1 / xFactor
-    double invYFactor;
-    double xOrigin;     // -(xShift / xFactor)
-    double yOrigin;
-    double areaScale;   // xFactor * yFactor in the area-average mode, else 0
-    double edgeX0;      // the mapped area clipped to the destination rectangle, unrounded
-    double edgeX1;
-    double edgeY0;
-    double edgeY1;
-    int32_t mode;       // low 30 bits of the interpolation after the small-source fallback
-    uint32_t blendFlag;
-    uint32_t fadeFlag;
+  int32_t dstX0;  // mapped destination rectangle, in destination image coordinates
+  int32_t dstY0;
+  int32_t width;
+  int32_t height;
+  double invXFactor;  // 1 / xFactor
+  double invYFactor;
+  double xOrigin;  // -(xShift / xFactor)
+  double yOrigin;
+  double areaScale;  // xFactor * yFactor in the area-average mode, else 0
+  double edgeX0;     // the mapped area clipped to the destination rectangle, unrounded
+  double edgeX1;
+  double edgeY0;
+  double edgeY1;
+  int32_t mode;  // low 30 bits of the interpolation after the small-source fallback
+  uint32_t blendFlag;
+  uint32_t fadeFlag;
 };
 
 // True for the mode numbers resize with shift accepts (flag bits stripped).

@@ -17,30 +17,26 @@ constinit const PrimitiveDispatchTable<GetResizeWithShiftBufferSizeFn> GetResize
 
 PrimitiveStatus ResizeWithShift32(const uint8_t* src, ImageSize srcSize, int32_t srcStep, ImageRect srcRoi,
                                   uint8_t* dst, int32_t dstStep, ImageRect dstRect, double xFactor, double yFactor,
-                                  double xShift, double yShift, int32_t interpolation, uint8_t* buffer)
-{
-    return ResizeWithShift32Table(src, srcSize, srcStep, srcRoi, dst, dstStep, dstRect, xFactor, yFactor, xShift,
-                                  yShift, interpolation, buffer);
+                                  double xShift, double yShift, int32_t interpolation, uint8_t* buffer) {
+  return ResizeWithShift32Table(src, srcSize, srcStep, srcRoi, dst, dstStep, dstRect, xFactor, yFactor, xShift, yShift,
+                                interpolation, buffer);
 }
 
 PrimitiveStatus ResizeWithShift24(const uint8_t* src, ImageSize srcSize, int32_t srcStep, ImageRect srcRoi,
                                   uint8_t* dst, int32_t dstStep, ImageRect dstRect, double xFactor, double yFactor,
-                                  double xShift, double yShift, int32_t interpolation, uint8_t* buffer)
-{
-    return ResizeWithShift24Table(src, srcSize, srcStep, srcRoi, dst, dstStep, dstRect, xFactor, yFactor, xShift,
-                                  yShift, interpolation, buffer);
+                                  double xShift, double yShift, int32_t interpolation, uint8_t* buffer) {
+  return ResizeWithShift24Table(src, srcSize, srcStep, srcRoi, dst, dstStep, dstRect, xFactor, yFactor, xShift, yShift,
+                                interpolation, buffer);
 }
 
-PrimitiveStatus ResizeWithShift8(const uint8_t* src, ImageSize srcSize, int32_t srcStep, ImageRect srcRoi,
-                                 uint8_t* dst, int32_t dstStep, ImageRect dstRect, double xFactor, double yFactor,
-                                 double xShift, double yShift, int32_t interpolation, uint8_t* buffer)
-{
-    return ResizeWithShift8Table(src, srcSize, srcStep, srcRoi, dst, dstStep, dstRect, xFactor, yFactor, xShift,
-                                 yShift, interpolation, buffer);
+PrimitiveStatus ResizeWithShift8(const uint8_t* src, ImageSize srcSize, int32_t srcStep, ImageRect srcRoi, uint8_t* dst,
+                                 int32_t dstStep, ImageRect dstRect, double xFactor, double yFactor, double xShift,
+                                 double yShift, int32_t interpolation, uint8_t* buffer) {
+  return ResizeWithShift8Table(src, srcSize, srcStep, srcRoi, dst, dstStep, dstRect, xFactor, yFactor, xShift, yShift,
+                               interpolation, buffer);
 }
 
 PrimitiveStatus GetResizeWithShiftBufferSize(ImageRect srcRoi, ImageRect dstRect, int32_t channels,
-                                             int32_t interpolation, int32_t* size)
-{
-    return GetResizeWithShiftBufferSizeTable(srcRoi, dstRect, channels, interpolation, size);
+                                             int32_t interpolation, int32_t* size) {
+  return GetResizeWithShiftBufferSizeTable(srcRoi, dstRect, channels, interpolation, size);
 }

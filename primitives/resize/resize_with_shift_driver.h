@@ -15,8 +15,8 @@
 PrimitiveStatus RunResizeWithShift(const void* src, int32_t srcW, int32_t srcH, int32_t srcStep, void* dst,
                                    int32_t dstStep, int32_t dstX0, int32_t dstY0, int32_t width, int32_t height,
                                    double invXFactor, double invYFactor, double xOrigin, double yOrigin,
-                                   double areaScale, int32_t mode, void* buffer, int32_t pixelStride,
-                                   int32_t channels, int32_t sampleType, int32_t planar);
+                                   double areaScale, int32_t mode, void* buffer, int32_t pixelStride, int32_t channels,
+                                   int32_t sampleType, int32_t planar);
 
 // The same driver over a tier's kernels; RunResizeWithShift is this with tier 0's.
 PrimitiveStatus RunResizeWithShiftWith(const ResizeWithShiftKernelSet& kernels, const void* src, int32_t srcW,

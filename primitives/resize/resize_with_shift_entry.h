@@ -8,8 +8,8 @@
 #include "primitives/resize/resize_types.h"
 #include "primitives/resize/resize_with_shift_kernel_set.h"
 
-using ResizeEdgePassFn = void (*)(uint8_t* innerOrigin, int32_t dstStep, int32_t width, int32_t height,
-                                  double edgeX0, double edgeX1, double edgeY0, double edgeY1);
+using ResizeEdgePassFn = void (*)(uint8_t* innerOrigin, int32_t dstStep, int32_t width, int32_t height, double edgeX0,
+                                  double edgeX1, double edgeY0, double edgeY1);
 
 // `bytesPerPixel` 4, 3 or 1; `blend` and `fade` the tier's passes of that size.
 PrimitiveStatus RunResizeWithShiftEntry(const ResizeWithShiftKernelSet& kernels, int32_t bytesPerPixel,

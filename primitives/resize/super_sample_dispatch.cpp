@@ -16,31 +16,24 @@ constinit const PrimitiveDispatchTable<ResizeSuperSampleFn> ResizeSuperSample8Ta
                       ResizeSuperSample8_T3, ResizeSuperSample8_T4, ResizeSuperSample8_T5);
 
 PrimitiveStatus GetSuperSampleBufferSize(int32_t srcWidth, int32_t srcHeight, int32_t dstWidth, int32_t dstHeight,
-                                         uint32_t channels, uint32_t* size)
-{
-    return GetSuperSampleBufferSizeTable(srcWidth, srcHeight, dstWidth, dstHeight, channels, size);
+                                         uint32_t channels, uint32_t* size) {
+  return GetSuperSampleBufferSizeTable(srcWidth, srcHeight, dstWidth, dstHeight, channels, size);
 }
 
 PrimitiveStatus ResizeSuperSample32(const uint8_t* src, int32_t srcStep, int32_t srcWidth, int32_t srcHeight,
                                     uint8_t* dst, int32_t dstStep, int32_t dstWidth, int32_t dstHeight,
-                                    void* workBuffer)
-{
-    return ResizeSuperSample32Table(src, srcStep, srcWidth, srcHeight, dst, dstStep, dstWidth, dstHeight,
-                                    workBuffer);
+                                    void* workBuffer) {
+  return ResizeSuperSample32Table(src, srcStep, srcWidth, srcHeight, dst, dstStep, dstWidth, dstHeight, workBuffer);
 }
 
 PrimitiveStatus ResizeSuperSample24(const uint8_t* src, int32_t srcStep, int32_t srcWidth, int32_t srcHeight,
                                     uint8_t* dst, int32_t dstStep, int32_t dstWidth, int32_t dstHeight,
-                                    void* workBuffer)
-{
-    return ResizeSuperSample24Table(src, srcStep, srcWidth, srcHeight, dst, dstStep, dstWidth, dstHeight,
-                                    workBuffer);
+                                    void* workBuffer) {
+  return ResizeSuperSample24Table(src, srcStep, srcWidth, srcHeight, dst, dstStep, dstWidth, dstHeight, workBuffer);
 }
 
 PrimitiveStatus ResizeSuperSample8(const uint8_t* src, int32_t srcStep, int32_t srcWidth, int32_t srcHeight,
                                    uint8_t* dst, int32_t dstStep, int32_t dstWidth, int32_t dstHeight,
-                                   void* workBuffer)
-{
-    return ResizeSuperSample8Table(src, srcStep, srcWidth, srcHeight, dst, dstStep, dstWidth, dstHeight,
-                                   workBuffer);
+                                   void* workBuffer) {
+  return ResizeSuperSample8Table(src, srcStep, srcWidth, srcHeight, dst, dstStep, dstWidth, dstHeight, workBuffer);
 }

@@ -48,8 +48,7 @@ float StoreCubic<float>(double v) {
 }
 
 template <typename T>
-void CubicPixel(const T* window, int32_t srcStep, int32_t tapDistance, T* dst, int32_t count, float fx,
-                float fy) {
+void CubicPixel(const T* window, int32_t srcStep, int32_t tapDistance, T* dst, int32_t count, float fx, float fy) {
   double wx[4], wy[4];
   RotateCubicWeights(fx, wx);
   RotateCubicWeights(fy, wy);
@@ -64,8 +63,7 @@ void CubicPlanes(const T* const* srcPlanes, int32_t srcStep, int32_t offset, T* 
   RotateCubicWeights(fx, wx);
   RotateCubicWeights(fy, wy);
   for (int32_t p = 0; p < planes; ++p)
-    StoreSample<T>(dstRows[p] + x,
-                   StoreCubic<T>(CubicValue(Advance(srcPlanes[p], offset), srcStep, 1, wx, wy)));
+    StoreSample<T>(dstRows[p] + x, StoreCubic<T>(CubicValue(Advance(srcPlanes[p], offset), srcStep, 1, wx, wy)));
 }
 
 }  // namespace
@@ -79,32 +77,32 @@ void RotateCubicWeights(double t, double* w) {
   w[3] = sixth * t3 - sixth * t;
 }
 
-void RotateCubicPixelU8(const uint8_t* window, int32_t srcStep, int32_t tapDistance, uint8_t* dst,
-                        int32_t count, float fx, float fy) {
+void RotateCubicPixelU8(const uint8_t* window, int32_t srcStep, int32_t tapDistance, uint8_t* dst, int32_t count,
+                        float fx, float fy) {
   CubicPixel(window, srcStep, tapDistance, dst, count, fx, fy);
 }
 
-void RotateCubicPixelU16(const uint16_t* window, int32_t srcStep, int32_t tapDistance, uint16_t* dst,
-                         int32_t count, float fx, float fy) {
-  CubicPixel(window, srcStep, tapDistance, dst, count, fx, fy);
-}
-
-void RotateCubicPixelF32(const float* window, int32_t srcStep, int32_t tapDistance, float* dst, int32_t count,
+void RotateCubicPixelU16(const uint16_t* window, int32_t srcStep, int32_t tapDistance, uint16_t* dst, int32_t count,
                          float fx, float fy) {
   CubicPixel(window, srcStep, tapDistance, dst, count, fx, fy);
 }
 
-void RotateCubicPlanesU8(const uint8_t* const* srcPlanes, int32_t srcStep, int32_t offset,
-                         uint8_t* const* dstRows, int32_t x, int32_t planes, float fx, float fy) {
+void RotateCubicPixelF32(const float* window, int32_t srcStep, int32_t tapDistance, float* dst, int32_t count, float fx,
+                         float fy) {
+  CubicPixel(window, srcStep, tapDistance, dst, count, fx, fy);
+}
+
+void RotateCubicPlanesU8(const uint8_t* const* srcPlanes, int32_t srcStep, int32_t offset, uint8_t* const* dstRows,
+                         int32_t x, int32_t planes, float fx, float fy) {
   CubicPlanes(srcPlanes, srcStep, offset, dstRows, x, planes, fx, fy);
 }
 
-void RotateCubicPlanesU16(const uint16_t* const* srcPlanes, int32_t srcStep, int32_t offset,
-                          uint16_t* const* dstRows, int32_t x, int32_t planes, float fx, float fy) {
+void RotateCubicPlanesU16(const uint16_t* const* srcPlanes, int32_t srcStep, int32_t offset, uint16_t* const* dstRows,
+                          int32_t x, int32_t planes, float fx, float fy) {
   CubicPlanes(srcPlanes, srcStep, offset, dstRows, x, planes, fx, fy);
 }
 
-void RotateCubicPlanesF32(const float* const* srcPlanes, int32_t srcStep, int32_t offset,
-                          float* const* dstRows, int32_t x, int32_t planes, float fx, float fy) {
+void RotateCubicPlanesF32(const float* const* srcPlanes, int32_t srcStep, int32_t offset, float* const* dstRows,
+                          int32_t x, int32_t planes, float fx, float fy) {
   CubicPlanes(srcPlanes, srcStep, offset, dstRows, x, planes, fx, fy);
 }

@@ -23,12 +23,12 @@ T BlendElement(T a, T b, double w0, double w1) {
 template <typename T>
 void BlendElements(unsigned char* a, const unsigned char* b, int32_t count, double w0, double w1) {
   for (int32_t k = 0; k < count; ++k)
-    StoreSample<T>(a + k * sizeof(T), BlendElement<T>(LoadSample<T>(a + k * sizeof(T)),
-                                                      LoadSample<T>(b + k * sizeof(T)), w0, w1));
+    StoreSample<T>(a + k * sizeof(T),
+                   BlendElement<T>(LoadSample<T>(a + k * sizeof(T)), LoadSample<T>(b + k * sizeof(T)), w0, w1));
 }
 
-void BlendAt(unsigned char* base, int32_t type, ptrdiff_t offsetA, ptrdiff_t offsetB, int32_t count,
-             double w0, double w1) {
+void BlendAt(unsigned char* base, int32_t type, ptrdiff_t offsetA, ptrdiff_t offsetB, int32_t count, double w0,
+             double w1) {
   switch (type) {
     case RotateSampleU8:
       BlendElements<uint8_t>(base + offsetA, base + offsetB, count, w0, w1);
@@ -42,17 +42,13 @@ void BlendAt(unsigned char* base, int32_t type, ptrdiff_t offsetA, ptrdiff_t off
   }
 }
 
-int32_t Ceil(double v) {
-  return static_cast<int32_t>(std::ceil(v));
-}
-int32_t Floor(double v) {
-  return static_cast<int32_t>(std::floor(v));
-}
+int32_t Ceil(double v) { return static_cast<int32_t>(std::ceil(v)); }
+int32_t Floor(double v) { return static_cast<int32_t>(std::floor(v)); }
 
 }  // namespace
 
-void BlendPixelPair(void* dst, int32_t dstStep, int32_t layoutCode, int32_t x0, int32_t y0, int32_t x1,
-                    int32_t y1, double w0, double w1) {
+void BlendPixelPair(void* dst, int32_t dstStep, int32_t layoutCode, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                    double w0, double w1) {
   const int32_t layout = RotateLayoutOf(layoutCode), type = RotateTypeOf(layoutCode);
   const ptrdiff_t elementBytes = RotateElementBytes(type);
   const int32_t channels = RotateLayoutChannels(layout);
@@ -60,8 +56,7 @@ void BlendPixelPair(void* dst, int32_t dstStep, int32_t layoutCode, int32_t x0, 
     auto* planes = static_cast<void* const*>(dst);
     const ptrdiff_t a = static_cast<ptrdiff_t>(y0) * dstStep + x0 * elementBytes;
     const ptrdiff_t b = static_cast<ptrdiff_t>(y1) * dstStep + x1 * elementBytes;
-    for (int32_t p = 0; p < channels; ++p)
-      BlendAt(static_cast<unsigned char*>(planes[p]), type, a, b, 1, w0, w1);
+    for (int32_t p = 0; p < channels; ++p) BlendAt(static_cast<unsigned char*>(planes[p]), type, a, b, 1, w0, w1);
     return;
   }
   const ptrdiff_t pixelBytes = channels * elementBytes;
@@ -70,8 +65,8 @@ void BlendPixelPair(void* dst, int32_t dstStep, int32_t layoutCode, int32_t x0, 
   BlendAt(static_cast<unsigned char*>(dst), type, a, b, channels, w0, w1);
 }
 
-void BlendRotatedEdges(void* dst, int32_t dstStep, int32_t layoutCode, const double* quadrangle, int32_t X0,
-                       int32_t Y0, int32_t X1, int32_t Y1, int32_t orientation) {
+void BlendRotatedEdges(void* dst, int32_t dstStep, int32_t layoutCode, const double* quadrangle, int32_t X0, int32_t Y0,
+                       int32_t X1, int32_t Y1, int32_t orientation) {
   double polygon[2 * RotatePolygonCapacity];
   double scratch[2 * RotatePolygonCapacity];
   for (int i = 0; i < 8; ++i) polygon[i] = quadrangle[i];
@@ -103,8 +98,7 @@ void BlendRotatedEdges(void* dst, int32_t dstStep, int32_t layoutCode, const dou
       // Mostly vertical: visit each whole row the edge spans.
       const bool writeRight = orientation ? dy > 0.0 : dy < 0.0;
       const double slope = dx / dy;
-      const int32_t first = Ceil(std::fmin(yi, polygon[2 * j + 1])),
-                    last = Floor(std::fmax(yi, polygon[2 * j + 1]));
+      const int32_t first = Ceil(std::fmin(yi, polygon[2 * j + 1])), last = Floor(std::fmax(yi, polygon[2 * j + 1]));
       for (int32_t Y = first; Y <= last; ++Y) {
         const double x = (Y - yi) * slope + xi;
         const int32_t left = Floor(x), right = Ceil(x);

@@ -20,8 +20,7 @@ void HalfTurnRows(const void* src, void* dst, int32_t rows, int32_t cols, int32_
 }
 
 template <int32_t Planes, RotateHalfTurnFn PlaneTurn>
-void HalfTurnPlanes(const void* src, void* dst, int32_t rows, int32_t cols, int32_t srcStep,
-                    int32_t dstStep) {
+void HalfTurnPlanes(const void* src, void* dst, int32_t rows, int32_t cols, int32_t srcStep, int32_t dstStep) {
   const auto* srcPlanes = static_cast<const void* const*>(src);
   auto* dstPlanes = static_cast<void* const*>(dst);
   for (int32_t p = 0; p < Planes; ++p) PlaneTurn(srcPlanes[p], dstPlanes[p], rows, cols, srcStep, dstStep);

@@ -9,26 +9,24 @@ namespace {
 // Strips of W destination columns keep a band of W source rows in cache
 // while every destination row of the strip takes one pixel from each.
 template <int32_t W, ptrdiff_t PixelBytes, TransposeBlockFn Block>
-void QuarterTurnStrips(const void* src, void* dst, int32_t rows, int32_t cols, int32_t srcStep,
-                       int32_t dstStep, int32_t direction) {
+void QuarterTurnStrips(const void* src, void* dst, int32_t rows, int32_t cols, int32_t srcStep, int32_t dstStep,
+                       int32_t direction) {
   const auto* s = static_cast<const unsigned char*>(src);
   auto* d = static_cast<unsigned char*>(dst);
   int32_t done = 0;
   for (; done + W <= cols; done += W)
-    Block(s + static_cast<ptrdiff_t>(done) * srcStep, d + done * PixelBytes, rows, W, srcStep, dstStep,
-          direction);
+    Block(s + static_cast<ptrdiff_t>(done) * srcStep, d + done * PixelBytes, rows, W, srcStep, dstStep, direction);
   if (done < cols)
-    Block(s + static_cast<ptrdiff_t>(done) * srcStep, d + done * PixelBytes, rows, cols - done, srcStep,
-          dstStep, direction);
+    Block(s + static_cast<ptrdiff_t>(done) * srcStep, d + done * PixelBytes, rows, cols - done, srcStep, dstStep,
+          direction);
 }
 
 template <int32_t Planes, RotateQuarterTurnFn PlaneTurn>
-void QuarterTurnPlanes(const void* src, void* dst, int32_t rows, int32_t cols, int32_t srcStep,
-                       int32_t dstStep, int32_t direction) {
+void QuarterTurnPlanes(const void* src, void* dst, int32_t rows, int32_t cols, int32_t srcStep, int32_t dstStep,
+                       int32_t direction) {
   const auto* srcPlanes = static_cast<const void* const*>(src);
   auto* dstPlanes = static_cast<void* const*>(dst);
-  for (int32_t p = 0; p < Planes; ++p)
-    PlaneTurn(srcPlanes[p], dstPlanes[p], rows, cols, srcStep, dstStep, direction);
+  for (int32_t p = 0; p < Planes; ++p) PlaneTurn(srcPlanes[p], dstPlanes[p], rows, cols, srcStep, dstStep, direction);
 }
 
 }  // namespace

@@ -17,9 +17,8 @@ using RotateQuarterTurnFn = void (*)(const void* src, void* dst, int32_t rows, i
 // Indexed by layout + 6 * type.
 extern const RotateQuarterTurnFn RotateQuarterTurnTable[RotateTableSize];
 
-#define ZT_QUARTER_TURN_DECL(name)                                                                    \
-  void name(const void* src, void* dst, int32_t rows, int32_t cols, int32_t srcStep, int32_t dstStep, \
-            int32_t direction)
+#define ZT_QUARTER_TURN_DECL(name) \
+  void name(const void* src, void* dst, int32_t rows, int32_t cols, int32_t srcStep, int32_t dstStep, int32_t direction)
 ZT_QUARTER_TURN_DECL(RotateQuarterTurnU8Ch1);
 ZT_QUARTER_TURN_DECL(RotateQuarterTurnU8Ch3);
 ZT_QUARTER_TURN_DECL(RotateQuarterTurnU8Ch3of4);

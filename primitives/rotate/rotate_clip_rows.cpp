@@ -27,12 +27,12 @@ bool IsDegenerate(const double* m) {
 
 }  // namespace
 
-PrimitiveStatus RotateClipRows(const void* src, int32_t srcWidth, int32_t srcHeight, int32_t srcStep,
-                               ImageRect srcRoi, void* dst, int32_t dstStep, ImageRect dstRect,
-                               int32_t layoutCode, const double* matrix, int32_t interpolation) {
+PrimitiveStatus RotateClipRows(const void* src, int32_t srcWidth, int32_t srcHeight, int32_t srcStep, ImageRect srcRoi,
+                               void* dst, int32_t dstStep, ImageRect dstRect, int32_t layoutCode, const double* matrix,
+                               int32_t interpolation) {
   if (!src || !dst) return StatusNullPointer;
-  if (srcWidth < 1 || srcHeight < 1 || srcRoi.x < 0 || srcRoi.y < 0 || srcRoi.width < 1 ||
-      srcRoi.height < 1 || dstRect.x < 0 || dstRect.y < 0 || dstRect.width < 1 || dstRect.height < 1)
+  if (srcWidth < 1 || srcHeight < 1 || srcRoi.x < 0 || srcRoi.y < 0 || srcRoi.width < 1 || srcRoi.height < 1 ||
+      dstRect.x < 0 || dstRect.y < 0 || dstRect.width < 1 || dstRect.height < 1)
     return StatusBadSize;
   // Bit 31 asks for the edge pass; bit 30 is not accepted here.
   int32_t mode = interpolation & 0x7FFFFFFF;
@@ -89,8 +89,8 @@ PrimitiveStatus RotateClipRows(const void* src, int32_t srcWidth, int32_t srcHei
     dstAtRow = static_cast<unsigned char*>(dst) + rowOffset;
   }
   const int32_t entry = 3 * (layout + RotateLayoutCount * type) + mode / 2;
-  RotateRowTable[entry](src, dstAtRow, srcStep, dstStep, firstRow, lastRow, spans, inverse, srcWidth - 1,
-                        srcHeight - 1, 0);
+  RotateRowTable[entry](src, dstAtRow, srcStep, dstStep, firstRow, lastRow, spans, inverse, srcWidth - 1, srcHeight - 1,
+                        0);
   FreeBuffer(spans);
 
   if (static_cast<uint32_t>(interpolation) & EdgeBlendFlag)

@@ -12,23 +12,20 @@ constinit const PrimitiveDispatchTable<RotateImageFn> RotateImage8Table =
     MakeDispatchTable("RotateImage8", RotateImage8_T0, RotateImage8_T1, RotateImage8_T2, RotateImage8_T3,
                       RotateImage8_T4, RotateImage8_T5);
 
-PrimitiveStatus RotateImage32(const uint8_t* src, ImageSize srcSize, int32_t srcStep, ImageRect srcRoi,
-                              uint8_t* dst, int32_t dstStep, ImageRect dstRect, double angle, double xShift,
-                              double yShift, int32_t interpolation) {
-  return RotateImage32Table(src, srcSize, srcStep, srcRoi, dst, dstStep, dstRect, angle, xShift, yShift,
-                            interpolation);
+PrimitiveStatus RotateImage32(const uint8_t* src, ImageSize srcSize, int32_t srcStep, ImageRect srcRoi, uint8_t* dst,
+                              int32_t dstStep, ImageRect dstRect, double angle, double xShift, double yShift,
+                              int32_t interpolation) {
+  return RotateImage32Table(src, srcSize, srcStep, srcRoi, dst, dstStep, dstRect, angle, xShift, yShift, interpolation);
 }
 
-PrimitiveStatus RotateImage24(const uint8_t* src, ImageSize srcSize, int32_t srcStep, ImageRect srcRoi,
-                              uint8_t* dst, int32_t dstStep, ImageRect dstRect, double angle, double xShift,
-                              double yShift, int32_t interpolation) {
-  return RotateImage24Table(src, srcSize, srcStep, srcRoi, dst, dstStep, dstRect, angle, xShift, yShift,
-                            interpolation);
+PrimitiveStatus RotateImage24(const uint8_t* src, ImageSize srcSize, int32_t srcStep, ImageRect srcRoi, uint8_t* dst,
+                              int32_t dstStep, ImageRect dstRect, double angle, double xShift, double yShift,
+                              int32_t interpolation) {
+  return RotateImage24Table(src, srcSize, srcStep, srcRoi, dst, dstStep, dstRect, angle, xShift, yShift, interpolation);
 }
 
-PrimitiveStatus RotateImage8(const uint8_t* src, ImageSize srcSize, int32_t srcStep, ImageRect srcRoi,
-                             uint8_t* dst, int32_t dstStep, ImageRect dstRect, double angle, double xShift,
-                             double yShift, int32_t interpolation) {
-  return RotateImage8Table(src, srcSize, srcStep, srcRoi, dst, dstStep, dstRect, angle, xShift, yShift,
-                           interpolation);
+PrimitiveStatus RotateImage8(const uint8_t* src, ImageSize srcSize, int32_t srcStep, ImageRect srcRoi, uint8_t* dst,
+                             int32_t dstStep, ImageRect dstRect, double angle, double xShift, double yShift,
+                             int32_t interpolation) {
+  return RotateImage8Table(src, srcSize, srcStep, srcRoi, dst, dstStep, dstRect, angle, xShift, yShift, interpolation);
 }

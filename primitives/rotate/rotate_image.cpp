@@ -73,8 +73,7 @@ PrimitiveStatus RotateExact(const void* src, ImageSize srcSize, int32_t srcStep,
   void* dstPlaneStarts[4] = {};
   if (planar) {
     for (int32_t p = 0; p < planes; ++p) {
-      srcPlaneStarts[p] =
-          static_cast<const unsigned char*>(static_cast<const void* const*>(src)[p]) + srcOffset;
+      srcPlaneStarts[p] = static_cast<const unsigned char*>(static_cast<const void* const*>(src)[p]) + srcOffset;
       dstPlaneStarts[p] = static_cast<unsigned char*>(static_cast<void* const*>(dst)[p]) + dstOffset;
     }
     srcStart = srcPlaneStarts;
@@ -95,9 +94,9 @@ PrimitiveStatus RotateExact(const void* src, ImageSize srcSize, int32_t srcStep,
 
 }  // namespace
 
-PrimitiveStatus RunRotateImage(const void* src, ImageSize srcSize, int32_t srcStep, ImageRect srcRoi,
-                               void* dst, int32_t dstStep, ImageRect dstRect, int32_t layoutCode,
-                               double angle, double xShift, double yShift, int32_t interpolation) {
+PrimitiveStatus RunRotateImage(const void* src, ImageSize srcSize, int32_t srcStep, ImageRect srcRoi, void* dst,
+                               int32_t dstStep, ImageRect dstRect, int32_t layoutCode, double angle, double xShift,
+                               double yShift, int32_t interpolation) {
   const double a = ReduceAngle(angle);
   const bool quarter = a == 90.0 || a == 180.0 || a == 270.0;
   if (quarter && std::floor(xShift) == xShift && std::floor(yShift) == yShift)
@@ -117,30 +116,27 @@ PrimitiveStatus RunRotateImage(const void* src, ImageSize srcSize, int32_t srcSt
   }
   matrix[2] = xShift;
   matrix[5] = yShift;
-  return RotateClipRows(src, srcSize.width, srcSize.height, srcStep, srcRoi, dst, dstStep, dstRect,
-                        layoutCode, matrix, interpolation);
-}
-
-PrimitiveStatus RotateImage32_T0(const uint8_t* src, ImageSize srcSize, int32_t srcStep, ImageRect srcRoi,
-                                 uint8_t* dst, int32_t dstStep, ImageRect dstRect, double angle,
-                                 double xShift, double yShift, int32_t interpolation) {
-  return RunRotateImage(src, srcSize, srcStep, srcRoi, dst, dstStep, dstRect,
-                        MakeRotateLayoutCode(RotateLayoutC4, RotateSampleU8), angle, xShift, yShift,
+  return RotateClipRows(src, srcSize.width, srcSize.height, srcStep, srcRoi, dst, dstStep, dstRect, layoutCode, matrix,
                         interpolation);
 }
 
-PrimitiveStatus RotateImage24_T0(const uint8_t* src, ImageSize srcSize, int32_t srcStep, ImageRect srcRoi,
-                                 uint8_t* dst, int32_t dstStep, ImageRect dstRect, double angle,
-                                 double xShift, double yShift, int32_t interpolation) {
+PrimitiveStatus RotateImage32_T0(const uint8_t* src, ImageSize srcSize, int32_t srcStep, ImageRect srcRoi, uint8_t* dst,
+                                 int32_t dstStep, ImageRect dstRect, double angle, double xShift, double yShift,
+                                 int32_t interpolation) {
   return RunRotateImage(src, srcSize, srcStep, srcRoi, dst, dstStep, dstRect,
-                        MakeRotateLayoutCode(RotateLayoutC3, RotateSampleU8), angle, xShift, yShift,
-                        interpolation);
+                        MakeRotateLayoutCode(RotateLayoutC4, RotateSampleU8), angle, xShift, yShift, interpolation);
 }
 
-PrimitiveStatus RotateImage8_T0(const uint8_t* src, ImageSize srcSize, int32_t srcStep, ImageRect srcRoi,
-                                uint8_t* dst, int32_t dstStep, ImageRect dstRect, double angle, double xShift,
-                                double yShift, int32_t interpolation) {
+PrimitiveStatus RotateImage24_T0(const uint8_t* src, ImageSize srcSize, int32_t srcStep, ImageRect srcRoi, uint8_t* dst,
+                                 int32_t dstStep, ImageRect dstRect, double angle, double xShift, double yShift,
+                                 int32_t interpolation) {
   return RunRotateImage(src, srcSize, srcStep, srcRoi, dst, dstStep, dstRect,
-                        MakeRotateLayoutCode(RotateLayoutC1, RotateSampleU8), angle, xShift, yShift,
-                        interpolation);
+                        MakeRotateLayoutCode(RotateLayoutC3, RotateSampleU8), angle, xShift, yShift, interpolation);
+}
+
+PrimitiveStatus RotateImage8_T0(const uint8_t* src, ImageSize srcSize, int32_t srcStep, ImageRect srcRoi, uint8_t* dst,
+                                int32_t dstStep, ImageRect dstRect, double angle, double xShift, double yShift,
+                                int32_t interpolation) {
+  return RunRotateImage(src, srcSize, srcStep, srcRoi, dst, dstStep, dstRect,
+                        MakeRotateLayoutCode(RotateLayoutC1, RotateSampleU8), angle, xShift, yShift, interpolation);
 }

@@ -27,19 +27,13 @@ constexpr int32_t MakeRotateLayoutCode(RotateLayout layout, RotateSampleType typ
   return static_cast<int32_t>(layout) | (static_cast<int32_t>(type) << 3);
 }
 
-constexpr int32_t RotateLayoutOf(int32_t layoutCode) {
-  return layoutCode & 7;
-}
-constexpr int32_t RotateTypeOf(int32_t layoutCode) {
-  return layoutCode >> 3;
-}
+constexpr int32_t RotateLayoutOf(int32_t layoutCode) { return layoutCode & 7; }
+constexpr int32_t RotateTypeOf(int32_t layoutCode) { return layoutCode >> 3; }
 constexpr int32_t RotateTableIndex(int32_t layoutCode) {
   return RotateLayoutOf(layoutCode) + RotateLayoutCount * RotateTypeOf(layoutCode);
 }
 
-constexpr bool RotateLayoutIsPlanar(int32_t layout) {
-  return layout == RotateLayoutP3 || layout == RotateLayoutP4;
-}
+constexpr bool RotateLayoutIsPlanar(int32_t layout) { return layout == RotateLayoutP3 || layout == RotateLayoutP4; }
 
 // Elements of a pixel as the pixel size counts them (AC4 pixels are four).
 constexpr int32_t RotateLayoutChannels(int32_t layout) {

@@ -21,16 +21,16 @@ void CubicPixel(const uint16_t* w, int32_t step, int32_t tap, uint16_t* d, int32
 void CubicPixel(const float* w, int32_t step, int32_t tap, float* d, int32_t n, float t, float u) {
   RotateCubicPixelF32(w, step, tap, d, n, t, u);
 }
-void CubicPlanes(const uint8_t* const* s, int32_t step, int32_t off, uint8_t* const* d, int32_t x, int32_t n,
-                 float t, float u) {
+void CubicPlanes(const uint8_t* const* s, int32_t step, int32_t off, uint8_t* const* d, int32_t x, int32_t n, float t,
+                 float u) {
   RotateCubicPlanesU8(s, step, off, d, x, n, t, u);
 }
-void CubicPlanes(const uint16_t* const* s, int32_t step, int32_t off, uint16_t* const* d, int32_t x,
-                 int32_t n, float t, float u) {
+void CubicPlanes(const uint16_t* const* s, int32_t step, int32_t off, uint16_t* const* d, int32_t x, int32_t n, float t,
+                 float u) {
   RotateCubicPlanesU16(s, step, off, d, x, n, t, u);
 }
-void CubicPlanes(const float* const* s, int32_t step, int32_t off, float* const* d, int32_t x, int32_t n,
-                 float t, float u) {
+void CubicPlanes(const float* const* s, int32_t step, int32_t off, float* const* d, int32_t x, int32_t n, float t,
+                 float u) {
   RotateCubicPlanesF32(s, step, off, d, x, n, t, u);
 }
 
@@ -114,8 +114,7 @@ struct RotateRowPass {
             rows[p] = reinterpret_cast<T*>(row[p]);
           }
           const ptrdiff_t offset = y0 * srcStep + x0 * PixelBytes;
-          CubicPlanes(planes, static_cast<int32_t>(srcStep), static_cast<int32_t>(offset), rows, X, Channels,
-                      t, u);
+          CubicPlanes(planes, static_cast<int32_t>(srcStep), static_cast<int32_t>(offset), rows, X, Channels, t, u);
         } else {
           CubicPixel(At(0, x0, y0), static_cast<int32_t>(srcStep), Channels, Out(0, X), Elements, t, u);
         }
@@ -125,9 +124,8 @@ struct RotateRowPass {
 };
 
 template <typename T, int32_t Layout, int Mode>
-void RotateRows(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t firstRow,
-                int32_t lastRow, const RowSpan* spans, const double* inverse, int32_t lastSrcColumn,
-                int32_t lastSrcRow) {
+void RotateRows(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t firstRow, int32_t lastRow,
+                const RowSpan* spans, const double* inverse, int32_t lastSrcColumn, int32_t lastSrcRow) {
   using Pass = RotateRowPass<T, Layout, Mode>;
   Pass pass;
   if constexpr (Pass::Planar) {
@@ -164,12 +162,11 @@ void RotateRows(const void* src, void* dst, int32_t srcStep, int32_t dstStep, in
 
 }  // namespace
 
-#define ZT_ROTATE_ROW_DEF(name, T, layout, mode)                                                             \
-  void name(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t firstRow, int32_t lastRow, \
-            const RowSpan* spans, const double* inverse, int32_t lastSrcColumn, int32_t lastSrcRow,          \
-            int32_t) {                                                                                       \
-    RotateRows<T, layout, mode>(src, dst, srcStep, dstStep, firstRow, lastRow, spans, inverse,               \
-                                lastSrcColumn, lastSrcRow);                                                  \
+#define ZT_ROTATE_ROW_DEF(name, T, layout, mode)                                                               \
+  void name(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t firstRow, int32_t lastRow,   \
+            const RowSpan* spans, const double* inverse, int32_t lastSrcColumn, int32_t lastSrcRow, int32_t) { \
+    RotateRows<T, layout, mode>(src, dst, srcStep, dstStep, firstRow, lastRow, spans, inverse, lastSrcColumn,  \
+                                lastSrcRow);                                                                   \
   }
 ZT_ROTATE_ROW_DEF(RotateRowNearestU8Ch1, uint8_t, RotateLayoutC1, Nearest)
 ZT_ROTATE_ROW_DEF(RotateRowLinearU8Ch1, uint8_t, RotateLayoutC1, Linear)

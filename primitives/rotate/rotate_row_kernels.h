@@ -13,10 +13,9 @@
 #include "primitives/rotate/rotate_layout.h"
 #include "primitives/rotate/row_spans.h"
 
-using RotateRowKernel = void (*)(const void* src, void* dst, int32_t srcStep, int32_t dstStep,
-                                 int32_t firstRow, int32_t lastRow, const RowSpan* spans,
-                                 const double* inverse, int32_t lastSrcColumn, int32_t lastSrcRow,
-                                 int32_t reserved);
+using RotateRowKernel = void (*)(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t firstRow,
+                                 int32_t lastRow, const RowSpan* spans, const double* inverse, int32_t lastSrcColumn,
+                                 int32_t lastSrcRow, int32_t reserved);
 
 // Entry 3 * (layout + 6 * type) + k, k = 0 nearest, 1 linear, 2 cubic.
 constexpr int32_t RotateRowTableSize = 3 * RotateTableSize;
@@ -24,8 +23,7 @@ extern const RotateRowKernel RotateRowTable[RotateRowTableSize];
 
 #define ZT_ROTATE_ROW_DECL(name)                                                                             \
   void name(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t firstRow, int32_t lastRow, \
-            const RowSpan* spans, const double* inverse, int32_t lastSrcColumn, int32_t lastSrcRow,          \
-            int32_t reserved)
+            const RowSpan* spans, const double* inverse, int32_t lastSrcColumn, int32_t lastSrcRow, int32_t reserved)
 ZT_ROTATE_ROW_DECL(RotateRowNearestU8Ch1);
 ZT_ROTATE_ROW_DECL(RotateRowLinearU8Ch1);
 ZT_ROTATE_ROW_DECL(RotateRowCubicU8Ch1);

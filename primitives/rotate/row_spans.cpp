@@ -7,15 +7,10 @@
 
 namespace {
 
-int32_t Ceil(double v) {
-  return static_cast<int32_t>(std::ceil(v));
-}
-int32_t Floor(double v) {
-  return static_cast<int32_t>(std::floor(v));
-}
+int32_t Ceil(double v) { return static_cast<int32_t>(std::ceil(v)); }
+int32_t Floor(double v) { return static_cast<int32_t>(std::floor(v)); }
 
-void BoundingBox(const double* polygon, int32_t count, double* minX, double* maxX, double* minY,
-                 double* maxY) {
+void BoundingBox(const double* polygon, int32_t count, double* minX, double* maxX, double* minY, double* maxY) {
   *minX = *maxX = polygon[0];
   *minY = *maxY = polygon[1];
   for (int32_t i = 1; i < count; ++i) {
@@ -41,8 +36,8 @@ int32_t RowSpanFloor(double v) {
   return static_cast<int32_t>(f);
 }
 
-int32_t BuildRowSpans(const double* quadrangle, int32_t X0, int32_t Y0, int32_t X1, int32_t Y1,
-                      int32_t orientation, RowSpan** table, int32_t* firstRow, int32_t* lastRow) {
+int32_t BuildRowSpans(const double* quadrangle, int32_t X0, int32_t Y0, int32_t X1, int32_t Y1, int32_t orientation,
+                      RowSpan** table, int32_t* firstRow, int32_t* lastRow) {
   double polygon[2 * RotatePolygonCapacity];
   double scratch[2 * RotatePolygonCapacity];
   for (int i = 0; i < 8; ++i) polygon[i] = quadrangle[i];

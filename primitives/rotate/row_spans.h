@@ -19,8 +19,8 @@ static_assert(sizeof(RowSpan) == 8);
 // table. Returns 1 with *table (freed by the caller with FreeBuffer),
 // *firstRow and *lastRow set; 0 when the clipped polygon holds no pixel
 // centre row or column; StatusNoMemory when the table cannot be allocated.
-int32_t BuildRowSpans(const double* quadrangle, int32_t X0, int32_t Y0, int32_t X1, int32_t Y1,
-                      int32_t orientation, RowSpan** table, int32_t* firstRow, int32_t* lastRow);
+int32_t BuildRowSpans(const double* quadrangle, int32_t X0, int32_t Y0, int32_t X1, int32_t Y1, int32_t orientation,
+                      RowSpan** table, int32_t* firstRow, int32_t* lastRow);
 
 // Fills the table of the clipped polygon, walking its two chains of edges
 // down from the top vertex; with orientation 1 (vertices clockwise as

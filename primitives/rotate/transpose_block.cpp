@@ -8,8 +8,8 @@ namespace {
 // Pixels move bit for bit (float NaN payloads included), so every form is a
 // byte copy of the bytes it owns; memcpy keeps unaligned pixels defined.
 template <ptrdiff_t PixelBytes, size_t CopyBytes>
-void TransposeBlockBytes(const void* src, void* dst, int32_t rows, int32_t m, int32_t srcStep,
-                         int32_t dstStep, int32_t direction) {
+void TransposeBlockBytes(const void* src, void* dst, int32_t rows, int32_t m, int32_t srcStep, int32_t dstStep,
+                         int32_t direction) {
   if (rows < 1 || m < 1) return;
   const auto* s0 = static_cast<const unsigned char*>(src);
   auto* d0 = static_cast<unsigned char*>(dst);
@@ -43,8 +43,8 @@ void TransposeBlock8x4(const void* src, void* dst, int32_t rows, int32_t m, int3
   TransposeBlockBytes<4, 4>(src, dst, rows, m, srcStep, dstStep, direction);
 }
 
-void TransposeBlock24Of32(const void* src, void* dst, int32_t rows, int32_t m, int32_t srcStep,
-                          int32_t dstStep, int32_t direction) {
+void TransposeBlock24Of32(const void* src, void* dst, int32_t rows, int32_t m, int32_t srcStep, int32_t dstStep,
+                          int32_t direction) {
   TransposeBlockBytes<4, 3>(src, dst, rows, m, srcStep, dstStep, direction);
 }
 
@@ -58,8 +58,8 @@ void TransposeBlock48(const void* src, void* dst, int32_t rows, int32_t m, int32
   TransposeBlockBytes<6, 6>(src, dst, rows, m, srcStep, dstStep, direction);
 }
 
-void TransposeBlock48Of64(const void* src, void* dst, int32_t rows, int32_t m, int32_t srcStep,
-                          int32_t dstStep, int32_t direction) {
+void TransposeBlock48Of64(const void* src, void* dst, int32_t rows, int32_t m, int32_t srcStep, int32_t dstStep,
+                          int32_t direction) {
   TransposeBlockBytes<8, 6>(src, dst, rows, m, srcStep, dstStep, direction);
 }
 
@@ -73,8 +73,8 @@ void TransposeBlock96(const void* src, void* dst, int32_t rows, int32_t m, int32
   TransposeBlockBytes<12, 12>(src, dst, rows, m, srcStep, dstStep, direction);
 }
 
-void TransposeBlock96Of128(const void* src, void* dst, int32_t rows, int32_t m, int32_t srcStep,
-                           int32_t dstStep, int32_t direction) {
+void TransposeBlock96Of128(const void* src, void* dst, int32_t rows, int32_t m, int32_t srcStep, int32_t dstStep,
+                           int32_t direction) {
   TransposeBlockBytes<16, 12>(src, dst, rows, m, srcStep, dstStep, direction);
 }
 

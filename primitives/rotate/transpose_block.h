@@ -7,8 +7,8 @@
 // four-element pixel and leave the fourth destination element as it is.
 #include <cstdint>
 
-using TransposeBlockFn = void (*)(const void* src, void* dst, int32_t rows, int32_t m, int32_t srcStep,
-                                  int32_t dstStep, int32_t direction);
+using TransposeBlockFn = void (*)(const void* src, void* dst, int32_t rows, int32_t m, int32_t srcStep, int32_t dstStep,
+                                  int32_t direction);
 
 void TransposeBlock8(const void* src, void* dst, int32_t rows, int32_t m, int32_t srcStep, int32_t dstStep,
                      int32_t direction);
@@ -18,19 +18,19 @@ void TransposeBlock24(const void* src, void* dst, int32_t rows, int32_t m, int32
                       int32_t direction);
 void TransposeBlock8x4(const void* src, void* dst, int32_t rows, int32_t m, int32_t srcStep, int32_t dstStep,
                        int32_t direction);
-void TransposeBlock24Of32(const void* src, void* dst, int32_t rows, int32_t m, int32_t srcStep,
-                          int32_t dstStep, int32_t direction);
+void TransposeBlock24Of32(const void* src, void* dst, int32_t rows, int32_t m, int32_t srcStep, int32_t dstStep,
+                          int32_t direction);
 void TransposeBlock32(const void* src, void* dst, int32_t rows, int32_t m, int32_t srcStep, int32_t dstStep,
                       int32_t direction);
 void TransposeBlock48(const void* src, void* dst, int32_t rows, int32_t m, int32_t srcStep, int32_t dstStep,
                       int32_t direction);
-void TransposeBlock48Of64(const void* src, void* dst, int32_t rows, int32_t m, int32_t srcStep,
-                          int32_t dstStep, int32_t direction);
+void TransposeBlock48Of64(const void* src, void* dst, int32_t rows, int32_t m, int32_t srcStep, int32_t dstStep,
+                          int32_t direction);
 void TransposeBlock64(const void* src, void* dst, int32_t rows, int32_t m, int32_t srcStep, int32_t dstStep,
                       int32_t direction);
 void TransposeBlock96(const void* src, void* dst, int32_t rows, int32_t m, int32_t srcStep, int32_t dstStep,
                       int32_t direction);
-void TransposeBlock96Of128(const void* src, void* dst, int32_t rows, int32_t m, int32_t srcStep,
-                           int32_t dstStep, int32_t direction);
+void TransposeBlock96Of128(const void* src, void* dst, int32_t rows, int32_t m, int32_t srcStep, int32_t dstStep,
+                           int32_t direction);
 void TransposeBlock128(const void* src, void* dst, int32_t rows, int32_t m, int32_t srcStep, int32_t dstStep,
                        int32_t direction);

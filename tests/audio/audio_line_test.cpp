@@ -17,7 +17,8 @@ std::vector<int16_t> Tone16(int frames, int ch, double freq, double rate, double
   std::vector<int16_t> v(size_t(frames) * ch);
   for (int i = 0; i < frames; ++i)
     for (int c = 0; c < ch; ++c)
-      v[size_t(i) * ch + c] = int16_t(std::lround(amp * 32767.0 * std::sin(2 * M_PI * freq * double(first + i) / rate)));
+      v[size_t(i) * ch + c] =
+          int16_t(std::lround(amp * 32767.0 * std::sin(2 * M_PI * freq * double(first + i) / rate)));
   return v;
 }
 
@@ -217,8 +218,8 @@ TEST(AudioLine, RefusesWhatItHasNoRuleFor) {
   const struct {
     K_AUD_PROPS f;
     int64_t bytes;
-  } cases[] = {{P(2, 48000, 8), 10}, {P(2, 48000, -64), 32}, {P(129, 48000, 16), 258}, {P(2, 48000, 16), -4},
-               {P(0, 48000, 16), 4}, {P(2, 0, 16), 4}};
+  } cases[] = {{P(2, 48000, 8), 10},  {P(2, 48000, -64), 32}, {P(129, 48000, 16), 258},
+               {P(2, 48000, 16), -4}, {P(0, 48000, 16), 4},   {P(2, 0, 16), 4}};
   for (const auto& c : cases) {
     EXPECT_EQ(line.PutAudio(&c.f, d.data(), c.bytes, false, false), E_INVALIDARG);
     EXPECT_EQ(line.GetSampleCount(), 10);

@@ -74,8 +74,10 @@ class TestCaptureOwner : public KCaptureWASAPI<TestCaptureOwner> {
     auto* self = static_cast<TestCaptureOwner*>(ctx);
     std::lock_guard<std::mutex> g(self->m);
     Packet p{data == nullptr, {}};
-    if (data) p.bytes.assign(data, data + n);
-    else p.bytes.assign(n, 0);
+    if (data)
+      p.bytes.assign(data, data + n);
+    else
+      p.bytes.assign(n, 0);
     self->packets.push_back(std::move(p));
     self->bytes += n;
     return true;

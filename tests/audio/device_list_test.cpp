@@ -51,8 +51,8 @@ class DeviceList : public ::testing::Test {
 TEST_F(DeviceList, Modes) {
   using V = std::vector<std::u16string>;
   const V mode1 = {u"Mic", u"Mic (2)"};
-  const V mode2 = {u"PC Sounds (Loopback)", u"N (Loopback)", u"N (Loopback) (2)", u" (Loopback)",
-                   u" (Loopback) (2)", u"U (Loopback)"};
+  const V mode2 = {u"PC Sounds (Loopback)", u"N (Loopback)",    u"N (Loopback) (2)",
+                   u" (Loopback)",          u" (Loopback) (2)", u"U (Loopback)"};
   const struct {
     int32_t mode;
     V names;
@@ -61,8 +61,9 @@ TEST_F(DeviceList, Modes) {
       {1, mode1},
       {2, mode2},
       {16, {u"PC Sounds (Loopback)"}},
-      {3, {u"Mic", u"Mic (2)", u"PC Sounds (Loopback)", u"N (Loopback)", u"N (Loopback) (2)", u" (Loopback)",
-           u" (Loopback) (2)", u"U (Loopback)"}},
+      {3,
+       {u"Mic", u"Mic (2)", u"PC Sounds (Loopback)", u"N (Loopback)", u"N (Loopback) (2)", u" (Loopback)",
+        u" (Loopback) (2)", u"U (Loopback)"}},
       {17, {u"Mic", u"Mic (2)", u"PC Sounds (Loopback)"}},
   };
   for (const auto& c : cases) {

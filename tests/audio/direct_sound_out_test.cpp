@@ -51,10 +51,10 @@ TEST_F(DirectSoundOutThreaded, BufferFormatsAndSizes) {
     int channels;
     DWORD size;
   } cases[] = {
-      {{1, 44100, 16, 0}, 120, 1, 10584},  // 88,200 bytes a second x 120 / 1000
-      {{6, 48000, 16, 0}, 100, 2, 19200},  // 5.1 plays as stereo
-      {{2, 48000, -32, 0}, 0, 2, 19200},   // a length of 0 takes 100 ms
-      {{2, 48000, 24, 0}, 5, 2, 3840},     // at least 20 ms
+      {{1, 44100, 16, 0}, 120, 1, 10584},    // 88,200 bytes a second x 120 / 1000
+      {{6, 48000, 16, 0}, 100, 2, 19200},    // 5.1 plays as stereo
+      {{2, 48000, -32, 0}, 0, 2, 19200},     // a length of 0 takes 100 ms
+      {{2, 48000, 24, 0}, 5, 2, 3840},       // at least 20 ms
       {{1, 8000, 16, 0}, 100000, 1, 80000},  // at most 5 s
   };
   for (const auto& c : cases) {
@@ -152,8 +152,8 @@ TEST_F(DirectSoundOutThreaded, SteadyStreamThenSilence) {
     playTo(40 * (i + 1) - 25);
   }
   EXPECT_NEAR(StatD(root, u"audio_received"), 1.0, 1e-9);
-  EXPECT_LT(StatD(root, u"audio_drop"), 0.0);  // absent: nothing dropped
-  EXPECT_LT(StatD(root, u"audio_dup"), 0.0);   // absent: never behind
+  EXPECT_LT(StatD(root, u"audio_drop"), 0.0);              // absent: nothing dropped
+  EXPECT_LT(StatD(root, u"audio_dup"), 0.0);               // absent: never behind
   EXPECT_NEAR(StatD(root, u"audio_played"), 0.935, 1e-9);  // before the last write
 
   // The pump's round, now: with the device standing still it fills the 70 ms

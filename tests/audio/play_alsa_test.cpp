@@ -199,7 +199,7 @@ TEST(PlayAlsaThreaded, AStallLongerThanTheBufferIsOneBreakAndPlaybackGoesOn) {
   sent = 0;
   ASSERT_EQ(feed(1), S_OK);
   sink->Count();  // opened: every prepare from now on is a recovery
-  feed(3);  // what does not fit the line waits for the next round
+  feed(3);        // what does not fit the line waits for the next round
   // Playing: the device takes a quarter of its buffer at a time, never
   // running dry, while the line still holds sound.
   ASSERT_TRUE(WaitUntil([&] { return sink->Queued() > buffer / 2; }));

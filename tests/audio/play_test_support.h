@@ -68,9 +68,9 @@ class FrameMaker {
     K_AV_PROPS props{};
     props.audProps = audio;
     ComPtr<IZTFrame> frame;
-    EXPECT_EQ(m_factory->ZTFrameCreateFromMem(&props, 0, samples, reinterpret_cast<int64_t>(data), frame.Put(),
-                                              nullptr),
-              S_OK);
+    EXPECT_EQ(
+        m_factory->ZTFrameCreateFromMem(&props, 0, samples, reinterpret_cast<int64_t>(data), frame.Put(), nullptr),
+        S_OK);
     if (frame && flags) {
       K_TIME t{};
       frame->ZTTimeGet(&t);

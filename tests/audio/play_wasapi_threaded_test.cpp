@@ -111,9 +111,7 @@ TEST_F(PlayWASAPIThreaded, TheDeviceClockHoldsTheProducer) {
     go.count_down();
 
     // What the endpoint has played by the clock (it never runs dry here).
-    auto played = [&] {
-      return int64_t(double(ClockNow() - start) * c.skew * 48000.0 / 10000000.0);
-    };
+    auto played = [&] { return int64_t(double(ClockNow() - start) * c.skew * 48000.0 / 10000000.0); };
     // Nothing moves until the clock does: the producer has finished or waits
     // for room (the line holds at least the endpoint's buffer; need-data is
     // signalled only below that), and the playback thread has filled the
@@ -131,12 +129,13 @@ TEST_F(PlayWASAPIThreaded, TheDeviceClockHoldsTheProducer) {
     // Polls (up to 20 s: the machine may be loaded) for a quiet moment.
     auto settle = [&] {
       return WaitUntil([&] {
-        if (failedCall.load() >= 0) return true;
-        std::vector<pid_t> tids = playback;
-        if (!done.load()) tids.push_back(producerId.load());
-        return quiet() && test_support::ThreadsInFutexWait(tids) && test_support::AwaitThreadsBlocked(tids) &&
-               quiet();
-      }) && failedCall.load() < 0;
+               if (failedCall.load() >= 0) return true;
+               std::vector<pid_t> tids = playback;
+               if (!done.load()) tids.push_back(producerId.load());
+               return quiet() && test_support::ThreadsInFutexWait(tids) && test_support::AwaitThreadsBlocked(tids) &&
+                      quiet();
+             }) &&
+             failedCall.load() < 0;
     };
 
     bool settled = producerUp && first == S_OK && playback.size() == 1 && buffer > 0 && settle();

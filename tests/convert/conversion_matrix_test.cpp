@@ -200,7 +200,8 @@ TEST(ConversionMatrix, FieldOrderChangeShiftsOneRow) {
   ASSERT_EQ(RunSlicesOnThreadPool(src.Data(), dst.Data(), &sp, &tp, 1), S_OK);
   for (int32_t r = 0; r < h - 1; ++r)
     for (int32_t x = 0; x < w; ++x)
-      ASSERT_EQ(YuvAt(eZTCC_UYVY, dst.Data() + r * tp.nRowBytes, x), YuvAt(eZTCC_YUY2, src.Data() + (r + 1) * sp.nRowBytes, x));
+      ASSERT_EQ(YuvAt(eZTCC_UYVY, dst.Data() + r * tp.nRowBytes, x),
+                YuvAt(eZTCC_YUY2, src.Data() + (r + 1) * sp.nRowBytes, x));
   EXPECT_EQ(0, std::memcmp(dst.Data() + (h - 1) * tp.nRowBytes, dst.Data() + (h - 2) * tp.nRowBytes, tp.nRowBytes));
   EXPECT_TRUE(dst.GuardsIntact());
 

@@ -54,16 +54,16 @@ const Case kCases[] = {
      0xc10089884fa87218ull},
     {"by factor 1080i UYVY -> 576i UYVY", Entry::ByFactor, eKVF_HD1080_50i, eZTCC_UYVY, eKVF_PAL, eZTCC_UYVY, 6,
      0x5d102daca6b24786ull},
-    {"by factor 1080i UYVY -> 720p RGB32", Entry::ByFactor, eKVF_HD1080_50i, eZTCC_UYVY, eKVF_HD720_50p, eZTCC_RGB32,
-     4, 0xacdae952c1b67a2eull},
+    {"by factor 1080i UYVY -> 720p RGB32", Entry::ByFactor, eKVF_HD1080_50i, eZTCC_UYVY, eKVF_HD720_50p, eZTCC_RGB32, 4,
+     0xacdae952c1b67a2eull},
     {"by factor 1080p YUY2 -> 720p NV12", Entry::ByFactor, eKVF_HD1080_25p, eZTCC_YUY2, eKVF_HD720_50p, eZTCC_NV12, 4,
      0x5a047756db166ecdull},
     {"placed 1080i UYVY -> 576i UYVY", Entry::PictureEx, eKVF_HD1080_50i, eZTCC_UYVY, eKVF_PAL, eZTCC_UYVY, 6,
      0x263e6968682101a7ull},
     {"geometry 1080i UYVY -> 576i UYVY", Entry::Geometry, eKVF_HD1080_50i, eZTCC_UYVY, eKVF_PAL, eZTCC_UYVY, 2,
      0x5d102daca6b24786ull},
-    {"geometry 1080i UYVY -> 720p RGB32", Entry::Geometry, eKVF_HD1080_50i, eZTCC_UYVY, eKVF_HD720_50p, eZTCC_RGB32,
-     2, 0xacdae952c1b67a2eull},
+    {"geometry 1080i UYVY -> 720p RGB32", Entry::Geometry, eKVF_HD1080_50i, eZTCC_UYVY, eKVF_HD720_50p, eZTCC_RGB32, 2,
+     0xacdae952c1b67a2eull},
 };
 
 TEST(ConversionReference, BroadcastSizesGiveTheReferenceBytes) {
@@ -79,9 +79,8 @@ TEST(ConversionReference, BroadcastSizesGiveTheReferenceBytes) {
     for (int run = 0; run < 2; ++run) {
       if (c.entry == Entry::Geometry) {
         FrameProcessor processor;
-        ComPtr<IKFrameInternal> in = MakeFrame(service.Get(), s, [&](uint8_t* p) {
-          std::copy(source.begin(), source.end(), p);
-        });
+        ComPtr<IKFrameInternal> in =
+            MakeFrame(service.Get(), s, [&](uint8_t* p) { std::copy(source.begin(), source.end(), p); });
         ComPtr<IKFrameInternal> out;
         ASSERT_EQ(processor.FrameGeometryProcess(service.Get(), in.Get(), nullptr, &t, c.quality, out.Put(), nullptr),
                   S_OK);

@@ -134,7 +134,7 @@ std::array<int, 3> Read(const K_VID_PROPS& p, const uint8_t* data, int32_t x, in
   }
 }
 
-const eZTCC kFormats[] = {eZTCC_YUY2, eZTCC_UYVY, eZTCC_HDYC, eZTCC_YVYU, eZTCC_RGB24,
+const eZTCC kFormats[] = {eZTCC_YUY2,  eZTCC_UYVY, eZTCC_HDYC, eZTCC_YVYU, eZTCC_RGB24,
                           eZTCC_RGB32, eZTCC_NV12, eZTCC_I420, eZTCC_YV12, eZTCC_v210};
 
 const Rgb kQuadrants[4] = {{200, 40, 40}, {40, 200, 60}, {50, 60, 210}, {210, 200, 40}};
@@ -154,7 +154,8 @@ TEST(ConvertByFactor, EveryPairKeepsEachQuadrantsColour) {
         const bool scaled = z.sw != z.tw;
         Codec codec;
         codec.hd = !scaled && ((s == eZTCC_HDYC && IsRgbPacked(t)) || (t == eZTCC_HDYC && IsRgbPacked(s)));
-        K_VID_PROPS sp = Props(s, z.sw, IsRgbPacked(s) ? z.sh : z.sh), tp = Props(t, z.tw, IsRgbPacked(t) ? -z.th : z.th);
+        K_VID_PROPS sp = Props(s, z.sw, IsRgbPacked(s) ? z.sh : z.sh),
+                    tp = Props(t, z.tw, IsRgbPacked(t) ? -z.th : z.th);
         sp.eScaleType = eKST_IgnoreAR;
         GuardedBuffer src(BufferBytes(sp), 0), dst(BufferBytes(tp), 0x77);
         Paint(sp, src.Data(), kQuadrants, codec);
@@ -205,7 +206,8 @@ TEST(ConvertByFactor, FieldsStayApart) {
   const K_VID_PROPS sp = Props(eZTCC_UYVY, 192, 108, eKI_Field1First);
   GuardedBuffer src(BufferBytes(sp));
   for (int32_t y = 0; y < 108; ++y)
-    for (int32_t x = 0; x < 192; ++x) SetYuvAt(eZTCC_UYVY, src.Data() + y * sp.nRowBytes, x, y % 2 ? 200 : 50, 128, 128);
+    for (int32_t x = 0; x < 192; ++x)
+      SetYuvAt(eZTCC_UYVY, src.Data() + y * sp.nRowBytes, x, y % 2 ? 200 : 50, 128, 128);
   const K_VID_PROPS prog = Props(eZTCC_UYVY, 128, 72);
   GuardedBuffer out(BufferBytes(prog));
   ASSERT_EQ(workspace.ConvertByFactor(src.Data(), out.Data(), nullptr, nullptr, &sp, &prog, 4), S_OK);
@@ -314,7 +316,8 @@ TEST(ConvertByFactor, UyvyToI420ToRgb32MatchesBt601AndLibyuv) {
           const auto v = Codec{}.Yuv(bars[x / 240]);
           SetYuvAt(eZTCC_UYVY, src.Data() + y * sp.nRowBytes, x, v[0], v[1], v[2]);
         } else {
-          SetYuvAt(eZTCC_UYVY, src.Data() + y * sp.nRowBytes, x, 16 + static_cast<int>(rng() % 220), cb[x / 2], cr[x / 2]);
+          SetYuvAt(eZTCC_UYVY, src.Data() + y * sp.nRowBytes, x, 16 + static_cast<int>(rng() % 220), cb[x / 2],
+                   cr[x / 2]);
         }
       }
     ASSERT_EQ(workspace.ConvertByFactor(src.Data(), i420.Data(), nullptr, nullptr, &sp, &ip, 2), S_OK);

@@ -51,8 +51,8 @@ inline void PaintRgb(const K_VID_PROPS& p, uint8_t* picture, const std::function
         px[2] = static_cast<uint8_t>(c[0]);
         if (RgbBytes(p.fccType) == 4) px[3] = 255;
       } else {
-        const std::array<double, 3> yuv = p.fccType == eZTCC_HDYC ? Bt709Yuv(c[0], c[1], c[2])
-                                                                  : Bt601Yuv(c[0], c[1], c[2]);
+        const std::array<double, 3> yuv =
+            p.fccType == eZTCC_HDYC ? Bt709Yuv(c[0], c[1], c[2]) : Bt601Yuv(c[0], c[1], c[2]);
         SetYuvAt(p.fccType, row, x, static_cast<int>(std::lround(yuv[0])), static_cast<int>(std::lround(yuv[1])),
                  static_cast<int>(std::lround(yuv[2])));
       }

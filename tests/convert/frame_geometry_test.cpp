@@ -45,10 +45,8 @@ std::array<int, 3> RgbAt(const K_VID_PROPS& p, const uint8_t* picture, int32_t x
 
 TEST_F(FrameGeometry, ColourBarsToSmallerRgbKeepBt601Colours) {
   const K_VID_PROPS s = WithAspect(Props(eZTCC_UYVY, 1920, 1080), 16, 9);
-  ComPtr<IKFrameInternal> source =
-      MakeFrame(service.Get(), s, [&](uint8_t* pic) {
-        PaintRgb(s, pic, [](int x, int) { return BarColour(x / 240); });
-      });
+  ComPtr<IKFrameInternal> source = MakeFrame(
+      service.Get(), s, [&](uint8_t* pic) { PaintRgb(s, pic, [](int x, int) { return BarColour(x / 240); }); });
   const K_VID_PROPS t = WithAspect(Props(eZTCC_RGB32, 1280, -720), 16, 9);
   ComPtr<IKFrameInternal> out = Run(source.Get(), t, nullptr);
   ASSERT_TRUE(out);
@@ -132,8 +130,8 @@ TEST_F(FrameGeometry, FieldOrdersAndFirstFieldOnly) {
           oddLuma = kOdd;
         }
         SCOPED_TRACE(testing::Message() << "source " << sourceOrder << " target " << c.target.nWidth << " "
-                                        << c.target.eInterlace << " format " << c.target.eVideoFormat
-                                        << " quality " << qualityValue);
+                                        << c.target.eInterlace << " format " << c.target.eVideoFormat << " quality "
+                                        << qualityValue);
         XMLNodePtr options = props_test::MakeNode(u"line");
         if (*quality) XMLParse::PropsSetString(options, u"scaling_quality", quality);
         ComPtr<IKFrameInternal> out = Run(source.Get(), c.target, options);
@@ -242,16 +240,16 @@ TEST_F(FrameGeometry, PlanarFieldCopiesKeptBetweenFramesGiveFreshBytes) {
             pic[i] = static_cast<uint8_t>(seed >> 24);
           }
         }));
-        targets.push_back(WithAspect(Props(fcc, g.tw, g.th, g.targetScan == eKI_Progressive ? eKI_Progressive : order),
-                                     4, 3));
+        targets.push_back(
+            WithAspect(Props(fcc, g.tw, g.th, g.targetScan == eKI_Progressive ? eKI_Progressive : order), 4, 3));
       }
       std::vector<std::vector<uint8_t>> fresh;
       for (size_t i = 0; i < sources.size(); ++i) {
         FrameProcessor alone;
         ComPtr<IKFrameInternal> out;
-        ASSERT_EQ(alone.FrameGeometryProcess(service.Get(), sources[i].Get(), nullptr, &targets[i], 2, out.Put(),
-                                             nullptr),
-                  S_OK);
+        ASSERT_EQ(
+            alone.FrameGeometryProcess(service.Get(), sources[i].Get(), nullptr, &targets[i], 2, out.Put(), nullptr),
+            S_OK);
         const uint8_t* pic = FramePicture(out.Get());
         fresh.emplace_back(pic, pic + VideoImageBytes(&targets[i]));
         alone.Stop();
@@ -318,10 +316,8 @@ TEST_F(FrameGeometry, NtscRowsAlignOnTheBottom) {
   K_VID_PROPS shortRows = tall;
   shortRows.nHeight = 480;
   shortRows.eVideoFormat = eKVF_NTSC;
-  ComPtr<IKFrameInternal> source =
-      MakeFrame(service.Get(), tall, [&](uint8_t* pic) {
-        PaintRows(tall, pic, [](int r) { return r < 6 ? 235 : 90; });
-      });
+  ComPtr<IKFrameInternal> source = MakeFrame(
+      service.Get(), tall, [&](uint8_t* pic) { PaintRows(tall, pic, [](int r) { return r < 6 ? 235 : 90; }); });
   ComPtr<IKFrameInternal> out = Run(source.Get(), shortRows, nullptr);
   ASSERT_TRUE(out);
   const uint8_t* pic = FramePicture(out.Get());
@@ -356,7 +352,9 @@ TEST_F(FrameGeometry, EqualSizeColourimetry) {
   struct Case {
     eZTCC from, to;
     bool hd;
-  } cases[] = {{eZTCC_HDYC, eZTCC_RGB32, true}, {eZTCC_UYVY, eZTCC_RGB32, false}, {eZTCC_RGB32, eZTCC_HDYC, true},
+  } cases[] = {{eZTCC_HDYC, eZTCC_RGB32, true},
+               {eZTCC_UYVY, eZTCC_RGB32, false},
+               {eZTCC_RGB32, eZTCC_HDYC, true},
                {eZTCC_RGB32, eZTCC_UYVY, false}};
   const std::array<int, 3> colour = {200, 60, 120};
   for (const Case& c : cases) {
@@ -371,8 +369,8 @@ TEST_F(FrameGeometry, EqualSizeColourimetry) {
       const std::array<int, 3> got = RgbAt(t, pic, 10, 8);
       for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], colour[i], 3) << FccName(c.from) << " " << i;
     } else {
-      const std::array<double, 3> want = c.hd ? Bt709Yuv(colour[0], colour[1], colour[2])
-                                              : Bt601Yuv(colour[0], colour[1], colour[2]);
+      const std::array<double, 3> want =
+          c.hd ? Bt709Yuv(colour[0], colour[1], colour[2]) : Bt601Yuv(colour[0], colour[1], colour[2]);
       const std::array<int, 3> got = YuvAt(c.to, pic + 8 * t.nRowBytes, 10);
       for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], want[i], 2) << FccName(c.to) << " " << i;
     }
@@ -428,9 +426,8 @@ TEST(ParseCropRect, Counts) {
     HRESULT hr;
     int32_t m[4];
   } cases[] = {
-      {u"10", S_OK, {10, 10, 10, 10}},       {u"10,20", S_OK, {10, 20, 10, 20}},
-      {u"10 20 30", S_OK, {10, 20, 10, 30}}, {u"1,2,3,4,5", S_OK, {1, 2, 3, 4}},
-      {u"abc", S_OK, {0, 0, 0, 0}},          {u"-5", S_OK, {-5, -5, -5, -5}},
+      {u"10", S_OK, {10, 10, 10, 10}},    {u"10,20", S_OK, {10, 20, 10, 20}}, {u"10 20 30", S_OK, {10, 20, 10, 30}},
+      {u"1,2,3,4,5", S_OK, {1, 2, 3, 4}}, {u"abc", S_OK, {0, 0, 0, 0}},       {u"-5", S_OK, {-5, -5, -5, -5}},
       {u"", E_INVALIDARG, {7, 7, 7, 7}},
   };
   for (const Case& c : cases) {
@@ -544,8 +541,7 @@ TEST(FrameGeometryPassThrough, CroppedViewOutlivesItsSource) {
   // The view's own size and row step: shared, not copied.
   const K_VID_PROPS t = Props(eZTCC_UYVY, 1904, 1072, eKI_Progressive, 3840);
   ComPtr<IKFrameInternal> out;
-  ASSERT_EQ(processor.FrameGeometryProcess(service.Get(), source.Get(), nullptr, &t, 2, out.Put(), options),
-            S_OK);
+  ASSERT_EQ(processor.FrameGeometryProcess(service.Get(), source.Get(), nullptr, &t, 2, out.Put(), options), S_OK);
   source.Reset();
   const uint8_t* pic = FramePicture(out.Get());
   for (int32_t r = 0; r < 1072; ++r) ASSERT_EQ(pic[r * 3840 + 100], (r + 4) & 0xFF) << r;

@@ -85,7 +85,7 @@ TEST_F(FrameOptions, PlanarTargetsKeepChromaRolesAndFieldPlanes) {
   const K_VID_PROPS s = Props(eZTCC_I420, 64, 32);
   ComPtr<IKFrameInternal> source = MakeFrame(service.Get(), s, [&](uint8_t* pic) {
     std::memset(pic, 120, 64 * 32);
-    std::memset(pic + 64 * 32, 70, 32 * 16);            // U
+    std::memset(pic + 64 * 32, 70, 32 * 16);             // U
     std::memset(pic + 64 * 32 + 32 * 16, 190, 32 * 16);  // V
   });
   const K_VID_PROPS t = Props(eZTCC_YV12, 32, 16);
@@ -93,7 +93,7 @@ TEST_F(FrameOptions, PlanarTargetsKeepChromaRolesAndFieldPlanes) {
   ASSERT_EQ(processor.FrameGeometryProcess(service.Get(), source.Get(), nullptr, &t, 2, out.Put(), nullptr), S_OK);
   const Planes p = PlanesOf(FramePicture(out.Get()), 32, 16);
   EXPECT_NEAR(p.y[8 * 32 + 10], 120, 1);
-  EXPECT_NEAR(p.first[4 * 16 + 5], 190, 1);   // V first in YV12
+  EXPECT_NEAR(p.first[4 * 16 + 5], 190, 1);  // V first in YV12
   EXPECT_NEAR(p.second[4 * 16 + 5], 70, 1);
 
   // Field-coded UYVY, first field first, into NV12 second field first: each

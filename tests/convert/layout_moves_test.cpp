@@ -21,9 +21,9 @@ bool IsPlanar420(eZTCC f) { return f == eZTCC_I420 || f == eZTCC_YV12 || f == eZ
 // A picture in display order.
 struct Shown {
   int32_t w = 0, h = 0;
-  int32_t bx = 1, by = 1;  // chroma block size; 0 for RGB
-  int32_t bw = 0, bh = 0;  // blocks across and down
-  std::vector<std::array<int, 4>> px;  // RGB: B G R A (A -1 for 3 bytes); YUV: Y
+  int32_t bx = 1, by = 1;                  // chroma block size; 0 for RGB
+  int32_t bw = 0, bh = 0;                  // blocks across and down
+  std::vector<std::array<int, 4>> px;      // RGB: B G R A (A -1 for 3 bytes); YUV: Y
   std::vector<std::array<int, 2>> blocks;  // Cb Cr
   const std::array<int, 4>& Px(int32_t x, int32_t y) const { return px[static_cast<size_t>(y) * w + x]; }
   // The chroma a pixel shows: its block's.
@@ -97,9 +97,15 @@ Shown Read(const K_VID_PROPS& props, const uint8_t* pic) {
       } else {
         const uint8_t* q = row + (x / 2) * 4;
         switch (f) {
-          case eZTCC_YUY2: yv = q[(x & 1) * 2], cb = q[1], cr = q[3]; break;
-          case eZTCC_YVYU: yv = q[(x & 1) * 2], cb = q[3], cr = q[1]; break;
-          default: yv = q[(x & 1) * 2 + 1], cb = q[0], cr = q[2]; break;  // UYVY, HDYC
+          case eZTCC_YUY2:
+            yv = q[(x & 1) * 2], cb = q[1], cr = q[3];
+            break;
+          case eZTCC_YVYU:
+            yv = q[(x & 1) * 2], cb = q[3], cr = q[1];
+            break;
+          default:
+            yv = q[(x & 1) * 2 + 1], cb = q[0], cr = q[2];
+            break;  // UYVY, HDYC
         }
       }
       setY(x, y, yv);
@@ -175,9 +181,9 @@ struct Layout {
 // Odd sizes where the layout has them (YUV widths are even): 4:2:x of odd
 // height turns into an odd width; v210 rows that end inside a group.
 const Layout kLayouts[] = {
-    {eZTCC_RGB24, 7, 5},  {eZTCC_RGB32, 6, 4},  {eZTCC_RGB32, 6, -4}, {eZTCC_ARGB32, 5, -3}, {eZTCC_YUY2, 6, 5},
-    {eZTCC_UYVY, 8, 6},   {eZTCC_YVYU, 4, 7},   {eZTCC_HDYC, 10, 3},  {eZTCC_v210, 14, 7},   {eZTCC_v210, 48, 12},
-    {eZTCC_v210, 20, 9},  {eZTCC_I420, 8, 6},   {eZTCC_YV12, 10, 4},  {eZTCC_NV12, 6, 8},
+    {eZTCC_RGB24, 7, 5}, {eZTCC_RGB32, 6, 4}, {eZTCC_RGB32, 6, -4}, {eZTCC_ARGB32, 5, -3}, {eZTCC_YUY2, 6, 5},
+    {eZTCC_UYVY, 8, 6},  {eZTCC_YVYU, 4, 7},  {eZTCC_HDYC, 10, 3},  {eZTCC_v210, 14, 7},   {eZTCC_v210, 48, 12},
+    {eZTCC_v210, 20, 9}, {eZTCC_I420, 8, 6},  {eZTCC_YV12, 10, 4},  {eZTCC_NV12, 6, 8},
 };
 
 class LayoutMoves : public ::testing::Test {
@@ -301,8 +307,7 @@ TEST(LayoutMovesStereo, ViewsOfEveryLayoutOffsetTheirChromaWithTheirLuma) {
       const int32_t H = 8, vw = sideBySide ? W / 2 : W, vh = sideBySide ? H : H / 2;
       // RGB pictures top-down, so that a view's rows are the picture's rows.
       const int32_t sign = IsRgbFourCC(fcc) ? -1 : 1;
-      K_VID_PROPS full =
-          Props(fcc, W, sign * H, eKI_Progressive, padding ? RowBytesOfFourCC(fcc, W) + padding : 0);
+      K_VID_PROPS full = Props(fcc, W, sign * H, eKI_Progressive, padding ? RowBytesOfFourCC(fcc, W) + padding : 0);
       full.e3DFormat = static_cast<eK3DFormat>(layout);
       const K_VID_PROPS half = Props(fcc, vw, sign * vh);
       for (int32_t view : {0, 1}) {
@@ -315,8 +320,9 @@ TEST(LayoutMovesStereo, ViewsOfEveryLayoutOffsetTheirChromaWithTheirLuma) {
           Randomise(in.Data(), in.Size(), static_cast<uint32_t>(fcc) + static_cast<uint32_t>(layout + view));
           ConversionWorkspace ws;
           ASSERT_EQ(ws.ConvertPictureGuarded(in.Data(), out.Data(), nullptr, nullptr, &full, &half, 1, view), S_OK);
-          const Shown want = Moved(Read(full, in.Data()), vw, vh,
-                                   [&](int32_t x, int32_t y) { return std::pair{x + ox, y + oy}; });
+          const Shown want = Moved(Read(full, in.Data()), vw, vh, [&](int32_t x, int32_t y) {
+            return std::pair{x + ox, y + oy};
+          });
           EXPECT_EQ(Difference(Read(half, out.Data()), want), "") << "from the stereo source";
           EXPECT_TRUE(in.GuardsIntact() && out.GuardsIntact());
         }
@@ -333,8 +339,7 @@ TEST(LayoutMovesStereo, ViewsOfEveryLayoutOffsetTheirChromaWithTheirLuma) {
           const Shown want = Moved(before, W, H, [](int32_t x, int32_t y) { return std::pair{x, y}; });
           Shown expect = want;
           for (int32_t y = 0; y < vh; ++y)
-            for (int32_t x = 0; x < vw; ++x)
-              expect.px[static_cast<size_t>(y + oy) * W + x + ox] = pictureIn.Px(x, y);
+            for (int32_t x = 0; x < vw; ++x) expect.px[static_cast<size_t>(y + oy) * W + x + ox] = pictureIn.Px(x, y);
           if (chroma)
             for (int32_t cy = 0; cy < pictureIn.bh; ++cy)
               for (int32_t cx = 0; cx < pictureIn.bw; ++cx)
@@ -386,7 +391,10 @@ TEST(LayoutMovesStereo, PairedViewsOfOddWidthAreRefused) {
 TEST(LayoutMovesNtsc, PlanarTargetsAreBlackAboveThePicture) {
   struct Case {
     eZTCC from, to;
-  } cases[] = {{eZTCC_I420, eZTCC_I420}, {eZTCC_YV12, eZTCC_YV12}, {eZTCC_NV12, eZTCC_NV12}, {eZTCC_I420, eZTCC_NV12},
+  } cases[] = {{eZTCC_I420, eZTCC_I420},
+               {eZTCC_YV12, eZTCC_YV12},
+               {eZTCC_NV12, eZTCC_NV12},
+               {eZTCC_I420, eZTCC_NV12},
                {eZTCC_UYVY, eZTCC_UYVY}};
   for (const Case& c : cases) {
     for (bool tallerTarget : {true, false}) {

@@ -9,7 +9,7 @@
 namespace convert_test {
 
 inline const eZTCC kLayouts[] = {eZTCC_RGB24, eZTCC_RGB32, eZTCC_ARGB32, eZTCC_YUY2, eZTCC_UYVY,
-                          eZTCC_HDYC,  eZTCC_YVYU,  eZTCC_I420,   eZTCC_YV12};
+                                 eZTCC_HDYC,  eZTCC_YVYU,  eZTCC_I420,   eZTCC_YV12};
 
 inline bool IsYuvLayout(eZTCC f) { return !IsRgbFourCC(f); }
 

@@ -88,8 +88,8 @@ inline std::array<double, 3> Bt709Yuv(double r, double g, double b) {
 // Sample order of a group: Cb0 Y0 Cr0 Y1 Cb1 Y2 Cr1 Y3 Cb2 Y4 Cr2 Y5.
 inline void PackV210(const uint16_t* samples12, uint8_t* out16) {
   for (int w = 0; w < 4; ++w) {
-    const uint32_t word = (samples12[w * 3] & 0x3FFu) | (samples12[w * 3 + 1] & 0x3FFu) << 10 |
-                          (samples12[w * 3 + 2] & 0x3FFu) << 20;
+    const uint32_t word =
+        (samples12[w * 3] & 0x3FFu) | (samples12[w * 3 + 1] & 0x3FFu) << 10 | (samples12[w * 3 + 2] & 0x3FFu) << 20;
     std::memcpy(out16 + w * 4, &word, 4);
   }
 }
@@ -137,18 +137,30 @@ inline int RgbBytes(eZTCC f) { return f == eZTCC_RGB24 ? 3 : 4; }
 
 inline const char* FccName(eZTCC f) {
   switch (f) {
-    case eZTCC_RGB32: return "RGB32";
-    case eZTCC_ARGB32: return "ARGB32";
-    case eZTCC_RGB24: return "RGB24";
-    case eZTCC_UYVY: return "UYVY";
-    case eZTCC_HDYC: return "HDYC";
-    case eZTCC_YUY2: return "YUY2";
-    case eZTCC_v210: return "v210";
-    case eZTCC_YVYU: return "YVYU";
-    case eZTCC_NV12: return "NV12";
-    case eZTCC_I420: return "I420";
-    case eZTCC_YV12: return "YV12";
-    default: return "?";
+    case eZTCC_RGB32:
+      return "RGB32";
+    case eZTCC_ARGB32:
+      return "ARGB32";
+    case eZTCC_RGB24:
+      return "RGB24";
+    case eZTCC_UYVY:
+      return "UYVY";
+    case eZTCC_HDYC:
+      return "HDYC";
+    case eZTCC_YUY2:
+      return "YUY2";
+    case eZTCC_v210:
+      return "v210";
+    case eZTCC_YVYU:
+      return "YVYU";
+    case eZTCC_NV12:
+      return "NV12";
+    case eZTCC_I420:
+      return "I420";
+    case eZTCC_YV12:
+      return "YV12";
+    default:
+      return "?";
   }
 }
 

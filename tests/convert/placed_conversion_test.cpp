@@ -208,9 +208,9 @@ TEST(PlacedConversion, OddHeight420PlanesWhereTheFrameKeepsThem) {
       Frame420 direct(fcc, 48, 27), viaDriver(fcc, 48, 27);
       ASSERT_EQ(ws.ConvertPictureEx(pic.data(), direct.bytes.data(), nullptr, nullptr, &packed, &t, quality), S_OK);
       EXPECT_EQ(direct.Wrong(yuv[0], yuv[1], yuv[2], 1), 0);
-      ASSERT_EQ(ws.ConvertPictureGuarded(pic.data(), viaDriver.bytes.data(), nullptr, nullptr, &packed, &t, quality,
-                                         -1),
-                S_OK);
+      ASSERT_EQ(
+          ws.ConvertPictureGuarded(pic.data(), viaDriver.bytes.data(), nullptr, nullptr, &packed, &t, quality, -1),
+          S_OK);
       EXPECT_EQ(viaDriver.Wrong(yuv[0], yuv[1], yuv[2], 1), 0);
 
       // The odd picture as source, into the other 4:2:0 layout of another odd height.
@@ -256,8 +256,7 @@ TEST(PlacedConversion, Rgb8ResizedLikeAnyRgbPicture) {
       std::vector<uint8_t> direct(VideoImageBytes(&t), 0x77), viaDriver(direct.size(), 0x77);
       ASSERT_EQ(ws.ConvertPictureEx(fields.data(), direct.data(), nullptr, nullptr, &s, &t, quality), S_OK);
       EXPECT_EQ(rows(t, direct, c.even, c.odd), 0);
-      ASSERT_EQ(ws.ConvertPictureGuarded(fields.data(), viaDriver.data(), nullptr, nullptr, &s, &t, quality, -1),
-                S_OK);
+      ASSERT_EQ(ws.ConvertPictureGuarded(fields.data(), viaDriver.data(), nullptr, nullptr, &s, &t, quality, -1), S_OK);
       EXPECT_EQ(rows(t, viaDriver, c.even, c.odd), 0);
     }
   }
@@ -271,8 +270,8 @@ TEST(PlacedConversion, Rgb8ResizedLikeAnyRgbPicture) {
       const std::vector<uint8_t> in(VideoImageBytes(&flat), v);
       for (const std::array<int32_t, 2> size : {std::array<int32_t, 2>{48, 24}, {150, 70}, {96, 70}, {37, 101}})
         for (int32_t quality : {1, 2, 4, 5, 6, 7, 8, 16}) {
-          SCOPED_TRACE(testing::Message() << "flat " << int(v) << " " << size[0] << "x" << size[1] << " quality "
-                                          << quality);
+          SCOPED_TRACE(testing::Message()
+                       << "flat " << int(v) << " " << size[0] << "x" << size[1] << " quality " << quality);
           const K_VID_PROPS t = Props(eZTCC_RGB8, size[0], size[1]);
           ConversionWorkspace ws;
           std::vector<uint8_t> out(VideoImageBytes(&t), 0x77);
@@ -348,8 +347,7 @@ TEST(PlacedConversion, Rgb8ResizedLikeAnyRgbPicture) {
       EXPECT_EQ(ws.ConvertPictureGuarded(ramp.data(), big.data(), nullptr, nullptr, &p, t, quality, -1), noRoute);
     }
     EXPECT_EQ(ws.ConvertPictureEx(pic32.data(), big.data(), nullptr, nullptr, &same, &small8, quality), noRoute);
-    EXPECT_EQ(ws.ConvertPictureGuarded(pic32.data(), big.data(), nullptr, nullptr, &same, &p, quality, -1),
-              noRoute);
+    EXPECT_EQ(ws.ConvertPictureGuarded(pic32.data(), big.data(), nullptr, nullptr, &same, &p, quality, -1), noRoute);
     EXPECT_EQ(big, before);
   }
 }
@@ -386,8 +384,7 @@ TEST(PlacedConversion, LetterboxTargetsKeepNothingOfTheirEarlierBytes) {
       {props(eZTCC_YUY2, 300, 100, eKI_Progressive, 3, 1), props(eZTCC_UYVY, 200, 150, eKI_Progressive, 4, 3), 8,
        false},
       // Pillar-boxed: the bars are columns, the whole target is filled first.
-      {props(eZTCC_UYVY, 96, 72, eKI_Progressive, 4, 3), props(eZTCC_UYVY, 256, 144, eKI_Progressive, 16, 9), 5,
-       true},
+      {props(eZTCC_UYVY, 96, 72, eKI_Progressive, 4, 3), props(eZTCC_UYVY, 256, 144, eKI_Progressive, 16, 9), 5, true},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> pic(static_cast<size_t>(VideoImageBytes(&c.s)));
@@ -410,8 +407,8 @@ TEST(PlacedConversion, LetterboxTargetsKeepNothingOfTheirEarlierBytes) {
                 S_OK);
       return out;
     };
-    SCOPED_TRACE(std::string(FccName(c.s.fccType)) + " into " + FccName(c.t.fccType) + " " + std::to_string(c.t.nWidth) + "x" +
-                 std::to_string(c.t.nHeight));
+    SCOPED_TRACE(std::string(FccName(c.s.fccType)) + " into " + FccName(c.t.fccType) + " " +
+                 std::to_string(c.t.nWidth) + "x" + std::to_string(c.t.nHeight));
     const auto expected = run(true), got = run(false);
     EXPECT_EQ(got[0], expected[0]);
     if (c.fieldTargets) {
@@ -461,9 +458,9 @@ TEST(PlacedConversion, GeometriesInTurnGiveFreshBytes) {
       const size_t k = round == 1 ? n - 1 - i : i;
       SCOPED_TRACE("job " + std::to_string(k) + " round " + std::to_string(round));
       std::vector<uint8_t> out(fresh[k].size(), 0);
-      ASSERT_EQ(ws.ConvertPictureEx(sources[k].data(), out.data(), nullptr, nullptr, &jobs[k].s, &jobs[k].t,
-                                    jobs[k].quality),
-                S_OK);
+      ASSERT_EQ(
+          ws.ConvertPictureEx(sources[k].data(), out.data(), nullptr, nullptr, &jobs[k].s, &jobs[k].t, jobs[k].quality),
+          S_OK);
       EXPECT_EQ(out, fresh[k]);
     }
 }

@@ -25,23 +25,39 @@ TEST(ComputePlacement, PublishedCases) {
     K_VID_PROPS source, target;
     PictureRect sourceRect, targetRect;
   } cases[] = {
-      {Aspect(Props(eZTCC_UYVY, 720, 576), 4, 3, eKST_LetterBox), Aspect(Props(eZTCC_UYVY, 1920, 1080), 16, 9),
-       {0, 0, 720, 576}, {240, 0, 1680, 1080}},
-      {Aspect(Props(eZTCC_UYVY, 1920, 1080), 16, 9, eKST_LetterBox), Aspect(Props(eZTCC_UYVY, 720, 576), 4, 3),
-       {0, 0, 1920, 1080}, {0, 72, 720, 504}},
-      {Aspect(Props(eZTCC_UYVY, 720, 576), 4, 3, eKST_Crop), Aspect(Props(eZTCC_UYVY, 1920, 1080), 16, 9),
-       {0, 72, 720, 504}, {0, 0, 1920, 1080}},
-      {Aspect(Props(eZTCC_UYVY, 1920, 1080), 16, 9, eKST_Crop), Aspect(Props(eZTCC_UYVY, 720, 576), 4, 3),
-       {240, 0, 1680, 1080}, {0, 0, 720, 576}},
+      {Aspect(Props(eZTCC_UYVY, 720, 576), 4, 3, eKST_LetterBox),
+       Aspect(Props(eZTCC_UYVY, 1920, 1080), 16, 9),
+       {0, 0, 720, 576},
+       {240, 0, 1680, 1080}},
+      {Aspect(Props(eZTCC_UYVY, 1920, 1080), 16, 9, eKST_LetterBox),
+       Aspect(Props(eZTCC_UYVY, 720, 576), 4, 3),
+       {0, 0, 1920, 1080},
+       {0, 72, 720, 504}},
+      {Aspect(Props(eZTCC_UYVY, 720, 576), 4, 3, eKST_Crop),
+       Aspect(Props(eZTCC_UYVY, 1920, 1080), 16, 9),
+       {0, 72, 720, 504},
+       {0, 0, 1920, 1080}},
+      {Aspect(Props(eZTCC_UYVY, 1920, 1080), 16, 9, eKST_Crop),
+       Aspect(Props(eZTCC_UYVY, 720, 576), 4, 3),
+       {240, 0, 1680, 1080},
+       {0, 0, 720, 576}},
       {Props(eZTCC_UYVY, 1920, 1080), Props(eZTCC_UYVY, 1920, 1080), {0, 0, 1920, 1080}, {0, 0, 1920, 1080}},
-      {Aspect(Props(eZTCC_UYVY, 1920, 540), 32, 9), Aspect(Props(eZTCC_UYVY, 1920, 1080), 16, 9),
-       {0, -270, 1920, 810}, {0, 0, 1920, 1080}},
+      {Aspect(Props(eZTCC_UYVY, 1920, 540), 32, 9),
+       Aspect(Props(eZTCC_UYVY, 1920, 1080), 16, 9),
+       {0, -270, 1920, 810},
+       {0, 0, 1920, 1080}},
       // 4:3 into a wider 16:9 picture of nearly the same height: cropped.
-      {Aspect(Props(eZTCC_UYVY, 720, 576), 4, 3), Aspect(Props(eZTCC_UYVY, 1024, 576), 16, 9),
-       {0, 72, 720, 504}, {0, 0, 1024, 576}},
-      {Aspect(Props(eZTCC_UYVY, 720, 576), 4, 3), Aspect(Props(eZTCC_UYVY, 720, 480), 4, 3), {0, 0, 720, 576},
+      {Aspect(Props(eZTCC_UYVY, 720, 576), 4, 3),
+       Aspect(Props(eZTCC_UYVY, 1024, 576), 16, 9),
+       {0, 72, 720, 504},
+       {0, 0, 1024, 576}},
+      {Aspect(Props(eZTCC_UYVY, 720, 576), 4, 3),
+       Aspect(Props(eZTCC_UYVY, 720, 480), 4, 3),
+       {0, 0, 720, 576},
        {0, 0, 720, 480}},
-      {Props(eZTCC_UYVY, 640, 480, eKI_Progressive), Props(eZTCC_UYVY, 320, 240, eKI_Progressive), {0, 0, 640, 480},
+      {Props(eZTCC_UYVY, 640, 480, eKI_Progressive),
+       Props(eZTCC_UYVY, 320, 240, eKI_Progressive),
+       {0, 0, 640, 480},
        {0, 0, 320, 240}},
   };
   for (const Case& c : cases) {
@@ -109,8 +125,8 @@ TEST(MapScalingQuality, Table) {
     bool limit;
     int32_t mode;
     bool fieldAware;
-  } cases[] = {{13, false, 2, true}, {0, false, 1, false}, {-4, false, 1, false}, {9, false, 16, false},
-               {19, false, 16, true}, {5, false, 5, false}, {5, true, 4, false},  {7, true, 4, false},
+  } cases[] = {{13, false, 2, true},  {0, false, 1, false}, {-4, false, 1, false}, {9, false, 16, false},
+               {19, false, 16, true}, {5, false, 5, false}, {5, true, 4, false},   {7, true, 4, false},
                {8, true, 8, false},   {4, false, 4, false}, {2, false, 2, false}};
   for (const Case& c : cases) {
     uint8_t flag = 0;

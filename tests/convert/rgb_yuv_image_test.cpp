@@ -15,8 +15,8 @@ TEST(ConvertRgbYuvImage, EveryPairWithinOneOfBt601BothRowOrders) {
   // One colour per 2 x 2 block, kept inside the range every conversion maps back exactly.
   std::array<int, 3> colours[H / 2][W / 2];
   for (auto& row : colours)
-    for (auto& c : row) c = {40 + static_cast<int>(rng() % 170), 40 + static_cast<int>(rng() % 170),
-                             40 + static_cast<int>(rng() % 170)};
+    for (auto& c : row)
+      c = {40 + static_cast<int>(rng() % 170), 40 + static_cast<int>(rng() % 170), 40 + static_cast<int>(rng() % 170)};
   ResizeContext context;
   int failures = 0;
   for (eZTCC from : kLayouts) {
@@ -48,8 +48,8 @@ TEST(ConvertRgbYuvImage, EveryPairWithinOneOfBt601BothRowOrders) {
             const std::array<int, 3> got = t.At(x, r);
             for (int i = 0; i < 3; ++i) {
               if (std::abs(got[i] - want[i]) > 1 && ++failures < 10) {
-                ADD_FAILURE() << FccName(from) << " -> " << FccName(to) << " order " << order << " (" << x << ","
-                              << r << ") component " << i << ": " << got[i] << " want " << want[i];
+                ADD_FAILURE() << FccName(from) << " -> " << FccName(to) << " order " << order << " (" << x << "," << r
+                              << ") component " << i << ": " << got[i] << " want " << want[i];
               }
             }
           }

@@ -16,7 +16,8 @@ using namespace convert_test;
 
 // A small conversion job for the pool's conversion kind.
 struct SmallJob {
-  SmallJob() : sp(Props(eZTCC_UYVY, 16, 12)), tp(Props(eZTCC_YUY2, 16, 12)), src(PictureBytes(sp)), dst(PictureBytes(tp)) {
+  SmallJob()
+      : sp(Props(eZTCC_UYVY, 16, 12)), tp(Props(eZTCC_YUY2, 16, 12)), src(PictureBytes(sp)), dst(PictureBytes(tp)) {
     FillRandom(sp, src.Data(), 2);
     request.sourceProps = sp;
     request.targetProps = tp;

@@ -69,8 +69,10 @@ TEST(MakeConversionBlock, ConsecutiveRowsAtEachSidesStorageOrder) {
 }
 
 TEST(ShouldSliceConversion, Decision) {
-  EXPECT_TRUE(ShouldSliceConversion(Props(eZTCC_YUY2, 8, 8, eKI_Field1First), Props(eZTCC_UYVY, 8, 8, eKI_Field1First)));
-  EXPECT_FALSE(ShouldSliceConversion(Props(eZTCC_YUY2, 8, 8, eKI_Field1First), Props(eZTCC_UYVY, 8, 8, eKI_Field2First)));
+  EXPECT_TRUE(
+      ShouldSliceConversion(Props(eZTCC_YUY2, 8, 8, eKI_Field1First), Props(eZTCC_UYVY, 8, 8, eKI_Field1First)));
+  EXPECT_FALSE(
+      ShouldSliceConversion(Props(eZTCC_YUY2, 8, 8, eKI_Field1First), Props(eZTCC_UYVY, 8, 8, eKI_Field2First)));
   EXPECT_FALSE(ShouldSliceConversion(Props(eZTCC_HDYC, 8, 8), Props(eZTCC_UYVY, 8, 8)));
   EXPECT_FALSE(ShouldSliceConversion(Props(eZTCC_RGB32, 8, 8), Props(eZTCC_ARGB32, 8, 8)));
 }

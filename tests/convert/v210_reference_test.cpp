@@ -104,8 +104,8 @@ TEST(V210Reference, EveryWidthEveryTierThroughTheConversionEntry) {
     for (const Direction& d : kDirections)
       for (const int32_t width : Widths())
         for (const bool padded : {false, true}) {
-          SCOPED_TRACE(std::string(FccName(d.source)) + " to " + FccName(d.target) + " width " +
-                       std::to_string(width) + (padded ? " padded" : " tight") + " tier " + std::to_string(tier));
+          SCOPED_TRACE(std::string(FccName(d.source)) + " to " + FccName(d.target) + " width " + std::to_string(width) +
+                       (padded ? " padded" : " tight") + " tier " + std::to_string(tier));
           // Heights below the decoder's four rows and above them.
           ConvertAndCheck(ws, d, width, width <= 64 ? 5 : 2, padded, random);
           if (HasFatalFailure()) return;
@@ -143,9 +143,9 @@ TEST(V210Reference, ViewsKeepThePicturesWidthToTheRowsEnd) {
     int32_t viewWidth;
     ptrdiff_t offset;
   } cases[] = {
-      {1280, {0, 0, 1280, 4}, 1280, 0}, {8, {0, 0, 8, 4}, 8, 0},   {4, {0, 0, 4, 4}, 4, 0},
+      {1280, {0, 0, 1280, 4}, 1280, 0}, {8, {0, 0, 8, 4}, 8, 0},    {4, {0, 0, 4, 4}, 4, 0},
       {2, {0, 0, 2, 4}, 2, 0},          {47, {0, 0, 47, 4}, 46, 0}, {47, {4, 0, 47, 4}, 40, 16},
-      {192, {4, 0, 100, 4}, 90, 16},    {1, {0, 0, 1, 4}, 0, 0},   {64, {0, 0, 70, 4}, 64, 0},
+      {192, {4, 0, 100, 4}, 90, 16},    {1, {0, 0, 1, 4}, 0, 0},    {64, {0, 0, 70, 4}, 64, 0},
   };
   uint8_t buffer[16];
   for (const Case& c : cases) {

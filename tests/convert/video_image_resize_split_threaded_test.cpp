@@ -73,8 +73,7 @@ TEST(ResizeSplitThreaded, HelperGivesTheBytesOfOnePass) {
     ASSERT_EQ(b, a);
     ASSERT_TRUE(one == split);
     // The lane's tables are kept: the next picture splits the same way.
-    ASSERT_EQ(ResizeVideoImage(&splitLane, src.data(), split.data(), &sg, &dg, c.interlaced, &settings, &helper),
-              S_OK);
+    ASSERT_EQ(ResizeVideoImage(&splitLane, src.data(), split.data(), &sg, &dg, c.interlaced, &settings, &helper), S_OK);
     ASSERT_TRUE(one == split);
   }
 }

@@ -68,8 +68,7 @@ double BruteForceRow(const Plane& src, int32_t x, int32_t r, int32_t dstN, int32
 Plane Smooth(int32_t w, int32_t h) {
   Plane p(w, h);
   for (int32_t r = 0; r < h; ++r)
-    for (int32_t x = 0; x < w; ++x)
-      p.Row(r)[x] = static_cast<uint8_t>(40 + (r * 150) / h + ((x * 7) % 19));
+    for (int32_t x = 0; x < w; ++x) p.Row(r)[x] = static_cast<uint8_t>(40 + (r * 150) / h + ((x * 7) % 19));
   return p;
 }
 
@@ -77,7 +76,7 @@ TEST(ResizeVertical, WithinOneOfABruteForceEvaluation) {
   struct Case {
     int32_t srcN, dstN, kind;
     double softness;
-  } cases[] = {{1080, 720, 3, 1.0}, {576, 1080, 3, 1.0}, {1080, 576, 0, 1.0}, {720, 1080, 0, 0.8},
+  } cases[] = {{1080, 720, 3, 1.0}, {576, 1080, 3, 1.0},  {1080, 576, 0, 1.0}, {720, 1080, 0, 0.8},
                {1080, 720, 1, 1.0}, {1080, 1080, 2, 1.0}, {480, 486, 3, 1.2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.srcN << " -> " << c.dstN << " kind " << c.kind);
@@ -170,7 +169,8 @@ TEST(ResizeVideoImage, AllocationFailureLeavesTheKeyUnset) {
   const PlaneGeometry sg = src.Geometry(), dg = dst.Geometry();
   const ResizeSettings settings{2, 1.0, 0, 0};
   InjectConvertAllocationFailures(1);
-  EXPECT_EQ(ResizeVideoImageGuarded(&lane, src.data.data(), dst.data.data(), &sg, &dg, false, &settings), E_OUTOFMEMORY);
+  EXPECT_EQ(ResizeVideoImageGuarded(&lane, src.data.data(), dst.data.data(), &sg, &dg, false, &settings),
+            E_OUTOFMEMORY);
   EXPECT_EQ(lane.cache.sourceRows, 0);
   EXPECT_EQ(ResizeVideoImageGuarded(&lane, src.data.data(), dst.data.data(), &sg, &dg, false, &settings), S_OK);
   EXPECT_EQ(lane.cache.sourceRows, 90);
@@ -286,8 +286,8 @@ TEST(BlendRows, TwoAndThreeTapsGiveTheWeightedMean) {
     seed = seed * 1103515245u + 12345u;
     return static_cast<uint8_t>(seed >> 16);
   };
-  const uint8_t weights[][3] = {{0, 0, 0},    {255, 255, 255}, {128, 127, 0}, {85, 85, 85},
-                                {200, 40, 15}, {1, 0, 254},    {0, 255, 0},   {128, 128, 128}};
+  const uint8_t weights[][3] = {{0, 0, 0},     {255, 255, 255}, {128, 127, 0}, {85, 85, 85},
+                                {200, 40, 15}, {1, 0, 254},     {0, 255, 0},   {128, 128, 128}};
   for (int32_t n = 0; n <= 70; ++n) {
     std::vector<uint8_t> a(n + 1), b(n + 1), c(n + 1);
     for (int32_t x = 0; x <= n; ++x) {

@@ -63,9 +63,8 @@ TEST(ConvertYuvLayouts, EveryPairScaledKeepsColourAndChromaRoles) {
             ASSERT_EQ(hr, S_OK) << FccName(from) << " -> " << FccName(to);
             // Borders of the 4:2:0 chroma and the last odd pixels are left to the resize; look inside.
             const PictureRect inner{2, 2, z.dw - 2, z.dh - 2};
-            EXPECT_EQ(CountWrong(t, from, inner, 3), 0)
-                << FccName(from) << " -> " << FccName(to) << " " << z.dw << "x" << z.dh << " order " << order
-                << " interlaced " << interlaced;
+            EXPECT_EQ(CountWrong(t, from, inner, 3), 0) << FccName(from) << " -> " << FccName(to) << " " << z.dw << "x"
+                                                        << z.dh << " order " << order << " interlaced " << interlaced;
           }
         }
 }
@@ -81,8 +80,7 @@ TEST(ConvertYuvLayouts, UnscaledIsTheImageConversion) {
   EXPECT_EQ(a.bytes, b.bytes);
   // Field flags make it a resize at scale 1 (progressive: bits 0 and 1 set).
   Picture c(eZTCC_RGB32, 16, 8);
-  ASSERT_EQ(context.ConvertYuvLayouts(s.bytes.data(), c.bytes.data(), &s.g, &c.g, false, &rs, &rd, 4, 0, 0x20),
-            S_OK);
+  ASSERT_EQ(context.ConvertYuvLayouts(s.bytes.data(), c.bytes.data(), &s.g, &c.g, false, &rs, &rd, 4, 0, 0x20), S_OK);
   EXPECT_NE(c.bytes, b.bytes);
 }
 
@@ -95,8 +93,8 @@ TEST(ConvertYuvLayouts, OddHeight420PlanesWhereTheFrameKeepsThem) {
   ResizeContext context;
   for (eZTCC fcc : {eZTCC_I420, eZTCC_YV12}) {
     for (eZTCC other : {eZTCC_I420, eZTCC_YV12}) {
-      for (const std::array<int32_t, 4> z : {std::array<int32_t, 4>{16, 7, 24, 9}, {16, 9, 16, 5}, {24, 5, 24, 5},
-                                             {16, 3, 16, 3}}) {
+      for (const std::array<int32_t, 4> z :
+           {std::array<int32_t, 4>{16, 7, 24, 9}, {16, 9, 16, 5}, {24, 5, 24, 5}, {16, 3, 16, 3}}) {
         SCOPED_TRACE(testing::Message() << FccName(fcc) << " -> " << FccName(other) << " " << z[0] << "x" << z[1]
                                         << " -> " << z[2] << "x" << z[3]);
         Frame420 s(fcc, z[0], z[1]), t(other, z[2], z[3]);

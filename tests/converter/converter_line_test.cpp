@@ -82,7 +82,7 @@ TEST(ConverterLine, SideDataQueueLimits) {
     uint32_t key;
     int32_t after;
   } cases[] = {
-      {32, false, 0x80802C94u, 33}, {33, false, 0x80802C94u, 33}, {16, false, kNoCaptionKey, 17},
+      {32, false, 0x80802C94u, 33},   {33, false, 0x80802C94u, 33}, {16, false, kNoCaptionKey, 17},
       {17, false, kNoCaptionKey, 17}, {3, true, kNoCaptionKey, 4},  {4, true, kNoCaptionKey, 4},
       {4, false, kNoCaptionKey, 5},   {4, true, 0x80802C94u, 5},
   };

@@ -30,7 +30,7 @@ TEST(ConverterObject, CreationAndInterfaces) {
   {
     IUnknown* raw = nullptr;
     ASSERT_EQ(CreateConverterObject(&raw), S_OK);
-    EXPECT_EQ(raw->AddRef(), 1u);  // created at 0
+    EXPECT_EQ(raw->AddRef(), 1u);             // created at 0
     EXPECT_EQ(ModuleLockCount(), locks + 2);  // the object and its marshaler
     ComPtr<IUnknown> u = ComPtr<IUnknown>::Attach(raw);
     ComPtr<IZTConverter> c;
@@ -84,11 +84,16 @@ TEST(ConverterObject, LineNames) {
     const char16_t* b;
     bool same;
   } cases[] = {
-      {nullptr, u"", true},      {u"Line", u"LINE", true}, {u"line", u"lIne", true},
-      {u"[a]", u"{a}", false},   {u"a", u"b", false},      {u"\u00C9t\u00E9", u"\u00E9T\u00C9", true},
+      {nullptr, u"", true},
+      {u"Line", u"LINE", true},
+      {u"line", u"lIne", true},
+      {u"[a]", u"{a}", false},
+      {u"a", u"b", false},
+      {u"\u00C9t\u00E9", u"\u00E9T\u00C9", true},
       {u"a", u"a ", false},
       // Deseret letters: a surrogate pair folds as one character.
-      {u"\U00010400bc", u"\U00010428BC", true}, {u"\U00010400", u"\U00010401", false},
+      {u"\U00010400bc", u"\U00010428BC", true},
+      {u"\U00010400", u"\U00010401", false},
   };
   for (const auto& k : cases) {
     ComPtr<KConverterRC_AV> x = o->FindOrCreateConverterLine(k.a);
@@ -151,8 +156,10 @@ TEST(ConverterObjectThreaded, ConcurrentFirstUseAndResets) {
     for (int32_t i = 0; i < 4; ++i)
       threads.emplace_back([&, i] {
         for (int32_t j = 0; j < 50; ++j) {
-          if (i == 0) c.object->ConverterReset(nullptr);
-          else EXPECT_TRUE(c.object->FindOrCreateConverterLine(u"shared").Get());
+          if (i == 0)
+            c.object->ConverterReset(nullptr);
+          else
+            EXPECT_TRUE(c.object->FindOrCreateConverterLine(u"shared").Get());
         }
       });
     for (std::thread& t : threads) t.join();

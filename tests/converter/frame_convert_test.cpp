@@ -190,8 +190,10 @@ TEST(ConverterFrameConvert, AudioRampComesOutWhole) {
     EXPECT_TRUE(std::equal(got.begin(), got.end(), fed.begin()));
     // Leading silence only where the output frame is longer than the input's.
     const int64_t d = std::llround(1e7 / rates.second) - dur;
-    if (d <= 0) EXPECT_EQ(leadingZeros, 0);
-    else EXPECT_GT(leadingZeros, 0);
+    if (d <= 0)
+      EXPECT_EQ(leadingZeros, 0);
+    else
+      EXPECT_GT(leadingZeros, 0);
   }
 }
 
@@ -611,8 +613,7 @@ TEST(ConverterFrameConvertThreaded, ConcurrentLinesResetsAndTeardown) {
             c.object->ConverterReset(nullptr);
             continue;
           }
-          ComPtr<IZTFrame> f =
-              VideoFrame(Yuy2(16, 8, 25, eKI_Field1First), Time(j * 400000, (j + 1) * 400000), 0x40);
+          ComPtr<IZTFrame> f = VideoFrame(Yuy2(16, 8, 25, eKI_Field1First), Time(j * 400000, (j + 1) * 400000), 0x40);
           // Two threads share one new line name (in differing case).
           Converter::Result r = c.Convert(i == 2 ? u"own" : (i ? u"SHARED" : u"shared"), f.Get(), &target);
           EXPECT_TRUE(SUCCEEDED(r.hr)) << std::hex << r.hr;

@@ -50,8 +50,8 @@ struct Shape {
 // Every width up to a few pixel groups of each format, rows compact or padded.
 TEST(LineOutput, VideoCopyKeepsTheSourceBytesAtEveryRowStep) {
   Service();
-  const Shape shapes[] = {{eZTCC_YUY2, 9},  {eZTCC_UYVY, 9},  {eZTCC_v210, 13}, {eZTCC_RGB24, 6},
-                          {eZTCC_RGB32, 5}, {eZTCC_ARGB32, 3}, {eZTCC_I420, 7}, {eZTCC_NV12, 7}};
+  const Shape shapes[] = {{eZTCC_YUY2, 9},  {eZTCC_UYVY, 9},   {eZTCC_v210, 13}, {eZTCC_RGB24, 6},
+                          {eZTCC_RGB32, 5}, {eZTCC_ARGB32, 3}, {eZTCC_I420, 7},  {eZTCC_NV12, 7}};
   for (const Shape& s : shapes) {
     for (int32_t w = 1; w <= s.maxWidth; ++w) {
       for (int32_t h : {1, 3, 4}) {

@@ -155,8 +155,20 @@ TEST(FrameRateGrid, FiftyToNtscSixtyRepeatsOneInFive) {
 TEST(FrameRateGrid, TableOfRatePairs) {
   const struct {
     double in, out;
-  } pairs[] = {{25, 50}, {50, 25}, {25, 60}, {24, 25}, {25, 24}, {23.976, 29.97}, {29.97, 23.976},
-               {60, 50}, {50, 60}, {30000.0 / 1001, 25}, {25, 30000.0 / 1001}, {15, 60}, {60, 15}, {10, 7}};
+  } pairs[] = {{25, 50},
+               {50, 25},
+               {25, 60},
+               {24, 25},
+               {25, 24},
+               {23.976, 29.97},
+               {29.97, 23.976},
+               {60, 50},
+               {50, 60},
+               {30000.0 / 1001, 25},
+               {25, 30000.0 / 1001},
+               {15, 60},
+               {60, 15},
+               {10, 7}};
   for (const auto& p : pairs) ExpectGrid(p.in, p.out, 300, 0, 0);
 }
 
@@ -395,7 +407,8 @@ TEST(SnappedFrameDuration, RatesToStandardDurations) {
   EXPECT_EQ(SnappedFrameDuration(30000.0 / 1001, 0), 333667);
   EXPECT_EQ(SnappedFrameDuration(29.97, 0), 333667);
   EXPECT_EQ(SnappedFrameDuration(60000.0 / 1001, 0), 166833);
-  for (double bad : std::initializer_list<double>{0.0, -1.0, NAN, INFINITY, 1e-300}) EXPECT_EQ(SnappedFrameDuration(bad, 7), 7) << bad;
+  for (double bad : std::initializer_list<double>{0.0, -1.0, NAN, INFINITY, 1e-300})
+    EXPECT_EQ(SnappedFrameDuration(bad, 7), 7) << bad;
 }
 
 }  // namespace

@@ -46,9 +46,17 @@ TEST_F(TransitionDx, StringsReachTheTransformAsTheGrammarSays) {
        {{u"clsid", u"BSTR:" + RecorderClassText()}, {u"a", u"BSTR:1"}}},
       {u"ZtTest.Recorder(x=0.5)", {{u"x", u"R8:0.5"}}, {{u"x", u"BSTR:0.5"}}},
       {u"ZtTest.Recorder(a=0x1F b=10 c=010 d=0.25 e=-1 f=1e3)",
-       {{u"a", u"I4:31"}, {u"b", u"I4:10"}, {u"c", u"I4:8"}, {u"d", u"R8:0.25"}, {u"e", u"BSTR:-1"},
+       {{u"a", u"I4:31"},
+        {u"b", u"I4:10"},
+        {u"c", u"I4:8"},
+        {u"d", u"R8:0.25"},
+        {u"e", u"BSTR:-1"},
         {u"f", u"BSTR:1e3"}},
-       {{u"a", u"BSTR:0x1F"}, {u"b", u"BSTR:10"}, {u"c", u"BSTR:010"}, {u"d", u"BSTR:0.25"}, {u"e", u"BSTR:-1"},
+       {{u"a", u"BSTR:0x1F"},
+        {u"b", u"BSTR:10"},
+        {u"c", u"BSTR:010"},
+        {u"d", u"BSTR:0.25"},
+        {u"e", u"BSTR:-1"},
         {u"f", u"BSTR:1e3"}}},
       {u"ZtTest.Recorder", {}, {}},
   };
@@ -108,17 +116,17 @@ TEST_F(TransitionDx, MalformedStringsFailCleanlyAndTheLineGoesOn) {
     std::u16string transition;
     HRESULT expected;
   } cases[] = {
-      {u"(x=1)", E_INVALIDARG},                         // empty name
-      {u"dxname=", E_INVALIDARG},                       // no value
-      {u"a=1 b=2", E_INVALIDARG},                       // neither "dxname" nor "clsid"
-      {u"Barn(orientation='vertical", S_OK},            // unbalanced quote inside the parameters
-      {u"'Barn(x=1)", E_INVALIDARG},                    // the parenthesis quoted: a list without a name
-      {u"Barn(orientation=vertical", S_OK},             // no closing parenthesis: the rest
-      {u"Barn)x(", E_INVALIDARG},                       // name "Barn)x"
+      {u"(x=1)", E_INVALIDARG},               // empty name
+      {u"dxname=", E_INVALIDARG},             // no value
+      {u"a=1 b=2", E_INVALIDARG},             // neither "dxname" nor "clsid"
+      {u"Barn(orientation='vertical", S_OK},  // unbalanced quote inside the parameters
+      {u"'Barn(x=1)", E_INVALIDARG},          // the parenthesis quoted: a list without a name
+      {u"Barn(orientation=vertical", S_OK},   // no closing parenthesis: the rest
+      {u"Barn)x(", E_INVALIDARG},             // name "Barn)x"
       {u"NoSuchTransition", E_INVALIDARG},
-      {u"ZtTest.Recorder (x=0.5)", E_INVALIDARG},       // the blank stays in the ProgID
+      {u"ZtTest.Recorder (x=0.5)", E_INVALIDARG},  // the blank stays in the ProgID
       {u"{0123-not-a-guid}", E_INVALIDARG},
-      {unregistered, REGDB_E_CLASSNOTREG},              // well formed, no such class
+      {unregistered, REGDB_E_CLASSNOTREG},  // well formed, no such class
       {u"clsid=" + unregistered, REGDB_E_CLASSNOTREG},
   };
   TransitionConverter c;
@@ -159,8 +167,8 @@ TEST_F(TransitionDx, ParameterTexts) {
     const char16_t* text;
     bool hex, digits, number;
   } cases[] = {
-      {u"0x1F", true, false, false}, {u"0xx", true, false, false}, {u"10", false, true, true},
-      {u"0.25", false, false, true}, {u"-1", false, false, false}, {u"1e3", false, false, false},
+      {u"0x1F", true, false, false}, {u"0xx", true, false, false},   {u"10", false, true, true},
+      {u"0.25", false, false, true}, {u"-1", false, false, false},   {u"1e3", false, false, false},
       {u"", false, false, false},    {u"0X1F", false, false, false},
   };
   for (const Case& k : cases) {

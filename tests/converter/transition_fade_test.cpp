@@ -81,8 +81,8 @@ std::vector<int> Fields(eZTCC fcc, const std::vector<uint8_t>& bytes) {
 TEST_F(TransitionFade, EveryFormatIsBlended) {
   TransitionConverter c;
   // 48 pixels: rows without padding in every format, whole v210 groups.
-  for (eZTCC fcc : {eZTCC_UYVY, eZTCC_YUY2, eZTCC_YVYU, eZTCC_HDYC, eZTCC_RGB24, eZTCC_RGB32, eZTCC_ARGB32,
-                    eZTCC_v210, eZTCC_r210, eZTCC_NV12, eZTCC_I420, eZTCC_YV12}) {
+  for (eZTCC fcc : {eZTCC_UYVY, eZTCC_YUY2, eZTCC_YVYU, eZTCC_HDYC, eZTCC_RGB24, eZTCC_RGB32, eZTCC_ARGB32, eZTCC_v210,
+                    eZTCC_r210, eZTCC_NV12, eZTCC_I420, eZTCC_YV12}) {
     ComPtr<IZTFrame> a = Solid(fcc, 48, 4, kBlack), b = Solid(fcc, 48, 4, kRed);
     ASSERT_TRUE(a && b);
     const std::vector<int> fa = Fields(fcc, Bytes(a.Get())), fb = Fields(fcc, Bytes(b.Get()));
@@ -130,7 +130,8 @@ TEST_F(TransitionFade, APictureTheOverlayCannotBlendFailsTheCall) {
 
 TEST_F(TransitionFade, EndPositionsCopyAFrameWithItsAudioAndTheSecondsTime) {
   TransitionConverter c;
-  ComPtr<IZTFrame> a = Solid(eZTCC_RGB32, 16, 8, kBlack, 100, 1000, 10), b = Solid(eZTCC_RGB32, 8, 4, kWhite, 100, -2000, 20);
+  ComPtr<IZTFrame> a = Solid(eZTCC_RGB32, 16, 8, kBlack, 100, 1000, 10),
+                   b = Solid(eZTCC_RGB32, 8, 4, kWhite, 100, -2000, 20);
   for (double pos : {0.0, -1.0, std::nan("")}) {
     ComPtr<IZTFrame> out;
     ASSERT_EQ(c.Make(u"l", a.Get(), b.Get(), pos, out.Put(), u"fade"), S_OK) << pos;
@@ -219,12 +220,8 @@ TEST_F(TransitionFade, FadeThroughAPicture) {
     const char16_t* transition;
     const char16_t* asked;
   } names[] = {
-      {u"fade(pic.png)", u"pic.png"},
-      {u"Fade('my pic.png')", u"my pic.png"},
-      {u"fade(\"q.png\")", u"q.png"},
-      {u"fade(a(1).png)", u"a(1).png"},
-      {u"fade(open.png", u"open.png"},
-      {u"fade(x.png) tail)", u"x.png) tail"},
+      {u"fade(pic.png)", u"pic.png"},   {u"Fade('my pic.png')", u"my pic.png"}, {u"fade(\"q.png\")", u"q.png"},
+      {u"fade(a(1).png)", u"a(1).png"}, {u"fade(open.png", u"open.png"},        {u"fade(x.png) tail)", u"x.png) tail"},
   };
   for (const Case& k : names) {
     PictureLoads::Names().clear();

@@ -5,13 +5,16 @@
 
 namespace {
 
-const char16_t* const kBagNames[] = {u"dxname", u"clsid", u"orientation", u"motion", u"spokes", u"x",
-                                     u"force_update", u"a", u"b", u"c", u"d", u"e", u"f", u"p"};
+const char16_t* const kBagNames[] = {u"dxname", u"clsid", u"orientation", u"motion", u"spokes", u"x", u"force_update",
+                                     u"a",      u"b",     u"c",           u"d",      u"e",      u"f", u"p"};
 
 std::u16string Describe(const VARIANT& v) {
   VARIANT text;
   VariantInit(&text);
-  std::u16string out = std::u16string(v.vt == VT_I4 ? u"I4:" : v.vt == VT_R8 ? u"R8:" : v.vt == VT_BSTR ? u"BSTR:" : u"?:");
+  std::u16string out = std::u16string(v.vt == VT_I4     ? u"I4:"
+                                      : v.vt == VT_R8   ? u"R8:"
+                                      : v.vt == VT_BSTR ? u"BSTR:"
+                                                        : u"?:");
   if (SUCCEEDED(VariantChangeType(&text, &v, 0, VT_BSTR)) && text.bstrVal) out += text.bstrVal;
   VariantClear(&text);
   return out;
@@ -48,8 +51,8 @@ class RecordingTransform : public ComObjectRoot, public IDXTransform, public IDX
     if (FAILED(in->Lock(nullptr, &a, DDLOCK_WAIT, nullptr))) return E_FAIL;
     if (SUCCEEDED(out->Lock(nullptr, &b, DDLOCK_WAIT, nullptr))) {
       for (DWORD y = 0; y < std::min(a.dwHeight, b.dwHeight); ++y)
-        std::memcpy(static_cast<uint8_t*>(b.lpSurface) + y * b.lPitch, static_cast<uint8_t*>(a.lpSurface) + y * a.lPitch,
-                    std::min(a.dwWidth, b.dwWidth) * 4);
+        std::memcpy(static_cast<uint8_t*>(b.lpSurface) + y * b.lPitch,
+                    static_cast<uint8_t*>(a.lpSurface) + y * a.lPitch, std::min(a.dwWidth, b.dwWidth) * 4);
       out->Unlock(nullptr);
     }
     in->Unlock(nullptr);

@@ -57,8 +57,7 @@ constexpr uint8_t kOld = 0xEE;
 ::testing::AssertionResult Matches(const Direction& d, const uint8_t* s, const K_VID_PROPS& sp, const uint8_t* t,
                                    const K_VID_PROPS& tp) {
   if (d.source != eZTCC_v210) return PackedMatches(d.source, s, sp.nRowBytes, t, tp.nRowBytes, sp.nWidth, sp.nHeight);
-  if (d.target != eZTCC_v210)
-    return UnpackedMatches(d.target, s, sp.nRowBytes, t, tp.nRowBytes, sp.nWidth, sp.nHeight);
+  if (d.target != eZTCC_v210) return UnpackedMatches(d.target, s, sp.nRowBytes, t, tp.nRowBytes, sp.nWidth, sp.nHeight);
   return SameSamples(s, sp.nRowBytes, t, tp.nRowBytes, sp.nWidth, sp.nHeight);
 }
 
@@ -75,8 +74,8 @@ TEST(ConverterV210Reference, EveryWidthEveryTierBothForms) {
       for (const int32_t width : widths)
         for (const int32_t extra : {0, 52}) {
           SCOPED_TRACE(std::to_string(static_cast<uint32_t>(d.source)) + " to " +
-                       std::to_string(static_cast<uint32_t>(d.target)) + " width " + std::to_string(width) +
-                       " extra " + std::to_string(extra) + " tier " + std::to_string(tier));
+                       std::to_string(static_cast<uint32_t>(d.target)) + " width " + std::to_string(width) + " extra " +
+                       std::to_string(extra) + " tier " + std::to_string(tier));
           const int32_t height = width <= 64 ? 5 : 2;
           const K_VID_PROPS sp = Props(d.source, width, height, extra), tp = Props(d.target, width, height, extra);
           ComPtr<IZTFrame> in = VideoFrame(sp, Time(0, 400000, eKFF_Break), 0);
@@ -118,7 +117,8 @@ TEST(ConverterV210Reference, EveryWidthEveryTierBothForms) {
             const uint8_t* m = Picture(made.out.Get());
             for (int32_t r = 0; r < height; ++r)
               ASSERT_EQ(std::memcmp(m + r * tp.nRowBytes, s + r * sp.nRowBytes, v210_reference::TightRowBytes(width)),
-                        0) << "row " << r;
+                        0)
+                  << "row " << r;
             continue;
           }
           if (!converts) {

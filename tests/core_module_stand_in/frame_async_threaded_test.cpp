@@ -54,8 +54,7 @@ class GatedConverter final : public IZTConverter, public IKAsyncTransitionCaller
   ULONG AddRef() override { return 2; }
   ULONG Release() override { return 1; }
 
-  HRESULT ConverterFrameConvert(BSTR line, IZTFrame* in, K_AV_PROPS*, IZTFrame** out, int32_t* rest,
-                                BSTR) override {
+  HRESULT ConverterFrameConvert(BSTR line, IZTFrame* in, K_AV_PROPS*, IZTFrame** out, int32_t* rest, BSTR) override {
     gate.Pass();
     thread = std::this_thread::get_id();
     seenLine = line ? std::u16string(line) : u"(null)";

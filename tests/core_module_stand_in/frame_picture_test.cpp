@@ -51,7 +51,7 @@ TEST_F(FramePicture, OverlayPlacesWholeChromaSitesInEveryFormat) {
   struct Case {
     eZTCC fcc;
     int32_t top;  // the first white row
-  } cases[] = {{eZTCC_UYVY, 3}, {eZTCC_YUY2, 3},  {eZTCC_RGB24, 3}, {eZTCC_RGB32, 3},
+  } cases[] = {{eZTCC_UYVY, 3}, {eZTCC_YUY2, 3}, {eZTCC_RGB24, 3}, {eZTCC_RGB32, 3},
                {eZTCC_v210, 3}, {eZTCC_NV12, 2}, {eZTCC_I420, 2},  {eZTCC_YV12, 2}};
   for (const Case& k : cases) {
     const bool rgb = k.fcc == eZTCC_RGB24 || k.fcc == eZTCC_RGB32;
@@ -153,8 +153,10 @@ TEST_F(FramePicture, CaptionsInEveryFormatInkTheSamePixels) {
   int white = 0, other = 0;
   for (int i = 0; i < 64 * 24; ++i) {
     const uint32_t w = uint32_t{p[i * 4]} << 24 | p[i * 4 + 1] << 16 | p[i * 4 + 2] << 8 | p[i * 4 + 3];
-    if (w == 0x3FFFFFFFu) ++white;
-    else if (w != 0) ++other;
+    if (w == 0x3FFFFFFFu)
+      ++white;
+    else if (w != 0)
+      ++other;
   }
   EXPECT_GT(white, 20);
   EXPECT_EQ(other, 0);

@@ -76,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
   const size_t split = text.find('\n');
   const std::u16string transition = Utf8ToUtf16(text.substr(0, split).c_str());
-  const std::u16string props = split == std::string::npos ? std::u16string() : Utf8ToUtf16(text.substr(split + 1).c_str());
+  const std::u16string props =
+      split == std::string::npos ? std::u16string() : Utf8ToUtf16(text.substr(split + 1).c_str());
   const double positions[] = {0.5, 0.0, 1.0, 0.25, -1.0, 2.0, 0.999, 0.5};
   const double pos = positions[mode & 7];
   const bool inPlace = mode & 8;

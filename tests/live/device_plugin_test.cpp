@@ -69,8 +69,8 @@ TEST_F(PluginTest, DevicesAsAUserSeesThem) {
   ComPtr<IZTProps> props;
   {
     HKEY key = nullptr;
-    RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Vantrell\\Zentrim\\ZTLive", 0, nullptr, 0, KEY_ALL_ACCESS,
-                    nullptr, &key, nullptr);
+    RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Vantrell\\Zentrim\\ZTLive", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                    &key, nullptr);
     const char16_t value[] = u"{5A7E0C11-6C1D-4E57-9D2B-3F00D1CE0001};junk,";
     RegSetValueExW(key, u"extra_devices.clsids", 0, REG_SZ, reinterpret_cast<const BYTE*>(value), sizeof value);
     RegCloseKey(key);
@@ -185,9 +185,9 @@ struct Reader {
 
 TEST_F(PluginTest, FramesReadDirectly) {
   IKLiveDevice* device = nullptr;
-  ASSERT_EQ(LoadPluginObject(1, u"ZTDevice_I.dll", kPropsClass, IID_IKLiveDevice, reinterpret_cast<void**>(&device),
-                             nullptr),
-            S_OK);
+  ASSERT_EQ(
+      LoadPluginObject(1, u"ZTDevice_I.dll", kPropsClass, IID_IKLiveDevice, reinterpret_cast<void**>(&device), nullptr),
+      S_OK);
   IZTDevice* control = nullptr;
   ASSERT_EQ(device->QueryInterface(IID_IZTDevice, reinterpret_cast<void**>(&control)), S_OK);
   // The device's clock is the test's: it moves a frame at a time.
@@ -273,9 +273,9 @@ namespace {
 
 TEST_F(PluginTest, LtcAudioDecodesToTheFramesTimecodes) {
   IKLiveDevice* device = nullptr;
-  ASSERT_EQ(LoadPluginObject(1, u"ZTDevice_I.dll", kPropsClass, IID_IKLiveDevice, reinterpret_cast<void**>(&device),
-                             nullptr),
-            S_OK);
+  ASSERT_EQ(
+      LoadPluginObject(1, u"ZTDevice_I.dll", kPropsClass, IID_IKLiveDevice, reinterpret_cast<void**>(&device), nullptr),
+      S_OK);
   IZTDevice* control = nullptr;
   ASSERT_EQ(device->QueryInterface(IID_IZTDevice, reinterpret_cast<void**>(&control)), S_OK);
   {
@@ -327,8 +327,7 @@ TEST_F(PluginTest, LtcAudioDecodesToTheFramesTimecodes) {
     while (next < sent.size() && !(sent[next].nHours == st.hours && sent[next].nMinutes == st.mins &&
                                    sent[next].nSeconds == st.secs && sent[next].nFrames == st.frame))
       ++next;
-    ASSERT_LT(next, sent.size()) << int(st.hours) << ":" << int(st.mins) << ":" << int(st.secs) << ":"
-                                 << int(st.frame);
+    ASSERT_LT(next, sent.size()) << int(st.hours) << ":" << int(st.mins) << ":" << int(st.secs) << ":" << int(st.frame);
     ++found;
   }
   EXPECT_GE(found, 9);
@@ -354,9 +353,9 @@ int32_t FrameWidth(IUnknown* frame) {
 // The queue-only form and a mid-stream format change, read directly.
 TEST_F(PluginTest, QueueOnlyDeviceAndFormatChange) {
   IZTDevice* control = nullptr;
-  ASSERT_EQ(LoadPluginObject(1, u"ZTDevice_I.dll", kPatterns, IID_IZTDevice, reinterpret_cast<void**>(&control),
-                             nullptr),
-            S_OK);
+  ASSERT_EQ(
+      LoadPluginObject(1, u"ZTDevice_I.dll", kPatterns, IID_IZTDevice, reinterpret_cast<void**>(&control), nullptr),
+      S_OK);
   {
     const ScopedBstr params(B(u"queue_only=1 change_after=3 change_to=HD720-50p format=PAL"));
     ASSERT_EQ(control->DeviceSet(eZTDT_Video, 0, params.Get()), S_OK);

@@ -608,17 +608,16 @@ TEST_F(SharingThreaded, AFoundObjectWithoutTheCaptureInterfaceIsNotAlreadyRunnin
     ULONG Release() override { return 1; }
   };
   static Plain plain;
-  static const RunningObjectMarshal plainMarshal = {
-      [](IUnknown*, int socket) {
-        char byte;
-        ::recv(socket, &byte, 1, 0);
-        ::close(socket);
-      },
-      [](const std::string&, int socket, IUnknown** object) {
-        ::close(socket);
-        *object = &plain;
-        return S_OK;
-      }};
+  static const RunningObjectMarshal plainMarshal = {[](IUnknown*, int socket) {
+                                                      char byte;
+                                                      ::recv(socket, &byte, 1, 0);
+                                                      ::close(socket);
+                                                    },
+                                                    [](const std::string&, int socket, IUnknown** object) {
+                                                      ::close(socket);
+                                                      *object = &plain;
+                                                      return S_OK;
+                                                    }};
   IUnknown* none = nullptr;
   FindRunningObject(u"KDevice_I:nothing", &none);  // the sharing marshal is installed once, here
   SetRunningObjectMarshal(&plainMarshal);
@@ -729,7 +728,8 @@ TEST_F(SharingFailures, SlowServerThatNeverSignals) {
 TEST_F(SharingFailures, SlowServerThatRegistersNothing) {
   const std::string exe = fs::read_symlink("/proc/self/exe").string();
   const std::string stopped = m_dir / "stopped";
-  Standin(std::string(kChildActionVariable) + "='StandinReadyOnly:" + stopped + "' exec '" + exe + "' \"$@\" >/dev/null");
+  Standin(std::string(kChildActionVariable) + "='StandinReadyOnly:" + stopped + "' exec '" + exe +
+          "' \"$@\" >/dev/null");
   Clock::duration took{};
   EXPECT_EQ(Launch(&took), MK_E_UNAVAILABLE);
   // 30 lookups 20 ms apart (a lower bound, which load only lengthens), then
@@ -741,7 +741,6 @@ TEST_F(SharingFailures, SlowServerThatRegistersNothing) {
   EXPECT_TRUE(WaitForNoChildren(comm, std::chrono::milliseconds(120000)));
   KillChildren(comm);
 }
-
 
 // --- How the server stands apart from the host that started it ---
 
@@ -920,8 +919,7 @@ ZT_CHILD_BODY(ReaderThief) {
   if (device->ProcessDetach(static_cast<DWORD>(std::stoul(action))) != E_ACCESSDENIED) ok = false;
   int64_t mine = 0;
   IUnknown* frame = nullptr;
-  if (device->ReaderAdd(&mine) != S_OK || device->ReaderFrameGet(&mine, &frame, kFrameWait, nullptr) != S_OK ||
-      !frame)
+  if (device->ReaderAdd(&mine) != S_OK || device->ReaderFrameGet(&mine, &frame, kFrameWait, nullptr) != S_OK || !frame)
     ok = false;
   if (frame) frame->Release();
   if (device->ReaderRemove(mine) != S_OK) ok = false;
@@ -1037,7 +1035,7 @@ TEST_F(SharingThreaded, ShowPropsAndCloseCrossToTheServersDevice) {
   {
     std::lock_guard<std::mutex> guard(device.lock);
     EXPECT_EQ(device.shown, (std::vector<RecordingDevice::Shown>{{eZTDT_Audio, u"format", 0x2A00017},
-                                                                  {eZTDT_Video, std::nullopt, -1}}));
+                                                                 {eZTDT_Video, std::nullopt, -1}}));
   }
   // Another client still has the device: it stays open for it.
   EXPECT_EQ(first->DeviceClose(), S_FALSE);
@@ -1045,8 +1043,7 @@ TEST_F(SharingThreaded, ShowPropsAndCloseCrossToTheServersDevice) {
   b->Release();
   // The second client's connections close on the server's threads.
   const auto until = Clock::now() + std::chrono::seconds(20);
-  while (server->OpenSessions() > 1 && Clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  while (server->OpenSessions() > 1 && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   ASSERT_EQ(server->OpenSessions(), 1u);
   {
     std::lock_guard<std::mutex> guard(device.lock);
@@ -1069,14 +1066,13 @@ TEST_F(SharingThreaded, ShowPropsAndCloseCrossToTheServersDevice) {
 
 TEST_F(SharingThreaded, AHelloThatIsNeverAnsweredFailsTheLookupAfterTheBound) {
   // A registration that accepts and then says nothing.
-  static const RunningObjectMarshal silent = {
-      [](IUnknown*, int socket) {
-        char byte;
-        while (::recv(socket, &byte, 1, 0) > 0) {
-        }
-        ::close(socket);
-      },
-      CreateDeviceProxy};
+  static const RunningObjectMarshal silent = {[](IUnknown*, int socket) {
+                                                char byte;
+                                                while (::recv(socket, &byte, 1, 0) > 0) {
+                                                }
+                                                ::close(socket);
+                                              },
+                                              CreateDeviceProxy};
   IUnknown* none = nullptr;
   FindRunningObject(u"KDevice_I:nothing", &none);  // the sharing marshal is installed once, here
   SetRunningObjectMarshal(&silent);

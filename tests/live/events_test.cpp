@@ -53,8 +53,17 @@ class RecordingSink final : public IDispatch {
   HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
   HRESULT Invoke(DISPID member, REFIID riid, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
                  UINT*) override {
-    Call c{member, riid == GUID_NULL, locale, flags, params ? params->cArgs : 0, params ? params->cNamedArgs : 0,
-           result != nullptr, {}, {}, nullptr, GetCurrentThreadId()};
+    Call c{member,
+           riid == GUID_NULL,
+           locale,
+           flags,
+           params ? params->cArgs : 0,
+           params ? params->cNamedArgs : 0,
+           result != nullptr,
+           {},
+           {},
+           nullptr,
+           GetCurrentThreadId()};
     for (UINT i = 0; params && i < params->cArgs; ++i) {
       const VARIANT& v = params->rgvarg[i];
       c.types.push_back(v.vt);

@@ -389,12 +389,9 @@ TEST_F(FrameRoadTest, FrameAfterFramesLostSilentlyCarriesABreak) {
     struct Step {
       int64_t skip, advanceFrames, frame;
       bool isBreak;
-    } steps[] = {{0, 0, 0, true},  // the device's first frame: its own break
-                 {0, 1, 1, false},
-                 {3, 4, 5, true},  // frames 2 to 4 lost, not flagged
-                 {0, 1, 6, false},
-                 {1, 2, 8, true},
-                 {0, 1, 9, false}};
+    } steps[] = {{0, 0, 0, true},                    // the device's first frame: its own break
+                 {0, 1, 1, false}, {3, 4, 5, true},  // frames 2 to 4 lost, not flagged
+                 {0, 1, 6, false}, {1, 2, 8, true}, {0, 1, 9, false}};
     for (const Step& step : steps) {
       SCOPED_TRACE(step.frame);
       if (step.skip > 0) Switch(u"skip_frames", Utf8ToUtf16(std::to_string(step.skip)).c_str());
@@ -480,7 +477,7 @@ TEST_F(FrameRoadTest, NoSignalFramesWhileTheDeviceIsSilent) {
   FrameFacts f = Facts(frame.Get());
   EXPECT_TRUE(f.noSignal);
   EXPECT_EQ(f.time.eFFlags & eKFF_Break, eKFF_Break);  // another time line
-  EXPECT_EQ(f.props.vidProps.nWidth, 720);  // the last device frame's format
+  EXPECT_EQ(f.props.vidProps.nWidth, 720);             // the last device frame's format
   // Paced at the format's rate while the device stays silent: 25 frames a
   // second at most (a loaded machine only makes them later).
   const auto start = Clock::now();
@@ -622,8 +619,7 @@ TEST_F(FrameRoadTest, LoweringInputBuffersLosesNoQueuedFrame) {
   // Two frames' time: the thread queues frames 1 and 2, then waits for frame 3.
   Switch(u"advance_usec", u"40000");
   const auto deadline = Clock::now() + std::chrono::seconds(20);
-  while (live->QueuedFrames() < 2 && Clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (live->QueuedFrames() < 2 && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   ASSERT_EQ(live->QueuedFrames(), 2u);
   Set(u"input.buffers", u"0");
   // The clock stands until both queued frames are out: the stopping thread
@@ -696,8 +692,8 @@ TEST_F(FrameRoadTest, ConvertedToTheRequestedFormat) {
       int near = 0;
       for (int k = 0; k < 5; ++k) {
         const int x = (2 * bar + 1) * p.width / 16 + (k - 2) * p.width / 64;
-        const uint8_t* px = p.bytes.data() + static_cast<size_t>(y) * static_cast<size_t>(p.rowBytes) +
-                            static_cast<size_t>(x) * 4;
+        const uint8_t* px =
+            p.bytes.data() + static_cast<size_t>(y) * static_cast<size_t>(p.rowBytes) + static_cast<size_t>(x) * 4;
         bool all = true;
         for (int c = 0; c < 3; ++c) all = all && std::abs(px[c] - kBars[bar][c]) <= 12;
         near += all;
@@ -872,10 +868,10 @@ TEST_F(FrameRoadTest, ChannelsAndGainsOfTheOutputSettings) {
   for (const Case& c : cases) {
     SCOPED_TRACE(Utf16ToUtf8(c.hints));
     ComPtr<IZTFrame> frame;
-    ASSERT_EQ(GetCoreFactory()->ZTFrameCreateFromMem(&format, 0, kSamples,
-                                                     static_cast<int64_t>(reinterpret_cast<intptr_t>(audio.data())),
-                                                     frame.Put(), nullptr),
-              S_OK);
+    ASSERT_EQ(
+        GetCoreFactory()->ZTFrameCreateFromMem(
+            &format, 0, kSamples, static_cast<int64_t>(reinterpret_cast<intptr_t>(audio.data())), frame.Put(), nullptr),
+        S_OK);
     XMLParse::XMLNodePtr hints;
     ASSERT_EQ(XMLParse::CreatePropsNode(&hints, u"props", nullptr, nullptr), S_OK);
     ParsePropsString(hints, c.hints, nullptr, false, 1, false);
@@ -903,15 +899,38 @@ TEST_F(FrameRoadTest, GeometryOnceEach) {
     int32_t width, height;
     std::function<std::pair<int32_t, int32_t>(int32_t, int32_t)> source;  // output (x, y) to input (x, y)
   } cases[] = {
-      {u"repeat_last=true crop=10", w - 20, h - 20, [](int32_t x, int32_t y) { return std::pair{x + 10, y + 10}; }},
-      {u"repeat_last=true crop=-5", w, h, [](int32_t x, int32_t y) { return std::pair{x, y}; }},
-      {u"repeat_last=true crop=5000", w, h, [](int32_t x, int32_t y) { return std::pair{x, y}; }},
-      {u"repeat_last=true mirror=horz", w, h, [w](int32_t x, int32_t y) { return std::pair{w - 1 - x, y}; }},
-      {u"repeat_last=true mirror=vert", w, h, [h](int32_t x, int32_t y) { return std::pair{x, h - 1 - y}; }},
-      {u"repeat_last=true rotate=left", h, w, [w](int32_t x, int32_t y) { return std::pair{w - 1 - y, x}; }},
-      {u"repeat_last=true rotate=right", h, w, [h](int32_t x, int32_t y) { return std::pair{y, h - 1 - x}; }},
+      {u"repeat_last=true crop=10", w - 20, h - 20,
+       [](int32_t x, int32_t y) {
+         return std::pair{x + 10, y + 10};
+       }},
+      {u"repeat_last=true crop=-5", w, h,
+       [](int32_t x, int32_t y) {
+         return std::pair{x, y};
+       }},
+      {u"repeat_last=true crop=5000", w, h,
+       [](int32_t x, int32_t y) {
+         return std::pair{x, y};
+       }},
+      {u"repeat_last=true mirror=horz", w, h,
+       [w](int32_t x, int32_t y) {
+         return std::pair{w - 1 - x, y};
+       }},
+      {u"repeat_last=true mirror=vert", w, h,
+       [h](int32_t x, int32_t y) {
+         return std::pair{x, h - 1 - y};
+       }},
+      {u"repeat_last=true rotate=left", h, w,
+       [w](int32_t x, int32_t y) {
+         return std::pair{w - 1 - y, x};
+       }},
+      {u"repeat_last=true rotate=right", h, w,
+       [h](int32_t x, int32_t y) {
+         return std::pair{y, h - 1 - x};
+       }},
       {u"repeat_last=true crop=10 mirror=horz", w - 20, h - 20,
-       [w](int32_t x, int32_t y) { return std::pair{w - 11 - x, y + 10}; }},
+       [w](int32_t x, int32_t y) {
+         return std::pair{w - 11 - x, y + 10};
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Utf16ToUtf8(c.hints));
@@ -952,11 +971,8 @@ TEST(ParseNumberList, Table) {
   struct Case {
     const char16_t* text;
     std::vector<double> numbers;
-  } cases[] = {{u"-6", {-6}},
-               {u"0 -3,-3;0", {0, -3, -3, 0}},
-               {u",5", {0, 5}},
-               {u"1.5\t\r\n2", {1.5, 2}},
-               {u"x 4", {0, 4}}};
+  } cases[] = {
+      {u"-6", {-6}}, {u"0 -3,-3;0", {0, -3, -3, 0}}, {u",5", {0, 5}}, {u"1.5\t\r\n2", {1.5, 2}}, {u"x 4", {0, 4}}};
   for (const Case& c : cases) {
     std::vector<double> list;
     EXPECT_EQ(ParseNumberList(c.text, list), S_OK);
@@ -1044,7 +1060,7 @@ TEST_F(FrameRoadTest, ConvertedFramesCoverTheirFormat) {
   struct Size {
     int32_t width, height;
   };
-  const eZTCC formats[] = {eZTCC_YUY2,  eZTCC_UYVY,   eZTCC_HDYC, eZTCC_YVYU, eZTCC_RGB24, eZTCC_RGB32,
+  const eZTCC formats[] = {eZTCC_YUY2,   eZTCC_UYVY, eZTCC_HDYC, eZTCC_YVYU, eZTCC_RGB24, eZTCC_RGB32,
                            eZTCC_ARGB32, eZTCC_NV12, eZTCC_I420, eZTCC_YV12, eZTCC_v210};
   // Full, small and top-down (a negative height: top-down RGB rows, the
   // others are top-down anyway), odd, and a few pixels.
@@ -1323,8 +1339,8 @@ class FrameRoadAudioThreaded : public FrameRoadTest {
 TEST_F(FrameRoadAudioThreaded, LtcFromAnEndpointStampsTheFrames) {
   struct Case {
     const char16_t* format;
-    int fps;      // timecode frames a second
-    bool pairs;   // two frames to a timecode
+    int fps;     // timecode frames a second
+    bool pairs;  // two frames to a timecode
     bool drop;
     int32_t flags;  // of every frame, or of a pair's first
   } cases[] = {{u"PAL", 25, false, false, 0x1020},
@@ -1422,14 +1438,13 @@ TEST_F(FrameRoadAudioThreaded, LtcFromAnEndpointStampsTheFrames) {
       const int32_t flags = f.time.tcFrame.eTCFlags;
       const bool stamped = flags == c.flags || (c.pairs && flags == (c.flags & ~0x100) + 0x200);
       // Every device frame in turn, with its timecode.
-      const bool right = f.counter == static_cast<uint32_t>(i) &&
-                         (i == 0 ? !stamped
-                                 : stamped && f.time.tcFrame.nFrames < c.fps && count(f.time.tcFrame) == first + i - 1);
+      const bool right =
+          f.counter == static_cast<uint32_t>(i) &&
+          (i == 0 ? !stamped : stamped && f.time.tcFrame.nFrames < c.fps && count(f.time.tcFrame) == first + i - 1);
       if (!right && ++wrong <= 3) {
         ADD_FAILURE() << "frame " << i << " (device frame " << f.counter << "): flags 0x" << std::hex << flags
-                      << std::dec << ", "
-                      << f.time.tcFrame.nHours << ":" << f.time.tcFrame.nMinutes << ":" << f.time.tcFrame.nSeconds
-                      << ":" << f.time.tcFrame.nFrames;
+                      << std::dec << ", " << f.time.tcFrame.nHours << ":" << f.time.tcFrame.nMinutes << ":"
+                      << f.time.tcFrame.nSeconds << ":" << f.time.tcFrame.nFrames;
       }
     }
     EXPECT_EQ(wrong, 0);

@@ -62,11 +62,20 @@ TEST(LiveFormats, FreshListsAndNames) {
   int groups[4] = {};
   for (const K_VID_PROPS& e : list) {
     switch (e.eVideoFormat & 0x1600) {
-      case 0x200: ++groups[0]; break;
-      case 0x400: ++groups[1]; break;
-      case 0x1200: ++groups[2]; break;
-      case 0x1400: ++groups[3]; break;
-      default: break;
+      case 0x200:
+        ++groups[0];
+        break;
+      case 0x400:
+        ++groups[1];
+        break;
+      case 0x1200:
+        ++groups[2];
+        break;
+      case 0x1400:
+        ++groups[3];
+        break;
+      default:
+        break;
     }
   }
   EXPECT_EQ(groups[0], 14);
@@ -218,9 +227,9 @@ TEST(TimecodeFromFrameCount, Table) {
     double rate;
     int32_t h, m, s, f, flags;
   } cases[] = {
-      {1, 50.0, 0, 0, 0, 0, 0x200 | 0x20},  {2, 50.0, 0, 0, 0, 1, 0x100 | 0x20}, {25, 25.0, 0, 0, 1, 0, 0x20},
-      {1, 29.97, 0, 0, 0, 1, 0x40},         {90000 * 30, 30.0, 25, 0, 0, 0, 0x40}, {7, 0.0, 0, 0, 0, 7, 0},
-      {24 * 61, 24.0, 0, 1, 1, 0, 0x10},    {2, 120.0, 0, 0, 0, 1, 0x100 | 0x100 | 0x40},
+      {1, 50.0, 0, 0, 0, 0, 0x200 | 0x20}, {2, 50.0, 0, 0, 0, 1, 0x100 | 0x20},          {25, 25.0, 0, 0, 1, 0, 0x20},
+      {1, 29.97, 0, 0, 0, 1, 0x40},        {90000 * 30, 30.0, 25, 0, 0, 0, 0x40},        {7, 0.0, 0, 0, 0, 7, 0},
+      {24 * 61, 24.0, 0, 1, 1, 0, 0x10},   {2, 120.0, 0, 0, 0, 1, 0x100 | 0x100 | 0x40},
   };
   for (const Case& c : cases) {
     const K_TIMECODE tc = TimecodeFromFrameCount(c.count, c.rate);

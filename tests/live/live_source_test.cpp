@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include "fake_devices.h"
 #include "platform/registry/registry.h"
 #include "platform/text/utf_convert.h"
@@ -121,14 +120,14 @@ TEST_F(LiveTest, DefaultsAndSavedValues) {
   struct Case {
     const char16_t* key;
     const char* value;
-  } cases[] = {{u"input.buffers", "0"},         {u"no_signal.max_wait_msec", "160"}, {u"scaling_quality", "best"},
-               {u"directshow.supported", "1"},  {u"device_sharing", "true"},         {u"no_signal.enabled", "true"},
-               {u"ltc.enabled", "false"},       {u"no_signal.picture", ""}};
+  } cases[] = {{u"input.buffers", "0"},        {u"no_signal.max_wait_msec", "160"}, {u"scaling_quality", "best"},
+               {u"directshow.supported", "1"}, {u"device_sharing", "true"},         {u"no_signal.enabled", "true"},
+               {u"ltc.enabled", "false"},      {u"no_signal.picture", ""}};
   for (const Case& c : cases) EXPECT_EQ(Get(live.Get(), c.key), c.value) << Utf16ToUtf8(c.key);
   // The saved class list took effect in this creation: discovery runs after the registry load.
   const auto names = Names(live.Get());
-  EXPECT_EQ(names, (std::vector<std::string>{"Pattern A", "Pattern Busy*", "Shared Name", "Pattern B",
-                                             "Extra Device*", "Webcam"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"Pattern A", "Pattern Busy*", "Shared Name", "Pattern B", "Extra Device*",
+                                             "Webcam"}));
 }
 
 TEST_F(LiveTest, InterfacesAndAggregation) {

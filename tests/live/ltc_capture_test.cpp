@@ -71,7 +71,7 @@ TEST(LtcFlagsFromRate, Table) {
     int32_t rate;
     bool drop;
     int32_t flags;
-  } cases[] = {{30, true, 65},  {30, false, 64}, {60, true, 321}, {50, true, 288}, {29, true, 0},
+  } cases[] = {{30, true, 65},   {30, false, 64}, {60, true, 321}, {50, true, 288},  {29, true, 0},
                {59, false, 256}, {24, false, 16}, {25, true, 32},  {48, false, 272}, {60, false, 320}};
   for (const Case& c : cases) {
     int32_t flags = 0x1000;

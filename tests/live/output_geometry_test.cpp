@@ -87,7 +87,8 @@ TEST(OutputGeometry, TurnsAndMirrorsReachEveryLayout) {
       const char16_t* key;
       const char16_t* value;
       int32_t operation;
-    } hints[] = {{u"rotate", u"left", kGeometryRotate}, {u"rotate", u"right", kGeometryRotate},
+    } hints[] = {{u"rotate", u"left", kGeometryRotate},
+                 {u"rotate", u"right", kGeometryRotate},
                  {u"mirror", u"horz", kGeometryMirror}};
     for (const Hint& h : hints) {
       XMLNodePtr node = props_test::MakeNode(u"hints");

@@ -90,8 +90,6 @@ bool Same(const Request& a, const Request& b) {
          a.returns == b.returns;
 }
 
-
-
 Reply FrameReply(int32_t width, int32_t height, size_t videoBytes) {
   Reply r;
   r.call = Call::ReaderFrameGet;
@@ -299,9 +297,9 @@ TEST(SharingProtocol, ADescriptorTravelsBesideItsMessage) {
   EXPECT_EQ(body, std::vector<uint8_t>(message.begin() + 4, message.end()));
   // A read that fails leaves no descriptor open.
   const uint32_t big = kMaxReplyBytes + 1;
-  ASSERT_TRUE(WriteMessageWithDescriptor(pair[0], std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(&big),
-                                                                        reinterpret_cast<const uint8_t*>(&big) + 4),
-                                         file));
+  ASSERT_TRUE(WriteMessageWithDescriptor(
+      pair[0], std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(&big), reinterpret_cast<const uint8_t*>(&big) + 4),
+      file));
   const size_t open = OpenDescriptors();
   EXPECT_FALSE(ReadMessage(pair[1], kMaxReplyBytes, &body, &got));
   EXPECT_EQ(got, -1);

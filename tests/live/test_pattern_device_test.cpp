@@ -41,7 +41,8 @@ struct Yuv {
 // 75% bars from BT.601's equations (Kr 0.299, Kb 0.114, studio range),
 // in the order white, yellow, cyan, green, magenta, red, blue, black.
 Yuv Bar(int index) {
-  static const double rgb[8][3] = {{1, 1, 1}, {1, 1, 0}, {0, 1, 1}, {0, 1, 0}, {1, 0, 1}, {1, 0, 0}, {0, 0, 1}, {0, 0, 0}};
+  static const double rgb[8][3] = {{1, 1, 1}, {1, 1, 0}, {0, 1, 1}, {0, 1, 0},
+                                   {1, 0, 1}, {1, 0, 0}, {0, 0, 1}, {0, 0, 0}};
   const double r = 0.75 * rgb[index][0], g = 0.75 * rgb[index][1], b = 0.75 * rgb[index][2];
   const double luma = 0.299 * r + 0.587 * g + 0.114 * b;
   const double cb = 0.5 * (b - luma) / (1 - 0.114), cr = 0.5 * (r - luma) / (1 - 0.299);
@@ -104,8 +105,8 @@ TEST(TestPatternPicture, SameBytesAsTheDrawingOfTheBars) {
   for (int pass = 0; pass < 2; ++pass) {  // the second pass meets kept and re-made fixed rows
     for (const Geometry& g : kGeometries) {
       for (uint32_t counter : kCounters) {
-        SCOPED_TRACE(::testing::Message() << g.width << "x" << g.height << " step " << g.rowBytes << " counter "
-                                          << counter);
+        SCOPED_TRACE(::testing::Message()
+                     << g.width << "x" << g.height << " step " << g.rowBytes << " counter " << counter);
         // Into a caller's buffer: what the pattern does not cover stays.
         std::vector<uint8_t> drawn(static_cast<size_t>(g.rowBytes) * static_cast<size_t>(g.height), 0xA5);
         DrawTestPattern(drawn.data(), g.width, g.height, g.rowBytes, counter);
@@ -482,10 +483,10 @@ TEST_F(TestPatternDeviceThreaded, RemovingAReaderEndsItsWaitingRead) {
     const char16_t* switches;
     bool open;
     int framesFirst;
-    bool otherReads;  // the other reader then gets frame 0
-  } cases[] = {{u"format=PAL stop_after=2", true, 2, true},     // stopped
+    bool otherReads;                                             // the other reader then gets frame 0
+  } cases[] = {{u"format=PAL stop_after=2", true, 2, true},      // stopped
                {u"format=PAL late_msec=60000", true, 0, false},  // paced: the next frame is far off
-               {u"format=PAL", false, 0, true}};                // not open yet
+               {u"format=PAL", false, 0, true}};                 // not open yet
   // The device's clock stands but where the test moves it: both readers
   // join at frame 0 however long the test takes between the steps.
   for (const Case& c : cases) {
@@ -652,8 +653,8 @@ TEST_F(TestPatternDevice, LtcCarriesTheFramesTimecodes) {
       EXPECT_EQ(decoded.ltc.dfbit, c.drop ? 1u : 0u);
       const Tc tc{st.hours, st.mins, st.secs, st.frame, 0};
       // Each decoded timecode is that of a frame sent, in order; at 50 that of both frames of a pair.
-      while (next < sent.size() && !(sent[next].h == tc.h && sent[next].m == tc.m && sent[next].s == tc.s &&
-                                     sent[next].f == tc.f))
+      while (next < sent.size() &&
+             !(sent[next].h == tc.h && sent[next].m == tc.m && sent[next].s == tc.s && sent[next].f == tc.f))
         ++next;
       ASSERT_LT(next, sent.size()) << tc;
       if (sent[next].flags & 0x300) {

@@ -18,9 +18,9 @@ struct TlsFacts {
   bool read = false;
   uint64_t tlsSize = 0;  // PT_TLS memory size, 0 without one
   uint64_t tlsAlign = 0;
-  bool staticTlsFlag = false;  // DF_STATIC_TLS in DT_FLAGS
+  bool staticTlsFlag = false;    // DF_STATIC_TLS in DT_FLAGS
   bool callsTlsGetAddr = false;  // an undefined dynamic symbol __tls_get_addr
-  int moduleIdRelocations = 0;  // R_X86_64_DTPMOD64: a dynamic TLS module index
+  int moduleIdRelocations = 0;   // R_X86_64_DTPMOD64: a dynamic TLS module index
 };
 
 template <class T>
@@ -57,7 +57,8 @@ TlsFacts ReadTlsFacts(const std::string& path) {
   for (const Elf64_Shdr& sh : sections) {
     if (sh.sh_type == SHT_DYNSYM && sh.sh_link < sections.size()) {
       const Elf64_Shdr& names = sections[sh.sh_link];
-      for (uint64_t off = sh.sh_offset; off + sizeof(Elf64_Sym) <= sh.sh_offset + sh.sh_size; off += sizeof(Elf64_Sym)) {
+      for (uint64_t off = sh.sh_offset; off + sizeof(Elf64_Sym) <= sh.sh_offset + sh.sh_size;
+           off += sizeof(Elf64_Sym)) {
         Elf64_Sym sym{};
         if (!At(file, off, &sym) || sym.st_name >= names.sh_size) return facts;
         const char* name = file.data() + names.sh_offset + sym.st_name;
@@ -65,7 +66,8 @@ TlsFacts ReadTlsFacts(const std::string& path) {
       }
     }
     if (sh.sh_type == SHT_RELA)
-      for (uint64_t off = sh.sh_offset; off + sizeof(Elf64_Rela) <= sh.sh_offset + sh.sh_size; off += sizeof(Elf64_Rela)) {
+      for (uint64_t off = sh.sh_offset; off + sizeof(Elf64_Rela) <= sh.sh_offset + sh.sh_size;
+           off += sizeof(Elf64_Rela)) {
         Elf64_Rela r{};
         if (!At(file, off, &r)) return facts;
         if (ELF64_R_TYPE(r.r_info) == R_X86_64_DTPMOD64) ++facts.moduleIdRelocations;

@@ -25,12 +25,16 @@ class TmpdirAs {
  public:
   explicit TmpdirAs(const std::optional<std::string>& value) {
     if (const char* before = std::getenv("TMPDIR")) m_before = before;
-    if (value) ::setenv("TMPDIR", value->c_str(), 1);
-    else ::unsetenv("TMPDIR");
+    if (value)
+      ::setenv("TMPDIR", value->c_str(), 1);
+    else
+      ::unsetenv("TMPDIR");
   }
   ~TmpdirAs() {
-    if (m_before) ::setenv("TMPDIR", m_before->c_str(), 1);
-    else ::unsetenv("TMPDIR");
+    if (m_before)
+      ::setenv("TMPDIR", m_before->c_str(), 1);
+    else
+      ::unsetenv("TMPDIR");
   }
   TmpdirAs(const TmpdirAs&) = delete;
   TmpdirAs& operator=(const TmpdirAs&) = delete;

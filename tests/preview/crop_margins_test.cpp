@@ -55,10 +55,10 @@ TEST(CropMargins, RectangleKeptInsideThePicture) {
       {{0.49, 0, 2.5, 0}, true, {0, 0, 1917, 1080}},
       // Host text asking for more than the picture: each margin is clamped.
       {{-5, 10, -5, 10}, true, {0, 10, 1920, 1070}},
-      {{1152, 0, 1152, 0}, false, {}},          // 60% each side: nothing left
-      {{5000, 0, 0, 0}, false, {}},             // past the right edge
-      {{0, 0, 0, 1080}, false, {}},             // the whole height
-      {{1e300, 0, 0, 0}, false, {}},            // beyond 32 bits
+      {{1152, 0, 1152, 0}, false, {}},           // 60% each side: nothing left
+      {{5000, 0, 0, 0}, false, {}},              // past the right edge
+      {{0, 0, 0, 1080}, false, {}},              // the whole height
+      {{1e300, 0, 0, 0}, false, {}},             // beyond 32 bits
       {{0, 0, 1919, 1079}, true, {0, 0, 1, 1}},  // one pixel stays
   };
   for (const RectCase& c : cases) {

@@ -68,8 +68,8 @@ K_AV_PROPS PictureProps(eZTCC fcc, int32_t height, eKInterlace interlace = eKI_P
 
 ComPtr<IKFrameInternal> MakeFrame(const K_AV_PROPS& props, const std::vector<uint8_t>& pixels) {
   ComPtr<IKFrameInternal> frame;
-  EXPECT_EQ(LinkedCoreService()->FrameCreateFromProps(&props, reinterpret_cast<intptr_t>(pixels.data()), 0,
-                                                      frame.Put(), nullptr),
+  EXPECT_EQ(LinkedCoreService()->FrameCreateFromProps(&props, reinterpret_cast<intptr_t>(pixels.data()), 0, frame.Put(),
+                                                      nullptr),
             S_OK);
   return frame;
 }
@@ -214,8 +214,8 @@ struct AspectCase {
 };
 
 TEST_F(RenderWindowTest, CropCutsTheSidesAndIgnoringTheAspectFills) {
-  for (const AspectCase& c : {AspectCase{u"crop", true}, AspectCase{u"ignore-ar", false},
-                              AspectCase{u"false", false}, AspectCase{u"none", false}}) {
+  for (const AspectCase& c : {AspectCase{u"crop", true}, AspectCase{u"ignore-ar", false}, AspectCase{u"false", false},
+                              AspectCase{u"none", false}}) {
     SCOPED_TRACE(std::string(c.mode, c.mode + std::char_traits<char16_t>::length(c.mode)));
     PropsSetString(settings, u"maintain_ar", c.mode);
     d3d9_test::ResetPresents();
@@ -268,8 +268,7 @@ TEST_F(RenderWindowTest, TheSamePictureQueuedAgainIsNotUploadedAgain) {
   ASSERT_TRUE(WaitPresents(1));
   XMLNodePtr stat = FindChildByPath(settings, u"stat", false);
   ASSERT_TRUE(stat);
-  EXPECT_TRUE(Eventually([&] { return PropsGetDouble(stat, u"fps_out", 0.0) == -1.0; }))
-      << "one frame gives no rate";
+  EXPECT_TRUE(Eventually([&] { return PropsGetDouble(stat, u"fps_out", 0.0) == -1.0; })) << "one frame gives no rate";
   ASSERT_EQ(Queue(frame.Get()), S_OK);
   ASSERT_TRUE(WaitPresents(2));
   ExpectPicture(Last(), 12, 84, 0.0, 1.0, 1);
@@ -365,9 +364,7 @@ TEST_F(RenderWindowTest, ProducersAreHeldAtTwoAndDropFramesGivesUp) {
 
   // A producer without drop frames waits; stopping the rendering frees it.
   std::atomic<bool> released{false};
-  std::thread producer([&] {
-    released.store(preview->WaitForQueueSpace(false));
-  });
+  std::thread producer([&] { released.store(preview->WaitForQueueSpace(false)); });
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   preview->StopPreviewRendering(false);
   producer.join();
@@ -469,10 +466,12 @@ TEST_F(RenderWindowTest, AfterTheHostWasDestroyedANewWindowSettingShowsPicturesA
     HWND now = nullptr;
     for (int i = 0; i < 100 && !(now && d3d9_test::PresentCount(now) >= 1); ++i) {
       ASSERT_EQ(Queue(frame.Get()), S_OK);
-      Eventually([&] {
-        now = preview->Window();
-        return now && now != first && d3d9_test::PresentCount(now) >= 1;
-      }, 50);
+      Eventually(
+          [&] {
+            now = preview->Window();
+            return now && now != first && d3d9_test::PresentCount(now) >= 1;
+          },
+          50);
     }
     ASSERT_TRUE(now && now != first);
     EXPECT_GE(d3d9_test::PresentCount(now), 1u);
@@ -802,7 +801,8 @@ void ExpectRows(const WindowImage& image, int from, int to, uint32_t colour) {
   for (int y = 0; y < image.height; ++y) {
     const uint32_t want = y >= from && y < to ? colour : 0;
     int wrong = 0;
-    for (int x = 0; x < image.width; ++x) wrong += !Near(image.pixels[static_cast<size_t>(y) * image.width + x], want, 1);
+    for (int x = 0; x < image.width; ++x)
+      wrong += !Near(image.pixels[static_cast<size_t>(y) * image.width + x], want, 1);
     EXPECT_EQ(wrong, 0) << "row " << y << " should be " << std::hex << want;
   }
 }
@@ -823,8 +823,9 @@ TEST_F(RenderWindowTest, InterlacedPicturesAreShownFieldByFieldHalfALineApart) {
     SCOPED_TRACE(c.order);
     d3d9_test::ResetPresents();
     MakePreview();
-    auto frame = MakeFrame(PictureProps(eZTCC_UYVY, kH, c.order),
-                           Uyvy([](int, int y) { return y % 2 ? Yuv{126, 128, 128} : Yuv{235, 128, 128}; }));
+    auto frame = MakeFrame(PictureProps(eZTCC_UYVY, kH, c.order), Uyvy([](int, int y) {
+                             return y % 2 ? Yuv{126, 128, 128} : Yuv{235, 128, 128};
+                           }));
     ASSERT_EQ(Queue(frame.Get()), S_OK);
     ASSERT_TRUE(WaitPresents(2));
     const HWND hwnd = preview->Window();
@@ -846,10 +847,12 @@ TEST_F(RenderWindowTest, InterlacedPicturesAreShownFieldByFieldHalfALineApart) {
 // field of the last one left, and only the rows the shift uncovers keep it.
 TEST_F(RenderWindowTest, TheShiftOfTheSecondFieldShowsOnTheNextPicture) {
   MakePreview();
-  auto white = MakeFrame(PictureProps(eZTCC_UYVY, kH, eKI_Field1First),
-                         Uyvy([](int, int y) { return y % 2 ? Yuv{16, 128, 128} : Yuv{235, 128, 128}; }));
-  auto again = MakeFrame(PictureProps(eZTCC_UYVY, kH, eKI_Field1First),
-                         Uyvy([](int, int y) { return y % 2 ? Yuv{16, 128, 128} : Yuv{235, 128, 128}; }));
+  auto white = MakeFrame(PictureProps(eZTCC_UYVY, kH, eKI_Field1First), Uyvy([](int, int y) {
+                           return y % 2 ? Yuv{16, 128, 128} : Yuv{235, 128, 128};
+                         }));
+  auto again = MakeFrame(PictureProps(eZTCC_UYVY, kH, eKI_Field1First), Uyvy([](int, int y) {
+                           return y % 2 ? Yuv{16, 128, 128} : Yuv{235, 128, 128};
+                         }));
   ASSERT_EQ(Queue(white.Get()), S_OK);
   ASSERT_TRUE(WaitPresents(2));
   ASSERT_EQ(Queue(again.Get()), S_OK);

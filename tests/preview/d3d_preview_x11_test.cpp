@@ -59,8 +59,8 @@ ComPtr<IKFrameInternal> BarsFrame() {
   props.vidProps.nAspectY = 9;
   props.vidProps.dblRate = 25.0;
   ComPtr<IKFrameInternal> frame;
-  EXPECT_EQ(LinkedCoreService()->FrameCreateFromProps(&props, reinterpret_cast<intptr_t>(pixels.data()), 0,
-                                                      frame.Put(), nullptr),
+  EXPECT_EQ(LinkedCoreService()->FrameCreateFromProps(&props, reinterpret_cast<intptr_t>(pixels.data()), 0, frame.Put(),
+                                                      nullptr),
             S_OK);
   return frame;
 }
@@ -247,10 +247,13 @@ TEST_F(RenderWindowOnX11Threaded, FullScreenOnTwoScreens) {
     preview->FindDisplayMonitor(nullptr, false, 0);
     ASSERT_EQ(preview->FindDisplayMonitor(nullptr, true, c.n), S_OK);
     RECT r{};
-    EXPECT_TRUE(Eventually([&] {
-      GetWindowRect(hwnd, &r);
-      return r.left == c.want.left && r.top == c.want.top && r.right == c.want.right && r.bottom == c.want.bottom;
-    }, 2000)) << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+    EXPECT_TRUE(Eventually(
+        [&] {
+          GetWindowRect(hwnd, &r);
+          return r.left == c.want.left && r.top == c.want.top && r.right == c.want.right && r.bottom == c.want.bottom;
+        },
+        2000))
+        << r.left << "," << r.top << "," << r.right << "," << r.bottom;
   }
 }
 
@@ -289,10 +292,12 @@ TEST_F(RenderWindowOnX11Threaded, ANewHostAfterTheFirstWasDestroyedAndFullScreen
   HWND now = nullptr;
   for (int i = 0; i < 100 && !(now && d3d9_test::PresentCount(now) >= 1); ++i) {
     ASSERT_EQ(Queue(*preview, frame.Get()), S_OK);
-    Eventually([&] {
-      now = preview->Window();
-      return now && now != old && d3d9_test::PresentCount(now) >= 1;
-    }, 50);
+    Eventually(
+        [&] {
+          now = preview->Window();
+          return now && now != old && d3d9_test::PresentCount(now) >= 1;
+        },
+        50);
   }
   ASSERT_TRUE(now && now != old && d3d9_test::PresentCount(now) >= 1);
   EXPECT_EQ(GetParent(now), handle(second));
@@ -303,31 +308,35 @@ TEST_F(RenderWindowOnX11Threaded, ANewHostAfterTheFirstWasDestroyedAndFullScreen
 
   ASSERT_EQ(preview->FindDisplayMonitor(nullptr, true, 0), S_OK);
   XWindowAttributes a{};
-  ASSERT_TRUE(Eventually([&] {
-    XGetWindowAttributes(dpy, static_cast<Window>(reinterpret_cast<uintptr_t>(now)), &a);
-    return a.width == 320 && a.height == 240 && a.map_state == IsViewable;
-  }, 2000));
+  ASSERT_TRUE(Eventually(
+      [&] {
+        XGetWindowAttributes(dpy, static_cast<Window>(reinterpret_cast<uintptr_t>(now)), &a);
+        return a.width == 320 && a.height == 240 && a.map_state == IsViewable;
+      },
+      2000));
   XDestroyWindow(dpy, second);
   XSync(dpy, False);
   ASSERT_TRUE(IsWindow(now));
   ASSERT_EQ(preview->FindDisplayMonitor(nullptr, false, 0), S_OK);
   XSync(dpy, False);
   // No window of the screen's size stays mapped at the top.
-  EXPECT_TRUE(Eventually([&] {
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned n = 0;
-    bool screenSized = false;
-    if (XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n)) {
-      for (unsigned i = 0; i < n; ++i) {
-        XWindowAttributes c{};
-        if (XGetWindowAttributes(dpy, children[i], &c) && c.map_state == IsViewable && c.width >= 320 &&
-            c.height >= 240)
-          screenSized = true;
-      }
-      if (children) XFree(children);
-    }
-    return !screenSized;
-  }, 2000));
+  EXPECT_TRUE(Eventually(
+      [&] {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned n = 0;
+        bool screenSized = false;
+        if (XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n)) {
+          for (unsigned i = 0; i < n; ++i) {
+            XWindowAttributes c{};
+            if (XGetWindowAttributes(dpy, children[i], &c) && c.map_state == IsViewable && c.width >= 320 &&
+                c.height >= 240)
+              screenSized = true;
+          }
+          if (children) XFree(children);
+        }
+        return !screenSized;
+      },
+      2000));
   preview.reset();
   XCloseDisplay(dpy);
 }

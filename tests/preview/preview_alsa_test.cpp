@@ -43,8 +43,10 @@ class AlsaConfigFile {
     ::setenv("ALSA_CONFIG_PATH", m_conf.c_str(), 1);
   }
   ~AlsaConfigFile() {
-    if (m_hadBefore) ::setenv("ALSA_CONFIG_PATH", m_before.c_str(), 1);
-    else ::unsetenv("ALSA_CONFIG_PATH");
+    if (m_hadBefore)
+      ::setenv("ALSA_CONFIG_PATH", m_before.c_str(), 1);
+    else
+      ::unsetenv("ALSA_CONFIG_PATH");
     snd_config_update_free_global();
   }
   AlsaConfigFile(const AlsaConfigFile&) = delete;
@@ -128,11 +130,13 @@ TEST_F(PreviewAlsaDefault, AToneThroughThePreviewReachesTheDefaultFileSink) {
     ASSERT_EQ(receiver->ReceiverFramePut(frame.Get(), 10'000'000, nullptr), S_OK) << i;
   }
   ASSERT_NE(object->WasapiOutput(), nullptr);
-  EXPECT_TRUE(Eventually([&] {
-    int64_t held = 0;
-    object->WasapiOutput()->GetLineFormat(nullptr, &held);
-    return held == 0;
-  }, 20000));
+  EXPECT_TRUE(Eventually(
+      [&] {
+        int64_t held = 0;
+        object->WasapiOutput()->GetLineFormat(nullptr, &held);
+        return held == 0;
+      },
+      20000));
   receiver = nullptr;
   props = nullptr;
   preview = nullptr;  // closes the PCM: the file is complete

@@ -288,9 +288,9 @@ TEST_F(RenderFrameTest, DecimationCopiesExactlyTheTargetWidth) {
   struct Case {
     eZTCC fcc;
     int32_t width, height, fx;
-  } cases[] = {{eZTCC_RGB32, 1001, 7, 5},  {eZTCC_RGB32, 1000, 3, 3}, {eZTCC_ARGB32, 17, 4, 2},
-               {eZTCC_r210, 130, 3, 3},    {eZTCC_UYVY, 1002, 5, 2},  {eZTCC_YUY2, 30, 2, 2},
-               {eZTCC_YVYU, 14, 3, 2},     {eZTCC_HDYC, 6, 1, 2},     {eZTCC_RGB32, 9, 2, 9}};
+  } cases[] = {{eZTCC_RGB32, 1001, 7, 5}, {eZTCC_RGB32, 1000, 3, 3}, {eZTCC_ARGB32, 17, 4, 2},
+               {eZTCC_r210, 130, 3, 3},   {eZTCC_UYVY, 1002, 5, 2},  {eZTCC_YUY2, 30, 2, 2},
+               {eZTCC_YVYU, 14, 3, 2},    {eZTCC_HDYC, 6, 1, 2},     {eZTCC_RGB32, 9, 2, 9}};
   std::mt19937 rng(3);
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.fcc << " " << c.width << " / " << c.fx);
@@ -305,7 +305,8 @@ TEST_F(RenderFrameTest, DecimationCopiesExactlyTheTargetWidth) {
     ComPtr<IKFrameInternal> made = DecimatePictureColumns(frame.Get(), &props, time, c.fx);
     ASSERT_TRUE(made);
     const int32_t width = c.width / c.fx;
-    const int32_t units = c.fcc == eZTCC_RGB32 || c.fcc == eZTCC_ARGB32 || c.fcc == eZTCC_r210 ? width : (width + 1) / 2;
+    const int32_t units =
+        c.fcc == eZTCC_RGB32 || c.fcc == eZTCC_ARGB32 || c.fcc == eZTCC_r210 ? width : (width + 1) / 2;
     EXPECT_EQ(props.vidProps.nWidth, width);
     EXPECT_EQ(props.vidProps.nRowBytes, (RowBytesOfFourCC(c.fcc, width) + 7) & ~7);
     EXPECT_EQ(props.vidProps.eVideoFormat, eKVF_Custom);
@@ -347,8 +348,9 @@ TEST_F(RenderFrameTest, HorizontalDecimationKeepsEveryFxthPixelFromTheFirst) {
   PropsSetInt(settings, u"preview.downscale", 2);
   PropsSetString(settings, u"maintain_ar", u"ignore-ar");
   MakePreview(200, 100);
-  const auto rgb = Rgb(eZTCC_RGB32, 1001, 100,
-                       [](int x, int) { return x % 5 == 0 ? 0xFF0000u : x % 5 == 1 ? 0x00FF00u : 0x0000FFu; });
+  const auto rgb = Rgb(eZTCC_RGB32, 1001, 100, [](int x, int) {
+    return x % 5 == 0 ? 0xFF0000u : x % 5 == 1 ? 0x00FF00u : 0x0000FFu;
+  });
   auto frame = MakeFrame(Props(eZTCC_RGB32, 1001, 100), &rgb);
   ASSERT_EQ(preview->PreviewRenderFrame(frame.Get(), -1), S_OK);
   ASSERT_TRUE(WaitPresented(1));
@@ -381,10 +383,10 @@ TEST_F(RenderFrameTest, DecimationOfByteFormatsKeepsWholePixels) {
   struct Case {
     eZTCC fcc;
     int32_t width, height, fx, fy;
-  } cases[] = {{eZTCC_RGB24, 101, 5, 3, 1},  {eZTCC_RGB24, 20, -4, 2, 1}, {eZTCC_RGB8, 77, 3, 5, 1},
-               {eZTCC_RGB565, 31, 4, 2, 1},  {eZTCC_RGB555, 16, 6, 1, 3}, {eZTCC_v210, 100, 3, 2, 1},
-               {eZTCC_v210, 48, 2, 3, 1},    {eZTCC_I420, 64, 8, 2, 1},   {eZTCC_YV12, 36, 12, 1, 3},
-               {eZTCC_NV12, 40, 8, 2, 1},    {eZTCC_NV12, 20, 16, 1, 4},  {eZTCC_I420, 24, 12, 1, 2}};
+  } cases[] = {{eZTCC_RGB24, 101, 5, 3, 1}, {eZTCC_RGB24, 20, -4, 2, 1}, {eZTCC_RGB8, 77, 3, 5, 1},
+               {eZTCC_RGB565, 31, 4, 2, 1}, {eZTCC_RGB555, 16, 6, 1, 3}, {eZTCC_v210, 100, 3, 2, 1},
+               {eZTCC_v210, 48, 2, 3, 1},   {eZTCC_I420, 64, 8, 2, 1},   {eZTCC_YV12, 36, 12, 1, 3},
+               {eZTCC_NV12, 40, 8, 2, 1},   {eZTCC_NV12, 20, 16, 1, 4},  {eZTCC_I420, 24, 12, 1, 2}};
   std::mt19937 rng(11);
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.fcc << " " << c.width << "x" << c.height << " / " << c.fx << ", " << c.fy);
@@ -460,10 +462,10 @@ TEST_F(RenderFrameTest, DownscaleShowsTheKeptPixelsOfEveryFormat) {
   struct Case {
     eZTCC fcc;
     int32_t width, height, hostWidth, hostHeight;
-  } cases[] = {{eZTCC_RGB24, 96, 48, 24, 16},  {eZTCC_RGB24, 40, 60, 20, 15},  {eZTCC_RGB32, 60, 30, 20, 15},
-               {eZTCC_ARGB32, 60, 45, 15, 15}, {eZTCC_UYVY, 64, 36, 32, 18},   {eZTCC_YUY2, 72, 36, 36, 12},
-               {eZTCC_YVYU, 64, 32, 32, 16},   {eZTCC_HDYC, 96, 36, 48, 12},   {eZTCC_v210, 96, 36, 48, 12},
-               {eZTCC_I420, 64, 48, 32, 12},   {eZTCC_YV12, 64, 32, 32, 16},   {eZTCC_NV12, 128, 36, 64, 12}};
+  } cases[] = {{eZTCC_RGB24, 96, 48, 24, 16},  {eZTCC_RGB24, 40, 60, 20, 15}, {eZTCC_RGB32, 60, 30, 20, 15},
+               {eZTCC_ARGB32, 60, 45, 15, 15}, {eZTCC_UYVY, 64, 36, 32, 18},  {eZTCC_YUY2, 72, 36, 36, 12},
+               {eZTCC_YVYU, 64, 32, 32, 16},   {eZTCC_HDYC, 96, 36, 48, 12},  {eZTCC_v210, 96, 36, 48, 12},
+               {eZTCC_I420, 64, 48, 32, 12},   {eZTCC_YV12, 64, 32, 32, 16},  {eZTCC_NV12, 128, 36, 64, 12}};
   // Kept: yellow (YUV, so that a chroma order mixed up shows) or red
   // (RGB); other columns blue, other rows dark.
   const Yuv yellow{162, 44, 142}, blue{35, 212, 114}, dark{35, 128, 128};
@@ -680,19 +682,16 @@ TEST_F(RenderFrameTest, HiddenMeansMinimisedOrAnAncestorMinimisedOrInvisible) {
     int minimise;  // 0 none, 1 the window, 2 its parent, 3 the top
     int hide;      // the same numbering
     bool want;
-  } cases[] = {{"shown", 0, 0, false},
-               {"own window minimised", 1, 0, true},
-               {"own window invisible", 0, 1, false},
-               {"parent invisible", 0, 2, true},
-               {"parent minimised", 2, 0, true},
-               {"top minimised", 3, 0, true},
-               {"top invisible", 0, 3, true}};
+  } cases[] = {
+      {"shown", 0, 0, false},           {"own window minimised", 1, 0, true}, {"own window invisible", 0, 1, false},
+      {"parent invisible", 0, 2, true}, {"parent minimised", 2, 0, true},     {"top minimised", 3, 0, true},
+      {"top invisible", 0, 3, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const HWND top = CreateWindowExW(0, u"hidden-test", nullptr, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100,
                                      nullptr, nullptr, nullptr, nullptr);
-    const HWND parent = CreateWindowExW(0, u"hidden-test", nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, top,
-                                        nullptr, nullptr, nullptr);
+    const HWND parent = CreateWindowExW(0, u"hidden-test", nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, top, nullptr,
+                                        nullptr, nullptr);
     const HWND window = CreateWindowExW(0, u"hidden-test", nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 20, 20, parent,
                                         nullptr, nullptr, nullptr);
     ASSERT_TRUE(top && parent && window);
@@ -806,11 +805,10 @@ TEST_F(RenderFrameTest, PicturesAreUploadedInAFormatTheWindowTakes) {
     eZTCC fcc;
     eZTCC want;
     bool relabelled;  // the frame as handed in now says UYVY
-  } cases[] = {{eZTCC_YUY2, eZTCC_YUY2, false},   {eZTCC_HDYC, eZTCC_UYVY, true},
-               {eZTCC_UYVY, eZTCC_UYVY, false},   {eZTCC_YVYU, eZTCC_UYVY, false},
-               {eZTCC_v210, eZTCC_UYVY, false},   {eZTCC_I420, eZTCC_UYVY, false},
-               {eZTCC_RGB24, eZTCC_RGB32, false}, {eZTCC_RGB32, eZTCC_RGB32, false},
-               {eZTCC_ARGB32, eZTCC_ARGB32, false}};
+  } cases[] = {
+      {eZTCC_YUY2, eZTCC_YUY2, false},   {eZTCC_HDYC, eZTCC_UYVY, true},    {eZTCC_UYVY, eZTCC_UYVY, false},
+      {eZTCC_YVYU, eZTCC_UYVY, false},   {eZTCC_v210, eZTCC_UYVY, false},   {eZTCC_I420, eZTCC_UYVY, false},
+      {eZTCC_RGB24, eZTCC_RGB32, false}, {eZTCC_RGB32, eZTCC_RGB32, false}, {eZTCC_ARGB32, eZTCC_ARGB32, false}};
   MakePreview();
   uint64_t n = 0;
   for (const Case& c : cases) {
@@ -879,12 +877,11 @@ TEST_F(RenderFrameTest, EveryPictureIsConvertedAtMostOnce) {
     bool yuvDevice;
     eZTCC wantQueued;
     int wantConversions;
-  } cases[] = {{eZTCC_v210, false, eZTCC_RGB32, 1}, {eZTCC_I420, false, eZTCC_RGB32, 1},
-               {eZTCC_NV12, false, eZTCC_RGB32, 1}, {eZTCC_YV12, false, eZTCC_RGB32, 1},
-               {eZTCC_UYVY, false, eZTCC_UYVY, 1},  {eZTCC_YUY2, false, eZTCC_YUY2, 1},
-               {eZTCC_RGB24, false, eZTCC_RGB32, 1}, {eZTCC_RGB32, false, eZTCC_RGB32, 0},
-               {eZTCC_v210, true, eZTCC_UYVY, 1},   {eZTCC_I420, true, eZTCC_UYVY, 1},
-               {eZTCC_UYVY, true, eZTCC_UYVY, 0}};
+  } cases[] = {
+      {eZTCC_v210, false, eZTCC_RGB32, 1},  {eZTCC_I420, false, eZTCC_RGB32, 1},  {eZTCC_NV12, false, eZTCC_RGB32, 1},
+      {eZTCC_YV12, false, eZTCC_RGB32, 1},  {eZTCC_UYVY, false, eZTCC_UYVY, 1},   {eZTCC_YUY2, false, eZTCC_YUY2, 1},
+      {eZTCC_RGB24, false, eZTCC_RGB32, 1}, {eZTCC_RGB32, false, eZTCC_RGB32, 0}, {eZTCC_v210, true, eZTCC_UYVY, 1},
+      {eZTCC_I420, true, eZTCC_UYVY, 1},    {eZTCC_UYVY, true, eZTCC_UYVY, 0}};
   PropsSetString(settings, u"maintain_ar", u"ignore-ar");
   const Yuv top = kBars[2], bottom = kBars[5];
   constexpr int32_t kWidth = 96, kHeight = 48;

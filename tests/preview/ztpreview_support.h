@@ -94,10 +94,10 @@ inline ComPtr<IZTFrame> MakeFrame(bool withVideo, int32_t audioSamples, int32_t 
   if (audioSamples > 0) props.audProps = Stereo16();
   props.bLocked = bLocked;
   ComPtr<IZTFrame> frame;
-  EXPECT_EQ(CoreFactory()->ZTFrameCreateFromMem(&props, withVideo ? reinterpret_cast<intptr_t>(pixels.data()) : 0,
-                                                audioSamples, reinterpret_cast<intptr_t>(audio.data()), frame.Put(),
-                                                nullptr),
-            S_OK);
+  EXPECT_EQ(
+      CoreFactory()->ZTFrameCreateFromMem(&props, withVideo ? reinterpret_cast<intptr_t>(pixels.data()) : 0,
+                                          audioSamples, reinterpret_cast<intptr_t>(audio.data()), frame.Put(), nullptr),
+      S_OK);
   if (frame && flags) {
     K_TIME t{};
     frame->ZTTimeGet(&t);

@@ -35,11 +35,11 @@ int SlotOf(M member) {
 TEST(PreviewObjectTable, PropertyMethodsThenOwnOperationsInTheirSlots) {
   using T = KPreviewObjectTable;
   const int slots[] = {
-      SlotOf(&T::PropsSet),        SlotOf(&T::PropsOptionGet),   SlotOf(&T::GetControllingUnknown),
-      SlotOf(&T::ObjectNoOp),      SlotOf(&T::ObjectNoOpSecond), SlotOf(&T::ObjectOpen),
-      SlotOf(&T::ObjectSurfaceGet), SlotOf(&T::ObjectClose),     SlotOf(&T::ObjectNotImpl),
-      SlotOf(&T::ObjectUnnamed20), SlotOf(&T::ObjectUnnamed21),  SlotOf(&T::ObjectUnnamed22),
-      SlotOf(&T::ObjectFramePut),  SlotOf(&T::ObjectStop),       SlotOf(&T::ObjectNoOpOk),
+      SlotOf(&T::PropsSet),         SlotOf(&T::PropsOptionGet),   SlotOf(&T::GetControllingUnknown),
+      SlotOf(&T::ObjectNoOp),       SlotOf(&T::ObjectNoOpSecond), SlotOf(&T::ObjectOpen),
+      SlotOf(&T::ObjectSurfaceGet), SlotOf(&T::ObjectClose),      SlotOf(&T::ObjectNotImpl),
+      SlotOf(&T::ObjectUnnamed20),  SlotOf(&T::ObjectUnnamed21),  SlotOf(&T::ObjectUnnamed22),
+      SlotOf(&T::ObjectFramePut),   SlotOf(&T::ObjectStop),       SlotOf(&T::ObjectNoOpOk),
   };
   const int want[] = {3, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25};
   for (size_t i = 0; i < std::size(want); ++i) EXPECT_EQ(slots[i], want[i]) << i;
@@ -59,32 +59,19 @@ TEST(PreviewObjectTable, PropertyMethodsThenOwnOperationsInTheirSlots) {
 class Preview : public PreviewFixture {};
 
 const char16_t* const kDefaultKeys[26][2] = {
-    {u"rate_control", u"true"},
-    {u"preview.downscale", u"1"},
-    {u"preview.drop_frames", u"false"},
-    {u"preview.crop", u"0.0%,0.0%,0.0%,0.0%"},
-    {u"deinterlace", u"true"},
-    {u"maintain_ar", u"true"},
-    {u"direct3d.pixel_format", u"auto"},
-    {u"direct3d.scale_filter", u"2"},
-    {u"preview.skip_fields", u"0"},
-    {u"audio.buffer_size_msec", u"100"},
-    {u"audio.correct_rate", u"true"},
-    {u"audio.enabled", u"true"},
-    {u"video.enabled", u"true"},
-    {u"on_frame.sync", u"false"},
-    {u"on_frame.data", u"false"},
-    {u"on_event.sync", u"false"},
-    {u"events.use_window", u"true"},
-    {u"audio_renderer", u""},
-    {u"debug.test_tone", u""},
-    {u"audio.direct_sound", u"false"},
-    {u"overlay_rms", u"false"},
-    {u"overlay_rms.pos", u"0.05"},
-    {u"overlay_rms.color", u"green"},
-    {u"overlay_waveform", u"false"},
-    {u"overlay_waveform.pos", u"0.3"},
-    {u"overlay_waveform.color", u""},
+    {u"rate_control", u"true"},          {u"preview.downscale", u"1"},
+    {u"preview.drop_frames", u"false"},  {u"preview.crop", u"0.0%,0.0%,0.0%,0.0%"},
+    {u"deinterlace", u"true"},           {u"maintain_ar", u"true"},
+    {u"direct3d.pixel_format", u"auto"}, {u"direct3d.scale_filter", u"2"},
+    {u"preview.skip_fields", u"0"},      {u"audio.buffer_size_msec", u"100"},
+    {u"audio.correct_rate", u"true"},    {u"audio.enabled", u"true"},
+    {u"video.enabled", u"true"},         {u"on_frame.sync", u"false"},
+    {u"on_frame.data", u"false"},        {u"on_event.sync", u"false"},
+    {u"events.use_window", u"true"},     {u"audio_renderer", u""},
+    {u"debug.test_tone", u""},           {u"audio.direct_sound", u"false"},
+    {u"overlay_rms", u"false"},          {u"overlay_rms.pos", u"0.05"},
+    {u"overlay_rms.color", u"green"},    {u"overlay_waveform", u"false"},
+    {u"overlay_waveform.pos", u"0.3"},   {u"overlay_waveform.color", u""},
 };
 
 std::vector<std::u16string> AttributeNames(XMLNodeImpl* node) {
@@ -120,10 +107,10 @@ TEST_F(Preview, NewObjectHoldsTheDefaultsAndOpeningDeclaresTheStatistics) {
   struct Stat {
     const char16_t* name;
     const char16_t* value;
-  } const stats[] = {{u"fps_in", u"0.0"},         {u"fps_out", u"0.0"},       {u"audio_master", u"false"},
-                     {u"audio_drop", u"0.0"},     {u"audio_dup", u"0.0"},     {u"audio_played", u"0.0"},
+  } const stats[] = {{u"fps_in", u"0.0"},         {u"fps_out", u"0.0"},        {u"audio_master", u"false"},
+                     {u"audio_drop", u"0.0"},     {u"audio_dup", u"0.0"},      {u"audio_played", u"0.0"},
                      {u"audio_received", u"0.0"}, {u"video_master", u"false"}, {u"video_drop", u"0"},
-                     {u"video_skip", u"0"},       {u"video_rendered", u"0"},  {u"video_received", u"0"}};
+                     {u"video_skip", u"0"},       {u"video_rendered", u"0"},   {u"video_received", u"0"}};
   for (int round = 0; round < 2; ++round) {
     // A value written between two openings is lost.
     PropsSetInt(object->Stats(), u"video_drop", 9);
@@ -474,8 +461,7 @@ TEST_F(Preview, ClockChoiceGivesResultAndAudioMaster) {
     Set(props.Get(), u"rate_control", u"false");
     Set(props.Get(), u"preview.drop_frames", c.dropFrames);
     ComPtr<IZTReceiver> receiver = QueryAs<IZTReceiver>(preview.Get());
-    EXPECT_EQ(receiver->ReceiverFramePut(MakeFrame(c.video, c.samples, c.bLocked).Get(), 10'000'000, nullptr),
-              c.result)
+    EXPECT_EQ(receiver->ReceiverFramePut(MakeFrame(c.video, c.samples, c.bLocked).Get(), 10'000'000, nullptr), c.result)
         << c.what;
     EXPECT_EQ(Get(props.Get(), u"stat::audio_master"), c.audioMaster ? u"true" : u"false") << c.what;
     if (c.samples) {

@@ -21,10 +21,10 @@ struct AlsaFileConfig {
   AlsaFileConfig(const AlsaFileConfig&) = delete;
   AlsaFileConfig& operator=(const AlsaFileConfig&) = delete;
   void Install() {
-    const std::string text =
-        "pcm.zt_play { type file slave { pcm { type null } } file \"" + played + "\" format raw }\n"
-        "pcm.zt_capture { type file slave { pcm { type null } } file \"/dev/null\" infile \"" + input +
-        "\" format raw }\n";
+    const std::string text = "pcm.zt_play { type file slave { pcm { type null } } file \"" + played +
+                             "\" format raw }\n"
+                             "pcm.zt_capture { type file slave { pcm { type null } } file \"/dev/null\" infile \"" +
+                             input + "\" format raw }\n";
     std::vector<alsa_audio::EndpointSpec> list(2);
     list[0] = {eRender, u"alsa:test:render", u"Test Card", "zt_play", "zt_play"};
     list[1] = {eCapture, u"alsa:test:capture", u"Test Card", "zt_capture", "zt_capture"};

@@ -10,8 +10,8 @@
 struct SineFit {
   double frequency = 0.0;  // Hz
   double amplitude = 0.0;
-  double phase = 0.0;      // radians, of sin at sample 0
-  double residualDb = 0.0; // RMS of the residual over the sine's RMS, in dB (negative)
+  double phase = 0.0;       // radians, of sin at sample 0
+  double residualDb = 0.0;  // RMS of the residual over the sine's RMS, in dB (negative)
 };
 
 inline SineFit FitSine(const std::vector<double>& x, double rate) {
@@ -40,8 +40,14 @@ inline SineFit FitSine(const std::vector<double>& x, double rate) {
   double ss = 0, sc = 0, cc = 0, s1 = 0, c1 = 0, xs = 0, xc = 0, x1 = 0;
   for (size_t i = 0; i < n; ++i) {
     const double s = std::sin(w * double(i)), c = std::cos(w * double(i));
-    ss += s * s; sc += s * c; cc += c * c; s1 += s; c1 += c;
-    xs += x[i] * s; xc += x[i] * c; x1 += x[i];
+    ss += s * s;
+    sc += s * c;
+    cc += c * c;
+    s1 += s;
+    c1 += c;
+    xs += x[i] * s;
+    xc += x[i] * c;
+    x1 += x[i];
   }
   const double m[3][4] = {{ss, sc, s1, xs}, {sc, cc, c1, xc}, {s1, c1, double(n), x1}};
   double a[3][4];

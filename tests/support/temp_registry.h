@@ -77,8 +77,8 @@ struct ChildBodyRegistration {
 
 // ZT_CHILD_BODY(Name) { ... return true; } defines the body Name; inside it
 // `action` is the argument StartChild passed.
-#define ZT_CHILD_BODY(Name)                                                 \
-  bool Name##ChildBody([[maybe_unused]] const std::string& action);         \
+#define ZT_CHILD_BODY(Name)                                                    \
+  bool Name##ChildBody([[maybe_unused]] const std::string& action);            \
   const ChildBodyRegistration Name##ChildRegistration(#Name, Name##ChildBody); \
   bool Name##ChildBody([[maybe_unused]] const std::string& action)
 

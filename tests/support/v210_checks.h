@@ -79,13 +79,12 @@ inline ::testing::AssertionResult PackedMatches(eZTCC fcc, const uint8_t* source
   for (int32_t r = 0; r < height; ++r) {
     for (int32_t x = 0; x < w; ++x)
       if (got.Y(x, r) != expect(in.Y(x, r), reference.Y(x, r)))
-        return ::testing::AssertionFailure() << Where("Y", x, r) << ": " << got.Y(x, r) << " from "
-                                             << in.Y(x, r);
+        return ::testing::AssertionFailure() << Where("Y", x, r) << ": " << got.Y(x, r) << " from " << in.Y(x, r);
     for (int32_t c = 0; c < w / 2; ++c)
       if (got.Cb(c, r) != expect(in.Cb(c, r), reference.Cb(c, r)) ||
           got.Cr(c, r) != expect(in.Cr(c, r), reference.Cr(c, r)))
-        return ::testing::AssertionFailure() << Where("chroma", 2 * c, r) << ": " << got.Cb(c, r) << ","
-                                             << got.Cr(c, r) << " from " << in.Cb(c, r) << "," << in.Cr(c, r);
+        return ::testing::AssertionFailure() << Where("chroma", 2 * c, r) << ": " << got.Cb(c, r) << "," << got.Cr(c, r)
+                                             << " from " << in.Cb(c, r) << "," << in.Cr(c, r);
   }
   return ::testing::AssertionSuccess();
 }
@@ -103,8 +102,8 @@ inline ::testing::AssertionResult UnpackedMatches(eZTCC fcc, const uint8_t* v210
   for (int32_t r = 0; r < height; ++r) {
     for (int32_t x = 0; x < w; ++x)
       if (got.Y(x, r) != reference.Y(x, r) >> 2)
-        return ::testing::AssertionFailure() << Where("Y", x, r) << ": " << got.Y(x, r) << " from "
-                                             << reference.Y(x, r);
+        return ::testing::AssertionFailure()
+               << Where("Y", x, r) << ": " << got.Y(x, r) << " from " << reference.Y(x, r);
     for (int32_t c = 0; c < w / 2; ++c)
       if (got.Cb(c, r) != reference.Cb(c, r) >> 2 || got.Cr(c, r) != reference.Cr(c, r) >> 2)
         return ::testing::AssertionFailure() << Where("chroma", 2 * c, r);
@@ -131,8 +130,7 @@ inline ::testing::AssertionResult SameSamples(const uint8_t* a, ptrdiff_t aStep,
 // The groups a pack writes: bits 30-31 clear, and the pixels of a last
 // group past the width repeat the last pixel (its luma and its pair's
 // chroma), so the group holds no sample the source does not have.
-inline ::testing::AssertionResult LastGroupRepeats(const uint8_t* v210, ptrdiff_t step, int32_t width,
-                                                   int32_t height) {
+inline ::testing::AssertionResult LastGroupRepeats(const uint8_t* v210, ptrdiff_t step, int32_t width, int32_t height) {
   const int32_t w = ConvertedWidth(width);
   const int32_t groups = (w + 5) / 6;
   if (w == 0) return ::testing::AssertionSuccess();

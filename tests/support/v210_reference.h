@@ -104,7 +104,8 @@ inline bool Encode8(const Planes& in, std::vector<uint8_t>* v210) {
   if (ok) {
     const int32_t cw = in.ChromaWidth();
     for (int32_t r = 0; r < in.height; ++r) {
-      for (int32_t x = 0; x < in.width; ++x) frame->data[0][r * frame->linesize[0] + x] = static_cast<uint8_t>(in.Y(x, r));
+      for (int32_t x = 0; x < in.width; ++x)
+        frame->data[0][r * frame->linesize[0] + x] = static_cast<uint8_t>(in.Y(x, r));
       for (int32_t x = 0; x < cw; ++x) {
         frame->data[1][r * frame->linesize[1] + x] = static_cast<uint8_t>(in.Cb(x, r));
         frame->data[2][r * frame->linesize[2] + x] = static_cast<uint8_t>(in.Cr(x, r));

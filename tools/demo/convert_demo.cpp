@@ -18,9 +18,8 @@ struct Bar {
   const char* name;
   int r, g, b;
 };
-const Bar kBars[8] = {{"white", 255, 255, 255}, {"yellow", 255, 255, 0}, {"cyan", 0, 255, 255},
-                      {"green", 0, 255, 0},     {"magenta", 255, 0, 255}, {"red", 255, 0, 0},
-                      {"blue", 0, 0, 255},      {"black", 0, 0, 0}};
+const Bar kBars[8] = {{"white", 255, 255, 255}, {"yellow", 255, 255, 0}, {"cyan", 0, 255, 255}, {"green", 0, 255, 0},
+                      {"magenta", 255, 0, 255}, {"red", 255, 0, 0},      {"blue", 0, 0, 255},   {"black", 0, 0, 0}};
 
 int Round(double v) { return static_cast<int>(std::lround(v)); }
 
@@ -66,9 +65,9 @@ void ShowFrameConversion() {
   K_VID_PROPS target = VideoPropsFromFormat(eKVF_HD720_50p, eZTCC_RGB32);
   FrameProcessor processor;
   ComPtr<IKFrameInternal> out;
-  const HRESULT hr = source ? processor.FrameGeometryProcess(service, source.Get(), nullptr, &target, 2, out.Put(),
-                                                             options)
-                            : E_OUTOFMEMORY;
+  const HRESULT hr =
+      source ? processor.FrameGeometryProcess(service, source.Get(), nullptr, &target, 2, out.Put(), options)
+             : E_OUTOFMEMORY;
   if (FAILED(hr)) {
     std::printf("  the conversion failed (0x%08X)\n", static_cast<unsigned>(hr));
   } else {

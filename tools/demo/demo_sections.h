@@ -6,15 +6,15 @@
 
 #include "platform/base/types.h"
 
-void ShowProcessorTier();           // tiers_demo.cpp
+void ShowProcessorTier();             // tiers_demo.cpp
 void ShowPictureThroughPrimitives();  // picture_demo.cpp
-void ShowToneResampled();           // tone_demo.cpp
-void ShowSettingsSavedAndLoaded();  // settings_demo.cpp
-void ShowFrameConversion();         // convert_demo.cpp
-void ShowTonePlayed();              // playback_demo.cpp
-void ShowRateConversion();          // rate_conversion_demo.cpp
-void ShowLiveSource();              // live_source_demo.cpp
-void ShowPreview();                 // preview_demo.cpp
+void ShowToneResampled();             // tone_demo.cpp
+void ShowSettingsSavedAndLoaded();    // settings_demo.cpp
+void ShowFrameConversion();           // convert_demo.cpp
+void ShowTonePlayed();                // playback_demo.cpp
+void ShowRateConversion();            // rate_conversion_demo.cpp
+void ShowLiveSource();                // live_source_demo.cpp
+void ShowPreview();                   // preview_demo.cpp
 
 // A call's result in words: "succeeded", "succeeded, nothing found"
 // (S_FALSE), "succeeded (code 0x...)" for other successes, or "failed with

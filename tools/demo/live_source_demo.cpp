@@ -27,9 +27,10 @@ void SetProp(IZTProps* props, const char16_t* name, const char16_t* value) {
 }  // namespace
 
 void ShowLiveSource() {
-  std::printf("\nThe live source pulling two seconds of \"ZT Pattern 1\", a test-pattern device (PAL, 25 frames a\n"
-              "second; the device pauses after 20 frames and the live source fills the gap with frames marked\n"
-              "\"no video signal\"). Counter: the number drawn in each picture; timecode: hours:minutes:seconds:frames\n");
+  std::printf(
+      "\nThe live source pulling two seconds of \"ZT Pattern 1\", a test-pattern device (PAL, 25 frames a\n"
+      "second; the device pauses after 20 frames and the live source fills the gap with frames marked\n"
+      "\"no video signal\"). Counter: the number drawn in each picture; timecode: hours:minutes:seconds:frames\n");
   // The plug-ins are looked for beside the module: here, the build's module folder.
   SetModuleFileNameForTests(Utf8ToUtf16(ZT_MODULE_DIR "/ZTMedia.so").c_str());
   IZTDevice* device = nullptr;

@@ -36,13 +36,14 @@ int main() {
   ShowLiveSource();
   ShowPreview();
   std::printf("\nWritten by this run:\n");
-  struct stat picture{};
+  struct stat picture {};
   if (::stat(ZT_DEMO_OUTPUT_DIR "/preview-last.png", &picture) == 0)
     std::printf("  %s/preview-last.png   the last picture the preview showed\n", ZT_DEMO_OUTPUT_DIR);
   else
     std::printf("  no picture (the preview showed none)\n");
-  std::printf("  %s/   the settings folder (a registry store of its own; your own\n"
-              "      settings under ~/.config are left alone); delete it to start afresh\n",
-              ZT_DEMO_REGISTRY_DIR);
+  std::printf(
+      "  %s/   the settings folder (a registry store of its own; your own\n"
+      "      settings under ~/.config are left alone); delete it to start afresh\n",
+      ZT_DEMO_REGISTRY_DIR);
   return 0;
 }

@@ -94,8 +94,9 @@ void ShowPictureThroughPrimitives() {
 
   // A quarter turn counter-clockwise: the left column (the white bar) becomes the bottom row.
   std::vector<uint8_t> turned(half.size());
-  const PrimitiveStatus rotated = RotateImage32(half.data(), {kHalfW, kHalfH}, kHalfW * 4, {0, 0, kHalfW, kHalfH},
-                                                turned.data(), kHalfH * 4, {0, 0, kHalfH, kHalfW}, 90, 0, kHalfW - 1, 1);
+  const PrimitiveStatus rotated =
+      RotateImage32(half.data(), {kHalfW, kHalfH}, kHalfW * 4, {0, 0, kHalfW, kHalfH}, turned.data(), kHalfH * 4,
+                    {0, 0, kHalfH, kHalfW}, 90, 0, kHalfW - 1, 1);
   std::snprintf(note, sizeof note, ", %s bar along the top, %s along the bottom", BarName(&turned[0]),
                 BarName(&turned[static_cast<size_t>(kHalfW - 1) * kHalfH * 4]));
   Line(rotated, "rotated a quarter turn to 90 x 160", turned, note);

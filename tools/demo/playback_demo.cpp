@@ -53,10 +53,11 @@ void ShowTonePlayed() {
   const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   K_AUD_PROPS line{};
   play->GetLineFormat(&line, nullptr);
-  std::printf("  25 frames handed over in %.2f s (the last hand-over %s); the device plays %d channels, %d Hz,"
-              " %s%d bits, buffer %u samples\n",
-              took, ResultInWords(last).c_str(), line.nChannels, line.nSamplesPerSec, line.nBitsPerSample < 0 ? "float " : "",
-              std::abs(line.nBitsPerSample), unsigned(play->BufferFrames()));
+  std::printf(
+      "  25 frames handed over in %.2f s (the last hand-over %s); the device plays %d channels, %d Hz,"
+      " %s%d bits, buffer %u samples\n",
+      took, ResultInWords(last).c_str(), line.nChannels, line.nSamplesPerSec, line.nBitsPerSample < 0 ? "float " : "",
+      std::abs(line.nBitsPerSample), unsigned(play->BufferFrames()));
   // Let the end of the tone play out before closing.
   for (int i = 0; i < 100; ++i) {
     int64_t held = 0;
@@ -68,7 +69,8 @@ void ShowTonePlayed() {
   XMLParse::XMLNodePtr stat = XMLParse::FindChildByPath(root, u"stat", false);
   if (stat)
     std::printf("  statistics: latency %.1f ms, endpoint buffer %.1f ms, drops %lld, breaks %lld\n",
-                XMLParse::PropsGetDouble(stat, u"audio_latency_msec"), XMLParse::PropsGetDouble(stat, u"audio_buffer_msec"),
+                XMLParse::PropsGetDouble(stat, u"audio_latency_msec"),
+                XMLParse::PropsGetDouble(stat, u"audio_buffer_msec"),
                 static_cast<long long>(XMLParse::PropsGetInt(stat, u"audio_drop")),
                 static_cast<long long>(XMLParse::PropsGetInt(stat, u"audio_breaks")));
   play->Close(true);

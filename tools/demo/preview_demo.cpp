@@ -128,7 +128,8 @@ void ShowPreview() {
   }
   const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  std::printf("  %d frames handed over in %.2f s (the last hand-over %s)\n", kFrames, took, ResultInWords(last).c_str());
+  std::printf("  %d frames handed over in %.2f s (the last hand-over %s)\n", kFrames, took,
+              ResultInWords(last).c_str());
   std::printf("  statistics: fps_in %s, fps_out %s, video received %s, rendered %s, dropped %s, skipped %s\n",
               Narrow(Text(props.Get(), u"stat::fps_in")).c_str(), Narrow(Text(props.Get(), u"stat::fps_out")).c_str(),
               Narrow(Text(props.Get(), u"stat::video_received")).c_str(),
@@ -159,8 +160,7 @@ void ShowPreview() {
   const HRESULT written = WritePngFile(path, reinterpret_cast<const uint8_t*>(image.pixels.data()), image.width,
                                        image.height, ptrdiff_t(image.width) * 4, false);
   std::printf("  last picture %d x %d, read from the %s, written to %s (writing %s); decoded again it %s\n",
-              image.width, image.height,
-              std::strcmp(WindowBackendName(), "x11") == 0 ? "window" : "memory presenter", path,
-              ResultInWords(written).c_str(),
+              image.width, image.height, std::strcmp(WindowBackendName(), "x11") == 0 ? "window" : "memory presenter",
+              path, ResultInWords(written).c_str(),
               SUCCEEDED(written) && PngHoldsImage(path, image) ? "equals the picture" : "DIFFERS from the picture");
 }

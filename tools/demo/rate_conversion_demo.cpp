@@ -51,8 +51,8 @@ void ShowRateConversion() {
     f->DataGet(kFourCC_SRMT, reinterpret_cast<BYTE*>(&source), sizeof(source), &bytes);
     f->Release();
     const int shown = inputByStart.count(source.rtStartTime) ? inputByStart[source.rtStartTime] : -1;
-    std::printf("  output %2d  %7.2f-%7.2f ms  shows input %2d%s\n", outputs++, t.rtStartTime / 1e4,
-                t.rtEndTime / 1e4, shown, shown == lastShown ? "  (again)" : "");
+    std::printf("  output %2d  %7.2f-%7.2f ms  shows input %2d%s\n", outputs++, t.rtStartTime / 1e4, t.rtEndTime / 1e4,
+                shown, shown == lastShown ? "  (again)" : "");
     lastShown = shown;
   };
   for (int i = 0; i < 12; ++i) {

@@ -174,8 +174,10 @@ std::vector<EndpointSpec> Endpoints() {
   const PcmCalls& calls = Calls();
   const std::vector<int> cards = Cards(calls);
   std::array<bool, 2> defaults = {true, true};
-  if (cards.empty()) defaults = DefaultFlows(calls);
-  else ForgetDefault();
+  if (cards.empty())
+    defaults = DefaultFlows(calls);
+  else
+    ForgetDefault();
   std::vector<EndpointSpec> list;
   for (int flow = 0; flow < 2; ++flow) {
     if (!defaults[size_t(flow)]) continue;
@@ -244,39 +246,77 @@ Format Describe(const WAVEFORMATEX* f) {
   d.rate = int(f->nSamplesPerSec);
   d.bits = f->wBitsPerSample;
   if (d.channels < 1 || d.channels > 32 || d.rate < 1 || f->nBlockAlign != d.channels * d.bits / 8) return Format{};
-  if (d.isFloat && d.bits == 32) d.alsa = SND_PCM_FORMAT_FLOAT_LE;
-  else if (pcm && d.bits == 8) d.alsa = SND_PCM_FORMAT_U8;
-  else if (pcm && d.bits == 16) d.alsa = SND_PCM_FORMAT_S16_LE;
-  else if (pcm && d.bits == 24) d.alsa = SND_PCM_FORMAT_S24_3LE;
-  else if (pcm && d.bits == 32) d.alsa = SND_PCM_FORMAT_S32_LE;
+  if (d.isFloat && d.bits == 32)
+    d.alsa = SND_PCM_FORMAT_FLOAT_LE;
+  else if (pcm && d.bits == 8)
+    d.alsa = SND_PCM_FORMAT_U8;
+  else if (pcm && d.bits == 16)
+    d.alsa = SND_PCM_FORMAT_S16_LE;
+  else if (pcm && d.bits == 24)
+    d.alsa = SND_PCM_FORMAT_S24_3LE;
+  else if (pcm && d.bits == 32)
+    d.alsa = SND_PCM_FORMAT_S32_LE;
   return d;
 }
 
 float ReadSample(const Format& f, const BYTE* p) {
   switch (f.bits) {
-    case 8: return float(int(p[0]) - 128) / 128.0f;
-    case 16: { int16_t v; std::memcpy(&v, p, 2); return float(v) / 32768.0f; }
-    case 24: { int32_t v = int32_t(uint32_t(p[0]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 24); return float(double(v) / 2147483648.0); }
+    case 8:
+      return float(int(p[0]) - 128) / 128.0f;
+    case 16: {
+      int16_t v;
+      std::memcpy(&v, p, 2);
+      return float(v) / 32768.0f;
+    }
+    case 24: {
+      int32_t v = int32_t(uint32_t(p[0]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 24);
+      return float(double(v) / 2147483648.0);
+    }
     default: {
-      if (f.isFloat) { float v; std::memcpy(&v, p, 4); return v; }
-      int32_t v; std::memcpy(&v, p, 4); return float(double(v) / 2147483648.0);
+      if (f.isFloat) {
+        float v;
+        std::memcpy(&v, p, 4);
+        return v;
+      }
+      int32_t v;
+      std::memcpy(&v, p, 4);
+      return float(double(v) / 2147483648.0);
     }
   }
 }
 
 void ScaleSample(const Format& f, BYTE* p, float g) {
   switch (f.bits) {
-    case 8: p[0] = BYTE(std::clamp(std::lround((int(p[0]) - 128) * g), -128L, 127L) + 128); break;
-    case 16: { int16_t v; std::memcpy(&v, p, 2); v = int16_t(std::clamp(std::lround(v * g), -32768L, 32767L)); std::memcpy(p, &v, 2); break; }
+    case 8:
+      p[0] = BYTE(std::clamp(std::lround((int(p[0]) - 128) * g), -128L, 127L) + 128);
+      break;
+    case 16: {
+      int16_t v;
+      std::memcpy(&v, p, 2);
+      v = int16_t(std::clamp(std::lround(v * g), -32768L, 32767L));
+      std::memcpy(p, &v, 2);
+      break;
+    }
     case 24: {
       int32_t v = int32_t(uint32_t(p[0]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 24) >> 8;
       v = int32_t(std::lround(v * g));
-      p[0] = BYTE(v); p[1] = BYTE(v >> 8); p[2] = BYTE(v >> 16);
+      p[0] = BYTE(v);
+      p[1] = BYTE(v >> 8);
+      p[2] = BYTE(v >> 16);
       break;
     }
     default:
-      if (f.isFloat) { float v; std::memcpy(&v, p, 4); v *= g; std::memcpy(p, &v, 4); }
-      else { int32_t v; std::memcpy(&v, p, 4); v = int32_t(double(v) * g); std::memcpy(p, &v, 4); }
+      if (f.isFloat) {
+        float v;
+        std::memcpy(&v, p, 4);
+        v *= g;
+        std::memcpy(p, &v, 4);
+      } else {
+        int32_t v;
+        std::memcpy(&v, p, 4);
+        v = int32_t(double(v) * g);
+        std::memcpy(p, &v, 4);
+      }
   }
 }
 
@@ -471,14 +511,16 @@ class RenderClient : public NullObject<IAudioRenderClient> {
     const int width = s.frameBytes / s.fmt.channels;
     for (UINT32 f = 0; f < frames; ++f)
       for (int c = 0; c < s.fmt.channels; ++c)
-        if (s.gains[size_t(c)] != 1.0f) ScaleSample(s.fmt, s.staging.data() + size_t(f) * s.frameBytes + c * width, s.gains[size_t(c)]);
+        if (s.gains[size_t(c)] != 1.0f)
+          ScaleSample(s.fmt, s.staging.data() + size_t(f) * s.frameBytes + c * width, s.gains[size_t(c)]);
     // What this process renders is what the endpoint's loopback hears.
     if (s.fmt.channels == 2 && s.fmt.rate == 48000) {
       Seam& seam = S();
       Lock l(seam.m);
       auto& r = seam.rendered[s.spec.id];
       for (UINT32 f = 0; f < frames; ++f)
-        for (int c = 0; c < 2; ++c) r.push_back(ReadSample(s.fmt, s.staging.data() + size_t(f) * s.frameBytes + c * width));
+        for (int c = 0; c < 2; ++c)
+          r.push_back(ReadSample(s.fmt, s.staging.data() + size_t(f) * s.frameBytes + c * width));
       // Keep about ten seconds.
       if (r.size() > 48000 * 2 * 20) r.erase(r.begin(), r.begin() + 48000 * 2 * 10);
     }
@@ -493,7 +535,8 @@ class RenderClient : public NullObject<IAudioRenderClient> {
 class CaptureClient : public NullObject<IAudioCaptureClient> {
  public:
   explicit CaptureClient(StreamPtr s) : m_s(std::move(s)) {}
-  HRESULT GetBuffer(BYTE** data, UINT32* frames, DWORD* flags, UINT64* devicePosition, UINT64* counterPosition) override {
+  HRESULT GetBuffer(BYTE** data, UINT32* frames, DWORD* flags, UINT64* devicePosition,
+                    UINT64* counterPosition) override {
     if (!data || !frames || !flags) return E_POINTER;
     *data = nullptr;
     *frames = 0;
@@ -600,7 +643,8 @@ class AudioClient : public NullObject<IAudioClient> {
     const Format f = Describe(format);
     if (f.alsa == SND_PCM_FORMAT_UNKNOWN) return AUDCLNT_E_UNSUPPORTED_FORMAT;
     s.loopback = (flags & AUDCLNT_STREAMFLAGS_LOOPBACK) != 0;
-    if (s.loopback && (s.spec.flow != eRender || mode != AUDCLNT_SHAREMODE_SHARED)) return AUDCLNT_E_WRONG_ENDPOINT_TYPE;
+    if (s.loopback && (s.spec.flow != eRender || mode != AUDCLNT_SHAREMODE_SHARED))
+      return AUDCLNT_E_WRONG_ENDPOINT_TYPE;
     if (s.loopback && (f.channels != 2 || f.rate != 48000 || !f.isFloat)) return AUDCLNT_E_UNSUPPORTED_FORMAT;
     s.eventDriven = (flags & AUDCLNT_STREAMFLAGS_EVENTCALLBACK) != 0;
     s.fmt = f;

@@ -65,9 +65,7 @@ struct Stream {
   int64_t loopPos = -1;  // next frame of the loopback record; -1 until the first start
 
   bool Invalid() const { return generation != ep->generation; }
-  int64_t PendingFrames() const {
-    return channels ? int64_t(pending.size() - pendingHead) / channels : 0;
-  }
+  int64_t PendingFrames() const { return channels ? int64_t(pending.size() - pendingHead) / channels : 0; }
 };
 
 struct World {
@@ -125,7 +123,6 @@ void UpdateFrames(World& w, Stream& s) {
 
 // ---- Samples ----
 
-
 // Reads one value of a frame in the stream's format as float.
 float ReadSample(const Stream& s, const BYTE* p) {
   if (s.isFloat) {
@@ -134,10 +131,22 @@ float ReadSample(const Stream& s, const BYTE* p) {
     return f;
   }
   switch (s.containerBits) {
-    case 8: return float(int(p[0]) - 128) / 128.0f;
-    case 16: { int16_t v; std::memcpy(&v, p, 2); return float(v) / 32768.0f; }
-    case 24: { int32_t v = int32_t(uint32_t(p[0]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 24); return float(double(v) / 2147483648.0); }
-    case 32: { int32_t v; std::memcpy(&v, p, 4); return float(double(v) / 2147483648.0); }
+    case 8:
+      return float(int(p[0]) - 128) / 128.0f;
+    case 16: {
+      int16_t v;
+      std::memcpy(&v, p, 2);
+      return float(v) / 32768.0f;
+    }
+    case 24: {
+      int32_t v = int32_t(uint32_t(p[0]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 24);
+      return float(double(v) / 2147483648.0);
+    }
+    case 32: {
+      int32_t v;
+      std::memcpy(&v, p, 4);
+      return float(double(v) / 2147483648.0);
+    }
   }
   return 0.0f;
 }
@@ -155,14 +164,26 @@ void WriteSample(const Stream& s, BYTE* p, double x) {
     return;
   }
   switch (s.containerBits) {
-    case 8: p[0] = BYTE(Saturate(x * 128.0, -128, 127) + 128); break;
-    case 16: { const int16_t v = int16_t(Saturate(x * 32768.0, -32768, 32767)); std::memcpy(p, &v, 2); break; }
-    case 24: {
-      const int32_t v = Saturate(x * 8388608.0, -8388608, 8388607);
-      p[0] = BYTE(v); p[1] = BYTE(v >> 8); p[2] = BYTE(v >> 16);
+    case 8:
+      p[0] = BYTE(Saturate(x * 128.0, -128, 127) + 128);
+      break;
+    case 16: {
+      const int16_t v = int16_t(Saturate(x * 32768.0, -32768, 32767));
+      std::memcpy(p, &v, 2);
       break;
     }
-    case 32: { const int32_t v = Saturate(x * 2147483648.0, -2147483648.0, 2147483647.0); std::memcpy(p, &v, 4); break; }
+    case 24: {
+      const int32_t v = Saturate(x * 8388608.0, -8388608, 8388607);
+      p[0] = BYTE(v);
+      p[1] = BYTE(v >> 8);
+      p[2] = BYTE(v >> 16);
+      break;
+    }
+    case 32: {
+      const int32_t v = Saturate(x * 2147483648.0, -2147483648.0, 2147483647.0);
+      std::memcpy(p, &v, 4);
+      break;
+    }
   }
 }
 
@@ -175,10 +196,26 @@ void WriteRamp(const Stream& s, BYTE* p, int64_t frame) {
     return;
   }
   switch (s.containerBits) {
-    case 8: p[0] = BYTE((v16 >> 8) + 128); break;
-    case 16: { const int16_t v = int16_t(v16); std::memcpy(p, &v, 2); break; }
-    case 24: { const int32_t v = v16 * 256; p[0] = BYTE(v); p[1] = BYTE(v >> 8); p[2] = BYTE(v >> 16); break; }
-    case 32: { const int32_t v = int32_t(uint32_t(v16) << 16); std::memcpy(p, &v, 4); break; }
+    case 8:
+      p[0] = BYTE((v16 >> 8) + 128);
+      break;
+    case 16: {
+      const int16_t v = int16_t(v16);
+      std::memcpy(p, &v, 2);
+      break;
+    }
+    case 24: {
+      const int32_t v = v16 * 256;
+      p[0] = BYTE(v);
+      p[1] = BYTE(v >> 8);
+      p[2] = BYTE(v >> 16);
+      break;
+    }
+    case 32: {
+      const int32_t v = int32_t(uint32_t(v16) << 16);
+      std::memcpy(p, &v, 4);
+      break;
+    }
   }
 }
 
@@ -207,15 +244,21 @@ void Generate(const Stream& s, BYTE* out, int64_t first, UINT32 count) {
     for (int c = 0; c < s.channels; ++c) {
       BYTE* p = frame + c * bytes;
       switch (src.kind) {
-        case SourceKind::Ramp: WriteRamp(s, p, f); break;
+        case SourceKind::Ramp:
+          WriteRamp(s, p, f);
+          break;
         case SourceKind::Sine:
           WriteSample(s, p, src.amplitude * std::sin(2.0 * M_PI * src.frequency * double(f) / s.rate));
           break;
-        case SourceKind::Biphase: WriteSample(s, p, BiphaseValue(src, f, s.rate)); break;
+        case SourceKind::Biphase:
+          WriteSample(s, p, BiphaseValue(src, f, s.rate));
+          break;
         case SourceKind::Buffer:
           WriteSample(s, p, f < int64_t(src.buffer.size()) ? src.buffer[size_t(f)] : 0.0);
           break;
-        default: WriteSample(s, p, 0.0); break;
+        default:
+          WriteSample(s, p, 0.0);
+          break;
       }
     }
   }
@@ -489,9 +532,8 @@ class CaptureClient : public NullObject<IAudioCaptureClient> {
       const int bytes = s.frameBytes / s.channels;
       for (UINT32 i = 0; i < n; ++i)
         for (int c = 0; c < s.channels; ++c) {
-          const double v = c < src->recordChannels
-                               ? src->record[size_t((s.loopPos + i) * src->recordChannels + c)]
-                               : 0.0;
+          const double v =
+              c < src->recordChannels ? src->record[size_t((s.loopPos + i) * src->recordChannels + c)] : 0.0;
           WriteSample(s, s.packet.data() + size_t(i) * s.frameBytes + c * bytes, v);
         }
     } else {

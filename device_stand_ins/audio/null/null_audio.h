@@ -53,18 +53,18 @@ struct EndpointConfig {
 };
 
 struct EndpointFaults {
-  HRESULT activate = S_OK;          // Activate fails with this
-  HRESULT formatSupported = S_OK;   // IsFormatSupported fails with this
-  bool giveClosest = false;         // IsFormatSupported answers S_FALSE with `closest`
+  HRESULT activate = S_OK;         // Activate fails with this
+  HRESULT formatSupported = S_OK;  // IsFormatSupported fails with this
+  bool giveClosest = false;        // IsFormatSupported answers S_FALSE with `closest`
   WAVEFORMATEXTENSIBLE closest{};
-  int initializeFailures = 0;       // the next n Initialize calls fail
+  int initializeFailures = 0;  // the next n Initialize calls fail
   HRESULT initializeError = AUDCLNT_E_UNSUPPORTED_FORMAT;
   bool noRenderClient = false;
   bool noCaptureClient = false;
-  int getBufferFailures = 0;        // the next n GetBuffer calls fail (capture and render)
+  int getBufferFailures = 0;  // the next n GetBuffer calls fail (capture and render)
   HRESULT getBufferError = AUDCLNT_E_BUFFER_ERROR;
-  int silentPackets = 0;            // the next n capture packets are flagged silent and hold garbage
-  int backlogPeriods = 0;           // the next event comes only after n periods
+  int silentPackets = 0;   // the next n capture packets are flagged silent and hold garbage
+  int backlogPeriods = 0;  // the next event comes only after n periods
 };
 
 struct InitializeRecord {

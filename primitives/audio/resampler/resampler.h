@@ -12,26 +12,26 @@
 // One block: this header, then the step table, the filter pointer array and
 // the L phase filters of S = 2T + 4 elements each.
 struct ResamplerState {
-  int32_t inRate;      // M: input rate / gcd; the position advances by M per output
-  int32_t outRate;     // L: output rate / gcd; the number of phases
-  float tapScale;      // 2^-14 in the Q14 form, 1.0 in the float form
-  int32_t halfTaps;    // T: phase 0 has 2T + 1 taps, the others 2T
-  uint32_t flags;      // bit 0: kind 2 (float arithmetic in the run); bit 1: other kinds
-  int16_t* stepTable;  // L entries: input samples the window moves after a phase
-  void** phaseFilters; // L entries: the first tap of each phase's filter
-  uint32_t reserved;   // Q14 form only, always 0
+  int32_t inRate;       // M: input rate / gcd; the position advances by M per output
+  int32_t outRate;      // L: output rate / gcd; the number of phases
+  float tapScale;       // 2^-14 in the Q14 form, 1.0 in the float form
+  int32_t halfTaps;     // T: phase 0 has 2T + 1 taps, the others 2T
+  uint32_t flags;       // bit 0: kind 2 (float arithmetic in the run); bit 1: other kinds
+  int16_t* stepTable;   // L entries: input samples the window moves after a phase
+  void** phaseFilters;  // L entries: the first tap of each phase's filter
+  uint32_t reserved;    // Q14 form only, always 0
 };
 
 inline constexpr uint32_t kResamplerKind2 = 1;
 inline constexpr uint32_t kResamplerOtherKind = 2;
 
-using InitResamplerFn = PrimitiveStatus(ResamplerState** handle, int32_t inRate, int32_t outRate,
-                                        int32_t taps, float rolloff, float alpha, int32_t kind);
+using InitResamplerFn = PrimitiveStatus(ResamplerState** handle, int32_t inRate, int32_t outRate, int32_t taps,
+                                        float rolloff, float alpha, int32_t kind);
 using FreeResamplerFn = PrimitiveStatus(ResamplerState* state);
-using ResampleS16Fn = PrimitiveStatus(const ResamplerState* state, const int16_t* src, int32_t length,
-                                      int16_t* dst, float gain, double* time, int32_t* outCount);
-using ResampleF32Fn = PrimitiveStatus(const ResamplerState* state, const float* src, int32_t length,
-                                      float* dst, float gain, double* time, int32_t* outCount);
+using ResampleS16Fn = PrimitiveStatus(const ResamplerState* state, const int16_t* src, int32_t length, int16_t* dst,
+                                      float gain, double* time, int32_t* outCount);
+using ResampleF32Fn = PrimitiveStatus(const ResamplerState* state, const float* src, int32_t length, float* dst,
+                                      float gain, double* time, int32_t* outCount);
 
 // The entries.
 InitResamplerFn InitResamplerS16, InitResamplerF32;

@@ -80,8 +80,7 @@ PrimitiveStatus ZT_TN(ScaleF64InPlace)(double factor, double* data, int32_t n) {
   return StatusOk;
 }
 
-int32_t ZT_TN(QuantizeTapsQ14)(const double* src, int16_t* dst, int32_t n, int32_t roundMode,
-                               int32_t scaleFactor) {
+int32_t ZT_TN(QuantizeTapsQ14)(const double* src, int16_t* dst, int32_t n, int32_t roundMode, int32_t scaleFactor) {
   int32_t s = scaleFactor > 1000 ? 1000 : (scaleFactor < -1000 ? -1000 : scaleFactor);
   const double factor = s >= 0 ? 1.0 / std::ldexp(1.0, s) : std::ldexp(1.0, -s);
   const double offset = roundMode == 1 ? 0.5 : 0.0;
@@ -210,8 +209,8 @@ inline void FillPrototype(const Prototype& h, int32_t l, int32_t t, int32_t n, b
 }  // namespace
 }  // namespace TIER_NS
 
-int32_t ZT_TN(MakeResamplerTaps)(int32_t d, int32_t l, int32_t t, float rolloff, float alpha,
-                                 int32_t n, double* proto) {
+int32_t ZT_TN(MakeResamplerTaps)(int32_t d, int32_t l, int32_t t, float rolloff, float alpha, int32_t n,
+                                 double* proto) {
   const TIER_NS::Prototype h = TIER_NS::MakePrototype(d, rolloff, alpha, n);
   TIER_NS::FillPrototype(h, l, t, n, /*lastAfterPhases=*/false, proto);
   // Normalised by the taps of phase 0 of the symmetric filter.
@@ -222,8 +221,8 @@ int32_t ZT_TN(MakeResamplerTaps)(int32_t d, int32_t l, int32_t t, float rolloff,
   return 0;
 }
 
-int32_t ZT_TN(MakeResamplerTapsScaled)(int32_t d, int32_t l, int32_t t, float rolloff, float alpha,
-                                       int32_t n, double* proto) {
+int32_t ZT_TN(MakeResamplerTapsScaled)(int32_t d, int32_t l, int32_t t, float rolloff, float alpha, int32_t n,
+                                       double* proto) {
   const TIER_NS::Prototype h = TIER_NS::MakePrototype(d, rolloff, alpha, n);
   TIER_NS::FillPrototype(h, l, t, n, /*lastAfterPhases=*/true, proto);
   // Normalised by the taps at the multiples of the input period, summed in
@@ -251,8 +250,8 @@ namespace {
 enum class Form { Q14, Float };
 
 // The builders' common steps; `design` chooses the prototype maker.
-inline PrimitiveStatus Build(ResamplerState** handle, int32_t inRate, int32_t outRate, int32_t taps,
-                             float rolloff, float alpha, Form form) {
+inline PrimitiveStatus Build(ResamplerState** handle, int32_t inRate, int32_t outRate, int32_t taps, float rolloff,
+                             float alpha, Form form) {
   ReferenceFloatScope fp;  // the design's arithmetic rounds to nearest, whatever the caller set
   // The rates divided by their greatest common divisor (Euclid's remainders:
   // std::gcd's binary method compiles to bit-scan instructions).
@@ -290,8 +289,7 @@ inline PrimitiveStatus Build(ResamplerState** handle, int32_t inRate, int32_t ou
   const int64_t stepBytes = ((int64_t(l) + 7) & ~int64_t(7)) * 2;
   const int64_t pointerBytes = ((int64_t(l) + 4) & ~int64_t(3)) * int64_t(sizeof(void*));
   const int64_t elem = form == Form::Q14 ? 2 : 4;
-  const int64_t blockBytes = int64_t(sizeof(ResamplerState)) + stepBytes + pointerBytes +
-                             int64_t(l) * stride * elem;
+  const int64_t blockBytes = int64_t(sizeof(ResamplerState)) + stepBytes + pointerBytes + int64_t(l) * stride * elem;
   const int64_t scratchBytes = n * (form == Form::Q14 ? 2 : 8);
   if (blockBytes + scratchBytes > 0x7FFFFFFE || n + 1 > INT32_MAX / 8) return StatusBadParameter;
 
@@ -374,8 +372,8 @@ inline PrimitiveStatus Build(ResamplerState** handle, int32_t inRate, int32_t ou
   return StatusOk;
 }
 
-inline PrimitiveStatus CheckInit(ResamplerState** handle, int32_t inRate, int32_t outRate,
-                                 int32_t taps, float rolloff, float alpha) {
+inline PrimitiveStatus CheckInit(ResamplerState** handle, int32_t inRate, int32_t outRate, int32_t taps, float rolloff,
+                                 float alpha) {
   if (!handle) return StatusNullPointer;
   if (inRate < 1 || outRate < 1 || taps < 1) return StatusBadSize;
   // Written so that a NaN rolloff or alpha fails too.
@@ -386,22 +384,21 @@ inline PrimitiveStatus CheckInit(ResamplerState** handle, int32_t inRate, int32_
 }  // namespace
 }  // namespace TIER_NS
 
-PrimitiveStatus ZT_TN(BuildResamplerS16)(ResamplerState** handle, int32_t inRate, int32_t outRate,
-                                         int32_t taps, float rolloff, float alpha) {
+PrimitiveStatus ZT_TN(BuildResamplerS16)(ResamplerState** handle, int32_t inRate, int32_t outRate, int32_t taps,
+                                         float rolloff, float alpha) {
   return TIER_NS::Build(handle, inRate, outRate, taps, rolloff, alpha, TIER_NS::Form::Q14);
 }
-PrimitiveStatus ZT_TN(BuildResamplerS16Kind2)(ResamplerState** handle, int32_t inRate,
-                                              int32_t outRate, int32_t taps, float rolloff,
-                                              float alpha) {
+PrimitiveStatus ZT_TN(BuildResamplerS16Kind2)(ResamplerState** handle, int32_t inRate, int32_t outRate, int32_t taps,
+                                              float rolloff, float alpha) {
   return TIER_NS::Build(handle, inRate, outRate, taps, rolloff, alpha, TIER_NS::Form::Float);
 }
-PrimitiveStatus ZT_TN(BuildResamplerF32)(ResamplerState** handle, int32_t inRate, int32_t outRate,
-                                         int32_t taps, float rolloff, float alpha) {
+PrimitiveStatus ZT_TN(BuildResamplerF32)(ResamplerState** handle, int32_t inRate, int32_t outRate, int32_t taps,
+                                         float rolloff, float alpha) {
   return TIER_NS::Build(handle, inRate, outRate, taps, rolloff, alpha, TIER_NS::Form::Float);
 }
 
-PrimitiveStatus ZT_T(InitResamplerS16)(ResamplerState** handle, int32_t inRate, int32_t outRate,
-                                       int32_t taps, float rolloff, float alpha, int32_t kind) {
+PrimitiveStatus ZT_T(InitResamplerS16)(ResamplerState** handle, int32_t inRate, int32_t outRate, int32_t taps,
+                                       float rolloff, float alpha, int32_t kind) {
   PrimitiveStatus st = TIER_NS::CheckInit(handle, inRate, outRate, taps, rolloff, alpha);
   if (st != StatusOk) return st;
   st = kind == 2 ? ZT_TN(BuildResamplerS16Kind2)(handle, inRate, outRate, taps, rolloff, alpha)
@@ -410,8 +407,8 @@ PrimitiveStatus ZT_T(InitResamplerS16)(ResamplerState** handle, int32_t inRate, 
   return st;
 }
 
-PrimitiveStatus ZT_T(InitResamplerF32)(ResamplerState** handle, int32_t inRate, int32_t outRate,
-                                       int32_t taps, float rolloff, float alpha, int32_t kind) {
+PrimitiveStatus ZT_T(InitResamplerF32)(ResamplerState** handle, int32_t inRate, int32_t outRate, int32_t taps,
+                                       float rolloff, float alpha, int32_t kind) {
   PrimitiveStatus st = TIER_NS::CheckInit(handle, inRate, outRate, taps, rolloff, alpha);
   if (st != StatusOk) return st;
   st = ZT_TN(BuildResamplerF32)(handle, inRate, outRate, taps, rolloff, alpha);
@@ -689,8 +686,7 @@ inline float SumF32Pairs(const float* a, const float* b, int32_t n) {
   // Lane 0 is L0 and lane 1 is L1; the upper lanes are never read.
   __m128 l = _mm_setzero_ps();
   int32_t k = 0;
-  for (; k + 2 <= n; k += 2)
-    l = _mm_add_ps(l, _mm_mul_ps(LoadTwoFloats(a + k), LoadTwoFloats(b + k)));
+  for (; k + 2 <= n; k += 2) l = _mm_add_ps(l, _mm_mul_ps(LoadTwoFloats(a + k), LoadTwoFloats(b + k)));
   float l0 = _mm_cvtss_f32(l), l1 = _mm_cvtss_f32(_mm_shuffle_ps(l, l, _MM_SHUFFLE(1, 1, 1, 1)));
   if (k < n) l1 += LoadAt<float>(a, k) * LoadAt<float>(b, k);
   return l1 + l0;
@@ -827,8 +823,8 @@ inline void DotS16F32(const int16_t* w, const float* t, int32_t n, double* r) { 
 // Steps 1 to 9 of the run, common to both sample types; `output` forms and
 // stores one output from the window and its phase filter.
 template <typename Sample, typename Output, typename Batch>
-inline PrimitiveStatus Run(const ResamplerState* state, const Sample* src, int32_t length, void* dst,
-                           float gain, double* time, int32_t* outCount, Output output, Batch batch) {
+inline PrimitiveStatus Run(const ResamplerState* state, const Sample* src, int32_t length, void* dst, float gain,
+                           double* time, int32_t* outCount, Output output, Batch batch) {
   if (!state || !src || !dst || !outCount || !time) return StatusNullPointer;
   if (length < 1) return StatusBadSize;
   const int64_t m = state->inRate, l = state->outRate;
@@ -886,8 +882,8 @@ inline PrimitiveStatus Run(const ResamplerState* state, const Sample* src, int32
 // so the outputs, are the same.
 
 // Small enough for the stack of any thread that runs the audio engine.
-constexpr int32_t kWideBlock = 128;   // outputs per block at the most
-constexpr int64_t kWideRoom = 1024;   // widened samples one block may span
+constexpr int32_t kWideBlock = 128;                 // outputs per block at the most
+constexpr int64_t kWideRoom = 1024;                 // widened samples one block may span
 constexpr int64_t kWideTapsMax = int64_t(1) << 21;  // doubles of the widened tap table
 
 inline void Widen(const float* src, int64_t n, double* dst) {
@@ -990,9 +986,8 @@ struct Cycle {
 
 template <int32_t G, typename Taps = WideTaps, typename Sample, typename Group, typename Single, typename Direct,
           typename Rows = NoRows>
-inline PrimitiveStatus RunWide(const ResamplerState* state, const Sample* src, int32_t length, float gain,
-                               double* time, int32_t* outCount, Group group, Single single, Direct direct,
-                               Rows rows = {}) {
+inline PrimitiveStatus RunWide(const ResamplerState* state, const Sample* src, int32_t length, float gain, double* time,
+                               int32_t* outCount, Group group, Single single, Direct direct, Rows rows = {}) {
   if (!state || !src || !outCount || !time) return StatusNullPointer;
   if (length < 1) return StatusBadSize;
   const int64_t m = state->inRate, l = state->outRate;
@@ -1178,8 +1173,7 @@ inline __m128d BothLanes(const float* f, int32_t k) {
 }
 
 template <int32_t Q, int32_t P, typename Row>
-inline void SumInOrderCycles(const double* xx, const int32_t* off, const Row* rows, const int32_t* n,
-                             double (*r)[4]) {
+inline void SumInOrderCycles(const double* xx, const int32_t* off, const Row* rows, const int32_t* n, double (*r)[4]) {
   constexpr int32_t V = Q / 2;
   __m128d a[P][V];
 #pragma GCC unroll 4
@@ -1197,8 +1191,7 @@ inline void SumInOrderCycles(const double* xx, const int32_t* off, const Row* ro
     for (int32_t j = 0; j < P; ++j) {
       const __m128d t = BothLanes(rows[j], k);
 #pragma GCC unroll 2
-      for (int32_t v = 0; v < V; ++v)
-        a[j][v] = _mm_add_pd(a[j][v], _mm_mul_pd(_mm_load_pd(x[j] + Q * k + 2 * v), t));
+      for (int32_t v = 0; v < V; ++v) a[j][v] = _mm_add_pd(a[j][v], _mm_mul_pd(_mm_load_pd(x[j] + Q * k + 2 * v), t));
     }
   }
 #pragma GCC unroll 4
@@ -1206,8 +1199,7 @@ inline void SumInOrderCycles(const double* xx, const int32_t* off, const Row* ro
     for (int32_t k = common; k < n[j]; ++k) {
       const __m128d t = BothLanes(rows[j], k);
 #pragma GCC unroll 2
-      for (int32_t v = 0; v < V; ++v)
-        a[j][v] = _mm_add_pd(a[j][v], _mm_mul_pd(_mm_load_pd(x[j] + Q * k + 2 * v), t));
+      for (int32_t v = 0; v < V; ++v) a[j][v] = _mm_add_pd(a[j][v], _mm_mul_pd(_mm_load_pd(x[j] + Q * k + 2 * v), t));
     }
 #pragma GCC unroll 2
     for (int32_t v = 0; v < V; ++v) {
@@ -1405,8 +1397,8 @@ inline int16_t ToS16(double y) {
 }  // namespace
 }  // namespace TIER_NS
 
-PrimitiveStatus ZT_T(ResampleS16)(const ResamplerState* state, const int16_t* src, int32_t length,
-                                  int16_t* dst, float gain, double* time, int32_t* outCount) {
+PrimitiveStatus ZT_T(ResampleS16)(const ResamplerState* state, const int16_t* src, int32_t length, int16_t* dst,
+                                  float gain, double* time, int32_t* outCount) {
   const bool kind2 = state && (state->flags & kResamplerKind2);
   auto one = [dst, kind2](int32_t k, const int16_t* w, const void* taps, int32_t n, double g) {
     double y;
@@ -1425,8 +1417,7 @@ PrimitiveStatus ZT_T(ResampleS16)(const ResamplerState* state, const int16_t* sr
   // The check reads every phase once: it pays only on runs that use each
   // phase many times.
   const bool narrow = state && !kind2 && length >= 1 &&
-                      MaxResampleOutputs(state, length) >= 8 * int64_t(state->outRate) &&
-                      TIER_NS::Q14SumsFit32(state);
+                      MaxResampleOutputs(state, length) >= 8 * int64_t(state->outRate) && TIER_NS::Q14SumsFit32(state);
 #endif
   auto four = [&](int32_t k, const int16_t* const* w, const void* const* taps, const int32_t* n, double g) {
 #if ZT_AUDIO_TIER >= 1
@@ -1470,12 +1461,11 @@ PrimitiveStatus ZT_T(ResampleS16)(const ResamplerState* state, const int16_t* sr
     auto single = [dst](int32_t k, const double* x, const double* f, int32_t n, double g) {
       StoreAt<int16_t>(dst, k, TIER_NS::ToS16(double(float(TIER_NS::SumInOrderLane(x, f, n))) * g));
     };
-    auto rows = [dst](int32_t most, const TIER_NS::Cycle& cyc, const int16_t* p, auto& taps,
-                      double g, int32_t first) {
+    auto rows = [dst](int32_t most, const TIER_NS::Cycle& cyc, const int16_t* p, auto& taps, double g, int32_t first) {
       constexpr int64_t kRoom = 2048;  // doubles of the side-by-side samples
       // Three cycles go in the four-lane layout with an idle lane of zeros.
-      const int32_t q = most >= 3 && 4 * cyc.read <= kRoom ? std::min(most, 4)
-                                                           : (most >= 2 && 2 * cyc.read <= kRoom ? 2 : 0);
+      const int32_t q =
+          most >= 3 && 4 * cyc.read <= kRoom ? std::min(most, 4) : (most >= 2 && 2 * cyc.read <= kRoom ? 2 : 0);
       if (q == 0) return 0;
       const int32_t lanes = q >= 3 ? 4 : 2;
       alignas(16) double xx[kRoom];
@@ -1494,8 +1484,7 @@ PrimitiveStatus ZT_T(ResampleS16)(const ResamplerState* state, const int16_t* sr
       int64_t j = 0;
       for (; j + 4 <= cyc.l; j += 4) {
         const auto r0 = taps.Row(cyc.phase[j]);
-        decltype(r0) r[4] = {r0, taps.Row(cyc.phase[j + 1]), taps.Row(cyc.phase[j + 2]),
-                              taps.Row(cyc.phase[j + 3])};
+        decltype(r0) r[4] = {r0, taps.Row(cyc.phase[j + 1]), taps.Row(cyc.phase[j + 2]), taps.Row(cyc.phase[j + 3])};
         double d[4][4];
         if (lanes == 4)
           TIER_NS::SumInOrderCycles<4, 4>(xx, cyc.off + j, r, cyc.n + j, d);
@@ -1517,8 +1506,7 @@ PrimitiveStatus ZT_T(ResampleS16)(const ResamplerState* state, const int16_t* sr
     // A pair table pays when the run uses each phase many times; shorter
     // runs (the audio engine's pieces) read the float taps as they are.
     if (MaxResampleOutputs(state, length) < 8 * int64_t(state->outRate)) {
-      auto groupFloat = [dst](int32_t k, const double* const* x, const float* const* f, const int32_t* n,
-                              double g) {
+      auto groupFloat = [dst](int32_t k, const double* const* x, const float* const* f, const int32_t* n, double g) {
         double d[4];
         TIER_NS::SumInOrderFour(x, f, n, d);
         for (int32_t j = 0; j < 4; ++j) StoreAt<int16_t>(dst, k + j, TIER_NS::ToS16(double(float(d[j])) * g));
@@ -1526,18 +1514,17 @@ PrimitiveStatus ZT_T(ResampleS16)(const ResamplerState* state, const int16_t* sr
       auto singleFloat = [dst](int32_t k, const double* x, const float* f, int32_t n, double g) {
         StoreAt<int16_t>(dst, k, TIER_NS::ToS16(double(float(TIER_NS::SumInOrder(x, f, n))) * g));
       };
-      return TIER_NS::RunWide<4, TIER_NS::FloatTaps>(state, src, length, gain, time, outCount, groupFloat,
-                                                     singleFloat, one, rows);
+      return TIER_NS::RunWide<4, TIER_NS::FloatTaps>(state, src, length, gain, time, outCount, groupFloat, singleFloat,
+                                                     one, rows);
     }
-    return TIER_NS::RunWide<8, TIER_NS::PairTaps>(state, src, length, gain, time, outCount, group, single, one,
-                                                  rows);
+    return TIER_NS::RunWide<8, TIER_NS::PairTaps>(state, src, length, gain, time, outCount, group, single, one, rows);
 #endif
   }
   return TIER_NS::Run(state, src, length, dst, gain, time, outCount, one, four);
 }
 
-PrimitiveStatus ZT_T(ResampleF32)(const ResamplerState* state, const float* src, int32_t length,
-                                  float* dst, float gain, double* time, int32_t* outCount) {
+PrimitiveStatus ZT_T(ResampleF32)(const ResamplerState* state, const float* src, int32_t length, float* dst, float gain,
+                                  double* time, int32_t* outCount) {
   const bool kind2 = state && (state->flags & kResamplerKind2);
   auto one = [dst, kind2](int32_t k, const float* w, const void* taps, int32_t n, double g) {
     const float* f = static_cast<const float*>(taps);
@@ -1553,8 +1540,7 @@ PrimitiveStatus ZT_T(ResampleF32)(const ResamplerState* state, const float* src,
     }
     StoreAt<float>(dst, k, out);
   };
-  auto four = [dst, kind2, one](int32_t k, const float* const* w, const void* const* taps, const int32_t* n,
-                                double g) {
+  auto four = [dst, kind2, one](int32_t k, const float* const* w, const void* const* taps, const int32_t* n, double g) {
 #if ZT_AUDIO_TIER >= 3
     if (kind2) {
       double d[4];
@@ -1606,10 +1592,18 @@ PrimitiveStatus ZT_T(ResampleF32)(const ResamplerState* state, const float* src,
         const float* f = taps.Row(cyc.phase[j]);
         double d[4];
         switch (q) {
-          case 4: TIER_NS::WideTier3to5Rows<4>(x, cyc.m, f, cyc.n[j], d); break;
-          case 3: TIER_NS::WideTier3to5Rows<3>(x, cyc.m, f, cyc.n[j], d); break;
-          case 2: TIER_NS::WideTier3to5Rows<2>(x, cyc.m, f, cyc.n[j], d); break;
-          default: TIER_NS::WideTier3to5Rows<1>(x, cyc.m, f, cyc.n[j], d); break;
+          case 4:
+            TIER_NS::WideTier3to5Rows<4>(x, cyc.m, f, cyc.n[j], d);
+            break;
+          case 3:
+            TIER_NS::WideTier3to5Rows<3>(x, cyc.m, f, cyc.n[j], d);
+            break;
+          case 2:
+            TIER_NS::WideTier3to5Rows<2>(x, cyc.m, f, cyc.n[j], d);
+            break;
+          default:
+            TIER_NS::WideTier3to5Rows<1>(x, cyc.m, f, cyc.n[j], d);
+            break;
         }
         for (int32_t k = 0; k < q; ++k) StoreAt<float>(dst, first + int32_t(j + k * cyc.l), float(d[k] * g));
       }

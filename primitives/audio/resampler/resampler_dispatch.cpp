@@ -19,22 +19,22 @@ constinit const PrimitiveDispatchTable<InitResamplerFn> InitResamplerF32Table =
 
 #undef ZT_SIX
 
-PrimitiveStatus InitResamplerS16(ResamplerState** handle, int32_t inRate, int32_t outRate, int32_t taps,
-                                 float rolloff, float alpha, int32_t kind) {
+PrimitiveStatus InitResamplerS16(ResamplerState** handle, int32_t inRate, int32_t outRate, int32_t taps, float rolloff,
+                                 float alpha, int32_t kind) {
   return InitResamplerS16Table(handle, inRate, outRate, taps, rolloff, alpha, kind);
 }
-PrimitiveStatus InitResamplerF32(ResamplerState** handle, int32_t inRate, int32_t outRate, int32_t taps,
-                                 float rolloff, float alpha, int32_t kind) {
+PrimitiveStatus InitResamplerF32(ResamplerState** handle, int32_t inRate, int32_t outRate, int32_t taps, float rolloff,
+                                 float alpha, int32_t kind) {
   return InitResamplerF32Table(handle, inRate, outRate, taps, rolloff, alpha, kind);
 }
 PrimitiveStatus FreeResamplerS16(ResamplerState* state) { return FreeResamplerS16Table(state); }
 PrimitiveStatus FreeResamplerF32(ResamplerState* state) { return FreeResamplerF32Table(state); }
-PrimitiveStatus ResampleS16(const ResamplerState* state, const int16_t* src, int32_t length, int16_t* dst,
-                            float gain, double* time, int32_t* outCount) {
+PrimitiveStatus ResampleS16(const ResamplerState* state, const int16_t* src, int32_t length, int16_t* dst, float gain,
+                            double* time, int32_t* outCount) {
   return ResampleS16Table(state, src, length, dst, gain, time, outCount);
 }
-PrimitiveStatus ResampleF32(const ResamplerState* state, const float* src, int32_t length, float* dst,
-                            float gain, double* time, int32_t* outCount) {
+PrimitiveStatus ResampleF32(const ResamplerState* state, const float* src, int32_t length, float* dst, float gain,
+                            double* time, int32_t* outCount) {
   return ResampleF32Table(state, src, length, dst, gain, time, outCount);
 }
 

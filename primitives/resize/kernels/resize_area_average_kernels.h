@@ -8,37 +8,36 @@
 #include <cstdint>
 
 // General ratio: the first column and row may be covered in part.
-#define ZT_DECLARE_AREA_AVERAGE(name)                                                                            \
-    void name(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t srcCols, int32_t dstW,        \
-              int32_t dstH, int32_t topPad, int32_t bottomPad, int32_t leftPad, int32_t rightPad, double xFirst,   \
-              double yFirst, double invXFactor, double invYFactor, double areaScale, void* buffer)
-#define ZT_DECLARE_AREA_AVERAGE_CH3(name)                                                                        \
-    void name(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t srcCols, int32_t dstW,        \
-              int32_t dstH, int32_t topPad, int32_t bottomPad, int32_t leftPad, int32_t rightPad, double xFirst,   \
-              double yFirst, double invXFactor, double invYFactor, double areaScale, int32_t pixelStride,         \
-              void* buffer)
+#define ZT_DECLARE_AREA_AVERAGE(name)                                                                                  \
+  void name(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t srcCols, int32_t dstW, int32_t dstH, \
+            int32_t topPad, int32_t bottomPad, int32_t leftPad, int32_t rightPad, double xFirst, double yFirst,        \
+            double invXFactor, double invYFactor, double areaScale, void* buffer)
+#define ZT_DECLARE_AREA_AVERAGE_CH3(name)                                                                              \
+  void name(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t srcCols, int32_t dstW, int32_t dstH, \
+            int32_t topPad, int32_t bottomPad, int32_t leftPad, int32_t rightPad, double xFirst, double yFirst,        \
+            double invXFactor, double invYFactor, double areaScale, int32_t pixelStride, void* buffer)
 // Whole ratios with the footprints on pixel boundaries.
-#define ZT_DECLARE_AREA_AVERAGE_INT(name)                                                                        \
-    void name(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t srcCols, int32_t dstW,        \
-              int32_t dstH, int32_t topPad, int32_t bottomPad, int32_t leftPad, int32_t rightPad,                 \
-              double invXFactor, double invYFactor, double areaScale, void* buffer)
-#define ZT_DECLARE_AREA_AVERAGE_INT_CH3(name)                                                                    \
-    void name(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t srcCols, int32_t dstW,        \
-              int32_t dstH, int32_t topPad, int32_t bottomPad, int32_t leftPad, int32_t rightPad,                 \
-              double invXFactor, double invYFactor, double areaScale, int32_t pixelStride, void* buffer)
+#define ZT_DECLARE_AREA_AVERAGE_INT(name)                                                                              \
+  void name(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t srcCols, int32_t dstW, int32_t dstH, \
+            int32_t topPad, int32_t bottomPad, int32_t leftPad, int32_t rightPad, double invXFactor,                   \
+            double invYFactor, double areaScale, void* buffer)
+#define ZT_DECLARE_AREA_AVERAGE_INT_CH3(name)                                                                          \
+  void name(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t srcCols, int32_t dstW, int32_t dstH, \
+            int32_t topPad, int32_t bottomPad, int32_t leftPad, int32_t rightPad, double invXFactor,                   \
+            double invYFactor, double areaScale, int32_t pixelStride, void* buffer)
 
 using AreaAverageFn = ZT_DECLARE_AREA_AVERAGE((*));
 using AreaAverageCh3Fn = ZT_DECLARE_AREA_AVERAGE_CH3((*));
 using AreaAverageIntFn = ZT_DECLARE_AREA_AVERAGE_INT((*));
 using AreaAverageIntCh3Fn = ZT_DECLARE_AREA_AVERAGE_INT_CH3((*));
 
-#define ZT_DECLARE_AREA_AVERAGE_TYPE(type)                                                                       \
-    ZT_DECLARE_AREA_AVERAGE(ResizeAreaAverage##type##Ch1);                                                         \
-    ZT_DECLARE_AREA_AVERAGE(ResizeAreaAverage##type##Ch4);                                                         \
-    ZT_DECLARE_AREA_AVERAGE_CH3(ResizeAreaAverage##type##Ch3);                                                     \
-    ZT_DECLARE_AREA_AVERAGE_INT(ResizeAreaAverageIntFactor##type##Ch1);                                            \
-    ZT_DECLARE_AREA_AVERAGE_INT(ResizeAreaAverageIntFactor##type##Ch4);                                            \
-    ZT_DECLARE_AREA_AVERAGE_INT_CH3(ResizeAreaAverageIntFactor##type##Ch3)
+#define ZT_DECLARE_AREA_AVERAGE_TYPE(type)                            \
+  ZT_DECLARE_AREA_AVERAGE(ResizeAreaAverage##type##Ch1);              \
+  ZT_DECLARE_AREA_AVERAGE(ResizeAreaAverage##type##Ch4);              \
+  ZT_DECLARE_AREA_AVERAGE_CH3(ResizeAreaAverage##type##Ch3);          \
+  ZT_DECLARE_AREA_AVERAGE_INT(ResizeAreaAverageIntFactor##type##Ch1); \
+  ZT_DECLARE_AREA_AVERAGE_INT(ResizeAreaAverageIntFactor##type##Ch4); \
+  ZT_DECLARE_AREA_AVERAGE_INT_CH3(ResizeAreaAverageIntFactor##type##Ch3)
 
 ZT_DECLARE_AREA_AVERAGE_TYPE(U8);
 ZT_DECLARE_AREA_AVERAGE_TYPE(U16);
@@ -72,8 +71,7 @@ using AreaBlocksU8Fn = bool (*)(const uint8_t* src, uint8_t* dst, int32_t srcSte
 using AreaGeneralFn = bool (*)(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t srcCols,
                                int32_t dstW, int32_t dstH, int32_t topPad, int32_t bottomPad, int32_t leftPad,
                                int32_t rightPad, double xFirst, double yFirst, double invXFactor, double invYFactor,
-                               double areaScale, int32_t layout, int32_t pixelStride, int32_t sampleType,
-                               void* buffer);
+                               double areaScale, int32_t layout, int32_t pixelStride, int32_t sampleType, void* buffer);
 
 // A tier's form of the integer-ratio kernel's block pass for 16-bit and
 // float samples (SampleTypeCode 1 to 3), layouts 1 and 4: the first results
@@ -89,23 +87,22 @@ using AreaBlockRowFn = int32_t (*)(const void* sums, uint8_t* out, int32_t count
 // samples; and its general-ratio kernel (those three null in tier 0). The kernels
 // themselves are the same in every tier.
 struct AreaAverageSummers {
-    void (*u8Ch1)(const void* src, int32_t srcStep, int32_t width, int32_t rows, uint32_t* sums);
-    void (*u8Ch4)(const void* src, int32_t srcStep, int32_t width, int32_t rows, uint32_t* sums);
-    void (*u8Ch3)(const void* src, int32_t srcStep, int32_t width, int32_t rows, uint32_t* sums, int32_t pixelStride);
-    void (*u16Ch1)(const void* src, int32_t srcStep, int32_t width, int32_t rows, uint32_t* sums);
-    void (*u16Ch4)(const void* src, int32_t srcStep, int32_t width, int32_t rows, uint32_t* sums);
-    void (*u16Ch3)(const void* src, int32_t srcStep, int32_t width, int32_t rows, uint32_t* sums,
-                   int32_t pixelStride);
-    void (*s16Ch1)(const void* src, int32_t srcStep, int32_t width, int32_t rows, int32_t* sums);
-    void (*s16Ch4)(const void* src, int32_t srcStep, int32_t width, int32_t rows, int32_t* sums);
-    void (*s16Ch3)(const void* src, int32_t srcStep, int32_t width, int32_t rows, int32_t* sums, int32_t pixelStride);
-    void (*f32Ch1)(const void* src, int32_t srcStep, int32_t width, int32_t rows, float* sums);
-    void (*f32Ch4)(const void* src, int32_t srcStep, int32_t width, int32_t rows, float* sums);
-    void (*f32Ch3)(const void* src, int32_t srcStep, int32_t width, int32_t rows, float* sums, int32_t pixelStride);
-    const SumBoxRowsFn* boxTable;  // 16 entries, indexed as SumBoxRowsTable
-    AreaBlocksU8Fn u8Blocks;
-    AreaGeneralFn general;
-    AreaBlockRowFn blockRow;
+  void (*u8Ch1)(const void* src, int32_t srcStep, int32_t width, int32_t rows, uint32_t* sums);
+  void (*u8Ch4)(const void* src, int32_t srcStep, int32_t width, int32_t rows, uint32_t* sums);
+  void (*u8Ch3)(const void* src, int32_t srcStep, int32_t width, int32_t rows, uint32_t* sums, int32_t pixelStride);
+  void (*u16Ch1)(const void* src, int32_t srcStep, int32_t width, int32_t rows, uint32_t* sums);
+  void (*u16Ch4)(const void* src, int32_t srcStep, int32_t width, int32_t rows, uint32_t* sums);
+  void (*u16Ch3)(const void* src, int32_t srcStep, int32_t width, int32_t rows, uint32_t* sums, int32_t pixelStride);
+  void (*s16Ch1)(const void* src, int32_t srcStep, int32_t width, int32_t rows, int32_t* sums);
+  void (*s16Ch4)(const void* src, int32_t srcStep, int32_t width, int32_t rows, int32_t* sums);
+  void (*s16Ch3)(const void* src, int32_t srcStep, int32_t width, int32_t rows, int32_t* sums, int32_t pixelStride);
+  void (*f32Ch1)(const void* src, int32_t srcStep, int32_t width, int32_t rows, float* sums);
+  void (*f32Ch4)(const void* src, int32_t srcStep, int32_t width, int32_t rows, float* sums);
+  void (*f32Ch3)(const void* src, int32_t srcStep, int32_t width, int32_t rows, float* sums, int32_t pixelStride);
+  const SumBoxRowsFn* boxTable;  // 16 entries, indexed as SumBoxRowsTable
+  AreaBlocksU8Fn u8Blocks;
+  AreaGeneralFn general;
+  AreaBlockRowFn blockRow;
 };
 
 extern const AreaAverageSummers AreaAverageSummersT0;

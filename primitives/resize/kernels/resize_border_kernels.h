@@ -8,9 +8,9 @@
 
 using BorderLinearPackedFn = void (*)(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t srcW,
                                       int32_t srcH, int32_t width, int32_t height, const int32_t* rowOffsets,
-                                      const int32_t* columnOffsets, const void* rowWeights,
-                                      const void* columnWeights, int32_t topRows, int32_t bottomRows,
-                                      int32_t leftCols, int32_t rightCols, int32_t pixelStride, int32_t channels);
+                                      const int32_t* columnOffsets, const void* rowWeights, const void* columnWeights,
+                                      int32_t topRows, int32_t bottomRows, int32_t leftCols, int32_t rightCols,
+                                      int32_t pixelStride, int32_t channels);
 using BorderLinearPlaneFn = void (*)(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t srcW,
                                      int32_t srcH, int32_t width, int32_t height, const int32_t* rowOffsets,
                                      const int32_t* columnOffsets, const void* rowWeights, const void* columnWeights,
@@ -20,11 +20,10 @@ using BorderLinearPlaneFn = void (*)(const void* src, void* dst, int32_t srcStep
 // rows and columns with two or more taps outside the source.
 using BorderCubicPackedFn = void (*)(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t srcW,
                                      int32_t srcH, int32_t width, int32_t height, const int32_t* rowOffsets,
-                                     const int32_t* columnOffsets, const float* rowWeights,
-                                     const float* columnWeights, int32_t topOuterRows, int32_t bottomOuterRows,
-                                     int32_t leftOuterCols, int32_t rightOuterCols, int32_t topRows,
-                                     int32_t bottomRows, int32_t leftCols, int32_t rightCols, int32_t pixelStride,
-                                     int32_t channels);
+                                     const int32_t* columnOffsets, const float* rowWeights, const float* columnWeights,
+                                     int32_t topOuterRows, int32_t bottomOuterRows, int32_t leftOuterCols,
+                                     int32_t rightOuterCols, int32_t topRows, int32_t bottomRows, int32_t leftCols,
+                                     int32_t rightCols, int32_t pixelStride, int32_t channels);
 using BorderCubicPlaneFn = void (*)(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t srcW,
                                     int32_t srcH, int32_t width, int32_t height, const int32_t* rowOffsets,
                                     const int32_t* columnOffsets, const float* rowWeights, const float* columnWeights,
@@ -49,42 +48,39 @@ using BorderLanczos3PlaneFn = void (*)(const void* src, void* dst, int32_t srcSt
                                        int32_t bottomMidRows, int32_t leftMidCols, int32_t rightMidCols,
                                        int32_t topRows, int32_t bottomRows, int32_t leftCols, int32_t rightCols);
 
-#define ZT_DECLARE_BORDER_LINEAR_PACKED(name)                                                                     \
-    void name(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t srcW, int32_t srcH,           \
-              int32_t width, int32_t height, const int32_t* rowOffsets, const int32_t* columnOffsets,             \
-              const void* rowWeights, const void* columnWeights, int32_t topRows, int32_t bottomRows,             \
-              int32_t leftCols, int32_t rightCols, int32_t pixelStride, int32_t channels)
-#define ZT_DECLARE_BORDER_LINEAR_PLANE(name)                                                                      \
-    void name(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t srcW, int32_t srcH,           \
-              int32_t width, int32_t height, const int32_t* rowOffsets, const int32_t* columnOffsets,             \
-              const void* rowWeights, const void* columnWeights, int32_t topRows, int32_t bottomRows,             \
-              int32_t leftCols, int32_t rightCols)
-#define ZT_DECLARE_BORDER_CUBIC_PACKED(name)                                                                      \
-    void name(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t srcW, int32_t srcH,           \
-              int32_t width, int32_t height, const int32_t* rowOffsets, const int32_t* columnOffsets,             \
-              const float* rowWeights, const float* columnWeights, int32_t topOuterRows, int32_t bottomOuterRows, \
-              int32_t leftOuterCols, int32_t rightOuterCols, int32_t topRows, int32_t bottomRows,                 \
-              int32_t leftCols, int32_t rightCols, int32_t pixelStride, int32_t channels)
-#define ZT_DECLARE_BORDER_CUBIC_PLANE(name)                                                                       \
-    void name(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t srcW, int32_t srcH,           \
-              int32_t width, int32_t height, const int32_t* rowOffsets, const int32_t* columnOffsets,             \
-              const float* rowWeights, const float* columnWeights, int32_t topOuterRows, int32_t bottomOuterRows, \
-              int32_t leftOuterCols, int32_t rightOuterCols, int32_t topRows, int32_t bottomRows,                 \
-              int32_t leftCols, int32_t rightCols)
-#define ZT_DECLARE_BORDER_LANCZOS3_PACKED(name)                                                                   \
-    void name(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t srcW, int32_t srcH,           \
-              int32_t width, int32_t height, const int32_t* rowOffsets, const int32_t* columnOffsets,             \
-              const float* columnWeights, const float* rowWeights, int32_t topOuterRows, int32_t bottomOuterRows, \
-              int32_t leftOuterCols, int32_t rightOuterCols, int32_t topMidRows, int32_t bottomMidRows,           \
-              int32_t leftMidCols, int32_t rightMidCols, int32_t topRows, int32_t bottomRows, int32_t leftCols,   \
-              int32_t rightCols, int32_t pixelStride, int32_t channels)
-#define ZT_DECLARE_BORDER_LANCZOS3_PLANE(name)                                                                    \
-    void name(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t srcW, int32_t srcH,           \
-              int32_t width, int32_t height, const int32_t* rowOffsets, const int32_t* columnOffsets,             \
-              const float* columnWeights, const float* rowWeights, int32_t topOuterRows, int32_t bottomOuterRows, \
-              int32_t leftOuterCols, int32_t rightOuterCols, int32_t topMidRows, int32_t bottomMidRows,           \
-              int32_t leftMidCols, int32_t rightMidCols, int32_t topRows, int32_t bottomRows, int32_t leftCols,   \
-              int32_t rightCols)
+#define ZT_DECLARE_BORDER_LINEAR_PACKED(name)                                                                        \
+  void name(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t srcW, int32_t srcH, int32_t width, \
+            int32_t height, const int32_t* rowOffsets, const int32_t* columnOffsets, const void* rowWeights,         \
+            const void* columnWeights, int32_t topRows, int32_t bottomRows, int32_t leftCols, int32_t rightCols,     \
+            int32_t pixelStride, int32_t channels)
+#define ZT_DECLARE_BORDER_LINEAR_PLANE(name)                                                                         \
+  void name(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t srcW, int32_t srcH, int32_t width, \
+            int32_t height, const int32_t* rowOffsets, const int32_t* columnOffsets, const void* rowWeights,         \
+            const void* columnWeights, int32_t topRows, int32_t bottomRows, int32_t leftCols, int32_t rightCols)
+#define ZT_DECLARE_BORDER_CUBIC_PACKED(name)                                                                         \
+  void name(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t srcW, int32_t srcH, int32_t width, \
+            int32_t height, const int32_t* rowOffsets, const int32_t* columnOffsets, const float* rowWeights,        \
+            const float* columnWeights, int32_t topOuterRows, int32_t bottomOuterRows, int32_t leftOuterCols,        \
+            int32_t rightOuterCols, int32_t topRows, int32_t bottomRows, int32_t leftCols, int32_t rightCols,        \
+            int32_t pixelStride, int32_t channels)
+#define ZT_DECLARE_BORDER_CUBIC_PLANE(name)                                                                          \
+  void name(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t srcW, int32_t srcH, int32_t width, \
+            int32_t height, const int32_t* rowOffsets, const int32_t* columnOffsets, const float* rowWeights,        \
+            const float* columnWeights, int32_t topOuterRows, int32_t bottomOuterRows, int32_t leftOuterCols,        \
+            int32_t rightOuterCols, int32_t topRows, int32_t bottomRows, int32_t leftCols, int32_t rightCols)
+#define ZT_DECLARE_BORDER_LANCZOS3_PACKED(name)                                                                      \
+  void name(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t srcW, int32_t srcH, int32_t width, \
+            int32_t height, const int32_t* rowOffsets, const int32_t* columnOffsets, const float* columnWeights,     \
+            const float* rowWeights, int32_t topOuterRows, int32_t bottomOuterRows, int32_t leftOuterCols,           \
+            int32_t rightOuterCols, int32_t topMidRows, int32_t bottomMidRows, int32_t leftMidCols,                  \
+            int32_t rightMidCols, int32_t topRows, int32_t bottomRows, int32_t leftCols, int32_t rightCols,          \
+            int32_t pixelStride, int32_t channels)
+#define ZT_DECLARE_BORDER_LANCZOS3_PLANE(name)                                                                       \
+  void name(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t srcW, int32_t srcH, int32_t width, \
+            int32_t height, const int32_t* rowOffsets, const int32_t* columnOffsets, const float* columnWeights,     \
+            const float* rowWeights, int32_t topOuterRows, int32_t bottomOuterRows, int32_t leftOuterCols,           \
+            int32_t rightOuterCols, int32_t topMidRows, int32_t bottomMidRows, int32_t leftMidCols,                  \
+            int32_t rightMidCols, int32_t topRows, int32_t bottomRows, int32_t leftCols, int32_t rightCols)
 
 ZT_DECLARE_BORDER_LINEAR_PACKED(ResizeBorderLinearPackedU8);
 ZT_DECLARE_BORDER_LINEAR_PACKED(ResizeBorderLinearPackedU16);

@@ -13,19 +13,18 @@ ZT_DECLARE_CUBIC_PLANE(ResizeCubicRowsPlaneByFactorU8);
 ZT_DECLARE_CUBIC_PLANE(ResizeCubicRowsPlaneByFactorU16);
 ZT_DECLARE_CUBIC_PLANE(ResizeCubicRowsPlaneByFactorF32);
 
-#define ZT_DECLARE_LANCZOS3_PACKED_BY_FACTOR(name)                                                                \
-    void name(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t width, int32_t height,         \
-              const int32_t* rowOffsets, const int32_t* columnOffsets, const float* rowWeights,                   \
-              const float* columnWeights, float* rowBuffer0, float* rowBuffer1, float* rowBuffer2,                \
-              float* rowBuffer3, float* rowBuffer4, float* rowBuffer5, int32_t columnsLeft, int32_t rowsAbove,     \
-              int32_t columnsAvailable, int32_t rowsAvailable, int32_t singleRowAdvance, int32_t pixelStride,     \
-              int32_t channels)
-#define ZT_DECLARE_LANCZOS3_PLANE_BY_FACTOR(name)                                                                 \
-    void name(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t width, int32_t height,         \
-              const int32_t* rowOffsets, const int32_t* columnOffsets, const float* rowWeights,                   \
-              const float* columnWeights, float* rowBuffer0, float* rowBuffer1, float* rowBuffer2,                \
-              float* rowBuffer3, float* rowBuffer4, float* rowBuffer5, int32_t columnsLeft, int32_t rowsAbove,     \
-              int32_t columnsAvailable, int32_t rowsAvailable, int32_t singleRowAdvance)
+#define ZT_DECLARE_LANCZOS3_PACKED_BY_FACTOR(name)                                                                  \
+  void name(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t width, int32_t height,            \
+            const int32_t* rowOffsets, const int32_t* columnOffsets, const float* rowWeights,                       \
+            const float* columnWeights, float* rowBuffer0, float* rowBuffer1, float* rowBuffer2, float* rowBuffer3, \
+            float* rowBuffer4, float* rowBuffer5, int32_t columnsLeft, int32_t rowsAbove, int32_t columnsAvailable, \
+            int32_t rowsAvailable, int32_t singleRowAdvance, int32_t pixelStride, int32_t channels)
+#define ZT_DECLARE_LANCZOS3_PLANE_BY_FACTOR(name)                                                                   \
+  void name(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t width, int32_t height,            \
+            const int32_t* rowOffsets, const int32_t* columnOffsets, const float* rowWeights,                       \
+            const float* columnWeights, float* rowBuffer0, float* rowBuffer1, float* rowBuffer2, float* rowBuffer3, \
+            float* rowBuffer4, float* rowBuffer5, int32_t columnsLeft, int32_t rowsAbove, int32_t columnsAvailable, \
+            int32_t rowsAvailable, int32_t singleRowAdvance)
 
 ZT_DECLARE_LANCZOS3_PACKED_BY_FACTOR(ResizeLanczos3RowsPackedByFactorU8);
 ZT_DECLARE_LANCZOS3_PACKED_BY_FACTOR(ResizeLanczos3RowsPackedByFactorU16);

@@ -53,50 +53,49 @@ using Lanczos3RowsPackedByFactorFn = void (*)(const void* src, void* dst, int32_
                                               const float* columnWeights, float* rowBuffer0, float* rowBuffer1,
                                               float* rowBuffer2, float* rowBuffer3, float* rowBuffer4,
                                               float* rowBuffer5, int32_t columnsLeft, int32_t rowsAbove,
-                                              int32_t columnsAvailable, int32_t rowsAvailable,
-                                              int32_t singleRowAdvance, int32_t pixelStride, int32_t channels);
+                                              int32_t columnsAvailable, int32_t rowsAvailable, int32_t singleRowAdvance,
+                                              int32_t pixelStride, int32_t channels);
 using Lanczos3RowsPlaneByFactorFn = void (*)(const void* src, void* dst, int32_t srcStep, int32_t dstStep,
                                              int32_t width, int32_t height, const int32_t* rowOffsets,
                                              const int32_t* columnOffsets, const float* rowWeights,
                                              const float* columnWeights, float* rowBuffer0, float* rowBuffer1,
-                                             float* rowBuffer2, float* rowBuffer3, float* rowBuffer4,
-                                             float* rowBuffer5, int32_t columnsLeft, int32_t rowsAbove,
-                                             int32_t columnsAvailable, int32_t rowsAvailable,
-                                             int32_t singleRowAdvance);
+                                             float* rowBuffer2, float* rowBuffer3, float* rowBuffer4, float* rowBuffer5,
+                                             int32_t columnsLeft, int32_t rowsAbove, int32_t columnsAvailable,
+                                             int32_t rowsAvailable, int32_t singleRowAdvance);
 
-#define ZT_DECLARE_NEAREST_CH3(name)                                                                              \
-    void name(const void* src, void* dst, int32_t dstStep, int32_t width, int32_t height, const int32_t* rowOffsets, \
-              const int32_t* columnOffsets, int32_t pixelStride)
-#define ZT_DECLARE_NEAREST(name)                                                                                  \
-    void name(const void* src, void* dst, int32_t dstStep, int32_t width, int32_t height, const int32_t* rowOffsets, \
-              const int32_t* columnOffsets)
-#define ZT_DECLARE_LINEAR_PACKED(name)                                                                            \
-    void name(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t width, int32_t height,         \
-              const int32_t* rowOffsets, const int32_t* columnOffsets, const void* rowWeights,                    \
-              const void* columnWeights, void* rowBufferA, void* rowBufferB, int32_t pixelStride, int32_t channels)
-#define ZT_DECLARE_LINEAR_PLANE(name)                                                                             \
-    void name(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t width, int32_t height,         \
-              const int32_t* rowOffsets, const int32_t* columnOffsets, const void* rowWeights,                    \
-              const void* columnWeights, void* rowBufferA, void* rowBufferB)
-#define ZT_DECLARE_CUBIC_PACKED(name)                                                                             \
-    void name(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t width, int32_t height,         \
-              const int32_t* rowOffsets, const int32_t* columnOffsets, const float* rowWeights,                   \
-              const float* columnWeights, float* rowBuffer0, float* rowBuffer1, float* rowBuffer2,                \
-              float* rowBuffer3, int32_t pixelStride, int32_t channels)
-#define ZT_DECLARE_CUBIC_PLANE(name)                                                                              \
-    void name(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t width, int32_t height,         \
-              const int32_t* rowOffsets, const int32_t* columnOffsets, const float* rowWeights,                   \
-              const float* columnWeights, float* rowBuffer0, float* rowBuffer1, float* rowBuffer2, float* rowBuffer3)
-#define ZT_DECLARE_LANCZOS3_PACKED(name)                                                                          \
-    void name(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t width, int32_t height,         \
-              const int32_t* rowOffsets, const int32_t* columnOffsets, const float* rowWeights,                   \
-              const float* columnWeights, float* rowBuffer0, float* rowBuffer1, float* rowBuffer2,                \
-              float* rowBuffer3, float* rowBuffer4, float* rowBuffer5, int32_t pixelStride, int32_t channels)
-#define ZT_DECLARE_LANCZOS3_PLANE(name)                                                                           \
-    void name(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t width, int32_t height,         \
-              const int32_t* rowOffsets, const int32_t* columnOffsets, const float* rowWeights,                   \
-              const float* columnWeights, float* rowBuffer0, float* rowBuffer1, float* rowBuffer2,                \
-              float* rowBuffer3, float* rowBuffer4, float* rowBuffer5)
+#define ZT_DECLARE_NEAREST_CH3(name)                                                                               \
+  void name(const void* src, void* dst, int32_t dstStep, int32_t width, int32_t height, const int32_t* rowOffsets, \
+            const int32_t* columnOffsets, int32_t pixelStride)
+#define ZT_DECLARE_NEAREST(name)                                                                                   \
+  void name(const void* src, void* dst, int32_t dstStep, int32_t width, int32_t height, const int32_t* rowOffsets, \
+            const int32_t* columnOffsets)
+#define ZT_DECLARE_LINEAR_PACKED(name)                                                                   \
+  void name(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t width, int32_t height, \
+            const int32_t* rowOffsets, const int32_t* columnOffsets, const void* rowWeights,             \
+            const void* columnWeights, void* rowBufferA, void* rowBufferB, int32_t pixelStride, int32_t channels)
+#define ZT_DECLARE_LINEAR_PLANE(name)                                                                    \
+  void name(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t width, int32_t height, \
+            const int32_t* rowOffsets, const int32_t* columnOffsets, const void* rowWeights,             \
+            const void* columnWeights, void* rowBufferA, void* rowBufferB)
+#define ZT_DECLARE_CUBIC_PACKED(name)                                                                               \
+  void name(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t width, int32_t height,            \
+            const int32_t* rowOffsets, const int32_t* columnOffsets, const float* rowWeights,                       \
+            const float* columnWeights, float* rowBuffer0, float* rowBuffer1, float* rowBuffer2, float* rowBuffer3, \
+            int32_t pixelStride, int32_t channels)
+#define ZT_DECLARE_CUBIC_PLANE(name)                                                                     \
+  void name(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t width, int32_t height, \
+            const int32_t* rowOffsets, const int32_t* columnOffsets, const float* rowWeights,            \
+            const float* columnWeights, float* rowBuffer0, float* rowBuffer1, float* rowBuffer2, float* rowBuffer3)
+#define ZT_DECLARE_LANCZOS3_PACKED(name)                                                                            \
+  void name(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t width, int32_t height,            \
+            const int32_t* rowOffsets, const int32_t* columnOffsets, const float* rowWeights,                       \
+            const float* columnWeights, float* rowBuffer0, float* rowBuffer1, float* rowBuffer2, float* rowBuffer3, \
+            float* rowBuffer4, float* rowBuffer5, int32_t pixelStride, int32_t channels)
+#define ZT_DECLARE_LANCZOS3_PLANE(name)                                                                             \
+  void name(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t width, int32_t height,            \
+            const int32_t* rowOffsets, const int32_t* columnOffsets, const float* rowWeights,                       \
+            const float* columnWeights, float* rowBuffer0, float* rowBuffer1, float* rowBuffer2, float* rowBuffer3, \
+            float* rowBuffer4, float* rowBuffer5)
 
 ZT_DECLARE_NEAREST_CH3(ResizeNearestRowsU8Ch3);
 ZT_DECLARE_NEAREST_CH3(ResizeNearestRowsU16Ch3);

@@ -13,10 +13,8 @@ const ResizeKernelTable ResizeKernelTableT0 = {
     {ResizeCubicRowsPlaneByFactorU8, ResizeCubicRowsPlaneByFactorU16, ResizeCubicRowsPlaneByFactorF32},
     {ResizeCubicRowsPackedU8, ResizeCubicRowsPackedU16, ResizeCubicRowsPackedF32, ResizeCubicRowsPackedS16},
     {ResizeCubicRowsPlaneU8, ResizeCubicRowsPlaneU16, ResizeCubicRowsPlaneF32, ResizeCubicRowsPlaneS16},
-    {ResizeLanczos3RowsPackedByFactorU8, ResizeLanczos3RowsPackedByFactorU16,
-     ResizeLanczos3RowsPackedByFactorF32},
+    {ResizeLanczos3RowsPackedByFactorU8, ResizeLanczos3RowsPackedByFactorU16, ResizeLanczos3RowsPackedByFactorF32},
     {ResizeLanczos3RowsPlaneByFactorU8, ResizeLanczos3RowsPlaneByFactorU16, ResizeLanczos3RowsPlaneByFactorF32},
-    {ResizeLanczos3RowsPackedU8, ResizeLanczos3RowsPackedU16, ResizeLanczos3RowsPackedF32,
-     ResizeLanczos3RowsPackedS16},
+    {ResizeLanczos3RowsPackedU8, ResizeLanczos3RowsPackedU16, ResizeLanczos3RowsPackedF32, ResizeLanczos3RowsPackedS16},
     {ResizeLanczos3RowsPlaneU8, ResizeLanczos3RowsPlaneU16, ResizeLanczos3RowsPlaneF32, ResizeLanczos3RowsPlaneS16},
 };

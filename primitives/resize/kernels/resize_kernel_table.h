@@ -8,19 +8,19 @@ using CubicRowsPackedByFactorFn = CubicRowsPackedFn;  // fractions in place of t
 using CubicRowsPlaneByFactorFn = CubicRowsPlaneFn;
 
 struct ResizeKernelTable {
-    NearestRowsCh3Fn nearestCh3[4];
-    NearestRowsFn nearestCh1[4];
-    NearestRowsFn nearestCh4[4];
-    LinearRowsPackedFn linearPacked[4];
-    LinearRowsPlaneFn linearPlane[4];
-    CubicRowsPackedByFactorFn cubicPackedByFactor[3];
-    CubicRowsPlaneByFactorFn cubicPlaneByFactor[3];
-    CubicRowsPackedFn cubicPacked[4];
-    CubicRowsPlaneFn cubicPlane[4];
-    Lanczos3RowsPackedByFactorFn lanczos3PackedByFactor[3];
-    Lanczos3RowsPlaneByFactorFn lanczos3PlaneByFactor[3];
-    Lanczos3RowsPackedFn lanczos3Packed[4];
-    Lanczos3RowsPlaneFn lanczos3Plane[4];
+  NearestRowsCh3Fn nearestCh3[4];
+  NearestRowsFn nearestCh1[4];
+  NearestRowsFn nearestCh4[4];
+  LinearRowsPackedFn linearPacked[4];
+  LinearRowsPlaneFn linearPlane[4];
+  CubicRowsPackedByFactorFn cubicPackedByFactor[3];
+  CubicRowsPlaneByFactorFn cubicPlaneByFactor[3];
+  CubicRowsPackedFn cubicPacked[4];
+  CubicRowsPlaneFn cubicPlane[4];
+  Lanczos3RowsPackedByFactorFn lanczos3PackedByFactor[3];
+  Lanczos3RowsPlaneByFactorFn lanczos3PlaneByFactor[3];
+  Lanczos3RowsPackedFn lanczos3Packed[4];
+  Lanczos3RowsPlaneFn lanczos3Plane[4];
 };
 
 // Tier 0.

@@ -12,12 +12,10 @@ void SumRowsU8Ch4(const void* src, int32_t srcStep, int32_t width, int32_t rows,
 void SumRowsU8Ch3(const void* src, int32_t srcStep, int32_t width, int32_t rows, uint32_t* sums, int32_t pixelStride);
 void SumRowsU16Ch1(const void* src, int32_t srcStep, int32_t width, int32_t rows, uint32_t* sums);
 void SumRowsU16Ch4(const void* src, int32_t srcStep, int32_t width, int32_t rows, uint32_t* sums);
-void SumRowsU16Ch3(const void* src, int32_t srcStep, int32_t width, int32_t rows, uint32_t* sums,
-                   int32_t pixelStride);
+void SumRowsU16Ch3(const void* src, int32_t srcStep, int32_t width, int32_t rows, uint32_t* sums, int32_t pixelStride);
 void SumRowsS16Ch1(const void* src, int32_t srcStep, int32_t width, int32_t rows, int32_t* sums);
 void SumRowsS16Ch4(const void* src, int32_t srcStep, int32_t width, int32_t rows, int32_t* sums);
-void SumRowsS16Ch3(const void* src, int32_t srcStep, int32_t width, int32_t rows, int32_t* sums,
-                   int32_t pixelStride);
+void SumRowsS16Ch3(const void* src, int32_t srcStep, int32_t width, int32_t rows, int32_t* sums, int32_t pixelStride);
 void SumRowsF32Ch1(const void* src, int32_t srcStep, int32_t width, int32_t rows, float* sums);
 void SumRowsF32Ch4(const void* src, int32_t srcStep, int32_t width, int32_t rows, float* sums);
 void SumRowsF32Ch3(const void* src, int32_t srcStep, int32_t width, int32_t rows, float* sums, int32_t pixelStride);

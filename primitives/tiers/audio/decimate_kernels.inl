@@ -47,8 +47,7 @@ inline __m128i GatherVector(const uint8_t* s, int64_t f) {
 // stores; r (what is left of the block from the current unit) is 64-bit so
 // that length + factor cannot overflow.
 template <int kSize, int kBlock>
-inline void Decimate(const void* srcv, int32_t length, void* dstv, int32_t* dstCount, int64_t f,
-                     int32_t* phase) {
+inline void Decimate(const void* srcv, int32_t length, void* dstv, int32_t* dstCount, int64_t f, int32_t* phase) {
   const uint8_t* src = static_cast<const uint8_t*>(srcv);
   uint8_t* dst = static_cast<uint8_t*>(dstv);
   int64_t r = int64_t(length) - *phase;
@@ -86,41 +85,41 @@ inline void Decimate(const void* srcv, int32_t length, void* dstv, int32_t* dstC
 }  // namespace
 }  // namespace TIER_NS
 
-void ZT_T(DecimateSamples32Kernel)(const void* src, int32_t length, void* dst, int32_t* dstCount,
-                                   int32_t factor, int32_t* phase) {
+void ZT_T(DecimateSamples32Kernel)(const void* src, int32_t length, void* dst, int32_t* dstCount, int32_t factor,
+                                   int32_t* phase) {
   TIER_NS::Decimate<4, 16>(src, length, dst, dstCount, factor, phase);
 }
-void ZT_T(DecimateSamples32Factor2Kernel)(const void* src, int32_t length, void* dst,
-                                          int32_t* dstCount, int32_t* phase) {
+void ZT_T(DecimateSamples32Factor2Kernel)(const void* src, int32_t length, void* dst, int32_t* dstCount,
+                                          int32_t* phase) {
   TIER_NS::Decimate<4, 8>(src, length, dst, dstCount, 2, phase);
 }
-void ZT_T(DecimateSamples128Kernel)(const void* src, int32_t length, void* dst, int32_t* dstCount,
-                                    int32_t factor, int32_t* phase) {
+void ZT_T(DecimateSamples128Kernel)(const void* src, int32_t length, void* dst, int32_t* dstCount, int32_t factor,
+                                    int32_t* phase) {
   TIER_NS::Decimate<16, 4>(src, length, dst, dstCount, factor, phase);
 }
-void ZT_T(DecimateSamples128Factor2Kernel)(const void* src, int32_t length, void* dst,
-                                           int32_t* dstCount, int32_t* phase) {
+void ZT_T(DecimateSamples128Factor2Kernel)(const void* src, int32_t length, void* dst, int32_t* dstCount,
+                                           int32_t* phase) {
   TIER_NS::Decimate<16, 4>(src, length, dst, dstCount, 2, phase);
 }
-void ZT_T(DecimateSamples64Kernel)(const void* src, int32_t length, void* dst, int32_t* dstCount,
-                                   int32_t factor, int32_t* phase) {
+void ZT_T(DecimateSamples64Kernel)(const void* src, int32_t length, void* dst, int32_t* dstCount, int32_t factor,
+                                   int32_t* phase) {
   TIER_NS::Decimate<8, 4>(src, length, dst, dstCount, factor, phase);
 }
-void ZT_T(DecimateSamples64Factor2Kernel)(const void* src, int32_t length, void* dst,
-                                          int32_t* dstCount, int32_t* phase) {
+void ZT_T(DecimateSamples64Factor2Kernel)(const void* src, int32_t length, void* dst, int32_t* dstCount,
+                                          int32_t* phase) {
   TIER_NS::Decimate<8, 4>(src, length, dst, dstCount, 2, phase);
 }
-void ZT_T(DecimateSamples16Kernel)(const void* src, int32_t length, void* dst, int32_t* dstCount,
-                                   int32_t factor, int32_t* phase) {
+void ZT_T(DecimateSamples16Kernel)(const void* src, int32_t length, void* dst, int32_t* dstCount, int32_t factor,
+                                   int32_t* phase) {
   TIER_NS::Decimate<2, 8>(src, length, dst, dstCount, factor, phase);
 }
-void ZT_T(DecimateSamples16Factor2Kernel)(const void* src, int32_t length, void* dst,
-                                          int32_t* dstCount, int32_t* phase) {
+void ZT_T(DecimateSamples16Factor2Kernel)(const void* src, int32_t length, void* dst, int32_t* dstCount,
+                                          int32_t* phase) {
   TIER_NS::Decimate<2, 8>(src, length, dst, dstCount, 2, phase);
 }
 
-PrimitiveStatus ZT_T(DecimateSamples32)(const uint32_t* src, int32_t length, uint32_t* dst,
-                                        int32_t* dstCount, int32_t factor, int32_t* phase) {
+PrimitiveStatus ZT_T(DecimateSamples32)(const uint32_t* src, int32_t length, uint32_t* dst, int32_t* dstCount,
+                                        int32_t factor, int32_t* phase) {
   PrimitiveStatus st = CheckDecimateArgs(src, length, dst, dstCount, factor, phase);
   if (st != StatusOk) return st;
   if (factor == 1) {

@@ -71,9 +71,7 @@ inline void Store4Bytes(uint8_t* p, __m128i v) {
   const int32_t w = _mm_cvtsi128_si32(v);
   std::memcpy(p, &w, 4);
 }
-inline void BlockS16(uint8_t* p, __m128i v) {
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packs_epi32(v, v));
-}
+inline void BlockS16(uint8_t* p, __m128i v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packs_epi32(v, v)); }
 inline void BlockS8(uint8_t* p, __m128i v) {
   const __m128i w = _mm_packs_epi32(v, v);
   Store4Bytes(p, _mm_packs_epi16(w, w));
@@ -113,9 +111,7 @@ inline void NanPassF64(const double* src, int32_t* dst, int32_t length, uint32_t
 
 inline __m128 Scale(__m128 x, bool scaled, __m128 factor) { return scaled ? _mm_mul_ps(x, factor) : x; }
 
-inline __m128i Convert(__m128 y, int32_t flag) {
-  return flag ? _mm_cvtps_epi32(y) : _mm_cvttps_epi32(y);
-}
+inline __m128i Convert(__m128 y, int32_t flag) { return flag ? _mm_cvtps_epi32(y) : _mm_cvttps_epi32(y); }
 
 // Lanes above 0x4EFFFFFF read as signed integers (y >= 2^31, +infinity,
 // NaNs with the sign clear) turn the indefinite 0x80000000 into 0x7FFFFFFF.
@@ -147,115 +143,129 @@ __m128 ZT_T(MakeScaleVectorF32)(int32_t scaleFactor) {
   return _mm_shuffle_ps(v, v, 0);
 }
 
-void ZT_T(ConvertF32ToS16ScaledTruncOrEvenKernel)(const float* src, int16_t* dst, int32_t length,
-                                                  int32_t flag, int32_t scaleFactor) {
+void ZT_T(ConvertF32ToS16ScaledTruncOrEvenKernel)(const float* src, int16_t* dst, int32_t length, int32_t flag,
+                                                  int32_t scaleFactor) {
   FloatToIntMxcsrScope csr;
   const bool scaled = scaleFactor != 0;
   const __m128 factor = scaled ? ZT_T(MakeScaleVectorF32)(scaleFactor) : _mm_setzero_ps();
   if (flag) csr.ForceNearest();
   const __m128 clamp = _mm_set1_ps(32767.0f);
-  TIER_NS::RunF32(src, length, [&](__m128 x) {
-    return TIER_NS::Convert(_mm_min_ps(TIER_NS::Scale(x, scaled, factor), clamp), flag);
-  }, TIER_NS::Storer<TIER_NS::PackS16, TIER_NS::BlockS16>(dst));
+  TIER_NS::RunF32(
+      src, length,
+      [&](__m128 x) { return TIER_NS::Convert(_mm_min_ps(TIER_NS::Scale(x, scaled, factor), clamp), flag); },
+      TIER_NS::Storer<TIER_NS::PackS16, TIER_NS::BlockS16>(dst));
   TIER_NS::NanPassF32(src, dst, length, csr.Finish());
 }
 
-void ZT_T(ConvertF32ToS8ScaledTruncOrEvenKernel)(const float* src, int8_t* dst, int32_t length,
-                                                 int32_t flag, int32_t scaleFactor) {
+void ZT_T(ConvertF32ToS8ScaledTruncOrEvenKernel)(const float* src, int8_t* dst, int32_t length, int32_t flag,
+                                                 int32_t scaleFactor) {
   FloatToIntMxcsrScope csr;
   const bool scaled = scaleFactor != 0;
   const __m128 factor = scaled ? ZT_T(MakeScaleVectorF32)(scaleFactor) : _mm_setzero_ps();
   if (flag) csr.ForceNearest();
   const __m128 clamp = _mm_set1_ps(127.0f);
-  TIER_NS::RunF32(src, length, [&](__m128 x) {
-    return TIER_NS::Convert(_mm_min_ps(TIER_NS::Scale(x, scaled, factor), clamp), flag);
-  }, TIER_NS::Storer<TIER_NS::PackS8, TIER_NS::BlockS8>(dst));
+  TIER_NS::RunF32(
+      src, length,
+      [&](__m128 x) { return TIER_NS::Convert(_mm_min_ps(TIER_NS::Scale(x, scaled, factor), clamp), flag); },
+      TIER_NS::Storer<TIER_NS::PackS8, TIER_NS::BlockS8>(dst));
   TIER_NS::NanPassF32(src, dst, length, csr.Finish());
 }
 
-void ZT_T(ConvertF32ToS32ScaledTruncOrEvenKernel)(const float* src, int32_t* dst, int32_t length,
-                                                  int32_t flag, int32_t scaleFactor) {
+void ZT_T(ConvertF32ToS32ScaledTruncOrEvenKernel)(const float* src, int32_t* dst, int32_t length, int32_t flag,
+                                                  int32_t scaleFactor) {
   FloatToIntMxcsrScope csr;
   const bool scaled = scaleFactor != 0;
   const __m128 factor = scaled ? ZT_T(MakeScaleVectorF32)(scaleFactor) : _mm_setzero_ps();
   if (flag) csr.ForceNearest();
-  TIER_NS::RunF32(src, length, [&](__m128 x) {
-    __m128 y = TIER_NS::Scale(x, scaled, factor);
-    return TIER_NS::FixPositiveOverflow(y, TIER_NS::Convert(y, flag));
-  }, TIER_NS::Storer<TIER_NS::PackS32, TIER_NS::BlockS32>(dst));
+  TIER_NS::RunF32(
+      src, length,
+      [&](__m128 x) {
+        __m128 y = TIER_NS::Scale(x, scaled, factor);
+        return TIER_NS::FixPositiveOverflow(y, TIER_NS::Convert(y, flag));
+      },
+      TIER_NS::Storer<TIER_NS::PackS32, TIER_NS::BlockS32>(dst));
   TIER_NS::NanPassF32(src, dst, length, csr.Finish());
 }
 
-void ZT_T(ConvertF32ToU16ScaledTruncOrEvenKernel)(const float* src, uint16_t* dst, int32_t length,
-                                                  int32_t flag, int32_t scaleFactor) {
+void ZT_T(ConvertF32ToU16ScaledTruncOrEvenKernel)(const float* src, uint16_t* dst, int32_t length, int32_t flag,
+                                                  int32_t scaleFactor) {
   FloatToIntMxcsrScope csr;
   const bool scaled = scaleFactor != 0;
   const __m128 factor = scaled ? ZT_T(MakeScaleVectorF32)(scaleFactor) : _mm_setzero_ps();
   if (flag) csr.ForceNearest();
-  TIER_NS::RunF32(src, length, [&](__m128 x) {
-    // MAXPS returns its second operand, 0.0, for NaN and -0.0 alike.
-    return TIER_NS::Convert(_mm_max_ps(TIER_NS::Scale(x, scaled, factor), _mm_setzero_ps()), flag);
-  }, TIER_NS::Storer<TIER_NS::PackU16, TIER_NS::BlockU16>(dst));
+  TIER_NS::RunF32(
+      src, length,
+      [&](__m128 x) {
+        // MAXPS returns its second operand, 0.0, for NaN and -0.0 alike.
+        return TIER_NS::Convert(_mm_max_ps(TIER_NS::Scale(x, scaled, factor), _mm_setzero_ps()), flag);
+      },
+      TIER_NS::Storer<TIER_NS::PackU16, TIER_NS::BlockU16>(dst));
   csr.Finish();
 }
 
-void ZT_T(ConvertF32ToU8ScaledTruncOrEvenKernel)(const float* src, uint8_t* dst, int32_t length,
-                                                 int32_t flag, int32_t scaleFactor) {
+void ZT_T(ConvertF32ToU8ScaledTruncOrEvenKernel)(const float* src, uint8_t* dst, int32_t length, int32_t flag,
+                                                 int32_t scaleFactor) {
   FloatToIntMxcsrScope csr;
   const bool scaled = scaleFactor != 0;
   const __m128 factor = scaled ? ZT_T(MakeScaleVectorF32)(scaleFactor) : _mm_setzero_ps();
   if (flag) csr.ForceNearest();
   const __m128 clamp = _mm_set1_ps(255.0f);
-  TIER_NS::RunF32(src, length, [&](__m128 x) {
-    return TIER_NS::Convert(_mm_min_ps(TIER_NS::Scale(x, scaled, factor), clamp), flag);
-  }, TIER_NS::Storer<TIER_NS::PackU8, TIER_NS::BlockU8>(dst));
+  TIER_NS::RunF32(
+      src, length,
+      [&](__m128 x) { return TIER_NS::Convert(_mm_min_ps(TIER_NS::Scale(x, scaled, factor), clamp), flag); },
+      TIER_NS::Storer<TIER_NS::PackU8, TIER_NS::BlockU8>(dst));
   TIER_NS::NanPassF32(src, dst, length, csr.Finish());
 }
 
-void ZT_T(ConvertF64ToS32ScaledTruncOrEvenKernel)(const double* src, int32_t* dst, int32_t length,
-                                                  int32_t flag, int32_t scaleFactor) {
+void ZT_T(ConvertF64ToS32ScaledTruncOrEvenKernel)(const double* src, int32_t* dst, int32_t length, int32_t flag,
+                                                  int32_t scaleFactor) {
   FloatToIntMxcsrScope csr;
   const bool scaled = scaleFactor != 0;
   // The single-precision factor, widened exactly; the product in double.
-  const __m128d factor =
-      scaled ? _mm_cvtps_pd(ZT_T(MakeScaleVectorF32)(scaleFactor)) : _mm_setzero_pd();
+  const __m128d factor = scaled ? _mm_cvtps_pd(ZT_T(MakeScaleVectorF32)(scaleFactor)) : _mm_setzero_pd();
   if (flag) csr.ForceNearest();
   const __m128d clamp = _mm_set1_pd(2147483647.0);
-  TIER_NS::RunF64(src, length, [&](__m128d x) {
-    __m128d y = _mm_min_pd(scaled ? _mm_mul_pd(x, factor) : x, clamp);
-    return flag ? _mm_cvtpd_epi32(y) : _mm_cvttpd_epi32(y);
-  }, TIER_NS::Storer<TIER_NS::PackS32, TIER_NS::BlockS32>(dst));
+  TIER_NS::RunF64(
+      src, length,
+      [&](__m128d x) {
+        __m128d y = _mm_min_pd(scaled ? _mm_mul_pd(x, factor) : x, clamp);
+        return flag ? _mm_cvtpd_epi32(y) : _mm_cvttpd_epi32(y);
+      },
+      TIER_NS::Storer<TIER_NS::PackS32, TIER_NS::BlockS32>(dst));
   TIER_NS::NanPassF64(src, dst, length, csr.Finish());
 }
 
-void ZT_T(ConvertF32ToS16ScaledRoundAwayKernel)(const float* src, int16_t* dst, int32_t length,
-                                                int32_t scaleFactor) {
+void ZT_T(ConvertF32ToS16ScaledRoundAwayKernel)(const float* src, int16_t* dst, int32_t length, int32_t scaleFactor) {
   FloatToIntMxcsrScope csr;
   const bool scaled = scaleFactor != 0;
   const __m128 factor = scaled ? ZT_T(MakeScaleVectorF32)(scaleFactor) : _mm_setzero_ps();
   const __m128 clamp = _mm_set1_ps(32767.0f), bias = TIER_NS::Splat(TIER_NS::kJustBelowHalf);
-  TIER_NS::RunF32(src, length, [&](__m128 x) {
-    __m128 y = _mm_min_ps(TIER_NS::Scale(x, scaled, factor), clamp);
-    return _mm_cvttps_epi32(TIER_NS::AddToMagnitude(y, bias));
-  }, TIER_NS::Storer<TIER_NS::PackS16, TIER_NS::BlockS16>(dst));
+  TIER_NS::RunF32(
+      src, length,
+      [&](__m128 x) {
+        __m128 y = _mm_min_ps(TIER_NS::Scale(x, scaled, factor), clamp);
+        return _mm_cvttps_epi32(TIER_NS::AddToMagnitude(y, bias));
+      },
+      TIER_NS::Storer<TIER_NS::PackS16, TIER_NS::BlockS16>(dst));
   csr.Finish();
 }
 
-void ZT_T(ConvertF32ToS8ScaledRoundAwayKernel)(const float* src, int8_t* dst, int32_t length,
-                                               int32_t scaleFactor) {
+void ZT_T(ConvertF32ToS8ScaledRoundAwayKernel)(const float* src, int8_t* dst, int32_t length, int32_t scaleFactor) {
   FloatToIntMxcsrScope csr;
   const bool scaled = scaleFactor != 0;
   const __m128 factor = scaled ? ZT_T(MakeScaleVectorF32)(scaleFactor) : _mm_setzero_ps();
   const __m128 clamp = _mm_set1_ps(127.0f), bias = TIER_NS::Splat(TIER_NS::kJustBelowHalf);
-  TIER_NS::RunF32(src, length, [&](__m128 x) {
-    __m128 y = _mm_min_ps(TIER_NS::Scale(x, scaled, factor), clamp);
-    return _mm_cvttps_epi32(TIER_NS::AddToMagnitude(y, bias));
-  }, TIER_NS::Storer<TIER_NS::PackS8, TIER_NS::BlockS8>(dst));
+  TIER_NS::RunF32(
+      src, length,
+      [&](__m128 x) {
+        __m128 y = _mm_min_ps(TIER_NS::Scale(x, scaled, factor), clamp);
+        return _mm_cvttps_epi32(TIER_NS::AddToMagnitude(y, bias));
+      },
+      TIER_NS::Storer<TIER_NS::PackS8, TIER_NS::BlockS8>(dst));
   csr.Finish();
 }
 
-void ZT_T(ConvertF32ToS32ScaledRoundAwayKernel)(const float* src, int32_t* dst, int32_t length,
-                                                int32_t scaleFactor) {
+void ZT_T(ConvertF32ToS32ScaledRoundAwayKernel)(const float* src, int32_t* dst, int32_t length, int32_t scaleFactor) {
   FloatToIntMxcsrScope csr;
   const bool scaled = scaleFactor != 0;
   const __m128 factor = scaled ? ZT_T(MakeScaleVectorF32)(scaleFactor) : _mm_setzero_ps();
@@ -263,53 +273,61 @@ void ZT_T(ConvertF32ToS32ScaledRoundAwayKernel)(const float* src, int32_t* dst, 
   // fraction is at least one half, whatever the caller's rounding mode.
   csr.ForceTowardZero();
   const __m128 bias = _mm_set1_ps(0.5f);
-  TIER_NS::RunF32(src, length, [&](__m128 x) {
-    __m128 y = TIER_NS::AddToMagnitude(TIER_NS::Scale(x, scaled, factor), bias);
-    return TIER_NS::FixPositiveOverflow(y, _mm_cvttps_epi32(y));
-  }, TIER_NS::Storer<TIER_NS::PackS32, TIER_NS::BlockS32>(dst));
+  TIER_NS::RunF32(
+      src, length,
+      [&](__m128 x) {
+        __m128 y = TIER_NS::AddToMagnitude(TIER_NS::Scale(x, scaled, factor), bias);
+        return TIER_NS::FixPositiveOverflow(y, _mm_cvttps_epi32(y));
+      },
+      TIER_NS::Storer<TIER_NS::PackS32, TIER_NS::BlockS32>(dst));
   csr.Finish();
 }
 
-void ZT_T(ConvertF32ToU8ScaledRoundAwayKernel)(const float* src, uint8_t* dst, int32_t length,
-                                               int32_t scaleFactor) {
+void ZT_T(ConvertF32ToU8ScaledRoundAwayKernel)(const float* src, uint8_t* dst, int32_t length, int32_t scaleFactor) {
   FloatToIntMxcsrScope csr;
   const bool scaled = scaleFactor != 0;
   const __m128 factor = scaled ? ZT_T(MakeScaleVectorF32)(scaleFactor) : _mm_setzero_ps();
   const __m128 clamp = _mm_set1_ps(255.0f), bias = TIER_NS::Splat(TIER_NS::kJustBelowHalf);
-  TIER_NS::RunF32(src, length, [&](__m128 x) {
-    __m128 y = _mm_min_ps(TIER_NS::Scale(x, scaled, factor), clamp);
-    return _mm_cvttps_epi32(_mm_add_ps(y, bias));
-  }, TIER_NS::Storer<TIER_NS::PackU8, TIER_NS::BlockU8>(dst));
+  TIER_NS::RunF32(
+      src, length,
+      [&](__m128 x) {
+        __m128 y = _mm_min_ps(TIER_NS::Scale(x, scaled, factor), clamp);
+        return _mm_cvttps_epi32(_mm_add_ps(y, bias));
+      },
+      TIER_NS::Storer<TIER_NS::PackU8, TIER_NS::BlockU8>(dst));
   csr.Finish();
 }
 
-void ZT_T(ConvertF32ToU16ScaledRoundAwayKernel)(const float* src, uint16_t* dst, int32_t length,
-                                                int32_t scaleFactor) {
+void ZT_T(ConvertF32ToU16ScaledRoundAwayKernel)(const float* src, uint16_t* dst, int32_t length, int32_t scaleFactor) {
   FloatToIntMxcsrScope csr;
   const bool scaled = scaleFactor != 0;
   const __m128 factor = scaled ? ZT_T(MakeScaleVectorF32)(scaleFactor) : _mm_setzero_ps();
   const __m128 bias = TIER_NS::Splat(TIER_NS::kJustBelowHalf);
-  TIER_NS::RunF32(src, length, [&](__m128 x) {
-    __m128 y = _mm_max_ps(TIER_NS::Scale(x, scaled, factor), _mm_setzero_ps());
-    return _mm_cvttps_epi32(_mm_add_ps(y, bias));
-  }, TIER_NS::Storer<TIER_NS::PackU16, TIER_NS::BlockU16>(dst));
+  TIER_NS::RunF32(
+      src, length,
+      [&](__m128 x) {
+        __m128 y = _mm_max_ps(TIER_NS::Scale(x, scaled, factor), _mm_setzero_ps());
+        return _mm_cvttps_epi32(_mm_add_ps(y, bias));
+      },
+      TIER_NS::Storer<TIER_NS::PackU16, TIER_NS::BlockU16>(dst));
   csr.Finish();
 }
 
-void ZT_T(ConvertF64ToS32ScaledRoundAwayKernel)(const double* src, int32_t* dst, int32_t length,
-                                                int32_t scaleFactor) {
+void ZT_T(ConvertF64ToS32ScaledRoundAwayKernel)(const double* src, int32_t* dst, int32_t length, int32_t scaleFactor) {
   FloatToIntMxcsrScope csr;
   const bool scaled = scaleFactor != 0;
-  const __m128d factor =
-      scaled ? _mm_cvtps_pd(ZT_T(MakeScaleVectorF32)(scaleFactor)) : _mm_setzero_pd();
+  const __m128d factor = scaled ? _mm_cvtps_pd(ZT_T(MakeScaleVectorF32)(scaleFactor)) : _mm_setzero_pd();
   const __m128d clamp = _mm_set1_pd(2147483647.0), half = _mm_set1_pd(0.5);
   const __m128d signMask = _mm_castsi128_pd(_mm_set1_epi64x(int64_t(0x8000000000000000ull)));
-  TIER_NS::RunF64(src, length, [&](__m128d x) {
-    __m128d y = _mm_min_pd(scaled ? _mm_mul_pd(x, factor) : x, clamp);
-    __m128d s = _mm_and_pd(y, signMask);
-    __m128d m = _mm_add_pd(_mm_xor_pd(y, s), half);
-    return _mm_cvttpd_epi32(_mm_xor_pd(m, s));
-  }, TIER_NS::Storer<TIER_NS::PackS32, TIER_NS::BlockS32>(dst));
+  TIER_NS::RunF64(
+      src, length,
+      [&](__m128d x) {
+        __m128d y = _mm_min_pd(scaled ? _mm_mul_pd(x, factor) : x, clamp);
+        __m128d s = _mm_and_pd(y, signMask);
+        __m128d m = _mm_add_pd(_mm_xor_pd(y, s), half);
+        return _mm_cvttpd_epi32(_mm_xor_pd(m, s));
+      },
+      TIER_NS::Storer<TIER_NS::PackS32, TIER_NS::BlockS32>(dst));
   csr.Finish();
 }
 
@@ -321,13 +339,13 @@ namespace {
 inline void PackF32ToS24(const float* src, uint8_t* dst, int32_t length, bool scaled, __m128 m) {
   NearestRoundingScope rounding;
   const __m128 lo = _mm_set1_ps(-8388608.0f), hi = _mm_set1_ps(8388607.0f);
-  RunF32(src, length, [&](__m128 x) {
-    return _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(Scale(x, scaled, m), lo), hi));
-  }, [dst](ptrdiff_t i, __m128i v, int k) {
-    alignas(16) int32_t r[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(r), v);
-    for (int j = 0; j < k; ++j) StoreS24(dst, i + j, r[j]);
-  });
+  RunF32(
+      src, length, [&](__m128 x) { return _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(Scale(x, scaled, m), lo), hi)); },
+      [dst](ptrdiff_t i, __m128i v, int k) {
+        alignas(16) int32_t r[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(r), v);
+        for (int j = 0; j < k; ++j) StoreS24(dst, i + j, r[j]);
+      });
 }
 
 }  // namespace
@@ -337,14 +355,12 @@ void ZT_T(ConvertF32ToS24Kernel)(const float* src, uint8_t* dst, int32_t length)
   TIER_NS::PackF32ToS24(src, dst, length, false, _mm_setzero_ps());
 }
 
-void ZT_T(ConvertF32ToS24ScaledKernel)(const float* src, uint8_t* dst, int32_t length,
-                                       int32_t scaleFactor) {
+void ZT_T(ConvertF32ToS24ScaledKernel)(const float* src, uint8_t* dst, int32_t length, int32_t scaleFactor) {
   const uint32_t bits = F32ToS24MultiplierBits(ClampF32ToS24Scale(scaleFactor));
   TIER_NS::PackF32ToS24(src, dst, length, true, TIER_NS::Splat(bits));
 }
 
-PrimitiveStatus ZT_T(ConvertF32ToS24)(const float* src, uint8_t* dst, int32_t length,
-                                      int32_t scaleFactor) {
+PrimitiveStatus ZT_T(ConvertF32ToS24)(const float* src, uint8_t* dst, int32_t length, int32_t scaleFactor) {
   if (!src || !dst) return StatusNullPointer;
   if (length < 1) return StatusBadSize;
   if (scaleFactor == 0) {
@@ -355,8 +371,8 @@ PrimitiveStatus ZT_T(ConvertF32ToS24)(const float* src, uint8_t* dst, int32_t le
   return StatusOk;
 }
 
-PrimitiveStatus ZT_T(ConvertF32ToS8Scaled)(const float* src, int8_t* dst, int32_t length,
-                                           int32_t roundMode, int32_t scaleFactor) {
+PrimitiveStatus ZT_T(ConvertF32ToS8Scaled)(const float* src, int8_t* dst, int32_t length, int32_t roundMode,
+                                           int32_t scaleFactor) {
   if (!src || !dst) return StatusNullPointer;
   if (length < 1) return StatusBadSize;
   if (roundMode == 0 || roundMode == 1) {
@@ -367,8 +383,8 @@ PrimitiveStatus ZT_T(ConvertF32ToS8Scaled)(const float* src, int8_t* dst, int32_
   return StatusOk;
 }
 
-PrimitiveStatus ZT_T(ConvertF32ToS16Scaled)(const float* src, int16_t* dst, int32_t length,
-                                            int32_t roundMode, int32_t scaleFactor) {
+PrimitiveStatus ZT_T(ConvertF32ToS16Scaled)(const float* src, int16_t* dst, int32_t length, int32_t roundMode,
+                                            int32_t scaleFactor) {
   if (!src || !dst) return StatusNullPointer;
   if (length < 1) return StatusBadSize;
   if (roundMode == 0 || roundMode == 1) {
@@ -379,8 +395,8 @@ PrimitiveStatus ZT_T(ConvertF32ToS16Scaled)(const float* src, int16_t* dst, int3
   return StatusOk;
 }
 
-PrimitiveStatus ZT_T(ConvertF32ToS32Scaled)(const float* src, int32_t* dst, int32_t length,
-                                            int32_t roundMode, int32_t scaleFactor) {
+PrimitiveStatus ZT_T(ConvertF32ToS32Scaled)(const float* src, int32_t* dst, int32_t length, int32_t roundMode,
+                                            int32_t scaleFactor) {
   if (!src || !dst) return StatusNullPointer;
   if (length < 1) return StatusBadSize;
   if (roundMode == 0 || roundMode == 1) {

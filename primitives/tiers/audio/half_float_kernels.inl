@@ -124,8 +124,8 @@ inline void Store16(T* dst, ptrdiff_t i, __m128i lanes, int k) {
 }  // namespace
 }  // namespace TIER_NS
 
-void ZT_T(ConvertF16ToS16ScaledTruncOrEvenKernel)(const uint16_t* src, int16_t* dst, int32_t length,
-                                                  int32_t mode, int32_t scaleFactor) {
+void ZT_T(ConvertF16ToS16ScaledTruncOrEvenKernel)(const uint16_t* src, int16_t* dst, int32_t length, int32_t mode,
+                                                  int32_t scaleFactor) {
   const int32_t k = scaleFactor > 40 ? 40 : (scaleFactor < -40 ? -40 : scaleFactor);
   const __m128 factor = _mm_set1_ps(FloatFromBits(uint32_t(127 - k) << 23));
   TIER_NS::Run8(length, [&](ptrdiff_t i, int n) {
@@ -144,8 +144,7 @@ void ZT_T(ConvertF16ToF32Kernel)(const uint16_t* src, float* dst, int32_t length
   });
 }
 
-void ZT_T(ConvertS16ToF16TruncOrEvenKernel)(const int16_t* src, uint16_t* dst, int32_t length,
-                                            int32_t mode) {
+void ZT_T(ConvertS16ToF16TruncOrEvenKernel)(const int16_t* src, uint16_t* dst, int32_t length, int32_t mode) {
   TIER_NS::Run8(length, [&](ptrdiff_t i, int n) {
     __m128i x = n == 1 ? _mm_cvtsi32_si128(LoadAt<int16_t>(src, i))
                        : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + i));
@@ -154,8 +153,7 @@ void ZT_T(ConvertS16ToF16TruncOrEvenKernel)(const int16_t* src, uint16_t* dst, i
   });
 }
 
-void ZT_T(ConvertF32ToF16TruncOrEvenKernel)(const float* src, uint16_t* dst, int32_t length,
-                                            int32_t mode) {
+void ZT_T(ConvertF32ToF16TruncOrEvenKernel)(const float* src, uint16_t* dst, int32_t length, int32_t mode) {
   TIER_NS::Run8(length, [&](ptrdiff_t i, int n) {
     __m128 x = n == 1 ? _mm_set_ss(LoadAt<float>(src, i)) : _mm_loadu_ps(src + i);
     TIER_NS::Store16(dst, i, TIER_NS::F32ToHalfLanes(x, mode), n);

@@ -68,8 +68,8 @@ inline void S32ToF32(const int32_t* src, float* dst, int32_t length, bool scaled
   for (; i < length; ++i) one(i);
 }
 
-inline PrimitiveStatus S32ToF32Entry(const int32_t* src, float* dst, int32_t length,
-                                     int32_t scaleFactor, bool blocksOf8) {
+inline PrimitiveStatus S32ToF32Entry(const int32_t* src, float* dst, int32_t length, int32_t scaleFactor,
+                                     bool blocksOf8) {
   if (!src || !dst) return StatusNullPointer;
   if (length < 1) return StatusBadSize;
   bool scaled = scaleFactor != 0;
@@ -95,8 +95,7 @@ inline void SchemeA(const S* src, D* dst, int32_t count, Convert convert, Block 
 }  // namespace
 }  // namespace TIER_NS
 
-void ZT_T(ConvertS16ToF32ScaledKernel)(const int16_t* src, float* dst, int32_t count,
-                                       const float* multiplier) {
+void ZT_T(ConvertS16ToF32ScaledKernel)(const int16_t* src, float* dst, int32_t count, const float* multiplier) {
   TIER_NS::S16ToF32<true>(src, dst, count, *multiplier);
 }
 
@@ -104,8 +103,7 @@ void ZT_T(ConvertS16ToF32Kernel)(const int16_t* src, float* dst, int32_t count) 
   TIER_NS::S16ToF32<false>(src, dst, count, 1.0f);
 }
 
-PrimitiveStatus ZT_T(ConvertS16ToF32Scaled)(const int16_t* src, float* dst, int32_t length,
-                                            int32_t scaleFactor) {
+PrimitiveStatus ZT_T(ConvertS16ToF32Scaled)(const int16_t* src, float* dst, int32_t length, int32_t scaleFactor) {
   if (!src || !dst) return StatusNullPointer;
   if (length < 1) return StatusBadSize;
   if (scaleFactor == 0) {
@@ -118,71 +116,77 @@ PrimitiveStatus ZT_T(ConvertS16ToF32Scaled)(const int16_t* src, float* dst, int3
 }
 
 #if ZT_AUDIO_TIER == 1
-PrimitiveStatus ConvertS32ToF32Scaled_T1(const int32_t* src, float* dst, int32_t length,
-                                         int32_t scaleFactor) {
+PrimitiveStatus ConvertS32ToF32Scaled_T1(const int32_t* src, float* dst, int32_t length, int32_t scaleFactor) {
   return TIER_NS::S32ToF32Entry(src, dst, length, scaleFactor, false);
 }
 #elif ZT_AUDIO_TIER == 2
-PrimitiveStatus ConvertS32ToF32Scaled_T2(const int32_t* src, float* dst, int32_t length,
-                                         int32_t scaleFactor) {
+PrimitiveStatus ConvertS32ToF32Scaled_T2(const int32_t* src, float* dst, int32_t length, int32_t scaleFactor) {
   return TIER_NS::S32ToF32Entry(src, dst, length, scaleFactor, true);
 }
 #elif ZT_AUDIO_TIER == 3
 // One variant serves tiers 3, 4 and 5; it needs nothing beyond SSE2.
-PrimitiveStatus ConvertS32ToF32Scaled_T3to5(const int32_t* src, float* dst, int32_t length,
-                                            int32_t scaleFactor) {
+PrimitiveStatus ConvertS32ToF32Scaled_T3to5(const int32_t* src, float* dst, int32_t length, int32_t scaleFactor) {
   return TIER_NS::S32ToF32Entry(src, dst, length, scaleFactor, true);
 }
 #endif
 
 void ZT_T(ConvertS8ToF32Kernel)(const int8_t* src, float* dst, int32_t count) {
-  TIER_NS::SchemeA(src, dst, count, [](int8_t v) { return float(v); }, [](const int8_t* s, float* d) {
-    __m128i v = _mm_cvtsi32_si128(LoadAt<int32_t>(s, 0));
+  TIER_NS::SchemeA(
+      src, dst, count, [](int8_t v) { return float(v); },
+      [](const int8_t* s, float* d) {
+        __m128i v = _mm_cvtsi32_si128(LoadAt<int32_t>(s, 0));
 #if ZT_AUDIO_TIER >= 3
-    // Each byte into all four bytes of its lane, then an arithmetic shift.
-    v = _mm_shuffle_epi8(v, _mm_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3));
+        // Each byte into all four bytes of its lane, then an arithmetic shift.
+        v = _mm_shuffle_epi8(v, _mm_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3));
 #else
-    v = _mm_unpacklo_epi8(v, v);
-    v = _mm_unpacklo_epi16(v, v);
+        v = _mm_unpacklo_epi8(v, v);
+        v = _mm_unpacklo_epi16(v, v);
 #endif
-    _mm_store_ps(d, _mm_cvtepi32_ps(_mm_srai_epi32(v, 24)));
-  });
+        _mm_store_ps(d, _mm_cvtepi32_ps(_mm_srai_epi32(v, 24)));
+      });
 }
 
 void ZT_T(ConvertU8ToF32Kernel)(const uint8_t* src, float* dst, int32_t count) {
-  TIER_NS::SchemeA(src, dst, count, [](uint8_t v) { return float(v); }, [](const uint8_t* s, float* d) {
-    __m128i z = _mm_setzero_si128();
-    __m128i v = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(LoadAt<int32_t>(s, 0)), z), z);
-    _mm_store_ps(d, _mm_cvtepi32_ps(v));
-  });
+  TIER_NS::SchemeA(
+      src, dst, count, [](uint8_t v) { return float(v); },
+      [](const uint8_t* s, float* d) {
+        __m128i z = _mm_setzero_si128();
+        __m128i v = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(LoadAt<int32_t>(s, 0)), z), z);
+        _mm_store_ps(d, _mm_cvtepi32_ps(v));
+      });
 }
 
 void ZT_T(ConvertS16ToF32AnyAlignKernel)(const int16_t* src, float* dst, int32_t count) {
-  TIER_NS::SchemeA(src, dst, count, [](int16_t v) { return float(v); }, [](const int16_t* s, float* d) {
-    __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s));
-    _mm_storeu_ps(d, _mm_cvtepi32_ps(TIER_NS::WidenS16Low(v)));
-  });
+  TIER_NS::SchemeA(
+      src, dst, count, [](int16_t v) { return float(v); },
+      [](const int16_t* s, float* d) {
+        __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s));
+        _mm_storeu_ps(d, _mm_cvtepi32_ps(TIER_NS::WidenS16Low(v)));
+      });
 }
 
 void ZT_T(ConvertU16ToF32Kernel)(const uint16_t* src, float* dst, int32_t count) {
-  TIER_NS::SchemeA(src, dst, count, [](uint16_t v) { return float(v); }, [](const uint16_t* s, float* d) {
-    __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s));
-    _mm_storeu_ps(d, _mm_cvtepi32_ps(_mm_unpacklo_epi16(v, _mm_setzero_si128())));
-  });
+  TIER_NS::SchemeA(
+      src, dst, count, [](uint16_t v) { return float(v); },
+      [](const uint16_t* s, float* d) {
+        __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s));
+        _mm_storeu_ps(d, _mm_cvtepi32_ps(_mm_unpacklo_epi16(v, _mm_setzero_si128())));
+      });
 }
 
 void ZT_T(ConvertS32ToF32Kernel)(const int32_t* src, float* dst, int32_t count) {
-  TIER_NS::SchemeA(src, dst, count, [](int32_t v) { return float(v); }, [](const int32_t* s, float* d) {
-    _mm_storeu_ps(d, _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s))));
-  });
+  TIER_NS::SchemeA(
+      src, dst, count, [](int32_t v) { return float(v); },
+      [](const int32_t* s, float* d) {
+        _mm_storeu_ps(d, _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s))));
+      });
 }
 
 void ZT_T(ConvertS32ToF64Kernel)(const int32_t* src, double* dst, int32_t count) {
   for (ptrdiff_t i = 0; i < count; ++i) StoreAt<double>(dst, i, double(LoadAt<int32_t>(src, i)));
 }
 
-void ZT_T(ConvertS64ToS32ScaledKernel)(const int64_t* src, int32_t* dst, int32_t count,
-                                       int32_t shift) {
+void ZT_T(ConvertS64ToS32ScaledKernel)(const int64_t* src, int32_t* dst, int32_t count, int32_t shift) {
   // Halves away from zero: x + 2^(shift-1) - 1, one more for x >= 0, then
   // an arithmetic shift; formed in wrapping 64-bit lanes as the vector code
   // forms it.
@@ -213,8 +217,7 @@ void ZT_T(ConvertF64ToF32Kernel)(const double* src, float* dst, int32_t count) {
   }
 }
 
-void ZT_T(ConvertS16ToF64ScaledKernel)(const int16_t* src, double* dst, int32_t count,
-                                       const double* multiplier) {
+void ZT_T(ConvertS16ToF64ScaledKernel)(const int16_t* src, double* dst, int32_t count, const double* multiplier) {
   const double m = *multiplier;
   for (ptrdiff_t i = 0; i < count; ++i) StoreAt<double>(dst, i, double(LoadAt<int16_t>(src, i)) * m);
 }

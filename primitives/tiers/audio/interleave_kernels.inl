@@ -21,9 +21,7 @@ inline __m128d DoubleConst(uint64_t bits) { return _mm_castsi128_pd(_mm_set1_epi
 
 // 24-bit sample (f, c) read as the 4-byte word that starts one byte before
 // it; the three sample bytes fill the top 24 bits.
-inline int32_t S24Word(const uint8_t* src, ptrdiff_t index) {
-  return LoadAt<int32_t>(src + 3 * index - 1, 0) >> 8;
-}
+inline int32_t S24Word(const uint8_t* src, ptrdiff_t index) { return LoadAt<int32_t>(src + 3 * index - 1, 0) >> 8; }
 
 // (v x A) + B in double precision, then narrowed to F32: two lanes.
 inline __m128 DecodeS24Pair(__m128i v, __m128d a, __m128d b) {
@@ -56,8 +54,7 @@ inline __m128 DecodeS16(__m128i v) {
 }  // namespace
 }  // namespace TIER_NS
 
-void ZT_T(DeinterleaveS24ToF32Kernel)(const uint8_t* src, float* const* planes, int32_t channels,
-                                      int32_t frames) {
+void ZT_T(DeinterleaveS24ToF32Kernel)(const uint8_t* src, float* const* planes, int32_t channels, int32_t frames) {
   uint64_t aBits = kS24DecodeScaleBits, bBits = kS24DecodeOffsetBits;
   const __m128d a = TIER_NS::DoubleConst(aBits), b = TIER_NS::DoubleConst(bBits);
   for (int32_t c = 0; c < channels; ++c) {
@@ -87,8 +84,7 @@ void ZT_T(DeinterleaveS24ToF32Kernel)(const uint8_t* src, float* const* planes, 
   }
 }
 
-void ZT_T(InterleaveF32ToS24Kernel)(const float* const* planes, int32_t channels, int32_t frames,
-                                    uint8_t* dst) {
+void ZT_T(InterleaveF32ToS24Kernel)(const float* const* planes, int32_t channels, int32_t frames, uint8_t* dst) {
   NearestRoundingScope rounding;
   for (int32_t c = 0; c < channels; ++c) {
     const float* plane = planes[c];
@@ -110,8 +106,7 @@ void ZT_T(InterleaveF32ToS24Kernel)(const float* const* planes, int32_t channels
   }
 }
 
-void ZT_T(DeinterleaveS16ToF32Kernel)(const int16_t* src, float* const* planes, int32_t channels,
-                                      int32_t frames) {
+void ZT_T(DeinterleaveS16ToF32Kernel)(const int16_t* src, float* const* planes, int32_t channels, int32_t frames) {
   for (int32_t c = 0; c < channels; ++c) {
     float* plane = planes[c];
     auto one = [&](ptrdiff_t f) {
@@ -133,8 +128,7 @@ void ZT_T(DeinterleaveS16ToF32Kernel)(const int16_t* src, float* const* planes, 
   }
 }
 
-void ZT_T(InterleaveF32ToS16Kernel)(const float* const* planes, int32_t channels, int32_t frames,
-                                    int16_t* dst) {
+void ZT_T(InterleaveF32ToS16Kernel)(const float* const* planes, int32_t channels, int32_t frames, int16_t* dst) {
   NearestRoundingScope rounding;
   // The vector step and a single sample give the same code for every input
   // (the 16-bit saturation stands for the lower clamp), so one and two
@@ -188,32 +182,28 @@ void ZT_T(InterleaveF32ToS16Kernel)(const float* const* planes, int32_t channels
   }
 }
 
-PrimitiveStatus ZT_T(DeinterleaveS24ToF32)(const uint8_t* src, float* const* planes,
-                                           int32_t channels, int32_t frames) {
+PrimitiveStatus ZT_T(DeinterleaveS24ToF32)(const uint8_t* src, float* const* planes, int32_t channels, int32_t frames) {
   PrimitiveStatus st = CheckPlanarArgs(src, planes, channels, frames);
   if (st != StatusOk) return st;
   ZT_T(DeinterleaveS24ToF32Kernel)(src, planes, channels, frames);
   return StatusOk;
 }
 
-PrimitiveStatus ZT_T(DeinterleaveS16ToF32)(const int16_t* src, float* const* planes,
-                                           int32_t channels, int32_t frames) {
+PrimitiveStatus ZT_T(DeinterleaveS16ToF32)(const int16_t* src, float* const* planes, int32_t channels, int32_t frames) {
   PrimitiveStatus st = CheckPlanarArgs(src, planes, channels, frames);
   if (st != StatusOk) return st;
   ZT_T(DeinterleaveS16ToF32Kernel)(src, planes, channels, frames);
   return StatusOk;
 }
 
-PrimitiveStatus ZT_T(InterleaveF32ToS24)(const float* const* planes, int32_t channels,
-                                         int32_t frames, uint8_t* dst) {
+PrimitiveStatus ZT_T(InterleaveF32ToS24)(const float* const* planes, int32_t channels, int32_t frames, uint8_t* dst) {
   PrimitiveStatus st = CheckPlanarArgs(dst, planes, channels, frames);
   if (st != StatusOk) return st;
   ZT_T(InterleaveF32ToS24Kernel)(planes, channels, frames, dst);
   return StatusOk;
 }
 
-PrimitiveStatus ZT_T(InterleaveF32ToS16)(const float* const* planes, int32_t channels,
-                                         int32_t frames, int16_t* dst) {
+PrimitiveStatus ZT_T(InterleaveF32ToS16)(const float* const* planes, int32_t channels, int32_t frames, int16_t* dst) {
   PrimitiveStatus st = CheckPlanarArgs(dst, planes, channels, frames);
   if (st != StatusOk) return st;
   ZT_T(InterleaveF32ToS16Kernel)(planes, channels, frames, dst);

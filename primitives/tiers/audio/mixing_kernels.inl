@@ -22,8 +22,8 @@ inline void AddOneS16(const int16_t* src, int16_t* srcDst, ptrdiff_t i) {
 }
 
 inline void AddOneF32(const float* src, float* srcDst, ptrdiff_t i) {
-  StoreAt<float>(srcDst, i, _mm_cvtss_f32(_mm_add_ss(_mm_set_ss(LoadAt<float>(srcDst, i)),
-                                                     _mm_set_ss(LoadAt<float>(src, i)))));
+  StoreAt<float>(srcDst, i,
+                 _mm_cvtss_f32(_mm_add_ss(_mm_set_ss(LoadAt<float>(srcDst, i)), _mm_set_ss(LoadAt<float>(src, i)))));
 }
 
 // Below 23 samples everything is scalar; otherwise an even-aligned srcDst is
@@ -136,8 +136,7 @@ PrimitiveStatus ZT_T(ZeroSamples32)(int32_t* p, int32_t n) {
   return StatusOk;
 }
 
-PrimitiveStatus ZT_T(MulConstantS32InPlace)(int32_t value, int32_t* srcDst, int32_t length,
-                                            int32_t scaleFactor) {
+PrimitiveStatus ZT_T(MulConstantS32InPlace)(int32_t value, int32_t* srcDst, int32_t length, int32_t scaleFactor) {
   return MulConstantS32InPlaceBody(value, srcDst, length, scaleFactor, ZT_T(ZeroSamples32));
 }
 

@@ -19,8 +19,8 @@ namespace {
 inline __m128i LoadU128(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
 
 inline __m128i Gather4S32(const int32_t* src, ptrdiff_t i) {
-  return _mm_setr_epi32(LoadAt<int32_t>(src, i), LoadAt<int32_t>(src, i + 1),
-                        LoadAt<int32_t>(src, i + 2), LoadAt<int32_t>(src, i + 3));
+  return _mm_setr_epi32(LoadAt<int32_t>(src, i), LoadAt<int32_t>(src, i + 1), LoadAt<int32_t>(src, i + 2),
+                        LoadAt<int32_t>(src, i + 3));
 }
 
 // 32-bit lanes clamped to [lo, hi] with SSE2 compares.
@@ -43,8 +43,7 @@ inline void Store4S16(int16_t* dst, ptrdiff_t i, __m128i lanes) {
 inline void Store4S24Overlapping(uint8_t* dst, ptrdiff_t i, __m128i lanes) {
   const __m128i first = _mm_set_epi32(0, 0x00FFFFFF, 0, 0x00FFFFFF);
   const __m128i second = _mm_set_epi32(0x0000FFFF, int32_t(0xFF000000u), 0x0000FFFF, int32_t(0xFF000000u));
-  const __m128i pairs =
-      _mm_or_si128(_mm_and_si128(lanes, first), _mm_and_si128(_mm_srli_epi64(lanes, 8), second));
+  const __m128i pairs = _mm_or_si128(_mm_and_si128(lanes, first), _mm_and_si128(_mm_srli_epi64(lanes, 8), second));
   uint8_t* p = dst + 3 * i;
   _mm_storel_epi64(reinterpret_cast<__m128i*>(p), pairs);
   _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 6), _mm_unpackhi_epi64(pairs, pairs));
@@ -55,15 +54,13 @@ inline int32_t RoundShiftScalar(int32_t x, int s) { return int32_t(RoundShiftEve
 }  // namespace
 }  // namespace TIER_NS
 
-
 void ZT_T(ConvertS32ToS16SaturateKernel)(const int32_t* src, int16_t* dst, int32_t length) {
   ptrdiff_t i = 0;
   for (; i + 4 <= length; i += 4) TIER_NS::Store4S16(dst, i, TIER_NS::LoadU128(src + i));
   for (; i < length; ++i) StoreAt<int16_t>(dst, i, int16_t(Saturate16(LoadAt<int32_t>(src, i))));
 }
 
-void ZT_T(ConvertS32ToS16LeftShiftKernel)(const int32_t* src, int16_t* dst, int32_t length,
-                                          int32_t shift) {
+void ZT_T(ConvertS32ToS16LeftShiftKernel)(const int32_t* src, int16_t* dst, int32_t length, int32_t shift) {
   const __m128i cnt = _mm_cvtsi32_si128(shift);
   ptrdiff_t i = 0;
   for (; i + 4 <= length; i += 4) {
@@ -78,8 +75,7 @@ void ZT_T(ConvertS32ToS16LeftShiftKernel)(const int32_t* src, int16_t* dst, int3
   }
 }
 
-void ZT_T(ConvertS32ToS16RoundShiftKernel)(const int32_t* src, int16_t* dst, int32_t length,
-                                           int32_t shift) {
+void ZT_T(ConvertS32ToS16RoundShiftKernel)(const int32_t* src, int16_t* dst, int32_t length, int32_t shift) {
   const __m128i cnt = _mm_cvtsi32_si128(shift);
   const __m128i one = _mm_set1_epi32(1);
   const __m128i h = _mm_set1_epi32(int32_t((1u << (shift - 1)) - 1u));
@@ -93,8 +89,7 @@ void ZT_T(ConvertS32ToS16RoundShiftKernel)(const int32_t* src, int16_t* dst, int
     __m128i b = _mm_and_si128(_mm_sra_epi32(x, cnt), one);
     __m128i y = _mm_add_epi32(_mm_add_epi32(x, h), b);
     __m128i big = _mm_cmpgt_epi32(x, t);
-    __m128i q = _mm_or_si128(_mm_and_si128(big, _mm_srl_epi32(y, cnt)),
-                             _mm_andnot_si128(big, _mm_sra_epi32(y, cnt)));
+    __m128i q = _mm_or_si128(_mm_and_si128(big, _mm_srl_epi32(y, cnt)), _mm_andnot_si128(big, _mm_sra_epi32(y, cnt)));
     TIER_NS::Store4S16(dst, i, q);
   }
   for (; i < length; ++i) {
@@ -117,8 +112,7 @@ void ZT_T(ConvertS32ToS24SaturateKernel)(const int32_t* src, uint8_t* dst, int32
   for (; i < length; ++i) StoreS24(dst, i, Saturate24(LoadAt<int32_t>(src, i)));
 }
 
-void ZT_T(ConvertS32ToS24RoundShiftKernel)(const int32_t* src, uint8_t* dst, int32_t length,
-                                           int32_t shift) {
+void ZT_T(ConvertS32ToS24RoundShiftKernel)(const int32_t* src, uint8_t* dst, int32_t length, int32_t shift) {
   const __m128i cnt = _mm_cvtsi32_si128(shift);
   const __m128i one = _mm_set1_epi64x(1);
   const __m128i h = _mm_set1_epi64x((int64_t(1) << (shift - 1)) - 1);
@@ -143,8 +137,7 @@ void ZT_T(ConvertS32ToS24RoundShiftKernel)(const int32_t* src, uint8_t* dst, int
   }
 }
 
-void ZT_T(ConvertS32ToS24LeftShiftKernel)(const int32_t* src, uint8_t* dst, int32_t length,
-                                          int32_t shift) {
+void ZT_T(ConvertS32ToS24LeftShiftKernel)(const int32_t* src, uint8_t* dst, int32_t length, int32_t shift) {
   const int32_t upper = 8388607 >> shift, lower = -8388608 >> shift;
   auto one = [&](ptrdiff_t i) {
     int32_t x = LoadAt<int32_t>(src, i);
@@ -272,8 +265,7 @@ void ZT_T(NarrowS32ToS16Kernel)(const int32_t* src, int16_t* dst, int32_t length
   for (; i < length; ++i) StoreAt<int16_t>(dst, i, int16_t(Saturate16(LoadAt<int32_t>(src, i))));
 }
 
-PrimitiveStatus ZT_T(ConvertS32ToS16Scaled)(const int32_t* src, int16_t* dst, int32_t length,
-                                            int32_t scaleFactor) {
+PrimitiveStatus ZT_T(ConvertS32ToS16Scaled)(const int32_t* src, int16_t* dst, int32_t length, int32_t scaleFactor) {
   if (!src || !dst) return StatusNullPointer;
   if (length < 1) return StatusBadSize;
   if (scaleFactor > 0) {
@@ -286,8 +278,7 @@ PrimitiveStatus ZT_T(ConvertS32ToS16Scaled)(const int32_t* src, int16_t* dst, in
   return StatusOk;
 }
 
-PrimitiveStatus ZT_T(ConvertS32ToS24Scaled)(const int32_t* src, uint8_t* dst, int32_t length,
-                                            int32_t scaleFactor) {
+PrimitiveStatus ZT_T(ConvertS32ToS24Scaled)(const int32_t* src, uint8_t* dst, int32_t length, int32_t scaleFactor) {
   if (!src || !dst) return StatusNullPointer;
   if (length < 1) return StatusBadSize;
   if (scaleFactor > 0) {

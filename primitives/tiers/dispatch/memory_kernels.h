@@ -51,17 +51,37 @@ void MoveForward(const uint8_t* s, uint8_t* d, size_t n) {
     while (n > 0 && (reinterpret_cast<uintptr_t>(d) & 15u) != 0) {
       const uintptr_t a = reinterpret_cast<uintptr_t>(d);
       const size_t k = (a & 7u) == 0 ? 8 : (a & 3u) == 0 ? 4 : 1;
-      if (k == 8) MoveVector8(s, d);
-      else if (k == 4) MoveChunk<4>(s, d);
-      else *d = *s;
-      s += k; d += k; n -= k;
+      if (k == 8)
+        MoveVector8(s, d);
+      else if (k == 4)
+        MoveChunk<4>(s, d);
+      else
+        *d = *s;
+      s += k;
+      d += k;
+      n -= k;
     }
     for (; n >= 64; n -= 64, s += 64, d += 64) MoveBlock64<VectorBytes>(s, d);
   }
   for (; n >= 32; n -= 32, s += 32, d += 32) MoveChunk<32>(s, d);
-  if (n >= 16) { MoveChunk<16>(s, d); s += 16; d += 16; n -= 16; }
-  if (n >= 8) { MoveVector8(s, d); s += 8; d += 8; n -= 8; }
-  if (n >= 4) { MoveChunk<4>(s, d); s += 4; d += 4; n -= 4; }
+  if (n >= 16) {
+    MoveChunk<16>(s, d);
+    s += 16;
+    d += 16;
+    n -= 16;
+  }
+  if (n >= 8) {
+    MoveVector8(s, d);
+    s += 8;
+    d += 8;
+    n -= 8;
+  }
+  if (n >= 4) {
+    MoveChunk<4>(s, d);
+    s += 4;
+    d += 4;
+    n -= 4;
+  }
   for (; n > 0; --n) *d++ = *s++;
 }
 
@@ -74,21 +94,49 @@ void MoveBackward(const uint8_t* s, uint8_t* d, size_t n) {
     while (n > 0 && (reinterpret_cast<uintptr_t>(de) & 15u) != 0) {
       const uintptr_t a = reinterpret_cast<uintptr_t>(de);
       const size_t k = (a & 7u) == 0 ? 8 : (a & 3u) == 0 ? 4 : 1;
-      se -= k; de -= k; n -= k;
-      if (k == 8) MoveVector8(se, de);
-      else if (k == 4) MoveChunk<4>(se, de);
-      else *de = *se;
+      se -= k;
+      de -= k;
+      n -= k;
+      if (k == 8)
+        MoveVector8(se, de);
+      else if (k == 4)
+        MoveChunk<4>(se, de);
+      else
+        *de = *se;
     }
     for (; n >= 64; n -= 64) {
-      se -= 64; de -= 64;
+      se -= 64;
+      de -= 64;
       MoveBlock64<VectorBytes>(se, de);
     }
   }
-  for (; n >= 32; n -= 32) { se -= 32; de -= 32; MoveChunk<32>(se, de); }
-  if (n >= 16) { se -= 16; de -= 16; n -= 16; MoveChunk<16>(se, de); }
-  if (n >= 8) { se -= 8; de -= 8; n -= 8; MoveVector8(se, de); }
-  if (n >= 4) { se -= 4; de -= 4; n -= 4; MoveChunk<4>(se, de); }
-  while (n > 0) { *--de = *--se; --n; }
+  for (; n >= 32; n -= 32) {
+    se -= 32;
+    de -= 32;
+    MoveChunk<32>(se, de);
+  }
+  if (n >= 16) {
+    se -= 16;
+    de -= 16;
+    n -= 16;
+    MoveChunk<16>(se, de);
+  }
+  if (n >= 8) {
+    se -= 8;
+    de -= 8;
+    n -= 8;
+    MoveVector8(se, de);
+  }
+  if (n >= 4) {
+    se -= 4;
+    de -= 4;
+    n -= 4;
+    MoveChunk<4>(se, de);
+  }
+  while (n > 0) {
+    *--de = *--se;
+    --n;
+  }
 }
 
 template <int VectorBytes>
@@ -96,8 +144,10 @@ void MoveBytes(const void* src, void* dst, size_t n) {
   const uint8_t* s = static_cast<const uint8_t*>(src);
   uint8_t* d = static_cast<uint8_t*>(dst);
   if (n == 0 || d == s) return;
-  if (d < s) MoveForward<VectorBytes>(s, d, n);
-  else MoveBackward<VectorBytes>(s, d, n);
+  if (d < s)
+    MoveForward<VectorBytes>(s, d, n);
+  else
+    MoveBackward<VectorBytes>(s, d, n);
 }
 
 // 1 to 15 bytes: overlapping stores at both ends.
@@ -130,10 +180,26 @@ void ZeroKernel(void* dst, int32_t count) {
     return;
   }
   const __m128i zero = _mm_setzero_si128();
-  if (reinterpret_cast<uintptr_t>(p) & 1u) { *p = 0; p += 1; n -= 1; }
-  if (reinterpret_cast<uintptr_t>(p) & 2u) { std::memset(p, 0, 2); p += 2; n -= 2; }
-  if (reinterpret_cast<uintptr_t>(p) & 4u) { std::memset(p, 0, 4); p += 4; n -= 4; }
-  if (reinterpret_cast<uintptr_t>(p) & 8u) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), zero); p += 8; n -= 8; }
+  if (reinterpret_cast<uintptr_t>(p) & 1u) {
+    *p = 0;
+    p += 1;
+    n -= 1;
+  }
+  if (reinterpret_cast<uintptr_t>(p) & 2u) {
+    std::memset(p, 0, 2);
+    p += 2;
+    n -= 2;
+  }
+  if (reinterpret_cast<uintptr_t>(p) & 4u) {
+    std::memset(p, 0, 4);
+    p += 4;
+    n -= 4;
+  }
+  if (reinterpret_cast<uintptr_t>(p) & 8u) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), zero);
+    p += 8;
+    n -= 8;
+  }
   bool streamed = false;
   if (n > 0x80000) {
     const uint32_t threshold = StreamingThreshold();
@@ -157,26 +223,26 @@ void ZeroKernel(void* dst, int32_t count) {
 }  // namespace
 
 // The variants of one tier, named by its suffix.
-#define ZT_MEMORY_TIER_VARIANTS(suffix, vectorBytes)                                   \
-  void MoveBytesKernel_##suffix(const void* src, void* dst, int32_t n) {               \
-    if (n > 0) MoveBytes<vectorBytes>(src, dst, static_cast<size_t>(n));               \
-  }                                                                                    \
-  PrimitiveStatus MoveSamples32_##suffix(const void* src, void* dst, int32_t n) {      \
-    if (!src || !dst) return StatusNullPointer;                                        \
-    if (n < 1) return StatusBadSize;                                                   \
-    MoveBytes<vectorBytes>(src, dst, static_cast<size_t>(n) * 4);                      \
-    return StatusOk;                                                                   \
-  }                                                                                    \
-  PrimitiveStatus MoveSamples16_##suffix(const void* src, void* dst, int32_t n) {      \
-    if (!src || !dst) return StatusNullPointer;                                        \
-    if (n < 1) return StatusBadSize;                                                   \
-    MoveBytes<vectorBytes>(src, dst, static_cast<size_t>(n) * 2);                      \
-    return StatusOk;                                                                   \
-  }                                                                                    \
-  void ZeroBytesKernel_##suffix(void* dst, int32_t n) { ZeroKernel(dst, n); }          \
-  PrimitiveStatus ZeroBytes_##suffix(void* dst, int32_t n) {                           \
-    if (!dst) return StatusNullPointer;                                                \
-    if (n < 1) return StatusBadSize;                                                   \
-    ZeroKernel(dst, n);                                                                \
-    return StatusOk;                                                                   \
+#define ZT_MEMORY_TIER_VARIANTS(suffix, vectorBytes)                              \
+  void MoveBytesKernel_##suffix(const void* src, void* dst, int32_t n) {          \
+    if (n > 0) MoveBytes<vectorBytes>(src, dst, static_cast<size_t>(n));          \
+  }                                                                               \
+  PrimitiveStatus MoveSamples32_##suffix(const void* src, void* dst, int32_t n) { \
+    if (!src || !dst) return StatusNullPointer;                                   \
+    if (n < 1) return StatusBadSize;                                              \
+    MoveBytes<vectorBytes>(src, dst, static_cast<size_t>(n) * 4);                 \
+    return StatusOk;                                                              \
+  }                                                                               \
+  PrimitiveStatus MoveSamples16_##suffix(const void* src, void* dst, int32_t n) { \
+    if (!src || !dst) return StatusNullPointer;                                   \
+    if (n < 1) return StatusBadSize;                                              \
+    MoveBytes<vectorBytes>(src, dst, static_cast<size_t>(n) * 2);                 \
+    return StatusOk;                                                              \
+  }                                                                               \
+  void ZeroBytesKernel_##suffix(void* dst, int32_t n) { ZeroKernel(dst, n); }     \
+  PrimitiveStatus ZeroBytes_##suffix(void* dst, int32_t n) {                      \
+    if (!dst) return StatusNullPointer;                                           \
+    if (n < 1) return StatusBadSize;                                              \
+    ZeroKernel(dst, n);                                                           \
+    return StatusOk;                                                              \
   }

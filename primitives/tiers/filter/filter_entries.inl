@@ -27,23 +27,23 @@ PrimitiveStatus FilterEntry(const uint8_t* src, int32_t srcStep, uint8_t* dst, i
 
 }  // namespace
 
-PrimitiveStatus ZT_FT(FilterImage32)(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,
-                                     int32_t width, int32_t height, const int32_t* kernel, int32_t kernelWidth,
-                                     int32_t kernelHeight, int32_t anchorX, int32_t anchorY, int32_t divisor) {
-  return FilterEntry<4>(src, srcStep, dst, dstStep, width, height, kernel, kernelWidth, kernelHeight, anchorX,
-                        anchorY, divisor, ZT_FT(FilterImage32Kernel));
+PrimitiveStatus ZT_FT(FilterImage32)(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                                     int32_t height, const int32_t* kernel, int32_t kernelWidth, int32_t kernelHeight,
+                                     int32_t anchorX, int32_t anchorY, int32_t divisor) {
+  return FilterEntry<4>(src, srcStep, dst, dstStep, width, height, kernel, kernelWidth, kernelHeight, anchorX, anchorY,
+                        divisor, ZT_FT(FilterImage32Kernel));
 }
 
-PrimitiveStatus ZT_FT(FilterImage24)(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,
-                                     int32_t width, int32_t height, const int32_t* kernel, int32_t kernelWidth,
-                                     int32_t kernelHeight, int32_t anchorX, int32_t anchorY, int32_t divisor) {
-  return FilterEntry<3>(src, srcStep, dst, dstStep, width, height, kernel, kernelWidth, kernelHeight, anchorX,
-                        anchorY, divisor, ZT_FT(FilterImage24Kernel));
+PrimitiveStatus ZT_FT(FilterImage24)(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                                     int32_t height, const int32_t* kernel, int32_t kernelWidth, int32_t kernelHeight,
+                                     int32_t anchorX, int32_t anchorY, int32_t divisor) {
+  return FilterEntry<3>(src, srcStep, dst, dstStep, width, height, kernel, kernelWidth, kernelHeight, anchorX, anchorY,
+                        divisor, ZT_FT(FilterImage24Kernel));
 }
 
-PrimitiveStatus ZT_FT(FilterImage8)(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,
-                                    int32_t width, int32_t height, const int32_t* kernel, int32_t kernelWidth,
-                                    int32_t kernelHeight, int32_t anchorX, int32_t anchorY, int32_t divisor) {
-  return FilterEntry<1>(src, srcStep, dst, dstStep, width, height, kernel, kernelWidth, kernelHeight, anchorX,
-                        anchorY, divisor, ZT_FT(FilterImage8Kernel));
+PrimitiveStatus ZT_FT(FilterImage8)(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                                    int32_t height, const int32_t* kernel, int32_t kernelWidth, int32_t kernelHeight,
+                                    int32_t anchorX, int32_t anchorY, int32_t divisor) {
+  return FilterEntry<1>(src, srcStep, dst, dstStep, width, height, kernel, kernelWidth, kernelHeight, anchorX, anchorY,
+                        divisor, ZT_FT(FilterImage8Kernel));
 }

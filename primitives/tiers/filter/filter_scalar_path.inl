@@ -45,12 +45,12 @@ class ScalarDivision {
 };
 
 template <int B>
-void ScalarFilter(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
-                  int32_t height, const int32_t* kernel, int32_t kernelWidth, int32_t kernelHeight, int32_t anchorX,
-                  int32_t anchorY, int32_t divisor) {
+void ScalarFilter(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
+                  const int32_t* kernel, int32_t kernelWidth, int32_t kernelHeight, int32_t anchorX, int32_t anchorY,
+                  int32_t divisor) {
   const ScalarDivision divide(divisor);
-  const uint8_t* origin = src + (int64_t{anchorY} - kernelHeight + 1) * srcStep +
-                          int64_t{B} * (int64_t{anchorX} - kernelWidth + 1);
+  const uint8_t* origin =
+      src + (int64_t{anchorY} - kernelHeight + 1) * srcStep + int64_t{B} * (int64_t{anchorX} - kernelWidth + 1);
   const int32_t* last = kernel + static_cast<ptrdiff_t>(kernelWidth) * kernelHeight - 1;
   for (int32_t y = 0; y < height; ++y) {
     const uint8_t* windowRow = origin + static_cast<ptrdiff_t>(y) * srcStep;
@@ -73,8 +73,8 @@ PrimitiveStatus GeneralKernel(const uint8_t* src, int32_t srcStep, uint8_t* dst,
                               int32_t height, const int32_t* kernel, int32_t kernelWidth, int32_t kernelHeight,
                               int32_t anchorX, int32_t anchorY, int32_t divisor, float* work,
                               FilterImageKernelFn* vector) {
-  if (vector(src, srcStep, dst, dstStep, width, height, kernel, kernelWidth, kernelHeight, anchorX, anchorY,
-             divisor, work) >= 0) {
+  if (vector(src, srcStep, dst, dstStep, width, height, kernel, kernelWidth, kernelHeight, anchorX, anchorY, divisor,
+             work) >= 0) {
     return StatusOk;
   }
   ScalarFilter<B>(src, srcStep, dst, dstStep, width, height, kernel, kernelWidth, kernelHeight, anchorX, anchorY,
@@ -85,25 +85,25 @@ PrimitiveStatus GeneralKernel(const uint8_t* src, int32_t srcStep, uint8_t* dst,
 }  // namespace
 
 PrimitiveStatus ZT_FT(FilterImage32Kernel)(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,
-                                           int32_t width, int32_t height, const int32_t* kernel,
-                                           int32_t kernelWidth, int32_t kernelHeight, int32_t anchorX,
-                                           int32_t anchorY, int32_t divisor, float* work) {
+                                           int32_t width, int32_t height, const int32_t* kernel, int32_t kernelWidth,
+                                           int32_t kernelHeight, int32_t anchorX, int32_t anchorY, int32_t divisor,
+                                           float* work) {
   return GeneralKernel<4>(src, srcStep, dst, dstStep, width, height, kernel, kernelWidth, kernelHeight, anchorX,
                           anchorY, divisor, work, ZT_FT(FilterImage32Vector));
 }
 
 PrimitiveStatus ZT_FT(FilterImage24Kernel)(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,
-                                           int32_t width, int32_t height, const int32_t* kernel,
-                                           int32_t kernelWidth, int32_t kernelHeight, int32_t anchorX,
-                                           int32_t anchorY, int32_t divisor, float* work) {
+                                           int32_t width, int32_t height, const int32_t* kernel, int32_t kernelWidth,
+                                           int32_t kernelHeight, int32_t anchorX, int32_t anchorY, int32_t divisor,
+                                           float* work) {
   return GeneralKernel<3>(src, srcStep, dst, dstStep, width, height, kernel, kernelWidth, kernelHeight, anchorX,
                           anchorY, divisor, work, ZT_FT(FilterImage24Vector));
 }
 
 PrimitiveStatus ZT_FT(FilterImage8Kernel)(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,
-                                          int32_t width, int32_t height, const int32_t* kernel,
-                                          int32_t kernelWidth, int32_t kernelHeight, int32_t anchorX,
-                                          int32_t anchorY, int32_t divisor, float* work) {
+                                          int32_t width, int32_t height, const int32_t* kernel, int32_t kernelWidth,
+                                          int32_t kernelHeight, int32_t anchorX, int32_t anchorY, int32_t divisor,
+                                          float* work) {
   return GeneralKernel<1>(src, srcStep, dst, dstStep, width, height, kernel, kernelWidth, kernelHeight, anchorX,
                           anchorY, divisor, work, ZT_FT(FilterImage8Vector));
 }

@@ -10,28 +10,28 @@
 #include "primitives/filter/image_filter.h"
 #include "primitives/dispatch/tier_names.h"
 
-#define ZT_FILTER_TIER_DECLARE(T)                                                                              \
-  PrimitiveStatus FilterImage32_##T(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,          \
-                                    int32_t width, int32_t height, const int32_t* kernel, int32_t kernelWidth,   \
-                                    int32_t kernelHeight, int32_t anchorX, int32_t anchorY, int32_t divisor);    \
-  PrimitiveStatus FilterImage24_##T(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,          \
-                                    int32_t width, int32_t height, const int32_t* kernel, int32_t kernelWidth,   \
-                                    int32_t kernelHeight, int32_t anchorX, int32_t anchorY, int32_t divisor);    \
-  PrimitiveStatus FilterImage8_##T(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,           \
-                                   int32_t width, int32_t height, const int32_t* kernel, int32_t kernelWidth,    \
-                                   int32_t kernelHeight, int32_t anchorX, int32_t anchorY, int32_t divisor);     \
-  FilterImageKernelFn FilterImage32Kernel_##T, FilterImage24Kernel_##T, FilterImage8Kernel_##T;                  \
-  FilterImageKernelFn FilterImage32Vector_##T, FilterImage24Vector_##T, FilterImage8Vector_##T;                  \
-  FilterAccumulateRowFn FilterAccumulateRow32_##T, FilterAccumulateRow24_##T, FilterAccumulateRow8_##T;          \
+#define ZT_FILTER_TIER_DECLARE(T)                                                                                      \
+  PrimitiveStatus FilterImage32_##T(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, \
+                                    int32_t height, const int32_t* kernel, int32_t kernelWidth, int32_t kernelHeight,  \
+                                    int32_t anchorX, int32_t anchorY, int32_t divisor);                                \
+  PrimitiveStatus FilterImage24_##T(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, \
+                                    int32_t height, const int32_t* kernel, int32_t kernelWidth, int32_t kernelHeight,  \
+                                    int32_t anchorX, int32_t anchorY, int32_t divisor);                                \
+  PrimitiveStatus FilterImage8_##T(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,  \
+                                   int32_t height, const int32_t* kernel, int32_t kernelWidth, int32_t kernelHeight,   \
+                                   int32_t anchorX, int32_t anchorY, int32_t divisor);                                 \
+  FilterImageKernelFn FilterImage32Kernel_##T, FilterImage24Kernel_##T, FilterImage8Kernel_##T;                        \
+  FilterImageKernelFn FilterImage32Vector_##T, FilterImage24Vector_##T, FilterImage8Vector_##T;                        \
+  FilterAccumulateRowFn FilterAccumulateRow32_##T, FilterAccumulateRow24_##T, FilterAccumulateRow8_##T;                \
   FilterNormalizeRowFn FilterNormalizeRow_##T;
 
 // The general kernels and the vector drivers: the entry's twelve arguments and
 // the work buffer (null when the allocation failed). A driver returns a
 // negative status, having written nothing, when the vector path does not apply.
 using FilterImageKernelFn = PrimitiveStatus(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,
-                                            int32_t width, int32_t height, const int32_t* kernel,
-                                            int32_t kernelWidth, int32_t kernelHeight, int32_t anchorX,
-                                            int32_t anchorY, int32_t divisor, float* work);
+                                            int32_t width, int32_t height, const int32_t* kernel, int32_t kernelWidth,
+                                            int32_t kernelHeight, int32_t anchorX, int32_t anchorY, int32_t divisor,
+                                            float* work);
 
 // Sets (rowIndex 0) or adds to the sums of one output row the weighted bytes of
 // one kernel row; packedRow holds ceil(kernelWidth / 2) blocks of 16 bytes, each

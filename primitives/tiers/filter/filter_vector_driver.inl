@@ -37,8 +37,8 @@ PrimitiveStatus VectorFilter(const uint8_t* src, int32_t srcStep, uint8_t* dst, 
                              FilterAccumulateRowFn* accumulate) {
   if (kernelWidth < 3 || width < leastWidth) return StatusBadSize;
   const VectorDivision division = VectorDivisionOf(divisor);
-  const uint8_t* origin = src + (int64_t{anchorY} - kernelHeight + 1) * srcStep +
-                          int64_t{B} * (int64_t{anchorX} - kernelWidth + 1);
+  const uint8_t* origin =
+      src + (int64_t{anchorY} - kernelHeight + 1) * srcStep + int64_t{B} * (int64_t{anchorX} - kernelWidth + 1);
   if (!work) return StatusNotApplicable;
 
   // Group g holds kernel row kernelHeight - 1 - g, its taps from the last
@@ -64,11 +64,11 @@ PrimitiveStatus VectorFilter(const uint8_t* src, int32_t srcStep, uint8_t* dst, 
   for (int32_t y = 0; y < height; ++y) {
     const uint8_t* window = origin + static_cast<ptrdiff_t>(y) * srcStep;
     for (int32_t g = 0; g < kernelHeight; ++g) {
-      accumulate(window + static_cast<ptrdiff_t>(g) * srcStep, acc, width, packed + 8 * blocksPerRow * g,
-                 kernelWidth, g);
+      accumulate(window + static_cast<ptrdiff_t>(g) * srcStep, acc, width, packed + 8 * blocksPerRow * g, kernelWidth,
+                 g);
     }
-    ZT_FT(FilterNormalizeRow)(acc, B * width, dst + static_cast<ptrdiff_t>(y) * dstStep, division.scale,
-                              division.shift);
+    ZT_FT(FilterNormalizeRow)
+    (acc, B * width, dst + static_cast<ptrdiff_t>(y) * dstStep, division.scale, division.shift);
   }
   return StatusOk;
 }
@@ -76,25 +76,25 @@ PrimitiveStatus VectorFilter(const uint8_t* src, int32_t srcStep, uint8_t* dst, 
 }  // namespace
 
 PrimitiveStatus ZT_FT(FilterImage32Vector)(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,
-                                           int32_t width, int32_t height, const int32_t* kernel,
-                                           int32_t kernelWidth, int32_t kernelHeight, int32_t anchorX,
-                                           int32_t anchorY, int32_t divisor, float* work) {
-  return VectorFilter<4>(src, srcStep, dst, dstStep, width, height, kernel, kernelWidth, kernelHeight, anchorX,
-                         anchorY, divisor, work, 4, ZT_FT(FilterAccumulateRow32));
+                                           int32_t width, int32_t height, const int32_t* kernel, int32_t kernelWidth,
+                                           int32_t kernelHeight, int32_t anchorX, int32_t anchorY, int32_t divisor,
+                                           float* work) {
+  return VectorFilter<4>(src, srcStep, dst, dstStep, width, height, kernel, kernelWidth, kernelHeight, anchorX, anchorY,
+                         divisor, work, 4, ZT_FT(FilterAccumulateRow32));
 }
 
 PrimitiveStatus ZT_FT(FilterImage24Vector)(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,
-                                           int32_t width, int32_t height, const int32_t* kernel,
-                                           int32_t kernelWidth, int32_t kernelHeight, int32_t anchorX,
-                                           int32_t anchorY, int32_t divisor, float* work) {
-  return VectorFilter<3>(src, srcStep, dst, dstStep, width, height, kernel, kernelWidth, kernelHeight, anchorX,
-                         anchorY, divisor, work, 5, ZT_FT(FilterAccumulateRow24));
+                                           int32_t width, int32_t height, const int32_t* kernel, int32_t kernelWidth,
+                                           int32_t kernelHeight, int32_t anchorX, int32_t anchorY, int32_t divisor,
+                                           float* work) {
+  return VectorFilter<3>(src, srcStep, dst, dstStep, width, height, kernel, kernelWidth, kernelHeight, anchorX, anchorY,
+                         divisor, work, 5, ZT_FT(FilterAccumulateRow24));
 }
 
 PrimitiveStatus ZT_FT(FilterImage8Vector)(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,
-                                          int32_t width, int32_t height, const int32_t* kernel,
-                                          int32_t kernelWidth, int32_t kernelHeight, int32_t anchorX,
-                                          int32_t anchorY, int32_t divisor, float* work) {
-  return VectorFilter<1>(src, srcStep, dst, dstStep, width, height, kernel, kernelWidth, kernelHeight, anchorX,
-                         anchorY, divisor, work, 16, ZT_FT(FilterAccumulateRow8));
+                                          int32_t width, int32_t height, const int32_t* kernel, int32_t kernelWidth,
+                                          int32_t kernelHeight, int32_t anchorX, int32_t anchorY, int32_t divisor,
+                                          float* work) {
+  return VectorFilter<1>(src, srcStep, dst, dstStep, width, height, kernel, kernelWidth, kernelHeight, anchorX, anchorY,
+                         divisor, work, 16, ZT_FT(FilterAccumulateRow8));
 }

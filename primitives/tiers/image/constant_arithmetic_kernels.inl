@@ -31,9 +31,7 @@ constexpr bool kPairTail = ZT_IMAGE_TIER >= 2;
 
 inline uint8_t Clamp(uint32_t x) { return static_cast<uint8_t>(x > 255 ? 255 : x); }
 // x / 2^s, halves to even (s at least 1).
-inline uint8_t ScaledByte(uint32_t x, int32_t s) {
-  return Clamp((x + (1u << (s - 1)) - 1 + ((x >> s) & 1u)) >> s);
-}
+inline uint8_t ScaledByte(uint32_t x, int32_t s) { return Clamp((x + (1u << (s - 1)) - 1 + ((x >> s) & 1u)) >> s); }
 
 inline __m128i LoadA(const uint8_t* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); }
 inline __m128i LoadU(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
@@ -127,8 +125,10 @@ void AddRowScaled32(const uint8_t* pattern, uint8_t* row, int32_t n, int32_t s) 
             const __m128i v = LoadA(p + k);
             __m128i lo = _mm_add_epi16(_mm_unpacklo_epi8(v, zero), w);
             __m128i hi = _mm_add_epi16(_mm_unpackhi_epi8(v, zero), w);
-            lo = _mm_srl_epi16(_mm_add_epi16(_mm_add_epi16(lo, c), _mm_and_si128(_mm_srl_epi16(lo, shift), one)), shift);
-            hi = _mm_srl_epi16(_mm_add_epi16(_mm_add_epi16(hi, c), _mm_and_si128(_mm_srl_epi16(hi, shift), one)), shift);
+            lo =
+                _mm_srl_epi16(_mm_add_epi16(_mm_add_epi16(lo, c), _mm_and_si128(_mm_srl_epi16(lo, shift), one)), shift);
+            hi =
+                _mm_srl_epi16(_mm_add_epi16(_mm_add_epi16(hi, c), _mm_and_si128(_mm_srl_epi16(hi, shift), one)), shift);
             StoreA(p + k, _mm_packus_epi16(lo, hi));
           }
         };
@@ -216,7 +216,8 @@ void AddRowScaled24(const uint8_t* pattern, uint8_t* row, int32_t n, int32_t s) 
           const __m128i w[6] = {w0, w1, w2, w0, w1, w2};
           auto half = [&](__m128i bytes, __m128i lanes) {
             const __m128i x = _mm_add_epi16(bytes, lanes);
-            return _mm_srl_epi16(_mm_add_epi16(_mm_add_epi16(x, c), _mm_and_si128(_mm_srl_epi16(x, shift), one)), shift);
+            return _mm_srl_epi16(_mm_add_epi16(_mm_add_epi16(x, c), _mm_and_si128(_mm_srl_epi16(x, shift), one)),
+                                 shift);
           };
 #pragma GCC unroll 4
           for (int j = 0; j < 3; ++j) {
@@ -250,7 +251,10 @@ PrimitiveStatus AddConstant(const uint8_t* value, uint8_t* image, int32_t step, 
   const uint8_t* pat = pattern;
   if (s == 0) {
     ForEachRow(image, step, rowBytes, height, [pat](uint8_t* r, int32_t n) {
-      if constexpr (Bpp == 4) AddRowSaturate32(pat, r, n); else AddRowSaturate24(pat, r, n);
+      if constexpr (Bpp == 4)
+        AddRowSaturate32(pat, r, n);
+      else
+        AddRowSaturate24(pat, r, n);
     });
   } else if (s > 0) {
     ForEachRow(image, step, rowBytes, height, [pat, s](uint8_t* r, int32_t n) {
@@ -264,11 +268,17 @@ PrimitiveStatus AddConstant(const uint8_t* value, uint8_t* image, int32_t step, 
     });
   } else if (s >= -7) {
     ForEachRow(image, step, rowBytes, height, [pat, k = -s](uint8_t* r, int32_t n) {
-      if constexpr (Bpp == 4) AddRowShiftLeft32(pat, r, n, k); else AddRowShiftLeft24(pat, r, n, k);
+      if constexpr (Bpp == 4)
+        AddRowShiftLeft32(pat, r, n, k);
+      else
+        AddRowShiftLeft24(pat, r, n, k);
     });
   } else {
     ForEachRow(image, step, rowBytes, height, [pat](uint8_t* r, int32_t n) {
-      if constexpr (Bpp == 4) AddRowNonZeroToMax32(pat, r, n); else AddRowNonZeroToMax24(pat, r, n);
+      if constexpr (Bpp == 4)
+        AddRowNonZeroToMax32(pat, r, n);
+      else
+        AddRowNonZeroToMax24(pat, r, n);
     });
   }
   return StatusOk;
@@ -276,8 +286,12 @@ PrimitiveStatus AddConstant(const uint8_t* value, uint8_t* image, int32_t step, 
 #endif
 
 // Products p x v (at most 65,025) in unsigned 16-bit lanes.
-inline __m128i ProductsLo(__m128i v, __m128i value) { return _mm_mullo_epi16(_mm_unpacklo_epi8(v, _mm_setzero_si128()), value); }
-inline __m128i ProductsHi(__m128i v, __m128i value) { return _mm_mullo_epi16(_mm_unpackhi_epi8(v, _mm_setzero_si128()), value); }
+inline __m128i ProductsLo(__m128i v, __m128i value) {
+  return _mm_mullo_epi16(_mm_unpacklo_epi8(v, _mm_setzero_si128()), value);
+}
+inline __m128i ProductsHi(__m128i v, __m128i value) {
+  return _mm_mullo_epi16(_mm_unpackhi_epi8(v, _mm_setzero_si128()), value);
+}
 
 void MulRowSaturate8(uint8_t value, uint8_t* row, int32_t n) {
   RunRow<47, 32, kPairTail>(
@@ -305,7 +319,9 @@ void MulRowHalve8(uint8_t value, uint8_t* row, int32_t n) {
         const __m128i vv = _mm_set1_epi16(value), one = _mm_set1_epi16(1);
         return [vv, one](uint8_t* p) {
           const __m128i v = LoadA(p);
-          auto halve = [one](__m128i x) { return _mm_srli_epi16(_mm_add_epi16(x, _mm_and_si128(_mm_srli_epi16(x, 1), one)), 1); };
+          auto halve = [one](__m128i x) {
+            return _mm_srli_epi16(_mm_add_epi16(x, _mm_and_si128(_mm_srli_epi16(x, 1), one)), 1);
+          };
           StoreA(p, _mm_packus_epi16(halve(ProductsLo(v, vv)), halve(ProductsHi(v, vv))));
         };
       });
@@ -384,7 +400,8 @@ ZT_IMAGE_MUL_VARIANT(ZT_IMAGE_T(MulConstant8InPlace)) {
   } else if (s > 1) {
     ForEachRow(image, step, rowBytes, height, [value, s](uint8_t* r, int32_t n) { MulRowScaled8(value, r, n, s); });
   } else if (s >= -7) {
-    ForEachRow(image, step, rowBytes, height, [value, k = -s](uint8_t* r, int32_t n) { MulRowShiftLeft8(value, r, n, k); });
+    ForEachRow(image, step, rowBytes, height,
+               [value, k = -s](uint8_t* r, int32_t n) { MulRowShiftLeft8(value, r, n, k); });
   } else {
     ForEachRow(image, step, rowBytes, height, [](uint8_t* r, int32_t n) { MulRowNonZeroToMax8(r, n); });
   }

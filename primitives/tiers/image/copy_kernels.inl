@@ -31,7 +31,8 @@ uint8_t* RowAt(uint8_t* p, int32_t step, int32_t row) { return p + static_cast<p
 // A run of any length through the 32-bit helper, in pieces it can count.
 void CopyRun(const uint8_t* s, uint8_t* d, int64_t n, int32_t streaming) {
   constexpr int64_t kPiece = int64_t{1} << 30;
-  for (; n > kPiece; n -= kPiece, s += kPiece, d += kPiece) ZT_IMAGE_T(CopyRowBytes)(s, d, static_cast<int32_t>(kPiece), streaming);
+  for (; n > kPiece; n -= kPiece, s += kPiece, d += kPiece)
+    ZT_IMAGE_T(CopyRowBytes)(s, d, static_cast<int32_t>(kPiece), streaming);
   ZT_IMAGE_T(CopyRowBytes)(s, d, static_cast<int32_t>(n), streaming);
 }
 
@@ -44,13 +45,15 @@ PrimitiveStatus CopyImage(const uint8_t* src, int32_t srcStep, uint8_t* dst, int
   const int64_t total = rowBytes * height;
   // Streaming only past the caches: above 1 MiB and at least the largest cache described.
   uint32_t cache = 0;
-  const int32_t streaming = total > 1048576 && GetLargestCacheSize(&cache) == StatusOk && total >= int64_t{cache} ? 1 : 0;
+  const int32_t streaming =
+      total > 1048576 && GetLargestCacheSize(&cache) == StatusOk && total >= int64_t{cache} ? 1 : 0;
   // One merged run is counted in 32 bits; a larger picture goes row by row, with the same bytes.
   if (srcStep == rowBytes && dstStep == rowBytes && total <= INT32_MAX) {
     CopyRun(src, dst, total, streaming);
     return StatusOk;
   }
-  for (int32_t row = 0; row < height; ++row) CopyRun(RowAt(src, srcStep, row), RowAt(dst, dstStep, row), rowBytes, streaming);
+  for (int32_t row = 0; row < height; ++row)
+    CopyRun(RowAt(src, srcStep, row), RowAt(dst, dstStep, row), rowBytes, streaming);
   return StatusOk;
 }
 #else
@@ -236,9 +239,15 @@ void CopyCachedRow(const uint8_t* s, uint8_t* d, int32_t n) {
     d += 16;
     n -= 16;
     switch (sa & 15) {
-      case 4: CopyAlignedPairs<4>(s, d, n); break;
-      case 8: CopyAlignedPairs<8>(s, d, n); break;
-      default: CopyAlignedPairs<12>(s, d, n); break;
+      case 4:
+        CopyAlignedPairs<4>(s, d, n);
+        break;
+      case 8:
+        CopyAlignedPairs<8>(s, d, n);
+        break;
+      default:
+        CopyAlignedPairs<12>(s, d, n);
+        break;
     }
   }
   for (; n >= 64; n -= 64, s += 64, d += 64) {
@@ -254,12 +263,14 @@ void CopyCachedRow(const uint8_t* s, uint8_t* d, int32_t n) {
 // Reads one byte of every 64-byte line so the block is in flight before it is copied.
 void TouchAscending(const uint8_t* s, int32_t n) {
   uint8_t sink = 0;
-  for (int32_t off = 0; off < n; off += 64) sink = static_cast<uint8_t>(sink ^ *static_cast<const volatile uint8_t*>(s + off));
+  for (int32_t off = 0; off < n; off += 64)
+    sink = static_cast<uint8_t>(sink ^ *static_cast<const volatile uint8_t*>(s + off));
   asm volatile("" : : "r"(sink));
 }
 void TouchDescending(const uint8_t* s, int32_t n) {
   uint8_t sink = 0;
-  for (int32_t off = n - 64; off >= 0; off -= 64) sink = static_cast<uint8_t>(sink ^ *static_cast<const volatile uint8_t*>(s + off));
+  for (int32_t off = n - 64; off >= 0; off -= 64)
+    sink = static_cast<uint8_t>(sink ^ *static_cast<const volatile uint8_t*>(s + off));
   asm volatile("" : : "r"(sink));
 }
 
@@ -292,8 +303,8 @@ PrimitiveStatus CopyImage(const uint8_t* src, int32_t srcStep, uint8_t* dst, int
   // Rows past the kernel's 32-bit count go in halves of whole pixels.
   const int32_t half = static_cast<int32_t>(int64_t{width / 2} * Bpp);
   ZT_IMAGE_T(CopyImageBytesKernel)(src, srcStep, dst, dstStep, half, height);
-  ZT_IMAGE_T(CopyImageBytesKernel)(src + half, srcStep, dst + half, dstStep, static_cast<int32_t>(rowBytes - half),
-                                   height);
+  ZT_IMAGE_T(CopyImageBytesKernel)
+  (src + half, srcStep, dst + half, dstStep, static_cast<int32_t>(rowBytes - half), height);
   return StatusOk;
 }
 #endif
@@ -340,9 +351,15 @@ void ZT_IMAGE_T(CopyImageBytesKernel)(const uint8_t* src, int32_t srcStep, uint8
     const uint8_t* s = RowAt(src, srcStep, row);
     uint8_t* d = RowAt(dst, dstStep, row);
     switch (path) {
-      case Short: CopyShortRow(s, d, rowBytes); break;
-      case Cached: CopyCachedRow(s, d, rowBytes); break;
-      case Streaming: CopyStreamingRow(s, d, rowBytes); break;
+      case Short:
+        CopyShortRow(s, d, rowBytes);
+        break;
+      case Cached:
+        CopyCachedRow(s, d, rowBytes);
+        break;
+      case Streaming:
+        CopyStreamingRow(s, d, rowBytes);
+        break;
     }
   }
   if (path == Streaming) _mm_sfence();

@@ -9,7 +9,7 @@
 #include "primitives/dispatch/primitive_status.h"
 #include "primitives/dispatch/tier_names.h"
 
-#define ZT_IMAGE_COPY_VARIANT(name)                                                                          \
+#define ZT_IMAGE_COPY_VARIANT(name)                                                                       \
   PrimitiveStatus name(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, \
                        int32_t height)
 #define ZT_IMAGE_FILL_BYTE_VARIANT(name) \
@@ -18,7 +18,7 @@
   PrimitiveStatus name(const uint8_t* value, uint8_t* dst, int32_t step, int32_t width, int32_t height)
 #define ZT_IMAGE_FILL32_VARIANT(name) \
   PrimitiveStatus name(uint32_t value, uint8_t* dst, int32_t step, int32_t width, int32_t height)
-#define ZT_IMAGE_MIRROR_VARIANT(name)                                                                        \
+#define ZT_IMAGE_MIRROR_VARIANT(name)                                                                     \
   PrimitiveStatus name(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, \
                        int32_t height, int32_t axis)
 #define ZT_IMAGE_MIRROR_IN_PLACE_VARIANT(name) \
@@ -28,9 +28,8 @@
 #define ZT_IMAGE_ADD_VARIANT(name)                                                                        \
   PrimitiveStatus name(const uint8_t* value, uint8_t* image, int32_t step, int32_t width, int32_t height, \
                        int32_t scaleFactor)
-#define ZT_IMAGE_MUL_VARIANT(name)                                                                \
-  PrimitiveStatus name(uint8_t value, uint8_t* image, int32_t step, int32_t width, int32_t height, \
-                       int32_t scaleFactor)
+#define ZT_IMAGE_MUL_VARIANT(name) \
+  PrimitiveStatus name(uint8_t value, uint8_t* image, int32_t step, int32_t width, int32_t height, int32_t scaleFactor)
 
 // Copies: tiers 1 and 2 run the T1 build, tiers 3 to 5 the T3 build.
 #define ZT_IMAGE_COPY_DECLARE(T)                \
@@ -50,10 +49,10 @@ void CopyImageBytesKernel_T3(const uint8_t* src, int32_t srcStep, uint8_t* dst, 
 int32_t CopyCacheSize_T3();
 
 // Fills: tiers 1, 2 and 3 (also 4 and 5) each have a build.
-#define ZT_IMAGE_FILL_DECLARE(T)                  \
-  ZT_IMAGE_FILL_BYTE_VARIANT(FillImage8_##T);     \
-  ZT_IMAGE_FILL_BYTES_VARIANT(FillImage24_##T);   \
-  ZT_IMAGE_FILL32_VARIANT(FillImage32_##T);       \
+#define ZT_IMAGE_FILL_DECLARE(T)                \
+  ZT_IMAGE_FILL_BYTE_VARIANT(FillImage8_##T);   \
+  ZT_IMAGE_FILL_BYTES_VARIANT(FillImage24_##T); \
+  ZT_IMAGE_FILL32_VARIANT(FillImage32_##T);     \
   ZT_IMAGE_FILL_BYTES_VARIANT(FillImage32Bytes_##T);
 ZT_IMAGE_FILL_DECLARE(T1)
 ZT_IMAGE_FILL_DECLARE(T2)

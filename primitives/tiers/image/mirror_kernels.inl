@@ -24,8 +24,8 @@
 #include <tmmintrin.h>
 #endif
 
-#define ZT_MIRROR_SMALL (ZT_IMAGE_TIER <= 3)   // in place 16 and 24, copying 8 and 16
-#define ZT_MIRROR_32 (ZT_IMAGE_TIER <= 2)      // copying 32
+#define ZT_MIRROR_SMALL (ZT_IMAGE_TIER <= 3)  // in place 16 and 24, copying 8 and 16
+#define ZT_MIRROR_32 (ZT_IMAGE_TIER <= 2)     // copying 32
 #define ZT_MIRROR_32_IN_PLACE (ZT_IMAGE_TIER == 1)
 
 #if ZT_IMAGE_TIER == 3
@@ -39,7 +39,9 @@
 namespace ZT_NS_IMAGE_MIRROR {
 namespace {
 
-inline const uint8_t* RowAt(const uint8_t* p, int32_t step, int32_t row) { return p + static_cast<ptrdiff_t>(row) * step; }
+inline const uint8_t* RowAt(const uint8_t* p, int32_t step, int32_t row) {
+  return p + static_cast<ptrdiff_t>(row) * step;
+}
 inline uint8_t* RowAt(uint8_t* p, int32_t step, int32_t row) { return p + static_cast<ptrdiff_t>(row) * step; }
 inline bool Aligned16(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 15) == 0; }
 
@@ -98,14 +100,16 @@ void SwapBytes(uint8_t* a, uint8_t* b) {
 // A run of any length through the 32-bit row helper.
 void CopyRun(const uint8_t* s, uint8_t* d, int64_t n, int32_t streaming) {
   constexpr int64_t kPiece = int64_t{1} << 30;
-  for (; n > kPiece; n -= kPiece, s += kPiece, d += kPiece) ZT_IMAGE_T(CopyRowBytes)(s, d, static_cast<int32_t>(kPiece), streaming);
+  for (; n > kPiece; n -= kPiece, s += kPiece, d += kPiece)
+    ZT_IMAGE_T(CopyRowBytes)(s, d, static_cast<int32_t>(kPiece), streaming);
   ZT_IMAGE_T(CopyRowBytes)(s, d, static_cast<int32_t>(n), streaming);
 }
 
 // Axis 0 of the copying mirrors: source row r to destination row height-1-r.
 void CopyRowsReversed(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int64_t rowBytes,
                       int32_t height, int32_t streaming) {
-  for (int32_t r = 0; r < height; ++r) CopyRun(RowAt(src, srcStep, r), RowAt(dst, dstStep, height - 1 - r), rowBytes, streaming);
+  for (int32_t r = 0; r < height; ++r)
+    CopyRun(RowAt(src, srcStep, r), RowAt(dst, dstStep, height - 1 - r), rowBytes, streaming);
 }
 
 // Twelve bytes, four 3-byte pixels, as three words whose bytes read s9 s10 s11 s6 s7 s8 s3 s4 s5 s0 s1 s2.
@@ -119,8 +123,8 @@ inline Words24 ReversedFour24(const uint8_t* s) {
   std::memcpy(&w0, s, 4);
   std::memcpy(&w1, s + 4, 4);
   std::memcpy(&w2, s + 8, 4);
-  return {(w2 >> 8) | ((w1 << 8) & 0xFF000000u),
-          (w1 >> 24) | ((w2 & 0xFFu) << 8) | ((w0 >> 24) << 16) | (w1 << 24), ((w1 >> 8) & 0xFFu) | (w0 << 8)};
+  return {(w2 >> 8) | ((w1 << 8) & 0xFF000000u), (w1 >> 24) | ((w2 & 0xFFu) << 8) | ((w0 >> 24) << 16) | (w1 << 24),
+          ((w1 >> 8) & 0xFFu) | (w0 << 8)};
 }
 inline void StoreWords24(uint8_t* d, Words24 w) {
   std::memcpy(d, &w.a, 4);
@@ -267,7 +271,8 @@ void MirrorInPlaceKernel(uint8_t* image, int32_t step, int32_t width, int32_t he
     }
     return;
   }
-  for (int32_t r = 0; r < height / 2; ++r) swap(RowAt(image, step, r), RowAt(image, step, height - 1 - r) + rowBytes, width);
+  for (int32_t r = 0; r < height / 2; ++r)
+    swap(RowAt(image, step, r), RowAt(image, step, height - 1 - r) + rowBytes, width);
   if (height & 1) {
     uint8_t* row = RowAt(image, step, height / 2);
     swap(row, row + rowBytes, width / 2);
@@ -293,7 +298,8 @@ void MirrorRow(const uint8_t* s, uint8_t* de, ptrdiff_t n) {
   auto reverse = [](__m128i v) {
 #if ZT_IMAGE_TIER >= 3
     // One byte shuffle reverses the units.
-    if constexpr (Bpp == 1) return _mm_shuffle_epi8(v, _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0));
+    if constexpr (Bpp == 1)
+      return _mm_shuffle_epi8(v, _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0));
     return _mm_shuffle_epi8(v, _mm_setr_epi8(14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1));
 #else
     v = Reverse16(v);
@@ -398,16 +404,16 @@ inline Reversed48 ReversedSixteen24(const uint8_t* s) {
   const __m128i x0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
   const __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16));
   const __m128i x2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 32));
-  const __m128i a = _mm_or_si128(
-      _mm_shuffle_epi8(x2, _mm_setr_epi8(13, 14, 15, 10, 11, 12, 7, 8, 9, 4, 5, 6, 1, 2, 3, -1)),
-      _mm_shuffle_epi8(x1, _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 14)));
+  const __m128i a =
+      _mm_or_si128(_mm_shuffle_epi8(x2, _mm_setr_epi8(13, 14, 15, 10, 11, 12, 7, 8, 9, 4, 5, 6, 1, 2, 3, -1)),
+                   _mm_shuffle_epi8(x1, _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 14)));
   const __m128i b = _mm_or_si128(
       _mm_or_si128(_mm_shuffle_epi8(x0, _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 15, -1)),
                    _mm_shuffle_epi8(x1, _mm_setr_epi8(15, -1, 11, 12, 13, 8, 9, 10, 5, 6, 7, 2, 3, 4, -1, 0))),
       _mm_shuffle_epi8(x2, _mm_setr_epi8(-1, 0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)));
-  const __m128i c = _mm_or_si128(
-      _mm_shuffle_epi8(x0, _mm_setr_epi8(-1, 12, 13, 14, 9, 10, 11, 6, 7, 8, 3, 4, 5, 0, 1, 2)),
-      _mm_shuffle_epi8(x1, _mm_setr_epi8(1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)));
+  const __m128i c =
+      _mm_or_si128(_mm_shuffle_epi8(x0, _mm_setr_epi8(-1, 12, 13, 14, 9, 10, 11, 6, 7, 8, 3, 4, 5, 0, 1, 2)),
+                   _mm_shuffle_epi8(x1, _mm_setr_epi8(1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)));
   return {a, b, c};
 }
 #endif
@@ -452,9 +458,7 @@ void CopyReversed32(const uint8_t* src, uint8_t* dstEnd, int32_t count, int32_t 
     return;
   }
   // Pixels 2-3 as the low half, 0-1 as the high, then each half's two pixels exchanged.
-  auto unit = [](const uint8_t* s) {
-    return _mm_shuffle_epi32(_mm_unpacklo_epi64(Load8(s + 8), Load8(s)), 0xB1);
-  };
+  auto unit = [](const uint8_t* s) { return _mm_shuffle_epi32(_mm_unpacklo_epi64(Load8(s + 8), Load8(s)), 0xB1); };
   if (!streaming) {
     if ((end & 15) == 0 && (reinterpret_cast<uintptr_t>(src) & 7) == 0) {
       for (; count >= 16; count -= 16, src += 64, d -= 64) {
@@ -524,21 +528,46 @@ void SwapByteRuns(uint8_t* a, uint8_t* b, int32_t count) {
   };
   for (; count >= chunk; count -= chunk, a += chunk, b += chunk) {
     switch (chunk) {
-      case 32: swap16(a, b); swap16(a + 16, b + 16); break;
-      case 16: swap8(a, b); swap8(a + 8, b + 8); break;
-      case 8: SwapBytes<4>(a, b); SwapBytes<4>(a + 4, b + 4); break;
-      case 4: SwapBytes<2>(a, b); SwapBytes<2>(a + 2, b + 2); break;
-      default: SwapBytes<1>(a, b); SwapBytes<1>(a + 1, b + 1); break;
+      case 32:
+        swap16(a, b);
+        swap16(a + 16, b + 16);
+        break;
+      case 16:
+        swap8(a, b);
+        swap8(a + 8, b + 8);
+        break;
+      case 8:
+        SwapBytes<4>(a, b);
+        SwapBytes<4>(a + 4, b + 4);
+        break;
+      case 4:
+        SwapBytes<2>(a, b);
+        SwapBytes<2>(a + 2, b + 2);
+        break;
+      default:
+        SwapBytes<1>(a, b);
+        SwapBytes<1>(a + 1, b + 1);
+        break;
     }
   }
   for (int32_t piece = 16; piece >= 1; piece /= 2) {
     if (piece >= chunk || count < piece) continue;
     switch (piece) {
-      case 16: swap16(a, b); break;
-      case 8: swap8(a, b); break;
-      case 4: SwapBytes<4>(a, b); break;
-      case 2: SwapBytes<2>(a, b); break;
-      default: SwapBytes<1>(a, b); break;
+      case 16:
+        swap16(a, b);
+        break;
+      case 8:
+        swap8(a, b);
+        break;
+      case 4:
+        SwapBytes<4>(a, b);
+        break;
+      case 2:
+        SwapBytes<2>(a, b);
+        break;
+      default:
+        SwapBytes<1>(a, b);
+        break;
     }
     a += piece;
     b += piece;

@@ -12,9 +12,9 @@
 #include <cstdint>
 #include "primitives/dispatch/tier_names.h"
 
-#define ZT_ROW_BLOCK_HELPERS_DECLARE(T)                                                       \
-  void CopyRowBytes_##T(const uint8_t* src, uint8_t* dst, int32_t n, int32_t streaming);      \
-  void FillRowBytes_##T(const uint8_t* pattern, uint8_t* dst, int32_t n, int32_t streaming);  \
+#define ZT_ROW_BLOCK_HELPERS_DECLARE(T)                                                         \
+  void CopyRowBytes_##T(const uint8_t* src, uint8_t* dst, int32_t n, int32_t streaming);        \
+  void FillRowBytes_##T(const uint8_t* pattern, uint8_t* dst, int32_t n, int32_t streaming);    \
   void FillRowPattern3_##T(const uint8_t* pattern, uint8_t* dst, int32_t n, int32_t streaming); \
   void FillRowPattern4_##T(const uint8_t* pattern, uint8_t* dst, int32_t n, int32_t streaming);
 

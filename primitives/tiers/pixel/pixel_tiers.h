@@ -7,10 +7,10 @@
 #include "primitives/dispatch/primitive_status.h"
 #include "primitives/dispatch/tier_names.h"
 
-#define ZT_PIXEL_PACKED_VARIANT(name)                                                                       \
+#define ZT_PIXEL_PACKED_VARIANT(name)                                                                     \
   PrimitiveStatus name(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, \
                        int32_t height)
-#define ZT_PIXEL_TO_PLANAR_VARIANT(name)                                                              \
+#define ZT_PIXEL_TO_PLANAR_VARIANT(name)                                                                  \
   PrimitiveStatus name(const uint8_t* src, int32_t srcStep, uint8_t* const* planes, const int32_t* steps, \
                        int32_t width, int32_t height)
 
@@ -40,22 +40,23 @@ ZT_PIXEL_TO_PLANAR_VARIANT(ConvertRgb32ToPlanar420_T2);
 ZT_PIXEL_TO_PLANAR_VARIANT(ConvertRgb32ToPlanar420_T3);
 
 // Planar 4:2:0 to RGB.
-#define ZT_PIXEL_FROM_PLANAR_VARIANT(name)                                                                 \
+#define ZT_PIXEL_FROM_PLANAR_VARIANT(name)                                                                \
   PrimitiveStatus name(const uint8_t* const* planes, const int32_t* steps, uint8_t* dst, int32_t dstStep, \
                        int32_t width, int32_t height)
-#define ZT_PIXEL_FROM_PLANAR_ALPHA_VARIANT(name)                                                           \
+#define ZT_PIXEL_FROM_PLANAR_ALPHA_VARIANT(name)                                                          \
   PrimitiveStatus name(const uint8_t* const* planes, const int32_t* steps, uint8_t* dst, int32_t dstStep, \
                        int32_t width, int32_t height, uint8_t alpha)
 ZT_PIXEL_FROM_PLANAR_VARIANT(ConvertPlanar420ToRgb24_T1);
 ZT_PIXEL_FROM_PLANAR_VARIANT(ConvertPlanar420ToRgb24_T2);
-// Tiers 3 to 5 take an aligned path with coarser arithmetic when every plane, the output and every step are on 16 bytes.
+// Tiers 3 to 5 take an aligned path with coarser arithmetic when every plane, the output and every step are on 16
+// bytes.
 ZT_PIXEL_FROM_PLANAR_VARIANT(ConvertPlanar420ToRgb24_T3);
 ZT_PIXEL_FROM_PLANAR_ALPHA_VARIANT(ConvertPlanar420ToRgb32_T1);
 ZT_PIXEL_FROM_PLANAR_ALPHA_VARIANT(ConvertPlanar420ToRgb32_T2);
 ZT_PIXEL_FROM_PLANAR_ALPHA_VARIANT(ConvertPlanar420ToRgb32_T3);
 
 // Packed 4:2:2 to RGB.
-#define ZT_PIXEL_PACKED_ALPHA_VARIANT(name)                                                                 \
+#define ZT_PIXEL_PACKED_ALPHA_VARIANT(name)                                                               \
   PrimitiveStatus name(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, \
                        int32_t height, uint8_t alpha)
 ZT_PIXEL_PACKED_ALPHA_VARIANT(ConvertUyvyToRgb32_T1);
@@ -105,10 +106,10 @@ ZT_PIXEL_TO_PLANAR_VARIANT(ConvertYuy2ToPlanar420Yv12_T3);
 ZT_PIXEL_TO_PLANAR_VARIANT(ConvertUyvyToPlanar420_T1);
 ZT_PIXEL_TO_PLANAR_VARIANT(ConvertUyvyToPlanar420_T2);
 ZT_PIXEL_TO_PLANAR_VARIANT(ConvertUyvyToPlanar420_T3);
-#define ZT_PIXEL_NV12_TO_PLANAR_VARIANT(name)                                                                  \
-  PrimitiveStatus name(const uint8_t* srcY, int32_t srcYStep, const uint8_t* srcUV, int32_t srcUVStep,       \
+#define ZT_PIXEL_NV12_TO_PLANAR_VARIANT(name)                                                          \
+  PrimitiveStatus name(const uint8_t* srcY, int32_t srcYStep, const uint8_t* srcUV, int32_t srcUVStep, \
                        uint8_t* const* planes, const int32_t* steps, int32_t width, int32_t height)
-#define ZT_PIXEL_PLANAR_TO_NV12_VARIANT(name)                                                                  \
+#define ZT_PIXEL_PLANAR_TO_NV12_VARIANT(name)                                                               \
   PrimitiveStatus name(const uint8_t* const* planes, const int32_t* steps, uint8_t* dstY, int32_t dstYStep, \
                        uint8_t* dstUV, int32_t dstUVStep, int32_t width, int32_t height)
 ZT_PIXEL_NV12_TO_PLANAR_VARIANT(ConvertNv12ToPlanar420_T1);

@@ -98,8 +98,8 @@ template <int SrcBpp, int DstBpp>
 void ConvertRows(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
                  void (*row)(const uint8_t*, uint8_t*, int64_t)) {
   const int64_t pixels = static_cast<int64_t>(width) * height;
-  if (static_cast<int64_t>(srcStep) == int64_t{SrcBpp} * width && static_cast<int64_t>(dstStep) == int64_t{DstBpp} * width &&
-      pixels <= INT32_MAX) {
+  if (static_cast<int64_t>(srcStep) == int64_t{SrcBpp} * width &&
+      static_cast<int64_t>(dstStep) == int64_t{DstBpp} * width && pixels <= INT32_MAX) {
     row(src, dst, pixels);
     return;
   }

@@ -171,8 +171,10 @@ struct Split8 {
                                                        int shift, __m128i& u, __m128i& v) {
   const __m128i b = _mm_slli_epi16(bSum, 5), g = _mm_slli_epi16(gSum, 5), r = _mm_slli_epi16(rSum, 5);
   const __m128i first = _mm_set1_epi16(28770);
-  const __m128i uSub = _mm_adds_epu16(_mm_mulhi_epu16(r, _mm_set1_epi16(9699)), _mm_mulhi_epu16(g, _mm_set1_epi16(19071)));
-  const __m128i vSub = _mm_adds_epu16(_mm_mulhi_epu16(g, _mm_set1_epi16(24117)), _mm_mulhi_epu16(b, _mm_set1_epi16(4653)));
+  const __m128i uSub =
+      _mm_adds_epu16(_mm_mulhi_epu16(r, _mm_set1_epi16(9699)), _mm_mulhi_epu16(g, _mm_set1_epi16(19071)));
+  const __m128i vSub =
+      _mm_adds_epu16(_mm_mulhi_epu16(g, _mm_set1_epi16(24117)), _mm_mulhi_epu16(b, _mm_set1_epi16(4653)));
   const __m128i count = _mm_cvtsi32_si128(shift);
   u = _mm_srl_epi16(_mm_adds_epi16(_mm_sub_epi16(_mm_mulhi_epu16(b, first), uSub), addend), count);
   v = _mm_srl_epi16(_mm_adds_epi16(_mm_sub_epi16(_mm_mulhi_epu16(r, first), vSub), addend), count);
@@ -203,15 +205,15 @@ template <bool Uyvy>
   if constexpr (!Uyvy) {
     return {Luma(s), ChromaOfMagnitudes(s.bgSum, s.rSum, Constant(kYuy2Addend), 6)};
   } else {
-  const __m128i bs = _mm_unpacklo_epi64(s.bgSum, s.bgSum), gs = _mm_unpackhi_epi64(s.bgSum, s.bgSum);
-  const __m128i rs = _mm_unpacklo_epi64(s.rSum, s.rSum);
-  // Per half: U takes B, G, R in that order, V takes R, G, B.
-  const __m128i first = _mm_unpacklo_epi64(bs, rs), last = _mm_unpacklo_epi64(rs, bs);
-  __m128i uv = _mm_add_epi16(_mm_mulhi_epi16(_mm_slli_epi16(first, 6), Constant(kUyvyFirst)),
-                             _mm_mulhi_epi16(_mm_slli_epi16(gs, 6), Constant(kUyvyGreen)));
-  uv = _mm_add_epi16(uv, _mm_mulhi_epi16(_mm_slli_epi16(last, 6), Constant(kUyvyLast)));
-  uv = _mm_srai_epi16(_mm_add_epi16(uv, Constant(kUyvyAddend)), 7);
-  return {Luma(s), uv};
+    const __m128i bs = _mm_unpacklo_epi64(s.bgSum, s.bgSum), gs = _mm_unpackhi_epi64(s.bgSum, s.bgSum);
+    const __m128i rs = _mm_unpacklo_epi64(s.rSum, s.rSum);
+    // Per half: U takes B, G, R in that order, V takes R, G, B.
+    const __m128i first = _mm_unpacklo_epi64(bs, rs), last = _mm_unpacklo_epi64(rs, bs);
+    __m128i uv = _mm_add_epi16(_mm_mulhi_epi16(_mm_slli_epi16(first, 6), Constant(kUyvyFirst)),
+                               _mm_mulhi_epi16(_mm_slli_epi16(gs, 6), Constant(kUyvyGreen)));
+    uv = _mm_add_epi16(uv, _mm_mulhi_epi16(_mm_slli_epi16(last, 6), Constant(kUyvyLast)));
+    uv = _mm_srai_epi16(_mm_add_epi16(uv, Constant(kUyvyAddend)), 7);
+    return {Luma(s), uv};
   }
 }
 
@@ -303,8 +305,8 @@ void RgbToPacked(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstS
     for (; x < vectorWidth; x += 8) {
       const Block8 block = Convert8<Uyvy>(Load8Split<Bpp, Aligned>(s + x * Bpp));
       const __m128i uv = _mm_unpacklo_epi16(block.uv, _mm_unpackhi_epi64(block.uv, block.uv));
-      const __m128i out = Uyvy ? _mm_or_si128(_mm_slli_epi16(block.y, 8), uv)
-                               : _mm_or_si128(block.y, _mm_slli_epi16(uv, 8));
+      const __m128i out =
+          Uyvy ? _mm_or_si128(_mm_slli_epi16(block.y, 8), uv) : _mm_or_si128(block.y, _mm_slli_epi16(uv, 8));
       if constexpr (Aligned) {
         _mm_store_si128(reinterpret_cast<__m128i*>(d + 2 * x), out);
       } else {
@@ -319,9 +321,15 @@ void RgbToPacked(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstS
       const uint8_t u = ScalarU(sb, sg, sr, c.pairU, 17), v = ScalarV(sb, sg, sr, c.pairV, 17);
       uint8_t* o = d + 2 * x;
       if constexpr (Uyvy) {
-        o[0] = u; o[1] = y0; o[2] = v; o[3] = y1;
+        o[0] = u;
+        o[1] = y0;
+        o[2] = v;
+        o[3] = y1;
       } else {
-        o[0] = y0; o[1] = u; o[2] = y1; o[3] = v;
+        o[0] = y0;
+        o[1] = u;
+        o[2] = y1;
+        o[3] = v;
       }
     }
     if (x < width) {
@@ -386,7 +394,8 @@ __m128i Load4(const uint8_t* s) {
   } else {
     int32_t tail;
     std::memcpy(&tail, s + 8, 4);
-    return Widen4Rgb24(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s)), _mm_cvtsi32_si128(tail)));
+    return Widen4Rgb24(
+        _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s)), _mm_cvtsi32_si128(tail)));
   }
 }
 
@@ -419,8 +428,8 @@ void RgbToPlanar420(const uint8_t* src, int32_t srcStep, uint8_t* const* planes,
       _mm_storeu_si128(reinterpret_cast<__m128i*>(y1 + x), LumaRow16<Bpp>(s1 + x * Bpp, bb0, bb1, br));
       const __m128i bg0 = _mm_add_epi16(tb0, bb0), bg1 = _mm_add_epi16(tb1, bb1);
       __m128i u, v;
-      Chroma8OfMagnitudes(_mm_unpacklo_epi64(bg0, bg1), _mm_unpackhi_epi64(bg0, bg1), _mm_add_epi16(tr, br), addend,
-                          7, u, v);
+      Chroma8OfMagnitudes(_mm_unpacklo_epi64(bg0, bg1), _mm_unpackhi_epi64(bg0, bg1), _mm_add_epi16(tr, br), addend, 7,
+                          u, v);
       const __m128i bytes = _mm_packus_epi16(u, v);
       _mm_storel_epi64(reinterpret_cast<__m128i*>(uRow + x / 2), bytes);
       _mm_storel_epi64(reinterpret_cast<__m128i*>(vRow + x / 2), _mm_unpackhi_epi64(bytes, bytes));
@@ -430,8 +439,8 @@ void RgbToPlanar420(const uint8_t* src, int32_t srcStep, uint8_t* const* planes,
       const __m128i luma0 = Luma(top), luma1 = Luma(bottom);
       _mm_storel_epi64(reinterpret_cast<__m128i*>(y0 + x), _mm_packus_epi16(luma0, luma0));
       _mm_storel_epi64(reinterpret_cast<__m128i*>(y1 + x), _mm_packus_epi16(luma1, luma1));
-      const __m128i uv = ChromaOfMagnitudes(_mm_add_epi16(top.bgSum, bottom.bgSum),
-                                            _mm_add_epi16(top.rSum, bottom.rSum), addend, 7);
+      const __m128i uv =
+          ChromaOfMagnitudes(_mm_add_epi16(top.bgSum, bottom.bgSum), _mm_add_epi16(top.rSum, bottom.rSum), addend, 7);
       const __m128i bytes = _mm_packus_epi16(uv, uv);
       Store4(uRow + x / 2, bytes);
       Store4(vRow + x / 2, _mm_srli_si128(bytes, 4));
@@ -442,8 +451,8 @@ void RgbToPlanar420(const uint8_t* src, int32_t srcStep, uint8_t* const* planes,
       const __m128i luma0 = Luma(top), luma1 = Luma(bottom);
       Store4(y0 + x, _mm_packus_epi16(luma0, luma0));
       Store4(y1 + x, _mm_packus_epi16(luma1, luma1));
-      const __m128i uv = ChromaOfMagnitudes(_mm_add_epi16(top.bgSum, bottom.bgSum),
-                                            _mm_add_epi16(top.rSum, bottom.rSum), addend, 7);
+      const __m128i uv =
+          ChromaOfMagnitudes(_mm_add_epi16(top.bgSum, bottom.bgSum), _mm_add_epi16(top.rSum, bottom.rSum), addend, 7);
       const __m128i bytes = _mm_packus_epi16(uv, uv);
       Store2(uRow + x / 2, bytes);
       Store2(vRow + x / 2, _mm_srli_si128(bytes, 4));

@@ -112,11 +112,13 @@ void InterlacedRow(const uint8_t* const* planes, const int32_t* steps, uint8_t* 
   int32_t x = 0;
   if constexpr (kVector) {
     const __m128i zero = _mm_setzero_si128(), four = _mm_set1_epi16(4);
-    const __m128i weightA = _mm_set1_epi16(static_cast<int16_t>(wa)), weightB = _mm_set1_epi16(static_cast<int16_t>(wb));
+    const __m128i weightA = _mm_set1_epi16(static_cast<int16_t>(wa)),
+                  weightB = _mm_set1_epi16(static_cast<int16_t>(wb));
     auto mix = [&](const uint8_t* pa, const uint8_t* pb) {
       const __m128i ca = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pa)), zero);
       const __m128i cb = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pb)), zero);
-      const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(ca, weightA), _mm_mullo_epi16(cb, weightB)), four);
+      const __m128i sum =
+          _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(ca, weightA), _mm_mullo_epi16(cb, weightB)), four);
       const __m128i mixed = _mm_srli_epi16(sum, 3);
       return _mm_packus_epi16(mixed, mixed);
     };

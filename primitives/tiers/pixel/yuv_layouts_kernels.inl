@@ -305,8 +305,8 @@ ZT_PIXEL_FROM_PLANAR_VARIANT(ZT_PIXEL_T(ConvertPlanar422ToYuy2)) {
   using namespace ZT_PIXEL_NS;
   if (PlanesNull(planes, steps) || !dst) return StatusNullPointer;
   if (width < 2 || height < 1) return StatusBadSize;
-  PlanarToPacked<false>(planes[0], steps[0], planes[1], steps[1], planes[2], steps[2], dst, dstStep, width & ~1,
-                        height, 0, false);
+  PlanarToPacked<false>(planes[0], steps[0], planes[1], steps[1], planes[2], steps[2], dst, dstStep, width & ~1, height,
+                        0, false);
   return StatusOk;
 }
 
@@ -318,8 +318,8 @@ ZT_PIXEL_FROM_PLANAR_VARIANT(ZT_PIXEL_RANGE(ConvertPlanar422ToYuy2Yv16)) {
   const uint32_t stepSum = static_cast<uint32_t>(steps[0]) + static_cast<uint32_t>(steps[1]) +
                            static_cast<uint32_t>(steps[2]) + static_cast<uint32_t>(dstStep);
   const bool stream = LargePicture(stepSum, height) && Aligned16(dst) && (dstStep & 15) == 0;
-  PlanarToPacked<false>(planes[0], steps[0], planes[2], steps[2], planes[1], steps[1], dst, dstStep, width & ~1,
-                        height, 0, stream);
+  PlanarToPacked<false>(planes[0], steps[0], planes[2], steps[2], planes[1], steps[1], dst, dstStep, width & ~1, height,
+                        0, stream);
   FenceIf(stream);
   return StatusOk;
 }
@@ -328,8 +328,8 @@ ZT_PIXEL_TO_PLANAR_VARIANT(ZT_PIXEL_T(ConvertYuy2ToPlanar422)) {
   using namespace ZT_PIXEL_NS;
   if (!src || PlanesNull(planes, steps)) return StatusNullPointer;
   if (width < 2 || height < 1) return StatusBadSize;
-  PackedToPlanar<false>(src, srcStep, planes[0], steps[0], planes[1], steps[1], planes[2], steps[2], width & ~1,
-                        height, 0);
+  PackedToPlanar<false>(src, srcStep, planes[0], steps[0], planes[1], steps[1], planes[2], steps[2], width & ~1, height,
+                        0);
   return StatusOk;
 }
 
@@ -337,8 +337,8 @@ ZT_PIXEL_TO_PLANAR_VARIANT(ZT_PIXEL_T(ConvertYuy2ToPlanar422Yv16)) {
   using namespace ZT_PIXEL_NS;
   if (!src || PlanesNull(planes, steps)) return StatusNullPointer;
   if (width < 2) return StatusBadSize;
-  PackedToPlanar<false>(src, srcStep, planes[0], steps[0], planes[2], steps[2], planes[1], steps[1], width & ~1,
-                        height, 0);
+  PackedToPlanar<false>(src, srcStep, planes[0], steps[0], planes[2], steps[2], planes[1], steps[1], width & ~1, height,
+                        0);
   return StatusOk;
 }
 
@@ -391,8 +391,8 @@ ZT_PIXEL_TO_PLANAR_VARIANT(ZT_PIXEL_T(ConvertUyvyToPlanar422)) {
   using namespace ZT_PIXEL_NS;
   if (!src || PlanesNull(planes, steps)) return StatusNullPointer;
   if (width < 2) return StatusBadSize;
-  PackedToPlanar<true>(src, srcStep, planes[0], steps[0], planes[1], steps[1], planes[2], steps[2], width & ~1,
-                       height, 0);
+  PackedToPlanar<true>(src, srcStep, planes[0], steps[0], planes[1], steps[1], planes[2], steps[2], width & ~1, height,
+                       0);
   return StatusOk;
 }
 

@@ -102,7 +102,8 @@ __m128i DropFourthBytes(__m128i x) {
   return _mm_shuffle_epi8(x, _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
 #else
   const __m128i low = _mm_and_si128(x, _mm_set_epi32(0, 0x00FFFFFF, 0, 0x00FFFFFF));
-  const __m128i high = _mm_slli_epi64(_mm_srli_epi64(_mm_and_si128(x, _mm_set_epi32(0x00FFFFFF, 0, 0x00FFFFFF, 0)), 32), 24);
+  const __m128i high =
+      _mm_slli_epi64(_mm_srli_epi64(_mm_and_si128(x, _mm_set_epi32(0x00FFFFFF, 0, 0x00FFFFFF, 0)), 32), 24);
   const __m128i six = _mm_or_si128(low, high);  // six bytes in each 64-bit half
   return _mm_or_si128(_mm_and_si128(six, _mm_set_epi32(0, 0, -1, -1)), _mm_slli_si128(_mm_srli_si128(six, 8), 6));
 #endif
@@ -187,19 +188,21 @@ void Planar420RowPair(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, co
   int32_t k4 = 0;
   for (; k4 + 8 <= (pairs & ~3); k4 += 8) {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i cu = _mm_slli_epi16(
-        _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(u + k4)), zero),
-                      _mm_set1_epi16(128)), 7);
-    const __m128i cv = _mm_slli_epi16(
-        _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v + k4)), zero),
-                      _mm_set1_epi16(128)), 7);
+    const __m128i cu =
+        _mm_slli_epi16(_mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(u + k4)), zero),
+                                     _mm_set1_epi16(128)),
+                       7);
+    const __m128i cv =
+        _mm_slli_epi16(_mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v + k4)), zero),
+                                     _mm_set1_epi16(128)),
+                       7);
     const __m128i greenTerms = _mm_add_epi16(Term(cu, k.greenU), Term(cv, k.greenV));
-    const ChromaTerms c = {Term(cu, k.blueU),
-                           k.greenSubtracted ? _mm_sub_epi16(zero, greenTerms) : greenTerms, Term(cv, k.redV)};
-    Store16Pixels<Bpp>(d0 + 2 * k4 * Bpp, Pixels16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y0 + 2 * k4)), c, k),
-                       alphaBytes);
-    Store16Pixels<Bpp>(d1 + 2 * k4 * Bpp, Pixels16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y1 + 2 * k4)), c, k),
-                       alphaBytes);
+    const ChromaTerms c = {Term(cu, k.blueU), k.greenSubtracted ? _mm_sub_epi16(zero, greenTerms) : greenTerms,
+                           Term(cv, k.redV)};
+    Store16Pixels<Bpp>(d0 + 2 * k4 * Bpp,
+                       Pixels16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y0 + 2 * k4)), c, k), alphaBytes);
+    Store16Pixels<Bpp>(d1 + 2 * k4 * Bpp,
+                       Pixels16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y1 + 2 * k4)), c, k), alphaBytes);
   }
   for (; k4 < (pairs & ~3); k4 += 4) {
     const ChromaTerms c = ChromaOf4Pairs(Load4Bytes(u + k4), Load4Bytes(v + k4), k);
@@ -380,20 +383,20 @@ void PackedToRgb(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstS
 [[maybe_unused]] void ZT_PIXEL_T(ConvertUyvyToRgb32Kernel)(const uint8_t* src, uint8_t* dst, int32_t width,
                                                            int32_t height, int32_t srcStep, int32_t dstStep,
                                                            uint8_t alpha) {
-  PackedToRgb<true, 4, false>(src, srcStep, dst, dstStep, width, height, alpha, kQ13, width & ~7,
-                              ReferencePixelRounded, ReferencePixelRounded);
+  PackedToRgb<true, 4, false>(src, srcStep, dst, dstStep, width, height, alpha, kQ13, width & ~7, ReferencePixelRounded,
+                              ReferencePixelRounded);
 }
 [[maybe_unused]] void ZT_PIXEL_T(ConvertUyvyToRgb32KernelAligned)(const uint8_t* src, uint8_t* dst, int32_t width,
                                                                   int32_t height, int32_t srcStep, int32_t dstStep,
                                                                   uint8_t alpha) {
-  PackedToRgb<true, 4, true>(src, srcStep, dst, dstStep, width, height, alpha, kQ13, width & ~7,
-                             ReferencePixelRounded, ReferencePixelRounded);
+  PackedToRgb<true, 4, true>(src, srcStep, dst, dstStep, width, height, alpha, kQ13, width & ~7, ReferencePixelRounded,
+                             ReferencePixelRounded);
 }
 
 // Planar 4:2:2 rows to RGB24: blocks of 8 pixels by the 13-bit set, the
 // other whole pairs by the truncated reference; an odd last pixel is left.
-void Planar422ToRgb24(const uint8_t* const* planes, const int32_t* steps, uint8_t* dst, int32_t dstStep,
-                      int32_t width, int32_t height) {
+void Planar422ToRgb24(const uint8_t* const* planes, const int32_t* steps, uint8_t* dst, int32_t dstStep, int32_t width,
+                      int32_t height) {
   for (int32_t row = 0; row < height; ++row) {
     const uint8_t* y = RowAt(planes[0], steps[0], row);
     const uint8_t* u = RowAt(planes[1], steps[1], row);

@@ -46,17 +46,15 @@ constinit const ResizeWithShiftKernelSet ZT_RWS_T(ResizeWithShiftKernels) = {
     &ZT_RWS_T(AreaAverageSummers),
 };
 
-#define ZT_RWS_ENTRY(bits, bytes)                                                                               \
-    PrimitiveStatus ZT_RWS_T(ResizeWithShift##bits)(                                                            \
-        const uint8_t* src, ImageSize srcSize, int32_t srcStep, ImageRect srcRoi, uint8_t* dst, int32_t dstStep, \
-        ImageRect dstRect, double xFactor, double yFactor, double xShift, double yShift, int32_t interpolation,  \
-        uint8_t* buffer)                                                                                        \
-    {                                                                                                           \
-        return RunResizeWithShiftEntry(ZT_RWS_T(ResizeWithShiftKernels), bytes, ZT_RWS_T(BlendResizeEdges##bits), \
-                                       ZT_RWS_T(FadeResizeEdges##bits), src, srcSize, srcStep, srcRoi, dst,     \
-                                       dstStep, dstRect, xFactor, yFactor, xShift, yShift, interpolation,       \
-                                       buffer);                                                                 \
-    }
+#define ZT_RWS_ENTRY(bits, bytes)                                                                                     \
+  PrimitiveStatus ZT_RWS_T(ResizeWithShift##bits)(const uint8_t* src, ImageSize srcSize, int32_t srcStep,             \
+                                                  ImageRect srcRoi, uint8_t* dst, int32_t dstStep, ImageRect dstRect, \
+                                                  double xFactor, double yFactor, double xShift, double yShift,       \
+                                                  int32_t interpolation, uint8_t* buffer) {                           \
+    return RunResizeWithShiftEntry(ZT_RWS_T(ResizeWithShiftKernels), bytes, ZT_RWS_T(BlendResizeEdges##bits),         \
+                                   ZT_RWS_T(FadeResizeEdges##bits), src, srcSize, srcStep, srcRoi, dst, dstStep,      \
+                                   dstRect, xFactor, yFactor, xShift, yShift, interpolation, buffer);                 \
+  }
 
 ZT_RWS_ENTRY(32, 4)
 ZT_RWS_ENTRY(24, 3)

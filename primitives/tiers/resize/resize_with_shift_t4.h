@@ -8,29 +8,29 @@
 #include "primitives/dispatch/tier_names.h"
 #include "primitives/tiers/resize/resize_with_shift_t3to5.h"
 
-#define ZT_RWS_T4_BORDER_DECLS(suffix)                                        \
-    ZT_DECLARE_BORDER_LINEAR_PACKED(ResizeBorderLinearPackedF32##suffix);     \
-    ZT_DECLARE_BORDER_LINEAR_PLANE(ResizeBorderLinearPlaneF32##suffix);       \
-    ZT_DECLARE_BORDER_CUBIC_PACKED(ResizeBorderCubicPackedU8##suffix);        \
-    ZT_DECLARE_BORDER_CUBIC_PACKED(ResizeBorderCubicPackedU16##suffix);       \
-    ZT_DECLARE_BORDER_CUBIC_PACKED(ResizeBorderCubicPackedS16##suffix);       \
-    ZT_DECLARE_BORDER_CUBIC_PLANE(ResizeBorderCubicPlaneU8##suffix);          \
-    ZT_DECLARE_BORDER_CUBIC_PLANE(ResizeBorderCubicPlaneU16##suffix);         \
-    ZT_DECLARE_BORDER_CUBIC_PLANE(ResizeBorderCubicPlaneS16##suffix);         \
-    ZT_DECLARE_BORDER_LANCZOS3_PACKED(ResizeBorderLanczos3PackedU8##suffix);  \
-    ZT_DECLARE_BORDER_LANCZOS3_PACKED(ResizeBorderLanczos3PackedU16##suffix); \
-    ZT_DECLARE_BORDER_LANCZOS3_PACKED(ResizeBorderLanczos3PackedS16##suffix); \
-    ZT_DECLARE_BORDER_LANCZOS3_PLANE(ResizeBorderLanczos3PlaneU8##suffix);    \
-    ZT_DECLARE_BORDER_LANCZOS3_PLANE(ResizeBorderLanczos3PlaneU16##suffix);   \
-    ZT_DECLARE_BORDER_LANCZOS3_PLANE(ResizeBorderLanczos3PlaneS16##suffix);
+#define ZT_RWS_T4_BORDER_DECLS(suffix)                                      \
+  ZT_DECLARE_BORDER_LINEAR_PACKED(ResizeBorderLinearPackedF32##suffix);     \
+  ZT_DECLARE_BORDER_LINEAR_PLANE(ResizeBorderLinearPlaneF32##suffix);       \
+  ZT_DECLARE_BORDER_CUBIC_PACKED(ResizeBorderCubicPackedU8##suffix);        \
+  ZT_DECLARE_BORDER_CUBIC_PACKED(ResizeBorderCubicPackedU16##suffix);       \
+  ZT_DECLARE_BORDER_CUBIC_PACKED(ResizeBorderCubicPackedS16##suffix);       \
+  ZT_DECLARE_BORDER_CUBIC_PLANE(ResizeBorderCubicPlaneU8##suffix);          \
+  ZT_DECLARE_BORDER_CUBIC_PLANE(ResizeBorderCubicPlaneU16##suffix);         \
+  ZT_DECLARE_BORDER_CUBIC_PLANE(ResizeBorderCubicPlaneS16##suffix);         \
+  ZT_DECLARE_BORDER_LANCZOS3_PACKED(ResizeBorderLanczos3PackedU8##suffix);  \
+  ZT_DECLARE_BORDER_LANCZOS3_PACKED(ResizeBorderLanczos3PackedU16##suffix); \
+  ZT_DECLARE_BORDER_LANCZOS3_PACKED(ResizeBorderLanczos3PackedS16##suffix); \
+  ZT_DECLARE_BORDER_LANCZOS3_PLANE(ResizeBorderLanczos3PlaneU8##suffix);    \
+  ZT_DECLARE_BORDER_LANCZOS3_PLANE(ResizeBorderLanczos3PlaneU16##suffix);   \
+  ZT_DECLARE_BORDER_LANCZOS3_PLANE(ResizeBorderLanczos3PlaneS16##suffix);
 
 #define ZT_RWS_T4_TIER_DECLS(suffix) \
-    ZT_RWS_EDGE_DECLS(suffix)        \
-    ZT_RWS_WEIGHT_DECLS(suffix)      \
-    ZT_RWS_ROW_SUM_DECLS(suffix)     \
-    ZT_RWS_BOX_DECLS(suffix)         \
-    ZT_RWS_T4_BORDER_DECLS(suffix)   \
-    extern const ResizeWithShiftKernelSet ResizeWithShiftKernels##suffix;
+  ZT_RWS_EDGE_DECLS(suffix)          \
+  ZT_RWS_WEIGHT_DECLS(suffix)        \
+  ZT_RWS_ROW_SUM_DECLS(suffix)       \
+  ZT_RWS_BOX_DECLS(suffix)           \
+  ZT_RWS_T4_BORDER_DECLS(suffix)     \
+  extern const ResizeWithShiftKernelSet ResizeWithShiftKernels##suffix;
 
 ZT_RWS_T4_TIER_DECLS(_T4)
 // Tier 5's kernel set is tier 4's entries built again (resize_with_shift_entries).

@@ -2,7 +2,6 @@
 #define ZT_SS_TIER 2
 #include "primitives/tiers/resize/supersample_tier.inl"
 
-ZT_RWS_SIZE(GetResizeWithShiftBufferSize_T2)
-{
-    return supersample_T2::ResizeWithShiftBufferSize(srcRoi, dstRect, channels, interpolation, size);
+ZT_RWS_SIZE(GetResizeWithShiftBufferSize_T2) {
+  return supersample_T2::ResizeWithShiftBufferSize(srcRoi, dstRect, channels, interpolation, size);
 }

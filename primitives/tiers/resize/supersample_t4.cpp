@@ -3,11 +3,9 @@
 #define ZT_SS_TIER 4
 #include "primitives/tiers/resize/supersample_tier.inl"
 
-ZT_SS_SIZE(GetSuperSampleBufferSize_T4to5)
-{
-    return supersample_T4::SuperSampleBufferSize(srcWidth, srcHeight, dstWidth, dstHeight, channels, size);
+ZT_SS_SIZE(GetSuperSampleBufferSize_T4to5) {
+  return supersample_T4::SuperSampleBufferSize(srcWidth, srcHeight, dstWidth, dstHeight, channels, size);
 }
-ZT_RWS_SIZE(GetResizeWithShiftBufferSize_T4)
-{
-    return supersample_T4::ResizeWithShiftBufferSize(srcRoi, dstRect, channels, interpolation, size);
+ZT_RWS_SIZE(GetResizeWithShiftBufferSize_T4) {
+  return supersample_T4::ResizeWithShiftBufferSize(srcRoi, dstRect, channels, interpolation, size);
 }

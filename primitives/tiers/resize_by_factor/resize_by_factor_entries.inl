@@ -11,15 +11,13 @@ constinit const ResizeByFactorKernelSet ZT_RBF_T(ResizeByFactorKernels) = {
     &ZT_RBF_T(DownscaleAreaAverageKernels),
 };
 
-#define ZT_RBF_ENTRY(bits, bytes)                                                                                 \
-    PrimitiveStatus ZT_RBF_T(ResizeByFactor##bits)(const uint8_t* src, ImageSize srcSize, int32_t srcStep,        \
-                                                   ImageRect srcRoi, uint8_t* dst, int32_t dstStep,               \
-                                                   ImageSize dstSize, double xFactor, double yFactor,             \
-                                                   int32_t interpolation)                                         \
-    {                                                                                                             \
-        return RunResizeByFactorEntry(ZT_RBF_T(ResizeByFactorKernels), bytes, src, srcSize, srcStep, srcRoi, dst, \
-                                      dstStep, dstSize, xFactor, yFactor, interpolation);                         \
-    }
+#define ZT_RBF_ENTRY(bits, bytes)                                                                                      \
+  PrimitiveStatus ZT_RBF_T(ResizeByFactor##bits)(const uint8_t* src, ImageSize srcSize, int32_t srcStep,               \
+                                                 ImageRect srcRoi, uint8_t* dst, int32_t dstStep, ImageSize dstSize,   \
+                                                 double xFactor, double yFactor, int32_t interpolation) {              \
+    return RunResizeByFactorEntry(ZT_RBF_T(ResizeByFactorKernels), bytes, src, srcSize, srcStep, srcRoi, dst, dstStep, \
+                                  dstSize, xFactor, yFactor, interpolation);                                           \
+  }
 
 ZT_RBF_ENTRY(32, 4)
 ZT_RBF_ENTRY(24, 3)

@@ -9,18 +9,18 @@
 
 #define ZT_RBF_T(name) ZT_TIER_NAME(name, ZT_RBF_TIER)
 
-#define ZT_RBF_TIER_DECLS(suffix)                                                 \
-    ZT_DECLARE_DOWNSCALE_AREA(DownscaleAreaAverageU8Ch1##suffix);                 \
-    ZT_DECLARE_DOWNSCALE_AREA(DownscaleAreaAverageU8Ch4##suffix);                 \
-    ZT_DECLARE_DOWNSCALE_AREA_CH3(DownscaleAreaAverageU8Ch3##suffix);             \
-    ZT_DECLARE_DOWNSCALE_AREA(DownscaleAreaAverageU16Ch1##suffix);                \
-    ZT_DECLARE_DOWNSCALE_AREA(DownscaleAreaAverageU16Ch4##suffix);                \
-    ZT_DECLARE_DOWNSCALE_AREA_CH3(DownscaleAreaAverageU16Ch3##suffix);            \
-    ZT_DECLARE_DOWNSCALE_AREA(DownscaleAreaAverageF32Ch1##suffix);                \
-    ZT_DECLARE_DOWNSCALE_AREA(DownscaleAreaAverageF32Ch4##suffix);                \
-    ZT_DECLARE_DOWNSCALE_AREA_CH3(DownscaleAreaAverageF32Ch3##suffix);            \
-    extern const DownscaleAreaAverageKernels DownscaleAreaAverageKernels##suffix; \
-    extern const ResizeByFactorKernelSet ResizeByFactorKernels##suffix;
+#define ZT_RBF_TIER_DECLS(suffix)                                               \
+  ZT_DECLARE_DOWNSCALE_AREA(DownscaleAreaAverageU8Ch1##suffix);                 \
+  ZT_DECLARE_DOWNSCALE_AREA(DownscaleAreaAverageU8Ch4##suffix);                 \
+  ZT_DECLARE_DOWNSCALE_AREA_CH3(DownscaleAreaAverageU8Ch3##suffix);             \
+  ZT_DECLARE_DOWNSCALE_AREA(DownscaleAreaAverageU16Ch1##suffix);                \
+  ZT_DECLARE_DOWNSCALE_AREA(DownscaleAreaAverageU16Ch4##suffix);                \
+  ZT_DECLARE_DOWNSCALE_AREA_CH3(DownscaleAreaAverageU16Ch3##suffix);            \
+  ZT_DECLARE_DOWNSCALE_AREA(DownscaleAreaAverageF32Ch1##suffix);                \
+  ZT_DECLARE_DOWNSCALE_AREA(DownscaleAreaAverageF32Ch4##suffix);                \
+  ZT_DECLARE_DOWNSCALE_AREA_CH3(DownscaleAreaAverageF32Ch3##suffix);            \
+  extern const DownscaleAreaAverageKernels DownscaleAreaAverageKernels##suffix; \
+  extern const ResizeByFactorKernelSet ResizeByFactorKernels##suffix;
 
 ZT_RBF_TIER_DECLS(_T1)
 ZT_RBF_TIER_DECLS(_T2)

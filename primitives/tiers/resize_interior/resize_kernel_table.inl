@@ -29,8 +29,8 @@ const ResizeKernelTable ZT_RSZ_TABLE_NAME(ZT_RSZ_TIER) = {
      ZT_RSZ_T(ResizeLanczos3RowsPackedByFactorF32)},
     {ZT_RSZ_T(ResizeLanczos3RowsPlaneByFactorU8), ZT_RSZ_T(ResizeLanczos3RowsPlaneByFactorU16),
      ZT_RSZ_T(ResizeLanczos3RowsPlaneByFactorF32)},
-    {ZT_RSZ_T(ResizeLanczos3RowsPackedU8), ZT_RSZ_T(ResizeLanczos3RowsPackedU16),
-     ZT_RSZ_T(ResizeLanczos3RowsPackedF32), ZT_RSZ_T(ResizeLanczos3RowsPackedS16)},
+    {ZT_RSZ_T(ResizeLanczos3RowsPackedU8), ZT_RSZ_T(ResizeLanczos3RowsPackedU16), ZT_RSZ_T(ResizeLanczos3RowsPackedF32),
+     ZT_RSZ_T(ResizeLanczos3RowsPackedS16)},
     {ZT_RSZ_T(ResizeLanczos3RowsPlaneU8), ZT_RSZ_T(ResizeLanczos3RowsPlaneU16), ZT_RSZ_T(ResizeLanczos3RowsPlaneF32),
      ZT_RSZ_T(ResizeLanczos3RowsPlaneS16)},
 };

@@ -17,6 +17,6 @@ namespace ZT_RSZ_NS {
 #include "primitives/tiers/resize_interior/simd_t3to5.inl"
 #include "primitives/tiers/resize_interior/cubic_ring_t3to5.inl"
 #include "primitives/tiers/resize_interior/lagrange_by_factor_t3to5.inl"
-} // namespace ZT_RSZ_NS
+}  // namespace ZT_RSZ_NS
 
 #include "primitives/tiers/resize_interior/kernels_t3to5.inl"

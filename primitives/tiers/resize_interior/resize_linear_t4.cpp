@@ -16,6 +16,6 @@
 namespace ZT_RSZ_NS {
 #include "primitives/tiers/resize_interior/simd_t3to5.inl"
 #include "primitives/tiers/resize_interior/linear_t3to5.inl"
-} // namespace ZT_RSZ_NS
+}  // namespace ZT_RSZ_NS
 
 #include "primitives/tiers/resize_interior/kernels_t3to5.inl"

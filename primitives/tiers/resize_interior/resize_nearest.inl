@@ -15,57 +15,48 @@ namespace ZT_NS_RESIZE_NEAREST {
 namespace {
 
 template <typename E, int Elements>
-inline void CopyPixel(E* out, const E* in)
-{
-    std::memcpy(out, in, Elements * sizeof(E));
+inline void CopyPixel(E* out, const E* in) {
+  std::memcpy(out, in, Elements * sizeof(E));
 }
 
 template <typename E, int Elements>
-void NearestRows(const void* src, void* dst, int32_t dstStep, int32_t width, int32_t height,
-                 const int32_t* rowOffsets, const int32_t* columnOffsets, int32_t pixelStride)
-{
-    const E* s = static_cast<const E*>(src);
-    E* d = static_cast<E*>(dst);
-    const ptrdiff_t stride = pixelStride;
-    for (int32_t y = 0; y < height; ++y) {
-        const E* row = s + rowOffsets[y];
+void NearestRows(const void* src, void* dst, int32_t dstStep, int32_t width, int32_t height, const int32_t* rowOffsets,
+                 const int32_t* columnOffsets, int32_t pixelStride) {
+  const E* s = static_cast<const E*>(src);
+  E* d = static_cast<E*>(dst);
+  const ptrdiff_t stride = pixelStride;
+  for (int32_t y = 0; y < height; ++y) {
+    const E* row = s + rowOffsets[y];
 #if ZT_RSZ_TIER == 1
-        E* out = d;
-        for (int32_t x = 0; x < width; ++x)
-            CopyPixel<E, Elements>(out + x * stride, row + columnOffsets[x]);
-        d += dstStep;
+    E* out = d;
+    for (int32_t x = 0; x < width; ++x) CopyPixel<E, Elements>(out + x * stride, row + columnOffsets[x]);
+    d += dstStep;
 #else
-        E* out = d + static_cast<ptrdiff_t>(y) * dstStep;
-        int32_t x = 0;
-        for (; x + 1 < width; x += 2) {
-            CopyPixel<E, Elements>(out + x * stride, row + columnOffsets[x]);
-            CopyPixel<E, Elements>(out + (x + 1) * stride, row + columnOffsets[x + 1]);
-        }
-        if (x < width)
-            CopyPixel<E, Elements>(out + x * stride, row + columnOffsets[x]);
-#endif
+    E* out = d + static_cast<ptrdiff_t>(y) * dstStep;
+    int32_t x = 0;
+    for (; x + 1 < width; x += 2) {
+      CopyPixel<E, Elements>(out + x * stride, row + columnOffsets[x]);
+      CopyPixel<E, Elements>(out + (x + 1) * stride, row + columnOffsets[x + 1]);
     }
+    if (x < width) CopyPixel<E, Elements>(out + x * stride, row + columnOffsets[x]);
+#endif
+  }
 }
 
-} // namespace
-} // namespace ZT_NS_RESIZE_NEAREST
+}  // namespace
+}  // namespace ZT_NS_RESIZE_NEAREST
 
-#define ZT_RSZ_NEAREST_MEMBERS(Type, E)                                                                           \
-    ZT_DECLARE_NEAREST_CH3(ZT_RSZ_T(ResizeNearestRows##Type##Ch3))                                                \
-    {                                                                                                             \
-        ZT_RSZ_T(resize_nearest)::NearestRows<E, 3>(src, dst, dstStep, width, height, rowOffsets, columnOffsets,  \
-                                                    pixelStride);                                                 \
-    }                                                                                                             \
-    ZT_DECLARE_NEAREST(ZT_RSZ_T(ResizeNearestRows##Type##Ch1))                                                    \
-    {                                                                                                             \
-        ZT_RSZ_T(resize_nearest)::NearestRows<E, 1>(src, dst, dstStep, width, height, rowOffsets, columnOffsets,  \
-                                                    1);                                                           \
-    }                                                                                                             \
-    ZT_DECLARE_NEAREST(ZT_RSZ_T(ResizeNearestRows##Type##Ch4))                                                    \
-    {                                                                                                             \
-        ZT_RSZ_T(resize_nearest)::NearestRows<E, 4>(src, dst, dstStep, width, height, rowOffsets, columnOffsets,  \
-                                                    4);                                                           \
-    }
+#define ZT_RSZ_NEAREST_MEMBERS(Type, E)                                                                          \
+  ZT_DECLARE_NEAREST_CH3(ZT_RSZ_T(ResizeNearestRows##Type##Ch3)) {                                               \
+    ZT_RSZ_T(resize_nearest)::NearestRows<E, 3>(src, dst, dstStep, width, height, rowOffsets, columnOffsets,     \
+                                                pixelStride);                                                    \
+  }                                                                                                              \
+  ZT_DECLARE_NEAREST(ZT_RSZ_T(ResizeNearestRows##Type##Ch1)) {                                                   \
+    ZT_RSZ_T(resize_nearest)::NearestRows<E, 1>(src, dst, dstStep, width, height, rowOffsets, columnOffsets, 1); \
+  }                                                                                                              \
+  ZT_DECLARE_NEAREST(ZT_RSZ_T(ResizeNearestRows##Type##Ch4)) {                                                   \
+    ZT_RSZ_T(resize_nearest)::NearestRows<E, 4>(src, dst, dstStep, width, height, rowOffsets, columnOffsets, 4); \
+  }
 
 ZT_RSZ_NEAREST_MEMBERS(U8, uint8_t)
 ZT_RSZ_NEAREST_MEMBERS(U16, uint16_t)

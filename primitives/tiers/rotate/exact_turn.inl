@@ -84,8 +84,8 @@ inline void Transpose(__m128i* v) {
 
 // Quarter-turn block copy, pixel by pixel: the reference form.
 template <ptrdiff_t P, size_t C>
-inline void TransposePixels(const Byte* s0, Byte* d0, int32_t r0, int32_t r1, int32_t c0, int32_t c1,
-                            ptrdiff_t srcStep, ptrdiff_t dstStep, ptrdiff_t direction) {
+inline void TransposePixels(const Byte* s0, Byte* d0, int32_t r0, int32_t r1, int32_t c0, int32_t c1, ptrdiff_t srcStep,
+                            ptrdiff_t dstStep, ptrdiff_t direction) {
   for (int32_t r = r0; r < r1; ++r) {
     const Byte* s = s0 + r * direction * P;
     Byte* d = d0 + r * dstStep;
@@ -97,8 +97,8 @@ inline void TransposePixels(const Byte* s0, Byte* d0, int32_t r0, int32_t r1, in
 // N source pixels of destination rows r .. r + N - 1 lie side by side in
 // each source row (in reverse order when the direction is -1).
 template <ptrdiff_t P, size_t C>
-void TransposeBlockVector(const void* src, void* dst, int32_t rows, int32_t m, int32_t srcStepIn,
-                          int32_t dstStepIn, int32_t directionIn) {
+void TransposeBlockVector(const void* src, void* dst, int32_t rows, int32_t m, int32_t srcStepIn, int32_t dstStepIn,
+                          int32_t directionIn) {
   if (rows < 1 || m < 1) return;
   constexpr int N = int(16 / P);
   const auto* s0 = static_cast<const Byte*>(src);
@@ -187,7 +187,6 @@ void TransposeBlockScalar(const void* src, void* dst, int32_t rows, int32_t m, i
   TransposePixels<P, C>(static_cast<const Byte*>(src), static_cast<Byte*>(dst), 0, rows, 0, m, srcStep, dstStep,
                         direction);
 }
-
 
 template <int32_t W, ptrdiff_t P, TransposeBlockFn Block>
 void QuarterTurnStrips(const void* src, void* dst, int32_t rows, int32_t cols, int32_t srcStep, int32_t dstStep,

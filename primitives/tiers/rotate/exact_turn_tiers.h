@@ -6,7 +6,7 @@
 #include "primitives/rotate/quarter_turn.h"
 #include "primitives/rotate/transpose_block.h"
 
-#define ZT_EXACT_TURN_TIER_DECLS(suffix)                                          \
+#define ZT_EXACT_TURN_TIER_DECLS(suffix)                                            \
   extern const RotateQuarterTurnFn RotateQuarterTurnTable##suffix[RotateTableSize]; \
   extern const RotateHalfTurnFn RotateHalfTurnTable##suffix[RotateTableSize];
 ZT_EXACT_TURN_TIER_DECLS(_T1)

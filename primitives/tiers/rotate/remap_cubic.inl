@@ -52,12 +52,8 @@ constexpr float C1[4] = {-1.0f / 3.0f, -0.5f, 1.0f, -1.0f / 6.0f};
 constexpr float C2[4] = {0.5f, -1.0f, 0.5f, 0.0f};
 constexpr float C3[4] = {-1.0f / 6.0f, 0.5f, -0.5f, 1.0f / 6.0f};
 
-int32_t TruncateF(float x) {
-  return _mm_cvttss_si32(_mm_set_ss(x));
-}
-int32_t RoundEvenF(float x) {
-  return _mm_cvtss_si32(_mm_set_ss(x));
-}
+int32_t TruncateF(float x) { return _mm_cvttss_si32(_mm_set_ss(x)); }
+int32_t RoundEvenF(float x) { return _mm_cvtss_si32(_mm_set_ss(x)); }
 
 // First tap of the window along one axis: the window slides inwards at the
 // edges and always lies within 0..last.
@@ -83,9 +79,7 @@ void TableWeightsAt(int32_t k, int32_t* w) {
   w[3] = t[WeightSteps - k][0];
 }
 
-void TableWeights(float u, int32_t* w) {
-  TableWeightsAt(RoundEvenF(512.0f * u), w);
-}
+void TableWeights(float u, int32_t* w) { TableWeightsAt(RoundEvenF(512.0f * u), w); }
 
 // Weights at an offset t from tap 1.
 void OffsetWeights(float t, float* w) {
@@ -93,9 +87,7 @@ void OffsetWeights(float t, float* w) {
   for (int32_t j = 0; j < 4; ++j) w[j] = (t3 * C3[j] + t2 * C2[j]) + (t * C1[j] + C0[j]);
 }
 
-void PolynomialWeights(float x, int32_t start, float* w) {
-  OffsetWeights((x - static_cast<float>(start)) - 1.0f, w);
-}
+void PolynomialWeights(float x, int32_t start, float* w) { OffsetWeights((x - static_cast<float>(start)) - 1.0f, w); }
 
 // One 8-bit sample: taps of window row r at row[r] + j * tapBytes.
 uint8_t CubicU8(const unsigned char* window, ptrdiff_t srcStep, ptrdiff_t tapBytes, const int32_t* wx,
@@ -126,8 +118,7 @@ inline uint8_t CubicU8One(const unsigned char* window, ptrdiff_t srcStep, const 
   const __m128i sums = _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(m01, m23, _MM_SHUFFLE(2, 0, 2, 0))),
                                      _mm_castps_si128(_mm_shuffle_ps(m01, m23, _MM_SHUFFLE(3, 1, 3, 1))));
   const __m128i h = _mm_srai_epi32(sums, 8);
-  const __m128i rowWeights =
-      _mm_setr_epi16(int16_t(wy[0]), int16_t(wy[1]), int16_t(wy[2]), int16_t(wy[3]), 0, 0, 0, 0);
+  const __m128i rowWeights = _mm_setr_epi16(int16_t(wy[0]), int16_t(wy[1]), int16_t(wy[2]), int16_t(wy[3]), 0, 0, 0, 0);
   const __m128i v = _mm_madd_epi16(_mm_packs_epi32(h, zero), rowWeights);
   const int32_t total = _mm_cvtsi128_si32(_mm_add_epi32(v, _mm_srli_si128(v, 4)));
   const int32_t q = (total + 524288) >> 20;
@@ -206,8 +197,7 @@ void StoreCubic(unsigned char* p, float v) {
 }
 
 template <typename T>
-float CubicFloat(const unsigned char* window, ptrdiff_t srcStep, ptrdiff_t tapBytes, const float* wx,
-                 const float* wy) {
+float CubicFloat(const unsigned char* window, ptrdiff_t srcStep, ptrdiff_t tapBytes, const float* wx, const float* wy) {
   float h[4];
   for (int32_t r = 0; r < 4; ++r) {
     const unsigned char* row = window + r * srcStep;
@@ -229,7 +219,8 @@ inline __m128 LoadSamples(const unsigned char* p) {
   } else {
     uint16_t v[4] = {0, 0, 0, 0};
     std::memcpy(v, p, 2 * Count);
-    return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v)), _mm_setzero_si128()));
+    return _mm_cvtepi32_ps(
+        _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v)), _mm_setzero_si128()));
   }
 }
 
@@ -269,8 +260,8 @@ inline void CubicFloatPixel(const unsigned char* window, ptrdiff_t srcStep, ptrd
 // 8-bit kernels: Channels samples a pixel of which Computed are written, or
 // Planes planes of one sample.
 template <int32_t Channels, int32_t Computed, int32_t Planes>
-void RemapU8(const void* src, int32_t srcStep, void* dst, const float* xs, const float* ys, int32_t count,
-             int32_t xMin, int32_t yMin, int32_t xMax, int32_t yMax, int32_t srcMaxX, int32_t srcMaxY) {
+void RemapU8(const void* src, int32_t srcStep, void* dst, const float* xs, const float* ys, int32_t count, int32_t xMin,
+             int32_t yMin, int32_t xMax, int32_t yMax, int32_t srcMaxX, int32_t srcMaxY) {
   const ptrdiff_t step = srcStep;
   for (int32_t i = 0; i < count; ++i) {
     const float x = xs[i], y = ys[i];
@@ -348,15 +339,13 @@ void RemapFloatPlanar(const void* src, int32_t srcStep, void* dst, const float* 
   }
 }
 
-void U8WindowWeights(double position, int32_t* w) {
-  TableWeightsAt(_mm_cvtsd_si32(_mm_set_sd(position * 512.0)), w);
-}
+void U8WindowWeights(double position, int32_t* w) { TableWeightsAt(_mm_cvtsd_si32(_mm_set_sd(position * 512.0)), w); }
 
 }  // namespace
 }  // namespace ZT_NS_REMAP_CUBIC
 
-void ZT_ROTATE_T(ShiftCubicU8Run)(const uint8_t* src, int32_t srcStep, int32_t pixelStride, uint8_t* dst,
-                                  int32_t count, double windowX, double windowY) {
+void ZT_ROTATE_T(ShiftCubicU8Run)(const uint8_t* src, int32_t srcStep, int32_t pixelStride, uint8_t* dst, int32_t count,
+                                  double windowX, double windowY) {
   using namespace ZT_ROTATE_T(remap_cubic);
   int32_t wx[4], wy[4];
   U8WindowWeights(windowX, wx);
@@ -374,8 +363,8 @@ void ZT_ROTATE_T(ShiftCubicU8Indirect)(const uint8_t* const* srcRows, int32_t sr
   for (int32_t i = count - 1; i >= 0; --i) dstRows[i][dstOffset] = CubicU8(srcRows[i] + srcOffset, srcStep, 1, wx, wy);
 }
 
-void ZT_ROTATE_T(ShiftCubicF32Run)(const float* src, int32_t srcStep, int32_t pixelStride, float* dst,
-                                   int32_t count, float offsetX, float offsetY) {
+void ZT_ROTATE_T(ShiftCubicF32Run)(const float* src, int32_t srcStep, int32_t pixelStride, float* dst, int32_t count,
+                                   float offsetX, float offsetY) {
   using namespace ZT_ROTATE_T(remap_cubic);
   float wx[4], wy[4];
   OffsetWeights(offsetX, wx);
@@ -401,10 +390,10 @@ void ZT_ROTATE_T(ShiftCubicF32Indirect)(const float* const* srcRows, int32_t src
   }
 }
 
-#define ZT_REMAP_U8_DEF(name, channels, computed, planes)                                                        \
-  void ZT_ROTATE_T(name)(ZT_REMAP_CUBIC_ARGS) {                                                                 \
-    ZT_ROTATE_T(remap_cubic)::RemapU8<channels, computed, planes>(src, srcStep, dst, xs, ys, count, xMin, yMin, \
-                                                                  xMax, yMax, srcMaxX, srcMaxY);                \
+#define ZT_REMAP_U8_DEF(name, channels, computed, planes)                                                             \
+  void ZT_ROTATE_T(name)(ZT_REMAP_CUBIC_ARGS) {                                                                       \
+    ZT_ROTATE_T(remap_cubic)::RemapU8<channels, computed, planes>(src, srcStep, dst, xs, ys, count, xMin, yMin, xMax, \
+                                                                  yMax, srcMaxX, srcMaxY);                            \
   }
 ZT_REMAP_U8_DEF(RemapCubicU8Ch1, 1, 1, 1)
 ZT_REMAP_U8_DEF(RemapCubicU8Ch3, 3, 3, 1)
@@ -414,14 +403,14 @@ ZT_REMAP_U8_DEF(RemapCubicU8Pl3, 1, 1, 3)
 ZT_REMAP_U8_DEF(RemapCubicU8Pl4, 1, 1, 4)
 #undef ZT_REMAP_U8_DEF
 
-#define ZT_REMAP_FLOAT_DEF(Type, T)                                                                               \
-  void ZT_ROTATE_T(RemapCubic##Type##Packed)(ZT_REMAP_CUBIC_ARGS, int32_t pixelStride, int32_t channels) {        \
-    ZT_ROTATE_T(remap_cubic)::RemapFloatPacked<T>(src, srcStep, dst, xs, ys, count, xMin, yMin, xMax, yMax,       \
-                                                  srcMaxX, srcMaxY, pixelStride, channels);                       \
-  }                                                                                                               \
-  void ZT_ROTATE_T(RemapCubic##Type##Planar)(ZT_REMAP_CUBIC_ARGS, int32_t planes) {                               \
-    ZT_ROTATE_T(remap_cubic)::RemapFloatPlanar<T>(src, srcStep, dst, xs, ys, count, xMin, yMin, xMax, yMax,       \
-                                                  srcMaxX, srcMaxY, planes);                                      \
+#define ZT_REMAP_FLOAT_DEF(Type, T)                                                                                  \
+  void ZT_ROTATE_T(RemapCubic##Type##Packed)(ZT_REMAP_CUBIC_ARGS, int32_t pixelStride, int32_t channels) {           \
+    ZT_ROTATE_T(remap_cubic)::RemapFloatPacked<T>(src, srcStep, dst, xs, ys, count, xMin, yMin, xMax, yMax, srcMaxX, \
+                                                  srcMaxY, pixelStride, channels);                                   \
+  }                                                                                                                  \
+  void ZT_ROTATE_T(RemapCubic##Type##Planar)(ZT_REMAP_CUBIC_ARGS, int32_t planes) {                                  \
+    ZT_ROTATE_T(remap_cubic)::RemapFloatPlanar<T>(src, srcStep, dst, xs, ys, count, xMin, yMin, xMax, yMax, srcMaxX, \
+                                                  srcMaxY, planes);                                                  \
   }
 ZT_REMAP_FLOAT_DEF(U16, uint16_t)
 ZT_REMAP_FLOAT_DEF(F32, float)

@@ -14,31 +14,31 @@
 // the last entry to the first. A count below 1 does nothing.
 #include <cstdint>
 
-#define ZT_REMAP_CUBIC_ARGS                                                                               \
+#define ZT_REMAP_CUBIC_ARGS                                                                                   \
   const void *src, int32_t srcStep, void *dst, const float *xs, const float *ys, int32_t count, int32_t xMin, \
       int32_t yMin, int32_t xMax, int32_t yMax, int32_t srcMaxX, int32_t srcMaxY
 
-#define ZT_REMAP_CUBIC_DECLS(suffix)                                                                 \
-  void RemapCubicU8Ch1##suffix(ZT_REMAP_CUBIC_ARGS);                                                 \
-  void RemapCubicU8Ch3##suffix(ZT_REMAP_CUBIC_ARGS);                                                 \
-  void RemapCubicU8Ch3of4##suffix(ZT_REMAP_CUBIC_ARGS);                                              \
-  void RemapCubicU8Pl3##suffix(ZT_REMAP_CUBIC_ARGS);                                                 \
-  void RemapCubicU8Ch4##suffix(ZT_REMAP_CUBIC_ARGS);                                                 \
-  void RemapCubicU8Pl4##suffix(ZT_REMAP_CUBIC_ARGS);                                                 \
-  void RemapCubicU16Packed##suffix(ZT_REMAP_CUBIC_ARGS, int32_t pixelStride, int32_t channels);      \
-  void RemapCubicU16Planar##suffix(ZT_REMAP_CUBIC_ARGS, int32_t planes);                             \
-  void RemapCubicF32Packed##suffix(ZT_REMAP_CUBIC_ARGS, int32_t pixelStride, int32_t channels);      \
-  void RemapCubicF32Planar##suffix(ZT_REMAP_CUBIC_ARGS, int32_t planes);                            \
-  void ShiftCubicU8Run##suffix(const uint8_t* src, int32_t srcStep, int32_t pixelStride, uint8_t* dst, \
-                               int32_t count, double windowX, double windowY);                        \
-  void ShiftCubicU8Indirect##suffix(const uint8_t* const* srcRows, int32_t srcStep, int32_t srcOffset, \
-                                    uint8_t* const* dstRows, int32_t dstOffset, int32_t count,         \
-                                    double windowX, double windowY);                                   \
-  void ShiftCubicF32Run##suffix(const float* src, int32_t srcStep, int32_t pixelStride, float* dst,    \
-                                int32_t count, float offsetX, float offsetY);                          \
-  void ShiftCubicF32Indirect##suffix(const float* const* srcRows, int32_t srcStep, int32_t srcOffset,  \
-                                     float* const* dstRows, int32_t dstOffset, int32_t count,          \
-                                     float offsetX, float offsetY);
+#define ZT_REMAP_CUBIC_DECLS(suffix)                                                                                  \
+  void RemapCubicU8Ch1##suffix(ZT_REMAP_CUBIC_ARGS);                                                                  \
+  void RemapCubicU8Ch3##suffix(ZT_REMAP_CUBIC_ARGS);                                                                  \
+  void RemapCubicU8Ch3of4##suffix(ZT_REMAP_CUBIC_ARGS);                                                               \
+  void RemapCubicU8Pl3##suffix(ZT_REMAP_CUBIC_ARGS);                                                                  \
+  void RemapCubicU8Ch4##suffix(ZT_REMAP_CUBIC_ARGS);                                                                  \
+  void RemapCubicU8Pl4##suffix(ZT_REMAP_CUBIC_ARGS);                                                                  \
+  void RemapCubicU16Packed##suffix(ZT_REMAP_CUBIC_ARGS, int32_t pixelStride, int32_t channels);                       \
+  void RemapCubicU16Planar##suffix(ZT_REMAP_CUBIC_ARGS, int32_t planes);                                              \
+  void RemapCubicF32Packed##suffix(ZT_REMAP_CUBIC_ARGS, int32_t pixelStride, int32_t channels);                       \
+  void RemapCubicF32Planar##suffix(ZT_REMAP_CUBIC_ARGS, int32_t planes);                                              \
+  void ShiftCubicU8Run##suffix(const uint8_t* src, int32_t srcStep, int32_t pixelStride, uint8_t* dst, int32_t count, \
+                               double windowX, double windowY);                                                       \
+  void ShiftCubicU8Indirect##suffix(const uint8_t* const* srcRows, int32_t srcStep, int32_t srcOffset,                \
+                                    uint8_t* const* dstRows, int32_t dstOffset, int32_t count, double windowX,        \
+                                    double windowY);                                                                  \
+  void ShiftCubicF32Run##suffix(const float* src, int32_t srcStep, int32_t pixelStride, float* dst, int32_t count,    \
+                                float offsetX, float offsetY);                                                        \
+  void ShiftCubicF32Indirect##suffix(const float* const* srcRows, int32_t srcStep, int32_t srcOffset,                 \
+                                     float* const* dstRows, int32_t dstOffset, int32_t count, float offsetX,          \
+                                     float offsetY);
 ZT_REMAP_CUBIC_DECLS(_T1)
 ZT_REMAP_CUBIC_DECLS(_T2)
 ZT_REMAP_CUBIC_DECLS(_T3)

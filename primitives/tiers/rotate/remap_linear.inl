@@ -16,12 +16,8 @@
 namespace ZT_NS_REMAP_LINEAR {
 namespace {
 
-int32_t TruncateF(float v) {
-  return _mm_cvttss_si32(_mm_set_ss(v));
-}
-int32_t RoundEvenF(float v) {
-  return _mm_cvtss_si32(_mm_set_ss(v));
-}
+int32_t TruncateF(float v) { return _mm_cvttss_si32(_mm_set_ss(v)); }
+int32_t RoundEvenF(float v) { return _mm_cvtss_si32(_mm_set_ss(v)); }
 
 // A fraction of 1 or more gives the far neighbour the full weight.
 int32_t Weight(float f) {
@@ -65,8 +61,7 @@ enum Blend { FixedPoint, FixedPointSaturated, RowsFirst, Difference };
 // pixel to the scalar form; inside it every sum is exact in 32 bits and the
 // result lies in 0..255, so saturating or not gives the same bytes.
 template <int32_t Samples>
-inline bool BlendFourBytes(const unsigned char* s0, const unsigned char* s1, int32_t wx, int32_t wy,
-                           unsigned char* d) {
+inline bool BlendFourBytes(const unsigned char* s0, const unsigned char* s1, int32_t wx, int32_t wy, unsigned char* d) {
   if (static_cast<uint32_t>(wx) > 16384u || static_cast<uint32_t>(wy) > 16384u) return false;
   const __m128i top = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s0));
   const __m128i bottom = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s1));
@@ -90,7 +85,6 @@ inline bool BlendFourBytes(const unsigned char* s0, const unsigned char* s1, int
   std::memcpy(d, &bytes, Samples);
   return true;
 }
-
 
 // Up to four elements of one 16-bit or float pixel as four floats, from
 // exactly the pixel's bytes (lanes past the pixel are zero).
@@ -169,9 +163,8 @@ void RemapLinear(const void* src, int32_t srcStep, void* dst, const float* xs, c
           (Planes > 1 ? static_cast<const unsigned char* const*>(src)[p] : static_cast<const unsigned char*>(src)) +
           offset;
       const unsigned char* s1 = s0 + step;
-      unsigned char* d =
-          (Planes > 1 ? static_cast<unsigned char* const*>(dst)[p] : static_cast<unsigned char*>(dst)) +
-          ptrdiff_t(i) * PixelBytes;
+      unsigned char* d = (Planes > 1 ? static_cast<unsigned char* const*>(dst)[p] : static_cast<unsigned char*>(dst)) +
+                         ptrdiff_t(i) * PixelBytes;
       if constexpr (Mode == FixedPoint || Mode == FixedPointSaturated) {
         const int32_t wx = Bounded ? RoundEvenF(fx * 16384.0f) : Weight(fx);
         const int32_t wy = Bounded ? RoundEvenF(fy * 16384.0f) : Weight(fy);
@@ -218,16 +211,15 @@ void RemapLinear(const void* src, int32_t srcStep, void* dst, const float* xs, c
 }  // namespace
 }  // namespace ZT_NS_REMAP_LINEAR
 
-#define ZT_REMAP_LINEAR_DEF(Type, Layout, E, pixelBytes, samples, planes, mode)                                \
-  void ZT_ROTATE_T(RemapLinear##Type##Layout)(ZT_REMAP_LINEAR_ARGS) {                                          \
-    using namespace ZT_ROTATE_T(remap_linear);                                                                 \
-    RemapLinear<E, pixelBytes, samples, planes, mode, false>(src, srcStep, dst, xs, ys, count, 0, 0, srcMaxX,  \
-                                                             srcMaxY);                                         \
-  }                                                                                                            \
-  void ZT_ROTATE_T(RemapLinearBounded##Type##Layout)(ZT_REMAP_LINEAR_BOUNDED_ARGS) {                           \
-    using namespace ZT_ROTATE_T(remap_linear);                                                                 \
-    RemapLinear<E, pixelBytes, samples, planes, mode, true>(src, srcStep, dst, xs, ys, count, xMin, yMin, xMax, \
-                                                            yMax);                                             \
+#define ZT_REMAP_LINEAR_DEF(Type, Layout, E, pixelBytes, samples, planes, mode)                                        \
+  void ZT_ROTATE_T(RemapLinear##Type##Layout)(ZT_REMAP_LINEAR_ARGS) {                                                  \
+    using namespace ZT_ROTATE_T(remap_linear);                                                                         \
+    RemapLinear<E, pixelBytes, samples, planes, mode, false>(src, srcStep, dst, xs, ys, count, 0, 0, srcMaxX,          \
+                                                             srcMaxY);                                                 \
+  }                                                                                                                    \
+  void ZT_ROTATE_T(RemapLinearBounded##Type##Layout)(ZT_REMAP_LINEAR_BOUNDED_ARGS) {                                   \
+    using namespace ZT_ROTATE_T(remap_linear);                                                                         \
+    RemapLinear<E, pixelBytes, samples, planes, mode, true>(src, srcStep, dst, xs, ys, count, xMin, yMin, xMax, yMax); \
   }
 ZT_REMAP_LINEAR_DEF(U8, Ch1, 1, 1, 1, 1, FixedPoint)
 ZT_REMAP_LINEAR_DEF(U8, Ch3, 1, 3, 3, 1, FixedPoint)

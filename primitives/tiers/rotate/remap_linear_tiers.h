@@ -9,29 +9,29 @@
 // and take xMax and yMax as the last column and row.
 #include <cstdint>
 
-#define ZT_REMAP_LINEAR_ARGS                                                                                 \
+#define ZT_REMAP_LINEAR_ARGS                                                                                     \
   const void *src, int32_t srcStep, void *dst, const float *xs, const float *ys, int32_t count, int32_t srcMaxX, \
       int32_t srcMaxY
-#define ZT_REMAP_LINEAR_BOUNDED_ARGS                                                                            \
+#define ZT_REMAP_LINEAR_BOUNDED_ARGS                                                                          \
   const void *src, int32_t srcStep, void *dst, const float *xs, const float *ys, int32_t count, int32_t xMin, \
       int32_t yMin, int32_t xMax, int32_t yMax
 
-#define ZT_REMAP_LINEAR_TYPE_DECLS(Type, suffix)        \
-  void RemapLinear##Type##Ch1##suffix(ZT_REMAP_LINEAR_ARGS);   \
+#define ZT_REMAP_LINEAR_TYPE_DECLS(Type, suffix)                               \
+  void RemapLinear##Type##Ch1##suffix(ZT_REMAP_LINEAR_ARGS);                   \
   void RemapLinearBounded##Type##Ch1##suffix(ZT_REMAP_LINEAR_BOUNDED_ARGS);    \
-  void RemapLinear##Type##Ch3##suffix(ZT_REMAP_LINEAR_ARGS);   \
+  void RemapLinear##Type##Ch3##suffix(ZT_REMAP_LINEAR_ARGS);                   \
   void RemapLinearBounded##Type##Ch3##suffix(ZT_REMAP_LINEAR_BOUNDED_ARGS);    \
-  void RemapLinear##Type##Ch4##suffix(ZT_REMAP_LINEAR_ARGS);   \
+  void RemapLinear##Type##Ch4##suffix(ZT_REMAP_LINEAR_ARGS);                   \
   void RemapLinearBounded##Type##Ch4##suffix(ZT_REMAP_LINEAR_BOUNDED_ARGS);    \
-  void RemapLinear##Type##Ch3of4##suffix(ZT_REMAP_LINEAR_ARGS);\
+  void RemapLinear##Type##Ch3of4##suffix(ZT_REMAP_LINEAR_ARGS);                \
   void RemapLinearBounded##Type##Ch3of4##suffix(ZT_REMAP_LINEAR_BOUNDED_ARGS); \
-  void RemapLinear##Type##Pl3##suffix(ZT_REMAP_LINEAR_ARGS);   \
+  void RemapLinear##Type##Pl3##suffix(ZT_REMAP_LINEAR_ARGS);                   \
   void RemapLinearBounded##Type##Pl3##suffix(ZT_REMAP_LINEAR_BOUNDED_ARGS);    \
-  void RemapLinear##Type##Pl4##suffix(ZT_REMAP_LINEAR_ARGS);   \
+  void RemapLinear##Type##Pl4##suffix(ZT_REMAP_LINEAR_ARGS);                   \
   void RemapLinearBounded##Type##Pl4##suffix(ZT_REMAP_LINEAR_BOUNDED_ARGS);
 #define ZT_REMAP_LINEAR_DECLS(suffix)     \
   ZT_REMAP_LINEAR_TYPE_DECLS(U8, suffix)  \
-  ZT_REMAP_LINEAR_TYPE_DECLS(F32, suffix)  \
+  ZT_REMAP_LINEAR_TYPE_DECLS(F32, suffix) \
   ZT_REMAP_LINEAR_TYPE_DECLS(U16, suffix)
 ZT_REMAP_LINEAR_DECLS(_T1)
 ZT_REMAP_LINEAR_DECLS(_T2)

@@ -14,9 +14,7 @@ namespace ZT_NS_REMAP_NEAREST {
 namespace {
 
 // Nearest integer, ties to even (the default rounding mode).
-int32_t RoundEven(float v) {
-  return _mm_cvtss_si32(_mm_set_ss(v));
-}
+int32_t RoundEven(float v) { return _mm_cvtss_si32(_mm_set_ss(v)); }
 
 // Bytes a pixel (a plane's sample for planar layouts), bytes copied of it,
 // and planes.
@@ -45,21 +43,21 @@ void RemapNearest(const void* src, int32_t srcStep, void* dst, const float* xs, 
 }  // namespace
 }  // namespace ZT_NS_REMAP_NEAREST
 
-#define ZT_REMAP_NEAREST_DEF(Type, Layout, pixelBytes, copyBytes, planes)                                         \
-  void ZT_ROTATE_T(RemapNearest##Type##Layout)(ZT_REMAP_NEAREST_ARGS) {                                          \
-    ZT_ROTATE_T(remap_nearest)::RemapNearest<pixelBytes, copyBytes, planes, false>(src, srcStep, dst, xs, ys,     \
-                                                                                   count, 0, 0, 0, 0);           \
-  }                                                                                                               \
-  void ZT_ROTATE_T(RemapNearestBounded##Type##Layout)(ZT_REMAP_NEAREST_BOUNDED_ARGS) {                           \
-    ZT_ROTATE_T(remap_nearest)::RemapNearest<pixelBytes, copyBytes, planes, true>(src, srcStep, dst, xs, ys,      \
-                                                                                  count, xMin, yMin, xMax, yMax); \
+#define ZT_REMAP_NEAREST_DEF(Type, Layout, pixelBytes, copyBytes, planes)                                            \
+  void ZT_ROTATE_T(RemapNearest##Type##Layout)(ZT_REMAP_NEAREST_ARGS) {                                              \
+    ZT_ROTATE_T(remap_nearest)::RemapNearest<pixelBytes, copyBytes, planes, false>(src, srcStep, dst, xs, ys, count, \
+                                                                                   0, 0, 0, 0);                      \
+  }                                                                                                                  \
+  void ZT_ROTATE_T(RemapNearestBounded##Type##Layout)(ZT_REMAP_NEAREST_BOUNDED_ARGS) {                               \
+    ZT_ROTATE_T(remap_nearest)::RemapNearest<pixelBytes, copyBytes, planes, true>(src, srcStep, dst, xs, ys, count,  \
+                                                                                  xMin, yMin, xMax, yMax);           \
   }
-#define ZT_REMAP_NEAREST_TYPE(Type, E)               \
-  ZT_REMAP_NEAREST_DEF(Type, Ch1, E, E, 1)           \
-  ZT_REMAP_NEAREST_DEF(Type, Ch3, 3 * E, 3 * E, 1)   \
-  ZT_REMAP_NEAREST_DEF(Type, Ch4, 4 * E, 4 * E, 1)   \
+#define ZT_REMAP_NEAREST_TYPE(Type, E)                \
+  ZT_REMAP_NEAREST_DEF(Type, Ch1, E, E, 1)            \
+  ZT_REMAP_NEAREST_DEF(Type, Ch3, 3 * E, 3 * E, 1)    \
+  ZT_REMAP_NEAREST_DEF(Type, Ch4, 4 * E, 4 * E, 1)    \
   ZT_REMAP_NEAREST_DEF(Type, Ch3of4, 4 * E, 3 * E, 1) \
-  ZT_REMAP_NEAREST_DEF(Type, Pl3, E, E, 3)           \
+  ZT_REMAP_NEAREST_DEF(Type, Pl3, E, E, 3)            \
   ZT_REMAP_NEAREST_DEF(Type, Pl4, E, E, 4)
 ZT_REMAP_NEAREST_TYPE(U8, 1)
 ZT_REMAP_NEAREST_TYPE(F32, 4)

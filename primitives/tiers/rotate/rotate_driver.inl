@@ -29,9 +29,7 @@
 namespace ZT_NS_ROTATE_DRIVER {
 namespace {
 
-int32_t Truncate(double x) {
-  return _mm_cvttsd_si32(_mm_set_sd(x));
-}
+int32_t Truncate(double x) { return _mm_cvttsd_si32(_mm_set_sd(x)); }
 
 double Floor(double x) {
 #if ZT_ROTATE_TIER >= 4
@@ -222,8 +220,8 @@ PrimitiveStatus ZT_ROTATE_T(RotateClipRows)(const void* src, int32_t srcWidth, i
     }
   }
   const int32_t entry = 3 * (layout + RotateLayoutCount * type) + mode / 2;
-  ZT_ROTATE_T(RotateRowTable)[entry](src, dstAtRow, srcStep, dstStep, firstRow, lastRow, spans, inverse,
-                                     srcWidth - 1, srcHeight - 1, work);
+  ZT_ROTATE_T(RotateRowTable)
+  [entry](src, dstAtRow, srcStep, dstStep, firstRow, lastRow, spans, inverse, srcWidth - 1, srcHeight - 1, work);
   FreeBuffer(work);
   FreeBuffer(spans);
 
@@ -276,8 +274,8 @@ PrimitiveStatus ZT_ROTATE_T(RotateImage24)(const uint8_t* src, ImageSize srcSize
 }
 
 PrimitiveStatus ZT_ROTATE_T(RotateImage8)(const uint8_t* src, ImageSize srcSize, int32_t srcStep, ImageRect srcRoi,
-                                          uint8_t* dst, int32_t dstStep, ImageRect dstRect, double angle,
-                                          double xShift, double yShift, int32_t interpolation) {
+                                          uint8_t* dst, int32_t dstStep, ImageRect dstRect, double angle, double xShift,
+                                          double yShift, int32_t interpolation) {
   return ZT_ROTATE_T(RunRotateImage)(src, srcSize, srcStep, srcRoi, dst, dstStep, dstRect,
                                      MakeRotateLayoutCode(RotateLayoutC1, RotateSampleU8), angle, xShift, yShift,
                                      interpolation);

@@ -101,14 +101,14 @@ void CubicRows(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int
 }  // namespace
 }  // namespace ZT_NS_ROTATE_ROW_CUBIC
 
-#define ZT_ROTATE_CUBIC_DEF(name, elementBytes, layout)                                                            \
-  void ZT_ROTATE_T(name)(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t firstRow,           \
-                         int32_t lastRow, const RowSpan* spans, const double* inverse, int32_t srcMaxX,            \
-                         int32_t srcMaxY, void* work) {                                                            \
-    ZT_ROTATE_T(rotate_row_cubic)::CubicRows<elementBytes, layout>(src, dst, srcStep, dstStep, firstRow, lastRow,  \
-                                                                   spans, inverse, srcMaxX, srcMaxY, work);        \
+#define ZT_ROTATE_CUBIC_DEF(name, elementBytes, layout)                                                           \
+  void ZT_ROTATE_T(name)(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t firstRow,          \
+                         int32_t lastRow, const RowSpan* spans, const double* inverse, int32_t srcMaxX,           \
+                         int32_t srcMaxY, void* work) {                                                           \
+    ZT_ROTATE_T(rotate_row_cubic)::CubicRows<elementBytes, layout>(src, dst, srcStep, dstStep, firstRow, lastRow, \
+                                                                   spans, inverse, srcMaxX, srcMaxY, work);       \
   }
-#define ZT_ROTATE_CUBIC_TYPE(Type, elementBytes)                                  \
+#define ZT_ROTATE_CUBIC_TYPE(Type, elementBytes)                                   \
   ZT_ROTATE_CUBIC_DEF(RotateRowCubic##Type##Ch1, elementBytes, RotateLayoutC1)     \
   ZT_ROTATE_CUBIC_DEF(RotateRowCubic##Type##Ch3, elementBytes, RotateLayoutC3)     \
   ZT_ROTATE_CUBIC_DEF(RotateRowCubic##Type##Ch3of4, elementBytes, RotateLayoutAC4) \

@@ -24,17 +24,11 @@ namespace {
 
 enum Blend { FixedPoint, RowsFirst, ColumnsFirst, Difference };
 
-int32_t Truncate(double x) {
-  return _mm_cvttsd_si32(_mm_set_sd(x));
-}
+int32_t Truncate(double x) { return _mm_cvttsd_si32(_mm_set_sd(x)); }
 
 // Nearest integer, ties to even (the default rounding mode).
-int32_t RoundEven(double x) {
-  return _mm_cvtsd_si32(_mm_set_sd(x));
-}
-int32_t RoundEven(float x) {
-  return _mm_cvtss_si32(_mm_set_ss(x));
-}
+int32_t RoundEven(double x) { return _mm_cvtsd_si32(_mm_set_sd(x)); }
+int32_t RoundEven(float x) { return _mm_cvtss_si32(_mm_set_ss(x)); }
 
 template <typename T>
 T Load(const unsigned char* p) {
@@ -158,10 +152,10 @@ void LinearRows(const void* src, void* dst, int32_t srcStep, int32_t dstStep, in
   constexpr int32_t Elements = Planar ? 1 : Layout == RotateLayoutAC4 ? 3 : Channels;
   constexpr ptrdiff_t E = sizeof(T);
   constexpr ptrdiff_t PixelBytes = Planar ? E : E * Channels;
-  constexpr Blend Mode = sizeof(T) == 1                      ? FixedPoint
-                         : Layout != RotateLayoutC1          ? Difference
+  constexpr Blend Mode = sizeof(T) == 1                ? FixedPoint
+                         : Layout != RotateLayoutC1    ? Difference
                          : std::is_floating_point_v<T> ? RowsFirst
-                                                             : ColumnsFirst;
+                                                       : ColumnsFirst;
 
   const unsigned char* source[Planes];
   unsigned char* row[Planes];
@@ -246,19 +240,19 @@ void LinearRows(const void* src, void* dst, int32_t srcStep, int32_t dstStep, in
 }  // namespace
 }  // namespace ZT_NS_ROTATE_ROW_LINEAR
 
-#define ZT_ROTATE_LINEAR_DEF(name, T, layout)                                                                     \
-  void ZT_ROTATE_T(name)(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t firstRow,          \
-                         int32_t lastRow, const RowSpan* spans, const double* inverse, int32_t srcMaxX,           \
+#define ZT_ROTATE_LINEAR_DEF(name, T, layout)                                                                   \
+  void ZT_ROTATE_T(name)(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t firstRow,        \
+                         int32_t lastRow, const RowSpan* spans, const double* inverse, int32_t srcMaxX,         \
                          int32_t srcMaxY, void*) {                                                              \
-    ZT_ROTATE_T(rotate_row_linear)::LinearRows<T, layout>(src, dst, srcStep, dstStep, firstRow, lastRow, spans,   \
-                                                          inverse, srcMaxX, srcMaxY);                             \
+    ZT_ROTATE_T(rotate_row_linear)::LinearRows<T, layout>(src, dst, srcStep, dstStep, firstRow, lastRow, spans, \
+                                                          inverse, srcMaxX, srcMaxY);                           \
   }
-#define ZT_ROTATE_LINEAR_TYPE(Type, T)                                       \
-  ZT_ROTATE_LINEAR_DEF(RotateRowLinear##Type##Ch1, T, RotateLayoutC1)        \
-  ZT_ROTATE_LINEAR_DEF(RotateRowLinear##Type##Ch3, T, RotateLayoutC3)        \
-  ZT_ROTATE_LINEAR_DEF(RotateRowLinear##Type##Ch3of4, T, RotateLayoutAC4)    \
-  ZT_ROTATE_LINEAR_DEF(RotateRowLinear##Type##Pl3, T, RotateLayoutP3)        \
-  ZT_ROTATE_LINEAR_DEF(RotateRowLinear##Type##Ch4, T, RotateLayoutC4)        \
+#define ZT_ROTATE_LINEAR_TYPE(Type, T)                                    \
+  ZT_ROTATE_LINEAR_DEF(RotateRowLinear##Type##Ch1, T, RotateLayoutC1)     \
+  ZT_ROTATE_LINEAR_DEF(RotateRowLinear##Type##Ch3, T, RotateLayoutC3)     \
+  ZT_ROTATE_LINEAR_DEF(RotateRowLinear##Type##Ch3of4, T, RotateLayoutAC4) \
+  ZT_ROTATE_LINEAR_DEF(RotateRowLinear##Type##Pl3, T, RotateLayoutP3)     \
+  ZT_ROTATE_LINEAR_DEF(RotateRowLinear##Type##Ch4, T, RotateLayoutC4)     \
   ZT_ROTATE_LINEAR_DEF(RotateRowLinear##Type##Pl4, T, RotateLayoutP4)
 ZT_ROTATE_LINEAR_TYPE(U8, uint8_t)
 ZT_ROTATE_LINEAR_TYPE(F32, float)

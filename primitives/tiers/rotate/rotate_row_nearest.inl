@@ -16,9 +16,7 @@
 namespace ZT_NS_ROTATE_ROW_NEAREST {
 namespace {
 
-int32_t Truncate(double x) {
-  return _mm_cvttsd_si32(_mm_set_sd(x));
-}
+int32_t Truncate(double x) { return _mm_cvttsd_si32(_mm_set_sd(x)); }
 
 // Bytes copied a pixel: the sample elements, without the fourth element of
 // three-of-four pixels.
@@ -72,18 +70,18 @@ void NearestRows(const void* src, void* dst, int32_t srcStep, int32_t dstStep, i
 }  // namespace
 }  // namespace ZT_NS_ROTATE_ROW_NEAREST
 
-#define ZT_ROTATE_NEAREST_DEF(name, elementBytes, layout)                                                          \
-  void ZT_ROTATE_T(name)(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t firstRow,           \
-                         int32_t lastRow, const RowSpan* spans, const double* inverse, int32_t, int32_t, void*) { \
-    ZT_ROTATE_T(rotate_row_nearest)::NearestRows<elementBytes, layout>(src, dst, srcStep, dstStep, firstRow,       \
-                                                                       lastRow, spans, inverse);                   \
+#define ZT_ROTATE_NEAREST_DEF(name, elementBytes, layout)                                                             \
+  void ZT_ROTATE_T(name)(const void* src, void* dst, int32_t srcStep, int32_t dstStep, int32_t firstRow,              \
+                         int32_t lastRow, const RowSpan* spans, const double* inverse, int32_t, int32_t, void*) {     \
+    ZT_ROTATE_T(rotate_row_nearest)::NearestRows<elementBytes, layout>(src, dst, srcStep, dstStep, firstRow, lastRow, \
+                                                                       spans, inverse);                               \
   }
-#define ZT_ROTATE_NEAREST_TYPE(Type, elementBytes)                                          \
-  ZT_ROTATE_NEAREST_DEF(RotateRowNearest##Type##Ch1, elementBytes, RotateLayoutC1)          \
-  ZT_ROTATE_NEAREST_DEF(RotateRowNearest##Type##Ch3, elementBytes, RotateLayoutC3)          \
-  ZT_ROTATE_NEAREST_DEF(RotateRowNearest##Type##Ch3of4, elementBytes, RotateLayoutAC4)      \
-  ZT_ROTATE_NEAREST_DEF(RotateRowNearest##Type##Pl3, elementBytes, RotateLayoutP3)          \
-  ZT_ROTATE_NEAREST_DEF(RotateRowNearest##Type##Ch4, elementBytes, RotateLayoutC4)          \
+#define ZT_ROTATE_NEAREST_TYPE(Type, elementBytes)                                     \
+  ZT_ROTATE_NEAREST_DEF(RotateRowNearest##Type##Ch1, elementBytes, RotateLayoutC1)     \
+  ZT_ROTATE_NEAREST_DEF(RotateRowNearest##Type##Ch3, elementBytes, RotateLayoutC3)     \
+  ZT_ROTATE_NEAREST_DEF(RotateRowNearest##Type##Ch3of4, elementBytes, RotateLayoutAC4) \
+  ZT_ROTATE_NEAREST_DEF(RotateRowNearest##Type##Pl3, elementBytes, RotateLayoutP3)     \
+  ZT_ROTATE_NEAREST_DEF(RotateRowNearest##Type##Ch4, elementBytes, RotateLayoutC4)     \
   ZT_ROTATE_NEAREST_DEF(RotateRowNearest##Type##Pl4, elementBytes, RotateLayoutP4)
 ZT_ROTATE_NEAREST_TYPE(U8, 1)
 ZT_ROTATE_NEAREST_TYPE(F32, 4)

@@ -5,7 +5,7 @@
 // zero denominator spoils its partner too). A count below 1 writes nothing.
 #include <cstdint>
 
-#define ZT_WARP_PERSPECTIVE_DECL(suffix)                                                                    \
+#define ZT_WARP_PERSPECTIVE_DECL(suffix)                                                                      \
   void WarpPerspectiveCoords##suffix(float* coords, int32_t count, double den0, double denStep, double numX0, \
                                      double numXStep, double numY0, double numYStep);
 ZT_WARP_PERSPECTIVE_DECL(_T1)

@@ -59,9 +59,7 @@ class FrameOnly : public ComObjectRoot, public IZTFrame {
   HRESULT ZTVideoGetBytes(int32_t*, int64_t*) override { return E_NOTIMPL; }
   HRESULT ZTCut(int32_t, const RECT*, IZTFrame**) override { return E_NOTIMPL; }
   HRESULT ZTClone(IZTFrame**, eKFrameClone, eZTCC) override { return E_NOTIMPL; }
-  HRESULT ZTOverlay(IZTFrame*, IZTFrame*, int32_t, int32_t, double, BSTR, const ZT_RECT*) override {
-    return E_NOTIMPL;
-  }
+  HRESULT ZTOverlay(IZTFrame*, IZTFrame*, int32_t, int32_t, double, BSTR, const ZT_RECT*) override { return E_NOTIMPL; }
   HRESULT ZTConvert(const K_AV_PROPS*, IZTFrame**, int32_t, BSTR, BSTR) override { return E_NOTIMPL; }
   HRESULT ZTTransition(IZTFrame*, IZTFrame**, double, BSTR, BSTR, BSTR) override { return E_NOTIMPL; }
   HRESULT ZTDataSet(BSTR, int32_t, int64_t) override { return E_NOTIMPL; }
@@ -101,9 +99,7 @@ class FakeCore : public ComObjectRoot, public IZTFactory, public IKFrameService 
     return Make<FullFrame>()->QueryInterface(IID_IZTFrame, reinterpret_cast<void**>(local));
   }
   HRESULT ZTFrameClone(IZTFrame*, IZTFrame**, eKFrameClone, eZTCC) override { return E_NOTIMPL; }
-  HRESULT ZTFrameCreateFromMem(K_AV_PROPS*, int64_t, int32_t, int64_t, IZTFrame**, BSTR) override {
-    return E_NOTIMPL;
-  }
+  HRESULT ZTFrameCreateFromMem(K_AV_PROPS*, int64_t, int32_t, int64_t, IZTFrame**, BSTR) override { return E_NOTIMPL; }
   HRESULT ZTFrameCreatePlain(int32_t, IZTFrame**) override { return E_NOTIMPL; }
   HRESULT FrameMakeLocal(IKFrameObject* object, IUnknown** local, uint8_t bAlwaysClone) override {
     if (!object || !local) return E_POINTER;

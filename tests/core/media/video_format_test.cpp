@@ -114,8 +114,8 @@ TEST(VideoFormatRows, RowBytesOfEachRule) {
     int32_t width, rowBytes;
   } cases[] = {
       {eZTCC_v210, 1920, 5120}, {eZTCC_r210, 1920, 7680}, {eZTCC_RGB24, 1, 4},     {eZTCC_UYVY, 1921, 3844},
-      {eZTCC_I420, 1921, 1921}, {eZTCC_RGB8, 3, 4},        {eZTCC_YVU9, 8, 12},     {eZTCC_RGB32, 5, 20},
-      {eZTCC_v210, 1, 128},     {eZTCC_r210, 65, 512},     {eZTCC_Default, 100, 0},
+      {eZTCC_I420, 1921, 1921}, {eZTCC_RGB8, 3, 4},       {eZTCC_YVU9, 8, 12},     {eZTCC_RGB32, 5, 20},
+      {eZTCC_v210, 1, 128},     {eZTCC_r210, 65, 512},    {eZTCC_Default, 100, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(RowBytesOfFourCC(c.fcc, c.width), c.rowBytes) << c.fcc << " " << c.width;
   K_VID_PROPS p{};
@@ -136,11 +136,10 @@ TEST(VideoFormatRows, ImageBytesPerPlaneLayout) {
     eZTCC fcc;
     int64_t bytes;
   } cases[] = {
-      {eZTCC_I420, 3110400},  // 1920 x 1080 x 3/2
-      {eZTCC_NV12, 3110400},
-      {eZTCC_Y422, 4147200},  // two half-width chroma planes: x 2
-      {eZTCC_Y444, 6220800},  // two full chroma planes: x 3
-      {eZTCC_UYVY, 2073600},  // packed: row bytes x rows
+      {eZTCC_I420, 3110400},                         // 1920 x 1080 x 3/2
+      {eZTCC_NV12, 3110400}, {eZTCC_Y422, 4147200},  // two half-width chroma planes: x 2
+      {eZTCC_Y444, 6220800},                         // two full chroma planes: x 3
+      {eZTCC_UYVY, 2073600},                         // packed: row bytes x rows
   };
   for (const Case& c : cases) {
     K_VID_PROPS p{};

@@ -54,12 +54,18 @@ TEST(SameName, FoldsAsciiLettersOnly) {
     int32_t length;
     bool same;
   } cases[] = {
-      {u"Width", u"wIDTH", true, -1, true},     {u"Width", u"width", false, -1, false},
-      {u"a[b", u"a{b", true, -1, false},        {u"b6", u"b\u0436", true, -1, false},
-      {u"\u00C9", u"\u00E9", true, -1, false}, {u"ab", u"abc", true, -1, false},
-      {u"abc", u"ab", true, -1, false},         {u"abcXYZ", u"ABC", true, 3, true},
-      {u"abc", u"ab", true, 2, true},           {u"ab\0cd", u"ab", true, 5, true},
-      {u"", u"", true, -1, true},               {u"x", u"", true, 0, true},
+      {u"Width", u"wIDTH", true, -1, true},
+      {u"Width", u"width", false, -1, false},
+      {u"a[b", u"a{b", true, -1, false},
+      {u"b6", u"b\u0436", true, -1, false},
+      {u"\u00C9", u"\u00E9", true, -1, false},
+      {u"ab", u"abc", true, -1, false},
+      {u"abc", u"ab", true, -1, false},
+      {u"abcXYZ", u"ABC", true, 3, true},
+      {u"abc", u"ab", true, 2, true},
+      {u"ab\0cd", u"ab", true, 5, true},
+      {u"", u"", true, -1, true},
+      {u"x", u"", true, 0, true},
       {u"@", u"`", true, -1, false},
   };
   for (const auto& c : cases) {
@@ -85,7 +91,7 @@ TEST(SipHash24, ReferenceVectors) {
   const struct {
     size_t n;
     uint64_t expected;
-  } cases[] = {{0, 0x726FDB47DD0E0E31ull}, {1, 0x74F839C593DC67FDull}, {7, 0xAB0200F58B01D137ull},
+  } cases[] = {{0, 0x726FDB47DD0E0E31ull}, {1, 0x74F839C593DC67FDull},  {7, 0xAB0200F58B01D137ull},
                {8, 0x93F5F5799A932462ull}, {15, 0xA129CA6149BE45E5ull}, {63, 0x958A324CEB064572ull}};
   for (const auto& c : cases) EXPECT_EQ(SipHash24(key, message, c.n), c.expected) << c.n;
 }

@@ -18,8 +18,8 @@ TEST(NodeAttrExists, FindsWithoutCreating) {
     const char16_t* path;
     bool exists;
   } rows[] = {
-      {u"top", true},      {u"TOP", true},   {u"a::b::w", true}, {u"a::b::x", false},
-      {u"a::c::w", false}, {u"a", false},    {u"", false},       {u"missing::deep::w", false},
+      {u"top", true},      {u"TOP", true}, {u"a::b::w", true}, {u"a::b::x", false},
+      {u"a::c::w", false}, {u"a", false},  {u"", false},       {u"missing::deep::w", false},
   };
   for (const auto& row : rows) EXPECT_EQ(NodeAttrExists(root, row.path), row.exists);
   EXPECT_FALSE(NodeAttrExists(root, nullptr));

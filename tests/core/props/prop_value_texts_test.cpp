@@ -17,10 +17,21 @@ TEST(FormatDouble, PrecisionAndTrimming) {
     int precision;
     const char16_t* text;
   } rows[] = {
-      {2, -1, u"2.0"},       {1.5, -1, u"1.5"},      {0.1, -1, u"0.1"},     {100, -1, u"100.0"},
-      {0.0000001, -1, u"0.0"}, {-0.5, -1, u"-0.5"},  {1.25, 0, u"1"},       {1.25, 1, u"1.2"},
-      {1.5, 2, u"1.50"},     {1.5, 3, u"1.5"},       {2, 3, u"2.0"},        {123456.789, -1, u"123456.789"},
-      {1e15, -1, u"1000000000000000.0"}, {INFINITY, -1, u"inf"}, {-INFINITY, -1, u"-inf"},
+      {2, -1, u"2.0"},
+      {1.5, -1, u"1.5"},
+      {0.1, -1, u"0.1"},
+      {100, -1, u"100.0"},
+      {0.0000001, -1, u"0.0"},
+      {-0.5, -1, u"-0.5"},
+      {1.25, 0, u"1"},
+      {1.25, 1, u"1.2"},
+      {1.5, 2, u"1.50"},
+      {1.5, 3, u"1.5"},
+      {2, 3, u"2.0"},
+      {123456.789, -1, u"123456.789"},
+      {1e15, -1, u"1000000000000000.0"},
+      {INFINITY, -1, u"inf"},
+      {-INFINITY, -1, u"-inf"},
   };
   OLECHAR buf[kDoubleTextChars];
   for (const auto& r : rows) {
@@ -51,9 +62,9 @@ TEST(ParseBoolText, Words) {
     const char16_t* text;
     bool value;
   } rows[] = {
-      {u"On", true},  {u"YES", true}, {u"y", true},  {u"only", true}, {u"3", true},   {u"TRUE", true},
-      {u"1", true},   {u"0x10", true}, {u"no", false}, {u"off", false}, {u"-1", false}, {u"", false},
-      {u"0", false},  {u"False", false}, {u"x", false}, {u"99999999999", true},
+      {u"On", true}, {u"YES", true},    {u"y", true},   {u"only", true},        {u"3", true},   {u"TRUE", true},
+      {u"1", true},  {u"0x10", true},   {u"no", false}, {u"off", false},        {u"-1", false}, {u"", false},
+      {u"0", false}, {u"False", false}, {u"x", false},  {u"99999999999", true},
   };
   for (const auto& r : rows) EXPECT_EQ(ParseBoolText(r.text), r.value) << Utf16ToUtf8(r.text);
   EXPECT_FALSE(ParseBoolText(nullptr));
@@ -91,8 +102,9 @@ TEST(SizeText, ParseAndPrint) {
 
 TEST(GuidText, ParseSkipsSeparatorsAndPrintsRegistryForm) {
   const GUID want = {0x6B29FC40, 0xCA47, 0x1067, {0xB3, 0x1D, 0x00, 0xDD, 0x01, 0x06, 0x62, 0xDA}};
-  for (const char16_t* text : {u"{6B29FC40-CA47-1067-B31D-00DD010662DA}", u"6b29fc40ca471067b31d00dd010662da",
-                               u"6B29FC40 CA47 1067 B31D 00DD 0106 62DA", u"{6B29FC40-CA47-1067-B31D-00DD010662DA}xx"}) {
+  for (const char16_t* text :
+       {u"{6B29FC40-CA47-1067-B31D-00DD010662DA}", u"6b29fc40ca471067b31d00dd010662da",
+        u"6B29FC40 CA47 1067 B31D 00DD 0106 62DA", u"{6B29FC40-CA47-1067-B31D-00DD010662DA}xx"}) {
     EXPECT_EQ(ParseGuidText(text), want) << Utf16ToUtf8(text);
   }
   for (const char16_t* text : {u"6B29FC40-CA47-1067-B31D-00DD010662D", u"", u"{zz}"}) {

@@ -10,8 +10,8 @@
 namespace {
 
 using namespace XMLParse;
-using props_test::MakeNode;
 using props_test::Get;
+using props_test::MakeNode;
 using props_test::Names;
 
 TEST(PropsCopy, ContentReplacesChildrenAndMergesAttributes) {

@@ -70,9 +70,10 @@ struct NamePair {
   bool one;
 };
 const NamePair kNamePairs[] = {
-    {u"Width", u"width", true},    {u"ABC_z", u"abc_Z", true},     {u"b6", u"b\u0436", false},
-    {u"a[b", u"a{b", false},       {u"a@", u"a`", false},          {u"x\\y", u"x|y", false},
-    {u"\u0141", u"a", false},      {u"\u00C9t\u00E9", u"\u00E9T\u00C9", false},
+    {u"Width", u"width", true}, {u"ABC_z", u"abc_Z", true},
+    {u"b6", u"b\u0436", false}, {u"a[b", u"a{b", false},
+    {u"a@", u"a`", false},      {u"x\\y", u"x|y", false},
+    {u"\u0141", u"a", false},   {u"\u00C9t\u00E9", u"\u00E9T\u00C9", false},
 };
 
 TEST_F(PropsNode, OnlyNamesDifferingInAsciiCaseAreOneName) {
@@ -166,7 +167,7 @@ TEST_F(PropsNode, AttributeInsertPositions) {
   NodeAttrMap map;
   const PropValue value = PropValueFromText(u"v");
   EXPECT_TRUE(map.NodeAttrAdd(u"a", value));
-  EXPECT_FALSE(map.NodeAttrAdd(u"A", value));  // present under folding
+  EXPECT_FALSE(map.NodeAttrAdd(u"A", value));       // present under folding
   EXPECT_TRUE(map.NodeAttrInsert(1, u"b", value));  // at count: appends
   EXPECT_FALSE(map.NodeAttrInsert(3, u"c", value));
   EXPECT_FALSE(map.NodeAttrInsert(-1, u"c", value));

@@ -10,8 +10,8 @@
 namespace {
 
 using namespace XMLParse;
-using props_test::MakeNode;
 using props_test::Get;
+using props_test::MakeNode;
 using props_test::Names;
 
 constexpr HRESULT kNotFound = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
@@ -21,14 +21,9 @@ TEST(PropsText, Classification) {
     const char16_t* text;
     int32_t kind;
   } cases[] = {
-      {u"a='x=1'", ePropsValue_List},
-      {u"a='<b>'", ePropsValue_List},
-      {u"<a x=1/>", ePropsValue_Xml},
-      {u"video", ePropsValue_Plain},
-      {u"'a=b'", ePropsValue_Plain},
-      {u"<a/>", ePropsValue_Plain},
-      {u"", ePropsValue_Empty},
-      {nullptr, ePropsValue_Empty},
+      {u"a='x=1'", ePropsValue_List}, {u"a='<b>'", ePropsValue_List}, {u"<a x=1/>", ePropsValue_Xml},
+      {u"video", ePropsValue_Plain},  {u"'a=b'", ePropsValue_Plain},  {u"<a/>", ePropsValue_Plain},
+      {u"", ePropsValue_Empty},       {nullptr, ePropsValue_Empty},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ClassifyPropsValue(c.text), c.kind) << (c.text ? std::u16string(c.text).size() : 0);

@@ -22,8 +22,8 @@ extern char** environ;
 namespace {
 
 using namespace XMLParse;
-using props_test::MakeNode;
 using props_test::Get;
+using props_test::MakeNode;
 
 XMLNodePtr Read(const char16_t* xml, HRESULT expected = S_OK) {
   XMLNodePtr node = MakeNode(u"test");

@@ -15,9 +15,9 @@
 
 namespace {
 
+using props_test::Take;
 using XMLParse::CoXMLNode;
 using XMLParse::XMLNodePtr;
-using props_test::Take;
 
 const HRESULT kNotFound = MakeHr(0x80070490u);
 const HRESULT kBadIndex = MakeHr(0x80070585u);
@@ -59,7 +59,12 @@ TEST_F(NodeObjectTest, ResultsOfEveryEdgeCase) {
       {"absent child", [&] { return m_node->NodeChildGet(u"a", FALSE, &out); }, kNotFound},
       {"empty child path", [&] { return m_node->NodeChildGet(u"", TRUE, &out); }, E_INVALIDARG},
       {"absent attribute", [&] { return m_node->AttributesGet(u"nope", &text); }, kNotFound},
-      {"absent attribute int", [&] { LONG v = 9; return m_node->AttributesGetInt(u"nope", &v); }, kNotFound},
+      {"absent attribute int",
+       [&] {
+         LONG v = 9;
+         return m_node->AttributesGetInt(u"nope", &v);
+       },
+       kNotFound},
       {"null out of get", [&] { return m_node->AttributesGet(u"nope", nullptr); }, E_POINTER},
       {"no attributes", [&] { return m_node->AttributesGetCount(&count); }, S_FALSE},
       {"attribute index out of range", [&] { return m_node->AttributesGetByIndex(0, &text, nullptr); }, kBadIndex},

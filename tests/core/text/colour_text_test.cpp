@@ -51,9 +51,9 @@ TEST(ColourText, PrintedTextsParseBack) {
     uint32_t colour;
     const char16_t* text;
   } rows[] = {
-      {0xFF0000FF, u"Red"},         {0x00000000, u"Black(0)"}, {0x0A563412, u"#123456(10)"},
-      {0xFFB29000, u"TVL"},         {0xFF8A5406, u"TV"},       {0xFFFFFF00, u"Aqua"},
-      {0xFF563412, u"#123456"},     {0x80FFFFFF, u"White(128)"}, {0x01010203, u"#030201(1)"},
+      {0xFF0000FF, u"Red"},     {0x00000000, u"Black(0)"},   {0x0A563412, u"#123456(10)"},
+      {0xFFB29000, u"TVL"},     {0xFF8A5406, u"TV"},         {0xFFFFFF00, u"Aqua"},
+      {0xFF563412, u"#123456"}, {0x80FFFFFF, u"White(128)"}, {0x01010203, u"#030201(1)"},
   };
   OLECHAR buf[kColourTextChars];
   for (const auto& r : rows) {

@@ -16,15 +16,24 @@ TEST(PixelFormatName, Parse) {
     const char16_t* text;
     uint32_t code;
   } rows[] = {
-      {u"yuy2", FourCC('Y', 'U', 'Y', '2')}, {u"YUY2", FourCC('Y', 'U', 'Y', '2')},
-      {u"V210", FourCC('v', '2', '1', '0')}, {u"abcd", FourCC('a', 'b', 'c', 'd')},
-      {u"RGB565", 0},                        {u"RGB1", FourCC('R', 'G', 'B', '1')},
-      {u"argb32", 0x773C9AC0u},              {u"RGB32", 0xE436EB7Eu},
-      {u"RGB24", 0xE436EB7Du},               {u"RGB8", 0xE436EB7Au},
-      {u"bi_rgb", 0},                        {u"BI_RLE8", 1},
-      {u"BI_RLE4", 2},                       {u"BI_BITFIELDS", 3},
-      {u"ARGB4444", 0x6E6415E6u},            {u"abc", 0},
-      {u"abcde", 0},                         {u"", 0},
+      {u"yuy2", FourCC('Y', 'U', 'Y', '2')},
+      {u"YUY2", FourCC('Y', 'U', 'Y', '2')},
+      {u"V210", FourCC('v', '2', '1', '0')},
+      {u"abcd", FourCC('a', 'b', 'c', 'd')},
+      {u"RGB565", 0},
+      {u"RGB1", FourCC('R', 'G', 'B', '1')},
+      {u"argb32", 0x773C9AC0u},
+      {u"RGB32", 0xE436EB7Eu},
+      {u"RGB24", 0xE436EB7Du},
+      {u"RGB8", 0xE436EB7Au},
+      {u"bi_rgb", 0},
+      {u"BI_RLE8", 1},
+      {u"BI_RLE4", 2},
+      {u"BI_BITFIELDS", 3},
+      {u"ARGB4444", 0x6E6415E6u},
+      {u"abc", 0},
+      {u"abcde", 0},
+      {u"", 0},
       {u"\u00e9abc", 0x6261A9C3u},  // the first four bytes of the UTF-8 text
   };
   for (const auto& r : rows) EXPECT_EQ(ParsePixelFormatName(r.text), r.code) << Utf16ToUtf8(r.text);
@@ -36,10 +45,17 @@ TEST(PixelFormatName, Print) {
     uint32_t code;
     const char16_t* name;
   } rows[] = {
-      {FourCC('Y', 'U', 'Y', '2'), u"YUY2"}, {0xE436EB7Bu, u"RGB565"}, {0xE436EB7Cu, u"RGB555"},
-      {0x297C55AFu, u"ARGB1555"},            {0xE436EB78u, u"RGB1"},   {0xE436EB79u, u"RGB4"},
-      {0, u"BI_RGB"},                        {3, u"BI_BITFIELDS"},     {5, u"0x5"},
-      {0x773C9AC0u, u"ARGB32"},              {0x12345678u, u"0x12345678"},
+      {FourCC('Y', 'U', 'Y', '2'), u"YUY2"},
+      {0xE436EB7Bu, u"RGB565"},
+      {0xE436EB7Cu, u"RGB555"},
+      {0x297C55AFu, u"ARGB1555"},
+      {0xE436EB78u, u"RGB1"},
+      {0xE436EB79u, u"RGB4"},
+      {0, u"BI_RGB"},
+      {3, u"BI_BITFIELDS"},
+      {5, u"0x5"},
+      {0x773C9AC0u, u"ARGB32"},
+      {0x12345678u, u"0x12345678"},
       {FourCC(' ', '~', 'a', 'Z'), u" ~aZ"},
   };
   OLECHAR buf[kPixelFormatNameChars];

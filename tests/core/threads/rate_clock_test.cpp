@@ -30,8 +30,8 @@ TEST(RateClock, RoundsHalfAwayFromZero) {
   struct Case {
     int64_t frequency, ticks, units;
   } cases[] = {
-      {20'000'000, 1, 1},  {20'000'000, -1, -1}, {20'000'000, 3, 2}, {20'000'000, -3, -2},
-      {3, 1, 3'333'333},   {3, 2, 6'666'667},    {3, -2, -6'666'667}, {30'000'000, 1, 0},
+      {20'000'000, 1, 1}, {20'000'000, -1, -1}, {20'000'000, 3, 2},  {20'000'000, -3, -2},
+      {3, 1, 3'333'333},  {3, 2, 6'666'667},    {3, -2, -6'666'667}, {30'000'000, 1, 0},
   };
   for (const Case& c : cases) {
     RateClock clock{c.frequency, 0};
@@ -83,8 +83,8 @@ TEST(FrameDuration, SnapRangesAreHalfOpen) {
     int64_t in;
     bool snapped;
     int64_t out;
-  } cases[] = {{399950, true, 400000},  {400050, true, 400000}, {400051, false, 400051}, {399949, false, 399949},
-               {166600, true, 166667},  {166599, false, 166599}, {417200, true, 417083}, {417201, false, 417201}};
+  } cases[] = {{399950, true, 400000}, {400050, true, 400000},  {400051, false, 400051}, {399949, false, 399949},
+               {166600, true, 166667}, {166599, false, 166599}, {417200, true, 417083},  {417201, false, 417201}};
   for (const Case& c : cases) {
     int64_t d = c.in;
     bool snapped = !c.snapped;
@@ -233,7 +233,7 @@ TEST(PaceFrame, LateFramesReturnAtOnceAndJumpsReanchor) {
     return clock.m_now - before;
   };
   for (int i = 0; i < 3; ++i, stamp += 400000) pace(stamp);
-  clock.m_now += 3'000'000;  // the producer was away for 300 ms
+  clock.m_now += 3'000'000;   // the producer was away for 300 ms
   EXPECT_EQ(pace(stamp), 0);  // 260 ms late: no wait, not even the 40 ms hold
   stamp += 400000;
   // A jump of 50 s in the stamps re-anchors at the expected time: no stall.

@@ -273,7 +273,7 @@ class ReaderStream {
   // Reads of the guarded pair that found it torn, and held-back readers
   // that got in before the writer was through.
   int Faults() const { return m_faults; }
-  int64_t a = 0, b = 0;            // written under the write lock only
+  int64_t a = 0, b = 0;              // written under the write lock only
   std::atomic<bool> written{false};  // set by the writer inside its tenure
 
  private:

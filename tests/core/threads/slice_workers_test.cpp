@@ -15,8 +15,8 @@ namespace {
 class TestPool final : public SlicePoolBase {
  public:
   using Starter = HRESULT (*)(WorkerThread*, SlicePoolBase*, int32_t);
-  TestPool(int32_t count, Starter start) : m_workers(new WorkerThread[count]), m_events(new HandleHolder[count]),
-                                           m_results(count, E_UNEXPECTED) {
+  TestPool(int32_t count, Starter start)
+      : m_workers(new WorkerThread[count]), m_events(new HandleHolder[count]), m_results(count, E_UNEXPECTED) {
     m_pWorkers = m_workers.get();
     m_pDoneEvents = m_events.get();
     m_pResults = m_results.data();
@@ -123,8 +123,8 @@ TEST(SlicePoolThreaded, ResizeSlicesCallThePrimitiveWithTheirArguments) {
   std::sort(g_resizeCalls.begin(), g_resizeCalls.end());
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(g_resizeCalls[i], (std::vector<double>{double(i + 1), double(50 + i), double(60 + i), double(100 + i),
-                                                     double(i), 2, 30, 40, double(200 + i), 3, double(i), 25, 35,
-                                                     0.5, 0.25, 0.0, 0.0, 2, double(10 * (i + 1))}));
+                                                     double(i), 2, 30, 40, double(200 + i), 3, double(i), 25, 35, 0.5,
+                                                     0.25, 0.0, 0.0, 2, double(10 * (i + 1))}));
   }
   // A failed primitive status comes back as a failed HRESULT.
   EXPECT_EQ(RunResizeSlice(&job, 1), HRESULT_FROM_WIN32(static_cast<DWORD>(-6)));

@@ -93,7 +93,8 @@ TEST_F(AlsaAudio, CaptureFileArrivesAsAnIntactRamp) {
   const int frames = 48000;
   {
     std::vector<float> ramp(size_t(frames) * 2);
-    for (int f = 0; f < frames; ++f) ramp[size_t(f) * 2] = ramp[size_t(f) * 2 + 1] = float((f % 65536) - 32768) / 32768.0f;
+    for (int f = 0; f < frames; ++f)
+      ramp[size_t(f) * 2] = ramp[size_t(f) * 2 + 1] = float((f % 65536) - 32768) / 32768.0f;
     std::ofstream out(config.input, std::ios::binary);
     out.write(reinterpret_cast<const char*>(ramp.data()), std::streamsize(ramp.size() * 4));
   }
@@ -101,8 +102,8 @@ TEST_F(AlsaAudio, CaptureFileArrivesAsAnIntactRamp) {
   Client(eCapture, client);
   WAVEFORMATEX* mix = nullptr;
   ASSERT_EQ(client->GetMixFormat(&mix), S_OK);
-  const HRESULT init = client->Initialize(AUDCLNT_SHAREMODE_SHARED, AUDCLNT_STREAMFLAGS_EVENTCALLBACK, 100000, 100000,
-                                          mix, nullptr);
+  const HRESULT init =
+      client->Initialize(AUDCLNT_SHAREMODE_SHARED, AUDCLNT_STREAMFLAGS_EVENTCALLBACK, 100000, 100000, mix, nullptr);
   CoTaskMemFree(mix);
   if (FAILED(init)) GTEST_SKIP() << "libasound cannot open the file capture PCM: " << std::hex << init;
   HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
@@ -174,8 +175,8 @@ TEST_F(AlsaAudio, LoopbackHearsWhatThisProcessRendered) {
 // `fault` is set, the calls it names answer it instead of libasound.
 struct FaultyPcm {
   enum Call { kAvail = 1, kDelay = 2, kWrite = 4, kRead = 8 };
-  int fault = 0;     // the error the named calls answer, 0: none
-  int calls = 0;     // which calls (Call bits)
+  int fault = 0;             // the error the named calls answer, 0: none
+  int calls = 0;             // which calls (Call bits)
   std::vector<int> resumes;  // what resume answers, in turn (then -ENOSYS)
   int prepareAnswer = 0;     // a negative error: prepare fails with it
   int resumeCount = 0, prepareCount = 0;
@@ -187,11 +188,14 @@ struct FaultyPcm {
     c.avail = [this, real](snd_pcm_t* pcm) -> snd_pcm_sframes_t {
       return fault && (calls & kAvail) ? fault : real.avail(pcm);
     };
-    c.delay = [this, real](snd_pcm_t* pcm, snd_pcm_sframes_t* d) { return fault && (calls & kDelay) ? fault : real.delay(pcm, d); };
+    c.delay = [this, real](snd_pcm_t* pcm, snd_pcm_sframes_t* d) {
+      return fault && (calls & kDelay) ? fault : real.delay(pcm, d);
+    };
     c.writei = [this, real](snd_pcm_t* pcm, const void* data, snd_pcm_uframes_t n) -> snd_pcm_sframes_t {
       if (fault && (calls & kWrite)) return fault;
       const snd_pcm_sframes_t got = real.writei(pcm, data, n);
-      if (got > 0) written.insert(written.end(), static_cast<const float*>(data), static_cast<const float*>(data) + got * 2);
+      if (got > 0)
+        written.insert(written.end(), static_cast<const float*>(data), static_cast<const float*>(data) + got * 2);
       return got;
     };
     c.readi = [this, real](snd_pcm_t* pcm, void* data, snd_pcm_uframes_t n) -> snd_pcm_sframes_t {
@@ -255,11 +259,11 @@ TEST_F(AlsaFaults, ASuspendedPcmIsResumedBeforeItIsPrepared) {
     int prepares;
   };
   const Case cases[] = {
-      {{0}, 1, 0},                          // resumes at once
-      {{-EAGAIN, 0}, 2, 0},                 // still waking, then resumes
+      {{0}, 1, 0},           // resumes at once
+      {{-EAGAIN, 0}, 2, 0},  // still waking, then resumes
       {{-EAGAIN, -EAGAIN, -EAGAIN, 0}, 4, 0},
-      {{-ENOSYS}, 1, 1},                    // no resume of its own: prepared
-      {{-EIO}, 1, 1},                       // a failed resume: prepared
+      {{-ENOSYS}, 1, 1},  // no resume of its own: prepared
+      {{-EIO}, 1, 1},     // a failed resume: prepared
       {{-EAGAIN, -ENOSYS}, 2, 1},
   };
   for (const Case& c : cases) {
@@ -432,8 +436,10 @@ class ScratchAlsaConfig {
     snd_config_update_free_global();
   }
   ~ScratchAlsaConfig() {
-    if (m_hadBefore) ::setenv("ALSA_CONFIG_PATH", m_before.c_str(), 1);
-    else ::unsetenv("ALSA_CONFIG_PATH");
+    if (m_hadBefore)
+      ::setenv("ALSA_CONFIG_PATH", m_before.c_str(), 1);
+    else
+      ::unsetenv("ALSA_CONFIG_PATH");
     snd_config_update_free_global();
   }
   ScratchAlsaConfig(const ScratchAlsaConfig&) = delete;

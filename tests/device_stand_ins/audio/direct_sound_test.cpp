@@ -196,7 +196,7 @@ TEST_F(DirectSoundThreaded, PlaysTheRingIntoTheEndpoint) {
   DWORD play = 1, write = 2;
   ASSERT_EQ(b->GetCurrentPosition(&play, &write), S_OK);
   EXPECT_EQ(play, 0u);
-  EXPECT_EQ(write, 0u);  // stopped: equal
+  EXPECT_EQ(write, 0u);                             // stopped: equal
   EXPECT_EQ(b->Play(0, 0, 0), DSERR_INVALIDPARAM);  // looping only
   ASSERT_EQ(b->Play(0, 0, DSBPLAY_LOOPING), S_OK);
   int ch = 0;

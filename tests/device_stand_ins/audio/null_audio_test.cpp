@@ -189,9 +189,9 @@ TEST_F(NullAudio, CaptureSignalsOncePerPeriodAndLoopbackHearsTheRender) {
   Ref<IAudioClient> c;
   Client(eCapture, &c);
   const WAVEFORMATEXTENSIBLE f = PcmFormat(2, 48000, 16);
-  ASSERT_EQ(c->Initialize(AUDCLNT_SHAREMODE_SHARED, AUDCLNT_STREAMFLAGS_EVENTCALLBACK, 100000, 100000, &f.Format,
-                          nullptr),
-            S_OK);
+  ASSERT_EQ(
+      c->Initialize(AUDCLNT_SHAREMODE_SHARED, AUDCLNT_STREAMFLAGS_EVENTCALLBACK, 100000, 100000, &f.Format, nullptr),
+      S_OK);
   EXPECT_EQ(c->Start(), AUDCLNT_E_EVENTHANDLE_NOT_SET);
   HANDLE ev = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   ASSERT_EQ(c->SetEventHandle(ev), S_OK);
@@ -280,9 +280,9 @@ TEST_F(NullAudio, SilentPacketsBacklogAndLoss) {
   Ref<IAudioClient> c;
   Client(eCapture, &c);
   const WAVEFORMATEXTENSIBLE f = PcmFormat(2, 48000, 16);
-  ASSERT_EQ(c->Initialize(AUDCLNT_SHAREMODE_SHARED, AUDCLNT_STREAMFLAGS_EVENTCALLBACK, 1000000, 100000, &f.Format,
-                          nullptr),
-            S_OK);
+  ASSERT_EQ(
+      c->Initialize(AUDCLNT_SHAREMODE_SHARED, AUDCLNT_STREAMFLAGS_EVENTCALLBACK, 1000000, 100000, &f.Format, nullptr),
+      S_OK);
   HANDLE ev = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   c->SetEventHandle(ev);
   Ref<IAudioCaptureClient> cap;

@@ -69,7 +69,8 @@ class SoftwareD3D : public ::testing::Test {
     EXPECT_EQ(device_->CreateOffscreenPlainSurface(w, h, f, D3DPOOL_DEFAULT, &s, nullptr), S_OK);
     D3DLOCKED_RECT locked{};
     EXPECT_EQ(s->LockRect(&locked, nullptr, D3DLOCK_DISCARD), S_OK);
-    for (UINT y = 0; y < h; ++y) fill(static_cast<uint8_t*>(locked.pBits) + static_cast<ptrdiff_t>(y) * locked.Pitch, y);
+    for (UINT y = 0; y < h; ++y)
+      fill(static_cast<uint8_t*>(locked.pBits) + static_cast<ptrdiff_t>(y) * locked.Pitch, y);
     s->UnlockRect();
     return s;
   }
@@ -214,9 +215,8 @@ TEST_F(SoftwareD3D, StretchRectConvertsVideoSurfacesUnscaled) {
   std::vector<uint8_t> picture(static_cast<size_t>(w) * 2 * h);
   for (auto& b : picture) b = static_cast<uint8_t>(16 + rng() % 220);
   for (D3DFORMAT format : {D3DFMT_UYVY, D3DFMT_YUY2}) {
-    IDirect3DSurface9* src = Surface(w, h, format, [&](uint8_t* row, UINT y) {
-      std::memcpy(row, &picture[static_cast<size_t>(y) * w * 2], w * 2);
-    });
+    IDirect3DSurface9* src = Surface(
+        w, h, format, [&](uint8_t* row, UINT y) { std::memcpy(row, &picture[static_cast<size_t>(y) * w * 2], w * 2); });
     D3DSURFACE_DESC desc{};
     src->GetDesc(&desc);
     EXPECT_EQ(desc.Format, format);
@@ -337,7 +337,8 @@ std::vector<uint32_t> ReferenceQuad(const std::vector<uint32_t>& texels, int32_t
       return Tap{i, i, 0};
     }
     const double position = t * size - 0.5, base = std::floor(position);
-    return Tap{std::clamp(static_cast<int32_t>(base), 0, size - 1), std::clamp(static_cast<int32_t>(base) + 1, 0, size - 1),
+    return Tap{std::clamp(static_cast<int32_t>(base), 0, size - 1),
+               std::clamp(static_cast<int32_t>(base) + 1, 0, size - 1),
                static_cast<uint64_t>(std::lround((position - base) * 128.0))};
   };
   for (int32_t py = 0; py < H; ++py)
@@ -348,7 +349,9 @@ std::vector<uint32_t> ReferenceQuad(const std::vector<uint32_t>& texels, int32_t
       const Tap r = tap(va + (cy - ya) / (yb - ya) * (vb - va), th);
       uint32_t v = 0;
       for (int k = 0; k < 4; ++k) {
-        auto at = [&](int32_t x, int32_t y) { return uint64_t{(texels[static_cast<size_t>(y) * tw + x] >> (8 * k)) & 0xFF}; };
+        auto at = [&](int32_t x, int32_t y) {
+          return uint64_t{(texels[static_cast<size_t>(y) * tw + x] >> (8 * k)) & 0xFF};
+        };
         const uint64_t top = at(c.first, r.first) * (128 - c.weight) + at(c.second, r.first) * c.weight;
         const uint64_t bottom = at(c.first, r.second) * (128 - c.weight) + at(c.second, r.second) * c.weight;
         const uint64_t sum = top * (128 - r.weight) + bottom * r.weight;
@@ -379,12 +382,12 @@ TEST_F(SoftwareD3D, EveryQuadPixelIsTheReferenceSample) {
     float x0, x1, y0, y1, u0, u1, v0, v1;
   };
   const Case cases[] = {
-      {-1, 1, -1, 1, 0, 1, 0, 1},                  // 128 x 96 from 37 x 23
-      {-0.9f, 0.3f, -0.2f, 0.7f, 0.1f, 0.6f, 0.9f, 0.2f},  // part, mirrored in v
-      {-1.3f, 1.2f, -1.1f, 1.4f, 1, 0, 0, 1},     // beyond the window, mirrored in u
+      {-1, 1, -1, 1, 0, 1, 0, 1},                            // 128 x 96 from 37 x 23
+      {-0.9f, 0.3f, -0.2f, 0.7f, 0.1f, 0.6f, 0.9f, 0.2f},    // part, mirrored in v
+      {-1.3f, 1.2f, -1.1f, 1.4f, 1, 0, 0, 1},                // beyond the window, mirrored in u
       {-0.5f, 0.5f, -0.5f, 0.5f, -0.4f, 1.3f, -0.2f, 1.5f},  // clamped texels
-      {-1, 1, -1, 1, 0.2f, 0.2004f, 0.3f, 0.31f},   // nearly one texel over the whole window
-      {-1, -0.95f, -1, -0.97f, 0, 1, 0, 1},         // a few pixels from the whole texture
+      {-1, 1, -1, 1, 0.2f, 0.2004f, 0.3f, 0.31f},            // nearly one texel over the whole window
+      {-1, -0.95f, -1, -0.97f, 0, 1, 0, 1},                  // a few pixels from the whole texture
   };
   for (const Case& c : cases) {
     for (int kernels = 0; kernels < 3; ++kernels) {
@@ -457,9 +460,8 @@ TEST_F(SoftwareD3D, QuadsFromAConvertedVideoSurfaceShowThePictureOfTheCopy) {
         SCOPED_TRACE(testing::Message() << "tier " << tier << " format " << format << " " << w << " x " << h);
         const size_t rowBytes = (w + 1) / 2 * 4;
         const auto picture = bytes(rowBytes * h), later = bytes(rowBytes * h);
-        IDirect3DSurface9* src = Surface(w, h, format, [&](uint8_t* row, UINT y) {
-          std::memcpy(row, &picture[y * rowBytes], rowBytes);
-        });
+        IDirect3DSurface9* src =
+            Surface(w, h, format, [&](uint8_t* row, UINT y) { std::memcpy(row, &picture[y * rowBytes], rowBytes); });
         // The whole surface, or a rectangle of it from an even column.
         const bool whole = w % 3 != 0;
         const RECT part{static_cast<LONG>(w >= 6 ? 2 : 0), static_cast<LONG>(h > 2 ? 1 : 0),
@@ -707,7 +709,7 @@ TEST_F(SoftwareD3D, LostAndNotResetDevicesAndBusyOrFailingResources) {
   D3DLOCKED_RECT locked{};
   const DWORD flags = D3DLOCK_NO_DIRTY_UPDATE | D3DLOCK_DISCARD | D3DLOCK_NOSYSLOCK;
   EXPECT_EQ(s->LockRect(&locked, nullptr, flags | D3DLOCK_DONOTWAIT), D3DERR_WASSTILLDRAWING);
-  EXPECT_EQ(s->LockRect(&locked, nullptr, flags), S_OK);  // waits instead
+  EXPECT_EQ(s->LockRect(&locked, nullptr, flags), S_OK);                // waits instead
   EXPECT_EQ(s->LockRect(&locked, nullptr, flags), D3DERR_INVALIDCALL);  // already locked
   EXPECT_EQ(s->UnlockRect(), S_OK);
   EXPECT_EQ(s->LockRect(&locked, nullptr, flags | D3DLOCK_DONOTWAIT), D3DERR_WASSTILLDRAWING);
@@ -717,7 +719,8 @@ TEST_F(SoftwareD3D, LostAndNotResetDevicesAndBusyOrFailingResources) {
   IDirect3DTexture9* t = nullptr;
   EXPECT_EQ(device_->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &t, nullptr),
             D3DERR_OUTOFVIDEOMEMORY);
-  ASSERT_EQ(device_->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &t, nullptr), S_OK);
+  ASSERT_EQ(device_->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &t, nullptr),
+            S_OK);
   IDirect3DSurface9* level = nullptr;
   EXPECT_EQ(t->GetSurfaceLevel(0, &level), D3DERR_NOTAVAILABLE);
   EXPECT_EQ(t->GetSurfaceLevel(1, &level), D3DERR_INVALIDCALL);
@@ -728,7 +731,8 @@ TEST_F(SoftwareD3D, LostAndNotResetDevicesAndBusyOrFailingResources) {
   EXPECT_EQ(device_->CreateOffscreenPlainSurface(0, 8, D3DFMT_UYVY, D3DPOOL_DEFAULT, &s, nullptr), D3DERR_INVALIDCALL);
   EXPECT_EQ(device_->CreateOffscreenPlainSurface(100000, 8, D3DFMT_UYVY, D3DPOOL_DEFAULT, &s, nullptr),
             D3DERR_INVALIDCALL);
-  EXPECT_EQ(device_->CreateOffscreenPlainSurface(8, 8, D3DFMT_R8G8B8, D3DPOOL_DEFAULT, &s, nullptr), D3DERR_INVALIDCALL);
+  EXPECT_EQ(device_->CreateOffscreenPlainSurface(8, 8, D3DFMT_R8G8B8, D3DPOOL_DEFAULT, &s, nullptr),
+            D3DERR_INVALIDCALL);
 }
 
 TEST_F(SoftwareD3D, StatesAreRecordedAndASlowPresentStillPresents) {

@@ -110,10 +110,12 @@ TEST(DirectDraw, BadDescriptionsAreRefused) {
       {"zero height", [](DDSURFACEDESC& d) { d.dwHeight = 0; }, DDERR_INVALIDPARAMS},
       {"too wide", [](DDSURFACEDESC& d) { d.dwWidth = 16385; }, DDERR_INVALIDPARAMS},
       {"video memory", [](DDSURFACEDESC& d) { d.ddsCaps.dwCaps = 0x4000; }, DDERR_INVALIDCAPS},
-      {"16-bit format", [](DDSURFACEDESC& d) {
+      {"16-bit format",
+       [](DDSURFACEDESC& d) {
          d.dwFlags |= DDSD_PIXELFORMAT;
          d.ddpfPixelFormat.dwRGBBitCount = 16;
-       }, DDERR_INVALIDPIXELFORMAT},
+       },
+       DDERR_INVALIDPIXELFORMAT},
   };
   for (const Case& c : cases) {
     DDSURFACEDESC d = Desc(4, 4);

@@ -21,9 +21,9 @@ namespace {
 struct Rig {
   Rig() {
     RegisterImageTransforms();
-    EXPECT_EQ(CoCreateInstance(CLSID_DXTransformFactory, nullptr, CLSCTX_ALL, IID_IDXTransformFactory,
-                               factory.PutVoid()),
-              S_OK);
+    EXPECT_EQ(
+        CoCreateInstance(CLSID_DXTransformFactory, nullptr, CLSCTX_ALL, IID_IDXTransformFactory, factory.PutVoid()),
+        S_OK);
     EXPECT_EQ(factory->QueryService(IID_IDXSurfaceFactory, IID_IDXSurfaceFactory, surfaces.PutVoid()), S_OK);
     EXPECT_EQ(DirectDrawCreate(nullptr, dd.Put(), nullptr), DD_OK);
     EXPECT_EQ(dd->SetCooperativeLevel(nullptr, DDSCL_NORMAL), DD_OK);
@@ -96,9 +96,9 @@ TEST(TransformFactory, ServiceAndSurfaces) {
 TEST(TransformFactory, CreatesOnlyRegisteredTransforms) {
   Rig rig;
   ComPtr<IDXTransform> t;
-  EXPECT_EQ(rig.factory->CreateTransform(nullptr, 0, nullptr, 0, nullptr, nullptr, GUID_NULL, IID_IDXTransform,
-                                         t.PutVoid()),
-            REGDB_E_CLASSNOTREG);
+  EXPECT_EQ(
+      rig.factory->CreateTransform(nullptr, 0, nullptr, 0, nullptr, nullptr, GUID_NULL, IID_IDXTransform, t.PutVoid()),
+      REGDB_E_CLASSNOTREG);
   // A class of the table that is not a transform is refused too.
   EXPECT_EQ(rig.factory->CreateTransform(nullptr, 0, nullptr, 0, nullptr, nullptr, CLSID_DXTransformFactory,
                                          IID_IDXTransform, t.PutVoid()),
@@ -133,9 +133,9 @@ TEST(TransformFactory, ParametersFromTheBagAndByName) {
   IUnknown* in[] = {a.Get(), b.Get()};
   IUnknown* o[] = {out.Get()};
   ComPtr<IDXTransform> t;
-  ASSERT_EQ(rig.factory->CreateTransform(in, 2, o, 1, bag.Get(), nullptr, ClassOf(u"Barn"), IID_IDXTransform,
-                                         t.PutVoid()),
-            S_OK);
+  ASSERT_EQ(
+      rig.factory->CreateTransform(in, 2, o, 1, bag.Get(), nullptr, ClassOf(u"Barn"), IID_IDXTransform, t.PutVoid()),
+      S_OK);
   ComPtr<IDXEffect> effect;
   ASSERT_EQ(t->QueryInterface(IID_IDXEffect, effect.PutVoid()), S_OK);
   effect->put_Progress(0.5f);
@@ -200,12 +200,18 @@ TEST(TransformFactory, EveryNamedTransformIsCreatedAndDrawn) {
     const char16_t* param;  // a parameter and a value it takes (null: none)
     const char16_t* value;
   } cases[] = {
-      {u"barn", u"orientation", u"horizontal"}, {u"blinds", u"direction", u"right"},
-      {u"inset", nullptr, nullptr},             {u"gradientwipe", u"gradientsize", u"0.75"},
-      {u"radialwipe", u"wipestyle", u"wedge"},  {u"slide", nullptr, nullptr},
-      {u"spiral", u"gridsizex", u"3"},          {u"stretch", u"stretchstyle", u"push"},
-      {u"zigzag", u"gridsizey", u"3"},          {u"pixelate", nullptr, nullptr},
-      {u"randombars", u"orientation", u"vertical"}, {u"strips", u"motion", u"leftup"},
+      {u"barn", u"orientation", u"horizontal"},
+      {u"blinds", u"direction", u"right"},
+      {u"inset", nullptr, nullptr},
+      {u"gradientwipe", u"gradientsize", u"0.75"},
+      {u"radialwipe", u"wipestyle", u"wedge"},
+      {u"slide", nullptr, nullptr},
+      {u"spiral", u"gridsizex", u"3"},
+      {u"stretch", u"stretchstyle", u"push"},
+      {u"zigzag", u"gridsizey", u"3"},
+      {u"pixelate", nullptr, nullptr},
+      {u"randombars", u"orientation", u"vertical"},
+      {u"strips", u"motion", u"leftup"},
       {u"wheel", u"spokes", u"2"},
   };
   for (const Case& c : cases) {
@@ -227,9 +233,9 @@ TEST(TransformFactory, EveryNamedTransformIsCreatedAndDrawn) {
       IUnknown* in[] = {a.Get(), b.Get()};
       IUnknown* o[] = {out.Get()};
       ComPtr<IDXTransform> t;
-      EXPECT_EQ(rig.factory->CreateTransform(in, 2, o, 1, bag.Get(), nullptr, ClassOf(c.name), IID_IDXTransform,
-                                             t.PutVoid()),
-                S_OK);
+      EXPECT_EQ(
+          rig.factory->CreateTransform(in, 2, o, 1, bag.Get(), nullptr, ClassOf(c.name), IID_IDXTransform, t.PutVoid()),
+          S_OK);
       if (!t) return std::vector<uint32_t>{};
       ComPtr<IDXEffect> effect;
       EXPECT_EQ(t->QueryInterface(IID_IDXEffect, effect.PutVoid()), S_OK);
@@ -260,9 +266,9 @@ TEST(TransformFactory, ExecuteWithBoundsAndPlacement) {
   IUnknown* in[] = {a.Get(), b.Get()};
   IUnknown* o[] = {out.Get()};
   ComPtr<IDXTransform> t;
-  ASSERT_EQ(rig.factory->CreateTransform(in, 2, o, 1, nullptr, nullptr, ClassOf(u"Inset"), IID_IDXTransform,
-                                         t.PutVoid()),
-            S_OK);
+  ASSERT_EQ(
+      rig.factory->CreateTransform(in, 2, o, 1, nullptr, nullptr, ClassOf(u"Inset"), IID_IDXTransform, t.PutVoid()),
+      S_OK);
   ComPtr<IDXEffect> effect;
   ASSERT_EQ(t->QueryInterface(IID_IDXEffect, effect.PutVoid()), S_OK);
   effect->put_Progress(0.5f);  // B in the 4 x 2 corner at the top left
@@ -279,11 +285,14 @@ TEST(TransformFactory, ExecuteWithBoundsAndPlacement) {
   };
   GUID request{0x1, 0x2, 0x3, {4, 5, 6, 7, 8, 9, 10, 11}};
   for (const Case& c : cases) {
-    Rig::Fill([&] {
-      ComPtr<IDirectDrawSurface> s;
-      out->GetDirectDrawSurface(IID_IDirectDrawSurface, s.PutVoid());
-      return s;
-    }().Get(), 0x22222222u);
+    Rig::Fill(
+        [&] {
+          ComPtr<IDirectDrawSurface> s;
+          out->GetDirectDrawSurface(IID_IDirectDrawSurface, s.PutVoid());
+          return s;
+        }()
+            .Get(),
+        0x22222222u);
     ASSERT_EQ(t->Execute(&request, &c.bounds, c.placed ? &c.at : nullptr), S_OK);
     const std::vector<uint32_t> px = Rig::Pixels(out.Get());
     const int32_t dx = c.placed ? c.at.x - c.bounds.left : 0, dy = c.placed ? c.at.y - c.bounds.top : 0;
@@ -307,8 +316,8 @@ TEST(TransformFactory, InputsOfAnotherSizeAndBadConnections) {
   ComPtr<IDXSurface> a = rig.Surface(4, 2, 0xFF0000FFu), b = rig.Surface(2, 1, 0xFF00FF00u),
                      out = rig.Surface(4, 2, 7u);
   ComPtr<IDXTransform> t;
-  ASSERT_EQ(rig.factory->CreateTransform(nullptr, 0, nullptr, 0, nullptr, nullptr, ClassOf(u"Slide"),
-                                         IID_IDXTransform, t.PutVoid()),
+  ASSERT_EQ(rig.factory->CreateTransform(nullptr, 0, nullptr, 0, nullptr, nullptr, ClassOf(u"Slide"), IID_IDXTransform,
+                                         t.PutVoid()),
             S_OK);
   IUnknown* in[] = {a.Get(), b.Get()};
   IUnknown* o[] = {out.Get()};

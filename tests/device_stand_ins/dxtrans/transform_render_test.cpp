@@ -37,14 +37,42 @@ struct Wipe {
 std::vector<Wipe> Wipes(int32_t w, int32_t h) {
   const double column = 2.0 / w, row = 2.0 / h;
   return {
-      {"barn vertical out", [](float p, auto& a, auto& b, auto& o) { RenderBarn({true, true}, p, a, b, o); }, column},
-      {"barn vertical in", [](float p, auto& a, auto& b, auto& o) { RenderBarn({true, false}, p, a, b, o); }, column},
-      {"barn horizontal out", [](float p, auto& a, auto& b, auto& o) { RenderBarn({false, true}, p, a, b, o); }, row},
-      {"barn horizontal in", [](float p, auto& a, auto& b, auto& o) { RenderBarn({false, false}, p, a, b, o); }, row},
+      {"barn vertical out",
+       [](float p, auto& a, auto& b, auto& o) {
+         RenderBarn({true, true}, p, a, b, o);
+       },
+       column},
+      {"barn vertical in",
+       [](float p, auto& a, auto& b, auto& o) {
+         RenderBarn({true, false}, p, a, b, o);
+       },
+       column},
+      {"barn horizontal out",
+       [](float p, auto& a, auto& b, auto& o) {
+         RenderBarn({false, true}, p, a, b, o);
+       },
+       row},
+      {"barn horizontal in",
+       [](float p, auto& a, auto& b, auto& o) {
+         RenderBarn({false, false}, p, a, b, o);
+       },
+       row},
       {"slide", [](float p, auto& a, auto& b, auto& o) { RenderSlide(p, a, b, o); }, column},
-      {"wheel 4", [order = dxtrans::MakeWheelOrder(4, w, h)](float p, auto& a, auto& b, auto& o) { RenderWheel(order, p, a, b, o); }, 0.02},
-      {"wheel 6", [order = dxtrans::MakeWheelOrder(6, w, h)](float p, auto& a, auto& b, auto& o) { RenderWheel(order, p, a, b, o); }, 0.02},
-      {"wheel 1", [order = dxtrans::MakeWheelOrder(1, w, h)](float p, auto& a, auto& b, auto& o) { RenderWheel(order, p, a, b, o); }, 0.02},
+      {"wheel 4",
+       [order = dxtrans::MakeWheelOrder(4, w, h)](float p, auto& a, auto& b, auto& o) {
+         RenderWheel(order, p, a, b, o);
+       },
+       0.02},
+      {"wheel 6",
+       [order = dxtrans::MakeWheelOrder(6, w, h)](float p, auto& a, auto& b, auto& o) {
+         RenderWheel(order, p, a, b, o);
+       },
+       0.02},
+      {"wheel 1",
+       [order = dxtrans::MakeWheelOrder(1, w, h)](float p, auto& a, auto& b, auto& o) {
+         RenderWheel(order, p, a, b, o);
+       },
+       0.02},
   };
 }
 
@@ -88,8 +116,12 @@ TEST(TransformRender, EndsAreTheInputsExactly) {
   for (auto& v : a.pixels) v = rng();
   for (auto& v : b.pixels) v = rng();
   std::vector<Render> all = {
-      [](float p, auto& x, auto& y, auto& o) { dxtrans::RenderBarn({true, true}, p, x, y, o); },
-      [order = dxtrans::MakeWheelOrder(5, 21, 13)](float p, auto& x, auto& y, auto& o) { dxtrans::RenderWheel(order, p, x, y, o); },
+      [](float p, auto& x, auto& y, auto& o) {
+        dxtrans::RenderBarn({true, true}, p, x, y, o);
+      },
+      [order = dxtrans::MakeWheelOrder(5, 21, 13)](float p, auto& x, auto& y, auto& o) {
+        dxtrans::RenderWheel(order, p, x, y, o);
+      },
       [](float p, auto& x, auto& y, auto& o) { dxtrans::RenderPixelate(50, p, x, y, o); },
       [](float p, auto& x, auto& y, auto& o) { dxtrans::RenderSlide(p, x, y, o); },
   };

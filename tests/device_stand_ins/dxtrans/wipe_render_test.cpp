@@ -58,7 +58,8 @@ int Below(double value, double limit) {
 // Band of a position among n equal parts, by scanning the edges: its index and extent.
 int32_t BandOf(int32_t i, int32_t n, int32_t length, int32_t* start = nullptr, int32_t* end = nullptr) {
   for (int32_t k = 0; k < n; ++k) {
-    const int32_t s = static_cast<int32_t>(int64_t{k} * length / n), e = static_cast<int32_t>(int64_t{k + 1} * length / n);
+    const int32_t s = static_cast<int32_t>(int64_t{k} * length / n),
+                  e = static_cast<int32_t>(int64_t{k + 1} * length / n);
     if (i >= s && i < e) {
       if (start) *start = s;
       if (end) *end = e;
@@ -111,11 +112,14 @@ Model GridModel(int32_t gx, int32_t gy, bool spiral) {
 std::vector<MaskCase> MaskCases() {
   using dxtrans::WipeDirection;
   std::vector<MaskCase> cases;
-  for (auto [bands, d, label] : {std::tuple{10, WipeDirection::Down, "down"}, std::tuple{3, WipeDirection::Up, "up"},
-                                 std::tuple{7, WipeDirection::Left, "left"}, std::tuple{1, WipeDirection::Right, "right"},
-                                 std::tuple{50, WipeDirection::Down, "more bands than rows"}}) {
+  for (auto [bands, d, label] :
+       {std::tuple{10, WipeDirection::Down, "down"}, std::tuple{3, WipeDirection::Up, "up"},
+        std::tuple{7, WipeDirection::Left, "left"}, std::tuple{1, WipeDirection::Right, "right"},
+        std::tuple{50, WipeDirection::Down, "more bands than rows"}}) {
     cases.push_back({std::string("blinds ") + label,
-                     [=](float p, auto& a, auto& b, auto& o) { RenderBlinds({bands, d}, p, a, b, o); },
+                     [=](float p, auto& a, auto& b, auto& o) {
+                       RenderBlinds({bands, d}, p, a, b, o);
+                     },
                      BlindsModel(bands, d)});
   }
   cases.push_back({"inset", [](float p, auto& a, auto& b, auto& o) { RenderInset(p, a, b, o); },
@@ -123,34 +127,41 @@ std::vector<MaskCase> MaskCases() {
                      return x < Share(p, w) && y < Share(p, h) ? 1 : 0;
                    }});
   const double pi = std::numbers::pi;
-  cases.push_back({"radialwipe clock",
-                   [](float p, auto& a, auto& b, auto& o) { RenderRadialWipe(dxtrans::RadialStyle::Clock, p, a, b, o); },
-                   [pi](int32_t x, int32_t y, int32_t w, int32_t h, double p) {
-                     const double dx = x + 0.5 - w / 2.0, up = h / 2.0 - (y + 0.5), r = std::hypot(dx, up);
-                     if (r == 0) return -1;  // the centre itself has no angle
-                     // Clockwise from 12: the angle to the up vector, past half a turn on the left side.
-                     const double turn = dx >= 0 ? std::acos(up / r) : 2 * pi - std::acos(up / r);
-                     return Below(turn, p * 2 * pi);
-                   }});
-  cases.push_back({"radialwipe wedge",
-                   [](float p, auto& a, auto& b, auto& o) { RenderRadialWipe(dxtrans::RadialStyle::Wedge, p, a, b, o); },
-                   [pi](int32_t x, int32_t y, int32_t w, int32_t h, double p) {
-                     const double dx = x + 0.5 - w / 2.0, up = h / 2.0 - (y + 0.5);
-                     if (dx == 0 && up == 0) return -1;
-                     return Below(std::acos(up / std::hypot(dx, up)), p * pi);
-                   }});
-  cases.push_back({"radialwipe radial",
-                   [](float p, auto& a, auto& b, auto& o) { RenderRadialWipe(dxtrans::RadialStyle::Radial, p, a, b, o); },
-                   [pi](int32_t x, int32_t y, int32_t, int32_t, double p) {
-                     return Below(std::atan((y + 0.5) / (x + 0.5)), p * pi / 2);
-                   }});
+  cases.push_back(
+      {"radialwipe clock",
+       [](float p, auto& a, auto& b, auto& o) { RenderRadialWipe(dxtrans::RadialStyle::Clock, p, a, b, o); },
+       [pi](int32_t x, int32_t y, int32_t w, int32_t h, double p) {
+         const double dx = x + 0.5 - w / 2.0, up = h / 2.0 - (y + 0.5), r = std::hypot(dx, up);
+         if (r == 0) return -1;  // the centre itself has no angle
+         // Clockwise from 12: the angle to the up vector, past half a turn on the left side.
+         const double turn = dx >= 0 ? std::acos(up / r) : 2 * pi - std::acos(up / r);
+         return Below(turn, p * 2 * pi);
+       }});
+  cases.push_back(
+      {"radialwipe wedge",
+       [](float p, auto& a, auto& b, auto& o) { RenderRadialWipe(dxtrans::RadialStyle::Wedge, p, a, b, o); },
+       [pi](int32_t x, int32_t y, int32_t w, int32_t h, double p) {
+         const double dx = x + 0.5 - w / 2.0, up = h / 2.0 - (y + 0.5);
+         if (dx == 0 && up == 0) return -1;
+         return Below(std::acos(up / std::hypot(dx, up)), p * pi);
+       }});
+  cases.push_back(
+      {"radialwipe radial",
+       [](float p, auto& a, auto& b, auto& o) { RenderRadialWipe(dxtrans::RadialStyle::Radial, p, a, b, o); },
+       [pi](int32_t x, int32_t y, int32_t, int32_t, double p) {
+         return Below(std::atan((y + 0.5) / (x + 0.5)), p * pi / 2);
+       }});
   for (auto [gx, gy] : {std::pair{16, 16}, std::pair{5, 3}, std::pair{1, 4}, std::pair{3, 1}}) {
     const std::string size = std::to_string(gx) + "x" + std::to_string(gy);
     cases.push_back({"spiral " + size,
-                     [gx, gy](float p, auto& a, auto& b, auto& o) { RenderSpiral({gx, gy}, p, a, b, o); },
+                     [gx, gy](float p, auto& a, auto& b, auto& o) {
+                       RenderSpiral({gx, gy}, p, a, b, o);
+                     },
                      GridModel(gx, gy, true)});
     cases.push_back({"zigzag " + size,
-                     [gx, gy](float p, auto& a, auto& b, auto& o) { RenderZigzag({gx, gy}, p, a, b, o); },
+                     [gx, gy](float p, auto& a, auto& b, auto& o) {
+                       RenderZigzag({gx, gy}, p, a, b, o);
+                     },
                      GridModel(gx, gy, false)});
   }
   using dxtrans::StripsMotion;
@@ -158,7 +169,8 @@ std::vector<MaskCase> MaskCases() {
                                        std::tuple{StripsMotion::LeftDown, false, true, "leftdown"},
                                        std::tuple{StripsMotion::RightUp, true, false, "rightup"},
                                        std::tuple{StripsMotion::LeftUp, false, false, "leftup"}}) {
-    cases.push_back({std::string("strips ") + label, [m](float p, auto& a, auto& b, auto& o) { RenderStrips(m, p, a, b, o); },
+    cases.push_back({std::string("strips ") + label,
+                     [m](float p, auto& a, auto& b, auto& o) { RenderStrips(m, p, a, b, o); },
                      [right, down](int32_t x, int32_t y, int32_t w, int32_t h, double p) {
                        // The corner the edge leaves, in whole half-pixel steps.
                        const double fx = right ? 2.0 * x + 1 : 2.0 * (w - x) - 1;
@@ -181,8 +193,10 @@ TEST(WipeRender, MasksFollowTheirModels) {
           for (int32_t x = 0; x < s.w; ++x) {
             const int want = c.model(x, y, s.w, s.h, p);
             const uint32_t v = out.At(x, y);
-            if (v != kA && v != kB) ++wrong;
-            else if (want >= 0 && (v == kB) != (want == 1)) ++wrong;
+            if (v != kA && v != kB)
+              ++wrong;
+            else if (want >= 0 && (v == kB) != (want == 1))
+              ++wrong;
           }
         EXPECT_EQ(wrong, 0) << c.name << " " << s.w << "x" << s.h << " at " << p;
         // Guards after each row stay.
@@ -248,8 +262,8 @@ TEST(WipeRender, GradientWipeRampsAcrossItsEdge) {
               }
             }
           }
-        EXPECT_EQ(wrong, 0) << k.size << " style " << k.style << (k.reverse ? " reverse " : " ") << s.w << "x"
-                            << s.h << " at " << p;
+        EXPECT_EQ(wrong, 0) << k.size << " style " << k.style << (k.reverse ? " reverse " : " ") << s.w << "x" << s.h
+                            << " at " << p;
       }
 }
 

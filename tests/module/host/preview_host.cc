@@ -124,8 +124,8 @@ class PreviewHost : public ::testing::Test {
     s_registry = nullptr;
   }
   void SetUp() override {
-    ASSERT_TRUE(s_core.registerServer && s_media.getClassObject && s_media.canUnloadNow &&
-                s_media.registerServer && s_media.unregisterServer);
+    ASSERT_TRUE(s_core.registerServer && s_media.getClassObject && s_media.canUnloadNow && s_media.registerServer &&
+                s_media.unregisterServer);
     ASSERT_EQ(s_core.registerServer(), S_OK);
     ASSERT_EQ(s_media.registerServer(), S_OK);
   }
@@ -189,8 +189,8 @@ TEST_F(PreviewHost, RegistrationNamesThePreview) {
 }
 
 TEST_F(PreviewHost, CreatedByClsidAndProgIdsAnswersItsInterfacesAndTakesFrames) {
-  for (const char16_t* progId : {static_cast<const char16_t*>(nullptr), kZTPreviewProgId,
-                                 kZTPreviewVersionIndependentProgId}) {
+  for (const char16_t* progId :
+       {static_cast<const char16_t*>(nullptr), kZTPreviewProgId, kZTPreviewVersionIndependentProgId}) {
     CLSID clsid = kPreview;
     if (progId) {
       ASSERT_EQ(CLSIDFromProgID(progId, &clsid), S_OK);
@@ -225,8 +225,7 @@ TEST_F(PreviewHost, AggregatedItAnswersThroughTheOuter) {
   void* p = reinterpret_cast<void*>(uintptr_t{1});
   EXPECT_EQ(CoCreateInstance(kPreview, &outer, CLSCTX_ALL, IID_IKPreview, &p), CLASS_E_NOAGGREGATION);
   EXPECT_EQ(p, nullptr);
-  ASSERT_EQ(CoCreateInstance(kPreview, &outer, CLSCTX_ALL, IID_IUnknown, reinterpret_cast<void**>(&outer.inner)),
-            S_OK);
+  ASSERT_EQ(CoCreateInstance(kPreview, &outer, CLSCTX_ALL, IID_IUnknown, reinterpret_cast<void**>(&outer.inner)), S_OK);
   {
     ComPtr<IZTReceiver> receiver;
     ASSERT_EQ(outer.inner->QueryInterface(IID_IZTReceiver, receiver.PutVoid()), S_OK);

@@ -127,7 +127,8 @@ class CEntries : public ComObjectRoot, public IFirst, public ISecond {
  public:
   static constexpr bool kHoldsModuleLock = false;
   bool SecondOn() const { return m_second; }
-  using Interfaces = InterfaceMap<IFirst, InterfaceAs<IFirst, IID_IFirstAlias>, InterfaceIf<ISecond, &CEntries::SecondOn>>;
+  using Interfaces =
+      InterfaceMap<IFirst, InterfaceAs<IFirst, IID_IFirstAlias>, InterfaceIf<ISecond, &CEntries::SecondOn>>;
   int First() override { return 1; }
   int Second() override { return 2; }
   bool m_second = false;
@@ -148,12 +149,9 @@ TEST(ComObject, MapEntriesAliasesAndConditions) {
     HRESULT hr;
     void* expected;
   } cases[] = {
-      {&IID_IUnknown, false, S_OK, static_cast<IFirst*>(p)},
-      {&IID_IFirst, false, S_OK, static_cast<IFirst*>(p)},
-      {&IID_IFirstAlias, false, S_OK, static_cast<IFirst*>(p)},
-      {&IID_ISecond, false, E_NOINTERFACE, nullptr},
-      {&IID_ISecond, true, S_OK, static_cast<ISecond*>(p)},
-      {&IID_IOther, true, E_NOINTERFACE, nullptr},
+      {&IID_IUnknown, false, S_OK, static_cast<IFirst*>(p)},    {&IID_IFirst, false, S_OK, static_cast<IFirst*>(p)},
+      {&IID_IFirstAlias, false, S_OK, static_cast<IFirst*>(p)}, {&IID_ISecond, false, E_NOINTERFACE, nullptr},
+      {&IID_ISecond, true, S_OK, static_cast<ISecond*>(p)},     {&IID_IOther, true, E_NOINTERFACE, nullptr},
   };
   for (const Case& c : cases) {
     p->m_second = c.second;

@@ -18,9 +18,9 @@ const char16_t kMachineText[] = u"{aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee}";
 
 void SetDefault(HKEY root, const std::u16string& path, const std::u16string& text, DWORD type = REG_SZ) {
   HKEY k = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(root, (u"Software\\Classes\\" + path).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &k,
-                            nullptr),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      RegCreateKeyExW(root, (u"Software\\Classes\\" + path).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr),
+      ERROR_SUCCESS);
   ASSERT_EQ(RegSetValueExW(k, nullptr, 0, type, reinterpret_cast<const BYTE*>(text.c_str()),
                            DWORD((text.size() + 1) * sizeof(char16_t))),
             ERROR_SUCCESS);

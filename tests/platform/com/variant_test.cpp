@@ -61,10 +61,10 @@ TEST(Variant, NumbersToText) {
     VARIANT v;
     const char16_t* text;
   } rows[] = {
-      {FromI4(5), u"5"},           {FromI4(-2147483647 - 1), u"-2147483648"},
-      {FromR8(0.5), u"0.5"},       {FromR8(1.0 / 3), u"0.333333333333333"},
-      {FromR8(1e20), u"1E+20"},    {FromR8(-2.25), u"-2.25"},
-      {FromBool(true), u"True"},   {FromBool(false), u"False"},
+      {FromI4(5), u"5"},         {FromI4(-2147483647 - 1), u"-2147483648"},
+      {FromR8(0.5), u"0.5"},     {FromR8(1.0 / 3), u"0.333333333333333"},
+      {FromR8(1e20), u"1E+20"},  {FromR8(-2.25), u"-2.25"},
+      {FromBool(true), u"True"}, {FromBool(false), u"False"},
   };
   for (const auto& row : rows) {
     VARIANT out;

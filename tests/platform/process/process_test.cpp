@@ -55,8 +55,8 @@ TEST(Process, ArgumentsArriveWholeAndTheExitCodeComesBack) {
   // An argument with spaces and a double quote is one argument; the
   // command-line text is only logged.
   const std::u16string tricky = u"KDevice_I:My \"Cam\" 1";
-  const std::vector<std::u16string> args = {u"/bin/sh", u"-c", u"printf %s \"$1\" > \"$2\"; exit 7", u"sh", tricky,
-                                            Utf8ToUtf16(out)};
+  const std::vector<std::u16string> args = {u"/bin/sh", u"-c",  u"printf %s \"$1\" > \"$2\"; exit 7",
+                                            u"sh",      tricky, Utf8ToUtf16(out)};
   EXPECT_EQ(RunToEnd(args), 7u);
   std::ifstream in(out);
   std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -67,13 +67,16 @@ TEST(Process, ArgumentsArriveWholeAndTheExitCodeComesBack) {
 TEST(Process, StartFailuresMapErrno) {
   TempFolder dir;
   const std::string plain = dir.File("plain", "#!/bin/sh\n", fs::perms::owner_read | fs::perms::owner_write);
-  const std::string junk = dir.File("junk", std::string("\x7f" "ELFjunk", 8), fs::perms::owner_all);
+  const std::string junk = dir.File("junk",
+                                    std::string("\x7f"
+                                                "ELFjunk",
+                                                8),
+                                    fs::perms::owner_all);
   struct Case {
     std::string path;
     DWORD error;
-  } cases[] = {{dir.Path() + "/missing", ERROR_FILE_NOT_FOUND},
-               {plain, ERROR_ACCESS_DENIED},
-               {junk, ERROR_BAD_EXE_FORMAT}};
+  } cases[] = {
+      {dir.Path() + "/missing", ERROR_FILE_NOT_FOUND}, {plain, ERROR_ACCESS_DENIED}, {junk, ERROR_BAD_EXE_FORMAT}};
   for (const Case& c : cases) {
     PROCESS_INFORMATION p{};
     SetLastError(0);

@@ -89,12 +89,9 @@ TEST(RegistryKeys, DeleteKeyRemovesOnlyAKeyWithoutSubkeys) {
     const char16_t* sub;
     LSTATUS result;
   } const cases[] = {
-      {nullptr, LSTATUS(ERROR_INVALID_PARAMETER)},
-      {u"A", LSTATUS(ERROR_ACCESS_DENIED)},  // still has Leaf
-      {u"Missing", LSTATUS(ERROR_FILE_NOT_FOUND)},
-      {u"a\\LEAF", LSTATUS(ERROR_SUCCESS)},
-      {u"A\\Leaf", LSTATUS(ERROR_FILE_NOT_FOUND)},
-      {u"A", LSTATUS(ERROR_SUCCESS)},
+      {nullptr, LSTATUS(ERROR_INVALID_PARAMETER)}, {u"A", LSTATUS(ERROR_ACCESS_DENIED)},  // still has Leaf
+      {u"Missing", LSTATUS(ERROR_FILE_NOT_FOUND)}, {u"a\\LEAF", LSTATUS(ERROR_SUCCESS)},
+      {u"A\\Leaf", LSTATUS(ERROR_FILE_NOT_FOUND)}, {u"A", LSTATUS(ERROR_SUCCESS)},
   };
   for (const Case& c : cases) EXPECT_EQ(RegDeleteKeyW(t, c.sub), c.result) << (c.sub ? "named" : "null");
   EXPECT_EQ(Subkeys(u"Software\\T"), Names{u"B"});

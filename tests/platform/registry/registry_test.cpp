@@ -152,9 +152,9 @@ TEST_F(RegistryTest, KeysHandlesAndAccess) {
   HKEY created = Create();
   DWORD disposition = 0;
   HKEY again = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"SOFTWARE\\vantrell", 0, nullptr, 0, KEY_READ, nullptr, &again,
-                            &disposition),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      RegCreateKeyExW(HKEY_CURRENT_USER, u"SOFTWARE\\vantrell", 0, nullptr, 0, KEY_READ, nullptr, &again, &disposition),
+      ERROR_SUCCESS);
   EXPECT_EQ(disposition, REG_OPENED_EXISTING_KEY);
   // Opened for reading only: writes are refused.
   EXPECT_EQ(SetDword(again, u"x", 1), ERROR_ACCESS_DENIED);

@@ -18,15 +18,15 @@ const FoldPair kPairs[] = {
     {u"Width", u"wIDTH", true},
     {u"", u"", true},
     {u"a", u"ab", false},
-    {u"\u00df", u"\u1e9e", true},          // sharp s, capital sharp s
-    {u"stra\u00dfe", u"STRASSE", false},   // full folding (ss) is not applied
-    {u"\u212a", u"k", true},               // Kelvin sign
+    {u"\u00df", u"\u1e9e", true},                          // sharp s, capital sharp s
+    {u"stra\u00dfe", u"STRASSE", false},                   // full folding (ss) is not applied
+    {u"\u212a", u"k", true},                               // Kelvin sign
     {u"\u03a3\u0391\u03a3", u"\u03c3\u03b1\u03c2", true},  // final sigma folds to sigma
-    {u"\u017f", u"S", true},               // long s
-    {u"I", u"\u0131", false},              // dotless i stays apart (no Turkish rule)
-    {u"\u0130", u"i", false},              // capital I with dot has no simple folding
-    {u"\U00010400", u"\U00010428", true},  // Deseret, a surrogate pair
-    {u"\xd801", u"\xd801", true},          // a lone surrogate is itself
+    {u"\u017f", u"S", true},                               // long s
+    {u"I", u"\u0131", false},                              // dotless i stays apart (no Turkish rule)
+    {u"\u0130", u"i", false},                              // capital I with dot has no simple folding
+    {u"\U00010400", u"\U00010428", true},                  // Deseret, a surrogate pair
+    {u"\xd801", u"\xd801", true},                          // a lone surrogate is itself
     {u"[", u"{", false},
     {u"\u00c0", u"\u00e0", true},
 };

@@ -20,9 +20,9 @@ TEST(UtfConvert, MalformedInputBecomesReplacementCharacters) {
   } rows[] = {
       {"\xff", u"\uFFFD"},
       {"a\x80z", u"a\uFFFDz"},
-      {"\xc0\xaf", u"\uFFFD\uFFFD"},          // overlong
-      {"\xed\xa0\x80", u"\uFFFD\uFFFD\uFFFD"},  // encoded surrogate
-      {"\xe2\x82", u"\uFFFD\uFFFD"},          // cut short
+      {"\xc0\xaf", u"\uFFFD\uFFFD"},                      // overlong
+      {"\xed\xa0\x80", u"\uFFFD\uFFFD\uFFFD"},            // encoded surrogate
+      {"\xe2\x82", u"\uFFFD\uFFFD"},                      // cut short
       {"\xf4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // beyond U+10FFFF
       {std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
   };

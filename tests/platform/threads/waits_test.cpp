@@ -181,8 +181,7 @@ TEST(Thread, IdsAreDistinctAndSeenByTheThread) {
 TEST(Thread, HandleClosedWhileRunningIsSafe) {
   HANDLE gate = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   HANDLE t = CreateThread(
-      nullptr, 0, [](void* g) -> DWORD { return WaitForSingleObject(static_cast<HANDLE>(g), 5000); }, gate, 0,
-      nullptr);
+      nullptr, 0, [](void* g) -> DWORD { return WaitForSingleObject(static_cast<HANDLE>(g), 5000); }, gate, 0, nullptr);
   EXPECT_TRUE(CloseHandle(t));
   SetEvent(gate);
   std::this_thread::sleep_for(Ms(20));

@@ -57,8 +57,8 @@ TEST_F(NullWindows, ClassesAreNamedWithoutRegardToCaseAndStayWhileWindowsUseThem
 
 TEST_F(NullWindows, CreationSendsCreateAndAFailedCreateEndsTheWindow) {
   int token = 7;
-  HWND hwnd = CreateWindowExW(WS_EX_APPWINDOW, kRecorder, u"Holvane Window", WS_OVERLAPPEDWINDOW, 0, 0, 64, 64,
-                              nullptr, nullptr, nullptr, &token);
+  HWND hwnd = CreateWindowExW(WS_EX_APPWINDOW, kRecorder, u"Holvane Window", WS_OVERLAPPEDWINDOW, 0, 0, 64, 64, nullptr,
+                              nullptr, nullptr, &token);
   ASSERT_NE(hwnd, nullptr);
   auto log = TakeLog();
   ASSERT_EQ(log.size(), 1u);
@@ -244,10 +244,10 @@ TEST_F(NullWindows, MonitorsInOrderAndTheNearestOne) {
     RECT window;
     LONG monitorLeft;
   } cases[] = {
-      {{100, 100, 200, 200}, 0},          // inside the first
-      {{1800, 10, 2400, 300}, 1920},      // mostly on the second
-      {{3500, 100, 3600, 200}, 1920},     // off to the right: the nearest
-      {{-500, -500, -400, -400}, 0},      // off to the top-left
+      {{100, 100, 200, 200}, 0},       // inside the first
+      {{1800, 10, 2400, 300}, 1920},   // mostly on the second
+      {{3500, 100, 3600, 200}, 1920},  // off to the right: the nearest
+      {{-500, -500, -400, -400}, 0},   // off to the top-left
   };
   HWND w = MakeWindow(nullptr, {0, 0, 1, 1});
   for (const Case& c : cases) {

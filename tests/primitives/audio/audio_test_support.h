@@ -15,7 +15,8 @@
 template <typename Fn>
 using Tiers = std::array<Fn*, 6>;
 
-#define ZT_TEST_SIX(name) Tiers<decltype(name)>{name##_T0, name##_T1, name##_T2, name##_T3, name##_T4, name##_T5}
+#define ZT_TEST_SIX(name) \
+  Tiers<decltype(name)> { name##_T0, name##_T1, name##_T2, name##_T3, name##_T4, name##_T5 }
 
 inline const auto kDecimate = ZT_TEST_SIX(DecimateSamples32);
 inline const auto kFill32 = ZT_TEST_SIX(FillSamples32);
@@ -23,9 +24,9 @@ inline const auto kCopyBytes = ZT_TEST_SIX(CopyBytes);
 inline const auto kCopy32 = ZT_TEST_SIX(CopySamples32);
 inline const auto kCopy16 = ZT_TEST_SIX(CopySamples16);
 inline const auto kS16ToF32 = ZT_TEST_SIX(ConvertS16ToF32Scaled);
-inline const Tiers<ConvertS32ToF32ScaledFn> kS32ToF32 = {
-    ConvertS32ToF32Scaled_T0,    ConvertS32ToF32Scaled_T1,    ConvertS32ToF32Scaled_T2,
-    ConvertS32ToF32Scaled_T3to5, ConvertS32ToF32Scaled_T3to5, ConvertS32ToF32Scaled_T3to5};
+inline const Tiers<ConvertS32ToF32ScaledFn> kS32ToF32 = {ConvertS32ToF32Scaled_T0,    ConvertS32ToF32Scaled_T1,
+                                                         ConvertS32ToF32Scaled_T2,    ConvertS32ToF32Scaled_T3to5,
+                                                         ConvertS32ToF32Scaled_T3to5, ConvertS32ToF32Scaled_T3to5};
 inline const auto kF32ToS8 = ZT_TEST_SIX(ConvertF32ToS8Scaled);
 inline const auto kF32ToS16 = ZT_TEST_SIX(ConvertF32ToS16Scaled);
 inline const auto kF32ToS32 = ZT_TEST_SIX(ConvertF32ToS32Scaled);
@@ -33,19 +34,17 @@ inline const auto kS32ToS16 = ZT_TEST_SIX(ConvertS32ToS16Scaled);
 inline const auto kS32ToS24 = ZT_TEST_SIX(ConvertS32ToS24Scaled);
 inline const auto kS24ToS32 = ZT_TEST_SIX(ConvertS24ToS32);
 inline const auto kS16ToS32 = ZT_TEST_SIX(ConvertS16ToS32);
-inline const Tiers<ConvertS16ToS8ScaledFn> kS16ToS8 = {
-    ConvertS16ToS8Scaled_T0to5, ConvertS16ToS8Scaled_T0to5, ConvertS16ToS8Scaled_T0to5,
-    ConvertS16ToS8Scaled_T0to5, ConvertS16ToS8Scaled_T0to5, ConvertS16ToS8Scaled_T0to5};
+inline const Tiers<ConvertS16ToS8ScaledFn> kS16ToS8 = {ConvertS16ToS8Scaled_T0to5, ConvertS16ToS8Scaled_T0to5,
+                                                       ConvertS16ToS8Scaled_T0to5, ConvertS16ToS8Scaled_T0to5,
+                                                       ConvertS16ToS8Scaled_T0to5, ConvertS16ToS8Scaled_T0to5};
 inline const auto kDeintS24 = ZT_TEST_SIX(DeinterleaveS24ToF32);
 inline const auto kDeintS16 = ZT_TEST_SIX(DeinterleaveS16ToF32);
 inline const auto kIntS24 = ZT_TEST_SIX(InterleaveF32ToS24);
 inline const auto kIntS16 = ZT_TEST_SIX(InterleaveF32ToS16);
-inline const Tiers<AddSamplesS16Fn> kAddS16 = {AddSamplesS16_T0,    AddSamplesS16_T1,
-                                               AddSamplesS16_T2,    AddSamplesS16_T3to5,
-                                               AddSamplesS16_T3to5, AddSamplesS16_T3to5};
-inline const Tiers<AddSamplesF32Fn> kAddF32 = {AddSamplesF32_T0,    AddSamplesF32_T1to2,
-                                               AddSamplesF32_T1to2, AddSamplesF32_T3to5,
-                                               AddSamplesF32_T3to5, AddSamplesF32_T3to5};
+inline const Tiers<AddSamplesS16Fn> kAddS16 = {AddSamplesS16_T0,    AddSamplesS16_T1,    AddSamplesS16_T2,
+                                               AddSamplesS16_T3to5, AddSamplesS16_T3to5, AddSamplesS16_T3to5};
+inline const Tiers<AddSamplesF32Fn> kAddF32 = {AddSamplesF32_T0,    AddSamplesF32_T1to2, AddSamplesF32_T1to2,
+                                               AddSamplesF32_T3to5, AddSamplesF32_T3to5, AddSamplesF32_T3to5};
 inline const auto kMulConst = ZT_TEST_SIX(MulConstantS32InPlace);
 inline const auto kF32ToS24 = ZT_TEST_SIX(ConvertF32ToS24);
 
@@ -76,8 +75,8 @@ class MxcsrTest : public ::testing::Test {
 template <typename T>
 class Guarded {
  public:
-  Guarded(size_t n, size_t offset, uint8_t fill = 0xA5) : n_(n), offset_(offset), fill_(fill),
-        raw_(n * sizeof(T) + offset + 2 * kGuard + 16, fill) {}
+  Guarded(size_t n, size_t offset, uint8_t fill = 0xA5)
+      : n_(n), offset_(offset), fill_(fill), raw_(n * sizeof(T) + offset + 2 * kGuard + 16, fill) {}
   T* get() { return reinterpret_cast<T*>(base()); }
   uint8_t* bytes() { return base(); }
   bool Intact() const {

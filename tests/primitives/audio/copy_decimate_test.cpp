@@ -72,7 +72,7 @@ TEST(Decimation, KeepsEveryFactorthUnitFromThePhase) {
     int32_t phaseOut;
   };
   const Case cases[] = {{10, 3, 0, {0, 3, 6, 9}, 2}, {10, 3, 2, {2, 5, 8}, 1}, {3, 5, 4, {}, 1},
-                        {2, 2, 0, {0}, 0},            {1, 2, 1, {}, 0},      {4, 1, 0, {0, 1, 2, 3}, 0}};
+                        {2, 2, 0, {0}, 0},           {1, 2, 1, {}, 0},         {4, 1, 0, {0, 1, 2, 3}, 0}};
   std::vector<uint32_t> src(64);
   for (int i = 0; i < 64; ++i) src[i] = uint32_t(i);
   for (int t = 0; t < 6; ++t) {
@@ -146,13 +146,11 @@ TEST(CopyFill, OnlyLargeCopiesWhoseSourceStaysUnalignedAskForTheCache) {
     bool asks;
   };
   const Case cases[] = {
-      {4, 2097152, 0, 0, true},     // both aligned, 2 MiB: considered (and streamed)
-      {4, 921600, 0, 0, false},     // 900 KiB: below the tier's threshold
-      {4, 2097152 - 16, 5, 5, false},  // the head aligns the source too
-      {4, 2097152 - 16, 3, 5, true},
-      {1, 307200, 0, 0, true},      // tier 1 from 128 KiB on
-      {1, 131072, 0, 0, false},
-      {2, 524288, 0, 0, true},
+      {4, 2097152, 0, 0, true},                                 // both aligned, 2 MiB: considered (and streamed)
+      {4, 921600, 0, 0, false},                                 // 900 KiB: below the tier's threshold
+      {4, 2097152 - 16, 5, 5, false},                           // the head aligns the source too
+      {4, 2097152 - 16, 3, 5, true},  {1, 307200, 0, 0, true},  // tier 1 from 128 KiB on
+      {1, 131072, 0, 0, false},       {2, 524288, 0, 0, true},
   };
   for (const Case& c : cases) {
     const int64_t before = LargestCacheLookups();

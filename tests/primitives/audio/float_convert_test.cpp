@@ -38,11 +38,18 @@ TEST_F(FloatConvert, IntToFloatScalesExactlyWithClampedFactors) {
     int32_t in;
     float out;
   };
-  const Case s16[] = {{15, -32768, -1.0f}, {15, 0, 0.0f}, {15, 32767, 0.999969482421875f},
-                      {-15, 32767, 1073709056.0f}, {200, 1, 0x1p-126f}, {-1000, -32768, -0x1p127f},
+  const Case s16[] = {{15, -32768, -1.0f},
+                      {15, 0, 0.0f},
+                      {15, 32767, 0.999969482421875f},
+                      {-15, 32767, 1073709056.0f},
+                      {200, 1, 0x1p-126f},
+                      {-1000, -32768, -0x1p127f},
                       {0, -7, -7.0f}};
-  const Case s32[] = {{0, 16777217, 16777216.0f}, {31, 2147483647, 1.0f}, {31, INT32_MIN, -1.0f},
-                      {-1000, INT32_MIN, -0x1p127f}, {500, 1, 0x1p-126f}};
+  const Case s32[] = {{0, 16777217, 16777216.0f},
+                      {31, 2147483647, 1.0f},
+                      {31, INT32_MIN, -1.0f},
+                      {-1000, INT32_MIN, -0x1p127f},
+                      {500, 1, 0x1p-126f}};
   for (int t = 0; t < 6; ++t) {
     for (const Case& c : s16) {
       int16_t x = int16_t(c.in);
@@ -84,11 +91,11 @@ class FloatToIntUnderCallerRounding : public FloatConvert, public ::testing::Wit
 // 8- and 16-bit ties-away kernels, whose bias addition follows the caller's
 // rounding and so takes exact halves toward zero.
 TEST_P(FloatToIntUnderCallerRounding, MatchesTheExactReference) {
-  const float samples[] = {0.5f,  1.5f,  2.5f,  -0.5f, -1.5f, -2.5f,  2.4999998f, 2.7f,
-                           -2.7f, -0.9f, 0.49999997f, 384.0f, 640.0f, 256.0f, 1.0f, -1.0f,
-                           0x1p-16f, 3 * 0x1p-16f, 0.25f, 40000.0f, -1e10f, 32766.5f, -32768.5f,
-                           126.5f, 127.5f, -128.4f, 8388607.5f, 2147483520.0f, 2147483648.0f,
-                           -3e9f, -0.0f, kInf, -kInf, 1e-30f};
+  const float samples[] = {0.5f,          1.5f,      2.5f,     -0.5f,        -1.5f,   -2.5f,      2.4999998f,
+                           2.7f,          -2.7f,     -0.9f,    0.49999997f,  384.0f,  640.0f,     256.0f,
+                           1.0f,          -1.0f,     0x1p-16f, 3 * 0x1p-16f, 0.25f,   40000.0f,   -1e10f,
+                           32766.5f,      -32768.5f, 126.5f,   127.5f,       -128.4f, 8388607.5f, 2147483520.0f,
+                           2147483648.0f, -3e9f,     -0.0f,    kInf,         -kInf,   1e-30f};
   const int32_t scales[] = {0, 8, -7, -15, -31, 1, -1, 149, -127, 126};
   const int32_t modes[] = {0, 1, 2, -1, 7};
   for (int t = 0; t < 6; ++t) {
@@ -110,8 +117,7 @@ TEST_P(FloatToIntUnderCallerRounding, MatchesTheExactReference) {
           // Exact halves of the 8- and 16-bit ties-away kernels under the
           // caller's toward-zero rounding.
           const bool half = !std::isinf(y) && std::fabs(y - std::trunc(y)) == 0.5;
-          double narrow = (t > 0 && m == 2 && half && (GetParam() & 0x6000) == kRoundTowardZero)
-                              ? std::trunc(y) : r;
+          double narrow = (t > 0 && m == 2 && half && (GetParam() & 0x6000) == kRoundTowardZero) ? std::trunc(y) : r;
           EXPECT_EQ(o8, SaturateRef<int8_t>(narrow)) << t << " x=" << x << " s=" << s << " m=" << mode;
           EXPECT_EQ(o16, SaturateRef<int16_t>(narrow)) << t << " x=" << x << " s=" << s << " m=" << mode;
           EXPECT_EQ(o32, SaturateRef<int32_t>(r)) << t << " x=" << x << " s=" << s << " m=" << mode;
@@ -252,13 +258,34 @@ TEST_F(FloatConvert, F32ToS24NearestEvenSaturatedWithClampedFactor) {
     int32_t out;
   };
   const Case cases[] = {
-      {0, 1.5f, 2},         {0, 2.5f, 2},          {0, -2.5f, -2},      {0, 0.5f, 0},
-      {0, -0.5f, 0},        {0, 8388606.5f, 8388606}, {0, 8388607.0f, 8388607}, {0, 9.0e6f, 8388607},
-      {0, -8388608.0f, -8388608}, {0, -9.0e6f, -8388608}, {0, -1.0f, -1}, {0, 1e10f, 8388607},
-      {-23, 1.0f, 8388607}, {-23, -1.0f, -8388608}, {-23, 0.5f, 4194304}, {-23, 0x1p-24f, 0},
-      {-23, 3 * 0x1p-24f, 2}, {8, 256.0f, 1},       {8, 384.0f, 2},      {8, 640.0f, 2},
-      {8, -384.0f, -2},     {-200, 0x1p-104f, 8388607}, {127, 1e30f, 0},  {500, -5.0f, 0},
-      {0, kInf, 8388607},   {0, -kInf, -8388608},  {-23, kInf, 8388607}, {-23, -kInf, -8388608},
+      {0, 1.5f, 2},
+      {0, 2.5f, 2},
+      {0, -2.5f, -2},
+      {0, 0.5f, 0},
+      {0, -0.5f, 0},
+      {0, 8388606.5f, 8388606},
+      {0, 8388607.0f, 8388607},
+      {0, 9.0e6f, 8388607},
+      {0, -8388608.0f, -8388608},
+      {0, -9.0e6f, -8388608},
+      {0, -1.0f, -1},
+      {0, 1e10f, 8388607},
+      {-23, 1.0f, 8388607},
+      {-23, -1.0f, -8388608},
+      {-23, 0.5f, 4194304},
+      {-23, 0x1p-24f, 0},
+      {-23, 3 * 0x1p-24f, 2},
+      {8, 256.0f, 1},
+      {8, 384.0f, 2},
+      {8, 640.0f, 2},
+      {8, -384.0f, -2},
+      {-200, 0x1p-104f, 8388607},
+      {127, 1e30f, 0},
+      {500, -5.0f, 0},
+      {0, kInf, 8388607},
+      {0, -kInf, -8388608},
+      {-23, kInf, 8388607},
+      {-23, -kInf, -8388608},
   };
   for (int t = 0; t < 6; ++t) {
     for (uint32_t csr : {0x1F80u, 0x1F80u | kRoundTowardZero}) {

@@ -50,8 +50,8 @@ TEST_F(Interleave, MappingValues) {
     for (int i = 0; i < 5; ++i) EXPECT_EQ(Bits(p[i]), Bits(want24[i])) << t << " " << i;
 
     const float x16[] = {1.0f, -1.0f, 0.0f, -0.0f, 0.5f, -0.5f, 2.0f, kInf, -2.0f, -kInf, 0.25f, -0.25f, -3.0f, kNaN};
-    const int16_t w16[] = {32767, -32768, 0, 0, 16383, -16384, 32767, 32767, -32768, -32768, 8191, -8192, -32768,
-                           int16_t(t == 0 ? 0 : 32767)};
+    const int16_t w16[] = {32767, -32768, 0,      0,    16383, -16384, 32767,
+                           32767, -32768, -32768, 8191, -8192, -32768, int16_t(t == 0 ? 0 : 32767)};
     // 14 samples take the single path; copies in a 32-frame run the vector one.
     for (int frames : {14, 32}) {
       alignas(16) float in[32];

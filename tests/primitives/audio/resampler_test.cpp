@@ -185,9 +185,8 @@ struct RatePair {
 };
 
 TEST(ResamplerRun, SineMatchesTheAnalyticSignalAtTheStatedGain) {
-  const RatePair pairs[] = {{44100, 48000, 1000}, {48000, 44100, 5000}, {48000, 96000, 10000},
-                            {96000, 48000, 3000}, {8000, 192000, 1000}, {192000, 96000, 20000},
-                            {44100, 96000, 15000}};
+  const RatePair pairs[] = {{44100, 48000, 1000}, {48000, 44100, 5000},   {48000, 96000, 10000}, {96000, 48000, 3000},
+                            {8000, 192000, 1000}, {192000, 96000, 20000}, {44100, 96000, 15000}};
   for (int tier : {0, 1, 4}) {
     for (const RatePair& r : pairs) {
       const int n = 4000;
@@ -251,7 +250,8 @@ TEST(ResamplerRun, S16KindsAndAllTiersGiveTheSameSamples) {
         double worst = 0;
         for (int m = 100; m < count - 100; ++m) {
           double pos = m * 160.0 / 147.0;
-          worst = std::max(worst, std::fabs(out[m] - 0.98 * 30000 * std::sin(2 * std::numbers::pi * 3000 * pos / 48000)));
+          worst =
+              std::max(worst, std::fabs(out[m] - 0.98 * 30000 * std::sin(2 * std::numbers::pi * 3000 * pos / 48000)));
         }
         EXPECT_LT(worst, 30000 * 2e-3) << kind;
       } else {
@@ -381,9 +381,9 @@ TEST(ResamplerRun, SixteenBitOutputRoundsHalfAwayAndSaturates) {
   b.filters[0] = b.taps;
   b.taps[2] = 1.0f;
   const int16_t in[8] = {0, 0, 1, 0, 0, 0, 0, 0};
-  const std::pair<float, int16_t> cases[] = {{40000.0f, 32767}, {-40000.0f, -32768}, {32767.4f, 32767},
-                                             {-32768.4f, -32768}, {-0.4f, 0}, {0.5f, 1}, {-0.5f, -1},
-                                             {2.5f, 3}, {-2.5f, -3}};
+  const std::pair<float, int16_t> cases[] = {{40000.0f, 32767},   {-40000.0f, -32768}, {32767.4f, 32767},
+                                             {-32768.4f, -32768}, {-0.4f, 0},          {0.5f, 1},
+                                             {-0.5f, -1},         {2.5f, 3},           {-2.5f, -3}};
   for (int tier = 0; tier < 6; ++tier) {
     for (auto [gain, want] : cases) {
       int16_t out = 99;
@@ -466,9 +466,9 @@ TEST(ResamplerDotProducts, OrdersAndExactness) {
 // the float outputs; the cases take long and short runs, blocks cut short
 // by the widening room (192 kHz to 2 kHz) and a filter longer than that room.
 const Tiers<DotProductF32ToF64Fn> kDotF32 = {DotProductF32ToF64,    DotProductF32ToF64_T1, DotProductF32ToF64_T2,
-                                 DotProductF32ToF64_T3, DotProductF32ToF64_T4, DotProductF32ToF64_T5};
+                                             DotProductF32ToF64_T3, DotProductF32ToF64_T4, DotProductF32ToF64_T5};
 const Tiers<DotProductS16F32Fn> kDotS16 = {DotProductS16F32,       DotProductS16F32_T1,    DotProductS16F32_T2to3,
-                                 DotProductS16F32_T2to3, DotProductS16F32_T4to5, DotProductS16F32_T4to5};
+                                           DotProductS16F32_T2to3, DotProductS16F32_T4to5, DotProductS16F32_T4to5};
 
 template <typename T, typename Dot, typename Out>
 std::vector<T> ModelRun(const ResamplerState* s, const T* src, int32_t length, float gain, double* time, Dot dot,
@@ -499,14 +499,24 @@ TEST(ResamplerRun, FloatTapRunsFollowTheirTiersDotProducts) {
   struct Case {
     int32_t in, out, length, taps = 64;
   };
-  const Case cases[] = {{44100, 48000, 5000}, {48000, 44100, 3001}, {44100, 48000, 3},
-                        {8000, 192000, 700},  {192000, 2000, 9000}, {48000, 44100, 1},
-                        {44100, 48000, 700},  {48000, 44100, 1000}, {48000, 44100, 900, 1100},
+  const Case cases[] = {{44100, 48000, 5000},
+                        {48000, 44100, 3001},
+                        {44100, 48000, 3},
+                        {8000, 192000, 700},
+                        {192000, 2000, 9000},
+                        {48000, 44100, 1},
+                        {44100, 48000, 700},
+                        {48000, 44100, 1000},
+                        {48000, 44100, 900, 1100},
                         // One, two and three whole cycles of phases (the audio engine's 10 ms
                         // piece), long filters that leave room for fewer cycles at once, and a
                         // cycle too long to take whole.
-                        {44100, 48000, 150},  {44100, 48000, 300},  {44100, 48000, 441},
-                        {48000, 44100, 3001, 512}, {48000, 44100, 2000, 800}, {44100, 96000, 2000}};
+                        {44100, 48000, 150},
+                        {44100, 48000, 300},
+                        {44100, 48000, 441},
+                        {48000, 44100, 3001, 512},
+                        {48000, 44100, 2000, 800},
+                        {44100, 96000, 2000}};
   std::mt19937 rng(11);
   std::uniform_real_distribution<float> any(-1.0f, 1.0f);
   for (const Case& c : cases) {
@@ -532,8 +542,8 @@ TEST(ResamplerRun, FloatTapRunsFollowTheirTiersDotProducts) {
       StateOwner f;
       ASSERT_EQ(kInitF32[tier](&f.state, c.in, c.out, c.taps, kRolloff, kAlpha, 2), StatusOk);
       double modelTime = start, time = start;
-      const std::vector<float> want = ModelRun(f.state, f32.data(), c.length, 0.98f, &modelTime, kDotF32[tier],
-                                               [](double y) { return float(y); });
+      const std::vector<float> want =
+          ModelRun(f.state, f32.data(), c.length, 0.98f, &modelTime, kDotF32[tier], [](double y) { return float(y); });
       std::vector<float> got(size_t(MaxResampleOutputs(f.state, c.length)));
       int32_t count = -1;
       ASSERT_EQ(kRunF32[tier](f.state, f32.data(), c.length, got.data(), 0.98f, &time, &count), StatusOk);

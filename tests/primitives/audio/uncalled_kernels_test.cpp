@@ -11,7 +11,8 @@
 
 namespace {
 
-#define ZT_FIVE(name) {name##_T1, name##_T2, name##_T3, name##_T4, name##_T5}
+#define ZT_FIVE(name) \
+  { name##_T1, name##_T2, name##_T3, name##_T4, name##_T5 }
 const std::array<ConvertF16ToS16KernelFn*, 5> kF16ToS16 = ZT_FIVE(ConvertF16ToS16ScaledTruncOrEvenKernel);
 const std::array<ConvertF16ToF32KernelFn*, 5> kF16ToF32 = ZT_FIVE(ConvertF16ToF32Kernel);
 const std::array<ConvertS16ToF16KernelFn*, 5> kS16ToF16 = ZT_FIVE(ConvertS16ToF16TruncOrEvenKernel);
@@ -35,12 +36,15 @@ TEST_F(UncalledKernels, HalfPrecisionToS16) {
     int32_t scale;
     int16_t mode0, mode1;
   };
-  const Case cases[] = {{0x3C00, -15, 32767, 32767}, {0xBC00, -15, -32768, -32768}, {0x0000, -15, 0, 0},
-                        {0x8000, -15, 0, 0},         {0x0001, -15, 0, 0},            {0x0100, -15, 0, 0},
-                        {0x0180, -15, 0, 1},         {0x03FF, -15, 1, 2},            {0x83FF, -15, -1, -2},
-                        {0x7E00, -15, 0, 0},         {0x7C00, -15, 32767, 32767},    {0x3E00, 0, 1, 2},
-                        {0x4100, 0, 2, 2},           {0x3800, 0, 0, 0},              {0x7BFF, 16, 0, 1},
-                        {0x7BFF, 17, 0, 0},          {0x7800, -16, 32767, 32767},    {0xFC00, 40, -32768, -32768},
+  const Case cases[] = {{0x3C00, -15, 32767, 32767}, {0xBC00, -15, -32768, -32768},
+                        {0x0000, -15, 0, 0},         {0x8000, -15, 0, 0},
+                        {0x0001, -15, 0, 0},         {0x0100, -15, 0, 0},
+                        {0x0180, -15, 0, 1},         {0x03FF, -15, 1, 2},
+                        {0x83FF, -15, -1, -2},       {0x7E00, -15, 0, 0},
+                        {0x7C00, -15, 32767, 32767}, {0x3E00, 0, 1, 2},
+                        {0x4100, 0, 2, 2},           {0x3800, 0, 0, 0},
+                        {0x7BFF, 16, 0, 1},          {0x7BFF, 17, 0, 0},
+                        {0x7800, -16, 32767, 32767}, {0xFC00, 40, -32768, -32768},
                         {0x7C00, 17, 32767, 32767},  {0x7E00, -200, 0, 0}};
   for (int t = 0; t < 5; ++t) {
     for (const Case& c : cases) {
@@ -71,7 +75,7 @@ TEST_F(UncalledKernels, HalfPrecisionToAndFromFloat) {
     kS16ToF16[t](ints, h, 6, 0);
     for (int i = 0; i < 6; ++i) EXPECT_EQ(h[i], w0[i]) << i;
 
-    const float fl[] = {65504.0f, 65520.0f, 1e9f, kInf, -kInf, FromBits(0x7FC00000u), FromBits(0xFFC00000u),
+    const float fl[] = {65504.0f, 65520.0f, 1e9f,           kInf, -kInf, FromBits(0x7FC00000u), FromBits(0xFFC00000u),
                         0x1p-24f, 0x1p-25f, 1.5f * 0x1p-25f};
     const uint16_t f1[] = {0x7BFF, 0x7C00, 0x7C00, 0x7C00, 0xFC00, 0x7FFF, 0xFFFF, 0x0001, 0x0000, 0x0001};
     const uint16_t f0[] = {0x7BFF, 0x7BFF, 0x7BFF, 0x7C00, 0xFC00, 0x7E00, 0xFE00, 0x0001, 0x0000, 0x0000};
@@ -138,7 +142,8 @@ TEST_F(UncalledKernels, UnsignedAndDoubleMembers) {
 
 namespace {
 
-#define ZT_FIVE(name) {name##_T1, name##_T2, name##_T3, name##_T4, name##_T5}
+#define ZT_FIVE(name) \
+  { name##_T1, name##_T2, name##_T3, name##_T4, name##_T5 }
 
 // Every further kernel of every tier against the element-wise definition,
 // on random data at odd offsets and lengths around its blocks.
@@ -167,8 +172,16 @@ TEST_F(UncalledKernels, ConversionFamiliesMatchTheirDefinition) {
         for (int i = 0; i < n; ++i) ASSERT_EQ(f.at(i), float(int8_t(in[i])));
         u8f[t](in, f.get(), n);
         for (int i = 0; i < n; ++i) ASSERT_EQ(f.at(i), float(in[i]));
-        auto at16 = [&](int i) { int16_t v; std::memcpy(&v, in + 2 * i, 2); return v; };
-        auto at32 = [&](int i) { int32_t v; std::memcpy(&v, in + 4 * i, 4); return v; };
+        auto at16 = [&](int i) {
+          int16_t v;
+          std::memcpy(&v, in + 2 * i, 2);
+          return v;
+        };
+        auto at32 = [&](int i) {
+          int32_t v;
+          std::memcpy(&v, in + 4 * i, 4);
+          return v;
+        };
         s16f[t](reinterpret_cast<const int16_t*>(in), f.get(), n);
         for (int i = 0; i < n; ++i) ASSERT_EQ(f.at(i), float(at16(i)));
         u16f[t](reinterpret_cast<const uint16_t*>(in), f.get(), n);

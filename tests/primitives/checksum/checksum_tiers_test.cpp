@@ -34,9 +34,15 @@ uint32_t BytewiseAdler32(uint32_t value, const uint8_t* p, size_t n) {
 class ChecksumTiers : public testing::TestWithParam<int32_t> {
  protected:
   int32_t Tier() const { return GetParam(); }
-  PrimitiveStatus Adler(const uint8_t* p, int32_t n, uint32_t* v) const { return ComputeAdler32Table.slots[Tier()](p, n, v); }
-  PrimitiveStatus Crc32c(const uint8_t* p, uint32_t n, uint32_t* v) const { return ComputeCrc32cTable.slots[Tier()](p, n, v); }
-  PrimitiveStatus Crc32(const uint8_t* p, int32_t n, uint32_t* v) const { return ComputeCrc32Table.slots[Tier()](p, n, v); }
+  PrimitiveStatus Adler(const uint8_t* p, int32_t n, uint32_t* v) const {
+    return ComputeAdler32Table.slots[Tier()](p, n, v);
+  }
+  PrimitiveStatus Crc32c(const uint8_t* p, uint32_t n, uint32_t* v) const {
+    return ComputeCrc32cTable.slots[Tier()](p, n, v);
+  }
+  PrimitiveStatus Crc32(const uint8_t* p, int32_t n, uint32_t* v) const {
+    return ComputeCrc32Table.slots[Tier()](p, n, v);
+  }
 };
 
 TEST_P(ChecksumTiers, PublishedCheckValues) {

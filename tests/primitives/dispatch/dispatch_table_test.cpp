@@ -8,8 +8,8 @@ int32_t Tier0(int32_t x) { return x; }
 int32_t Tier1(int32_t x) { return x + 100; }
 int32_t Tier3(int32_t x) { return x + 300; }
 
-constinit const PrimitiveDispatchTable<int32_t(int32_t)> kTable = {
-    "Sample", {Tier0, Tier1, Tier1, Tier3, Tier3, Tier3}};
+constinit const PrimitiveDispatchTable<int32_t(int32_t)> kTable = {"Sample",
+                                                                   {Tier0, Tier1, Tier1, Tier3, Tier3, Tier3}};
 
 class DispatchTable : public ::testing::Test {
  protected:

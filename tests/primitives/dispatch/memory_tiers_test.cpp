@@ -19,12 +19,9 @@ struct MemoryTier {
 };
 
 const MemoryTier kTiers[] = {
-    {0, MoveSamples32, MoveSamples16, ZeroBytes},
-    {1, MoveSamples32_T1, MoveSamples16_T1, ZeroBytes_T1},
-    {2, MoveSamples32_T2, MoveSamples16_T2, ZeroBytes_T2},
-    {3, MoveSamples32_T3, MoveSamples16_T3, ZeroBytes_T3},
-    {4, MoveSamples32_T4, MoveSamples16_T4, ZeroBytes_T4},
-    {5, MoveSamples32_T5, MoveSamples16_T5, ZeroBytes_T5},
+    {0, MoveSamples32, MoveSamples16, ZeroBytes},          {1, MoveSamples32_T1, MoveSamples16_T1, ZeroBytes_T1},
+    {2, MoveSamples32_T2, MoveSamples16_T2, ZeroBytes_T2}, {3, MoveSamples32_T3, MoveSamples16_T3, ZeroBytes_T3},
+    {4, MoveSamples32_T4, MoveSamples16_T4, ZeroBytes_T4}, {5, MoveSamples32_T5, MoveSamples16_T5, ZeroBytes_T5},
 };
 
 TEST(MemoryTiers, MovesMatchAnOverlapSafeReferenceInEveryTier) {

@@ -169,9 +169,9 @@ TEST_F(LargestCache, Leaf4SkipsInstructionCaches) {
   auto cache = [](uint32_t type, uint32_t ways, uint32_t line, uint32_t sets) -> std::array<uint32_t, 4> {
     return {type, (ways - 1) << 22 | (line - 1), sets - 1, 0};
   };
-  cpu.Set(4, 0, cache(1, 8, 64, 64));          // 32 KB data
-  cpu.Set(4, 1, cache(2, 16, 64, 16384));      // 16 MB instruction: skipped
-  cpu.Set(4, 2, cache(3, 16, 64, 2048));       // 2 MB unified
+  cpu.Set(4, 0, cache(1, 8, 64, 64));      // 32 KB data
+  cpu.Set(4, 1, cache(2, 16, 64, 16384));  // 16 MB instruction: skipped
+  cpu.Set(4, 2, cache(3, 16, 64, 2048));   // 2 MB unified
   ScopedSyntheticProcessor scope(cpu);
   uint32_t size = 0;
   EXPECT_EQ(GetLargestCacheSize(&size), StatusOk);

@@ -28,20 +28,30 @@ struct DetectionRow {
 };
 
 const DetectionRow kDetectionRows[] = {
-    {"non-Intel SSE4.1 without SSE4.2", "AuthenticAMD", 15, 1, 0, 1, kSse3 | kSsse3 | kSse41, kSse | kSse2, true, 0, 68, 4, 0xFFFFF37Fu},
-    {"AVX whatever the system supports", "AuthenticAMD", 15, 1, 0, 8, kSse3 | kSse42 | kSse41 | kAvx, kSse | kSse2, true, 0, 70, 5, 0xFFFFFFFFu},
-    {"Intel 6/26 SSE4.2 without AVX", "GenuineIntel", 6, 10, 1, 0, kSse3 | kSsse3 | kSse41 | kSse42, kSse | kSse2, true, 3, 37, 4, 0xFFFFF3FFu},
-    {"Intel 6/26 with AVX", "GenuineIntel", 6, 10, 1, 0, kSse3 | kSse42 | kAvx, kSse | kSse2, true, 3, 70, 5, 0xFFFFFFFFu},
-    {"Intel 6/42 classified by AVX", "GenuineIntel", 6, 10, 2, 0, kSse3 | kSse42 | kAvx, kSse | kSse2, true, 3, 70, 5, 0xFFFFFFFFu},
+    {"non-Intel SSE4.1 without SSE4.2", "AuthenticAMD", 15, 1, 0, 1, kSse3 | kSsse3 | kSse41, kSse | kSse2, true, 0, 68,
+     4, 0xFFFFF37Fu},
+    {"AVX whatever the system supports", "AuthenticAMD", 15, 1, 0, 8, kSse3 | kSse42 | kSse41 | kAvx, kSse | kSse2,
+     true, 0, 70, 5, 0xFFFFFFFFu},
+    {"Intel 6/26 SSE4.2 without AVX", "GenuineIntel", 6, 10, 1, 0, kSse3 | kSsse3 | kSse41 | kSse42, kSse | kSse2, true,
+     3, 37, 4, 0xFFFFF3FFu},
+    {"Intel 6/26 with AVX", "GenuineIntel", 6, 10, 1, 0, kSse3 | kSse42 | kAvx, kSse | kSse2, true, 3, 70, 5,
+     0xFFFFFFFFu},
+    {"Intel 6/42 classified by AVX", "GenuineIntel", 6, 10, 2, 0, kSse3 | kSse42 | kAvx, kSse | kSse2, true, 3, 70, 5,
+     0xFFFFFFFFu},
     {"Intel 6/42 without AVX", "GenuineIntel", 6, 10, 2, 0, kSse3 | kSse42, kSse | kSse2, true, 3, 69, 4, 0xFFFFF3FFu},
     {"Intel 15 SSE3 64-bit", "GenuineIntel", 15, 4, 0, 0, kSse3, kSse | kSse2, true, 0, 32, 2, 0xFFFFFFFFu},
     {"Intel 15 SSE3 32-bit", "GenuineIntel", 15, 3, 0, 0, kSse3, kSse | kSse2, false, 0, 8, 2, 0xFFFFFFFFu},
     {"Intel 15 SSE2 one logical", "GenuineIntel", 15, 2, 0, 0, 0, kSse | kSse2, false, 0, 6, 1, 0xFFFFFFFFu},
-    {"Intel 6/15 SSSE3 four cores", "GenuineIntel", 6, 15, 0, 0, kSse3 | kSsse3, kSse | kSse2, true, 3, 34, 3, 0xFFFFFFFFu},
-    {"Intel 6/15 SSSE3 two cores", "GenuineIntel", 6, 15, 0, 0, kSse3 | kSsse3, kSse | kSse2, true, 1, 33, 3, 0xFFFFFFFFu},
-    {"Intel 6/23 SSE4.1", "GenuineIntel", 6, 7, 1, 0, kSse3 | kSsse3 | kSse41, kSse | kSse2, true, 1, 35, 4, 0xFFFFF37Fu},
-    {"Intel 6/23 without SSE4.1", "GenuineIntel", 6, 7, 1, 0, kSse3 | kSsse3, kSse | kSse2, true, 1, 67, 3, 0xFFFFFFFFu},
-    {"Intel 6/28 SSSE3 MOVBE", "GenuineIntel", 6, 12, 1, 0, kSse3 | kSsse3 | kMovbe, kSse | kSse2, true, 1, 36, 3, 0xFFFFFFFFu},
+    {"Intel 6/15 SSSE3 four cores", "GenuineIntel", 6, 15, 0, 0, kSse3 | kSsse3, kSse | kSse2, true, 3, 34, 3,
+     0xFFFFFFFFu},
+    {"Intel 6/15 SSSE3 two cores", "GenuineIntel", 6, 15, 0, 0, kSse3 | kSsse3, kSse | kSse2, true, 1, 33, 3,
+     0xFFFFFFFFu},
+    {"Intel 6/23 SSE4.1", "GenuineIntel", 6, 7, 1, 0, kSse3 | kSsse3 | kSse41, kSse | kSse2, true, 1, 35, 4,
+     0xFFFFF37Fu},
+    {"Intel 6/23 without SSE4.1", "GenuineIntel", 6, 7, 1, 0, kSse3 | kSsse3, kSse | kSse2, true, 1, 67, 3,
+     0xFFFFFFFFu},
+    {"Intel 6/28 SSSE3 MOVBE", "GenuineIntel", 6, 12, 1, 0, kSse3 | kSsse3 | kMovbe, kSse | kSse2, true, 1, 36, 3,
+     0xFFFFFFFFu},
     {"Intel 6/14 one core", "GenuineIntel", 6, 14, 0, 0, kSse3, kSse | kSse2, false, 0, 10, 2, 0xFFFFFFFFu},
     {"Intel 6/14 two cores", "GenuineIntel", 6, 14, 0, 0, kSse3, kSse | kSse2, false, 1, 11, 2, 0xFFFFFFFFu},
     {"Intel 6/9", "GenuineIntel", 6, 9, 0, 0, 0, kSse | kSse2, false, 0, 9, 1, 0xFFFFFFFFu},
@@ -102,13 +112,45 @@ TEST_F(ProcessorSelection, SecondInitDoesNotAskAgain) {
 TEST_F(ProcessorSelection, EveryCodeSelectsItsTier) {
   auto expectedTier = [](int32_t code) -> int32_t {
     switch (code) {
-      case -1: case 0: case 1: case 2: case 3: case 4: case 5: case 16: case 64: case 96: return 0;
-      case 6: case 7: case 9: case 17: case 65: return 1;
-      case 8: case 10: case 11: case 32: case 66: return 2;
-      case 33: case 34: case 36: case 67: return 3;
-      case 35: case 68: case 37: case 69: case 38: case 71: return 4;
-      case 70: return 5;
-      default: return -1;
+      case -1:
+      case 0:
+      case 1:
+      case 2:
+      case 3:
+      case 4:
+      case 5:
+      case 16:
+      case 64:
+      case 96:
+        return 0;
+      case 6:
+      case 7:
+      case 9:
+      case 17:
+      case 65:
+        return 1;
+      case 8:
+      case 10:
+      case 11:
+      case 32:
+      case 66:
+        return 2;
+      case 33:
+      case 34:
+      case 36:
+      case 67:
+        return 3;
+      case 35:
+      case 68:
+      case 37:
+      case 69:
+      case 38:
+      case 71:
+        return 4;
+      case 70:
+        return 5;
+      default:
+        return -1;
     }
   };
   for (int32_t code = -3; code <= 98; ++code) {

@@ -22,8 +22,8 @@ struct SyntheticProcessor {
     leaves[{0, 0}] = r;
   }
   // family/model as the plain 4-bit fields plus the extended ones.
-  void SetLeaf1(uint32_t family, uint32_t model, uint32_t extModel, uint32_t extFamily, uint32_t ecx,
-                uint32_t edx, uint32_t ebx = 0) {
+  void SetLeaf1(uint32_t family, uint32_t model, uint32_t extModel, uint32_t extFamily, uint32_t ecx, uint32_t edx,
+                uint32_t ebx = 0) {
     const uint32_t eax = (extFamily << 20) | (extModel << 16) | (family << 8) | (model << 4);
     leaves[{1, 0}] = {eax, ebx, ecx, edx};
   }

@@ -37,11 +37,11 @@ struct NormalizeMode {
 };
 
 TEST(FilterNormalizeRow, EverySumLengthAndAlignmentGivesTheScalarByte) {
-  const NormalizeMode modes[] = {{1.0f, 0},         {1.0f, 1},        {1.0f, 4},          {1.0f, 30},
-                                 {1.0f / 14.0f, 0}, {1.0f / 3.0f, 0}, {1.0f / -2.0f, 0}, {-1.0f, 0},
-                                 {1.0f / 60.0f, 0}};
-  const int32_t edges[] = {INT32_MIN, INT32_MIN + 64, -70000, -5, -1, 0, 1, 2, 3, 5, 7, 17, 77, 91, 105,
-                           255, 256, 600, 70000, 1 << 30, INT32_MAX - 64, INT32_MAX - 7, INT32_MAX};
+  const NormalizeMode modes[] = {{1.0f, 0},        {1.0f, 1},         {1.0f, 4},  {1.0f, 30},       {1.0f / 14.0f, 0},
+                                 {1.0f / 3.0f, 0}, {1.0f / -2.0f, 0}, {-1.0f, 0}, {1.0f / 60.0f, 0}};
+  const int32_t edges[] = {
+      INT32_MIN, INT32_MIN + 64, -70000,        -5,       -1, 0, 1, 2, 3, 5, 7, 17, 77, 91, 105, 255, 256, 600, 70000,
+      1 << 30,   INT32_MAX - 64, INT32_MAX - 7, INT32_MAX};
   std::mt19937 rng(11);
   alignas(16) int32_t sums[48];
   for (FilterNormalizeRowFn* normalize : kNormalize) {

@@ -18,11 +18,14 @@ struct Layout {
 };
 
 const Layout kLayouts[] = {
-    {4, &FilterImage32Table,
+    {4,
+     &FilterImage32Table,
      {FilterImage32Kernel_T1, FilterImage32Kernel_T2, FilterImage32Kernel_T3, FilterImage32Kernel_T4}},
-    {3, &FilterImage24Table,
+    {3,
+     &FilterImage24Table,
      {FilterImage24Kernel_T1, FilterImage24Kernel_T2, FilterImage24Kernel_T3, FilterImage24Kernel_T4}},
-    {1, &FilterImage8Table,
+    {1,
+     &FilterImage8Table,
      {FilterImage8Kernel_T1, FilterImage8Kernel_T2, FilterImage8Kernel_T3, FilterImage8Kernel_T4}},
 };
 
@@ -61,14 +64,14 @@ TEST(FilterTierEntries, ChecksComeInTierZerosOrder) {
 
 // One filtered byte of a source whose bytes all hold `value`, through a kernel
 // wide enough for the vector path (width 16) or a 1 x 1 kernel (scalar path).
-uint8_t FilterUniform(FilterImageFn* filter, int32_t b, uint8_t value, const std::vector<int32_t>& kernel,
-                      int32_t kw, int32_t kh, int32_t divisor) {
+uint8_t FilterUniform(FilterImageFn* filter, int32_t b, uint8_t value, const std::vector<int32_t>& kernel, int32_t kw,
+                      int32_t kh, int32_t divisor) {
   const int32_t width = 16;
   std::vector<uint8_t> src(static_cast<size_t>(b) * (width + kw - 1) * kh, value);
   std::vector<uint8_t> dst(static_cast<size_t>(b) * width, 0xA5);
   const int32_t step = b * (width + kw - 1);
-  EXPECT_EQ(filter(src.data() + (kh - 1) * step + (kw - 1) * b, step, dst.data(), b * width, width, 1,
-                   kernel.data(), kw, kh, 0, 0, divisor),
+  EXPECT_EQ(filter(src.data() + (kh - 1) * step + (kw - 1) * b, step, dst.data(), b * width, width, 1, kernel.data(),
+                   kw, kh, 0, 0, divisor),
             StatusOk);
   for (uint8_t byte : dst) EXPECT_EQ(byte, dst[0]);
   return dst[0];
@@ -87,8 +90,7 @@ TEST(FilterTierEntries, ReciprocalHalvesOfFourteenRoundByTheSinglePrecisionProdu
       EXPECT_EQ(FilterUniform(l.table->slots[0], l.bytesPerPixel, c.value, {c.weight}, 1, 1, 14), c.tier0);
       for (int32_t tier = 1; tier < kProcessorTierCount; ++tier) {
         EXPECT_EQ(FilterUniform(l.table->slots[tier], l.bytesPerPixel, c.value, {c.weight}, 1, 1, 14), c.tiers);
-        EXPECT_EQ(FilterUniform(l.table->slots[tier], l.bytesPerPixel, c.value, {0, c.weight, 0}, 3, 1, 14),
-                  c.tiers);
+        EXPECT_EQ(FilterUniform(l.table->slots[tier], l.bytesPerPixel, c.value, {0, c.weight, 0}, 3, 1, 14), c.tiers);
       }
     }
   }
@@ -152,7 +154,7 @@ TEST(FilterVectorDriver, DeclinesWhatItCannotComputeWithoutWriting) {
   const int32_t fits[3] = {32766, -32767, 1}, tooLarge[3] = {32767, 1, 1}, tooSmall[3] = {1, 1, -32768};
   alignas(16) float work[64];
   FilterImageKernelFn* const drivers[] = {FilterImage32Vector_T1, FilterImage32Vector_T3, FilterImage24Vector_T2,
-                                          FilterImage24Vector_T4, FilterImage8Vector_T1, FilterImage8Vector_T3};
+                                          FilterImage24Vector_T4, FilterImage8Vector_T1,  FilterImage8Vector_T3};
   const int32_t bytes[] = {4, 4, 3, 3, 1, 1}, least[] = {4, 4, 5, 5, 16, 16};
   for (int i = 0; i < 6; ++i) {
     const int32_t b = bytes[i], w = least[i];

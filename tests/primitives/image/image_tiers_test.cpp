@@ -42,7 +42,8 @@ struct AlignedBlock {
 // Memory whose last usable byte sits just before an unreadable page.
 struct PageEnd {
   explicit PageEnd(size_t n) : pages((n + 4095) / 4096 + 1) {
-    base = static_cast<uint8_t*>(mmap(nullptr, pages * 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    base =
+        static_cast<uint8_t*>(mmap(nullptr, pages * 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
     mprotect(base + (pages - 1) * 4096, 4096, PROT_NONE);
   }
   ~PageEnd() { munmap(base, pages * 4096); }
@@ -56,14 +57,14 @@ const CopyFn kCopyBuilds[] = {CopyImage8_T1, CopyImage8_T3};
 
 // Two rows of n bytes copied at source and destination offsets; every byte of
 // the destination buffer outside the rows keeps its guard value.
-void CheckCopy(CopyFn copy, const uint8_t* src, int32_t srcStep, uint8_t* dstBuffer, size_t bufferBytes,
-               uint8_t* dst, int32_t dstStep, int32_t n, int32_t rows, const std::string& what) {
+void CheckCopy(CopyFn copy, const uint8_t* src, int32_t srcStep, uint8_t* dstBuffer, size_t bufferBytes, uint8_t* dst,
+               int32_t dstStep, int32_t n, int32_t rows, const std::string& what) {
   std::memset(dstBuffer, kGuard, bufferBytes);
   ASSERT_EQ(copy(src, srcStep, dst, dstStep, n, rows), StatusOk) << what;
   std::vector<uint8_t> want(bufferBytes, kGuard);
   for (int32_t r = 0; r < rows; ++r) {
-    std::memcpy(want.data() + (dst - dstBuffer) + static_cast<ptrdiff_t>(r) * dstStep, src + static_cast<ptrdiff_t>(r) * srcStep,
-                static_cast<size_t>(n));
+    std::memcpy(want.data() + (dst - dstBuffer) + static_cast<ptrdiff_t>(r) * dstStep,
+                src + static_cast<ptrdiff_t>(r) * srcStep, static_cast<size_t>(n));
   }
   ASSERT_EQ(0, std::memcmp(want.data(), dstBuffer, bufferBytes)) << what;
 }
@@ -74,7 +75,8 @@ TEST(ImageCopyTiers, EverySourceAndDestinationOffset) {
   const size_t outBytes = 2 * 400 + 64;
   std::vector<int32_t> lengths;
   for (int32_t n = 1; n <= 20; ++n) lengths.push_back(n);
-  for (int32_t n : {31, 32, 33, 47, 48, 49, 63, 64, 65, 79, 80, 81, 95, 96, 97, 127, 128, 129, 143, 144, 145, 160, 200, 255, 256, 257, 300}) {
+  for (int32_t n : {31, 32,  33,  47,  48,  49,  63,  64,  65,  79,  80,  81,  95, 96,
+                    97, 127, 128, 129, 143, 144, 145, 160, 200, 255, 256, 257, 300}) {
     lengths.push_back(n);
   }
   AlignedBlock in(source.size() + 16, 16);
@@ -136,9 +138,9 @@ TEST(ImageCopyTiers, LongRowsAtEveryOffset) {
 // The last source row ends at an unreadable page: no copy or mirror reads past a row.
 TEST(ImageTiers, NothingReadPastTheLastRow) {
   using MirrorFn = PrimitiveStatus (*)(const uint8_t*, int32_t, uint8_t*, int32_t, int32_t, int32_t, int32_t);
-  const MirrorFn mirrors[] = {MirrorImage8_T1, MirrorImage8_T2, MirrorImage8_T3, MirrorImage16_T1, MirrorImage16_T2,
-                              MirrorImage16_T3, MirrorImage24_T1, MirrorImage24_T3, MirrorImage24_T4,
-                              MirrorImage32_T1, MirrorImage32_T2};
+  const MirrorFn mirrors[] = {MirrorImage8_T1,  MirrorImage8_T2,  MirrorImage8_T3,  MirrorImage16_T1,
+                              MirrorImage16_T2, MirrorImage16_T3, MirrorImage24_T1, MirrorImage24_T3,
+                              MirrorImage24_T4, MirrorImage32_T1, MirrorImage32_T2};
   const int32_t bpp[] = {1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4};
   std::vector<uint8_t> out(8192);
   for (int32_t n : {63, 64, 81, 100, 145, 300}) {
@@ -149,7 +151,8 @@ TEST(ImageTiers, NothingReadPastTheLastRow) {
       for (size_t m = 0; m < std::size(mirrors); ++m) {
         const int32_t w = n / bpp[m];
         const uint8_t* s = page.End() - 400 - w * bpp[m] - so;
-        for (int32_t axis = 0; axis <= 2; ++axis) EXPECT_EQ(mirrors[m](s, 400, out.data() + 7, 400, w, 2, axis), StatusOk);
+        for (int32_t axis = 0; axis <= 2; ++axis)
+          EXPECT_EQ(mirrors[m](s, 400, out.data() + 7, 400, w, 2, axis), StatusOk);
       }
     }
   }
@@ -176,14 +179,15 @@ TEST(ImageCopyTiers, CacheLookupReadsLeafTwo) {
       {"GenuineIntel", {0x00004802u, 0, 0, 0}, -1},                  // repeat count not 1
       {"GenuineIntel", {0x80004D01u, 0, 0, 0}, -1},                  // bit 31: no descriptors in EAX
       {"GenuineIntel", {0x00000001u, 0, 0x80000048u, 0}, -1},
-      {"GenuineIntel", {0x0000FF01u, 0, 0, 0}, -1},                  // no table entry
+      {"GenuineIntel", {0x0000FF01u, 0, 0, 0}, -1},  // no table entry
       {"GenuineIntel", {0x00004301u, 0, 0, 0}, 512 << 10},
       {"AuthenticAMD", {0x00004D01u, 0, 0, 0}, -1},
   };
   for (const Case& c : cases) {
     CacheProcessor cpu(c.leaf2, c.vendor);
     ScopedSyntheticProcessor scope(cpu.p);
-    EXPECT_EQ(CopyCacheSize_T3(), c.size) << c.vendor << " " << std::hex << c.leaf2[0] << " " << c.leaf2[2] << " " << c.leaf2[3];
+    EXPECT_EQ(CopyCacheSize_T3(), c.size)
+        << c.vendor << " " << std::hex << c.leaf2[0] << " " << c.leaf2[2] << " " << c.leaf2[3];
   }
 }
 
@@ -216,11 +220,12 @@ TEST(ImageCopyTiers, StreamingCopyOnASyntheticProcessor) {
   struct Shape {
     int32_t width, height, srcPad, dstPad, dstOffset;
   } shapes[] = {{2048, 1024, 0, 0, 0},  // one contiguous run of 8 MiB
-                {70001, 30, 3, 5, 7},    // rows past 256 KiB, unaligned destination
+                {70001, 30, 3, 5, 7},   // rows past 256 KiB, unaligned destination
                 {4099, 520, 16, 1, 9}};
   for (const Shape& s : shapes) {
     const int32_t row = s.width * 4, srcStep = row + s.srcPad, dstStep = row + s.dstPad;
-    const size_t srcBytes = static_cast<size_t>(srcStep) * s.height, dstBytes = static_cast<size_t>(dstStep) * s.height + 64;
+    const size_t srcBytes = static_cast<size_t>(srcStep) * s.height,
+                 dstBytes = static_cast<size_t>(dstStep) * s.height + 64;
     const std::vector<uint8_t> src = RandomBytes(srcBytes, 3);
     std::vector<uint8_t> got(dstBytes, kGuard), want(dstBytes, kGuard);
     ASSERT_EQ(CopyImage32_T3(src.data(), srcStep, got.data() + s.dstOffset, dstStep, s.width, s.height), StatusOk);
@@ -261,7 +266,9 @@ TEST(ImageTiers, StreamingEntriesOnASyntheticProcessor) {
     each([&](int32_t t, uint8_t* d) { CopyImage8Table.slots[t](src.data() + 5, step, d, step, w * 4, h); });
     for (int32_t axis = 0; axis <= 2; ++axis) {
       each([&](int32_t t, uint8_t* d) { MirrorImage32Table.slots[t](src.data() + 5, step, d, step, w, h, axis); });
-      each([&](int32_t t, uint8_t* d) { MirrorImage24Table.slots[t](src.data() + 5, step, d, step, w * 4 / 3, h, axis); });
+      each([&](int32_t t, uint8_t* d) {
+        MirrorImage24Table.slots[t](src.data() + 5, step, d, step, w * 4 / 3, h, axis);
+      });
       each([&](int32_t t, uint8_t* d) { MirrorImage16Table.slots[t](src.data() + 5, step, d, step, w * 2, h, axis); });
       each([&](int32_t t, uint8_t* d) { MirrorImage8Table.slots[t](src.data() + 5, step, d, step, w * 4, h, axis); });
     }
@@ -301,7 +308,8 @@ TEST(ImageMirrorTiers, ReversedCopyWithAndWithoutStreaming) {
             uint8_t* end = out.data + 16 + 4 * count + endOffset;
             fn(source.data() + so, end, count, streaming);
             std::vector<uint8_t> want(512, kGuard);
-            for (int32_t i = 0; i < count; ++i) std::memcpy(want.data() + (end - out.data) - 4 * (i + 1), source.data() + so + 4 * i, 4);
+            for (int32_t i = 0; i < count; ++i)
+              std::memcpy(want.data() + (end - out.data) - 4 * (i + 1), source.data() + so + 4 * i, 4);
             ASSERT_EQ(0, std::memcmp(want.data(), out.data, 512))
                 << "count " << count << " source " << so << " end " << endOffset << " streaming " << streaming;
           }
@@ -315,7 +323,8 @@ TEST(ImageMirrorTiers, ReversedCopyWithAndWithoutStreaming) {
 // steps of 4,096 in every tier; the bytes are tier 0's either way.
 TEST(ImageMirrorTiers, MirroredRowsStreamOnTheAlignedPath) {
   for (int32_t step : {4032, 4096}) {
-    AlignedBlock in(static_cast<size_t>(step) * 130), a(static_cast<size_t>(step) * 130), b(static_cast<size_t>(step) * 130);
+    AlignedBlock in(static_cast<size_t>(step) * 130), a(static_cast<size_t>(step) * 130),
+        b(static_cast<size_t>(step) * 130);
     const std::vector<uint8_t> src = RandomBytes(static_cast<size_t>(step) * 130, 13);
     std::memcpy(in.data, src.data(), src.size());
     for (int32_t axis : {1, 2}) {
@@ -324,7 +333,8 @@ TEST(ImageMirrorTiers, MirroredRowsStreamOnTheAlignedPath) {
       for (int32_t tier = 1; tier < kProcessorTierCount; ++tier) {
         std::memset(b.data, kGuard, static_cast<size_t>(step) * 130);
         ASSERT_EQ(MirrorImage8Table.slots[tier](in.data, step, b.data, step, 64, 130, axis), StatusOk);
-        EXPECT_EQ(0, std::memcmp(a.data, b.data, static_cast<size_t>(step) * 130)) << "tier " << tier << " step " << step;
+        EXPECT_EQ(0, std::memcmp(a.data, b.data, static_cast<size_t>(step) * 130))
+            << "tier " << tier << " step " << step;
         std::memset(b.data, kGuard, static_cast<size_t>(step) * 130);
         ASSERT_EQ(MirrorImage16Table.slots[tier](in.data, step, b.data, step, 32, 130, axis), StatusOk);
         std::vector<uint8_t> ref(static_cast<size_t>(step) * 130, kGuard);
@@ -368,7 +378,8 @@ TEST(ConstantArithmeticTiers, EveryInputEqualsTierZero) {
         ASSERT_EQ(MulConstant8InPlace_T0(static_cast<uint8_t>(v), ref.data() + start, 290, 280, 2, s), StatusOk);
         for (int32_t tier = 1; tier < kProcessorTierCount; ++tier) {
           std::vector<uint8_t> got = bytes;
-          ASSERT_EQ(MulConstant8InPlaceTable.slots[tier](static_cast<uint8_t>(v), got.data() + start, 290, 280, 2, s), StatusOk);
+          ASSERT_EQ(MulConstant8InPlaceTable.slots[tier](static_cast<uint8_t>(v), got.data() + start, 290, 280, 2, s),
+                    StatusOk);
           ASSERT_TRUE(got == ref) << "multiply tier " << tier << " s " << s << " v " << v;
         }
       }

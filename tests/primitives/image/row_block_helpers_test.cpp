@@ -64,7 +64,8 @@ TEST(RowBlockHelpers, CopyRowBytesCopiesEveryRunAtEveryAlignment) {
   for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>(i * 37 + i / 251 + 11);
   std::vector<int32_t> lengths;
   for (int32_t n = 0; n <= 20; ++n) lengths.push_back(n);
-  for (int32_t n : {31, 47, 63, 64, 65, 66, 79, 80, 95, 127, 128, 129, 143, 200, 255, 260, 1023, 1024, 1025, 2113, 4104})
+  for (int32_t n :
+       {31, 47, 63, 64, 65, 66, 79, 80, 95, 127, 128, 129, 143, 200, 255, 260, 1023, 1024, 1025, 2113, 4104})
     lengths.push_back(n);
   for (const Tier& t : kTiers) {
     for (int32_t n : lengths) {
@@ -109,8 +110,7 @@ TEST(RowBlockHelpers, FillsRepeatTheValueFromTheStartOfTheRun) {
     }
     for (int32_t n : Lengths(4)) {
       CheckRuns(
-          n, [&](uint8_t* d, int32_t s) { t.pattern4(four.data(), d, n, s); },
-          [&](int32_t j) { return value[j % 4]; });
+          n, [&](uint8_t* d, int32_t s) { t.pattern4(four.data(), d, n, s); }, [&](int32_t j) { return value[j % 4]; });
     }
   }
 }

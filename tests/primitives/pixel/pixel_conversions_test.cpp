@@ -91,9 +91,12 @@ std::array<int, 3> ConvertUniform(const RgbToYuvMember& m, int b, int g, int r) 
   Picture dst(8, 2);
   EXPECT_EQ(m.run(src.Row(0), src.step, planes, dst), StatusOk);
   switch (m.layout) {
-    case Layout::Uyvy: return {dst.Row(1)[5], dst.Row(1)[4], dst.Row(1)[6]};
-    case Layout::Yuy2: return {dst.Row(1)[6], dst.Row(1)[5], dst.Row(1)[7]};
-    default: return {planes.ptr[0][3], planes.ptr[1][1], planes.ptr[2][1]};
+    case Layout::Uyvy:
+      return {dst.Row(1)[5], dst.Row(1)[4], dst.Row(1)[6]};
+    case Layout::Yuy2:
+      return {dst.Row(1)[6], dst.Row(1)[5], dst.Row(1)[7]};
+    default:
+      return {planes.ptr[0][3], planes.ptr[1][1], planes.ptr[2][1]};
   }
 }
 
@@ -137,12 +140,23 @@ std::vector<YuvToRgbMember> YuvToRgbMembers() {
       Picture src(4, 2);
       for (int row = 0; row < 2; ++row) {
         uint8_t* s = src.Row(row);
-        if (uyvy) { s[0] = u; s[1] = y; s[2] = v; s[3] = y; } else { s[0] = y; s[1] = u; s[2] = y; s[3] = v; }
+        if (uyvy) {
+          s[0] = u;
+          s[1] = y;
+          s[2] = v;
+          s[3] = y;
+        } else {
+          s[0] = y;
+          s[1] = u;
+          s[2] = y;
+          s[3] = v;
+        }
       }
       Picture dst(8, 2);
       PrimitiveStatus st;
       const int bpp = alpha ? 4 : 3;
-      if constexpr (std::is_invocable_v<decltype(fn), const uint8_t*, int32_t, uint8_t*, int32_t, int32_t, int32_t, uint8_t>) {
+      if constexpr (std::is_invocable_v<decltype(fn), const uint8_t*, int32_t, uint8_t*, int32_t, int32_t, int32_t,
+                                        uint8_t>) {
         st = fn(src.Row(0), src.step, dst.Row(0), dst.step, 2, 2, uint8_t{200});
       } else {
         st = fn(src.Row(0), src.step, dst.Row(0), dst.step, 2, 2);
@@ -162,7 +176,8 @@ std::vector<YuvToRgbMember> YuvToRgbMembers() {
       Picture dst(8, 2);
       PrimitiveStatus st;
       const int bpp = alpha ? 4 : 3;
-      if constexpr (std::is_invocable_v<decltype(fn), const uint8_t* const*, const int32_t*, uint8_t*, int32_t, int32_t, int32_t, uint8_t>) {
+      if constexpr (std::is_invocable_v<decltype(fn), const uint8_t* const*, const int32_t*, uint8_t*, int32_t, int32_t,
+                                        int32_t, uint8_t>) {
         st = fn(p.In(), p.steps, dst.Row(0), dst.step, 2, 2, uint8_t{200});
       } else {
         st = fn(p.In(), p.steps, dst.Row(0), dst.step, 2, 2);
@@ -191,7 +206,8 @@ TEST(YuvToRgb, WithinOneOfBt601OnAGrid) {
           uint8_t out[4] = {};
           ASSERT_EQ(m.run(y, u, v, out), StatusOk);
           const auto want = Bt601Bgr(y, u, v);
-          for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(out[c] - static_cast<int>(std::lround(want[c]))));
+          for (int c = 0; c < 3; ++c)
+            worst = std::max(worst, std::abs(out[c] - static_cast<int>(std::lround(want[c]))));
           if (m.bpp == 4) {
             ASSERT_EQ(out[3], 200);
           }
@@ -253,8 +269,8 @@ TEST(RgbToYuv, Planar420OddHeightWarns) {
   Planes p(3, 3, 1, 1);
   EXPECT_EQ(ConvertRgb24ToPlanar420(src.Row(0), src.step, p.ptr, p.steps, 3, 3), StatusOddSizeRemainder);
   EXPECT_EQ(p.ptr[0][0], 16);
-  EXPECT_EQ(p.ptr[0][2], 0xEE);           // last column untouched
-  EXPECT_EQ(p.p[0].Row(2)[0], 0xEE);      // last row untouched
+  EXPECT_EQ(p.ptr[0][2], 0xEE);       // last column untouched
+  EXPECT_EQ(p.p[0].Row(2)[0], 0xEE);  // last row untouched
   Picture even(8, 2, 0);
   Planes q(2, 2, 1, 1);
   EXPECT_EQ(ConvertRgb32ToPlanar420(even.Row(0), even.step, q.ptr, q.steps, 2, 2), StatusOk);

@@ -36,8 +36,8 @@ void ExpectTierZeroBytes(const PrimitiveDispatchTable<CopyImageFn>& table, int32
         for (int32_t tier = 1; tier < 6; ++tier) {
           Destination got(size, width * 16 + offset);
           ASSERT_EQ(table.slots[tier](src.data() + 3, srcStep, got.base + offset, dstStep, width, height), StatusOk);
-          EXPECT_EQ(got.Window(size), want.Window(size)) << table.name << " tier " << tier << " width " << width
-                                                         << " offset " << offset << " padding " << padding;
+          EXPECT_EQ(got.Window(size), want.Window(size))
+              << table.name << " tier " << tier << " width " << width << " offset " << offset << " padding " << padding;
         }
       }
     }

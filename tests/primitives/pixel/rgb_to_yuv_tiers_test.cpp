@@ -30,7 +30,7 @@ TEST(RgbToYuv422Arithmetic, VectorLumaWithinOneOfTheReference) {
       }
     }
   }
-  EXPECT_LT(lower, (1 << 24) / 200);   // about 0.41 %
+  EXPECT_LT(lower, (1 << 24) / 200);    // about 0.41 %
   EXPECT_LT(higher, (1 << 24) / 1000);  // about 0.03 %
   EXPECT_GT(lower, higher);
 }
@@ -96,7 +96,8 @@ TEST(RgbToYuv422Tiers, UyvyAlignedAndUnalignedPathsGiveTheModel) {
         Image src(width * 4, height, offset, 0);
         for (auto& b : src.bytes) b = static_cast<uint8_t>(rng());
         Image got(width * 2, height, offset, 0xA5), want(width * 2, height, offset, 0xA5);
-        ASSERT_EQ(ConvertRgb32ToUyvyTable.slots[tier](src.origin, src.step, got.origin, got.step, width, height), StatusOk);
+        ASSERT_EQ(ConvertRgb32ToUyvyTable.slots[tier](src.origin, src.step, got.origin, got.step, width, height),
+                  StatusOk);
         ASSERT_EQ(tier_check::ModelRgb32ToUyvy(src.origin, src.step, want.origin, want.step, width, height), StatusOk);
         EXPECT_EQ(got.bytes, want.bytes) << "tier " << tier << " width " << width << " offset " << offset;
       }
@@ -114,13 +115,16 @@ TEST(RgbToYuv422Tiers, FlatColoursInEveryRegion) {
   const Entry entries[] = {
       {[](int32_t t, const uint8_t* s, int32_t ss, uint8_t* d, int32_t ds, int32_t w, int32_t h) {
          return ConvertRgb32ToUyvyTable.slots[t](s, ss, d, ds, w, h);
-       }, 4, true},
+       },
+       4, true},
       {[](int32_t t, const uint8_t* s, int32_t ss, uint8_t* d, int32_t ds, int32_t w, int32_t h) {
          return ConvertRgb32ToYuy2Table.slots[t](s, ss, d, ds, w, h);
-       }, 4, false},
+       },
+       4, false},
       {[](int32_t t, const uint8_t* s, int32_t ss, uint8_t* d, int32_t ds, int32_t w, int32_t h) {
          return ConvertRgb24ToYuy2Table.slots[t](s, ss, d, ds, w, h);
-       }, 3, false},
+       },
+       3, false},
   };
   const int32_t width = 27;  // 24 by vector blocks, one pair, the odd pixel
   for (const Entry& e : entries) {
@@ -182,7 +186,8 @@ TEST(RgbToYuv420Tiers, OddSizeLeavesTheLastColumnAndRow) {
   std::mt19937 rng(21);
   for (int32_t tier = 1; tier < 6; ++tier) {
     for (int32_t bpp : {3, 4}) {
-      const ToPlanarFn fn = bpp == 3 ? ConvertRgb24ToPlanar420Table.slots[tier] : ConvertRgb32ToPlanar420Table.slots[tier];
+      const ToPlanarFn fn =
+          bpp == 3 ? ConvertRgb24ToPlanar420Table.slots[tier] : ConvertRgb32ToPlanar420Table.slots[tier];
       const ToPlanarFn model = bpp == 3 ? tier_check::ModelRgb24ToPlanar420 : tier_check::ModelRgb32ToPlanar420;
       std::vector<uint8_t> src(9 * bpp * 3);
       for (auto& b : src) b = static_cast<uint8_t>(rng());
@@ -289,9 +294,12 @@ TEST(RgbToYuvTiers, WideRowsGiveTheModel) {
           const int32_t steps[3] = {gotY.step, gotU.step, gotV.step};
           const PrimitiveStatus status = e.table.slots[tier](src.origin, src.step, gotPlanes, steps, width, height);
           EXPECT_EQ(status, e.model(src.origin, src.step, wantPlanes, steps, width, height)) << e.name;
-          EXPECT_EQ(gotY.bytes, wantY.bytes) << e.name << " tier " << tier << " width " << width << " offset " << offset;
-          EXPECT_EQ(gotU.bytes, wantU.bytes) << e.name << " tier " << tier << " width " << width << " offset " << offset;
-          EXPECT_EQ(gotV.bytes, wantV.bytes) << e.name << " tier " << tier << " width " << width << " offset " << offset;
+          EXPECT_EQ(gotY.bytes, wantY.bytes)
+              << e.name << " tier " << tier << " width " << width << " offset " << offset;
+          EXPECT_EQ(gotU.bytes, wantU.bytes)
+              << e.name << " tier " << tier << " width " << width << " offset " << offset;
+          EXPECT_EQ(gotV.bytes, wantV.bytes)
+              << e.name << " tier " << tier << " width " << width << " offset " << offset;
         }
       }
     }

@@ -59,9 +59,9 @@ class SmallCacheProcessor {
 void ExpectStreamingSwaps() {
   const int32_t step = kWidth * 2;
   for (const auto* table : {&SwapYuy2ToUyvyTable, &SwapUyvyToYuy2Table, &SwapYuy2ChromaTable}) {
-    ExpectTierZeroBytes(*table, size_t(step) * kHeight, size_t(step) * kHeight, [&](auto fn, const uint8_t* in, uint8_t* out) {
-      return fn(in, step, out, step, kWidth, kHeight);
-    });
+    ExpectTierZeroBytes(
+        *table, size_t(step) * kHeight, size_t(step) * kHeight,
+        [&](auto fn, const uint8_t* in, uint8_t* out) { return fn(in, step, out, step, kWidth, kHeight); });
   }
 }
 
@@ -70,8 +70,8 @@ void ExpectStreamingPacking() {
   const int32_t steps[3] = {kWidth, 368, 368};
   const size_t lumaBytes = size_t(kWidth) * kHeight, chromaBytes = size_t(368) * kHeight;
   const int32_t dstStep = kWidth * 2;
-  for (const auto* table : {&ConvertPlanar422ToYuy2Yv16Table, &ConvertPlanar422ToYuy2Table, &ConvertPlanar420ToYuy2Table,
-                            &ConvertPlanar420ToUyvyTable}) {
+  for (const auto* table : {&ConvertPlanar422ToYuy2Yv16Table, &ConvertPlanar422ToYuy2Table,
+                            &ConvertPlanar420ToYuy2Table, &ConvertPlanar420ToUyvyTable}) {
     ExpectTierZeroBytes(*table, lumaBytes + 2 * chromaBytes, size_t(dstStep) * kHeight,
                         [&](auto fn, const uint8_t* in, uint8_t* out) {
                           const uint8_t* planes[3] = {in, in + lumaBytes, in + lumaBytes + chromaBytes};
@@ -92,9 +92,9 @@ TEST(YuvLayoutTiers, StreamingPastASmallCacheGivesTierZeroBytes) {
 TEST(YuvLayoutTiers, StreamingSwapsGiveTierZeroBytes) {
   const int32_t step = kWidth * 2;
   for (const auto* table : {&SwapYuy2ToUyvyTable, &SwapUyvyToYuy2Table, &SwapYuy2ChromaTable}) {
-    ExpectTierZeroBytes(*table, size_t(step) * kHeight, size_t(step) * kHeight, [&](auto fn, const uint8_t* in, uint8_t* out) {
-      return fn(in, step, out, step, kWidth, kHeight);
-    });
+    ExpectTierZeroBytes(
+        *table, size_t(step) * kHeight, size_t(step) * kHeight,
+        [&](auto fn, const uint8_t* in, uint8_t* out) { return fn(in, step, out, step, kWidth, kHeight); });
   }
 }
 
@@ -103,8 +103,8 @@ TEST(YuvLayoutTiers, StreamingPackingGivesTierZeroBytes) {
   const int32_t steps[3] = {kWidth, 368, 368};
   const size_t lumaBytes = size_t(kWidth) * kHeight, chromaBytes = size_t(368) * kHeight;
   const int32_t dstStep = kWidth * 2;
-  for (const auto* table : {&ConvertPlanar422ToYuy2Yv16Table, &ConvertPlanar422ToYuy2Table, &ConvertPlanar420ToYuy2Table,
-                            &ConvertPlanar420ToUyvyTable}) {
+  for (const auto* table : {&ConvertPlanar422ToYuy2Yv16Table, &ConvertPlanar422ToYuy2Table,
+                            &ConvertPlanar420ToYuy2Table, &ConvertPlanar420ToUyvyTable}) {
     ExpectTierZeroBytes(*table, lumaBytes + 2 * chromaBytes, size_t(dstStep) * kHeight,
                         [&](auto fn, const uint8_t* in, uint8_t* out) {
                           const uint8_t* planes[3] = {in, in + lumaBytes, in + lumaBytes + chromaBytes};
@@ -124,8 +124,9 @@ TEST(YuvLayoutTiers, ChromaPlanesWithDifferentSteps) {
       return fn(planes, steps, out, width * 2, width, height);
     });
   }
-  for (const auto* table : {&ConvertYuy2ToPlanar420Table, &ConvertYuy2ToPlanar420Yv12Table, &ConvertUyvyToPlanar420Table,
-                            &ConvertYuy2ToPlanar422Table, &ConvertYuy2ToPlanar422Yv16Table, &ConvertUyvyToPlanar422Table}) {
+  for (const auto* table :
+       {&ConvertYuy2ToPlanar420Table, &ConvertYuy2ToPlanar420Yv12Table, &ConvertUyvyToPlanar420Table,
+        &ConvertYuy2ToPlanar422Table, &ConvertYuy2ToPlanar422Yv16Table, &ConvertUyvyToPlanar422Table}) {
     ExpectTierZeroBytes(*table, size_t(width) * 2 * height, bytes, [&](auto fn, const uint8_t* in, uint8_t* out) {
       uint8_t* planes[3] = {out, out + 64 * 6, out + 64 * 6 + 32 * 6};
       return fn(in, width * 2, planes, steps, width, height);

@@ -147,7 +147,8 @@ TEST(YuvToRgbTiers, Planar420ToRgb24AlignedPath) {
         Planes420 in(width + offset, height, offset, rng);
         Output got(width * 3, height), want(width * 3, height);
         const auto model = tier_check::ModelPlanar420ToRgb24;
-        ASSERT_EQ(ConvertPlanar420ToRgb24Table.slots[tier](in.planes, in.steps, got.origin, got.step, width, height), StatusOk);
+        ASSERT_EQ(ConvertPlanar420ToRgb24Table.slots[tier](in.planes, in.steps, got.origin, got.step, width, height),
+                  StatusOk);
         ASSERT_EQ(model(in.planes, in.steps, want.origin, want.step, width, height), StatusOk);
         EXPECT_EQ(got.bytes, want.bytes) << tier << " " << width << " " << offset;
       }
@@ -156,7 +157,8 @@ TEST(YuvToRgbTiers, Planar420ToRgb24AlignedPath) {
     for (int32_t offset : {0, 1}) {
       Planes420 white(32 + offset, 2, offset, rng, 235);
       Output out(96, 2);
-      ASSERT_EQ(ConvertPlanar420ToRgb24Table.slots[tier](white.planes, white.steps, out.origin, out.step, 32, 2), StatusOk);
+      ASSERT_EQ(ConvertPlanar420ToRgb24Table.slots[tier](white.planes, white.steps, out.origin, out.step, 32, 2),
+                StatusOk);
       const int expected = 255;
       for (int32_t i = 0; i < 96; ++i) EXPECT_EQ(out.origin[i], expected) << tier << " " << offset << " " << i;
     }
@@ -272,7 +274,8 @@ TEST(YuvToRgbTiers, PackedWideRowsGiveTheModel) {
       for (int32_t offset : {0, 2}) {
         for (int32_t tier = 1; tier < 6; ++tier) {
           const int32_t height = 2;
-          Output src(width * 2 + offset, height), got(width * e.bpp + offset, height), want(width * e.bpp + offset, height);
+          Output src(width * 2 + offset, height), got(width * e.bpp + offset, height),
+              want(width * e.bpp + offset, height);
           for (auto& b : src.bytes) b = static_cast<uint8_t>(rng());
           ASSERT_EQ(e.run(tier, src.origin + offset, src.step, got.origin + offset, got.step, width, height), StatusOk);
           ASSERT_EQ(e.model(src.origin + offset, src.step, want.origin + offset, want.step, width, height), StatusOk);

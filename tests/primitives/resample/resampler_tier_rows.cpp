@@ -78,9 +78,8 @@ TierCheckRow RunRow(std::string name, const PrimitiveDispatchTable<Signature>& t
                      int32_t count = -1;
                      const int64_t room = MaxResampleOutputs(s, std::max(length, 1));
                      uint8_t* dst = b.Output(room * int64_t(sizeof(Sample)), 1).Origin();
-                     const PrimitiveStatus st =
-                         table.slots[tier](s, reinterpret_cast<const Sample*>(src), length,
-                                           reinterpret_cast<Sample*>(dst), kGain, &time, &count);
+                     const PrimitiveStatus st = table.slots[tier](s, reinterpret_cast<const Sample*>(src), length,
+                                                                  reinterpret_cast<Sample*>(dst), kGain, &time, &count);
                      uint8_t* tail = b.Output(12, 1).Origin();
                      size_t at = 0;
                      Put(tail, at, time);
@@ -93,38 +92,37 @@ TierCheckRow RunRow(std::string name, const PrimitiveDispatchTable<Signature>& t
 
 template <typename Signature>
 TierCheckRow InitRow(std::string name, const PrimitiveDispatchTable<Signature>& table, int32_t kind, bool f32) {
-  TierCheckRow row{std::move(name), RealSlots(table), [&table, kind, f32](int32_t tier, const TierCase& c) {
-                     CaseBuffers b(c);
-                     // Rates of the 44.1 kHz and 48 kHz families; some cases take a tap
-                     // count off the multiples of four, or a rolloff that is not a number.
-                     const int32_t taps = 1 + int32_t(c.seed % 70);
-                     const float rolloff = c.seed % 9 == 4 ? std::numeric_limits<float>::quiet_NaN() : kRolloff;
-                     ResamplerState* const untouched = reinterpret_cast<ResamplerState*>(uintptr_t(0x5A5A0));
-                     ResamplerState* s = untouched;
-                     const PrimitiveStatus st =
-                         table.slots[tier](&s, c.width * 4410, c.height * 4800, taps, rolloff, kAlpha, kind);
-                     if (st != StatusOk) {
-                       b.Output(1, 1).Origin()[0] = s == untouched ? 1 : 0;
-                       return b.Finish(st);
-                     }
-                     const int32_t l = s->outRate, t = s->halfTaps;
-                     const size_t elem = f32 || kind == 2 ? 4 : 2;
-                     uint8_t* out =
-                         b.Output(int64_t(20 + 2 * size_t(l) + size_t(l) * size_t(2 * t + 1) * elem), 1).Origin();
-                     size_t at = 0;
-                     Put(out, at, s->inRate);
-                     Put(out, at, l);
-                     Put(out, at, s->tapScale);
-                     Put(out, at, t);
-                     Put(out, at, s->flags);
-                     for (int32_t p = 0; p < l; ++p) Put(out, at, s->stepTable[p]);
-                     for (int32_t p = 0; p < l; ++p) {
-                       std::memcpy(out + at, s->phaseFilters[p], size_t(2 * t + 1) * elem);
-                       at += size_t(2 * t + 1) * elem;
-                     }
-                     FreeResampler_T0to3(s);
-                     return b.Finish(st);
-                   }};
+  TierCheckRow row{
+      std::move(name), RealSlots(table), [&table, kind, f32](int32_t tier, const TierCase& c) {
+        CaseBuffers b(c);
+        // Rates of the 44.1 kHz and 48 kHz families; some cases take a tap
+        // count off the multiples of four, or a rolloff that is not a number.
+        const int32_t taps = 1 + int32_t(c.seed % 70);
+        const float rolloff = c.seed % 9 == 4 ? std::numeric_limits<float>::quiet_NaN() : kRolloff;
+        ResamplerState* const untouched = reinterpret_cast<ResamplerState*>(uintptr_t(0x5A5A0));
+        ResamplerState* s = untouched;
+        const PrimitiveStatus st = table.slots[tier](&s, c.width * 4410, c.height * 4800, taps, rolloff, kAlpha, kind);
+        if (st != StatusOk) {
+          b.Output(1, 1).Origin()[0] = s == untouched ? 1 : 0;
+          return b.Finish(st);
+        }
+        const int32_t l = s->outRate, t = s->halfTaps;
+        const size_t elem = f32 || kind == 2 ? 4 : 2;
+        uint8_t* out = b.Output(int64_t(20 + 2 * size_t(l) + size_t(l) * size_t(2 * t + 1) * elem), 1).Origin();
+        size_t at = 0;
+        Put(out, at, s->inRate);
+        Put(out, at, l);
+        Put(out, at, s->tapScale);
+        Put(out, at, t);
+        Put(out, at, s->flags);
+        for (int32_t p = 0; p < l; ++p) Put(out, at, s->stepTable[p]);
+        for (int32_t p = 0; p < l; ++p) {
+          std::memcpy(out + at, s->phaseFilters[p], size_t(2 * t + 1) * elem);
+          at += size_t(2 * t + 1) * elem;
+        }
+        FreeResampler_T0to3(s);
+        return b.Finish(st);
+      }};
   row.cases = PositiveStepCases();
   return row;
 }
@@ -134,7 +132,8 @@ TierCheckRow FreeRow(std::string name, const PrimitiveDispatchTable<Signature>& 
   TierCheckRow row{std::move(name), RealSlots(table), [&table, f32](int32_t tier, const TierCase& c) {
                      CaseBuffers b(c);
                      ResamplerState* s = nullptr;
-                     if (c.width >= 1) (f32 ? InitResamplerF32_T0 : InitResamplerS16_T0)(&s, 48000, 44100, 64, kRolloff, kAlpha, 2);
+                     if (c.width >= 1)
+                       (f32 ? InitResamplerF32_T0 : InitResamplerS16_T0)(&s, 48000, 44100, 64, kRolloff, kAlpha, 2);
                      return b.Finish(table.slots[tier](s));
                    }};
   row.cases = PositiveStepCases();

@@ -6,8 +6,8 @@
 #include "primitives/tiers/resize/resize_with_shift_tiers_t2.h"
 
 struct AreaSummerTier {
-    const AreaAverageSummers* summers;
-    const char* name;
+  const AreaAverageSummers* summers;
+  const char* name;
 };
 
 inline const AreaSummerTier kAreaSummerTiers[] = {{&AreaAverageSummers_T1, "tier 1"},

@@ -8,16 +8,14 @@
 
 namespace tier_check {
 
-inline std::vector<TierCase> WideResizeCases()
-{
-    std::vector<TierCase> cases = StandardCases();
-    const std::pair<int32_t, int32_t> sizes[] = {{64, 9}, {127, 13}, {300, 7}};
-    uint32_t seed = 9001;
-    for (auto [w, h] : sizes)
-        for (bool negative : {false, true})
-            for (int32_t misalign : {0, 5})
-                cases.push_back({w, h, negative, misalign, seed++});
-    return cases;
+inline std::vector<TierCase> WideResizeCases() {
+  std::vector<TierCase> cases = StandardCases();
+  const std::pair<int32_t, int32_t> sizes[] = {{64, 9}, {127, 13}, {300, 7}};
+  uint32_t seed = 9001;
+  for (auto [w, h] : sizes)
+    for (bool negative : {false, true})
+      for (int32_t misalign : {0, 5}) cases.push_back({w, h, negative, misalign, seed++});
+  return cases;
 }
 
-} // namespace tier_check
+}  // namespace tier_check

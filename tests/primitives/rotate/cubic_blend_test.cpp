@@ -91,8 +91,7 @@ TEST(RotateEdgeBlend, OuterPixelTakesItsShareOfTheInnerOne) {
   // pixel (1, 11).
   for (int32_t layout : {RotateLayoutC1, RotateLayoutAC4, RotateLayoutP3}) {
     for (int32_t type : {RotateSampleU8, RotateSampleU16, RotateSampleF32}) {
-      const int32_t code =
-          MakeRotateLayoutCode(static_cast<RotateLayout>(layout), static_cast<RotateSampleType>(type));
+      const int32_t code = MakeRotateLayoutCode(static_cast<RotateLayout>(layout), static_cast<RotateSampleType>(type));
       TestImage img(code, 16, 24);
       img.FillValue(200);
       for (int x = 0; x < 16; ++x)

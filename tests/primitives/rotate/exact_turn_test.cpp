@@ -81,12 +81,10 @@ TEST(RotateExactTurn, MatchesNaiveCopyForEveryLayoutAndType) {
         else
           X = c.rect.x + y1 + c.X, Y = c.rect.y - x0 + c.Y;
         TestImage expected = NaiveTurn(src, c.roi, dst, c.rect, angle, X, Y);
-        const PrimitiveStatus status =
-            RunRotateImage(src.Arg(), {c.srcW, c.srcH}, src.Step(), c.roi, dst.Arg(), dst.Step(), c.rect,
-                           layoutCode, angle, X, Y, 1);
-        SCOPED_TRACE(testing::Message()
-                     << "layout " << (code % 6) << " type " << rotate_test::TypeName(code / 6) << " angle "
-                     << angle << " src " << c.srcW << "x" << c.srcH);
+        const PrimitiveStatus status = RunRotateImage(src.Arg(), {c.srcW, c.srcH}, src.Step(), c.roi, dst.Arg(),
+                                                      dst.Step(), c.rect, layoutCode, angle, X, Y, 1);
+        SCOPED_TRACE(testing::Message() << "layout " << (code % 6) << " type " << rotate_test::TypeName(code / 6)
+                                        << " angle " << angle << " src " << c.srcW << "x" << c.srcH);
         ASSERT_EQ(status, StatusOk);
         EXPECT_TRUE(dst.Snapshot() == expected.Snapshot());
       }
@@ -109,8 +107,8 @@ TEST(RotateExactTurn, ThreeByTwoExample) {
   for (const auto& c : cases) {
     TestImage dst(src.Layout(), 4, 4);
     dst.FillValue('.');
-    ASSERT_EQ(RunRotateImage(src.Arg(), {3, 2}, src.Step(), {0, 0, 3, 2}, dst.Arg(), dst.Step(), {0, 0, 4, 4},
-                             0, c.angle, c.X, c.Y, 1),
+    ASSERT_EQ(RunRotateImage(src.Arg(), {3, 2}, src.Step(), {0, 0, 3, 2}, dst.Arg(), dst.Step(), {0, 0, 4, 4}, 0,
+                             c.angle, c.X, c.Y, 1),
               StatusOk);
     std::string got;
     for (int y = 0; y < c.rows; ++y)
@@ -134,8 +132,8 @@ TEST(RotateExactTurn, FourQuarterTurnsGiveTheIdentity) {
       for (int turn = 0; turn < 4; ++turn) {
         TestImage& from = turn % 2 ? b : a;
         TestImage& to = turn % 2 ? a : b;
-        ASSERT_EQ(RunRotateImage(from.Arg(), {n, n}, from.Step(), {0, 0, n, n}, to.Arg(), to.Step(),
-                                 {0, 0, n, n}, layoutCode, angle, X, Y, 1),
+        ASSERT_EQ(RunRotateImage(from.Arg(), {n, n}, from.Step(), {0, 0, n, n}, to.Arg(), to.Step(), {0, 0, n, n},
+                                 layoutCode, angle, X, Y, 1),
                   StatusOk);
       }
       EXPECT_TRUE(a.Snapshot() == original.Snapshot()) << "layout code " << layoutCode;
@@ -179,8 +177,8 @@ TEST(RotateExactTurn, AnglesReduceToTheirQuarterTurn) {
     TestImage dst(src.Layout(), 6, 6);
     dst.FillValue(0);
     const double X = c.ninety ? 0 : 1, Y = c.ninety ? 3 : 0;
-    ASSERT_EQ(RunRotateImage(src.Arg(), {4, 2}, src.Step(), {0, 0, 4, 2}, dst.Arg(), dst.Step(), {0, 0, 6, 6},
-                             0, c.angle, X, Y, 1),
+    ASSERT_EQ(RunRotateImage(src.Arg(), {4, 2}, src.Step(), {0, 0, 4, 2}, dst.Arg(), dst.Step(), {0, 0, 6, 6}, 0,
+                             c.angle, X, Y, 1),
               StatusOk);
     if (c.ninety) {
       EXPECT_EQ(dst.Get(0, 0, 0), 4) << c.angle;
@@ -201,9 +199,9 @@ TEST(RotateExactTurn, RegionPartlyAboveTheRectangleWritesOnlyTheRowsInside) {
     for (int x = 0; x < 4; ++x) src.Set(x, y, 0, 10 * y + x + 1);
   TestImage dst(src.Layout(), 4, 4);
   dst.FillValue(0);
-  ASSERT_EQ(RunRotateImage(src.Arg(), {4, 2}, src.Step(), {0, 0, 4, 2}, dst.Arg(), dst.Step(), {0, 0, 4, 4},
-                           0, 90, 0, 0, 1),
-            StatusOk);
+  ASSERT_EQ(
+      RunRotateImage(src.Arg(), {4, 2}, src.Step(), {0, 0, 4, 2}, dst.Arg(), dst.Step(), {0, 0, 4, 4}, 0, 90, 0, 0, 1),
+      StatusOk);
   EXPECT_EQ(dst.Get(0, 0, 0), 1);
   EXPECT_EQ(dst.Get(1, 0, 0), 11);
   for (int y = 1; y < 4; ++y)
@@ -216,11 +214,11 @@ TEST(RotateExactTurn, IgnoresTheInterpolationValue) {
   src.FillRandomBytes(rng);
   for (int32_t interpolation : {3, int32_t(0x80000001u), 0x40000002}) {
     TestImage plain(src.Layout(), 8, 8), other(src.Layout(), 8, 8);
-    ASSERT_EQ(RunRotateImage(src.Arg(), {5, 4}, src.Step(), {0, 0, 5, 4}, plain.Arg(), plain.Step(),
-                             {0, 0, 8, 8}, 4, 90, 0, 4, 1),
+    ASSERT_EQ(RunRotateImage(src.Arg(), {5, 4}, src.Step(), {0, 0, 5, 4}, plain.Arg(), plain.Step(), {0, 0, 8, 8}, 4,
+                             90, 0, 4, 1),
               StatusOk);
-    ASSERT_EQ(RunRotateImage(src.Arg(), {5, 4}, src.Step(), {0, 0, 5, 4}, other.Arg(), other.Step(),
-                             {0, 0, 8, 8}, 4, 90, 0, 4, interpolation),
+    ASSERT_EQ(RunRotateImage(src.Arg(), {5, 4}, src.Step(), {0, 0, 5, 4}, other.Arg(), other.Step(), {0, 0, 8, 8}, 4,
+                             90, 0, 4, interpolation),
               StatusOk);
     EXPECT_TRUE(plain.Snapshot() == other.Snapshot());
   }
@@ -232,9 +230,9 @@ TEST(RotateExactTurn, OneByOneRegionIsCopied) {
   src.Set(1, 1, 0, 42);
   TestImage dst(src.Layout(), 3, 3);
   dst.FillValue(0);
-  ASSERT_EQ(RunRotateImage(src.Arg(), {3, 3}, src.Step(), {1, 1, 1, 1}, dst.Arg(), dst.Step(), {0, 0, 3, 3},
-                           0, 180, 2, 2, 1),
-            StatusOk);
+  ASSERT_EQ(
+      RunRotateImage(src.Arg(), {3, 3}, src.Step(), {1, 1, 1, 1}, dst.Arg(), dst.Step(), {0, 0, 3, 3}, 0, 180, 2, 2, 1),
+      StatusOk);
   EXPECT_EQ(dst.Get(1, 1, 0), 42);
   EXPECT_EQ(dst.Get(0, 0, 0), 0);
 }
@@ -253,11 +251,11 @@ TEST(RotateExactTurn, BottomUpSourceWithNegativeStep) {
     for (int y = 0; y < 5; ++y)
       for (int x = 0; x < 7; ++x)
         for (int e = 0; e < 3; ++e) flipped.Set(x, y, e, src.Get(x, 4 - y, e));
-    ASSERT_EQ(RunRotateImage(src.ElementAddress(0, 4, 0), {7, 5}, -src.Step(), {0, 0, 7, 5}, viaUp.Arg(),
-                             viaUp.Step(), {0, 0, 12, 12}, code, angle, 8, 8, 1),
+    ASSERT_EQ(RunRotateImage(src.ElementAddress(0, 4, 0), {7, 5}, -src.Step(), {0, 0, 7, 5}, viaUp.Arg(), viaUp.Step(),
+                             {0, 0, 12, 12}, code, angle, 8, 8, 1),
               StatusOk);
-    ASSERT_EQ(RunRotateImage(flipped.Arg(), {7, 5}, flipped.Step(), {0, 0, 7, 5}, viaDown.Arg(),
-                             viaDown.Step(), {0, 0, 12, 12}, code, angle, 8, 8, 1),
+    ASSERT_EQ(RunRotateImage(flipped.Arg(), {7, 5}, flipped.Step(), {0, 0, 7, 5}, viaDown.Arg(), viaDown.Step(),
+                             {0, 0, 12, 12}, code, angle, 8, 8, 1),
               StatusOk);
     EXPECT_TRUE(viaUp.Snapshot() == viaDown.Snapshot()) << angle;
   }
@@ -307,9 +305,9 @@ TEST(RotateExactTurn, FailuresWriteNothing) {
       dstArg = dstPlanes;
     }
     for (double angle : {90.0, 180.0, -90.0}) {
-      EXPECT_EQ(RunRotateImage(srcArg, c.size, src.Step(), c.roi, dstArg, dst.Step(), c.rect, c.code, angle,
-                               c.X, c.Y, 1),
-                c.status)
+      EXPECT_EQ(
+          RunRotateImage(srcArg, c.size, src.Step(), c.roi, dstArg, dst.Step(), c.rect, c.code, angle, c.X, c.Y, 1),
+          c.status)
           << angle << " case status " << c.status;
       EXPECT_TRUE(dst.Unchanged(before));
     }
@@ -332,8 +330,7 @@ TEST(RotateExactTurn, StripRoutinesCoverEveryColumnCount) {
       for (int32_t r = 0; r < rows; ++r)
         for (int32_t c = 0; c < cols; ++c)
           for (int32_t e = 0; e < copied; ++e)
-            std::memcpy(expected.ElementAddress(c, r, e), src.ElementAddress(rows - 1 - r, c, e),
-                        src.ElementBytes());
+            std::memcpy(expected.ElementAddress(c, r, e), src.ElementAddress(rows - 1 - r, c, e), src.ElementBytes());
       void* srcStart[4];
       void* dstStart[4];
       const void* srcArg;

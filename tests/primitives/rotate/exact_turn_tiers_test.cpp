@@ -17,8 +17,8 @@ using rotate_test::TypeName;
 
 namespace {
 
-using RunRotateFn = PrimitiveStatus (*)(const void*, ImageSize, int32_t, ImageRect, void*, int32_t, ImageRect,
-                                        int32_t, double, double, double, int32_t);
+using RunRotateFn = PrimitiveStatus (*)(const void*, ImageSize, int32_t, ImageRect, void*, int32_t, ImageRect, int32_t,
+                                        double, double, double, int32_t);
 constexpr RunRotateFn TierBuilds[] = {RunRotateImage_T1, RunRotateImage_T2, RunRotateImage_T3, RunRotateImage_T4,
                                       RunRotateImage_T5};
 
@@ -53,8 +53,8 @@ TEST(RotateExactTurnTiers, EveryTierCopiesTheReferenceBytes) {
       src.FillRandomBytes(rng);
       dst.FillRandomBytes(rng);
       TestImage expected(dst);
-      ASSERT_EQ(RunRotateImage(src.Arg(), {s.srcW, s.srcH}, src.Step(), s.roi, expected.Arg(), expected.Step(),
-                               s.rect, code, s.angle, s.xShift, s.yShift, InterpolationNearest),
+      ASSERT_EQ(RunRotateImage(src.Arg(), {s.srcW, s.srcH}, src.Step(), s.roi, expected.Arg(), expected.Step(), s.rect,
+                               code, s.angle, s.xShift, s.yShift, InterpolationNearest),
                 StatusOk);
       for (int32_t tier = 1; tier <= 5; ++tier) {
         TestImage got(dst);

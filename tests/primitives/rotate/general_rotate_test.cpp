@@ -76,8 +76,7 @@ struct Geometry {
 
 // Runs one rotation and checks every destination element; returns the
 // number of covered pixels checked.
-int CheckAgainstReference(int32_t layoutCode, int32_t mode, double angle, const Geometry& g,
-                          std::mt19937& rng) {
+int CheckAgainstReference(int32_t layoutCode, int32_t mode, double angle, const Geometry& g, std::mt19937& rng) {
   const int32_t type = RotateTypeOf(layoutCode);
   TestImage src(layoutCode, g.srcW, g.srcH);
   const double maxValue = type == RotateSampleU16 ? 50000 : 200;
@@ -94,8 +93,8 @@ int CheckAgainstReference(int32_t layoutCode, int32_t mode, double angle, const 
   const double tx = g.rect.x + g.rect.width / 2.0 + g.dx, ty = g.rect.y + g.rect.height / 2.0 + g.dy;
   const double X = tx - (c * cx + s * cy), Y = ty - (-s * cx + c * cy);
 
-  const PrimitiveStatus status = RunRotateImage(src.Arg(), {g.srcW, g.srcH}, src.Step(), g.roi, dst.Arg(),
-                                                dst.Step(), g.rect, layoutCode, angle, X, Y, mode);
+  const PrimitiveStatus status = RunRotateImage(src.Arg(), {g.srcW, g.srcH}, src.Step(), g.roi, dst.Arg(), dst.Step(),
+                                                g.rect, layoutCode, angle, X, Y, mode);
   const int32_t computed = src.Layout() == RotateLayoutAC4 ? 3 : src.Channels();
   Reference ref{src, mode};
   int covered = 0;
@@ -143,8 +142,8 @@ TEST(RotateGeneral, MatchesInverseMappingReference) {
       for (const auto& g : geometries)
         for (double angle : angles) {
           SCOPED_TRACE(testing::Message()
-                       << "layout " << code % 6 << " type " << rotate_test::TypeName(code / 6) << " mode "
-                       << mode << " angle " << angle << " src " << g.srcW << "x" << g.srcH);
+                       << "layout " << code % 6 << " type " << rotate_test::TypeName(code / 6) << " mode " << mode
+                       << " angle " << angle << " src " << g.srcW << "x" << g.srcH);
           covered += CheckAgainstReference(AllLayoutCodes(code), mode, angle, g, rng);
         }
   EXPECT_GT(covered, 10000);
@@ -159,8 +158,8 @@ TEST(RotateGeneral, QuarterTurnWithFractionalShiftUsesTheExactMatrix) {
     for (int x = 0; x < 4; ++x) src.Set(x, y, 0, 10 * x + y);
   TestImage dst(code, 6, 6);
   dst.FillValue(-1);
-  ASSERT_EQ(RunRotateImage(src.Arg(), {4, 4}, src.Step(), {0, 0, 4, 4}, dst.Arg(), dst.Step(), {0, 0, 6, 6},
-                           code, 90, 0.5, 3, 2),
+  ASSERT_EQ(RunRotateImage(src.Arg(), {4, 4}, src.Step(), {0, 0, 4, 4}, dst.Arg(), dst.Step(), {0, 0, 6, 6}, code, 90,
+                           0.5, 3, 2),
             StatusOk);
   // Destination (X, Y) comes from source x = 3 - Y, y = X - 0.5.
   EXPECT_FLOAT_EQ(dst.Get(1, 0, 0), 30 + 0.5);
@@ -178,8 +177,8 @@ TEST(RotateGeneral, WholeTurnIsTheIdentity) {
       const int32_t layoutCode = AllLayoutCodes(code);
       TestImage src(layoutCode, 9, 7), dst(layoutCode, 9, 7);
       src.FillRandomValues(rng, 255);
-      ASSERT_EQ(RunRotateImage(src.Arg(), {9, 7}, src.Step(), {0, 0, 9, 7}, dst.Arg(), dst.Step(),
-                               {0, 0, 9, 7}, layoutCode, 720, 0, 0, mode),
+      ASSERT_EQ(RunRotateImage(src.Arg(), {9, 7}, src.Step(), {0, 0, 9, 7}, dst.Arg(), dst.Step(), {0, 0, 9, 7},
+                               layoutCode, 720, 0, 0, mode),
                 StatusOk);
       const int32_t computed = src.Layout() == RotateLayoutAC4 ? 3 : src.Channels();
       for (int y = 0; y < 7; ++y)
@@ -198,8 +197,8 @@ TEST(RotateGeneral, CubicOnANarrowSourceRunsAsLinear) {
     src.FillRandomValues(rng, 255);
     TestImage cubic(code, 12, 12), linear(code, 12, 12);
     for (auto* d : {&cubic, &linear})
-      ASSERT_EQ(RunRotateImage(src.Arg(), size, src.Step(), {0, 0, size.width, size.height}, d->Arg(),
-                               d->Step(), {0, 0, 12, 12}, code, 33, 6, 2, d == &cubic ? 4 : 2),
+      ASSERT_EQ(RunRotateImage(src.Arg(), size, src.Step(), {0, 0, size.width, size.height}, d->Arg(), d->Step(),
+                               {0, 0, 12, 12}, code, 33, 6, 2, d == &cubic ? 4 : 2),
                 StatusOk);
     EXPECT_TRUE(cubic.Snapshot() == linear.Snapshot());
   }
@@ -219,8 +218,8 @@ TEST(RotateGeneral, U16LinearTruncatesWhereU8Rounds) {
     dst.FillValue(0);
     // 360 reduces to 0: the identity matrix, the shift moving the sampling
     // point of destination column 1 to x = 1.45.
-    ASSERT_EQ(RunRotateImage(src.Arg(), {4, 4}, src.Step(), {0, 0, 4, 4}, dst.Arg(), dst.Step(), {0, 0, 4, 4},
-                             code, 360, -0.45, 0, 2),
+    ASSERT_EQ(RunRotateImage(src.Arg(), {4, 4}, src.Step(), {0, 0, 4, 4}, dst.Arg(), dst.Step(), {0, 0, 4, 4}, code,
+                             360, -0.45, 0, 2),
               StatusOk);
     EXPECT_EQ(dst.Get(1, 1, 0), type == RotateSampleU8 ? 101 : 100) << rotate_test::TypeName(type);
   }
@@ -228,9 +227,9 @@ TEST(RotateGeneral, U16LinearTruncatesWhereU8Rounds) {
 
 TEST(RotateGeneral, EdgeFlagRunsTheEdgePassAfterTheRows) {
   std::mt19937 rng(12);
-  for (int32_t code : {MakeRotateLayoutCode(RotateLayoutC4, RotateSampleU8),
-                       MakeRotateLayoutCode(RotateLayoutP3, RotateSampleF32),
-                       MakeRotateLayoutCode(RotateLayoutAC4, RotateSampleU16)}) {
+  for (int32_t code :
+       {MakeRotateLayoutCode(RotateLayoutC4, RotateSampleU8), MakeRotateLayoutCode(RotateLayoutP3, RotateSampleF32),
+        MakeRotateLayoutCode(RotateLayoutAC4, RotateSampleU16)}) {
     TestImage src(code, 10, 8);
     src.FillRandomValues(rng, 200);
     TestImage blended(code, 20, 20), plain(code, 20, 20);
@@ -241,8 +240,7 @@ TEST(RotateGeneral, EdgeFlagRunsTheEdgePassAfterTheRows) {
     ASSERT_EQ(RotateClipRows(src.Arg(), 10, 8, src.Step(), roi, blended.Arg(), blended.Step(), rect, code, m,
                              int32_t(0x80000002u)),
               StatusOk);
-    ASSERT_EQ(RotateClipRows(src.Arg(), 10, 8, src.Step(), roi, plain.Arg(), plain.Step(), rect, code, m, 2),
-              StatusOk);
+    ASSERT_EQ(RotateClipRows(src.Arg(), 10, 8, src.Step(), roi, plain.Arg(), plain.Step(), rect, code, m, 2), StatusOk);
     EXPECT_FALSE(blended.Snapshot() == plain.Snapshot());
     double corners[8];
     MapRectCorners(m, 0, 0, 9, 7, corners);
@@ -273,32 +271,12 @@ TEST(RotateGeneral, FailuresReturnTheirStatusAndWriteNothing) {
       {"region height", c3, -1, false, 8, 8, {0, 0, 8, 0}, {0, 0, 16, 16}, rotation, 2, StatusBadSize},
       {"rectangle x", c3, -1, false, 8, 8, {0, 0, 8, 8}, {-1, 0, 16, 16}, rotation, 2, StatusBadSize},
       {"mode 3", c3, -1, false, 8, 8, {0, 0, 8, 8}, {0, 0, 16, 16}, rotation, 3, StatusBadInterpolation},
-      {"fade flag",
-       c3,
-       -1,
-       false,
-       8,
-       8,
-       {0, 0, 8, 8},
-       {0, 0, 16, 16},
-       rotation,
-       0x40000002,
-       StatusBadInterpolation},
+      {"fade flag", c3, -1, false, 8, 8, {0, 0, 8, 8}, {0, 0, 16, 16}, rotation, 0x40000002, StatusBadInterpolation},
       {"source plane", p3, 2, false, 8, 8, {0, 0, 8, 8}, {0, 0, 16, 16}, rotation, 2, StatusNullPointer},
       {"destination plane", p3, 4, false, 8, 8, {0, 0, 8, 8}, {0, 0, 16, 16}, rotation, 2, StatusNullPointer},
       {"singular", c3, -1, false, 8, 8, {0, 0, 8, 8}, {0, 0, 16, 16}, singular, 2, StatusBadTransform},
       {"near zero terms", c3, -1, false, 8, 8, {0, 0, 8, 8}, {0, 0, 16, 16}, tiny, 2, StatusBadTransform},
-      {"region outside",
-       c3,
-       -1,
-       false,
-       8,
-       8,
-       {8, 0, 2, 2},
-       {0, 0, 16, 16},
-       rotation,
-       2,
-       StatusRoiOutsideSource},
+      {"region outside", c3, -1, false, 8, 8, {8, 0, 2, 2}, {0, 0, 16, 16}, rotation, 2, StatusRoiOutsideSource},
       {"one column", c3, -1, false, 8, 8, {7, 0, 5, 5}, {0, 0, 16, 16}, rotation, 4, StatusRegionTooSmall},
       {"one row", c3, -1, false, 8, 8, {0, 0, 5, 1}, {0, 0, 16, 16}, rotation, 1, StatusRegionTooSmall},
       {"no overlap", c3, -1, false, 8, 8, {0, 0, 8, 8}, {12, 12, 4, 4}, rotation, 2, StatusNoOverlap},
@@ -319,8 +297,8 @@ TEST(RotateGeneral, FailuresReturnTheirStatusAndWriteNothing) {
       srcArg = srcPlanes;
       dstArg = dstPlanes;
     }
-    EXPECT_EQ(RotateClipRows(srcArg, c.srcW, c.srcH, src.Step(), c.roi, dstArg, dst.Step(), c.rect, c.code,
-                             c.matrix, c.interpolation),
+    EXPECT_EQ(RotateClipRows(srcArg, c.srcW, c.srcH, src.Step(), c.roi, dstArg, dst.Step(), c.rect, c.code, c.matrix,
+                             c.interpolation),
               c.status)
         << c.what;
     EXPECT_TRUE(dst.Unchanged(before)) << c.what;
@@ -355,9 +333,7 @@ TEST(RotateGeneral, PublicEntriesRotateThroughTheirTables) {
 
 namespace {
 
-void* FailingAlloc(size_t) {
-  return nullptr;
-}
+void* FailingAlloc(size_t) { return nullptr; }
 
 }  // namespace
 
@@ -370,8 +346,8 @@ TEST(RotateGeneral, SpanTableAllocationFailureReportsNoMemory) {
   auto before = dst.Snapshot();
   void* (*saved)(size_t) = AllocHook;
   AllocHook = FailingAlloc;
-  const PrimitiveStatus status = RunRotateImage(src.Arg(), {8, 8}, src.Step(), {0, 0, 8, 8}, dst.Arg(),
-                                                dst.Step(), {0, 0, 16, 16}, code, 30, 4, 2, 2);
+  const PrimitiveStatus status = RunRotateImage(src.Arg(), {8, 8}, src.Step(), {0, 0, 8, 8}, dst.Arg(), dst.Step(),
+                                                {0, 0, 16, 16}, code, 30, 4, 2, 2);
   AllocHook = saved;
   EXPECT_EQ(status, StatusNoMemory);
   EXPECT_TRUE(dst.Unchanged(before));
@@ -385,11 +361,10 @@ TEST(RotateGeneral, NonFiniteAnglesAndShiftsWriteNothing) {
   std::mt19937 rng(10);
   src.FillRandomValues(rng, 255);
   auto before = dst.Snapshot();
-  const double cases[][3] = {{nan, 4, 4},   {inf, 4, 4},  {30, nan, 4},
-                             {30, 4, -inf}, {90, inf, 4}, {1e300, 4, 4}};
+  const double cases[][3] = {{nan, 4, 4}, {inf, 4, 4}, {30, nan, 4}, {30, 4, -inf}, {90, inf, 4}, {1e300, 4, 4}};
   for (const auto& c : cases) {
-    const PrimitiveStatus status = RunRotateImage(src.Arg(), {8, 8}, src.Step(), {0, 0, 8, 8}, dst.Arg(),
-                                                  dst.Step(), {0, 0, 16, 16}, code, c[0], c[1], c[2], 2);
+    const PrimitiveStatus status = RunRotateImage(src.Arg(), {8, 8}, src.Step(), {0, 0, 8, 8}, dst.Arg(), dst.Step(),
+                                                  {0, 0, 16, 16}, code, c[0], c[1], c[2], 2);
     if (c[0] == 1e300) {
       // A huge but finite angle still rotates by some angle.
       EXPECT_EQ(status, StatusOk);

@@ -19,8 +19,8 @@ using rotate_test::TypeName;
 namespace {
 
 using LinearFn = void (*)(const void*, int32_t, void*, const float*, const float*, int32_t, int32_t, int32_t);
-using BoundedFn = void (*)(const void*, int32_t, void*, const float*, const float*, int32_t, int32_t, int32_t,
-                           int32_t, int32_t);
+using BoundedFn = void (*)(const void*, int32_t, void*, const float*, const float*, int32_t, int32_t, int32_t, int32_t,
+                           int32_t);
 
 struct Kernel {
   int32_t code;
@@ -28,13 +28,17 @@ struct Kernel {
   BoundedFn bounded[5];
 };
 
-#define ZT_KERNEL(Type, Layout, layout, type)                                                                 \
-  {MakeRotateLayoutCode(layout, type),                                                                        \
-   {RemapLinear##Type##Layout##_T1, RemapLinear##Type##Layout##_T2, RemapLinear##Type##Layout##_T3,           \
-    RemapLinear##Type##Layout##_T4, RemapLinear##Type##Layout##_T5},                                          \
-   {RemapLinearBounded##Type##Layout##_T1, RemapLinearBounded##Type##Layout##_T2,                             \
-    RemapLinearBounded##Type##Layout##_T3, RemapLinearBounded##Type##Layout##_T4,                             \
-    RemapLinearBounded##Type##Layout##_T5}}
+#define ZT_KERNEL(Type, Layout, layout, type)                                                            \
+  {                                                                                                      \
+    MakeRotateLayoutCode(layout, type),                                                                  \
+        {RemapLinear##Type##Layout##_T1, RemapLinear##Type##Layout##_T2, RemapLinear##Type##Layout##_T3, \
+         RemapLinear##Type##Layout##_T4, RemapLinear##Type##Layout##_T5},                                \
+    {                                                                                                    \
+      RemapLinearBounded##Type##Layout##_T1, RemapLinearBounded##Type##Layout##_T2,                      \
+          RemapLinearBounded##Type##Layout##_T3, RemapLinearBounded##Type##Layout##_T4,                  \
+          RemapLinearBounded##Type##Layout##_T5                                                          \
+    }                                                                                                    \
+  }
 #define ZT_KERNELS(Type, type)                                                                    \
   ZT_KERNEL(Type, Ch1, RotateLayoutC1, type), ZT_KERNEL(Type, Ch3, RotateLayoutC3, type),         \
       ZT_KERNEL(Type, Ch4, RotateLayoutC4, type), ZT_KERNEL(Type, Ch3of4, RotateLayoutAC4, type), \
@@ -88,14 +92,15 @@ TEST(RotateTierLinearRemap, MatchesTheScalarModelInEveryTier) {
     std::vector<float> xs(Count), ys(Count);
     std::uniform_real_distribution<float> px(0.0f, W - 0.001f), py(0.0f, H - 0.001f);
     for (int32_t i = 0; i < Count; ++i) xs[i] = px(rng), ys[i] = py(rng);
-    xs[0] = W - 1, ys[0] = 2;          // the last column
-    xs[1] = 3, ys[1] = H - 1;          // the last row
+    xs[0] = W - 1, ys[0] = 2;             // the last column
+    xs[1] = 3, ys[1] = H - 1;             // the last row
     xs[2] = W - 0.5f, ys[2] = H - 0.25f;  // beyond both
-    xs[3] = 2, ys[3] = 1;              // on a sample
+    xs[3] = 2, ys[3] = 1;                 // on a sample
     const int32_t written = RotateLayoutOf(k.code) == RotateLayoutAC4 ? 3 : src.Channels();
     TestImage expected(dst);
     for (int32_t i = 0; i < Count; ++i)
-      for (int32_t e = 0; e < written; ++e) expected.Set(i, 0, e, Model(src, xs[i], ys[i], e, i == Count - 1, W - 1, H - 1));
+      for (int32_t e = 0; e < written; ++e)
+        expected.Set(i, 0, e, Model(src, xs[i], ys[i], e, i == Count - 1, W - 1, H - 1));
     for (int32_t tier = 1; tier <= 5; ++tier) {
       TestImage out(dst);
       k.tiers[tier - 1](src.Arg(), src.Step(), out.Arg(), xs.data(), ys.data(), Count, W - 1, H - 1);
@@ -142,7 +147,7 @@ TEST(RotateTierLinearRemap, BoundedKernelsBlendInsideTheirRectangleOnly) {
     std::vector<float> xs(Count), ys(Count);
     std::uniform_real_distribution<float> px(-1.0f, W + 0.5f), py(-1.0f, H + 0.5f);
     for (int32_t i = 0; i < Count; ++i) xs[i] = px(rng), ys[i] = py(rng);
-    const float edges[][2] = {{xMin, yMin}, {xMax, yMax}, {xMax, 2.5f}, {2.5f, yMax},
+    const float edges[][2] = {{xMin, yMin},      {xMax, yMax},       {xMax, 2.5f},       {2.5f, yMax},
                               {xMax + 0.25f, 2}, {xMin - 0.001f, 2}, {std::nanf(""), 2}, {2, 2}};
     for (int32_t i = 0; i < 8; ++i) xs[i] = edges[i][0], ys[i] = edges[i][1];
     const int32_t written = RotateLayoutOf(k.code) == RotateLayoutAC4 ? 3 : src.Channels();
@@ -157,7 +162,8 @@ TEST(RotateTierLinearRemap, BoundedKernelsBlendInsideTheirRectangleOnly) {
       for (int32_t x = 0; x < W; ++x)
         if (x > xMax || y > yMax)
           for (int32_t e = 0; e < src.Channels(); ++e)
-            src.Set(x, y, e, RotateTypeOf(k.code) == RotateSampleF32 ? std::nan("") : 255);  // a changed result shows a read
+            src.Set(x, y, e,
+                    RotateTypeOf(k.code) == RotateSampleF32 ? std::nan("") : 255);  // a changed result shows a read
     for (int32_t tier = 1; tier <= 5; ++tier) {
       TestImage out(dst);
       k.bounded[tier - 1](src.Arg(), src.Step(), out.Arg(), xs.data(), ys.data(), Count, xMin, yMin, xMax, yMax);
@@ -171,9 +177,7 @@ TEST(RotateTierLinearRemap, BoundedKernelsBlendInsideTheirRectangleOnly) {
 }
 
 TEST(RotateTierLinearRemap, SixteenBitResultsRoundHalfWayToEven) {
-  const struct {
-    uint16_t left, right, expected;
-  } cases[] = {{0, 1, 0}, {1, 2, 2}, {65534, 65535, 65534}};
+  const struct { uint16_t left, right, expected; } cases[] = {{0, 1, 0}, {1, 2, 2}, {65534, 65535, 65534}};
   for (const auto& c : cases) {
     const uint16_t image[2][2] = {{c.left, c.right}, {c.left, c.right}};
     const float x = 0.5f, y = 0.0f;
@@ -183,8 +187,8 @@ TEST(RotateTierLinearRemap, SixteenBitResultsRoundHalfWayToEven) {
       uint16_t o1 = 7, o2 = 7;
       void* outs[3] = {&out, &o1, &o2};
       const bool planar = run == RemapLinearU16Pl3_T5;
-      run(planar ? static_cast<const void*>(planes) : image, 4, planar ? static_cast<void*>(outs) : &out, &x, &y, 1,
-          1, 1);
+      run(planar ? static_cast<const void*>(planes) : image, 4, planar ? static_cast<void*>(outs) : &out, &x, &y, 1, 1,
+          1);
       EXPECT_EQ(out, c.expected) << c.left << " " << c.right;
     }
   }

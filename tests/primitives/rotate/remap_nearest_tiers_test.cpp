@@ -18,8 +18,8 @@ using rotate_test::TypeName;
 namespace {
 
 using PlainFn = void (*)(const void*, int32_t, void*, const float*, const float*, int32_t);
-using BoundedFn = void (*)(const void*, int32_t, void*, const float*, const float*, int32_t, int32_t, int32_t,
-                           int32_t, int32_t);
+using BoundedFn = void (*)(const void*, int32_t, void*, const float*, const float*, int32_t, int32_t, int32_t, int32_t,
+                           int32_t);
 
 struct Kernel {
   int32_t code;
@@ -27,16 +27,20 @@ struct Kernel {
   BoundedFn bounded[5];
 };
 
-#define ZT_KERNEL(Type, Layout, layout, type)                                                                   \
-  {MakeRotateLayoutCode(layout, type),                                                                          \
-   {RemapNearest##Type##Layout##_T1, RemapNearest##Type##Layout##_T2, RemapNearest##Type##Layout##_T3,          \
-    RemapNearest##Type##Layout##_T4, RemapNearest##Type##Layout##_T5},                                          \
-   {RemapNearestBounded##Type##Layout##_T1, RemapNearestBounded##Type##Layout##_T2,                             \
-    RemapNearestBounded##Type##Layout##_T3, RemapNearestBounded##Type##Layout##_T4,                             \
-    RemapNearestBounded##Type##Layout##_T5}}
-#define ZT_KERNELS(Type, type)                                                                             \
-  ZT_KERNEL(Type, Ch1, RotateLayoutC1, type), ZT_KERNEL(Type, Ch3, RotateLayoutC3, type),                  \
-      ZT_KERNEL(Type, Ch4, RotateLayoutC4, type), ZT_KERNEL(Type, Ch3of4, RotateLayoutAC4, type),          \
+#define ZT_KERNEL(Type, Layout, layout, type)                                                               \
+  {                                                                                                         \
+    MakeRotateLayoutCode(layout, type),                                                                     \
+        {RemapNearest##Type##Layout##_T1, RemapNearest##Type##Layout##_T2, RemapNearest##Type##Layout##_T3, \
+         RemapNearest##Type##Layout##_T4, RemapNearest##Type##Layout##_T5},                                 \
+    {                                                                                                       \
+      RemapNearestBounded##Type##Layout##_T1, RemapNearestBounded##Type##Layout##_T2,                       \
+          RemapNearestBounded##Type##Layout##_T3, RemapNearestBounded##Type##Layout##_T4,                   \
+          RemapNearestBounded##Type##Layout##_T5                                                            \
+    }                                                                                                       \
+  }
+#define ZT_KERNELS(Type, type)                                                                    \
+  ZT_KERNEL(Type, Ch1, RotateLayoutC1, type), ZT_KERNEL(Type, Ch3, RotateLayoutC3, type),         \
+      ZT_KERNEL(Type, Ch4, RotateLayoutC4, type), ZT_KERNEL(Type, Ch3of4, RotateLayoutAC4, type), \
       ZT_KERNEL(Type, Pl3, RotateLayoutP3, type), ZT_KERNEL(Type, Pl4, RotateLayoutP4, type)
 const Kernel Kernels[] = {ZT_KERNELS(U8, RotateSampleU8), ZT_KERNELS(F32, RotateSampleF32),
                           ZT_KERNELS(U16, RotateSampleU16)};
@@ -78,8 +82,7 @@ TEST(RotateTierNearestRemap, PlainAndBoundedKernelsCopyTheNearestPixel) {
       for (int32_t tier = 1; tier <= 5; ++tier) {
         TestImage out(dst);
         if (bounded)
-          k.bounded[tier - 1](src.Arg(), src.Step(), out.Arg(), xs.data(), ys.data(), Count, xMin, yMin, xMax,
-                              yMax);
+          k.bounded[tier - 1](src.Arg(), src.Step(), out.Arg(), xs.data(), ys.data(), Count, xMin, yMin, xMax, yMax);
         else
           k.plain[tier - 1](src.Arg(), src.Step(), out.Arg(), xs.data(), ys.data(), Count);
         EXPECT_TRUE(out.Snapshot() == expected.Snapshot())

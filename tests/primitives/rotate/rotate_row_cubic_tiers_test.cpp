@@ -95,8 +95,7 @@ TEST(RotateTierCubicRows, MatchTheScalarModelInEveryTierLayoutAndType) {
         double px = c[0] * span.first + bx, py = span.first * c[3] + by;
         for (int32_t x = span.first; x <= span.last; ++x) {
           const int32_t written = RotateLayoutOf(code) == RotateLayoutAC4 ? 3 : src.Channels();
-          for (int32_t e = 0; e < written; ++e)
-            expected.Set(x, y, e, ModelCubic(src, float(px), float(py), e));
+          for (int32_t e = 0; e < written; ++e) expected.Set(x, y, e, ModelCubic(src, float(px), float(py), e));
           px += c[0];
           py += c[3];
         }
@@ -120,9 +119,8 @@ TEST(RotateTierCubicRows, MatchTheScalarModelInEveryTierLayoutAndType) {
         }
         TierTables[tier - 1][3 * RotateTableIndex(code) + 2](src.Arg(), rowArg, src.Step(), out.Step(), firstRow,
                                                              lastRow, spans.data(), c, W - 1, H - 1, work.data());
-        EXPECT_TRUE(out.Snapshot() == expected.Snapshot())
-            << m.what << ", " << TypeName(RotateTypeOf(code)) << " layout " << RotateLayoutOf(code) << ", tier "
-            << tier;
+        EXPECT_TRUE(out.Snapshot() == expected.Snapshot()) << m.what << ", " << TypeName(RotateTypeOf(code))
+                                                           << " layout " << RotateLayoutOf(code) << ", tier " << tier;
       }
     }
   }
@@ -171,8 +169,8 @@ TEST(RotateTierCubicRemap, EdgeCases) {
   TestImage wide(u16, W, H);
   wide.FillRandomValues(rng, 20000);
   std::vector<uint16_t> out16(n);
-  RemapCubicU16Packed_T5(wide.Arg(), wide.Step(), out16.data(), xs.data(), ys.data(), n, -1, -1, W, H, W - 1,
-                         H - 1, 1, 1);
+  RemapCubicU16Packed_T5(wide.Arg(), wide.Step(), out16.data(), xs.data(), ys.data(), n, -1, -1, W, H, W - 1, H - 1, 1,
+                         1);
   for (int32_t i = 0; i < n; ++i) EXPECT_EQ(out16[i], wide.Get(i % W, i / W, 0)) << i;
   for (int32_t x = 0; x < W; ++x) wide.Set(x, 1, 0, 1000.0 * x + 5000);
   const float ex = float(W), ey = 1.0f;
@@ -185,8 +183,8 @@ TEST(RotateTierCubicRemap, EdgeCases) {
   TestImage four(ac4, W, H), dst4(ac4, n, 1);
   four.FillRandomValues(rng, 255);
   dst4.FillValue(-3.0);
-  RemapCubicF32Packed_T3(four.Arg(), four.Step(), dst4.Arg(), xs.data(), ys.data(), n, -1, -1, W, H, W - 1, H - 1,
-                         4, 3);
+  RemapCubicF32Packed_T3(four.Arg(), four.Step(), dst4.Arg(), xs.data(), ys.data(), n, -1, -1, W, H, W - 1, H - 1, 4,
+                         3);
   for (int32_t i = 0; i < n; ++i) {
     EXPECT_EQ(dst4.Get(i, 0, 3), -3.0) << i;
     if (i % W < W - 2 && i / W < H - 2) {

@@ -21,7 +21,7 @@ using rotate_test::TypeName;
 namespace {
 
 const RotateTierRowKernel* const TierTables[] = {RotateRowTable_T1, RotateRowTable_T2, RotateRowTable_T3,
-                                             RotateRowTable_T4, RotateRowTable_T5};
+                                                 RotateRowTable_T4, RotateRowTable_T5};
 
 double ModelPixel(TestImage& src, int32_t ix, int32_t iy, double fx, double fy, int32_t e) {
   const double p00 = src.Get(ix, iy, e), p01 = src.Get(ix + 1, iy, e);
@@ -74,8 +74,7 @@ TEST(RotateTierLinearRows, MatchTheScalarModelInEveryTierLayoutAndType) {
           if (ix == W - 1) ix = W - 2;
           if (iy == H - 1) iy = H - 2;
           const int32_t written = RotateLayoutOf(code) == RotateLayoutAC4 ? 3 : src.Channels();
-          for (int32_t e = 0; e < written; ++e)
-            expected.Set(x, y, e, ModelPixel(src, ix, iy, px - ix, py - iy, e));
+          for (int32_t e = 0; e < written; ++e) expected.Set(x, y, e, ModelPixel(src, ix, iy, px - ix, py - iy, e));
           px += c[0];
           py += c[3];
         }
@@ -98,9 +97,8 @@ TEST(RotateTierLinearRows, MatchTheScalarModelInEveryTierLayoutAndType) {
         }
         TierTables[tier - 1][3 * RotateTableIndex(code) + 1](src.Arg(), rowArg, src.Step(), out.Step(), firstRow,
                                                              lastRow, spans.data(), c, W - 1, H - 1, nullptr);
-        EXPECT_TRUE(out.Snapshot() == expected.Snapshot())
-            << m.what << ", " << TypeName(RotateTypeOf(code)) << " layout " << RotateLayoutOf(code) << ", tier "
-            << tier;
+        EXPECT_TRUE(out.Snapshot() == expected.Snapshot()) << m.what << ", " << TypeName(RotateTypeOf(code))
+                                                           << " layout " << RotateLayoutOf(code) << ", tier " << tier;
       }
     }
   }
@@ -113,8 +111,8 @@ TEST(RotateTierLinearRows, HalfWayRounding) {
     int32_t type;
     double left, right, expected;
   } cases[] = {
-      {RotateSampleU8, 0, 255, 128},   {RotateSampleU8, 2, 3, 3},      {RotateSampleU8, 1, 2, 2},
-      {RotateSampleU16, 2, 3, 2},      {RotateSampleU16, 1, 2, 2},     {RotateSampleU16, 0, 65535, 32768},
+      {RotateSampleU8, 0, 255, 128}, {RotateSampleU8, 2, 3, 3},  {RotateSampleU8, 1, 2, 2},
+      {RotateSampleU16, 2, 3, 2},    {RotateSampleU16, 1, 2, 2}, {RotateSampleU16, 0, 65535, 32768},
       {RotateSampleF32, 1, 2, 1.5},
   };
   const double inverse[6] = {1.0, 0.0, 0.5, 0.0, 1.0, 0.0};
@@ -129,8 +127,8 @@ TEST(RotateTierLinearRows, HalfWayRounding) {
           src.Set(1, y, e, k.right);
         }
       for (const RotateTierRowKernel* table : TierTables) {
-        table[3 * RotateTableIndex(code) + 1](src.Arg(), dst.Arg(), src.Step(), dst.Step(), 0, 0, &span, inverse,
-                                              1, 1, nullptr);
+        table[3 * RotateTableIndex(code) + 1](src.Arg(), dst.Arg(), src.Step(), dst.Step(), 0, 0, &span, inverse, 1, 1,
+                                              nullptr);
         EXPECT_EQ(dst.Get(0, 0, 0), k.expected) << TypeName(k.type) << " " << k.left << " " << k.right;
       }
     }

@@ -54,27 +54,26 @@ void CornerShifts(double angle, int32_t w, int32_t h, double* X, double* Y) {
 
 TierCheckRow RotateRow(const std::string& name, const PrimitiveDispatchTable<RotateImageFn>& table, int32_t n,
                        const RotateSetup& s) {
-  TierCheckRow row{
-      name + "_" + s.what, RealSlots(table), [&table, n, &s](int32_t tier, const TierCase& c) {
-        CaseBuffers b(c);
-        GuardedBuffer& src = b.Input(Layout::Bytes(n));
-        const int32_t w = std::max(c.width, 1), h = std::max(c.height, 1);
-        const int32_t side = w + h + 4;
-        GuardedBuffer& dst = b.Output(static_cast<int64_t>(n) * side, side);
-        const ImageRect roi{0, 0, w, h}, rect{1, 1, side - 2, side - 2};
-        double X, Y;
-        if (s.centred) {
-          const double theta = s.angle / 180.0 * 3.141592653589793;
-          const double cs = std::cos(theta), sn = std::sin(theta);
-          const double cx = (w - 1) / 2.0, cy = (h - 1) / 2.0;
-          X = side / 2.0 - (cs * cx + sn * cy) + s.jitter;
-          Y = side / 2.0 - (-sn * cx + cs * cy);
-        } else {
-          CornerShifts(s.angle, w, h, &X, &Y);
-        }
-        return b.Finish(table.slots[tier](src.Origin(), {c.width, c.height}, src.Step(), roi, dst.Origin(),
-                                          dst.Step(), rect, s.angle, X, Y, s.interpolation));
-      }};
+  TierCheckRow row{name + "_" + s.what, RealSlots(table), [&table, n, &s](int32_t tier, const TierCase& c) {
+                     CaseBuffers b(c);
+                     GuardedBuffer& src = b.Input(Layout::Bytes(n));
+                     const int32_t w = std::max(c.width, 1), h = std::max(c.height, 1);
+                     const int32_t side = w + h + 4;
+                     GuardedBuffer& dst = b.Output(static_cast<int64_t>(n) * side, side);
+                     const ImageRect roi{0, 0, w, h}, rect{1, 1, side - 2, side - 2};
+                     double X, Y;
+                     if (s.centred) {
+                       const double theta = s.angle / 180.0 * 3.141592653589793;
+                       const double cs = std::cos(theta), sn = std::sin(theta);
+                       const double cx = (w - 1) / 2.0, cy = (h - 1) / 2.0;
+                       X = side / 2.0 - (cs * cx + sn * cy) + s.jitter;
+                       Y = side / 2.0 - (-sn * cx + cs * cy);
+                     } else {
+                       CornerShifts(s.angle, w, h, &X, &Y);
+                     }
+                     return b.Finish(table.slots[tier](src.Origin(), {c.width, c.height}, src.Step(), roi, dst.Origin(),
+                                                       dst.Step(), rect, s.angle, X, Y, s.interpolation));
+                   }};
   row.tolerance = s.tolerance;
   return row;
 }

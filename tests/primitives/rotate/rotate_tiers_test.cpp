@@ -21,8 +21,8 @@ using rotate_test::TypeName;
 
 namespace {
 
-using RunRotateFn = PrimitiveStatus (*)(const void*, ImageSize, int32_t, ImageRect, void*, int32_t, ImageRect,
-                                        int32_t, double, double, double, int32_t);
+using RunRotateFn = PrimitiveStatus (*)(const void*, ImageSize, int32_t, ImageRect, void*, int32_t, ImageRect, int32_t,
+                                        double, double, double, int32_t);
 constexpr RunRotateFn TierBuilds[] = {RunRotateImage_T1, RunRotateImage_T2, RunRotateImage_T3, RunRotateImage_T4,
                                       RunRotateImage_T5};
 
@@ -72,8 +72,8 @@ Outcome RunOnCopies(RunRotateFn run, int32_t code, const RotateCase& s, const Te
   void* dstPlanes[4] = {};
   std::memcpy(srcPlanes, in.Planes(), sizeof(srcPlanes));
   std::memcpy(dstPlanes, out.Planes(), sizeof(dstPlanes));
-  const PrimitiveStatus status = run(in.Arg(), {s.srcW, s.srcH}, in.Step(), s.roi, out.Arg(), out.Step(), s.rect,
-                                     code, s.angle, s.xShift, s.yShift, s.interpolation);
+  const PrimitiveStatus status = run(in.Arg(), {s.srcW, s.srcH}, in.Step(), s.roi, out.Arg(), out.Step(), s.rect, code,
+                                     s.angle, s.xShift, s.yShift, s.interpolation);
   EXPECT_EQ(std::memcmp(srcPlanes, in.Planes(), sizeof(srcPlanes)), 0) << s.what;
   EXPECT_EQ(std::memcmp(dstPlanes, out.Planes(), sizeof(dstPlanes)), 0) << s.what;
   EXPECT_TRUE(out.GuardsIntact()) << s.what;
@@ -110,8 +110,8 @@ TEST(RotateTiers, EveryTierMatchesTheReferenceForEveryLayoutAndType) {
       dst.FillRandomBytes(rng);
       Outcome reference = RunOnCopies(RunRotateImage, code, s, src, dst);
       Outcome first = RunOnCopies(TierBuilds[0], code, s, src, dst);
-      const std::string where = std::string(s.what) + ", " + TypeName(RotateTypeOf(code)) + " layout " +
-                                std::to_string(RotateLayoutOf(code));
+      const std::string where =
+          std::string(s.what) + ", " + TypeName(RotateTypeOf(code)) + " layout " + std::to_string(RotateLayoutOf(code));
       EXPECT_EQ(first.status, reference.status) << where;
       if (s.blended) {
         EXPECT_EQ(FarElements(first.image, reference.image), 0) << where;
@@ -154,17 +154,15 @@ TEST(RotateTiers, NullPlanesAreRefusedInOrder) {
       std::memcpy(dstPlanes, dst.Planes(), sizeof(dstPlanes));
       (missing < 3 ? srcPlanes[missing] : dstPlanes[missing - 3]) = nullptr;
       for (RunRotateFn run : TierBuilds)
-        EXPECT_EQ(run(srcPlanes, {8, 8}, src.Step(), {0, 0, 8, 8}, dstPlanes, dst.Step(), {0, 0, 24, 24}, code,
-                      angle, 3, 9, InterpolationLinear),
+        EXPECT_EQ(run(srcPlanes, {8, 8}, src.Step(), {0, 0, 8, 8}, dstPlanes, dst.Step(), {0, 0, 24, 24}, code, angle,
+                      3, 9, InterpolationLinear),
                   StatusNullPointer)
             << missing << " " << angle;
     }
 }
 
 int allocationsLeft = 0;
-void* AllocThenFail(size_t bytes) {
-  return allocationsLeft-- > 0 ? std::malloc(bytes) : nullptr;
-}
+void* AllocThenFail(size_t bytes) { return allocationsLeft-- > 0 ? std::malloc(bytes) : nullptr; }
 
 // The cubic kernels' position block is the second allocation of a rotation;
 // without it the rotation reports the shortage and writes nothing.

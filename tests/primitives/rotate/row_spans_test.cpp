@@ -168,8 +168,7 @@ TEST(RotateRowSpans, MatchPixelCentresInsideTheClippedQuadrangle) {
         }
         if (std::fabs(minSide) < 1e-9) continue;
         const bool inside = minSide > 0 && x >= X0 && x <= X1 && y >= Y0 && y <= Y1;
-        const bool spanned =
-            y >= first && y <= last && x >= table[y - first].first && x <= table[y - first].last;
+        const bool spanned = y >= first && y <= last && x >= table[y - first].first && x <= table[y - first].last;
         ASSERT_EQ(spanned, inside) << "k " << k << " (" << x << ", " << y << ")";
       }
     FreeBuffer(table);

@@ -15,8 +15,7 @@ using U8RunFn = void (*)(const uint8_t*, int32_t, int32_t, uint8_t*, int32_t, do
 using U8IndirectFn = void (*)(const uint8_t* const*, int32_t, int32_t, uint8_t* const*, int32_t, int32_t, double,
                               double);
 using F32RunFn = void (*)(const float*, int32_t, int32_t, float*, int32_t, float, float);
-using F32IndirectFn = void (*)(const float* const*, int32_t, int32_t, float* const*, int32_t, int32_t, float,
-                               float);
+using F32IndirectFn = void (*)(const float* const*, int32_t, int32_t, float* const*, int32_t, int32_t, float, float);
 const U8RunFn U8Run[] = {ShiftCubicU8Run_T1, ShiftCubicU8Run_T2, ShiftCubicU8Run_T3, ShiftCubicU8Run_T4,
                          ShiftCubicU8Run_T5};
 const U8IndirectFn U8Indirect[] = {ShiftCubicU8Indirect_T1, ShiftCubicU8Indirect_T2, ShiftCubicU8Indirect_T3,

@@ -94,8 +94,7 @@ int16_t EncodeS16Single(float x) {
   return static_cast<int16_t>(std::lrintf(q));
 }
 
-PrimitiveStatus DeinterleaveS16ToF32Single(const int16_t* src, float* const* planes, int32_t channels,
-                                           int32_t frames) {
+PrimitiveStatus DeinterleaveS16ToF32Single(const int16_t* src, float* const* planes, int32_t channels, int32_t frames) {
   const PrimitiveStatus st = DeinterleaveS16ToF32Table.slots[0](src, planes, channels, frames);
   for (int32_t ch = 0; st == StatusOk && ch < channels; ++ch) {
     for (int32_t f = 0; f < frames; ++f) {
@@ -108,8 +107,7 @@ PrimitiveStatus DeinterleaveS16ToF32Single(const int16_t* src, float* const* pla
   return st;
 }
 
-PrimitiveStatus InterleaveF32ToS16Single(const float* const* planes, int32_t channels, int32_t frames,
-                                         int16_t* dst) {
+PrimitiveStatus InterleaveF32ToS16Single(const float* const* planes, int32_t channels, int32_t frames, int16_t* dst) {
   const PrimitiveStatus st = InterleaveF32ToS16Table.slots[0](planes, channels, frames, dst);
   for (int32_t ch = 0; st == StatusOk && ch < channels; ++ch) {
     for (int32_t f = 0; f < frames; ++f) {
@@ -149,24 +147,20 @@ std::vector<TierCheckRow> AudioRows() {
                             }));
   }
   for (int32_t s : {0, 15, -112, 126, 200, -3}) {
-    rows.push_back(AudioRow("ConvertS16ToF32Scaled_s" + Tag(s), ConvertS16ToF32ScaledTable,
-                            [s](auto fn, CaseBuffers& b, int32_t n) {
-                              return fn(In<int16_t>(b, n, 2), Out<float>(b, n, 4), n, s);
-                            }));
-    rows.push_back(AudioRow("ConvertS32ToF32Scaled_s" + Tag(s), ConvertS32ToF32ScaledTable,
-                            [s](auto fn, CaseBuffers& b, int32_t n) {
-                              return fn(In<int32_t>(b, n, 4), Out<float>(b, n, 4), n, s);
-                            }));
+    rows.push_back(AudioRow(
+        "ConvertS16ToF32Scaled_s" + Tag(s), ConvertS16ToF32ScaledTable,
+        [s](auto fn, CaseBuffers& b, int32_t n) { return fn(In<int16_t>(b, n, 2), Out<float>(b, n, 4), n, s); }));
+    rows.push_back(AudioRow(
+        "ConvertS32ToF32Scaled_s" + Tag(s), ConvertS32ToF32ScaledTable,
+        [s](auto fn, CaseBuffers& b, int32_t n) { return fn(In<int32_t>(b, n, 4), Out<float>(b, n, 4), n, s); }));
   }
   for (int32_t s : {0, 1, 8, 16, 31, 40, -1, -8, -15, -16, -23, -24, -40}) {
-    rows.push_back(AudioRow("ConvertS32ToS16Scaled_s" + Tag(s), ConvertS32ToS16ScaledTable,
-                            [s](auto fn, CaseBuffers& b, int32_t n) {
-                              return fn(In<int32_t>(b, n, 4), Out<int16_t>(b, n, 2), n, s);
-                            }));
-    rows.push_back(AudioRow("ConvertS32ToS24Scaled_s" + Tag(s), ConvertS32ToS24ScaledTable,
-                            [s](auto fn, CaseBuffers& b, int32_t n) {
-                              return fn(In<int32_t>(b, n, 4), Out<uint8_t>(b, n, 3), n, s);
-                            }));
+    rows.push_back(AudioRow(
+        "ConvertS32ToS16Scaled_s" + Tag(s), ConvertS32ToS16ScaledTable,
+        [s](auto fn, CaseBuffers& b, int32_t n) { return fn(In<int32_t>(b, n, 4), Out<int16_t>(b, n, 2), n, s); }));
+    rows.push_back(AudioRow(
+        "ConvertS32ToS24Scaled_s" + Tag(s), ConvertS32ToS24ScaledTable,
+        [s](auto fn, CaseBuffers& b, int32_t n) { return fn(In<int32_t>(b, n, 4), Out<uint8_t>(b, n, 3), n, s); }));
   }
   rows.push_back(AudioRow("ConvertS24ToS32", ConvertS24ToS32Table, [](auto fn, CaseBuffers& b, int32_t n) {
     return fn(In<uint8_t>(b, n, 3), Out<int32_t>(b, n, 4), n);
@@ -176,8 +170,8 @@ std::vector<TierCheckRow> AudioRows() {
   }));
   for (int32_t mode : {0, 1, 2}) {
     for (int32_t s : {0, 8, 16, 17, 18, -6, -7}) {
-      rows.push_back(AudioRow("ConvertS16ToS8Scaled_m" + Tag(mode) + "_s" + Tag(s),
-                              ConvertS16ToS8ScaledTable, [mode, s](auto fn, CaseBuffers& b, int32_t n) {
+      rows.push_back(AudioRow("ConvertS16ToS8Scaled_m" + Tag(mode) + "_s" + Tag(s), ConvertS16ToS8ScaledTable,
+                              [mode, s](auto fn, CaseBuffers& b, int32_t n) {
                                 return fn(In<int16_t>(b, n, 2), Out<int8_t>(b, n, 1), n, mode, s);
                               }));
     }
@@ -189,13 +183,13 @@ std::vector<TierCheckRow> AudioRows() {
     return fn(src, acc, n);
   }));
   rows.push_back(AudioRow("AddSamplesF32", AddSamplesF32Table, [](auto fn, CaseBuffers& b, int32_t n) {
-    return fn(reinterpret_cast<float*>(FiniteFloats(b, n, 3e38f)),
-              reinterpret_cast<float*>(FiniteFloats(b, n, 3e38f)), n);
+    return fn(reinterpret_cast<float*>(FiniteFloats(b, n, 3e38f)), reinterpret_cast<float*>(FiniteFloats(b, n, 3e38f)),
+              n);
   }));
   for (int32_t v : {0, 1, 3, -1, INT32_MIN}) {
     for (int32_t s : {0, 1, 16, 62, 63, -1, -16, -31, -32}) {
-      rows.push_back(AudioRow("MulConstantS32InPlace_v" + Tag(v) + "_s" + Tag(s),
-                              MulConstantS32InPlaceTable, [v, s](auto fn, CaseBuffers& b, int32_t n) {
+      rows.push_back(AudioRow("MulConstantS32InPlace_v" + Tag(v) + "_s" + Tag(s), MulConstantS32InPlaceTable,
+                              [v, s](auto fn, CaseBuffers& b, int32_t n) {
                                 int32_t* p = Out<int32_t>(b, n, 4);
                                 std::uniform_int_distribution<int32_t> d(INT32_MIN, INT32_MAX);
                                 for (int32_t i = 0; i < n; ++i) {
@@ -215,26 +209,22 @@ std::vector<TierCheckRow> AudioRows() {
         if (mode < 2) return reinterpret_cast<const float*>(b.Input(Bytes(n, 4), 1).Origin());
         return reinterpret_cast<const float*>(FiniteFloats(b, n, 70000.0f));
       };
-      rows.push_back(AudioRow("ConvertF32ToS8Scaled" + tag, ConvertF32ToS8ScaledTable,
-                              [=](auto fn, CaseBuffers& b, int32_t n) {
-                                return fn(source(b, n), Out<int8_t>(b, n, 1), n, mode, s);
-                              }));
-      rows.push_back(AudioRow("ConvertF32ToS16Scaled" + tag, ConvertF32ToS16ScaledTable,
-                              [=](auto fn, CaseBuffers& b, int32_t n) {
-                                return fn(source(b, n), Out<int16_t>(b, n, 2), n, mode, s);
-                              }));
-      rows.push_back(AudioRow("ConvertF32ToS32Scaled" + tag, ConvertF32ToS32ScaledTable,
-                              [=](auto fn, CaseBuffers& b, int32_t n) {
-                                return fn(source(b, n), Out<int32_t>(b, n, 4), n, mode, s);
-                              }));
+      rows.push_back(AudioRow(
+          "ConvertF32ToS8Scaled" + tag, ConvertF32ToS8ScaledTable,
+          [=](auto fn, CaseBuffers& b, int32_t n) { return fn(source(b, n), Out<int8_t>(b, n, 1), n, mode, s); }));
+      rows.push_back(AudioRow(
+          "ConvertF32ToS16Scaled" + tag, ConvertF32ToS16ScaledTable,
+          [=](auto fn, CaseBuffers& b, int32_t n) { return fn(source(b, n), Out<int16_t>(b, n, 2), n, mode, s); }));
+      rows.push_back(AudioRow(
+          "ConvertF32ToS32Scaled" + tag, ConvertF32ToS32ScaledTable,
+          [=](auto fn, CaseBuffers& b, int32_t n) { return fn(source(b, n), Out<int32_t>(b, n, 4), n, mode, s); }));
     }
   }
   for (int32_t s : {0, -23, 8, -127, 127, 500}) {
-    rows.push_back(AudioRow("ConvertF32ToS24_s" + Tag(s), ConvertF32ToS24Table,
-                            [s](auto fn, CaseBuffers& b, int32_t n) {
-                              return fn(reinterpret_cast<const float*>(FiniteFloats(b, n, 9.0e6f)),
-                                        Out<uint8_t>(b, n, 3), n, s);
-                            }));
+    rows.push_back(
+        AudioRow("ConvertF32ToS24_s" + Tag(s), ConvertF32ToS24Table, [s](auto fn, CaseBuffers& b, int32_t n) {
+          return fn(reinterpret_cast<const float*>(FiniteFloats(b, n, 9.0e6f)), Out<uint8_t>(b, n, 3), n, s);
+        }));
   }
   struct DeintS24 {
     uint8_t* plane(CaseBuffers& b, int32_t frames) const { return b.Output(Bytes(frames, 4), 1).Origin(); }
@@ -243,8 +233,8 @@ std::vector<TierCheckRow> AudioRows() {
       return fn(In<uint8_t>(b, std::max(ch, 1) * std::max(frames, 1), 3), planes, ch, frames);
     }
   };
-  rows.push_back(PlanarRow<DeinterleaveS24ToF32Fn, float*>("DeinterleaveS24ToF32", DeinterleaveS24ToF32Table,
-                                                           DeintS24{}));
+  rows.push_back(
+      PlanarRow<DeinterleaveS24ToF32Fn, float*>("DeinterleaveS24ToF32", DeinterleaveS24ToF32Table, DeintS24{}));
   struct IntS24 {
     // Samples in [-1.5, 1.5], away from the band of tiny negatives where
     // the vector tiers round differently.
@@ -256,8 +246,8 @@ std::vector<TierCheckRow> AudioRows() {
       return fn(planes, ch, frames, Out<uint8_t>(b, std::max(ch, 1) * std::max(frames, 1), 3));
     }
   };
-  rows.push_back(PlanarRow<InterleaveF32ToS24Fn, const float*>("InterleaveF32ToS24", InterleaveF32ToS24Table,
-                                                               IntS24{}));
+  rows.push_back(
+      PlanarRow<InterleaveF32ToS24Fn, const float*>("InterleaveF32ToS24", InterleaveF32ToS24Table, IntS24{}));
   struct DeintS16 {
     uint8_t* plane(CaseBuffers& b, int32_t frames) const { return b.Output(Bytes(frames, 4), 1).Origin(); }
     PrimitiveStatus operator()(DeinterleaveS16ToF32Fn* fn, CaseBuffers& b, float* const* planes, int32_t ch,
@@ -271,9 +261,15 @@ std::vector<TierCheckRow> AudioRows() {
     // Samples in [-1.5, 1.5] with the edge cases of the single-precision
     // path among them: not a number, infinities, tiny negatives, boundaries.
     const float* plane(CaseBuffers& b, int32_t frames) const {
-      static const float kSpecial[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                                       -std::numeric_limits<float>::infinity(), -1.0e-15f, 1.0f, -1.0f,
-                                       std::bit_cast<float>(0x3F7FFF00u), std::bit_cast<float>(0x38800080u), -0.0f};
+      static const float kSpecial[] = {std::numeric_limits<float>::quiet_NaN(),
+                                       std::numeric_limits<float>::infinity(),
+                                       -std::numeric_limits<float>::infinity(),
+                                       -1.0e-15f,
+                                       1.0f,
+                                       -1.0f,
+                                       std::bit_cast<float>(0x3F7FFF00u),
+                                       std::bit_cast<float>(0x38800080u),
+                                       -0.0f};
       uint8_t* p = FiniteFloats(b, frames, 1.5f);
       for (int32_t i = 5; i < frames; i += 11) std::memcpy(p + 4 * i, &kSpecial[(i / 11) % std::size(kSpecial)], 4);
       return reinterpret_cast<const float*>(p);
@@ -283,8 +279,8 @@ std::vector<TierCheckRow> AudioRows() {
       return fn(planes, ch, frames, Out<int16_t>(b, std::max(ch, 1) * std::max(frames, 1), 2));
     }
   };
-  rows.push_back(PlanarRow<InterleaveF32ToS16Fn, const float*>("InterleaveF32ToS16", InterleaveF32ToS16Table,
-                                                               IntS16{}, InterleaveF32ToS16Single));
+  rows.push_back(PlanarRow<InterleaveF32ToS16Fn, const float*>("InterleaveF32ToS16", InterleaveF32ToS16Table, IntS16{},
+                                                               InterleaveF32ToS16Single));
   return rows;
 }
 

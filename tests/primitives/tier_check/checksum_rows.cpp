@@ -21,8 +21,8 @@ TierCheckRow ChecksumRow(const char* name, const PrimitiveDispatchTable<Signatur
                      GuardedBuffer& value = b.AlignedOutput(4, 1);
                      uint32_t v = static_cast<uint32_t>(b.Rng()());
                      std::memcpy(value.Origin(), &v, 4);
-                     const PrimitiveStatus st =
-                         table.slots[tier](data.Origin(), static_cast<Length>(length), reinterpret_cast<uint32_t*>(value.Origin()));
+                     const PrimitiveStatus st = table.slots[tier](data.Origin(), static_cast<Length>(length),
+                                                                  reinterpret_cast<uint32_t*>(value.Origin()));
                      return b.Finish(st);
                    }};
   row.cases = PositiveStepCases();

@@ -37,8 +37,8 @@ int FirstObject(dl_phdr_info* info, size_t, void* data) {
   for (int i = 0; i < info->dlpi_phnum; ++i) {
     const ElfW(Phdr)& ph = info->dlpi_phdr[i];
     if (ph.p_type != PT_LOAD || !(ph.p_flags & PF_R)) continue;
-    program->segments.push_back({info->dlpi_addr + ph.p_vaddr, info->dlpi_addr + ph.p_vaddr + ph.p_memsz,
-                                 (ph.p_flags & PF_X) != 0});
+    program->segments.push_back(
+        {info->dlpi_addr + ph.p_vaddr, info->dlpi_addr + ph.p_vaddr + ph.p_memsz, (ph.p_flags & PF_X) != 0});
   }
   program->found = true;
   return 1;  // the first object is the program itself
@@ -118,8 +118,7 @@ std::vector<LinkedTable> LinkedDispatchTables(std::string* error) {
       for (size_t k = 0; k < count; ++k) {
         const Elf64_Sym& sym = syms[k];
         if (ELF64_ST_TYPE(sym.st_info) != STT_OBJECT || ELF64_ST_BIND(sym.st_info) == STB_LOCAL ||
-            sym.st_size != sizeof(AnyTable) ||
-            sym.st_shndx == SHN_UNDEF || sym.st_name >= strtab.sh_size)
+            sym.st_size != sizeof(AnyTable) || sym.st_shndx == SHN_UNDEF || sym.st_name >= strtab.sh_size)
           continue;
         LinkedTable table;
         if (!ReadTable(program, program.bias + sym.st_value, &table)) continue;

@@ -14,7 +14,7 @@ struct LinkedTable {
   std::string symbol;  // as the linker knows it
   std::string name;    // the table's own name
   const void* address;
-  bool hasRealSlot;    // a slot of tiers 1 to 5 holds a build other than tier 0's
+  bool hasRealSlot;  // a slot of tiers 1 to 5 holds a build other than tier 0's
 };
 
 // The tables; sets *error (and returns what it found so far) when the program cannot be read.

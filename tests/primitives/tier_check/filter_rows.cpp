@@ -45,9 +45,9 @@ bool IsPowerOfTwo(int32_t d) { return d > 0 && (d & (d - 1)) == 0; }
 // single-precision reciprocal: tier 0's status, and every byte from the exact
 // wrapped sum by that rule.
 template <int32_t N>
-PrimitiveStatus SinglePrecisionModel(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,
-                                     int32_t width, int32_t height, const int32_t* kernel, int32_t kw, int32_t kh,
-                                     int32_t ax, int32_t ay, int32_t divisor) {
+PrimitiveStatus SinglePrecisionModel(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                                     int32_t height, const int32_t* kernel, int32_t kw, int32_t kh, int32_t ax,
+                                     int32_t ay, int32_t divisor) {
   const FilterImageFn* tier0 = N == 4 ? FilterImage32_T0 : (N == 3 ? FilterImage24_T0 : FilterImage8_T0);
   const PrimitiveStatus status = tier0(src, srcStep, dst, dstStep, width, height, kernel, kw, kh, ax, ay, divisor);
   if (status != StatusOk) return status;
@@ -82,9 +82,8 @@ Outcome RunFilter(FilterImageFn* filter, int32_t n, const FilterSetup& f, const 
 
 TierCheckRow FilterRow(const std::string& name, const PrimitiveDispatchTable<FilterImageFn>& table, int32_t n,
                        FilterImageFn* model, const FilterSetup& f) {
-  TierCheckRow row{name + "_" + f.what, RealSlots(table), [&table, n, &f](int32_t tier, const TierCase& c) {
-                     return RunFilter(table.slots[tier], n, f, c);
-                   }};
+  TierCheckRow row{name + "_" + f.what, RealSlots(table),
+                   [&table, n, &f](int32_t tier, const TierCase& c) { return RunFilter(table.slots[tier], n, f, c); }};
   row.cases = PositiveStepCases();  // negative steps are refused
   if (f.divisor != 1 && !IsPowerOfTwo(f.divisor)) {
     row.model = [model, n, &f](int32_t, const TierCase& c) { return RunFilter(model, n, f, c); };

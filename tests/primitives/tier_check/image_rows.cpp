@@ -19,7 +19,6 @@ std::string Suffixed(const char* name, const char* what, int32_t n) {
   return std::string(name) + "_" + what + (n < 0 ? "m" + std::to_string(-n) : std::to_string(n));
 }
 
-
 // Past the standard cases, whose rows are always 7 bytes apart: rows around
 // the 16-, 32-, 48-, 64- and 80-byte block edges up to 300 bytes, at every
 // offset 0 to 15 from a 16-byte boundary, with contiguous rows (steps equal to
@@ -68,7 +67,8 @@ struct Picture {
   }
   bool GuardsIntact() const {
     return std::equal(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(start), initial.begin()) &&
-           std::equal(bytes.begin() + static_cast<ptrdiff_t>(end), bytes.end(), initial.begin() + static_cast<ptrdiff_t>(end));
+           std::equal(bytes.begin() + static_cast<ptrdiff_t>(end), bytes.end(),
+                      initial.begin() + static_cast<ptrdiff_t>(end));
   }
   std::vector<uint8_t> bytes;
   std::vector<uint8_t> initial;
@@ -77,7 +77,8 @@ struct Picture {
   int32_t step = 0;
 };
 
-Outcome Finish(PrimitiveStatus status, const std::vector<const Picture*>& outputs, const std::vector<const Picture*>& inputs) {
+Outcome Finish(PrimitiveStatus status, const std::vector<const Picture*>& outputs,
+               const std::vector<const Picture*>& inputs) {
   Outcome o;
   o.status = status;
   for (const Picture* p : outputs) {
@@ -95,13 +96,14 @@ int64_t RowBytes(const TierCase& c, int32_t bpp) { return int64_t{std::max(c.wid
 template <typename Signature, typename... Extra>
 TierCheckRow PackedGeometryRow(std::string name, const PrimitiveDispatchTable<Signature>& table, int32_t srcBpp,
                                int32_t dstBpp, Extra... extra) {
-  TierCheckRow row{std::move(name), RealSlots(table), [&table, srcBpp, dstBpp, extra...](int32_t tier, const TierCase& c) {
-                     std::mt19937 rng(c.seed);
-                     Picture s(RowBytes(c, srcBpp), Rows(c), c, c.misalign, rng, true);
-                     Picture d(RowBytes(c, dstBpp), Rows(c), c, (c.misalign * 7 + 3) % 16, rng, false);
-                     const PrimitiveStatus st = table.slots[tier](s.origin, s.step, d.origin, d.step, c.width, c.height, extra...);
-                     return Finish(st, {&d}, {&s});
-                   }};
+  TierCheckRow row{
+      std::move(name), RealSlots(table), [&table, srcBpp, dstBpp, extra...](int32_t tier, const TierCase& c) {
+        std::mt19937 rng(c.seed);
+        Picture s(RowBytes(c, srcBpp), Rows(c), c, c.misalign, rng, true);
+        Picture d(RowBytes(c, dstBpp), Rows(c), c, (c.misalign * 7 + 3) % 16, rng, false);
+        const PrimitiveStatus st = table.slots[tier](s.origin, s.step, d.origin, d.step, c.width, c.height, extra...);
+        return Finish(st, {&d}, {&s});
+      }};
   row.cases = GeometryCases(srcBpp);
   return row;
 }
@@ -123,7 +125,8 @@ TierCheckRow InPlaceGeometryRow(std::string name, const PrimitiveDispatchTable<S
 template <typename Signature, typename Leading, typename... Extra>
 TierCheckRow LeadingGeometryRow(std::string name, const PrimitiveDispatchTable<Signature>& table, Leading leading,
                                 int32_t bpp, Extra... extra) {
-  TierCheckRow row{std::move(name), RealSlots(table), [&table, leading, bpp, extra...](int32_t tier, const TierCase& c) {
+  TierCheckRow row{std::move(name), RealSlots(table),
+                   [&table, leading, bpp, extra...](int32_t tier, const TierCase& c) {
                      std::mt19937 rng(c.seed);
                      Picture p(RowBytes(c, bpp), Rows(c), c, c.misalign, rng, true);
                      return Finish(table.slots[tier](leading, p.origin, p.step, c.width, c.height, extra...), {&p}, {});
@@ -155,9 +158,10 @@ std::vector<TierCheckRow> ImageRows() {
       LeadingValueRow("FillImage32Bytes", FillImage32BytesTable, kFill32, b4),
       LeadingValueRow("FillChannel32", FillChannel32Table, uint8_t{0xC3}, b4),
   };
-  TierCheckRow reorders[] = {InPlaceRow("ReorderChannels32InPlace_swap", ReorderChannels32InPlaceTable, b4, kSwapOrder),
-                             InPlaceRow("ReorderChannels32InPlace_repeat", ReorderChannels32InPlaceTable, b4, kRepeatOrder),
-                             InPlaceRow("ReorderChannels32InPlace_bad", ReorderChannels32InPlaceTable, b4, kBadOrder)};
+  TierCheckRow reorders[] = {
+      InPlaceRow("ReorderChannels32InPlace_swap", ReorderChannels32InPlaceTable, b4, kSwapOrder),
+      InPlaceRow("ReorderChannels32InPlace_repeat", ReorderChannels32InPlaceTable, b4, kRepeatOrder),
+      InPlaceRow("ReorderChannels32InPlace_bad", ReorderChannels32InPlaceTable, b4, kBadOrder)};
   for (auto& r : reorders) {
     r.cases = PositiveStepCases();  // a step below 1 is refused
     rows.push_back(std::move(r));
@@ -190,9 +194,9 @@ std::vector<TierCheckRow> ImageRows() {
   rows.push_back(LeadingGeometryRow("FillImage32Bytes_geometry", FillImage32BytesTable, kFill32, 4));
   rows.push_back(LeadingGeometryRow("FillChannel32_geometry", FillChannel32Table, uint8_t{0xC3}, 4));
   for (const int32_t* order : {kSwapOrder, kRepeatOrder}) {
-    TierCheckRow r = InPlaceGeometryRow(order == kSwapOrder ? "ReorderChannels32InPlace_geometry_swap"
-                                                            : "ReorderChannels32InPlace_geometry_repeat",
-                                        ReorderChannels32InPlaceTable, 4, order);
+    TierCheckRow r = InPlaceGeometryRow(
+        order == kSwapOrder ? "ReorderChannels32InPlace_geometry_swap" : "ReorderChannels32InPlace_geometry_repeat",
+        ReorderChannels32InPlaceTable, 4, order);
     r.cases = PositiveGeometryCases(4);
     rows.push_back(std::move(r));
   }
@@ -201,16 +205,22 @@ std::vector<TierCheckRow> ImageRows() {
     rows.push_back(PackedGeometryRow(Suffixed("MirrorImage16_geometry", "axis", axis), MirrorImage16Table, 2, 2, axis));
     rows.push_back(PackedGeometryRow(Suffixed("MirrorImage24_geometry", "axis", axis), MirrorImage24Table, 3, 3, axis));
     rows.push_back(PackedGeometryRow(Suffixed("MirrorImage32_geometry", "axis", axis), MirrorImage32Table, 4, 4, axis));
-    rows.push_back(InPlaceGeometryRow(Suffixed("MirrorImage16InPlace_geometry", "axis", axis), MirrorImage16InPlaceTable, 2, axis));
-    rows.push_back(InPlaceGeometryRow(Suffixed("MirrorImage24InPlace_geometry", "axis", axis), MirrorImage24InPlaceTable, 3, axis));
-    rows.push_back(InPlaceGeometryRow(Suffixed("MirrorImage32InPlace_geometry", "axis", axis), MirrorImage32InPlaceTable, 4, axis));
+    rows.push_back(InPlaceGeometryRow(Suffixed("MirrorImage16InPlace_geometry", "axis", axis),
+                                      MirrorImage16InPlaceTable, 2, axis));
+    rows.push_back(InPlaceGeometryRow(Suffixed("MirrorImage24InPlace_geometry", "axis", axis),
+                                      MirrorImage24InPlaceTable, 3, axis));
+    rows.push_back(InPlaceGeometryRow(Suffixed("MirrorImage32InPlace_geometry", "axis", axis),
+                                      MirrorImage32InPlaceTable, 4, axis));
   }
   for (int32_t s : {-8, -7, -1, 0, 1, 2, 9, 10}) {
-    rows.push_back(LeadingGeometryRow(Suffixed("AddConstant32InPlace_geometry", "s", s), AddConstant32InPlaceTable, kAdd32, 4, s));
-    rows.push_back(LeadingGeometryRow(Suffixed("AddConstant24InPlace_geometry", "s", s), AddConstant24InPlaceTable, kAdd24, 3, s));
+    rows.push_back(
+        LeadingGeometryRow(Suffixed("AddConstant32InPlace_geometry", "s", s), AddConstant32InPlaceTable, kAdd32, 4, s));
+    rows.push_back(
+        LeadingGeometryRow(Suffixed("AddConstant24InPlace_geometry", "s", s), AddConstant24InPlaceTable, kAdd24, 3, s));
   }
   for (int32_t s : {-8, -7, -1, 0, 1, 2, 7, 16, 17}) {
-    rows.push_back(LeadingGeometryRow(Suffixed("MulConstant8InPlace_geometry", "s", s), MulConstant8InPlaceTable, uint8_t{93}, 1, s));
+    rows.push_back(LeadingGeometryRow(Suffixed("MulConstant8InPlace_geometry", "s", s), MulConstant8InPlaceTable,
+                                      uint8_t{93}, 1, s));
   }
   return rows;
 }

@@ -24,8 +24,8 @@ constinit const PrimitiveDispatchTable<ConvertToPlanarFn> kRgb24ToPlanar420Model
 constinit const PrimitiveDispatchTable<ConvertToPlanarFn> kRgb32ToPlanar420Model =
     MakeDispatchTable("model", ModelRgb32ToPlanar420);
 
-constinit const PrimitiveDispatchTable<ConvertFromPlanarFn> kPlanar420ToRgb24Model = MakeDispatchTable(
-    "model", ModelPlanar420ToRgb24);
+constinit const PrimitiveDispatchTable<ConvertFromPlanarFn> kPlanar420ToRgb24Model =
+    MakeDispatchTable("model", ModelPlanar420ToRgb24);
 constinit const PrimitiveDispatchTable<ConvertFromPlanarAlphaFn> kPlanar420ToRgb32Model =
     MakeDispatchTable("model", ModelPlanar420ToRgb32);
 
@@ -33,7 +33,8 @@ constinit const PrimitiveDispatchTable<ConvertPackedAlphaFn> kUyvyToRgb32Model =
     MakeDispatchTable("model", ModelUyvyToRgb32);
 constinit const PrimitiveDispatchTable<ConvertPackedAlphaFn> kYuy2ToRgb32Model =
     MakeDispatchTable("model", ModelYuy2ToRgb32);
-constinit const PrimitiveDispatchTable<ConvertPackedFn> kYuy2ToRgb24Model = MakeDispatchTable("model", ModelYuy2ToRgb24);
+constinit const PrimitiveDispatchTable<ConvertPackedFn> kYuy2ToRgb24Model =
+    MakeDispatchTable("model", ModelYuy2ToRgb24);
 
 constinit const PrimitiveDispatchTable<ConvertFromPlanarFn> kPlanar422ToRgb24Model =
     MakeDispatchTable("model", ModelPlanar422ToRgb24);
@@ -90,24 +91,26 @@ std::vector<TierCheckRow> PixelRows() {
       Modelled(FromPlanarRow("ConvertPlanar422ToRgb24", ConvertPlanar422ToRgb24Table, c422, rgb24),
                FromPlanarRow("model", kPlanar422ToRgb24Model, c422, rgb24)),
   };
-  rows.push_back({"ConvertNv12ToPlanar420", RealSlots(ConvertNv12ToPlanar420Table), [](int32_t tier, const TierCase& c) {
-                    CaseBuffers b(c);
-                    GuardedBuffer& y = b.Input(Layout::Bytes(1));
-                    GuardedBuffer& uv = b.Input(Layout::Nv12Chroma());
-                    const int32_t* steps = nullptr;
-                    uint8_t* const* planes = b.OutputPlanes(Layout::Bytes(1), Layout::Chroma420(), &steps);
-                    return b.Finish(ConvertNv12ToPlanar420Table.slots[tier](y.Origin(), y.Step(), uv.Origin(), uv.Step(),
-                                                                           planes, steps, c.width, c.height));
-                  }});
-  rows.push_back({"ConvertPlanar420ToNv12", RealSlots(ConvertPlanar420ToNv12Table), [](int32_t tier, const TierCase& c) {
-                    CaseBuffers b(c);
-                    const int32_t* steps = nullptr;
-                    const uint8_t* const* planes = b.InputPlanes(Layout::Bytes(1), Layout::Chroma420(), &steps);
-                    GuardedBuffer& y = b.Output(Layout::Bytes(1));
-                    GuardedBuffer& uv = b.Output(Layout::Nv12Chroma());
-                    return b.Finish(ConvertPlanar420ToNv12Table.slots[tier](planes, steps, y.Origin(), y.Step(),
-                                                                           uv.Origin(), uv.Step(), c.width, c.height));
-                  }});
+  rows.push_back(
+      {"ConvertNv12ToPlanar420", RealSlots(ConvertNv12ToPlanar420Table), [](int32_t tier, const TierCase& c) {
+         CaseBuffers b(c);
+         GuardedBuffer& y = b.Input(Layout::Bytes(1));
+         GuardedBuffer& uv = b.Input(Layout::Nv12Chroma());
+         const int32_t* steps = nullptr;
+         uint8_t* const* planes = b.OutputPlanes(Layout::Bytes(1), Layout::Chroma420(), &steps);
+         return b.Finish(ConvertNv12ToPlanar420Table.slots[tier](y.Origin(), y.Step(), uv.Origin(), uv.Step(), planes,
+                                                                 steps, c.width, c.height));
+       }});
+  rows.push_back(
+      {"ConvertPlanar420ToNv12", RealSlots(ConvertPlanar420ToNv12Table), [](int32_t tier, const TierCase& c) {
+         CaseBuffers b(c);
+         const int32_t* steps = nullptr;
+         const uint8_t* const* planes = b.InputPlanes(Layout::Bytes(1), Layout::Chroma420(), &steps);
+         GuardedBuffer& y = b.Output(Layout::Bytes(1));
+         GuardedBuffer& uv = b.Output(Layout::Nv12Chroma());
+         return b.Finish(ConvertPlanar420ToNv12Table.slots[tier](planes, steps, y.Origin(), y.Step(), uv.Origin(),
+                                                                 uv.Step(), c.width, c.height));
+       }});
   return rows;
 }
 

@@ -9,7 +9,9 @@ namespace {
 int32_t High(int32_t c, int32_t x) { return (c * x) >> 16; }
 
 // The reference formulas: 128 plus the floor of (products + rounding) / 2^shift, low 8 bits.
-uint8_t ReferenceLuma(int32_t b, int32_t g, int32_t r) { return static_cast<uint8_t>((6423 * b + 33030 * g + 16843 * r + 0x108000) >> 16); }
+uint8_t ReferenceLuma(int32_t b, int32_t g, int32_t r) {
+  return static_cast<uint8_t>((6423 * b + 33030 * g + 16843 * r + 0x108000) >> 16);
+}
 int32_t FloorDiv(int64_t n, int64_t d) { return static_cast<int32_t>(n >= 0 ? n / d : -((-n + d - 1) / d)); }
 uint8_t ReferenceChroma(int64_t products, int32_t rounding, int shift) {
   return static_cast<uint8_t>(128 + FloorDiv(products + rounding, int64_t{1} << shift));
@@ -89,8 +91,8 @@ PrimitiveStatus Packed(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_
   return StatusOk;
 }
 
-PrimitiveStatus Planar(const uint8_t* src, int32_t srcStep, uint8_t* const* planes, const int32_t* steps,
-                       int32_t width, int32_t height, int bpp) {
+PrimitiveStatus Planar(const uint8_t* src, int32_t srcStep, uint8_t* const* planes, const int32_t* steps, int32_t width,
+                       int32_t height, int bpp) {
   if (!src || !planes || !steps || !planes[0] || !planes[1] || !planes[2]) return StatusNullPointer;
   if (width < 2 || height < 1) return StatusBadSize;
   PlanarSink sink(planes, steps);
@@ -162,21 +164,21 @@ PrimitiveStatus ModelRgb24ToYuy2(const uint8_t* src, int32_t srcStep, uint8_t* d
                                  int32_t height) {
   return Packed(src, srcStep, dst, dstStep, width, height, 3, false);
 }
-PrimitiveStatus ModelRgb32ToPlanar422(const uint8_t* src, int32_t srcStep, uint8_t* const* planes,
-                                      const int32_t* steps, int32_t width, int32_t height) {
+PrimitiveStatus ModelRgb32ToPlanar422(const uint8_t* src, int32_t srcStep, uint8_t* const* planes, const int32_t* steps,
+                                      int32_t width, int32_t height) {
   return Planar(src, srcStep, planes, steps, width, height, 4);
 }
-PrimitiveStatus ModelRgb24ToPlanar422(const uint8_t* src, int32_t srcStep, uint8_t* const* planes,
-                                      const int32_t* steps, int32_t width, int32_t height) {
+PrimitiveStatus ModelRgb24ToPlanar422(const uint8_t* src, int32_t srcStep, uint8_t* const* planes, const int32_t* steps,
+                                      int32_t width, int32_t height) {
   return Planar(src, srcStep, planes, steps, width, height, 3);
 }
 
-PrimitiveStatus ModelRgb24ToPlanar420(const uint8_t* src, int32_t srcStep, uint8_t* const* planes,
-                                      const int32_t* steps, int32_t width, int32_t height) {
+PrimitiveStatus ModelRgb24ToPlanar420(const uint8_t* src, int32_t srcStep, uint8_t* const* planes, const int32_t* steps,
+                                      int32_t width, int32_t height) {
   return Planar420(src, srcStep, planes, steps, width, height, 3);
 }
-PrimitiveStatus ModelRgb32ToPlanar420(const uint8_t* src, int32_t srcStep, uint8_t* const* planes,
-                                      const int32_t* steps, int32_t width, int32_t height) {
+PrimitiveStatus ModelRgb32ToPlanar420(const uint8_t* src, int32_t srcStep, uint8_t* const* planes, const int32_t* steps,
+                                      int32_t width, int32_t height) {
   return Planar420(src, srcStep, planes, steps, width, height, 4);
 }
 

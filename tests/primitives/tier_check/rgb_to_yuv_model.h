@@ -22,14 +22,14 @@ PrimitiveStatus ModelRgb32ToYuy2(const uint8_t* src, int32_t srcStep, uint8_t* d
                                  int32_t height);
 PrimitiveStatus ModelRgb24ToYuy2(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
                                  int32_t height);
-PrimitiveStatus ModelRgb32ToPlanar422(const uint8_t* src, int32_t srcStep, uint8_t* const* planes,
-                                      const int32_t* steps, int32_t width, int32_t height);
-PrimitiveStatus ModelRgb24ToPlanar422(const uint8_t* src, int32_t srcStep, uint8_t* const* planes,
-                                      const int32_t* steps, int32_t width, int32_t height);
+PrimitiveStatus ModelRgb32ToPlanar422(const uint8_t* src, int32_t srcStep, uint8_t* const* planes, const int32_t* steps,
+                                      int32_t width, int32_t height);
+PrimitiveStatus ModelRgb24ToPlanar422(const uint8_t* src, int32_t srcStep, uint8_t* const* planes, const int32_t* steps,
+                                      int32_t width, int32_t height);
 
-PrimitiveStatus ModelRgb24ToPlanar420(const uint8_t* src, int32_t srcStep, uint8_t* const* planes,
-                                      const int32_t* steps, int32_t width, int32_t height);
-PrimitiveStatus ModelRgb32ToPlanar420(const uint8_t* src, int32_t srcStep, uint8_t* const* planes,
-                                      const int32_t* steps, int32_t width, int32_t height);
+PrimitiveStatus ModelRgb24ToPlanar420(const uint8_t* src, int32_t srcStep, uint8_t* const* planes, const int32_t* steps,
+                                      int32_t width, int32_t height);
+PrimitiveStatus ModelRgb32ToPlanar420(const uint8_t* src, int32_t srcStep, uint8_t* const* planes, const int32_t* steps,
+                                      int32_t width, int32_t height);
 
 }  // namespace tier_check

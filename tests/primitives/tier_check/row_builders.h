@@ -21,8 +21,8 @@ TierCheckRow PackedRow(std::string name, const PrimitiveDispatchTable<Signature>
 
 // (planes, steps, dst, dstStep, width, height, extras...)
 template <typename Signature, typename... Extra>
-TierCheckRow FromPlanarRow(std::string name, const PrimitiveDispatchTable<Signature>& table, Layout chroma,
-                           Layout dst, Extra... extra) {
+TierCheckRow FromPlanarRow(std::string name, const PrimitiveDispatchTable<Signature>& table, Layout chroma, Layout dst,
+                           Extra... extra) {
   return {std::move(name), RealSlots(table), [&table, chroma, dst, extra...](int32_t tier, const TierCase& c) {
             CaseBuffers b(c);
             const int32_t* steps = nullptr;

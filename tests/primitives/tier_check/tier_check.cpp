@@ -19,11 +19,15 @@ constexpr uint8_t kOutputFill = 0xA5;
 int64_t Layout::RowBytes(int32_t width) const {
   const int64_t w = std::max(width, 1);
   switch (kind) {
-    case Kind::Bytes: return w * bytesPerPixel;
-    case Kind::Packed422: return (w + 1) / 2 * 4;
+    case Kind::Bytes:
+      return w * bytesPerPixel;
+    case Kind::Packed422:
+      return (w + 1) / 2 * 4;
     case Kind::Chroma422:
-    case Kind::Chroma420: return (w + 1) / 2;
-    case Kind::Nv12Chroma: return (w + 1) / 2 * 2;
+    case Kind::Chroma420:
+      return (w + 1) / 2;
+    case Kind::Nv12Chroma:
+      return (w + 1) / 2 * 2;
   }
   return w;
 }
@@ -42,9 +46,9 @@ std::string TierCase::Describe() const {
 
 const std::vector<TierCase>& StandardCases() {
   static const std::vector<TierCase> cases = [] {
-    const std::pair<int32_t, int32_t> sizes[] = {{1, 1},  {2, 1},  {1, 2},  {2, 2},  {3, 1}, {3, 3},  {4, 4},
-                                                 {5, 7},  {6, 4},  {7, 8},  {8, 2},  {15, 6}, {16, 16}, {17, 5},
-                                                 {31, 3}, {33, 9}, {64, 4}, {0, 2},  {2, 0}, {-1, 3}};
+    const std::pair<int32_t, int32_t> sizes[] = {{1, 1},  {2, 1},  {1, 2},  {2, 2}, {3, 1},  {3, 3},   {4, 4},
+                                                 {5, 7},  {6, 4},  {7, 8},  {8, 2}, {15, 6}, {16, 16}, {17, 5},
+                                                 {31, 3}, {33, 9}, {64, 4}, {0, 2}, {2, 0},  {-1, 3}};
     std::vector<TierCase> out;
     uint32_t seed = 1;
     for (auto [w, h] : sizes) {
@@ -57,8 +61,8 @@ const std::vector<TierCase>& StandardCases() {
   return cases;
 }
 
-GuardedBuffer::GuardedBuffer(int64_t rowBytes, int32_t rows, bool negativeStep, int32_t misalign,
-                             std::mt19937& rng, bool randomFill) {
+GuardedBuffer::GuardedBuffer(int64_t rowBytes, int32_t rows, bool negativeStep, int32_t misalign, std::mt19937& rng,
+                             bool randomFill) {
   const int64_t stride = rowBytes + kRowPadding;
   m_bodyStart = kGuardBytes + static_cast<size_t>(misalign);
   m_bodyEnd = m_bodyStart + static_cast<size_t>(stride * rows);
@@ -93,9 +97,7 @@ GuardedBuffer& CaseBuffers::Input(Layout l) {
 GuardedBuffer& CaseBuffers::Output(Layout l) {
   return Add(l.RowBytes(m_case.width), l.Rows(m_case.height), false, true);
 }
-GuardedBuffer& CaseBuffers::InOut(Layout l) {
-  return Add(l.RowBytes(m_case.width), l.Rows(m_case.height), true, true);
-}
+GuardedBuffer& CaseBuffers::InOut(Layout l) { return Add(l.RowBytes(m_case.width), l.Rows(m_case.height), true, true); }
 
 const uint8_t* const* CaseBuffers::InputPlanes(Layout luma, Layout chroma, const int32_t** steps) {
   const int set = m_planeSets++;
@@ -163,7 +165,9 @@ std::vector<std::string> CheckTierZero(const TierCheckRow& row) {
   for (const TierCase& c : row.cases) {
     const Outcome a = row.run(0, c);
     const Outcome b = row.run(0, c);
-    auto fault = [&](const std::string& what) { faults.push_back(row.name + " tier 0, " + c.Describe() + ": " + what); };
+    auto fault = [&](const std::string& what) {
+      faults.push_back(row.name + " tier 0, " + c.Describe() + ": " + what);
+    };
     if (!a.guardsIntact) fault("wrote into the guard bytes");
     if (!a.inputsIntact) fault("changed an input");
     if (a.status != b.status || a.written != b.written) fault("gives different results on the same input");

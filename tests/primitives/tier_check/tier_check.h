@@ -71,7 +71,7 @@ class GuardedBuffer {
 // What one variant did with one case.
 struct Outcome {
   PrimitiveStatus status = 0;
-  std::vector<uint8_t> written;   // every output buffer, guards included
+  std::vector<uint8_t> written;  // every output buffer, guards included
   bool guardsIntact = true;
   bool inputsIntact = true;
 };

@@ -36,7 +36,8 @@ TEST(TierCheckReport, RealSlots) {
   for (const TierCheckRow& row : AllRows()) {
     const std::string entry = row.name.substr(0, row.name.find('_'));
     std::string slots;
-    for (int32_t tier = 1; tier < kProcessorTierCount; ++tier) slots += row.isReal(tier) ? " T" + std::to_string(tier) : " --";
+    for (int32_t tier = 1; tier < kProcessorTierCount; ++tier)
+      slots += row.isReal(tier) ? " T" + std::to_string(tier) : " --";
     entries[entry] = slots;
   }
   int real = 0;
@@ -77,9 +78,10 @@ TEST(TierCheckHarness, SeesEveryKindOfFault) {
   EXPECT_TRUE(CheckTierZero(row).empty());
   EXPECT_TRUE(row.isReal(1) && row.isReal(2) && row.isReal(4));
   EXPECT_FALSE(row.isReal(3));  // a slot left out holds tier 0
-  EXPECT_TRUE(row.isReal(5));  // slot 5 holds the tier-4 build
+  EXPECT_TRUE(row.isReal(5));   // slot 5 holds the tier-4 build
   auto mentions = [](const std::vector<std::string>& faults, const char* what) {
-    return std::any_of(faults.begin(), faults.end(), [&](const std::string& f) { return f.find(what) != std::string::npos; });
+    return std::any_of(faults.begin(), faults.end(),
+                       [&](const std::string& f) { return f.find(what) != std::string::npos; });
   };
   EXPECT_TRUE(mentions(CompareWithTierZero(row, 1), "byte"));
   EXPECT_TRUE(mentions(CompareWithTierZero(row, 2), "status"));

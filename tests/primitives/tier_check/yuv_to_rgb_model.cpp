@@ -100,13 +100,13 @@ void YuvToRgbPixel(YuvToRgbArithmetic a, int32_t y, int32_t u, int32_t v, uint8_
   }
 }
 
-PrimitiveStatus ModelPlanar420ToRgb24(const uint8_t* const* planes, const int32_t* steps, uint8_t* dst,
-                                      int32_t dstStep, int32_t width, int32_t height) {
+PrimitiveStatus ModelPlanar420ToRgb24(const uint8_t* const* planes, const int32_t* steps, uint8_t* dst, int32_t dstStep,
+                                      int32_t width, int32_t height) {
   return Planar420(planes, steps, dst, dstStep, width, height, 3, 0, YuvToRgbArithmetic::Q13);
 }
 
-PrimitiveStatus ModelPlanar420ToRgb32(const uint8_t* const* planes, const int32_t* steps, uint8_t* dst,
-                                      int32_t dstStep, int32_t width, int32_t height, uint8_t alpha) {
+PrimitiveStatus ModelPlanar420ToRgb32(const uint8_t* const* planes, const int32_t* steps, uint8_t* dst, int32_t dstStep,
+                                      int32_t width, int32_t height, uint8_t alpha) {
   return Planar420(planes, steps, dst, dstStep, width, height, 4, alpha, YuvToRgbArithmetic::Q13GreenSubtracted);
 }
 
@@ -128,8 +128,8 @@ PrimitiveStatus ModelYuy2ToRgb24(const uint8_t* src, int32_t srcStep, uint8_t* d
                 YuvToRgbArithmetic::Q13, YuvToRgbArithmetic::Q16Truncated);
 }
 
-PrimitiveStatus ModelPlanar422ToRgb24(const uint8_t* const* planes, const int32_t* steps, uint8_t* dst,
-                                      int32_t dstStep, int32_t width, int32_t height) {
+PrimitiveStatus ModelPlanar422ToRgb24(const uint8_t* const* planes, const int32_t* steps, uint8_t* dst, int32_t dstStep,
+                                      int32_t width, int32_t height) {
   if (!planes || !steps || !dst || !planes[0] || !planes[1] || !planes[2]) return StatusNullPointer;
   if (width < 2 || height < 1) return StatusBadSize;
   for (int32_t row = 0; row < height; ++row) {

@@ -55,7 +55,8 @@ TEST_F(PngWriterTest, DecodedPixelsEqualTheWrittenOnes) {
   } cases[] = {{1, 1, false, false}, {13, 7, false, true}, {128, 96, true, false}, {33, 5, true, true}};
   std::mt19937 rng(7);
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " bottomUp " << c.bottomUp << " alpha " << c.alpha);
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " bottomUp " << c.bottomUp << " alpha "
+                                    << c.alpha);
     const ptrdiff_t stride = c.width * 4 + 12;
     std::vector<uint8_t> buffer(static_cast<size_t>(stride) * c.height);
     for (uint8_t& b : buffer) b = static_cast<uint8_t>(rng());
@@ -87,11 +88,12 @@ TEST_F(PngWriterTest, BadArgumentsAndUnwritablePathsWriteNothing) {
     const uint8_t* pixels;
     int32_t width, height;
     ptrdiff_t stride;
-  } cases[] = {{nullptr, pixels.data(), 8, 8, 32},  {"", pixels.data(), 8, 8, 32},
-               {path.c_str(), nullptr, 8, 8, 32},   {path.c_str(), pixels.data(), 0, 8, 32},
+  } cases[] = {{nullptr, pixels.data(), 8, 8, 32},       {"", pixels.data(), 8, 8, 32},
+               {path.c_str(), nullptr, 8, 8, 32},        {path.c_str(), pixels.data(), 0, 8, 32},
                {path.c_str(), pixels.data(), 8, -1, 32}, {path.c_str(), pixels.data(), 8, 8, 31},
                {path.c_str(), pixels.data(), 8, 8, -31}};
-  for (const Case& c : cases) EXPECT_EQ(WritePngFile(c.path, c.pixels, c.width, c.height, c.stride, false), E_INVALIDARG);
+  for (const Case& c : cases)
+    EXPECT_EQ(WritePngFile(c.path, c.pixels, c.width, c.height, c.stride, false), E_INVALIDARG);
   EXPECT_FALSE(fs::exists(path));
 
   const std::string missing = File("no-such-dir/x.png");
