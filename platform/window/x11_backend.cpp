@@ -31,6 +31,9 @@
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include "platform/base/last_error.h"
 #include "platform/text/utf_convert.h"
@@ -310,6 +313,15 @@ class AnswerWatch {
   std::thread thread_;
 };
 
+// What a lost server's connection keeps (the connection itself, its GC).
+void KeepLostConnection(const void* kept) {
+#if defined(__SANITIZE_ADDRESS__)
+  if (kept) __lsan_ignore_object(kept);
+#else
+  (void)kept;
+#endif
+}
+
 constexpr long kOwnEvents = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                             EnterWindowMask | StructureNotifyMask;
 
@@ -361,8 +373,7 @@ class X11Backend final : public WindowBackend {
   // Bounded whatever the server does: a lost server's sockets are shut
   // first, so nothing below can wait on it, and a server that stops
   // answering on the way is cut when its bound runs out. Either way Xlib's
-  // I/O then fails at once and its handlers return, and the connections
-  // close with everything of ours freed.
+  // I/O then fails at once and its handlers return.
   void Shutdown() override {
     if (reader_.joinable()) {
       stop_.store(true);
@@ -381,17 +392,27 @@ class X11Backend final : public WindowBackend {
       if (ctrl_) {
         AnswerWatch::Bounded bounded(watch_);
         FreeShared();  // with a lost server, only our side
-        for (auto& [id, cursor] : cursors_) XFreeCursor(ctrl_, cursor);
-        if (gc_) XFreeGC(ctrl_, gc_);
+        if (!lost_.load()) {
+          for (auto& [id, cursor] : cursors_) XFreeCursor(ctrl_, cursor);
+          if (gc_) XFreeGC(ctrl_, gc_);
+          XCloseDisplay(ctrl_);
+        } else {
+          KeepLostConnection(gc_);
+          KeepLostConnection(ctrl_);
+        }
         cursors_.clear();
         gc_ = nullptr;
-        XCloseDisplay(ctrl_);
       }
     }
-    if (evt_) {
+    // A lost server's connections are left open and their memory kept: a
+    // call that met the cut connection can leave Xlib's own display lock
+    // unbalanced, and closing would then wait on it for good.
+    if (evt_ && !lost_.load()) {
       std::lock_guard<std::mutex> guard(evtMutex_);
       AnswerWatch::Bounded bounded(watch_);
       XCloseDisplay(evt_);
+    } else {
+      KeepLostConnection(evt_);
     }
     watch_.Stop();
     {
