@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "core/memory/bstr_holder.h"
 #include "core/props/props_path.h"
 #include "core/props/props_typed.h"
 #include "platform/text/case_fold.h"
@@ -43,30 +42,21 @@ bool Accepted(const OLECHAR* name, const OLECHAR* const* include, const OLECHAR*
 
 BSTR CopyText(const OLECHAR* text) { return text ? ThrowIfNull(SysAllocString(text)) : nullptr; }
 
-// An owned copy of a BSTR (its length kept) that can live in a vector.
-struct OwnedText {
-  BSTR s = nullptr;
-  OwnedText() = default;
-  OwnedText(OwnedText&& other) noexcept : s(other.s) { other.s = nullptr; }
-  OwnedText& operator=(OwnedText&&) = delete;
-  ~OwnedText() { SysFreeString(s); }
-  void CopyOf(BSTR text) {
-    if (text) s = ThrowIfNull(SysAllocStringLen(text, SysStringLen(text)));
-  }
-};
+// A copy of a BSTR, its length kept.
+BSTR CopyBstr(BSTR text) { return text ? ThrowIfNull(SysAllocStringLen(text, SysStringLen(text))) : nullptr; }
 
 // One attribute as copied out of its node.
 struct AttrCopy {
-  OwnedText name;
-  OwnedText text;
+  ScopedBstr name;
+  ScopedBstr text;
 };
 
 // One child as copied out of its parent's map: the node (with a reference),
 // the name it is stored under and, for a text child, its text.
 struct ChildCopy {
   XMLNodePtr node;
-  OwnedText name;
-  OwnedText text;
+  ScopedBstr name;
+  ScopedBstr text;
 };
 
 // The children of source as they are now. The source's child lock is let go
@@ -78,11 +68,11 @@ std::vector<ChildCopy> ChildrenOf(XMLNodeImpl* source) {
   for (int32_t i = 0; i < source->m_children.Count(); ++i) {
     ChildCopy& c = children[static_cast<size_t>(i)];
     c.node = XMLNodePtr(source->m_children.NodeAt(i));
-    c.name.CopyOf(source->m_children.NameAt(i));
+    c.name.Reset(CopyBstr(source->m_children.NameAt(i)));
     if (c.node->m_bText) {
       // The parent's lock before the child's.
       RWLockGuard textGuard(&c.node->m_childLock, false);
-      c.text.s = CopyText(PropValueGetText(c.node->m_name));
+      c.text.Reset(CopyText(PropValueGetText(c.node->m_name)));
     }
   }
   return children;
@@ -101,8 +91,8 @@ int32_t CopyAttributes(XMLNodeImpl* source, XMLNodeImpl* target, int32_t mode, c
     const OLECHAR* key = source->m_pszValueKey;
     if (key && source->m_bsTagName && Accepted(key, include, exclude)) {
       AttrCopy& c = copied.emplace_back();
-      c.name.s = CopyText(key);
-      NodeGetName(source, &c.text.s);
+      c.name.Reset(CopyText(key));
+      NodeGetName(source, c.text.Put());
     }
     NodeAttrMap& attrs = source->m_attrs;
     for (int32_t i = 0; i < attrs.Count(); ++i) {
@@ -110,26 +100,26 @@ int32_t CopyAttributes(XMLNodeImpl* source, XMLNodeImpl* target, int32_t mode, c
       if (!Accepted(name, include, exclude)) continue;
       AttrCopy& c = copied.emplace_back();
       if (name) {
-        c.name.CopyOf(name);
+        c.name.Reset(CopyBstr(name));
       } else {
-        c.name.s = ThrowIfNull(SysAllocString(u""));
+        c.name.Reset(ThrowIfNull(SysAllocString(u"")));
       }
       PropValue& value = attrs.ValueAt(i);
       PropValueGetText(value);
-      c.text.CopyOf(value.text);
+      c.text.Reset(CopyBstr(value.text));
     }
   }
   if (mode == eCopyMode_Replace) NodeRemoveAttributes(target);
   int32_t count = 0;
   for (const AttrCopy& c : copied) {
-    if (NodeSetAttrPropValue(target, TokenOf(c.name.s), c.text.s, replace, -1)) ++count;
+    if (NodeSetAttrPropValue(target, TokenOf(c.name.Get()), c.text.Get(), replace, -1)) ++count;
   }
   if (!children) return count;
   const OLECHAR* const* accept = children[0] ? children : nullptr;
   for (const ChildCopy& c : ChildrenOf(source)) {
-    if (c.node->m_bText || !c.name.s || !NameInListNoCase(c.name.s, accept)) continue;
+    if (c.node->m_bText || !c.name.Get() || !NameInListNoCase(c.name.Get(), accept)) continue;
     // The stored name is one node name, never split as a path.
-    PathToken token = TokenOf(c.name.s);
+    PathToken token = TokenOf(c.name.Get());
     XMLNodePtr targetChild = NodeFindChild(target, token);
     if (!targetChild) targetChild = AddChildNode(target, token, nullptr, -1);
     if (!targetChild) continue;
@@ -146,19 +136,19 @@ int32_t CopyContent(XMLNodeImpl* source, XMLNodeImpl* target, bool bCopyName, in
   if (depth > kMaxNodeNesting) return -1;
   NodeRemoveChildren(target);
   if (bCopyName) {
-    BstrHolder name;
-    NodeGetName(source, &name.s, nullptr, source->m_pszValueKey && source->m_bsTagName);
-    if (name.s) NodeSetName(target, name.s);
+    ScopedBstr name;
+    NodeGetName(source, name.Put(), nullptr, source->m_pszValueKey && source->m_bsTagName);
+    if (name.Get()) NodeSetName(target, name.Get());
   }
   CopyAttributes(source, target, mode, nullptr, nullptr, nullptr, depth);
   int32_t count = 0;
   for (const ChildCopy& c : ChildrenOf(source)) {
     if (c.node->m_bText) {
-      NodeAppendText(target, c.text.s);
+      NodeAppendText(target, c.text.Get());
       continue;
     }
-    if (NameInList(c.name.s, skip)) continue;
-    XMLNodePtr copy = AddChildNode(target, TokenOf(c.name.s ? c.name.s : u""), nullptr, -1);
+    if (NameInList(c.name.Get(), skip)) continue;
+    XMLNodePtr copy = AddChildNode(target, TokenOf(c.name.Get() ? c.name.Get() : u""), nullptr, -1);
     if (!copy) continue;
     const int32_t n = CopyContent(c.node, copy, true, mode, skip, depth + 1);
     if (n < 0) return -1;
