@@ -1,13 +1,17 @@
-// Quarter turns in display coordinates: every result pixel is read from
-// one source pixel (for 4:2:2 chroma the mean of the two source pixels of
-// a result pair), so no row or column of the result is left unwritten. An
-// interlaced picture maps each result field onto the source field of the
-// same parity, nearest row within that field. Planar pictures turn plane
-// by plane; v210 turns at its full 10 bits, through its samples.
+// Quarter turns plane by plane through the primitives: packed 4:2:2 (and
+// v210, at its 10 bits) is unpacked into three planes, each plane is brought
+// to its pre-rotation shape by a linear resize (chroma: twice as wide, half
+// as high, so that the result is 4:2:2 again), turned exactly and packed
+// again; RGB and planar 4:2:0 planes are turned exactly. An interlaced
+// picture turns field by field: a field becomes the result rows of its
+// parity, resized to half the width and twice the height first, the two
+// fields one source pixel apart so that they keep their places between each
+// other; the columns this leaves are blackened in YUV pictures.
 #include "convert/frame_rotation.h"
 
 #include <cstring>
-#include <vector>
+#include <memory>
+#include <new>
 
 #include "convert/conversion_status.h"
 #include "convert/frame_geometry.h"
@@ -16,6 +20,10 @@
 #include "core/media/core_module_client.h"
 #include "core/media/video_format.h"
 #include "platform/com/object_base.h"
+#include "primitives/pixel/pixel_conversions.h"
+#include "primitives/resize/resize_by_factor.h"
+#include "primitives/rotate/rotate_image.h"
+#include "primitives/rotate/rotate_layout.h"
 
 namespace {
 
@@ -27,85 +35,346 @@ bool IsTurnedRgb(eZTCC fcc) { return fcc == eZTCC_RGB24 || fcc == eZTCC_RGB32 ||
 
 bool IsTurnedPlanar(eZTCC fcc) { return fcc == eZTCC_I420 || fcc == eZTCC_YV12 || fcc == eZTCC_NV12; }
 
-// The source position shown at result position (x, y) of a W x H source.
-struct TurnMap {
-  int32_t W, H;
-  bool left, interlaced;
-  void SourceOf(int32_t x, int32_t y, int32_t* sx, int32_t* sy) const {
-    int32_t row = left ? x : H - 1 - x;
-    if (interlaced) {
-      // The result row's parity picks the field; nearest row within it.
-      const int32_t parity = y & 1;
-      row = (row & ~1) | parity;
-      if (row >= H) row -= 2;
-      if (row < 0) row = parity < H ? parity : 0;
-    }
-    *sx = left ? W - 1 - y : y;
-    *sy = row;
-  }
+// Pixels the primitives move: 8-bit samples one, three or four a pixel, and
+// single 16-bit samples (v210 at 10 bits, NV12's chroma pairs as whole
+// pixels in exact turns).
+enum class Pixel { U8x1, U8x3, U8x4, U16x1 };
+
+int32_t BytesOf(Pixel p) { return p == Pixel::U8x3 ? 3 : p == Pixel::U8x4 ? 4 : p == Pixel::U16x1 ? 2 : 1; }
+
+struct Plane {
+  uint8_t* data;
+  ptrdiff_t step;  // bytes; negative for a picture read from its last stored row
+  int32_t width, height;
 };
 
-// One plane: the result is s.height elements wide and s.width rows high.
-void TurnPlane(const PicturePlane& s, const PicturePlane& d, bool left, bool interlaced) {
-  const TurnMap map{s.width, s.height, left, interlaced};
-  const size_t e = static_cast<size_t>(s.elementBytes);
-  for (int32_t y = 0; y < d.height; ++y) {
-    uint8_t* out = d.data + d.step * y;
-    for (int32_t x = 0; x < d.width; ++x) {
-      int32_t sx = 0, sy = 0;
-      map.SourceOf(x, y, &sx, &sy);
-      std::memcpy(out + x * e, s.data + s.step * sy + static_cast<ptrdiff_t>(sx) * s.elementBytes, e);
-    }
+// Scratch released with the call; zero-filled where a turn may leave bytes
+// unwritten.
+struct Scratch {
+  std::unique_ptr<uint8_t[]> bytes;
+  bool Allocate(size_t n, bool zero = false) {
+    bytes.reset(new (std::nothrow) uint8_t[n ? n : 1]);
+    if (bytes && zero) std::memset(bytes.get(), 0, n);
+    return bytes != nullptr;
   }
-}
-
-// Sample positions in a pair of pixels: Y0, C0, Y1, C1.
-struct PairLayout {
-  int32_t y0, c0, y1, c1;
+  uint8_t* Data() const { return bytes.get(); }
 };
 
-PairLayout PairLayoutOf(eZTCC fcc) {
-  if (fcc == eZTCC_YUY2 || fcc == eZTCC_YVYU) return {0, 1, 2, 3};
-  return {1, 0, 3, 2};
-}
-
-// Packed 4:2:2 of 8- or 16-bit samples; steps in samples. A result of odd
-// width ends in a pair whose second pixel repeats its first.
-template <class T>
-void Turn422(const T* src, ptrdiff_t srcStep, int32_t W, int32_t H, T* dst, ptrdiff_t dstStep, int32_t Wd, int32_t Hd,
-             PairLayout l, bool left, bool interlaced) {
-  const TurnMap map{W, H, left, interlaced};
-  auto luma = [&](int32_t sx, int32_t sy) { return src[srcStep * sy + (sx / 2) * 4 + (sx & 1 ? l.y1 : l.y0)]; };
-  auto chroma = [&](int32_t sx, int32_t sy, int32_t c) { return src[srcStep * sy + (sx / 2) * 4 + c]; };
-  for (int32_t y = 0; y < Hd; ++y) {
-    T* out = dst + dstStep * y;
-    for (int32_t x = 0; x < Wd; x += 2) {
-      int32_t ax = 0, ay = 0, bx = 0, by = 0;
-      map.SourceOf(x, y, &ax, &ay);
-      if (x + 1 < Wd)
-        map.SourceOf(x + 1, y, &bx, &by);
-      else
-        bx = ax, by = ay;
-      T* pair = out + (x / 2) * 4;
-      pair[l.y0] = luma(ax, ay);
-      pair[l.y1] = luma(bx, by);
-      pair[l.c0] = static_cast<T>((chroma(ax, ay, l.c0) + chroma(bx, by, l.c0) + 1) / 2);
-      pair[l.c1] = static_cast<T>((chroma(ax, ay, l.c1) + chroma(bx, by, l.c1) + 1) / 2);
-    }
+// Linear resize of a region into the destination's top-left corner.
+void Resize(Pixel pixel, const Plane& src, ImageRect region, uint8_t* dst, ptrdiff_t dstStep, int32_t dstWidth,
+            int32_t dstHeight, double xFactor, double yFactor) {
+  const ImageSize size{src.width, src.height};
+  const ImageSize to{dstWidth, dstHeight};
+  const int32_t srcStep = static_cast<int32_t>(src.step), step = static_cast<int32_t>(dstStep);
+  switch (pixel) {
+    case Pixel::U8x1:
+      ResizeByFactor8(src.data, size, srcStep, region, dst, step, to, xFactor, yFactor, InterpolationLinear);
+      break;
+    case Pixel::U8x3:
+      ResizeByFactor24(src.data, size, srcStep, region, dst, step, to, xFactor, yFactor, InterpolationLinear);
+      break;
+    case Pixel::U8x4:
+      ResizeByFactor32(src.data, size, srcStep, region, dst, step, to, xFactor, yFactor, InterpolationLinear);
+      break;
+    case Pixel::U16x1:
+      RunResizeByFactor(src.data, src.width, src.height, srcStep, region.x, region.y, region.width, region.height, dst,
+                        step, dstWidth, dstHeight, xFactor, yFactor, 0.0, 0.0, 1, 1, SampleTypeU16, 0,
+                        InterpolationLinear);
+      break;
   }
 }
 
-HRESULT TurnV210(const uint8_t* srcVideo, uint8_t* dstVideo, const K_VID_PROPS& s, const K_VID_PROPS& d, bool left,
-                 bool interlaced) {
-  const int32_t W = s.nWidth, H = Abs(s.nHeight), Wd = d.nWidth, Hd = Abs(d.nHeight);
-  const ptrdiff_t srcRow = 4 * ((W + 1) / 2), dstRow = 4 * ((Wd + 1) / 2);
-  const ptrdiff_t srcBytes = Abs(s.nRowBytes), dstBytes = Abs(d.nRowBytes);
-  if (srcBytes < V210RowBytes(W) || dstBytes < V210RowBytes(Wd)) return E_INVALIDARG;
-  std::vector<uint16_t> in(static_cast<size_t>(srcRow) * H), out(static_cast<size_t>(dstRow) * Hd);
-  for (int32_t r = 0; r < H; ++r) UnpackV210Samples(srcVideo + srcBytes * r, in.data() + srcRow * r, W);
-  Turn422(in.data(), srcRow, W, H, out.data(), dstRow, Wd, Hd, PairLayoutOf(eZTCC_UYVY), left, interlaced);
-  for (int32_t r = 0; r < Hd; ++r) PackV210Samples(out.data() + dstRow * r, dstVideo + dstBytes * r, Wd);
+// The exact quarter turn of the whole source into a result of outWidth x
+// outHeight (source height x source width), moved xOffset pixels to the
+// right; nothing outside the result is written. Left turns a top-down
+// picture counter-clockwise: the source's top row becomes the left column,
+// read upwards.
+void Turn(Pixel pixel, const Plane& src, uint8_t* dst, ptrdiff_t dstStep, int32_t outWidth, int32_t outHeight,
+          bool left, int32_t xOffset) {
+  const ImageSize size{src.width, src.height};
+  const ImageRect region{0, 0, src.width, src.height};
+  const ImageRect target{0, 0, outWidth, outHeight};
+  const double angle = left ? 90.0 : -90.0;
+  const double xShift = left ? xOffset : outWidth - 1 + xOffset;
+  const double yShift = left ? outHeight - 1 : 0;
+  const int32_t srcStep = static_cast<int32_t>(src.step), step = static_cast<int32_t>(dstStep);
+  switch (pixel) {
+    case Pixel::U8x1:
+      RotateImage8(src.data, size, srcStep, region, dst, step, target, angle, xShift, yShift, InterpolationNearest);
+      break;
+    case Pixel::U8x3:
+      RotateImage24(src.data, size, srcStep, region, dst, step, target, angle, xShift, yShift, InterpolationNearest);
+      break;
+    case Pixel::U8x4:
+      RotateImage32(src.data, size, srcStep, region, dst, step, target, angle, xShift, yShift, InterpolationNearest);
+      break;
+    case Pixel::U16x1:
+      RunRotateImage(src.data, size, srcStep, region, dst, step, target,
+                     MakeRotateLayoutCode(RotateLayoutC1, RotateSampleU16), angle, xShift, yShift,
+                     InterpolationNearest);
+      break;
+  }
+}
+
+// A whole plane: resized to the pre-rotation shape (dst height x dst width)
+// when its own differs, then turned into dst.
+bool TurnPlane(Pixel pixel, const Plane& src, const Plane& dst, bool left) {
+  const int32_t bytes = BytesOf(pixel);
+  if (src.width == dst.height && src.height == dst.width) {
+    Turn(pixel, src, dst.data, dst.step, dst.width, dst.height, left, 0);
+    return true;
+  }
+  Scratch pre;
+  const ptrdiff_t preStep = static_cast<ptrdiff_t>(dst.height) * bytes;
+  if (!pre.Allocate(static_cast<size_t>(preStep) * dst.width)) return false;
+  Resize(pixel, src, {0, 0, src.width, src.height}, pre.Data(), preStep, dst.height, dst.width,
+         static_cast<double>(dst.height) / src.width, static_cast<double>(dst.width) / src.height);
+  Turn(pixel, {pre.Data(), preStep, dst.height, dst.width}, dst.data, dst.step, dst.width, dst.height, left, 0);
+  return true;
+}
+
+// Field by field: source field f (rows of parity f, half the height) becomes
+// the result rows of parity f. Its pre-rotation picture is dst.height / 2
+// wide and dst.width high; the two field pictures lie interleaved row by row
+// in one block. With offsets (luma, RGB, 4:2:0 planes) each field is resized
+// always, from source columns 0 to W - 2 into the field picture's column 0
+// or from columns 1 to W - 1 into its column 1 (field 0 the first in a left
+// turn, the second in a right turn); the turned field from column 1 lands
+// one pixel to the right, so both fields sample the source alike. Without offsets (4:2:2
+// chroma) a field of the pre-rotation size is turned directly.
+bool TurnPlaneFields(Pixel pixel, const Plane& src, const Plane& dst, bool left, bool offsets) {
+  const int32_t bytes = BytesOf(pixel);
+  const int32_t fieldRows = src.height / 2, fieldWidth = dst.height / 2, fieldHeight = dst.width;
+  if (fieldRows < 1 || fieldWidth < 1 || (offsets && src.width < 2)) return TurnPlane(pixel, src, dst, left);
+  const ptrdiff_t preStep = static_cast<ptrdiff_t>(fieldWidth) * bytes;
+  const double xFactor = static_cast<double>(fieldWidth) / src.width;
+  const double yFactor = static_cast<double>(fieldHeight) / fieldRows;
+  const bool resize = offsets || src.width != fieldWidth || fieldRows != fieldHeight;
+  Scratch pre;
+  // Zero-filled: the column that no resize writes feeds the result's first
+  // and last rows.
+  if (resize && !pre.Allocate(static_cast<size_t>(preStep) * 2 * fieldHeight, true)) return false;
+  for (int32_t f = 0; f < 2; ++f) {
+    const Plane field{src.data + src.step * f, src.step * 2, src.width, fieldRows};
+    const int32_t shifted = offsets ? (left ? f : 1 - f) : 0;
+    const Plane fieldPicture{pre.Data() + preStep * f, preStep * 2, fieldWidth, fieldHeight};
+    if (resize) {
+      const ImageRect region = !offsets  ? ImageRect{0, 0, src.width, fieldRows}
+                               : shifted ? ImageRect{1, 0, src.width - 1, fieldRows}
+                                         : ImageRect{0, 0, src.width - 1, fieldRows};
+      Resize(pixel, field, region, fieldPicture.data + static_cast<ptrdiff_t>(shifted) * bytes, fieldPicture.step,
+             fieldWidth - shifted, fieldHeight, xFactor, yFactor);
+    }
+    Turn(pixel, resize ? fieldPicture : field, dst.data + dst.step * f, dst.step * 2, dst.width, fieldWidth, left,
+         shifted);
+  }
+  return true;
+}
+
+void FillSamples(Pixel pixel, uint8_t* at, int32_t count, int32_t value) {
+  if (pixel == Pixel::U16x1) {
+    const uint16_t v = static_cast<uint16_t>(value);
+    for (int32_t i = 0; i < count; ++i) std::memcpy(at + 2 * i, &v, 2);
+  } else {
+    std::memset(at, value, static_cast<size_t>(count));
+  }
+}
+
+// After an interlaced turn: the first `columns` samples of every row the
+// fields wrote, and after a left turn the first two rows, take `value`.
+void CleanFieldEdges(Pixel pixel, const Plane& p, bool left, int32_t columns, int32_t value) {
+  if (left)
+    for (int32_t r = 0; r < 2 && r < p.height; ++r) FillSamples(pixel, p.data + p.step * r, p.width, value);
+  const int32_t rows = 2 * (p.height / 2);
+  for (int32_t r = 0; r < rows; ++r)
+    FillSamples(pixel, p.data + p.step * r, columns < p.width ? columns : p.width, value);
+}
+
+// The three planes of a packed 4:2:2 picture: luma and two half-width
+// chroma planes, rows rounded up to whole pairs.
+struct YuvPlanes {
+  Plane y, u, v;
+};
+
+// Holds three planes of width x height (chroma half as wide) in one block.
+bool AllocatePlanes(Scratch* block, Pixel pixel, int32_t width, int32_t height, bool zero, YuvPlanes* out) {
+  const int32_t bytes = BytesOf(pixel);
+  const int32_t pairs = (width + 1) / 2;
+  const ptrdiff_t luma = static_cast<ptrdiff_t>(2 * pairs) * bytes, chroma = static_cast<ptrdiff_t>(pairs) * bytes;
+  if (!block->Allocate(static_cast<size_t>(luma + 2 * chroma) * height, zero)) return false;
+  uint8_t* at = block->Data();
+  out->y = {at, luma, 2 * pairs, height};
+  out->u = {at + luma * height, chroma, pairs, height};
+  out->v = {at + (luma + chroma) * height, chroma, pairs, height};
+  return true;
+}
+
+// Steps 2 to 4 of the packed path on unpacked planes: src of a W x H
+// picture, dst of the W' x H' result (W' = H, H' = W). A result of odd width
+// ends in half a pair: its luma repeats the last turned column and its
+// chroma comes from a resize to the rounded-up chroma width.
+bool TurnYuvPlanes(Pixel pixel, const YuvPlanes& src, int32_t W, const YuvPlanes& dst, int32_t turnedWidth, bool left,
+                   bool interlaced, int32_t neutral) {
+  const Plane fromY{src.y.data, src.y.step, W, src.y.height};
+  const Plane toY{dst.y.data, dst.y.step, turnedWidth, dst.y.height};
+  const bool ok = interlaced ? TurnPlaneFields(pixel, fromY, toY, left, true) &&
+                                   TurnPlaneFields(pixel, src.u, dst.u, left, false) &&
+                                   TurnPlaneFields(pixel, src.v, dst.v, left, false)
+                             : TurnPlane(pixel, fromY, toY, left) && TurnPlane(pixel, src.u, dst.u, left) &&
+                                   TurnPlane(pixel, src.v, dst.v, left);
+  if (!ok) return false;
+  const int32_t bytes = BytesOf(pixel);
+  if (turnedWidth < dst.y.width)
+    for (int32_t r = 0; r < dst.y.height; ++r) {
+      uint8_t* row = dst.y.data + dst.y.step * r;
+      std::memcpy(row + static_cast<ptrdiff_t>(turnedWidth) * bytes,
+                  row + static_cast<ptrdiff_t>(turnedWidth - 1) * bytes, static_cast<size_t>(bytes));
+    }
+  if (interlaced) {
+    CleanFieldEdges(pixel, dst.y, left, 2, 0);
+    CleanFieldEdges(pixel, dst.u, left, 1, neutral);
+    CleanFieldEdges(pixel, dst.v, left, 1, neutral);
+  }
+  return true;
+}
+
+HRESULT TurnPacked422(const uint8_t* srcVideo, uint8_t* dstVideo, eZTCC fcc, int32_t W, int32_t H, ptrdiff_t Rs,
+                      int32_t Wd, int32_t Hd, ptrdiff_t Rt, bool left, bool interlaced) {
+  Scratch from, to, packed;
+  YuvPlanes s{}, d{};
+  if (!AllocatePlanes(&from, Pixel::U8x1, W, H, false, &s) || !AllocatePlanes(&to, Pixel::U8x1, Wd, Hd, interlaced, &d))
+    return E_OUTOFMEMORY;
+  const bool yuy2 = fcc == eZTCC_YUY2 || fcc == eZTCC_YVYU;
+  uint8_t* const srcPlanes[3] = {s.y.data, s.u.data, s.v.data};
+  const int32_t srcSteps[3] = {static_cast<int32_t>(s.y.step), static_cast<int32_t>(s.u.step),
+                               static_cast<int32_t>(s.v.step)};
+  const int32_t Rs32 = static_cast<int32_t>(Rs);
+  if (yuy2)
+    ConvertYuy2ToPlanar422(srcVideo, Rs32, srcPlanes, srcSteps, s.y.width, H);
+  else
+    ConvertUyvyToPlanar422(srcVideo, Rs32, srcPlanes, srcSteps, s.y.width, H);
+  if (!TurnYuvPlanes(Pixel::U8x1, s, W, d, Wd, left, interlaced, 128)) return E_OUTOFMEMORY;
+  const uint8_t* const dstPlanes[3] = {d.y.data, d.u.data, d.v.data};
+  const int32_t dstSteps[3] = {static_cast<int32_t>(d.y.step), static_cast<int32_t>(d.u.step),
+                               static_cast<int32_t>(d.v.step)};
+  const int32_t pairWidth = d.y.width;
+  if (yuy2) {
+    ConvertPlanar422ToYuy2(dstPlanes, dstSteps, dstVideo, static_cast<int32_t>(Rt), pairWidth, Hd);
+    return S_OK;
+  }
+  const int32_t packedStep = 2 * pairWidth;
+  if (!packed.Allocate(static_cast<size_t>(packedStep) * Hd)) return E_OUTOFMEMORY;
+  ConvertPlanar422ToYuy2(dstPlanes, dstSteps, packed.Data(), packedStep, pairWidth, Hd);
+  SwapUyvyToYuy2(packed.Data(), packedStep, dstVideo, static_cast<int32_t>(Rt), pairWidth, Hd);
   return S_OK;
+}
+
+// v210 through the same steps on planes of its 10-bit samples.
+HRESULT TurnV210(const uint8_t* srcVideo, uint8_t* dstVideo, int32_t W, int32_t H, ptrdiff_t Rs, int32_t Wd, int32_t Hd,
+                 ptrdiff_t Rt, bool left, bool interlaced) {
+  if (Rs < V210RowBytes(W) || Rt < V210RowBytes(Wd)) return E_INVALIDARG;
+  Scratch from, to, row;
+  YuvPlanes s{}, d{};
+  if (!AllocatePlanes(&from, Pixel::U16x1, W, H, false, &s) ||
+      !AllocatePlanes(&to, Pixel::U16x1, Wd, Hd, interlaced, &d) ||
+      !row.Allocate(sizeof(uint16_t) * 2 * static_cast<size_t>(s.y.width > d.y.width ? s.y.width : d.y.width)))
+    return E_OUTOFMEMORY;
+  auto* samples = reinterpret_cast<uint16_t*>(row.Data());
+  auto sample = [](const Plane& p, int32_t r, int32_t x) {
+    return reinterpret_cast<uint16_t*>(p.data + p.step * r) + x;
+  };
+  for (int32_t r = 0; r < H; ++r) {
+    UnpackV210Samples(srcVideo + Rs * r, samples, W);
+    for (int32_t i = 0; i < s.u.width; ++i) {
+      *sample(s.u, r, i) = samples[4 * i];
+      *sample(s.y, r, 2 * i) = samples[4 * i + 1];
+      *sample(s.v, r, i) = samples[4 * i + 2];
+      *sample(s.y, r, 2 * i + 1) = samples[4 * i + 3];
+    }
+  }
+  if (!TurnYuvPlanes(Pixel::U16x1, s, W, d, Wd, left, interlaced, 512)) return E_OUTOFMEMORY;
+  for (int32_t r = 0; r < Hd; ++r) {
+    for (int32_t i = 0; i < d.u.width; ++i) {
+      samples[4 * i] = *sample(d.u, r, i);
+      samples[4 * i + 1] = *sample(d.y, r, 2 * i);
+      samples[4 * i + 2] = *sample(d.v, r, i);
+      samples[4 * i + 3] = *sample(d.y, r, 2 * i + 1);
+    }
+    PackV210Samples(samples, dstVideo + Rt * r, Wd);
+  }
+  return S_OK;
+}
+
+// One chroma plane of NV12, Cb and Cr apart, and back.
+void SplitPairs(const Plane& pairs, const Plane& cb, const Plane& cr) {
+  for (int32_t r = 0; r < pairs.height; ++r)
+    for (int32_t x = 0; x < pairs.width; ++x) {
+      cb.data[cb.step * r + x] = pairs.data[pairs.step * r + 2 * x];
+      cr.data[cr.step * r + x] = pairs.data[pairs.step * r + 2 * x + 1];
+    }
+}
+
+void JoinPairs(const Plane& cb, const Plane& cr, const Plane& pairs) {
+  for (int32_t r = 0; r < pairs.height; ++r)
+    for (int32_t x = 0; x < pairs.width; ++x) {
+      pairs.data[pairs.step * r + 2 * x] = cb.data[cb.step * r + x];
+      pairs.data[pairs.step * r + 2 * x + 1] = cr.data[cr.step * r + x];
+    }
+}
+
+// Planar 4:2:0 plane by plane: planes of swapped sizes need no resize. An
+// interlaced picture turns each plane field by field with the luma's
+// offsets (a 4:2:0 chroma plane has fields of the luma's shape) and its
+// clean-up; NV12's chroma pairs turn as whole pixels, or split for the
+// fields' resize.
+HRESULT TurnPlanar420(const PicturePlanes& from, const PicturePlanes& to, bool left, bool interlaced) {
+  for (int32_t i = 0; i < from.count; ++i) {
+    const PicturePlane& a = from.planes[i];
+    const PicturePlane& b = to.planes[i];
+    const Plane src{a.data, a.step, a.width, a.height}, dst{b.data, b.step, b.width, b.height};
+    const int32_t columns = i == 0 ? 2 : 1, value = i == 0 ? 0 : 128;
+    if (a.elementBytes == 1) {
+      if (!(interlaced ? TurnPlaneFields(Pixel::U8x1, src, dst, left, true) : TurnPlane(Pixel::U8x1, src, dst, left)))
+        return E_OUTOFMEMORY;
+      if (interlaced) CleanFieldEdges(Pixel::U8x1, dst, left, columns, value);
+      continue;
+    }
+    if (!interlaced) {
+      if (!TurnPlane(Pixel::U16x1, src, dst, left)) return E_OUTOFMEMORY;
+      continue;
+    }
+    Scratch block;
+    const size_t srcBytes = static_cast<size_t>(a.width) * a.height, dstBytes = static_cast<size_t>(b.width) * b.height;
+    if (!block.Allocate(2 * (srcBytes + dstBytes), true)) return E_OUTOFMEMORY;
+    uint8_t* at = block.Data();
+    const Plane cb{at, a.width, a.width, a.height}, cr{at + srcBytes, a.width, a.width, a.height};
+    const Plane tb{at + 2 * srcBytes, b.width, b.width, b.height};
+    const Plane tr{at + 2 * srcBytes + dstBytes, b.width, b.width, b.height};
+    SplitPairs(src, cb, cr);
+    if (!TurnPlaneFields(Pixel::U8x1, cb, tb, left, true) || !TurnPlaneFields(Pixel::U8x1, cr, tr, left, true))
+      return E_OUTOFMEMORY;
+    CleanFieldEdges(Pixel::U8x1, tb, left, columns, value);
+    CleanFieldEdges(Pixel::U8x1, tr, left, columns, value);
+    JoinPairs(tb, tr, dst);
+  }
+  return S_OK;
+}
+
+// RGB turns the shown picture: both pictures are read in bottom-up order
+// (the result is stored bottom-up), where the shown turn to one side is the
+// stored turn to the other.
+HRESULT TurnRgb(const uint8_t* srcVideo, uint8_t* dstVideo, const K_VID_PROPS& s, const K_VID_PROPS& d, bool left,
+                bool interlaced) {
+  const Pixel pixel = s.fccType == eZTCC_RGB24 ? Pixel::U8x3 : Pixel::U8x4;
+  const int32_t W = s.nWidth, H = Abs(s.nHeight), Wd = d.nWidth, Hd = Abs(d.nHeight);
+  const ptrdiff_t Rs = Abs(s.nRowBytes), Rt = Abs(d.nRowBytes);
+  const int32_t bytes = BytesOf(pixel);
+  if (Rs < static_cast<ptrdiff_t>(W) * bytes || Rt < static_cast<ptrdiff_t>(Wd) * bytes) return E_INVALIDARG;
+  auto* from = const_cast<uint8_t*>(srcVideo);
+  const Plane src = s.nHeight > 0 ? Plane{from, Rs, W, H} : Plane{from + Rs * (H - 1), -Rs, W, H};
+  const Plane dst = d.nHeight > 0 ? Plane{dstVideo, Rt, Wd, Hd} : Plane{dstVideo + Rt * (Hd - 1), -Rt, Wd, Hd};
+  const bool ok = interlaced ? TurnPlaneFields(pixel, src, dst, !left, true) : TurnPlane(pixel, src, dst, !left);
+  return ok ? S_OK : E_OUTOFMEMORY;
 }
 
 }  // namespace
@@ -124,28 +393,27 @@ HRESULT RotateFramePixels(const uint8_t* srcVideo, uint8_t* dstVideo, const K_VI
   const eZTCC fcc = s.fccType;
   if (d.fccType != fcc) return E_INVALIDARG;
   const int32_t W = s.nWidth, H = Abs(s.nHeight), Wd = d.nWidth, Hd = Abs(d.nHeight);
-  if (Wd != H || Hd != W) return E_INVALIDARG;
+  if (W < 1 || H < 1 || Wd != H || Hd != W) return E_INVALIDARG;
 
-  if (IsTurnedRgb(fcc) || IsTurnedPlanar(fcc)) {
+  if (IsTurnedRgb(fcc)) return TurnRgb(srcVideo, dstVideo, s, d, left, interlaced);
+  if (IsTurnedPlanar(fcc)) {
     PicturePlanes from{}, to{};
-    uint8_t* in = const_cast<uint8_t*>(srcVideo);
-    const bool ok = IsTurnedRgb(fcc) ? PackedRgbPlaneOf(in, s, &from) && PackedRgbPlaneOf(dstVideo, d, &to)
-                                     : PlanarPlanesOf(in, s, &from) && PlanarPlanesOf(dstVideo, d, &to);
-    if (!ok || from.count != to.count) return E_INVALIDARG;
+    if (!PlanarPlanesOf(const_cast<uint8_t*>(srcVideo), s, &from) || !PlanarPlanesOf(dstVideo, d, &to) ||
+        from.count != to.count)
+      return E_INVALIDARG;
     for (int32_t i = 0; i < from.count; ++i)
-      if (to.planes[i].width != from.planes[i].height || to.planes[i].height != from.planes[i].width)
+      if (to.planes[i].width != from.planes[i].height || to.planes[i].height != from.planes[i].width ||
+          to.planes[i].elementBytes != from.planes[i].elementBytes)
         return E_INVALIDARG;
-    for (int32_t i = 0; i < from.count; ++i) TurnPlane(from.planes[i], to.planes[i], left, interlaced);
-    return S_OK;
+    return TurnPlanar420(from, to, left, interlaced);
   }
-  if (fcc == eZTCC_v210) return TurnV210(srcVideo, dstVideo, s, d, left, interlaced);
+  const ptrdiff_t Rs = Abs(s.nRowBytes), Rt = Abs(d.nRowBytes);
+  if (fcc == eZTCC_v210) return TurnV210(srcVideo, dstVideo, W, H, Rs, Wd, Hd, Rt, left, interlaced);
   if (!IsPacked422(fcc)) return E_NOTIMPL;
-  const ptrdiff_t srcStep = Abs(s.nRowBytes), dstStep = Abs(d.nRowBytes);
-  if (srcStep < 4 * ((W + 1) / 2) || dstStep < 4 * ((Wd + 1) / 2)) return E_INVALIDARG;
-  Turn422(srcVideo, srcStep, W, H, dstVideo, dstStep, Wd, Hd, PairLayoutOf(fcc), left, interlaced);
-  return S_OK;
+  // Whole pairs are read and written: a row of odd width ends in one.
+  if (Rs < 4 * ((W + 1) / 2) || Rt < 4 * ((Wd + 1) / 2)) return E_INVALIDARG;
+  return TurnPacked422(srcVideo, dstVideo, fcc, W, H, Rs, Wd, Hd, Rt, left, interlaced);
 }
-
 HRESULT RotateFrame90(IKFrameService* service, IKFrameInternal* frame, bool left, IKFrameInternal** out) {
   if (!service || !frame || !out) return E_INVALIDARG;
   *out = nullptr;
@@ -178,7 +446,10 @@ HRESULT RotateFrame90(IKFrameService* service, IKFrameInternal* frame, bool left
     const int64_t size = VideoImageBytes(&t);
     if (size < 1 || size > INT32_MAX) return E_INVALIDARG;
     ComPtr<IKFrameInternal> turned;
-    hr = CreateClearedFrame(service, static_cast<int32_t>(size), nullptr, turned.Put());
+    // A progressive turn writes every pixel; the fields of an interlaced one
+    // may leave border rows.
+    const bool progressive = VideoFieldOrder(&s) == 0;
+    hr = CreateClearedFrame(service, static_cast<int32_t>(size), progressive ? &t : nullptr, turned.Put());
     if (FAILED(hr)) return hr;
     if (!turned) return E_UNEXPECTED;
     K_AV_PROPS next = props;
@@ -193,7 +464,7 @@ HRESULT RotateFrame90(IKFrameService* service, IKFrameInternal* frame, bool left
     turned->VideoGetBytes(nullptr, &target);
     if (!target) return E_UNEXPECTED;
     hr = RotateFramePixels(reinterpret_cast<const uint8_t*>(address), reinterpret_cast<uint8_t*>(target), &s, &t, left,
-                           VideoFieldOrder(&s) != 0);
+                           !progressive);
     if (FAILED(hr)) return hr;
     *out = turned.Detach();
     return S_OK;

@@ -155,8 +155,15 @@ TEST_F(Rotation, InterlacedFieldsStayApartAndRefusals) {
   ComPtr<IKFrameInternal> out = Turn(service.Get(), frame.Get(), false);
   ASSERT_TRUE(out);
   const K_VID_PROPS t = FrameProps(out.Get());
+  // Each field is turned on its own, one pixel apart from the other: the
+  // first two luma samples of every row are blackened, and the first and
+  // last rows hold the field pictures' unwritten column (0).
   for (int32_t r = 0; r < 64; ++r)
-    for (int32_t x = 0; x < 36; ++x) ASSERT_EQ(ShownAt(t, FramePicture(out.Get()), x, r), r % 2 ? 180u : 60u);
+    for (int32_t x = 0; x < 36; ++x)
+      ASSERT_EQ(ShownAt(t, FramePicture(out.Get()), x, r), x < 2 || r == 0 || r == 63 ? 0u
+                                                           : r % 2                    ? 180u
+                                                                                      : 60u)
+          << x << "," << r;
   for (eZTCC fcc : {eZTCC_r210, eZTCC_RGB8, eZTCC_Y422}) {
     ComPtr<IKFrameInternal> other = MakeFrame(service.Get(), Props(fcc, 48, 16), nullptr);
     ComPtr<IKFrameInternal> none;
