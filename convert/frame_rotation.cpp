@@ -157,16 +157,18 @@ bool TurnPlaneFields(Pixel pixel, const Plane& src, const Plane& dst, bool left,
   for (int32_t f = 0; f < 2; ++f) {
     const Plane field{src.data + src.step * f, src.step * 2, src.width, fieldRows};
     const int32_t shifted = offsets ? (left ? f : 1 - f) : 0;
-    const Plane fieldPicture{pre.Data() + preStep * f, preStep * 2, fieldWidth, fieldHeight};
-    if (resize) {
-      const ImageRect region = !offsets  ? ImageRect{0, 0, src.width, fieldRows}
-                               : shifted ? ImageRect{1, 0, src.width - 1, fieldRows}
-                                         : ImageRect{0, 0, src.width - 1, fieldRows};
-      Resize(pixel, field, region, fieldPicture.data + static_cast<ptrdiff_t>(shifted) * bytes, fieldPicture.step,
-             fieldWidth - shifted, fieldHeight, xFactor, yFactor);
+    uint8_t* const target = dst.data + dst.step * f;
+    if (!resize) {
+      Turn(pixel, field, target, dst.step * 2, dst.width, fieldWidth, left, 0);
+      continue;
     }
-    Turn(pixel, resize ? fieldPicture : field, dst.data + dst.step * f, dst.step * 2, dst.width, fieldWidth, left,
-         shifted);
+    const Plane fieldPicture{pre.Data() + preStep * f, preStep * 2, fieldWidth, fieldHeight};
+    const ImageRect region = !offsets  ? ImageRect{0, 0, src.width, fieldRows}
+                             : shifted ? ImageRect{1, 0, src.width - 1, fieldRows}
+                                       : ImageRect{0, 0, src.width - 1, fieldRows};
+    Resize(pixel, field, region, fieldPicture.data + static_cast<ptrdiff_t>(shifted) * bytes, fieldPicture.step,
+           fieldWidth - shifted, fieldHeight, xFactor, yFactor);
+    Turn(pixel, fieldPicture, target, dst.step * 2, dst.width, fieldWidth, left, shifted);
   }
   return true;
 }

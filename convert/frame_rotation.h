@@ -3,8 +3,12 @@
 // width and height and the aspect numbers exchanged, its audio kept.
 #include "core/media/core_module_interfaces.h"
 
-// left: counter-clockwise as the picture is shown. Interlaced pictures are
-// turned field by field, each result field from one source field.
+// left: counter-clockwise as the picture is shown. Luma and RGB pixels are
+// moved exactly; 4:2:2 chroma is resized linearly to its turned shape.
+// Interlaced pictures are turned field by field, each result field from one
+// source field, the two one pixel apart; in YUV pictures the first two luma
+// samples of each row become 0 (chroma 128), after a left turn the first
+// two rows too, and pixels no field reaches are 0 (RGB black).
 // RGB24, RGB32, ARGB32, packed 4:2:2, v210, I420, YV12 and NV12;
 // E_NOTIMPL for the other formats (r210, RGB8, ...; no frame made).
 HRESULT RotateFrame90(IKFrameService* service, IKFrameInternal* frame, bool left, IKFrameInternal** out);

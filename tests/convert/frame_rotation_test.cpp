@@ -11,6 +11,7 @@
 #include "convert/frame_geometry.h"
 #include "convert/frame_rotation.h"
 #include "frame_geometry_support.h"
+#include "primitives/dispatch/processor_tier.h"
 
 namespace {
 
@@ -277,6 +278,23 @@ std::string FirstDifference(const std::vector<Plane>& got, const std::vector<Pla
   return "";
 }
 
+// The process tier set for a scope, after the first conversion's choice
+// (which happens once) so that the choice cannot overwrite it.
+class TierHold {
+ public:
+  explicit TierHold(int32_t tier) {
+    InitPrimitivesOnce();
+    m_saved = ProcessorTier.load();
+    ProcessorTier.store(tier);
+  }
+  ~TierHold() { ProcessorTier.store(m_saved); }
+  TierHold(const TierHold&) = delete;
+  TierHold& operator=(const TierHold&) = delete;
+
+ private:
+  int32_t m_saved = 0;
+};
+
 class FrameRotation : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(service); }
@@ -291,45 +309,50 @@ struct Layout {
 
 // Odd sizes where a layout has them: RGB of odd width and height, 4:2:2 of
 // odd height (an odd result width, ending in half a pair), v210 rows ending
-// inside a group, portrait and landscape.
+// inside a group, portrait and landscape; and sizes past the primitives'
+// vector widths and strips.
 const Layout kLayouts[] = {
-    {eZTCC_RGB24, 7, 5},   {eZTCC_RGB24, 10, -12}, {eZTCC_RGB32, 6, 4},   {eZTCC_RGB32, 9, -7},
-    {eZTCC_RGB32, 16, 24}, {eZTCC_ARGB32, 5, -3},  {eZTCC_ARGB32, 12, 8}, {eZTCC_YUY2, 6, 5},
-    {eZTCC_YUY2, 16, 10},  {eZTCC_UYVY, 8, 6},     {eZTCC_UYVY, 12, 20},  {eZTCC_UYVY, 10, 7},
-    {eZTCC_YVYU, 4, 7},    {eZTCC_YVYU, 14, 8},    {eZTCC_HDYC, 10, 3},   {eZTCC_HDYC, 20, 16},
-    {eZTCC_v210, 14, 7},   {eZTCC_v210, 48, 12},   {eZTCC_v210, 20, 10},  {eZTCC_I420, 8, 6},
-    {eZTCC_I420, 12, 20},  {eZTCC_YV12, 10, 4},    {eZTCC_YV12, 16, 12},  {eZTCC_NV12, 6, 8},
-    {eZTCC_NV12, 20, 12},
+    {eZTCC_RGB24, 7, 5},   {eZTCC_RGB24, 10, -12}, {eZTCC_RGB32, 6, 4},  {eZTCC_RGB32, 9, -7}, {eZTCC_RGB32, 16, 24},
+    {eZTCC_ARGB32, 5, -3}, {eZTCC_ARGB32, 12, 8},  {eZTCC_YUY2, 6, 5},   {eZTCC_YUY2, 16, 10}, {eZTCC_UYVY, 8, 6},
+    {eZTCC_UYVY, 12, 20},  {eZTCC_UYVY, 10, 7},    {eZTCC_YVYU, 4, 7},   {eZTCC_YVYU, 14, 8},  {eZTCC_HDYC, 10, 3},
+    {eZTCC_HDYC, 20, 16},  {eZTCC_v210, 14, 7},    {eZTCC_v210, 48, 12}, {eZTCC_v210, 20, 10}, {eZTCC_I420, 8, 6},
+    {eZTCC_I420, 12, 20},  {eZTCC_YV12, 10, 4},    {eZTCC_YV12, 16, 12}, {eZTCC_NV12, 6, 8},   {eZTCC_NV12, 20, 12},
+    {eZTCC_RGB24, 67, 41}, {eZTCC_RGB32, 70, -45}, {eZTCC_UYVY, 96, 70}, {eZTCC_YUY2, 72, 37}, {eZTCC_v210, 96, 40},
+    {eZTCC_I420, 64, 48},  {eZTCC_NV12, 80, 36},
 };
 
 TEST_F(FrameRotation, EveryLayoutBothWaysProgressiveAndInterlacedMatchesTheModel) {
-  for (const Layout& l : kLayouts)
-    for (bool interlaced : {false, true})
-      for (bool left : {true, false}) {
-        const int32_t W = l.width, H = std::abs(l.height);
-        SCOPED_TRACE(testing::Message() << FccName(l.fcc) << " " << W << "x" << l.height << (left ? " left" : " right")
-                                        << (interlaced ? " interlaced" : " progressive"));
-        const K_VID_PROPS s = Props(l.fcc, W, l.height, interlaced ? eKI_Field1First : eKI_Progressive);
-        ComPtr<IKFrameInternal> frame = MakeFrame(service.Get(), s, [&](uint8_t* pic) {
-          std::mt19937 rng(static_cast<uint32_t>(l.fcc) * 131 + W * 7 + H);
-          const size_t n = std::max<size_t>(static_cast<size_t>(VideoImageBytes(&s)), PictureBytes(s));
-          for (size_t i = 0; i < n; ++i) pic[i] = static_cast<uint8_t>(rng());
-        });
-        const std::vector<Plane> want =
-            ModelTurn(l.fcc, ReadPlanes(s, FramePicture(frame.Get())), W, H, left, interlaced);
-        ComPtr<IKFrameInternal> out;
-        ASSERT_EQ(RotateFrame90(service.Get(), frame.Get(), left, out.Put()), S_OK);
-        ASSERT_TRUE(out);
-        const K_VID_PROPS t = FrameProps(out.Get());
-        ASSERT_EQ(t.fccType, l.fcc);
-        ASSERT_EQ(t.nWidth, H);
-        ASSERT_EQ(t.nHeight, W);
-        ASSERT_EQ(t.nRowBytes, RowBytesOfFourCC(l.fcc, H));
-        ASSERT_EQ(t.eInterlace, s.eInterlace);
-        // v210 chroma goes through the 16-bit resize, which rounds each pass.
-        const int tolerance = l.fcc == eZTCC_v210 ? 1 : 0;
-        EXPECT_EQ(FirstDifference(ReadPlanes(t, FramePicture(out.Get())), want, tolerance), "");
-      }
+  for (int32_t tier = 0; tier < kProcessorTierCount; ++tier) {
+    TierHold hold(tier);
+    for (const Layout& l : kLayouts)
+      for (bool interlaced : {false, true})
+        for (bool left : {true, false}) {
+          const int32_t W = l.width, H = std::abs(l.height);
+          SCOPED_TRACE(testing::Message()
+                       << FccName(l.fcc) << " " << W << "x" << l.height << (left ? " left" : " right")
+                       << (interlaced ? " interlaced" : " progressive") << " tier " << tier);
+          const K_VID_PROPS s = Props(l.fcc, W, l.height, interlaced ? eKI_Field1First : eKI_Progressive);
+          ComPtr<IKFrameInternal> frame = MakeFrame(service.Get(), s, [&](uint8_t* pic) {
+            std::mt19937 rng(static_cast<uint32_t>(l.fcc) * 131 + W * 7 + H);
+            const size_t n = std::max<size_t>(static_cast<size_t>(VideoImageBytes(&s)), PictureBytes(s));
+            for (size_t i = 0; i < n; ++i) pic[i] = static_cast<uint8_t>(rng());
+          });
+          const std::vector<Plane> want =
+              ModelTurn(l.fcc, ReadPlanes(s, FramePicture(frame.Get())), W, H, left, interlaced);
+          ComPtr<IKFrameInternal> out;
+          ASSERT_EQ(RotateFrame90(service.Get(), frame.Get(), left, out.Put()), S_OK);
+          ASSERT_TRUE(out);
+          const K_VID_PROPS t = FrameProps(out.Get());
+          ASSERT_EQ(t.fccType, l.fcc);
+          ASSERT_EQ(t.nWidth, H);
+          ASSERT_EQ(t.nHeight, W);
+          ASSERT_EQ(t.nRowBytes, RowBytesOfFourCC(l.fcc, H));
+          ASSERT_EQ(t.eInterlace, s.eInterlace);
+          // v210 chroma goes through the 16-bit resize, which rounds each pass.
+          const int tolerance = l.fcc == eZTCC_v210 ? 1 : 0;
+          EXPECT_EQ(FirstDifference(ReadPlanes(t, FramePicture(out.Get())), want, tolerance), "");
+        }
+  }
 }
 
 // The luma of a v210 turn is moved exactly, as every other luma is.
