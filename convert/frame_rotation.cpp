@@ -88,7 +88,9 @@ void Resize(Pixel pixel, const Plane& src, ImageRect region, uint8_t* dst, ptrdi
 // outHeight (source height x source width), moved xOffset pixels to the
 // right; nothing outside the result is written. Left turns a top-down
 // picture counter-clockwise: the source's top row becomes the left column,
-// read upwards.
+// read upwards. The shift is one less than the result's size: the source's
+// first column lands on the last row (left), its first row on the last
+// column (right).
 void Turn(Pixel pixel, const Plane& src, uint8_t* dst, ptrdiff_t dstStep, int32_t outWidth, int32_t outHeight,
           bool left, int32_t xOffset) {
   const ImageSize size{src.width, src.height};
@@ -140,8 +142,9 @@ bool TurnPlane(Pixel pixel, const Plane& src, const Plane& dst, bool left) {
 // always, from source columns 0 to W - 2 into the field picture's column 0
 // or from columns 1 to W - 1 into its column 1 (field 0 the first in a left
 // turn, the second in a right turn); the turned field from column 1 lands
-// one pixel to the right, so both fields sample the source alike. Without offsets (4:2:2
-// chroma) a field of the pre-rotation size is turned directly.
+// one pixel to the right, so that both fields sample the source alike.
+// Without offsets (4:2:2 chroma) a field of the pre-rotation size is turned
+// directly.
 bool TurnPlaneFields(Pixel pixel, const Plane& src, const Plane& dst, bool left, bool offsets) {
   const int32_t bytes = BytesOf(pixel);
   const int32_t fieldRows = src.height / 2, fieldWidth = dst.height / 2, fieldHeight = dst.width;
