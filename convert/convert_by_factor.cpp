@@ -200,9 +200,10 @@ HRESULT FactorConversion::Run(const uint8_t* source, uint8_t* target, uint8_t* f
     return first;
   }
 
-  // A progressive source gives its whole picture to every field target.
+  // Field targets take fields of the source, also of a progressive one;
+  // with no field order, rows 1, 3, 5 ... count as the first field.
   const int32_t firstIndex = so < 1 ? 1 : 0;
-  auto sourceField = [&](int32_t f) { return so == 0 ? src : FieldView(src, f, f); };
+  auto sourceField = [&](int32_t f) { return FieldView(src, f, f); };
 
   if (to == 0 || !target) {
     struct Out {
@@ -213,7 +214,8 @@ HRESULT FactorConversion::Run(const uint8_t* source, uint8_t* target, uint8_t* f
     if (!firstField && !secondField) {
       outs[n++] = {target, firstIndex};
     } else {
-      // A whole progressive target given beside field targets is written too.
+      // A whole progressive target given beside field targets is written too,
+      // as without them: a target handed in is never left unwritten.
       if (target) outs[n++] = {target, firstIndex};
       if (firstField) outs[n++] = {firstField, firstIndex};
       if (secondField) outs[n++] = {secondField, 1 - firstIndex};
@@ -245,7 +247,9 @@ HRESULT FactorConversion::Run(const uint8_t* source, uint8_t* target, uint8_t* f
   if (FAILED(first)) return first;
   uint8_t* fieldTargets[2] = {firstField, secondField};
   if (dst.kind != kPlanarImagePlanes) {
-    // RGB field targets take the rows of their field, as half-height pictures.
+    // RGB field targets take the rows of their field, as half-height
+    // pictures, as planar ones do through the writers; taken before the
+    // turn below, so they hold the fields as resized.
     for (int32_t i = 0; i < 2; ++i) {
       if (!fieldTargets[i]) continue;
       const PlanarImage& v = tv[i == 0 ? firstIndex : 1 - firstIndex];

@@ -45,6 +45,18 @@ AxisPositions Positions(int32_t mode, double shift, double factor, int32_t regio
   return {shift, scaled > 1 ? (regionSize - 1) / (scaled - 1) : 0.0};
 }
 
+// Factors as source steps: the positions are the steps themselves, and the
+// size is what fits in the region (at least one), cut to the destination.
+AxisPositions StepPositions(int32_t mode, double shift, double step) {
+  return {shift + (mode == InterpolationNearest ? 0.5 * step : 0.0), step};
+}
+
+int32_t StepResultSize(int32_t mode, int32_t regionSize, double step, int32_t dstSize) {
+  const double m = std::trunc((mode == InterpolationNearest ? regionSize : regionSize - 1) / step + 1e-7);
+  const double n = mode == InterpolationNearest ? std::max(1.0, m) : m + 1;
+  return n >= dstSize ? dstSize : static_cast<int32_t>(n);
+}
+
 // Index and fraction of every position of one axis, as the mode wants them;
 // `last` is the image's last column (row) in region coordinates and
 // `before` the columns (rows) of the image before the region.
@@ -57,8 +69,9 @@ void BuildAxis(int32_t mode, int32_t count, AxisPositions pos, int32_t last, int
     switch (mode) {
       case InterpolationNearest:
         // A position on the region's far edge would take the column past
-        // it, outside the image when the region ends there.
-        i = std::min(i, last);
+        // it, outside the image when the region ends there; a step longer
+        // than the region puts its one position further out still.
+        i = x + 1e-7 >= last ? last : i;
         break;
       case InterpolationLinear:
         if (i >= last) {
@@ -130,7 +143,7 @@ PrimitiveStatus RunResizeByFactorWith(const ResizeKernelTable& table, ResizeLanc
                                       int32_t roiY, int32_t roiW, int32_t roiH, void* dst, int32_t dstStep,
                                       int32_t dstW, int32_t dstH, double xFactor, double yFactor, double xShift,
                                       double yShift, int32_t pixelStride, int32_t channels, int32_t sampleType,
-                                      int32_t planar, int32_t interpolation) {
+                                      int32_t planar, int32_t interpolation, int32_t factorsAreScales) {
   PrimitiveStatus checked =
       CheckResizeByFactorArgs(src, srcW, srcH, roiX, roiY, roiW, roiH, dst, dstW, dstH, xFactor, yFactor);
   if (checked != StatusOk) return checked;
@@ -145,9 +158,14 @@ PrimitiveStatus RunResizeByFactorWith(const ResizeKernelTable& table, ResizeLanc
   const int32_t RW = std::min(roiW, srcW - roiX);
   const int32_t RH = std::min(roiH, srcH - roiY);
   int32_t NW = 0, NH = 0;
-  PrimitiveStatus status = ResizeByFactorResultSize(RW, xFactor, dstW, &NW);
-  if (status == StatusOk) status = ResizeByFactorResultSize(RH, yFactor, dstH, &NH);
-  if (status != StatusOk) return status;
+  if (factorsAreScales) {
+    PrimitiveStatus status = ResizeByFactorResultSize(RW, xFactor, dstW, &NW);
+    if (status == StatusOk) status = ResizeByFactorResultSize(RH, yFactor, dstH, &NH);
+    if (status != StatusOk) return status;
+  } else {
+    NW = StepResultSize(mode, RW, xFactor, dstW);
+    NH = StepResultSize(mode, RH, yFactor, dstH);
+  }
   const bool byFactorFilter = mode == InterpolationCubicLagrange || mode == InterpolationLanczos3;
   // The cubic and Lanczos-3 groups have no signed 16-bit member.
   if (byFactorFilter && sampleType == SampleTypeS16) return StatusNotApplicable;
@@ -160,8 +178,12 @@ PrimitiveStatus RunResizeByFactorWith(const ResizeKernelTable& table, ResizeLanc
   const bool plane = planar != 0 || channels == 1;
   const int32_t columnUnit = plane ? 1 : pixelStride;
 
-  const AxisPositions cols = Positions(mode, xShift, xFactor, RW, RW * xFactor);
-  const AxisPositions rows = Positions(mode, yShift, yFactor, RH, RH * yFactor);
+  const AxisPositions cols =
+      factorsAreScales ? Positions(mode, xShift, xFactor, RW, RW * xFactor) : StepPositions(mode, xShift, xFactor);
+  const AxisPositions rows =
+      factorsAreScales ? Positions(mode, yShift, yFactor, RH, RH * yFactor) : StepPositions(mode, yShift, yFactor);
+  // Rows are added at most one at a time: a scale of 1 or more, a step below 1.
+  const int32_t verticalUpscale = (factorsAreScales ? yFactor >= 1.0 : yFactor < 1.0) ? 1 : 0;
   const int32_t lastColumn = srcW - roiX - 1;
   const int32_t lastRow = srcH - roiY - 1;
 
@@ -281,11 +303,11 @@ PrimitiveStatus RunResizeByFactorWith(const ResizeKernelTable& table, ResizeLanc
         if (plane)
           table.lanczos3PlaneByFactor[member](origin, out, srcStepE, dstStepE, NW, NH, rowOffset, colOffset, rw, cw,
                                               fr[0], fr[1], fr[2], fr[3], fr[4], fr[5], roiX, roiY, srcW - roiX,
-                                              srcH - roiY, yFactor >= 1.0 ? 1 : 0);
+                                              srcH - roiY, verticalUpscale);
         else
           table.lanczos3PackedByFactor[member](origin, out, srcStepE, dstStepE, NW, NH, rowOffset, colOffset, rw, cw,
                                                fr[0], fr[1], fr[2], fr[3], fr[4], fr[5], roiX, roiY, srcW - roiX,
-                                               srcH - roiY, yFactor >= 1.0 ? 1 : 0, pixelStride, channels);
+                                               srcH - roiY, verticalUpscale, pixelStride, channels);
         break;
     }
   }

@@ -70,13 +70,14 @@ struct ResizeKernelTable;
 using ResizeLanczos3WeightsFn = void (*)(const float* fractions, int32_t count, float* weights);
 
 // The same driver over a tier's interior kernels and Lanczos-3 weight
-// generator; its tables are the same in every tier.
+// generator; its tables are the same in every tier. With factorsAreScales 0
+// the factors are source steps: source pixels per destination pixel.
 PrimitiveStatus RunResizeByFactorWith(const ResizeKernelTable& table, ResizeLanczos3WeightsFn makeLanczos3Weights,
                                       const void* src, int32_t srcW, int32_t srcH, int32_t srcStep, int32_t roiX,
                                       int32_t roiY, int32_t roiW, int32_t roiH, void* dst, int32_t dstStep,
                                       int32_t dstW, int32_t dstH, double xFactor, double yFactor, double xShift,
                                       double yShift, int32_t pixelStride, int32_t channels, int32_t sampleType,
-                                      int32_t planar, int32_t interpolation);
+                                      int32_t planar, int32_t interpolation, int32_t factorsAreScales = 1);
 
 // Result size along one axis: the smaller of the destination size and the
 // integer part of regionSize * factor + 1e-7, at least 1 when the scaled

@@ -192,6 +192,32 @@ TEST_F(PlayWASAPI, DropWhenFullAndNoWait) {
   EXPECT_LE(held, 480 * 2 + 2 * int64_t(play->BufferFrames()));
 }
 
+// Audio the line cannot take (8-bit has no conversion) is left out without
+// failing the call: the output stays open and the next frame plays.
+TEST_F(PlayWASAPI, RefusedAudioIsLeftOutAndTheOutputStays) {
+  ASSERT_EQ(play->StartAudioOutput(nullptr, Short().Get(), -1, root), S_OK);
+  ASSERT_TRUE(play->IsOpen());
+  int64_t before = -1;
+  play->GetLineFormat(nullptr, &before);
+  std::vector<uint8_t> eightBit(480 * 2, 0xC0);
+  ComPtr<IZTFrame> refused = frames.Audio({2, 48000, 8, 0}, 480, eightBit.data());
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(play->StartAudioOutput(nullptr, refused.Get(), -1, root), S_OK);
+  EXPECT_TRUE(play->IsOpen());
+  EXPECT_EQ(Initializes(u"{a}").size(), 1u);
+  int64_t after = -1;
+  play->GetLineFormat(nullptr, &after);
+  EXPECT_LE(after, before);  // nothing of the 8-bit frame was appended
+  std::vector<int16_t> loud = Tone16(2, 48000, 1000.0, 20000.0, 0, 480);
+  ASSERT_EQ(play->StartAudioOutput(nullptr, frames.Audio(kStereo16At48, 480, loud.data()).Get(), -1, root), S_OK);
+  int ch = 0;
+  EXPECT_TRUE(WaitUntil([&] {
+    for (float v : Rendered(u"{a}", &ch))
+      if (v != 0.0f) return true;
+    return false;
+  }));
+}
+
 TEST_F(PlayWASAPI, PausedFrameAndBreaks) {
   // A paused frame plays silence of its length, whatever its bytes hold.
   std::vector<int16_t> loud = Tone16(2, 48000, 1000.0, 20000.0, 0, 480);

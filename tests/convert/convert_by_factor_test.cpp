@@ -222,20 +222,21 @@ TEST(ConvertByFactor, FieldsStayApart) {
   EXPECT_TRUE(inter.GuardsIntact());
 }
 
-// A cropped RGB source written into a field target of the crop's size:
-// only the rectangle is copied (the whole source row would run past the
-// target), and a progressive source gives the field target its whole picture.
+// A cropped RGB source written into field targets of the crop's field
+// size: only the rectangle is copied (the whole source row would run past
+// the target). A progressive source gives each field target one field:
+// rows 1, 3, 5 ... the first, rows 0, 2, 4 ... the second.
 TEST(ConvertByFactor, CroppedRgbIntoAFieldTarget) {
   ConversionWorkspace workspace;
   // 2:1 cropped to 38:25: 24 columns off each side, 152 left.
-  K_VID_PROPS sp = Props(eZTCC_RGB32, 200, -100), tp = Props(eZTCC_RGB32, 152, -100);
+  K_VID_PROPS sp = Props(eZTCC_RGB32, 200, -200), tp = Props(eZTCC_RGB32, 152, -100);
   sp.nAspectX = 2;
   sp.nAspectY = 1;
   tp.nAspectX = 38;
   tp.nAspectY = 25;
   sp.eScaleType = eKST_Crop;
-  GuardedBuffer src(BufferBytes(sp)), field(BufferBytes(tp), 0x55);
-  for (int32_t y = 0; y < 100; ++y)
+  GuardedBuffer src(BufferBytes(sp)), first(BufferBytes(tp), 0x55), second(BufferBytes(tp), 0x55);
+  for (int32_t y = 0; y < 200; ++y)
     for (int32_t x = 0; x < 200; ++x) {
       uint8_t* px = src.Data() + y * 800 + x * 4;
       px[0] = static_cast<uint8_t>(x);
@@ -243,14 +244,63 @@ TEST(ConvertByFactor, CroppedRgbIntoAFieldTarget) {
       px[2] = 7;
       px[3] = 255;
     }
-  ASSERT_EQ(workspace.ConvertByFactor(src.Data(), nullptr, field.Data(), nullptr, &sp, &tp, 2), S_OK);
-  ASSERT_TRUE(field.GuardsIntact());
+  ASSERT_EQ(workspace.ConvertByFactor(src.Data(), nullptr, first.Data(), second.Data(), &sp, &tp, 2), S_OK);
+  ASSERT_TRUE(first.GuardsIntact());
+  ASSERT_TRUE(second.GuardsIntact());
   for (int32_t y = 0; y < 100; y += 9)
     for (int32_t x = 0; x < 152; x += 7) {
-      const uint8_t* px = field.Data() + y * 608 + x * 4;
-      ASSERT_EQ(px[0], x + 24) << x << "," << y;
-      ASSERT_EQ(px[1], y) << x << "," << y;
+      const uint8_t* a = first.Data() + y * 608 + x * 4;
+      const uint8_t* b = second.Data() + y * 608 + x * 4;
+      ASSERT_EQ(a[0], x + 24) << x << "," << y;
+      ASSERT_EQ(a[1], 2 * y + 1) << x << "," << y;
+      ASSERT_EQ(b[0], x + 24) << x << "," << y;
+      ASSERT_EQ(b[1], 2 * y) << x << "," << y;
     }
+}
+
+// Every target handed in is written. Source rows alternate 50 (even) and
+// 200 (odd), field 1 first: a progressive whole target beside field targets
+// gets the first field as it does alone; the field targets of an interlaced
+// RGB target get their fields as half-height pictures, as planar ones do.
+TEST(ConvertByFactor, EveryGivenTargetIsWritten) {
+  ConversionWorkspace workspace;
+  for (eZTCC fcc : {eZTCC_UYVY, eZTCC_RGB32}) {
+    const bool rgb = fcc == eZTCC_RGB32;
+    const K_VID_PROPS sp = Props(fcc, 64, rgb ? -32 : 32, eKI_Field1First);
+    GuardedBuffer src(BufferBytes(sp));
+    const Codec codec;
+    const Rgb low{50, 50, 50}, high{200, 200, 200};
+    for (int32_t y = 0; y < 32; ++y) {
+      const Rgb row[4] = {y % 2 ? high : low, y % 2 ? high : low, y % 2 ? high : low, y % 2 ? high : low};
+      K_VID_PROPS one = sp;
+      one.nHeight = rgb ? -1 : 1;
+      Paint(one, src.Data() + static_cast<ptrdiff_t>(y) * sp.nRowBytes, row, codec);
+    }
+    auto level = [&](const K_VID_PROPS& p, const uint8_t* data, int32_t y) {
+      const auto v = Read(p, data, 20, y);
+      return rgb ? v[1] : codec.FromYuv(v[0], v[1], v[2])[1];
+    };
+
+    const K_VID_PROPS prog = Props(fcc, 48, rgb ? -24 : 24);
+    GuardedBuffer whole(BufferBytes(prog), 0x11), f1(BufferBytes(prog), 0x11), f2(BufferBytes(prog), 0x11);
+    ASSERT_EQ(workspace.ConvertByFactor(src.Data(), whole.Data(), f1.Data(), f2.Data(), &sp, &prog, 2), S_OK);
+    for (int32_t y = 0; y < 24; ++y) {
+      EXPECT_NEAR(level(prog, whole.Data(), y), 50, 3) << y;
+      EXPECT_NEAR(level(prog, f1.Data(), y), 50, 3) << y;
+      EXPECT_NEAR(level(prog, f2.Data(), y), 200, 3) << y;
+    }
+
+    const K_VID_PROPS inter = Props(fcc, 64, rgb ? -32 : 32, eKI_Field1First);
+    GuardedBuffer frame(BufferBytes(inter), 0x11), g1(BufferBytes(inter), 0x11), g2(BufferBytes(inter), 0x11);
+    ASSERT_EQ(workspace.ConvertByFactor(src.Data(), frame.Data(), g1.Data(), g2.Data(), &sp, &inter, 2), S_OK);
+    for (int32_t y = 0; y < 32; ++y) EXPECT_NEAR(level(inter, frame.Data(), y), y % 2 ? 200 : 50, 3) << y;
+    for (int32_t y = 0; y < 16; ++y) {
+      EXPECT_NEAR(level(inter, g1.Data(), y), 50, 3) << fcc << " " << y;
+      EXPECT_NEAR(level(inter, g2.Data(), y), 200, 3) << fcc << " " << y;
+    }
+    EXPECT_TRUE(whole.GuardsIntact() && f1.GuardsIntact() && f2.GuardsIntact());
+    EXPECT_TRUE(frame.GuardsIntact() && g1.GuardsIntact() && g2.GuardsIntact());
+  }
 }
 
 TEST(ConvertByFactor, RefusalsAndRecovery) {

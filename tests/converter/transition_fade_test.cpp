@@ -244,10 +244,15 @@ TEST_F(TransitionFade, FadeThroughAPicture) {
     if (i % 4 == 3) continue;
     EXPECT_NEAR(px[i], red[i] / 2.0, 1.0) << "black under half the picture at " << i;
   }
-  // In place below the middle: the fitted first frame under the picture.
-  ComPtr<IZTFrame> small = Solid(eZTCC_RGB32, 16, 8, kBlack), target = Solid(eZTCC_RGB32, 8, 4, kWhite);
-  ASSERT_EQ(c.Make(u"pf", small.Get(), target.Get(), 0.25, nullptr, u"fade(pic.png)"), S_OK);
-  EXPECT_EQ(Bytes(target.Get()), px);
+  // In place below the middle: the fitted first frame under the picture,
+  // as with a new frame. Laid down unfitted, a smaller first frame would
+  // cover only a corner and leave the second frame showing beside it.
+  for (const auto& size : {std::pair{16, 8}, std::pair{4, 2}, std::pair{2, 4}}) {
+    ComPtr<IZTFrame> other = Solid(eZTCC_RGB32, size.first, size.second, kBlack),
+                     target = Solid(eZTCC_RGB32, 8, 4, kWhite);
+    ASSERT_EQ(c.Make(u"pf", other.Get(), target.Get(), 0.25, nullptr, u"fade(pic.png)"), S_OK);
+    EXPECT_EQ(Bytes(target.Get()), px) << size.first << "x" << size.second;
+  }
   // A picture that does not load gives the plain fade.
   ASSERT_EQ(c.Make(u"pf", a.Get(), b.Get(), 0.5, out.Put(), u"fade(missing.bmp)"), S_OK);
   EXPECT_NEAR(Bytes(out.Get())[0], 127.5, 0.5);

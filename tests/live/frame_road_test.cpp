@@ -1470,6 +1470,37 @@ TEST_F(FrameRoadAudioThreaded, MissingLtcEndpointSwitchesLtcOff) {
   SysFreeString(value);
 }
 
+// An external-audio index past the list is refused, as the list's own
+// lookup refuses it, and the open endpoint stays: a host that asked for a
+// device it did not get is told so rather than handed success.
+TEST_F(FrameRoadAudioThreaded, ExternalAudioIndexPastTheListIsRefusedAndKeepsTheDevice) {
+  AddCapture(u"{ext}", u"Ext", false);
+  int32_t count = 0;
+  ASSERT_EQ(device->DeviceGetCount(eZTDT_ExtAudio, &count), S_OK);
+  int32_t index = -1;
+  for (int32_t i = 1; i < count; ++i) {
+    BSTR name = nullptr;
+    device->DeviceGetByIndex(eZTDT_ExtAudio, i, &name, nullptr);
+    if (name && std::u16string(name) == u"Ext") index = i;
+    SysFreeString(name);
+  }
+  ASSERT_GT(index, 0);
+  ASSERT_EQ(device->DeviceSet(eZTDT_ExtAudio, index, nullptr), S_OK);
+  for (int32_t past : {count, count + 5}) {
+    EXPECT_EQ(device->DeviceSet(eZTDT_ExtAudio, past, nullptr), HRESULT_FROM_WIN32(ERROR_INVALID_INDEX)) << past;
+    int32_t chosen = -1;
+    BSTR name = nullptr;
+    EXPECT_EQ(device->DeviceGet(eZTDT_ExtAudio, &chosen, &name), S_OK);
+    EXPECT_EQ(chosen, index);
+    EXPECT_EQ(std::u16string(name ? name : u""), u"Ext");
+    SysFreeString(name);
+  }
+  EXPECT_EQ(device->DeviceSet(eZTDT_ExtAudio, 0, nullptr), S_OK);
+  int32_t chosen = -1;
+  EXPECT_EQ(device->DeviceGet(eZTDT_ExtAudio, &chosen, nullptr), S_OK);
+  EXPECT_EQ(chosen, 0);
+}
+
 // No video reader, external audio from an endpoint: frames of that audio
 // alone, paced by the capture. The endpoint's clock is the test's: each
 // frame comes once the clock has brought its 20 ms, and a frame whose audio

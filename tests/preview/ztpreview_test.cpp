@@ -537,6 +537,30 @@ TEST_F(Preview, WasapiOpenFailureSwitchesToDirectSoundButATimeOutDoesNot) {
   }
 }
 
+// One frame of audio the WASAPI line cannot take (8-bit) does not send the
+// preview to DirectSound: that switch is for a failing endpoint.
+TEST_F(Preview, EightBitAudioFrameKeepsWasapi) {
+  CCoZTPreview* object = nullptr;
+  ComPtr<IKPreview> preview = Create(&object);
+  ComPtr<IZTReceiver> receiver = QueryAs<IZTReceiver>(preview.Get());
+  ComPtr<IZTProps> props = PropsOf(preview.Get());
+  Set(props.Get(), u"rate_control", u"false");
+  ASSERT_EQ(receiver->ReceiverFramePut(MakeFrame(false, 1920).Get(), 10'000'000, nullptr), S_OK);
+  ASSERT_TRUE(object->WasapiOutput()->IsOpen());
+  K_AV_PROPS eight{};
+  eight.audProps = {2, 48000, 8, 0};
+  std::vector<uint8_t> samples(1920 * 2, 0x90);
+  ComPtr<IZTFrame> frame;
+  ASSERT_EQ(CoreFactory()->ZTFrameCreateFromMem(&eight, 0, 1920, reinterpret_cast<intptr_t>(samples.data()),
+                                                frame.Put(), nullptr),
+            S_OK);
+  direct_sound_testing::Reset();
+  EXPECT_EQ(receiver->ReceiverFramePut(frame.Get(), 10'000'000, nullptr), S_OK);
+  EXPECT_EQ(Get(props.Get(), u"audio.direct_sound"), u"false");
+  EXPECT_TRUE(direct_sound_testing::Calls("DirectSoundCreate8").empty());
+  EXPECT_TRUE(object->WasapiOutput()->IsOpen());
+}
+
 TEST_F(Preview, DirectSoundBufferLengthFromHostText) {
   // A length of 0 or below (host text) takes the output's default of 100 ms.
   struct Case {

@@ -196,6 +196,12 @@ TEST(PropsXml, TagsAndKinds) {
       {u"<tab x=1>", u"tab", nullptr, eXmlTag_Empty, 9},
       {u"<a b>", u"a", nullptr, eXmlTag_Open, 5},
       {u"<![CDATA[<x>]]>tail", u"![CDATA[", u"<x>", eXmlTag_CData, 15},
+      // A "[" in the section's first word is text, not name; a section
+      // without "]]>" keeps all its text (cutting three characters off would
+      // lose the host's own, and reach before the text when fewer follow).
+      {u"<![CDATA[a[1]=2]]>", u"![CDATA[", u"a[1]=2", eXmlTag_CData, 18},
+      {u"<![CDATA[abcdef", u"![CDATA[", u"abcdef", eXmlTag_CData, 15},
+      {u"<![CDATA[ab", u"![CDATA[", u"ab", eXmlTag_CData, 11},
       {u"<!-- c --><x/>", u"x", nullptr, eXmlTag_Empty, 14},
       {u"<a--b-->", u"a--b--", nullptr, eXmlTag_Open, 8},
   };

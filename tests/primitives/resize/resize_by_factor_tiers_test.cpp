@@ -26,6 +26,7 @@ const ResizeByFactorKernelSet* const kSets[6] = {
 struct Handed {
   std::vector<int32_t> rows, columns;
   std::vector<uint8_t> rowWeights, columnWeights;
+  int32_t verticalUpscale = -1;  // Lanczos-3 only
 };
 Handed g_handed;
 
@@ -60,12 +61,14 @@ ZT_DECLARE_CUBIC_PLANE(RecordCubic) {
 ZT_DECLARE_LANCZOS3_PLANE_BY_FACTOR(RecordLanczos3) {
   (void)src, (void)dst, (void)srcStep, (void)dstStep, (void)rowBuffer0, (void)rowBuffer1, (void)rowBuffer2;
   (void)rowBuffer3, (void)rowBuffer4, (void)rowBuffer5, (void)columnsLeft, (void)rowsAbove, (void)columnsAvailable;
-  (void)rowsAvailable, (void)singleRowAdvance;
+  (void)rowsAvailable;
   Record(width, height, rowOffsets, columnOffsets, rowWeights, 24 * static_cast<size_t>(height), columnWeights,
          24 * static_cast<size_t>(width));
+  g_handed.verticalUpscale = singleRowAdvance;
 }
 
-Handed RunRecorded(int tier, int32_t mode, int32_t srcW, int32_t srcH, double xFactor, double yFactor) {
+Handed RunRecorded(int tier, int32_t mode, int32_t srcW, int32_t srcH, double xFactor, double yFactor,
+                   int32_t factorsAreScales = 1, int32_t dstW = 64) {
   ResizeKernelTable table = *kSets[tier]->interior;
   table.nearestCh1[0] = RecordNearest;
   table.linearPlane[0] = RecordLinear;
@@ -74,7 +77,8 @@ Handed RunRecorded(int tier, int32_t mode, int32_t srcW, int32_t srcH, double xF
   std::vector<uint8_t> src(static_cast<size_t>(srcW) * srcH, 1), dst(64 * 64);
   g_handed = Handed{};
   EXPECT_EQ(RunResizeByFactorWith(table, kSets[tier]->lanczos3Weights, src.data(), srcW, srcH, srcW, 0, 0, srcW, srcH,
-                                  dst.data(), 64, 64, 64, xFactor, yFactor, 0.0, 0.0, 1, 1, SampleTypeU8, 0, mode),
+                                  dst.data(), 64, dstW, 64, xFactor, yFactor, 0.0, 0.0, 1, 1, SampleTypeU8, 0, mode,
+                                  factorsAreScales),
             StatusOk);
   return g_handed;
 }
@@ -115,6 +119,57 @@ TEST(ResizeByFactorTiers, DriverTablesAreTierZeros) {
   const Handed raised = RunRecorded(3, InterpolationNearest, 1, 1, 0.5, 0.5);
   EXPECT_EQ(raised.rows, std::vector<int32_t>{0});
   EXPECT_EQ(raised.columns, std::vector<int32_t>{0});
+}
+
+// Factors as source steps: a step of 3 over 10 columns gives nearest 3
+// columns at 1.5, 4.5, 7.5 and linear 4 at 0, 3, 6, 9 (the last column taken
+// as the pair 8, 9 with all weight on 9); no size test refuses a long step.
+TEST(ResizeByFactorTiers, FactorsAsSourceSteps) {
+  auto q14Pairs = [](const std::vector<uint8_t>& bytes) {
+    std::vector<uint16_t> v(bytes.size() / 2);
+    std::memcpy(v.data(), bytes.data(), v.size() * 2);
+    return v;
+  };
+  for (int t = 0; t < 6; ++t) {
+    for (int32_t dstW : {4, 5, 64}) {
+      const Handed nearest = RunRecorded(t, InterpolationNearest, 10, 10, 3.0, 3.0, 0, dstW);
+      EXPECT_EQ(nearest.columns, (std::vector<int32_t>{1, 4, 7})) << "tier " << t << " width " << dstW;
+      EXPECT_EQ(nearest.rows, (std::vector<int32_t>{10, 40, 70})) << "tier " << t;
+    }
+    const Handed linear = RunRecorded(t, InterpolationLinear, 10, 10, 3.0, 3.0, 0);
+    EXPECT_EQ(linear.columns, (std::vector<int32_t>{0, 3, 6, 8})) << "tier " << t;
+    EXPECT_EQ(linear.rows, (std::vector<int32_t>{0, 30, 60, 80})) << "tier " << t;
+    EXPECT_EQ(q14Pairs(linear.columnWeights), (std::vector<uint16_t>{16384, 0, 16384, 0, 16384, 0, 0, 16384}));
+    EXPECT_EQ(q14Pairs(linear.rowWeights), (std::vector<uint16_t>{0, 0, 0, 16384}));
+    const Handed cut = RunRecorded(t, InterpolationLinear, 10, 10, 3.0, 3.0, 0, 2);
+    EXPECT_EQ(cut.columns, (std::vector<int32_t>{0, 3})) << "tier " << t;
+
+    // A step of 2.2 over 12 columns is the scale 0.5: the same tables.
+    for (int32_t mode : {InterpolationCubicLagrange, InterpolationLanczos3}) {
+      const Handed steps = RunRecorded(t, mode, 12, 10, 2.2, 0.5, 0);
+      const Handed scales = RunRecorded(t, mode, 12, 10, 0.5, 2.0, 1);
+      EXPECT_EQ(steps.columns, scales.columns) << "tier " << t << " mode " << mode;
+      EXPECT_EQ(steps.columnWeights, scales.columnWeights) << "tier " << t << " mode " << mode;
+      EXPECT_EQ(steps.columns.size(), 6u);
+    }
+    // Lanczos-3 advances one row at a time for a step below 1 only.
+    EXPECT_EQ(RunRecorded(t, InterpolationLanczos3, 12, 10, 1.0, 0.5, 0).verticalUpscale, 1) << "tier " << t;
+    EXPECT_EQ(RunRecorded(t, InterpolationLanczos3, 12, 10, 1.0, 1.0, 0).verticalUpscale, 0) << "tier " << t;
+    EXPECT_EQ(RunRecorded(t, InterpolationLanczos3, 12, 10, 1.0, 1.0, 1).verticalUpscale, 1) << "tier " << t;
+
+    // Steps longer than the region: one column and row, inside the image.
+    for (double step : {100.0, 1e300}) {
+      for (int32_t mode : {InterpolationNearest, InterpolationLinear}) {
+        const Handed one = RunRecorded(t, mode, 10, 10, step, step, 0);
+        ASSERT_EQ(one.columns.size(), 1u) << "tier " << t << " mode " << mode;
+        ASSERT_EQ(one.rows.size(), 1u);
+        EXPECT_GE(one.columns[0], 0);
+        EXPECT_LE(one.columns[0], 9);
+        EXPECT_GE(one.rows[0], 0);
+        EXPECT_LE(one.rows[0], 90);
+      }
+    }
+  }
 }
 
 namespace {

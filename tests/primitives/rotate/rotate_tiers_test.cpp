@@ -164,23 +164,27 @@ TEST(RotateTiers, NullPlanesAreRefusedInOrder) {
 int allocationsLeft = 0;
 void* AllocThenFail(size_t bytes) { return allocationsLeft-- > 0 ? std::malloc(bytes) : nullptr; }
 
-// The cubic kernels' position block is the second allocation of a rotation;
-// without it the rotation reports the shortage and writes nothing.
+// The span table is the first allocation of a rotation, the cubic kernels'
+// position block the second; without either the rotation reports the
+// shortage and writes nothing. A shortage is an error, not the warning that
+// the rotated region misses the destination.
 TEST(RotateTiers, CubicWorkBlockShortageReportsNoMemory) {
   const int32_t code = MakeRotateLayoutCode(RotateLayoutC4, RotateSampleU8);
   TestImage src(code, 8, 8), dst(code, 16, 16);
   std::mt19937 rng(3);
   src.FillRandomValues(rng, 255);
   const auto before = dst.Snapshot();
-  for (RunRotateFn run : TierBuilds) {
-    void* (*saved)(size_t) = AllocHook;
-    AllocHook = AllocThenFail;
-    allocationsLeft = 1;
-    const PrimitiveStatus status = run(src.Arg(), {8, 8}, src.Step(), {0, 0, 8, 8}, dst.Arg(), dst.Step(),
-                                       {0, 0, 16, 16}, code, 30, 4, 2, InterpolationCubicLagrange);
-    AllocHook = saved;
-    EXPECT_EQ(status, StatusNoMemory);
-    EXPECT_TRUE(dst.Unchanged(before));
+  for (int granted : {0, 1}) {
+    for (RunRotateFn run : TierBuilds) {
+      void* (*saved)(size_t) = AllocHook;
+      AllocHook = AllocThenFail;
+      allocationsLeft = granted;
+      const PrimitiveStatus status = run(src.Arg(), {8, 8}, src.Step(), {0, 0, 8, 8}, dst.Arg(), dst.Step(),
+                                         {0, 0, 16, 16}, code, 30, 4, 2, InterpolationCubicLagrange);
+      AllocHook = saved;
+      EXPECT_EQ(status, StatusNoMemory) << granted;
+      EXPECT_TRUE(dst.Unchanged(before));
+    }
   }
 }
 
