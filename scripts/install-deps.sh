@@ -4,9 +4,9 @@
 # password: when one would be needed, sudo refuses this user or there is no
 # sudo, it stops with one line saying what to do and the exact command an
 # administrator can run. While apt works it prints apt's own progress, a
-# line every few seconds (ZT_PROGRESS_SECONDS, 5 by default); apt's and
-# dpkg's output goes to a log file that is shown only when the installation
-# fails.
+# line every few seconds (ZT_PROGRESS_SECONDS, 5 by default) and one when
+# it passes from downloading to installing; apt's and dpkg's output goes to
+# a log file that is shown only when the installation fails.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 mapfile -t wanted < <(grep -v -E '^\s*(#|$)' "$here/debian-packages.txt")
@@ -47,7 +47,7 @@ fi
 # standard error goes to the log, like standard output.
 every=${ZT_PROGRESS_SECONDS:-5}
 progress() {
-  local line last=-1 phase percent text
+  local line last=-1 phase shown="" percent text
   while IFS= read -r line; do
     case "$line" in
       dlstatus:* | pmstatus:*)
@@ -57,9 +57,11 @@ progress() {
         percent=${percent##*:}
         percent=${percent%%.*}
         [[ $percent =~ ^[0-9]+$ ]] || continue
-        if [ $last -lt 0 ] || [ $((SECONDS - last)) -ge "$every" ]; then
+        # The first line of each phase at once, then one every few seconds.
+        if [ "$phase" != "$shown" ] || [ $((SECONDS - last)) -ge "$every" ]; then
           echo "  $phase, $percent%: $text"
           last=$SECONDS
+          shown=$phase
         fi
         ;;
       *) printf '%s\n' "$line" >>"$log" ;;

@@ -125,10 +125,14 @@ TEST_F(InstallDeps, AsRootItPrintsAptsProgressAndRemovesTheLogAfterwards) {
   EXPECT_TRUE(TmpIsEmpty());
 }
 
-TEST_F(InstallDeps, ProgressComesAtMostOnceInItsInterval) {
+// Within the interval only the first line of each phase is shown.
+TEST_F(InstallDeps, ProgressComesAtMostOnceInItsIntervalAndAtEachPhase) {
   const Result r = Install("FAKE_UID=0 ZT_PROGRESS_SECONDS=3600");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("  downloading, 10%: Retrieving file 1 of 3\n  done: 3 newly installed\n"), std::string::npos)
+  EXPECT_NE(r.out.find("  downloading, 10%: Retrieving file 1 of 3\n"
+                       "  installing, 50%: Unpacking libfoo (amd64)\n"
+                       "  done: 3 newly installed\n"),
+            std::string::npos)
       << r.out;
 }
 
