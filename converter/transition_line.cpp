@@ -17,26 +17,13 @@
 
 namespace {
 
-// A BSTR freed with its scope.
-class OwnedBstr {
- public:
-  explicit OwnedBstr(const OLECHAR* text) : m_s(SysAllocString(text)) {}
-  ~OwnedBstr() { SysFreeString(m_s); }
-  OwnedBstr(const OwnedBstr&) = delete;
-  OwnedBstr& operator=(const OwnedBstr&) = delete;
-  BSTR Get() const { return m_s; }
-
- private:
-  BSTR m_s;
-};
-
 HRESULT LoadWithCoreModule(const OLECHAR* fileName, IZTFrame** out, const OLECHAR* propsText) {
   if (!out) return E_POINTER;
   *out = nullptr;
   IKFrameService* service = GetCoreServiceObject();
   if (!service) return E_UNEXPECTED;
-  OwnedBstr name(fileName ? fileName : u"");
-  OwnedBstr props(propsText ? propsText : u"");
+  const ScopedBstr name(SysAllocString(fileName ? fileName : u""));
+  const ScopedBstr props(SysAllocString(propsText ? propsText : u""));
   ComPtr<IUnknown> object;
   HRESULT hr = service->FrameFromFile(name.Get(), object.Put(), props.Get());
   if (FAILED(hr)) return hr;
@@ -63,7 +50,7 @@ ComPtr<IZTFrame> VideoClone(IZTFrame* frame) {
 // A picture the overlay could not blend is the caller's failure, not a frame left as it came.
 HRESULT Overlay(IZTFrame* target, IZTFrame* overlay, double alpha) {
   if (!target || !overlay) return S_OK;
-  OwnedBstr props(u"audio=false");
+  const ScopedBstr props(SysAllocString(u"audio=false"));
   return target->ZTOverlay(overlay, nullptr, 0, 0, alpha, props.Get(), nullptr);
 }
 
@@ -111,7 +98,7 @@ void HandOffAsync(IUnknown* owner, IZTFrame* output, IZTFrame* fitted, IZTFrame*
   ComPtr<IUnknown> previous;
   callers->AsyncCallerSwap(caller.Get(), previous.Put());
   IZTFrame* holder = second;
-  OwnedBstr marker(u"_async_call_");
+  const ScopedBstr marker(SysAllocString(u"_async_call_"));
   output->ZTTransition(fitted, &holder, p, transition, marker.Get(), line);
   callers->AsyncCallerSwap(previous.Get(), nullptr);
 }
@@ -308,7 +295,7 @@ HRESULT KTransition::MakeTransition(IZTFrame* first, IZTFrame* second, double po
       if (!outIsSecond) second->ZTAudioCopyTo(nullptr, out.Get());
       const double a = XMLParse::PropsGetDouble(props, u"audio_pos", p);
       const double s = XMLParse::PropsGetDouble(props, u"step", 0.0);
-      OwnedBstr buffer(u"__ztcnv");
+      const ScopedBstr buffer(SysAllocString(u"__ztcnv"));
       out->ZTAudioMix(first, CrossFadeGainDb(1.0 - a), CrossFadeGainDb(1.0 - a - s), 1, buffer.Get());
     }
   }

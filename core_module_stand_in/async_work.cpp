@@ -115,12 +115,11 @@ void PostAsyncWork(std::shared_ptr<AsyncWork> state, std::function<HRESULT()> wo
 
 bool OnAsyncWorker() { return t_onWorker; }
 
-HeldBstr::HeldBstr(const OLECHAR* text, bool fromText) {
-  if (!text) return;
-  m_s = fromText ? SysAllocString(text) : SysAllocStringLen(text, SysStringLen(const_cast<BSTR>(text)));
-  if (!m_s) throw std::bad_alloc();
+ScopedBstr HeldCopy(const OLECHAR* text, bool fromText) {
+  if (!text) return ScopedBstr();
+  ScopedBstr copy(fromText ? SysAllocString(text) : SysAllocStringLen(text, SysStringLen(const_cast<BSTR>(text))));
+  if (!copy) throw std::bad_alloc();
+  return copy;
 }
-
-HeldBstr::~HeldBstr() { SysFreeString(m_s); }
 
 }  // namespace zt_core_module

@@ -10,6 +10,7 @@
 
 #include "platform/base/hresult.h"
 #include "platform/base/types.h"
+#include "platform/com/bstr.h"
 
 namespace zt_core_module {
 
@@ -38,21 +39,9 @@ void PostAsyncWork(std::shared_ptr<AsyncWork> state, std::function<HRESULT()> wo
 // The calling thread is the module copy's worker.
 bool OnAsyncWorker();
 
-// A BSTR copy owned by a queued item.
-class HeldBstr {
- public:
-  // A copy of a BSTR (its length from its prefix; null stays null), or of
-  // zero-terminated text when fromText. Throws std::bad_alloc.
-  explicit HeldBstr(const OLECHAR* text, bool fromText = false);
-  ~HeldBstr();
-  HeldBstr(HeldBstr&& other) noexcept : m_s(other.m_s) { other.m_s = nullptr; }
-  HeldBstr(const HeldBstr&) = delete;
-  HeldBstr& operator=(const HeldBstr&) = delete;
-  HeldBstr& operator=(HeldBstr&&) = delete;
-  BSTR Get() const { return m_s; }
-
- private:
-  BSTR m_s = nullptr;
-};
+// A BSTR copy for a queued item to own: of a BSTR (its length from its
+// prefix; null stays null), or of zero-terminated text when fromText.
+// Throws std::bad_alloc.
+ScopedBstr HeldCopy(const OLECHAR* text, bool fromText = false);
 
 }  // namespace zt_core_module

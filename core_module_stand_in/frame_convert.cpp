@@ -24,7 +24,7 @@ HRESULT CoreFrame::ZTConvert(const K_AV_PROPS* target, IZTFrame** converted, int
     ComPtr<IZTConverter> converter;
     if (FAILED(caller->QueryInterface(IID_IZTConverter, converter.PutVoid()))) return E_NOINTERFACE;
     return HResultBarrier([&, this] {
-      auto held = std::make_shared<HeldBstr>(line);
+      auto held = std::make_shared<ScopedBstr>(HeldCopy(line));
       ComPtr<IZTFrame> in(source), self(static_cast<IZTFrame*>(this));
       return PostPictureWork([converter, in, self, held, rest]() mutable {
         IZTFrame* out = self.Get();

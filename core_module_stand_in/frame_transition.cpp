@@ -42,8 +42,8 @@ HRESULT CoreFrame::ZTTransition(IZTFrame* from, IZTFrame** result, double positi
   return HResultBarrier([&, this] {
     // The callback receives this frame as its output; the work holds every
     // frame and text it passes until it has run.
-    auto texts = std::make_shared<std::pair<HeldBstr, HeldBstr>>(HeldBstr(line), HeldBstr(transition));
-    auto marker = std::make_shared<HeldBstr>(u"_async_call_", true);
+    auto texts = std::make_shared<std::pair<ScopedBstr, ScopedBstr>>(HeldCopy(line), HeldCopy(transition));
+    auto marker = std::make_shared<ScopedBstr>(HeldCopy(u"_async_call_", true));
     ComPtr<IZTFrame> first(from), second(*result), self(static_cast<IZTFrame*>(this));
     return PostPictureWork([caller, first, second, self, texts, marker, position]() mutable {
       IZTFrame* output = self.Get();

@@ -5,6 +5,7 @@
 
 #include "core/media/video_format.h"
 #include "platform/base/hr_exception.h"
+#include "platform/com/bstr.h"
 #include "platform/threads/event.h"
 #include "platform/threads/waitable_timer.h"
 
@@ -23,11 +24,6 @@ IntList ParseInsertChannels(const OLECHAR* text) {
       if (c >= 0 && c < kMaxInsertChannels) kept.push_back(c);
   return kept;
 }
-
-struct BstrHolder {
-  BSTR text = nullptr;
-  ~BstrHolder() { SysFreeString(text); }
-};
 
 // Copies the line's channel `source` into the frame's channel `target` (made
 // when missing), in the frame's own sample format.
@@ -83,10 +79,10 @@ HRESULT InsertExternalAudioLocked(KAudioInserter* x, IZTFrame* f, const OLECHAR*
     }
     if (map.size() > size_t(kMaxInsertChannels)) map.resize(size_t(kMaxInsertChannels));
     fp.audProps.nChannels = int32_t(map.size());
-    BstrHolder remap;
-    hr = IntListToText(map, &remap.text);
+    ScopedBstr remap;
+    hr = IntListToText(map, remap.Put());
     if (FAILED(hr)) return hr;
-    hr = f->ZTAVPropsSet(&fp, remap.text);
+    hr = f->ZTAVPropsSet(&fp, remap.Get());
     if (FAILED(hr)) return hr;
   } else {
     fp.audProps = insert;

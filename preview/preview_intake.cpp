@@ -4,7 +4,7 @@
 #include "audio/audio_format.h"
 #include "core/media/core_module_client.h"
 #include "core/media/video_format.h"
-#include "core/memory/bstr_holder.h"
+#include "platform/com/bstr.h"
 #include "core/props/props_typed.h"
 #include "preview/crop_margins.h"
 #include "preview/ztpreview.h"
@@ -67,16 +67,16 @@ HRESULT CCoZTPreview::PreviewFramePut(int64_t maxWait, IUnknown* frame) {
 
   // Crop: a view of the picture, made by the core module.
   {
-    BstrHolder crop;
-    PropsGetText(root, &crop.s, u"preview.crop");
-    if (crop.s && crop.s[0]) {
+    ScopedBstr crop;
+    PropsGetText(root, crop.Put(), u"preview.crop");
+    if (crop && crop.Get()[0]) {
       K_AV_PROPS props{};
       working->AVPropsGet(&props);
       const int32_t width = props.vidProps.nWidth;
       const int32_t height = props.vidProps.nHeight < 0 ? -props.vidProps.nHeight : props.vidProps.nHeight;
       double margins[4] = {0, 0, 0, 0};
       const double size[2] = {static_cast<double>(width), static_cast<double>(height)};
-      if (FAILED(ParseCropMargins(crop.s, margins, size))) margins[0] = margins[1] = margins[2] = margins[3] = 0;
+      if (FAILED(ParseCropMargins(crop.Get(), margins, size))) margins[0] = margins[1] = margins[2] = margins[3] = 0;
       RECT rect{};
       if (CropRectangle(margins, width, height, &rect)) {
         IKFrameInternal* view = nullptr;
@@ -104,10 +104,11 @@ HRESULT CCoZTPreview::PreviewFramePut(int64_t maxWait, IUnknown* frame) {
     m_sound.SetBlockingWrite(audioMaster && maxWait != 0);
     if (HasAllFlags(time.eFFlags, eKFF_Pause)) audio = 0;
     if (!PropsGetBool(root, u"audio.direct_sound", false)) {
-      BstrHolder renderer;
-      PropsGetText(root, &renderer.s, u"audio_renderer");
+      ScopedBstr renderer;
+      PropsGetText(root, renderer.Put(), u"audio_renderer");
       const int64_t wait = audioMaster ? maxWait : 10'000;
-      const HRESULT hr = m_wasapi ? m_wasapi->StartAudioOutput(renderer.s, working.Get(), wait, root) : E_UNEXPECTED;
+      const HRESULT hr =
+          m_wasapi ? m_wasapi->StartAudioOutput(renderer.Get(), working.Get(), wait, root) : E_UNEXPECTED;
       // Any failure but a time-out sends every later frame to DirectSound.
       if (FAILED(hr) && hr != kTimeout) PropsSetBool(root, u"audio.direct_sound", true);
     }

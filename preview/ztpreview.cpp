@@ -5,7 +5,7 @@
 
 #include "audio/device_list.h"
 #include "core/media/core_module_client.h"
-#include "core/memory/bstr_holder.h"
+#include "platform/com/bstr.h"
 #include "core/props/props_declared.h"
 #include "core/props/props_path.h"
 #include "core/props/props_registry.h"
@@ -74,9 +74,9 @@ HRESULT CCoZTPreview::FinalConstruct() {
       for (int32_t i = 0; i < n; ++i) {
         XMLNodePtr child = NodeGetChildAt(devices, i);
         if (!child) continue;
-        BstrHolder name;
-        PropsGetText(child, &name.s, u"name");
-        if (name.s) names.emplace_back(name.s);
+        ScopedBstr name;
+        PropsGetText(child, name.Put(), u"name");
+        if (name) names.emplace_back(name.Get());
       }
     }
   }
@@ -156,9 +156,9 @@ HRESULT CCoZTPreview::ObjectStop(int32_t, int32_t, int32_t) {
 
 HRESULT CCoZTPreview::PreviewOpen() {
   CoXMLNode* root = m_root;
-  BstrHolder renderer;
-  PropsGetText(root, &renderer.s, u"audio_renderer");
-  m_sound.SelectDevice(renderer.s);
+  ScopedBstr renderer;
+  PropsGetText(root, renderer.Put(), u"audio_renderer");
+  m_sound.SelectDevice(renderer.Get());
 
   CoXMLNode* stat = m_stats;
   NodeRemoveAttributes(stat);
@@ -202,9 +202,9 @@ HRESULT CCoZTPreview::PropsSetHook(const OLECHAR* name, BSTR value) {
     m_render.FindDisplayMonitor(nullptr, PropsGetBool(root, u"full_screen", false),
                                 PropsGetInt(root, u"full_screen_monitor", -1));
   } else if (EqualNoCase(name, u"audio_renderer")) {
-    BstrHolder renderer;
-    PropsGetText(root, &renderer.s, u"audio_renderer");
-    m_sound.SelectDevice(renderer.s);
+    ScopedBstr renderer;
+    PropsGetText(root, renderer.Put(), u"audio_renderer");
+    m_sound.SelectDevice(renderer.Get());
   }
   return S_OK;
 }

@@ -1,6 +1,6 @@
 #include <string>
 
-#include "core/memory/bstr_holder.h"
+#include "platform/com/bstr.h"
 #include "core/props/props_copy.h"
 #include "core/props/props_path.h"
 #include "core/props/props_text.h"
@@ -354,9 +354,8 @@ void AppendContentText(XMLNodeImpl* node, const OLECHAR* from, const OLECHAR* to
     while (to > from && IsLineBlank(to[-1])) --to;
   }
   if (from >= to) return;
-  BstrHolder text;
-  text.s = MakeBstr(from, to);
-  if (XmlDecodeEntities(text.s, keepBlanks) && *text.s) NodeAppendText(node, text.s);
+  ScopedBstr text(MakeBstr(from, to));
+  if (XmlDecodeEntities(text.Get(), keepBlanks) && *text.Get()) NodeAppendText(node, text.Get());
 }
 
 // The reader with the element's level; tooDeep is set when the limit stops
@@ -371,31 +370,29 @@ HRESULT ParseElement(XMLNodeImpl* node, const OLECHAR* text, const OLECHAR* end,
   }
 
   const OLECHAR* p = text;
-  BstrHolder rootName;
+  ScopedBstr rootName;
   if (!contentOnly) {
     int32_t kind = eXmlTag_Open;
-    BstrHolder content;
+    ScopedBstr content;
     for (;;) {
-      SysFreeString(rootName.s);
-      SysFreeString(content.s);
-      rootName.s = content.s = nullptr;
       const OLECHAR* tag = nullptr;
       const OLECHAR* after = nullptr;
-      const bool named = FindTag(p, end, &tag, &after, &rootName.s, &content.s, &kind);
+      const bool named = FindTag(p, end, &tag, &after, rootName.Put(), content.Put(), &kind);
       if (!tag) return E_INVALIDARG;
       p = after;
       // Nameless tags and closing tags in front of the root are passed over.
       if (named && kind != eXmlTag_Closing) break;
     }
     if (kind == eXmlTag_CData) {
-      if (content.s && XmlDecodeEntities(content.s, keepBlanks) && *content.s) NodeAppendText(node, content.s);
+      if (content && XmlDecodeEntities(content.Get(), keepBlanks) && *content.Get())
+        NodeAppendText(node, content.Get());
       if (position) *position = p;
       return S_OK;
     }
-    NodeSetName(node, rootName.s);
+    NodeSetName(node, rootName.Get());
     named = true;
-    if (content.s) {
-      ParsePropsString(node, content.s, nullptr, false, 1, false);
+    if (content) {
+      ParsePropsString(node, content.Get(), nullptr, false, 1, false);
       DecodeAttributeValues(node);
     }
     if (kind == eXmlTag_Empty) {
@@ -405,12 +402,12 @@ HRESULT ParseElement(XMLNodeImpl* node, const OLECHAR* text, const OLECHAR* end,
   }
 
   while (p < end) {
-    BstrHolder name;
-    BstrHolder content;
+    ScopedBstr name;
+    ScopedBstr content;
     int32_t kind = eXmlTag_Open;
     const OLECHAR* tag = nullptr;
     const OLECHAR* pos = nullptr;
-    const bool named = FindTag(p, end, &tag, &pos, &name.s, &content.s, &kind);
+    const bool named = FindTag(p, end, &tag, &pos, name.Put(), content.Put(), &kind);
     if (!tag) {
       // No further tag: the rest is text.
       AppendContentText(node, p, end, keepBlanks);
@@ -424,14 +421,15 @@ HRESULT ParseElement(XMLNodeImpl* node, const OLECHAR* text, const OLECHAR* end,
     AppendContentText(node, p, tag, keepBlanks);
     if (kind == eXmlTag_Closing) {
       p = pos;
-      if (!contentOnly && rootName.s && WideEqual(name.s, rootName.s)) {
+      if (!contentOnly && rootName && WideEqual(name.Get(), rootName.Get())) {
         if (position) *position = p;
         return S_OK;
       }
       continue;
     }
     if (kind == eXmlTag_CData) {
-      if (content.s && XmlDecodeEntities(content.s, keepBlanks) && *content.s) NodeAppendText(node, content.s);
+      if (content && XmlDecodeEntities(content.Get(), keepBlanks) && *content.Get())
+        NodeAppendText(node, content.Get());
       p = pos;
       continue;
     }

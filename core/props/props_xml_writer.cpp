@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/memory/bstr_holder.h"
+#include "platform/com/bstr.h"
 #include "core/props/props_xml.h"
 #include "platform/text/case_fold.h"
 #include "platform/text/wide_string.h"
@@ -65,10 +65,14 @@ const OLECHAR* WhitespaceReference(OLECHAR c, OLECHAR (&buffer)[12]) {
 }
 
 void PutEscaped(IStream* stream, const std::u16string& text) {
-  BstrHolder escaped;
-  escaped.s = ThrowIfNull(SysAllocStringLen(text.data(), static_cast<UINT>(text.size())));
-  EscapeXmlTextToBlob(&escaped.s, 0);
-  const std::u16string_view in(escaped.s, SysStringLen(escaped.s));
+  ScopedBstr escaped(ThrowIfNull(SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))));
+  // The escape replaces the copy by a new string only once that is made, so
+  // the holder keeps whichever string is left.
+  BSTR blob = escaped.Get();
+  EscapeXmlTextToBlob(&blob, 0);
+  escaped.Detach();
+  escaped.Reset(blob);
+  const std::u16string_view in(escaped.Get(), SysStringLen(escaped.Get()));
   // A text of spaces alone would be dropped as blank between tags: its
   // spaces are written as references, which keep it.
   if (!in.empty() && in.find_first_not_of(u' ') == std::u16string_view::npos) {
@@ -309,18 +313,18 @@ bool WriteAttributes(XMLNodeImpl* node, IStream* stream, bool terminate, bool wi
   };
   RWLockGuard guard(node->m_pAttrLock, false);
   if (node->m_pszValueKey && node->m_bsTagName) {
-    BstrHolder name;
-    NodeGetName(node, &name.s);
+    ScopedBstr name;
+    NodeGetName(node, name.Put());
     Put(stream, u" ");
     PutText(stream, node->m_pszValueKey);
     Put(stream, u"=");
-    putValue(name.s);
+    putValue(name.Get());
   }
   if (withNodeValue) {
-    BstrHolder text;
-    if (NodeGetText(node, &text.s) && text.s && *text.s) {
+    ScopedBstr text;
+    if (NodeGetText(node, text.Put()) && text && *text.Get()) {
       Put(stream, u" _node_value=");
-      putValue(text.s);
+      putValue(text.Get());
     }
   }
   NodeAttrMap& attrs = node->m_attrs;

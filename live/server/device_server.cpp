@@ -43,14 +43,10 @@ bool Ended(int pidfd) {
   return ::poll(&p, 1, 0) > 0;
 }
 
-// A BSTR for the call, freed after it.
-struct CallText {
-  BSTR b = nullptr;
-  explicit CallText(const std::optional<std::u16string>& t) {
-    if (t) b = SysAllocStringLen(t->data(), static_cast<UINT>(t->size()));
-  }
-  ~CallText() { SysFreeString(b); }
-};
+// A BSTR for the call, freed after it; no text stays a null BSTR.
+ScopedBstr CallBstr(const std::optional<std::u16string>& t) {
+  return ScopedBstr(t ? SysAllocStringLen(t->data(), static_cast<UINT>(t->size())) : nullptr);
+}
 
 std::u16string Take(BSTR b) {
   const ScopedBstr held(b);
@@ -312,8 +308,8 @@ void DeviceServer::Serve(int socket) {
           }
           int64_t id = request.id;
           IUnknown* frame = nullptr;
-          CallText command(request.text1);
-          reply.hr = m_device->ReaderFrameGet(&id, &frame, request.wait, command.b);
+          const ScopedBstr command = CallBstr(request.text1);
+          reply.hr = m_device->ReaderFrameGet(&id, &frame, request.wait, command.Get());
           reply.id = id;
           if (id != request.id) {
             // Forgotten or removed by the device.
@@ -382,8 +378,8 @@ void DeviceServer::Serve(int socket) {
               break;
             }
             case Call::DeviceSet: {
-              CallText param(request.text1);
-              reply.hr = m_ztDevice->DeviceSet(static_cast<eZTDeviceType>(request.type), request.index, param.b);
+              const ScopedBstr param = CallBstr(request.text1);
+              reply.hr = m_ztDevice->DeviceSet(static_cast<eZTDeviceType>(request.type), request.index, param.Get());
               break;
             }
             case Call::DeviceGet: {
@@ -393,13 +389,13 @@ void DeviceServer::Serve(int socket) {
               break;
             }
             case Call::DeviceOpen: {
-              CallText config(request.text1), props(request.text2);
-              reply.hr = m_ztDevice->DeviceOpen(config.b, props.b);
+              const ScopedBstr config = CallBstr(request.text1), props = CallBstr(request.text2);
+              reply.hr = m_ztDevice->DeviceOpen(config.Get(), props.Get());
               break;
             }
             case Call::DeviceShowProps: {
-              CallText kind(request.text1);
-              reply.hr = m_ztDevice->DeviceShowProps(static_cast<eZTDeviceType>(request.type), kind.b,
+              const ScopedBstr kind = CallBstr(request.text1);
+              reply.hr = m_ztDevice->DeviceShowProps(static_cast<eZTDeviceType>(request.type), kind.Get(),
                                                      static_cast<LONG>(request.index));
               break;
             }

@@ -88,24 +88,35 @@ zt_tier_units(pixel/yuv_layouts primitives/tiers/pixel/yuv_layouts_kernels.inl Z
 zt_tier_units(pixel/yuv_to_rgb primitives/tiers/pixel/yuv_to_rgb_kernels.inl ZT_PIXEL_TIER TIERS 1 2 3)
 
 # Cubic border strips.
-zt_tier_units(resize/border_cubic primitives/tiers/resize/border_cubic.inl ZT_RWS_TIER TIERS 1 2 3
+#   tier 4: the tier-3 body built again (the two compute identically); its float members serve
+#     tier 5 too, and tier 5's names of the integer members are second names of tier 4's
+zt_tier_units(resize/border_cubic primitives/tiers/resize/border_cubic.inl ZT_RWS_TIER TIERS 1 2 3 4
+  DEFINES_4 "ZT_RWS_F32_BORDER_NAME ZT_RWS_T4TO5_NAME"
   INCLUDES_2 primitives/tiers/resize/resize_with_shift_tiers_t2.h
-  INCLUDES_3 primitives/tiers/resize/resize_with_shift_t3to5.h)
+  INCLUDES_3 primitives/tiers/resize/resize_with_shift_t3to5.h
+  INCLUDES_4 primitives/tiers/resize/resize_with_shift_t4.h)
 # Lanczos-3 border strips.
-zt_tier_units(resize/border_lanczos3 primitives/tiers/resize/border_lanczos3.inl ZT_RWS_TIER TIERS 1 2 3
+#   tier 4: as the cubic ones
+zt_tier_units(resize/border_lanczos3 primitives/tiers/resize/border_lanczos3.inl ZT_RWS_TIER TIERS 1 2 3 4
+  DEFINES_4 "ZT_RWS_F32_BORDER_NAME ZT_RWS_T4TO5_NAME"
   INCLUDES_2 primitives/tiers/resize/resize_with_shift_tiers_t2.h
-  INCLUDES_3 primitives/tiers/resize/resize_with_shift_t3to5.h)
+  INCLUDES_3 primitives/tiers/resize/resize_with_shift_t3to5.h
+  INCLUDES_4 primitives/tiers/resize/resize_with_shift_t4.h)
 # Linear border strips of float samples.
-zt_tier_units(resize/border_linear primitives/tiers/resize/border_linear.inl ZT_RWS_TIER TIERS 1 2 3
+#   tier 4: tier 5 runs it
+zt_tier_units(resize/border_linear primitives/tiers/resize/border_linear.inl ZT_RWS_TIER TIERS 1 2 3 4
   INCLUDES_2 primitives/tiers/resize/resize_with_shift_tiers_t2.h
-  INCLUDES_3 primitives/tiers/resize/resize_with_shift_t3to5.h)
+  INCLUDES_3 primitives/tiers/resize/resize_with_shift_t3to5.h
+  INCLUDES_4 primitives/tiers/resize/resize_with_shift_t4.h)
 # Square box summers and the area-average summer set.
 zt_tier_units(resize/box_sums primitives/tiers/resize/box_sums.inl ZT_RWS_TIER TIERS 1 3
   INCLUDES_3 primitives/tiers/resize/resize_with_shift_t3to5.h)
 # Edge passes of resize with shift.
-zt_tier_units(resize/edge_passes primitives/tiers/resize/edge_passes.inl ZT_RWS_TIER TIERS 1 2 3
+#   tier 4: tier 5 runs it
+zt_tier_units(resize/edge_passes primitives/tiers/resize/edge_passes.inl ZT_RWS_TIER TIERS 1 2 3 4
   INCLUDES_2 primitives/tiers/resize/resize_with_shift_tiers_t2.h
-  INCLUDES_3 primitives/tiers/resize/resize_with_shift_t3to5.h)
+  INCLUDES_3 primitives/tiers/resize/resize_with_shift_t3to5.h
+  INCLUDES_4 primitives/tiers/resize/resize_with_shift_t4.h)
 # Resize-with-shift entries and kernel sets.
 #   tier 3: tier 3's interior table and the integer linear border members that tiers 3 to 5 share
 #   tier 4: the interior table tiers 4 and 5 share, the float cubic and Lanczos-3 members of
@@ -117,20 +128,24 @@ zt_tier_units(resize/resize_with_shift_entries primitives/tiers/resize/resize_wi
   INCLUDES_3 primitives/tiers/resize/resize_with_shift_t3to5.h
   INCLUDES_4 primitives/tiers/resize/resize_with_shift_t4.h)
 # Weight generators of resize with shift.
-zt_tier_units(resize/resize_with_shift_weights primitives/tiers/resize/resize_with_shift_weights.inl ZT_RWS_TIER TIERS 1 2 3
+#   tier 4: tier 5 runs it
+zt_tier_units(resize/resize_with_shift_weights primitives/tiers/resize/resize_with_shift_weights.inl ZT_RWS_TIER TIERS 1 2 3 4
   INCLUDES_2 primitives/tiers/resize/resize_with_shift_tiers_t2.h
-  INCLUDES_3 primitives/tiers/resize/resize_with_shift_t3to5.h)
+  INCLUDES_3 primitives/tiers/resize/resize_with_shift_t3to5.h
+  INCLUDES_4 primitives/tiers/resize/resize_with_shift_t4.h)
 # Row sums of the area-average kernels.
 zt_tier_units(resize/row_sums primitives/tiers/resize/row_sums.inl ZT_RWS_TIER TIERS 1 2 3
   INCLUDES_2 primitives/tiers/resize/resize_with_shift_tiers_t2.h
   INCLUDES_3 primitives/tiers/resize/resize_with_shift_t3to5.h)
 
 # Area-average downscale kernels of resize by factor.
-zt_tier_units(resize_by_factor/downscale_area_average primitives/tiers/resize_by_factor/downscale_area_average.inl ZT_RBF_TIER TIERS 1 2 3
+#   tier 4: tier 5 runs them under second names
+zt_tier_units(resize_by_factor/downscale_area_average primitives/tiers/resize_by_factor/downscale_area_average.inl ZT_RBF_TIER TIERS 1 2 3 4
   INCLUDES primitives/tiers/resize_by_factor/resize_by_factor_tiers.h
   INCLUDES_1 primitives/tiers/resize/resize_with_shift_tiers.h
   INCLUDES_2 primitives/tiers/resize/resize_with_shift_tiers_t2.h
-  INCLUDES_3 primitives/tiers/resize/resize_with_shift_t3to5.h)
+  INCLUDES_3 primitives/tiers/resize/resize_with_shift_t3to5.h
+  INCLUDES_4 primitives/tiers/resize/resize_with_shift_t4.h)
 # Resize-by-factor entries and kernel sets.
 #   tier 4: the interior table tiers 4 and 5 share, and each tier's names for the rest
 #     (tier 5's run tier 4's code)

@@ -1,0 +1,32 @@
+# cmake -DROOT=<top of the tree> -P CheckTierUnits.cmake
+# A hand-written per-tier unit (primitives/tiers/**/*_t<n>.cpp) has code of
+# its own: one that only defines macros and includes a body belongs in the
+# generated list, primitives/tiers/tier_units.cmake.
+file(GLOB_RECURSE units ${ROOT}/primitives/tiers/*_t[1-4].cpp)
+set(faults "")
+foreach(unit IN LISTS units)
+  file(STRINGS ${unit} lines)
+  set(code OFF)
+  set(continued OFF)
+  foreach(line IN LISTS lines)
+    string(STRIP "${line}" text)
+    if(NOT continued AND NOT text MATCHES "^#" AND NOT text MATCHES "^//" AND NOT text STREQUAL "")
+      set(code ON)
+      break()
+    endif()
+    if(text MATCHES "\\\\$")
+      set(continued ON)
+    else()
+      set(continued OFF)
+    endif()
+  endforeach()
+  if(NOT code)
+    file(RELATIVE_PATH name ${ROOT} ${unit})
+    list(APPEND faults ${name})
+  endif()
+endforeach()
+if(faults)
+  list(JOIN faults "\n  " text)
+  message(FATAL_ERROR "per-tier units that only set macros and include a body (list them in "
+                      "primitives/tiers/tier_units.cmake):\n  ${text}")
+endif()
