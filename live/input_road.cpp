@@ -1,6 +1,8 @@
 // The input side of the live source's frame road: the frame request with
 // its queue and input thread, and the production of one input frame from
 // the device, the no-signal generator or the external audio alone.
+#include <chrono>
+
 #include "audio/audio_format.h"
 #include "core/media/core_module_client.h"
 #include "core/props/props_typed.h"
@@ -24,6 +26,46 @@ constexpr int64_t kAudioOnlyDuration = 200'000;  // 20 ms
 
 BSTR CopyBstr(BSTR text) { return text ? SysAllocStringLen(text, SysStringLen(text)) : nullptr; }
 
+// A threaded getter's wait of 0 or below: at most a second for a frame.
+constexpr int64_t kDefaultQueueWait = 10'000'000;
+
+// A getter's limit (100-ns units, none at 0 or below), counted from its
+// start. It holds for the device lock as well: a device change keeps the
+// write side for as long as it takes (seconds, when it starts the sharing
+// server), and a getter given a limit returns within it.
+class GetterLimit {
+ public:
+  explicit GetterLimit(int64_t limit) : m_limit(limit), m_start(std::chrono::steady_clock::now()) {}
+
+  // The read side, waited for within what is left of the limit (without
+  // limit when there is none); false when the limit ran out first.
+  bool LockRead(CRWSynchroLiteRW& lock) {
+    if (lock.LockRead(false)) return true;
+    m_waited = true;
+    if (m_limit <= 0) return lock.LockRead(true);
+    const int64_t left = Left();
+    if (left <= 0) return false;
+    const int64_t ms = (left + 9'999) / 10'000;
+    return lock.LockReadWithin(static_cast<DWORD>(ms < 0x7FFFFFFF ? ms : 0x7FFFFFFF));
+  }
+  // Nothing is left of a limit that the lock's wait used up.
+  bool Spent() const { return m_waited && m_limit > 0 && Left() <= 0; }
+  // The wait to go on with: the caller's own while nothing was waited for
+  // (so the device and the queue get exactly what the host asked), else
+  // what is left of the limit.
+  int64_t WaitLeft(int64_t wait) const { return m_waited && m_limit > 0 ? Left() : wait; }
+
+ private:
+  int64_t Left() const {
+    const auto gone = std::chrono::steady_clock::now() - m_start;
+    return m_limit - std::chrono::duration_cast<std::chrono::nanoseconds>(gone).count() / 100;
+  }
+
+  const int64_t m_limit;
+  const std::chrono::steady_clock::time_point m_start;
+  bool m_waited = false;
+};
+
 }  // namespace
 
 size_t CCoZTLive::QueuedFrames() {
@@ -43,11 +85,14 @@ HRESULT CCoZTLive::TakeInputFrame(double, int32_t, int64_t maxWait, IZTFrame** o
   XMLNodePtr root = PropsRoot();
   ComPtr<IZTFrame> frame;
   HRESULT hr;
+  const int32_t buffers = PropsGetInt(root, u"input.buffers", 0);
+  GetterLimit limit(maxWait > 0 ? maxWait : buffers > 0 ? kDefaultQueueWait : 0);
   {
-    RWLockGuard guard(&m_deviceLock, false);
+    RWLockGuard guard;
+    if (!limit.LockRead(m_deviceLock)) return kTimeout;
+    guard.m_pLock = &m_deviceLock;  // the guard gives the read side back
     if (!m_holder.device) return kEmpty;
   }
-  const int32_t buffers = PropsGetInt(root, u"input.buffers", 0);
   if (buffers <= 0 && WorkerThreadState(&m_inputThread) != 0) {
     // "input.buffers" went back to 0: the thread stops (outside the device
     // lock, which it takes for each frame) and what it queued is handed
@@ -55,8 +100,11 @@ HRESULT CCoZTLive::TakeInputFrame(double, int32_t, int64_t maxWait, IZTFrame** o
     StopInputThread();
   }
   {
-    RWLockGuard guard(&m_deviceLock, false);
+    RWLockGuard guard;
+    if (!limit.LockRead(m_deviceLock)) return kTimeout;
+    guard.m_pLock = &m_deviceLock;
     if (!m_holder.device) return kEmpty;
+    if (limit.Spent()) return kTimeout;
     bool fromQueue = false;
     if (buffers <= 0) {
       CriticalSectionLock lock(m_queueLock);
@@ -67,7 +115,7 @@ HRESULT CCoZTLive::TakeInputFrame(double, int32_t, int64_t maxWait, IZTFrame** o
         fromQueue = true;
       }
     }
-    hr = fromQueue ? S_OK : PopInputFrame(maxWait, frame.Put(), hints, buffers > 0);
+    hr = fromQueue ? S_OK : PopInputFrame(limit.WaitLeft(maxWait), frame.Put(), hints, buffers > 0, &guard);
   }
   if (FAILED(hr)) return hr;
   if (frame) {
@@ -82,7 +130,7 @@ HRESULT CCoZTLive::TakeInputFrame(double, int32_t, int64_t maxWait, IZTFrame** o
   return hr;
 }
 
-HRESULT CCoZTLive::PopInputFrame(int64_t maxWait, IZTFrame** out, BSTR hints, bool threaded) {
+HRESULT CCoZTLive::PopInputFrame(int64_t maxWait, IZTFrame** out, BSTR hints, bool threaded, RWLockGuard* deviceHold) {
   if (!out) return E_POINTER;
   if (!threaded) return ProduceInputFrame(maxWait, out, hints);
   {
@@ -102,6 +150,12 @@ HRESULT CCoZTLive::PopInputFrame(int64_t maxWait, IZTFrame** out, BSTR hints, bo
     m_hints = copy;
     queued = m_inputQueue.Size();
   }
+  // The wait for the input thread holds no part of the device lock: a
+  // device change that queues for the write side goes ahead at once instead
+  // of keeping the thread (which stands back while a writer waits) from
+  // producing the frame waited for until the wait runs out. The thread was
+  // started under the read side, so a DeviceClose stops it after.
+  if (deviceHold) RWLockGuardLeave(*deviceHold);
   if (queued < 1) {
     DWORD waited;
     if (maxWait > 0) {

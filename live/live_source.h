@@ -76,7 +76,9 @@ class CCoZTLive : public ComObjectRoot,
   // The frame road, from the getters down to the device.
   HRESULT GetSourceFrame(double t, int32_t n, const K_AV_PROPS* requested, int64_t maxWait, IZTFrame** out, BSTR hints);
   HRESULT TakeInputFrame(double t, int32_t n, int64_t maxWait, IZTFrame** out, BSTR hints);
-  HRESULT PopInputFrame(int64_t maxWait, IZTFrame** out, BSTR hints, bool threaded);
+  // deviceHold: the caller's read side of the device lock, given back
+  // before a threaded wait for the input thread.
+  HRESULT PopInputFrame(int64_t maxWait, IZTFrame** out, BSTR hints, bool threaded, RWLockGuard* deviceHold = nullptr);
   HRESULT ProduceInputFrame(int64_t maxWait, IZTFrame** out, BSTR hints);
   HRESULT ConvertSourceFrame(K_AV_PROPS* requested, IZTFrame* frame, IZTFrame** out, XMLParse::XMLNodeImpl* hints);
   // converted: the frame came from the converter, with "async_id" when async.

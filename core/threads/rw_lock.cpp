@@ -96,6 +96,26 @@ bool CRWSynchroLiteRW::LockRead(bool bWait) {
   return true;
 }
 
+bool CRWSynchroLiteRW::LockReadWithin(DWORD timeoutMs) {
+  if (timeoutMs == INFINITE) return LockRead(true);
+  const bool slot = HasThreadSlot();
+  if (slot) {
+    const intptr_t c = NestingCount();
+    SetNestingCount(c + 1);
+    if (c > 0) return true;
+  }
+  if (!slot || InterlockedRead(&m_nWriters) <= 0) {
+    if (TryAddReader() >= 0) return true;
+  }
+  if (!EnterCriticalSectionWithin(&m_cs, timeoutMs)) {
+    if (slot) SetNestingCount(0);
+    return false;
+  }
+  TryAddReader();
+  LeaveCriticalSection(&m_cs);
+  return true;
+}
+
 void CRWSynchroLiteRW::UnlockRead() {
   if (HasThreadSlot()) {
     const intptr_t c = NestingCount();

@@ -50,6 +50,9 @@ class CRWSynchroLiteRW final : public CRWSynchroLiteBase {
   void UnlockRead() override;
   bool LockWrite(bool bWait) override;
   void UnlockWrite() override;
+  // The read side, waiting at most timeoutMs behind a writer (INFINITE: as
+  // LockRead(true)); false when the time ran out first.
+  bool LockReadWithin(DWORD timeoutMs);
 
   bool HasThreadSlot() const { return m_dwTlsIndex != kNoSlot; }
 

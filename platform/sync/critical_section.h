@@ -17,6 +17,10 @@ void DeleteCriticalSection(CRITICAL_SECTION* cs);
 void EnterCriticalSection(CRITICAL_SECTION* cs);
 BOOL TryEnterCriticalSection(CRITICAL_SECTION* cs);
 void LeaveCriticalSection(CRITICAL_SECTION* cs);
+// Enters within timeoutMs (INFINITE: without a limit, as
+// EnterCriticalSection); FALSE when the time ran out first. For waits that
+// must keep their caller's limit.
+BOOL EnterCriticalSectionWithin(CRITICAL_SECTION* cs, DWORD timeoutMs);
 
 // A critical section owned by an object, initialised and deleted with it.
 class CriticalSection {

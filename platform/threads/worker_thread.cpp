@@ -11,15 +11,61 @@ HRESULT HResultOfLastError() {
   return error ? HRESULT_FROM_WIN32(error) : E_FAIL;
 }
 
-WorkerThread::WorkerThread() { InitializeCriticalSection(&m_cs); }
+namespace {
+
+// Makes the calling thread the one that starts or stops the record until
+// the turn ends; the same thread may take it again (a start stops first,
+// a pumped wait may dispatch a message that starts the record). Another
+// thread's turn is waited out with the record's lock left, so the thread
+// being stopped can still wake and query its own record.
+class StartStopTurn {
+ public:
+  explicit StartStopTurn(WorkerThread* record) : m_record(record) {
+    const DWORD self = GetCurrentThreadId();
+    for (;;) {
+      {
+        CriticalSectionLock lock(&record->m_cs);
+        if (record->m_nTurnDepth == 0 || record->m_dwTurnThread == self) {
+          record->m_dwTurnThread = self;
+          if (record->m_nTurnDepth++ == 0 && record->m_hIdle) ResetEvent(record->m_hIdle);
+          return;
+        }
+      }
+      // Without its event (it could not be made) the record is polled.
+      if (!record->m_hIdle || WaitForSingleObject(record->m_hIdle, INFINITE) == WAIT_FAILED) Sleep(1);
+    }
+  }
+  ~StartStopTurn() {
+    CriticalSectionLock lock(&m_record->m_cs);
+    if (--m_record->m_nTurnDepth == 0) {
+      m_record->m_dwTurnThread = 0;
+      if (m_record->m_hIdle) SetEvent(m_record->m_hIdle);
+    }
+  }
+  StartStopTurn(const StartStopTurn&) = delete;
+  StartStopTurn& operator=(const StartStopTurn&) = delete;
+
+ private:
+  WorkerThread* m_record;
+};
+
+}  // namespace
+
+WorkerThread::WorkerThread() {
+  InitializeCriticalSection(&m_cs);
+  m_hIdle = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+}
 
 WorkerThread::~WorkerThread() {
   StopThread(this, INFINITE, false, false);
+  if (m_hIdle) CloseHandle(m_hIdle);
+  m_hIdle = nullptr;
   DeleteCriticalSection(&m_cs);
 }
 
 HRESULT StartWorkerThread(WorkerThread* record, void* owner, WorkerThreadProc proc, size_t stackSize) {
   if (!record || !owner || !proc) return E_INVALIDARG;
+  StartStopTurn turn(record);
   StopThread(record, INFINITE, false, false);
   CriticalSectionLock lock(&record->m_cs);
   ScopedHandle wake(CreateEventW(nullptr, FALSE, FALSE, nullptr));
@@ -44,6 +90,7 @@ int32_t WorkerThreadState(WorkerThread* record) {
   CriticalSectionLock lock(&record->m_cs);
   if (!record->m_hThread) return 0;
   if (WaitForSingleObject(record->m_hThread, 0) == WAIT_TIMEOUT) return record->m_bRun.load() ? 1 : 2;
+  if (record->m_nTurnDepth > 0 && record->m_dwTurnThread != GetCurrentThreadId()) return 0;
   CloseHandle(record->m_hWake);
   CloseHandle(record->m_hThread);
   record->m_hWake = nullptr;
@@ -64,6 +111,9 @@ bool WakeWorkerThread(WorkerThread* record, HANDLE* threadHandle) {
 
 HRESULT StopThread(WorkerThread* record, DWORD timeoutMs, bool, bool bPumpMessages) {
   if (!record) return E_INVALIDARG;
+  // Within the turn no start sets the flag again before the thread that
+  // saw it cleared is awaited below.
+  StartStopTurn turn(record);
   record->m_bRun.store(0);
   if (WorkerThreadState(record) == 0) return S_FALSE;
   HANDLE thread = nullptr;

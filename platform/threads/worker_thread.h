@@ -5,6 +5,14 @@
 // clearing the flag, waking it and waiting for it. Threads are never
 // terminated: a stop that times out reports the time-out and the record
 // keeps the thread (state 2) until a later query finds it ended.
+//
+// Starts and stops of one record take turns: one thread at a time starts or
+// stops it (a start stops the previous thread within its own turn), and the
+// others wait for the turn with the record's lock left, so a thread body
+// that wakes or queries its own record is never held up by them. A stop
+// therefore always waits for the thread whose run flag it cleared: a start
+// from another thread cannot set the flag again for a new thread in
+// between, and comes after the stop has ended.
 #include <atomic>
 
 #include "platform/base/hresult.h"
@@ -30,6 +38,11 @@ struct WorkerThread {
   // Slice workers only: the owning pool and the worker's slice.
   SlicePoolBase* m_pPool = nullptr;
   int32_t m_nSlice = 0;
+  // The start or stop in progress (under m_cs): its thread and how deeply
+  // it nests; m_hIdle (manual reset) is signalled while there is none.
+  DWORD m_dwTurnThread = 0;
+  int32_t m_nTurnDepth = 0;
+  HANDLE m_hIdle = nullptr;
 };
 
 using WorkerThreadProc = DWORD (*)(void* owner);
@@ -39,7 +52,9 @@ using WorkerThreadProc = DWORD (*)(void* owner);
 HRESULT StartWorkerThread(WorkerThread* record, void* owner, WorkerThreadProc proc, size_t stackSize);
 
 // 0 no thread, 1 running, 2 stop requested. A thread found ended is
-// forgotten here (its handles closed), which returns the record to 0.
+// forgotten here (its handles closed), which returns the record to 0; while
+// another thread starts or stops the record, that one forgets it (its stop
+// may still wait on the handle).
 int32_t WorkerThreadState(WorkerThread* record);
 
 // Signals the wake event; reports the thread handle when asked. False when
@@ -48,6 +63,7 @@ bool WakeWorkerThread(WorkerThread* record, HANDLE* threadHandle);
 
 // Clears the run flag, wakes the thread and waits up to timeoutMs (INFINITE
 // for no limit), pumping the caller's messages when bPumpMessages is set.
+// Waits first for a start or stop that another thread has in progress.
 // S_OK when the thread ended, S_FALSE when there was none, and
 // HRESULT_FROM_WIN32(ERROR_TIMEOUT) when it still runs. bTerminate is
 // accepted for the callers that ask for it, but a thread is never killed:

@@ -26,6 +26,7 @@
 #include "core_module_stand_in/frame.h"
 #include "platform/process/module_file_name.h"
 #include "platform/text/utf_convert.h"
+#include "support/blocked_threads.h"
 #include "support/core_module_fixture.h"
 #include "support/temp_registry.h"
 
@@ -1299,6 +1300,91 @@ TEST_F(FrameRoadThreaded, InputThreadStandsBackWhileADeviceChangeWaits) {
   EXPECT_EQ(device->DeviceClose(), S_OK);
   EXPECT_FALSE(live->InputThreadRunning());
   live->SetInputRetryPause(nullptr);
+}
+
+// A getter waiting on the queue while the device pauses, and a device
+// change that comes meanwhile: the getter holds no part of the device lock
+// while it waits, so the change goes ahead (here it moves the device's
+// clock past the pause) and the input thread, which stands back only while
+// a writer waits, produces again; the getter gets its frame long before
+// its limit. Held up behind the getter, the change would keep the thread
+// out until the limit ran out, and the getter would fail.
+TEST_F(FrameRoadThreaded, DeviceChangeWhileAGetterWaitsForThePausedDevice) {
+  Set(u"no_signal.enabled", u"false");
+  Set(u"input.buffers", u"2");
+  Open(u"format=PAL clock=manual stop_after=1 resume_after_msec=1000");
+  ComPtr<IZTFrame> frame;
+  ASSERT_EQ(Get(frame), S_OK);  // frame 0; the device pauses after it
+  std::atomic<pid_t> getterId{0};
+  HRESULT got = E_FAIL;
+  ComPtr<IZTFrame> waited;
+  std::thread getter([&] {
+    getterId = test_support::ThisThreadId();
+    got = Get(waited, 200'000'000);  // 20 s
+  });
+  while (getterId.load() == 0) std::this_thread::yield();
+  EXPECT_TRUE(test_support::AwaitThreadsBlocked({getterId.load()}));
+  HRESULT changed = E_FAIL;
+  std::thread change([&] {
+    Text setting(u"advance_usec=2000000");  // the same device, with a setting
+    changed = device->DeviceSet(eZTDT_Video, 0, setting);
+  });
+  getter.join();
+  change.join();
+  EXPECT_EQ(got, S_OK);
+  EXPECT_EQ(changed, S_FALSE);
+  EXPECT_EQ(device->DeviceClose(), S_OK);
+}
+
+// A device change that keeps the write side of the device lock (as while it
+// starts the sharing server and waits for it) holds no getter past its
+// limit: the getter gives up with ERROR_TIMEOUT while the change still
+// holds the lock, on the caller's thread and with the input thread, whose
+// default wait of 0 is a limit of one second.
+TEST_F(FrameRoadThreaded, GetterKeepsItsLimitWhileADeviceChangeHoldsTheLock) {
+  struct Case {
+    const char16_t* buffers;
+    int64_t wait;
+  };
+  const Case cases[] = {{u"0", 3'000'000}, {u"2", 3'000'000}, {u"2", 0}};
+  Set(u"no_signal.enabled", u"false");
+  Open(u"format=PAL");
+  CRWSynchroLiteRW& lock = live->DeviceLockForTests();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "input.buffers " << Utf16ToUtf8(c.buffers) << ", wait " << c.wait);
+    Set(u"input.buffers", c.buffers);
+    ComPtr<IZTFrame> frame;
+    ASSERT_EQ(Get(frame), S_OK);
+    std::mutex m;
+    std::condition_variable cv;
+    bool holding = false, returned = false;
+    std::thread change([&] {
+      lock.LockWrite(true);
+      std::unique_lock guard(m);
+      holding = true;
+      cv.notify_all();
+      // Until the getter has returned; a bound only a hang reaches lets go anyway.
+      cv.wait_for(guard, std::chrono::seconds(30), [&] { return returned; });
+      guard.unlock();
+      lock.UnlockWrite();
+    });
+    {
+      std::unique_lock guard(m);
+      cv.wait(guard, [&] { return holding; });
+    }
+    const HRESULT hr = Get(frame, c.wait);
+    const LONG state = lock.State();
+    {
+      std::lock_guard guard(m);
+      returned = true;
+      cv.notify_all();
+    }
+    change.join();
+    EXPECT_EQ(hr, kTimeout);
+    EXPECT_EQ(state, -1) << "the change still held the lock";
+    EXPECT_FALSE(frame);
+  }
+  EXPECT_EQ(device->DeviceClose(), S_OK);
 }
 
 // The road with audio endpoints of the null back-end on the real clock.

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/sync/sleep.h"
+
 namespace {
 
 // Spins, yielding, until another thread's move makes cond true. The lock's
@@ -213,6 +215,59 @@ TEST(RWLockThreaded, NoSlotReadersKeepEnteringWhileWriterWaits) {
   writer.Join();
   EXPECT_TRUE(writer.Written());
   EXPECT_EQ(lock.State(), 0);
+}
+
+// A bounded read gives up behind a writer that keeps the lock (whatever
+// the time, the writer holds until the test lets it go), leaves no nesting
+// behind, gets in once the writer is gone, and passes at once when this
+// thread reads already or no writer is there.
+TEST(RWLockThreaded, BoundedReadGivesUpBehindAWriter) {
+  for (bool slot : {true, false}) {
+    CRWSynchroLiteRW lock(kLockSpinCount, slot);
+    ASSERT_TRUE(lock.LockReadWithin(0));
+    EXPECT_TRUE(lock.LockReadWithin(10));
+    EXPECT_EQ(lock.State(), slot ? 1 : 2);
+    lock.UnlockRead();
+    lock.UnlockRead();
+    EXPECT_EQ(lock.State(), 0);
+
+    Gate holding, release;
+    std::thread writer([&] {
+      lock.LockWrite(true);
+      holding.Open();
+      release.Wait();
+      lock.UnlockWrite();
+    });
+    holding.Wait();
+    EXPECT_FALSE(lock.LockReadWithin(0));
+    EXPECT_FALSE(lock.LockReadWithin(30));
+    EXPECT_EQ(lock.State(), -1);
+    release.Open();
+    writer.join();
+    ASSERT_TRUE(lock.LockReadWithin(30));
+    lock.UnlockRead();
+    EXPECT_EQ(lock.State(), 0);
+
+    // Behind a writer that lets go while the read waits: the read gets in.
+    Gate holdingAgain, waiting;
+    std::thread late([&] {
+      lock.LockWrite(true);
+      holdingAgain.Open();
+      waiting.Wait();
+      lock.UnlockWrite();
+    });
+    holdingAgain.Wait();
+    std::atomic<bool> read{false};
+    std::thread reader([&] {
+      read = lock.LockReadWithin(INFINITE - 1);
+      if (read) lock.UnlockRead();
+    });
+    waiting.Open();
+    reader.join();
+    late.join();
+    EXPECT_TRUE(read.load());
+    EXPECT_EQ(lock.State(), 0);
+  }
 }
 
 TEST(RWLockThreaded, TriesFailWithoutChangingTheLock) {

@@ -10,6 +10,7 @@
 #include "platform/com/apartment.h"
 #include "platform/threads/event.h"
 #include "platform/threads/message_queue.h"
+#include "support/blocked_threads.h"
 #include "support/watchdog.h"
 
 namespace {
@@ -117,6 +118,84 @@ TEST(WorkerThreadThreaded, TimedOutStopKeepsTheThreadUntilItEnds) {
   EXPECT_EQ(WorkerThreadState(&o.worker), 0);
   EXPECT_EQ(StopThread(&o.worker, INFINITE, false, false), S_FALSE);
   CloseHandle(o.block);
+}
+
+// A stop held up at the record (its lock taken here) while a start, made
+// by the lock's owner, replaces the thread: the stop then stops the new
+// thread and ends. Had it cleared the run flag before the start set it
+// again, it would wait for good on the new thread, which runs on.
+TEST(WorkerThreadThreaded, StopMetByAStartStillEnds) {
+  Owner first;
+  ASSERT_EQ(StartWorkerThread(&first.worker, &first, OwnerProc, 0), S_OK);
+  WorkerThread& record = first.worker;
+  Owner second;
+  second.record = &record;
+  std::atomic<pid_t> stopper{0};
+  HRESULT stopped = E_FAIL;
+  EnterCriticalSection(&record.m_cs);
+  std::thread stop([&] {
+    stopper = test_support::ThisThreadId();
+    stopped = StopThread(&record, INFINITE, false, false);
+  });
+  while (stopper.load() == 0) std::this_thread::yield();
+  EXPECT_TRUE(test_support::AwaitThreadsBlocked({stopper.load()}));
+  EXPECT_EQ(StartWorkerThread(&record, &second, OwnerProc, 0), S_OK);
+  LeaveCriticalSection(&record.m_cs);
+  {
+    // Should the stop wait for good, the watchdog ends the thread it waits for.
+    test_support::Watchdog watchdog(
+        [&] {
+          CriticalSectionLock lock(&record.m_cs);
+          record.m_bRun.store(0);
+          if (record.m_hWake) SetEvent(record.m_hWake);
+        },
+        std::chrono::seconds(30));
+    stop.join();
+    EXPECT_FALSE(watchdog.Disarm());
+  }
+  EXPECT_EQ(stopped, S_OK);
+  EXPECT_EQ(first.ended.load(), 1);
+  EXPECT_EQ(second.ended.load(), 1);
+  EXPECT_EQ(WorkerThreadState(&record), 0);
+}
+
+// A start while another thread's stop waits for its thread comes after the
+// stop: the stop reports its own thread ended (not the time-out a new
+// running thread would give), and the new thread runs on.
+TEST(WorkerThreadThreaded, StartWaitsForAStopInProgress) {
+  Owner first;
+  first.block = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_EQ(StartWorkerThread(&first.worker, &first, OwnerProc, 0), S_OK);
+  WakeWorkerThread(&first.worker, nullptr);
+  WaitFor(first.passes, 1);  // the thread is held in its pass
+  Owner second;
+  second.record = &first.worker;
+  second.previous = &first;
+  std::atomic<pid_t> stopper{0}, starter{0};
+  HRESULT stopped = E_FAIL, started = E_FAIL;
+  std::thread stop([&] {
+    stopper = test_support::ThisThreadId();
+    stopped = StopThread(&first.worker, INFINITE, false, false);
+  });
+  while (stopper.load() == 0) std::this_thread::yield();
+  EXPECT_TRUE(test_support::AwaitThreadsBlocked({stopper.load()}));
+  std::thread start([&] {
+    starter = test_support::ThisThreadId();
+    started = StartWorkerThread(&first.worker, &second, OwnerProc, 0);
+  });
+  while (starter.load() == 0) std::this_thread::yield();
+  EXPECT_TRUE(test_support::AwaitThreadsBlocked({starter.load()}));
+  SetEvent(first.block);
+  stop.join();
+  start.join();
+  EXPECT_EQ(stopped, S_OK);
+  EXPECT_EQ(started, S_OK);
+  WaitFor(second.startedAfterEnd, 0);
+  EXPECT_EQ(second.startedAfterEnd.load(), 1);
+  EXPECT_EQ(WorkerThreadState(&first.worker), 1);
+  EXPECT_EQ(StopThread(&first.worker, INFINITE, false, false), S_OK);
+  EXPECT_EQ(second.ended.load(), 1);
+  CloseHandle(first.block);
 }
 
 LRESULT CountDispatch(const MSG* msg) {
