@@ -323,12 +323,11 @@ struct Shared {
 };
 
 // The picture formats a host asks for and the frames are made in.
-const eZTCC kFormats[] = {eZTCC_UYVY, eZTCC_YUY2, eZTCC_HDYC,  eZTCC_YVYU, eZTCC_I420,  eZTCC_YV12,  eZTCC_NV12,
+const eZTCC kFormats[] = {eZTCC_UYVY, eZTCC_YUY2, eZTCC_HDYC,  eZTCC_YVYU,  eZTCC_I420,   eZTCC_YV12, eZTCC_NV12,
                           eZTCC_v210, eZTCC_r210, eZTCC_RGB24, eZTCC_RGB32, eZTCC_ARGB32, eZTCC_RGB8, eZTCC_Default};
 const eZTCC kAbsurdFormats[] = {static_cast<eZTCC>(0x12345678), static_cast<eZTCC>(-1), eZTCC_GPU_YUV422,
                                 eZTCC_GPU_RGB444, static_cast<eZTCC>(0x7FFFFFFF)};
-const int32_t kAbsurdSizes[] = {0,       -1,         -2,       1,          3,         65537,
-                                1 << 20, 0x7FFFFFFF, -0x7FFFFFFF, 0x40000000, 100000000, 7};
+const int32_t kAbsurdSizes[] = {0, -1, -2, 1, 3, 65537, 1 << 20, 0x7FFFFFFF, -0x7FFFFFFF, 0x40000000, 100000000, 7};
 
 // A frame whose whole picture is given as UYVY bytes, so the memory handed
 // in is exactly as large as the factory reads.
@@ -481,8 +480,16 @@ class Worker {
   }
 
   int32_t AbsurdInt() {
-    const int32_t values[] = {0,  -1, 1, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(),
-                              -2, 65536, 1 << 30, -(1 << 30), 123456789};
+    const int32_t values[] = {0,
+                              -1,
+                              1,
+                              std::numeric_limits<int32_t>::min(),
+                              std::numeric_limits<int32_t>::max(),
+                              -2,
+                              65536,
+                              1 << 30,
+                              -(1 << 30),
+                              123456789};
     return m_rng.Pick(values);
   }
 
@@ -692,7 +699,8 @@ class Worker {
     if (!device) return Fault("ZTLive", "answers no IZTDevice");
     int32_t count = 0;
     const eZTDeviceType type = DeviceType();
-    Call("IZTDevice::DeviceGetCount", [&] { return device->DeviceGetCount(type, m_rng.Chance(10) ? nullptr : &count); });
+    Call("IZTDevice::DeviceGetCount",
+         [&] { return device->DeviceGetCount(type, m_rng.Chance(10) ? nullptr : &count); });
     for (int i = 0; i < 3; ++i) {
       const int32_t index = m_rng.Chance(70) ? m_rng.Range(-1, count + 1) : AbsurdInt();
       BSTR name = nullptr;
@@ -722,11 +730,29 @@ class Worker {
                    u"clock=manual advance_usec=40000"},
                   0);
     }
-    return Text({nullptr, u"", u"format=PAL", u"format=NTSC", u"format=HD720-50p", u"format=HD1080-25p",
-                 u"format=HD1080-29p", u"format=bogus", u"audio=tone", u"audio=ltc ltc_start=10:00:00:00",
-                 u"audio=none", u"late_msec=30", u"unpaced=1", u"skip_frames=2", u"lose_after=4", u"empty=1",
-                 u"forget_reader_once=1", u"reader_add_pending=1", u"change_after=3", u"change_to=NTSC",
-                 u"change_after=2 change_to=HD720-50p", u"queue_only=1", u"format=PAL audio=tone unpaced=1"});
+    return Text({nullptr,
+                 u"",
+                 u"format=PAL",
+                 u"format=NTSC",
+                 u"format=HD720-50p",
+                 u"format=HD1080-25p",
+                 u"format=HD1080-29p",
+                 u"format=bogus",
+                 u"audio=tone",
+                 u"audio=ltc ltc_start=10:00:00:00",
+                 u"audio=none",
+                 u"late_msec=30",
+                 u"unpaced=1",
+                 u"skip_frames=2",
+                 u"lose_after=4",
+                 u"empty=1",
+                 u"forget_reader_once=1",
+                 u"reader_add_pending=1",
+                 u"change_after=3",
+                 u"change_to=NTSC",
+                 u"change_after=2 change_to=HD720-50p",
+                 u"queue_only=1",
+                 u"format=PAL audio=tone unpaced=1"});
   }
 
   void LiveDeviceSet(IUnknown* live, bool paused) {
@@ -786,11 +812,29 @@ class Worker {
 
   ScopedBstr Hints(bool rotated) {
     if (rotated) return Text({u"rotate=right", u"rotate=right mirror=horz"}, 0);
-    return Text({nullptr, u"", u"repeat_last=true", u"mirror=horz", u"mirror=vert", u"mirror=both", u"rotate=left",
-                 u"rotate=180", u"rotate=sideways", u"crop=10%,10%,10%,10%", u"crop=-50%,200%,0,0", u"crop=abc",
-                 u"audio_channels=1,0", u"audio_channels=9,9,9", u"audio_gain=-6", u"audio_gain=-6,3,inf",
-                 u"convert.no_wait=true", u"async_id=a1", u"async_id=a2 rotate=left", u"reverse=true",
-                 u"scaling_quality=0", u"scaling_quality=99", u"repeat_last=true async_id=a1 mirror=vert"});
+    return Text({nullptr,
+                 u"",
+                 u"repeat_last=true",
+                 u"mirror=horz",
+                 u"mirror=vert",
+                 u"mirror=both",
+                 u"rotate=left",
+                 u"rotate=180",
+                 u"rotate=sideways",
+                 u"crop=10%,10%,10%,10%",
+                 u"crop=-50%,200%,0,0",
+                 u"crop=abc",
+                 u"audio_channels=1,0",
+                 u"audio_channels=9,9,9",
+                 u"audio_gain=-6",
+                 u"audio_gain=-6,3,inf",
+                 u"convert.no_wait=true",
+                 u"async_id=a1",
+                 u"async_id=a2 rotate=left",
+                 u"reverse=true",
+                 u"scaling_quality=0",
+                 u"scaling_quality=99",
+                 u"repeat_last=true async_id=a1 mirror=vert"});
   }
 
   void UseSourceFrame(const Ref<IZTFrame>& frame) {
@@ -817,9 +861,8 @@ class Worker {
     const bool nullOut = m_rng.Chance(5);
     switch (m_rng.Below(3)) {
       case 0:
-        CallFrame("IZTSource::SourceFrameGet", frame, [&](IZTFrame** out) {
-          return source->SourceFrameGet(wait, nullOut ? nullptr : out, hints.Get());
-        });
+        CallFrame("IZTSource::SourceFrameGet", frame,
+                  [&](IZTFrame** out) { return source->SourceFrameGet(wait, nullOut ? nullptr : out, hints.Get()); });
         break;
       case 1: {
         const double t = m_rng.Chance(70) ? m_rng.Range(-1, 100) * 0.04 : AbsurdDouble();
@@ -1087,23 +1130,39 @@ class Worker {
     }
     if (m_rng.Chance(50)) {
       // The boolean and choice settings with values of their own.
-      ScopedBstr name(SysAllocString(m_rng.Pick({u"no_signal.enabled", u"no_signal.send_for_audio_only",
-                                                 u"ext_audio.enabled", u"ltc.enabled", u"ltc.sync", u"mirror",
-                                                 u"rotate", u"crop", u"audio_channels", u"audio_gain",
-                                                 u"scaling_quality", u"video_format", u"pixel_format", u"interlace",
-                                                 u"scale_type", u"format_3d", u"aspect_ratio", u"rate"})));
-      ScopedBstr value = Text({u"true", u"false", u"horz", u"left", u"180", u"5%,5%,0,0", u"1,0", u"-3", u"PAL",
-                               u"NTSC", u"UYVY", u"RGB32", u"progressive", u"top", u"letter-box", u"3D-SbS", u"16:9",
-                               u"25", u"0", u"-1"});
+      ScopedBstr name(SysAllocString(m_rng.Pick(
+          {u"no_signal.enabled", u"no_signal.send_for_audio_only", u"ext_audio.enabled", u"ltc.enabled", u"ltc.sync",
+           u"mirror", u"rotate", u"crop", u"audio_channels", u"audio_gain", u"scaling_quality", u"video_format",
+           u"pixel_format", u"interlace", u"scale_type", u"format_3d", u"aspect_ratio", u"rate"})));
+      ScopedBstr value = Text({u"true",       u"false",  u"horz", u"left", u"180",   u"5%,5%,0,0",   u"1,0",
+                               u"-3",         u"PAL",    u"NTSC", u"UYVY", u"RGB32", u"progressive", u"top",
+                               u"letter-box", u"3D-SbS", u"16:9", u"25",   u"0",     u"-1"});
       Call("live IZTProps::PropsSet", [&] { return props->PropsSet(name.Get(), value.Get()); });
       return;
     }
     PropsCalls(props.Get(), "live",
-               {u"no_signal.enabled", u"no_signal.picture", u"no_signal.send_for_audio_only", u"ext_audio.enabled",
-                u"ext_audio.insert_to_channels", u"ext_audio.show_all_loopback", u"ltc.enabled", u"ltc.audio_device",
-                u"direct_show.show_vendor_devices", u"extra_devices.clsids", u"mirror", u"rotate", u"crop",
-                u"audio_gain", u"audio_channels", u"scaling_quality", u"video_format", u"rate", u"stat",
-                u"stat::frames", u"a::b::c", u"x.y.z"},
+               {u"no_signal.enabled",
+                u"no_signal.picture",
+                u"no_signal.send_for_audio_only",
+                u"ext_audio.enabled",
+                u"ext_audio.insert_to_channels",
+                u"ext_audio.show_all_loopback",
+                u"ltc.enabled",
+                u"ltc.audio_device",
+                u"direct_show.show_vendor_devices",
+                u"extra_devices.clsids",
+                u"mirror",
+                u"rotate",
+                u"crop",
+                u"audio_gain",
+                u"audio_channels",
+                u"scaling_quality",
+                u"video_format",
+                u"rate",
+                u"stat",
+                u"stat::frames",
+                u"a::b::c",
+                u"x.y.z"},
                {u"true", u"false", u"1", u"0", u"left", u"right", u"both", u"", u"10%,0,0,0"});
   }
 
@@ -1117,8 +1176,8 @@ class Worker {
       const IID& iid = *m_rng.Pick(iids);
       void* p = nullptr;
       const bool nullOut = m_rng.Chance(5);
-      const HRESULT hr = Call("IUnknown::QueryInterface",
-                              [&] { return object->QueryInterface(iid, nullOut ? nullptr : &p); });
+      const HRESULT hr =
+          Call("IUnknown::QueryInterface", [&] { return object->QueryInterface(iid, nullOut ? nullptr : &p); });
       if (FAILED(hr) && p) Fault("IUnknown::QueryInterface", "failed and still handed out an interface");
       if (SUCCEEDED(hr) && p) static_cast<IUnknown*>(p)->Release();
     }
@@ -1172,9 +1231,7 @@ class Worker {
     Call("IZTReceiver::ReceiverFramePut", [&] { return receiver->ReceiverFramePut(frame, wait, props.Get()); });
   }
 
-  BSTR Channel() {
-    return m_rng.Chance(80) ? nullptr : SysAllocString(m_rng.Chance(50) ? u"" : u"channel-7");
-  }
+  BSTR Channel() { return m_rng.Chance(80) ? nullptr : SysAllocString(m_rng.Chance(50) ? u"" : u"channel-7"); }
 
   void PreviewControl(IUnknown* preview) {
     Ref<IKPreview> control = Query<IKPreview>(preview, IID_IKPreview);
@@ -1221,7 +1278,11 @@ class Worker {
         break;
       }
       case 6: {
-        const eKCursorType cursors[] = {eKCT_ARROW, eKCT_NOCURSOR, eKCT_HAND, eKCT_WAIT, static_cast<eKCursorType>(-1),
+        const eKCursorType cursors[] = {eKCT_ARROW,
+                                        eKCT_NOCURSOR,
+                                        eKCT_HAND,
+                                        eKCT_WAIT,
+                                        static_cast<eKCursorType>(-1),
                                         static_cast<eKCursorType>(12345)};
         const eKCursorType cursor = m_rng.Pick(cursors);
         Call("IKPreview::PreviewSetCursor", [&] { return control->PreviewSetCursor(c, cursor); });
@@ -1245,16 +1306,24 @@ class Worker {
   void PreviewProps(IUnknown* preview) {
     Ref<IZTProps> props = Query<IZTProps>(preview, m_rng.Chance(50) ? IID_IZTProps : IID_IKDeviceProps);
     if (!props) return Fault("ZTPreview", "answers no IZTProps");
-    PropsCalls(props.Get(), "preview",
-               {u"rate_control", u"preview.downscale", u"preview.drop_frames", u"preview.crop", u"deinterlace",
-                u"maintain_ar", u"direct3d.pixel_format", u"direct3d.scale_filter", u"preview.skip_fields",
-                u"audio.buffer_size_msec", u"audio.correct_rate", u"audio.enabled", u"video.enabled",
-                u"on_frame.sync", u"on_frame.data", u"on_event.sync", u"events.use_window", u"audio_renderer",
-                u"debug.test_tone", u"audio.direct_sound", u"overlay_rms", u"overlay_rms.pos", u"overlay_rms.color",
-                u"overlay_waveform", u"overlay_waveform.pos", u"overlay_waveform.color", u"preview.pull", u"stat",
-                u"stat::fps_in", u"stat::video_received", u"full_screen", u"full_screen_monitor"},
-               {u"true", u"false", u"0", u"1", u"2", u"-1", u"100", u"10%,10%,10%,10%", u"200%,0,0,0", u"auto",
-                u"UYVY", u"RGB32", u"green", u"red", u"0.5", u"Default Audio Device", u"1000", u"-100000"});
+    PropsCalls(props.Get(), "preview", {u"rate_control",          u"preview.downscale",
+                                        u"preview.drop_frames",   u"preview.crop",
+                                        u"deinterlace",           u"maintain_ar",
+                                        u"direct3d.pixel_format", u"direct3d.scale_filter",
+                                        u"preview.skip_fields",   u"audio.buffer_size_msec",
+                                        u"audio.correct_rate",    u"audio.enabled",
+                                        u"video.enabled",         u"on_frame.sync",
+                                        u"on_frame.data",         u"on_event.sync",
+                                        u"events.use_window",     u"audio_renderer",
+                                        u"debug.test_tone",       u"audio.direct_sound",
+                                        u"overlay_rms",           u"overlay_rms.pos",
+                                        u"overlay_rms.color",     u"overlay_waveform",
+                                        u"overlay_waveform.pos",  u"overlay_waveform.color",
+                                        u"preview.pull",          u"stat",
+                                        u"stat::fps_in",          u"stat::video_received",
+                                        u"full_screen",           u"full_screen_monitor"},
+               {u"true", u"false", u"0", u"1", u"2", u"-1", u"100", u"10%,10%,10%,10%", u"200%,0,0,0", u"auto", u"UYVY",
+                u"RGB32", u"green", u"red", u"0.5", u"Default Audio Device", u"1000", u"-100000"});
   }
 
   // The object's own operations, slots 13 to 25 of the table behind its
@@ -1265,7 +1334,8 @@ class Worker {
     IKDeviceProps* p = props.Get();
     void** table = *reinterpret_cast<void***>(p);
     if (close) {
-      Call("ZTPreview slot 18 ObjectClose", [&] { return reinterpret_cast<HRESULT (*)(IKDeviceProps*)>(table[18])(p); });
+      Call("ZTPreview slot 18 ObjectClose",
+           [&] { return reinterpret_cast<HRESULT (*)(IKDeviceProps*)>(table[18])(p); });
       return;
     }
     const int32_t a = m_rng.Chance(70) ? 0 : AbsurdInt(), b = m_rng.Chance(70) ? 0 : AbsurdInt();
@@ -1330,9 +1400,8 @@ class Worker {
     if (m_rng.Chance(20)) {
       // Aggregation asked for with another interface than IUnknown: refused.
       void* p = nullptr;
-      const HRESULT hr = Call("CoCreateInstance(ZTPreview, outer)", [&] {
-        return CoCreateInstance(clsid, m_shared.preview, CLSCTX_ALL, IID_IKPreview, &p);
-      });
+      const HRESULT hr = Call("CoCreateInstance(ZTPreview, outer)",
+                              [&] { return CoCreateInstance(clsid, m_shared.preview, CLSCTX_ALL, IID_IKPreview, &p); });
       if (SUCCEEDED(hr) || p) Fault("CoCreateInstance(ZTPreview, outer)", "took an outer with IID_IKPreview");
       return;
     }
@@ -1412,18 +1481,16 @@ class Worker {
         if (m_rng.Chance(50)) {
           IUnknown* what = m_rng.Chance(85) ? static_cast<IUnknown*>(from) : m_shared.preview;
           const int32_t always = m_rng.Range(0, 1);
-          CallFrame("IZTFactory::ZTFrameMakeLocal", frame, [&](IZTFrame** out) {
-            return factory->ZTFrameMakeLocal(what, nullOut ? nullptr : out, always);
-          });
+          CallFrame("IZTFactory::ZTFrameMakeLocal", frame,
+                    [&](IZTFrame** out) { return factory->ZTFrameMakeLocal(what, nullOut ? nullptr : out, always); });
           // Without a copy it may be the frame itself: only read.
           if (!always) return KeepReadable(frame);
         } else {
           const eKFrameClone kinds[] = {eKFC_Props, eKFC_Video, eKFC_Full, eKFC_Audio, eKFC_Data_Audio};
           const eKFrameClone kind = m_rng.Pick(kinds);
           const eZTCC fcc = m_rng.Chance(60) ? eZTCC_Default : m_rng.Pick(kFormats);
-          CallFrame("IZTFactory::ZTFrameClone", frame, [&](IZTFrame** out) {
-            return factory->ZTFrameClone(from, nullOut ? nullptr : out, kind, fcc);
-          });
+          CallFrame("IZTFactory::ZTFrameClone", frame,
+                    [&](IZTFrame** out) { return factory->ZTFrameClone(from, nullOut ? nullptr : out, kind, fcc); });
           // A clone that shares the picture is only read.
           if (!(kind & eKFC_Video)) return KeepReadable(frame);
         }
@@ -1502,15 +1569,22 @@ class Worker {
         return KeepReadable(made);  // a view shares the picture
       }
       case 1: {
-        const eKFrameClone kinds[] = {eKFC_Props,     eKFC_Video,     eKFC_VideoRef,
-                                      eKFC_Audio,     eKFC_Full,      eKFC_Reference,
-                                      eKFC_Data,      eKFC_ObjData_Audio,
-                                      static_cast<eKFrameClone>(-1), static_cast<eKFrameClone>(0x7777)};
+        const eKFrameClone kinds[] = {eKFC_Props,
+                                      eKFC_Video,
+                                      eKFC_VideoRef,
+                                      eKFC_Audio,
+                                      eKFC_Full,
+                                      eKFC_Reference,
+                                      eKFC_Data,
+                                      eKFC_ObjData_Audio,
+                                      static_cast<eKFrameClone>(-1),
+                                      static_cast<eKFrameClone>(0x7777)};
         const eKFrameClone kind = m_rng.Pick(kinds);
-        const eZTCC fcc = m_rng.Chance(50) ? eZTCC_Default : m_rng.Chance(80) ? m_rng.Pick(kFormats)
-                                                                              : m_rng.Pick(kAbsurdFormats);
-        CallFrame("IZTFrame::ZTClone",
-                  made, [&](IZTFrame** out) { return frame->ZTClone(nullOut ? nullptr : out, kind, fcc); });
+        const eZTCC fcc = m_rng.Chance(50)   ? eZTCC_Default
+                          : m_rng.Chance(80) ? m_rng.Pick(kFormats)
+                                             : m_rng.Pick(kAbsurdFormats);
+        CallFrame("IZTFrame::ZTClone", made,
+                  [&](IZTFrame** out) { return frame->ZTClone(nullOut ? nullptr : out, kind, fcc); });
         return KeepReadable(made);
       }
       case 2: {
@@ -1556,8 +1630,7 @@ class Worker {
         K_AV_PROPS props = RelabelProps(false);
         ScopedBstr remap = Text({nullptr, u"", u"1, 0", u"0,0,0,0", u"5", u"-1", u"a,b"});
         const bool nullProps = m_rng.Chance(20);
-        Call("IZTFrame::ZTAVPropsSet",
-             [&] { return frame->ZTAVPropsSet(nullProps ? nullptr : &props, remap.Get()); });
+        Call("IZTFrame::ZTAVPropsSet", [&] { return frame->ZTAVPropsSet(nullProps ? nullptr : &props, remap.Get()); });
         break;
       }
       case 1: {
@@ -1565,8 +1638,12 @@ class Worker {
         time.rtStartTime = m_rng.Chance(70) ? m_rng.Range(0, 1000) * 400'000LL : std::numeric_limits<int64_t>::min();
         time.rtEndTime = m_rng.Chance(70) ? time.rtStartTime + 400'000 : std::numeric_limits<int64_t>::max();
         time.eFFlags = static_cast<eKFrameFlags>(m_rng.Chance(70) ? m_rng.Pick({0, 1, 2, 17, 33, 0x100}) : AbsurdInt());
-        time.tcFrame = K_TIMECODE{AbsurdInt(), m_rng.Range(0, 59), m_rng.Range(0, 59), m_rng.Range(0, 29),
-                                  static_cast<eKTimecodeFlags>(m_rng.Chance(50) ? 32 : AbsurdInt()), 0};
+        time.tcFrame = K_TIMECODE{AbsurdInt(),
+                                  m_rng.Range(0, 59),
+                                  m_rng.Range(0, 59),
+                                  m_rng.Range(0, 29),
+                                  static_cast<eKTimecodeFlags>(m_rng.Chance(50) ? 32 : AbsurdInt()),
+                                  0};
         const bool nullIn = m_rng.Chance(10);
         Call("IZTFrame::ZTTimeSet", [&] { return frame->ZTTimeSet(nullIn ? nullptr : &time); });
         break;
@@ -1588,7 +1665,8 @@ class Worker {
       }
       case 3: {
         K_AUD_PROPS audio{m_rng.Range(1, 8), 48000, m_rng.Pick({8, 16, 24, 32}), 0};
-        if (m_rng.Chance(30)) audio = K_AUD_PROPS{m_rng.Range(-1, 64), m_rng.Range(-1, 200000), m_rng.Pick({0, 1, 7, 33, 64}), 0};
+        if (m_rng.Chance(30))
+          audio = K_AUD_PROPS{m_rng.Range(-1, 64), m_rng.Range(-1, 200000), m_rng.Pick({0, 1, 7, 33, 64}), 0};
         const int32_t bytes = m_rng.Chance(80) ? m_rng.Range(0, 16000) : -m_rng.Range(1, 100);
         std::vector<uint8_t> block(bytes > 0 ? static_cast<size_t>(bytes) : 0, 0x40);
         const int64_t address = m_rng.Chance(70) && bytes > 0 ? reinterpret_cast<intptr_t>(block.data()) : 0;
@@ -1603,8 +1681,7 @@ class Worker {
         const double start = m_rng.Chance(70) ? -m_rng.Range(0, 40) : AbsurdDouble();
         const double end = m_rng.Chance(70) ? -m_rng.Range(0, 40) : AbsurdDouble();
         const int32_t symmetric = m_rng.Chance(80) ? m_rng.Range(0, 1) : AbsurdInt();
-        Call("IZTFrame::ZTAudioMix",
-             [&] { return frame->ZTAudioMix(other, start, end, symmetric, buffer.Get()); });
+        Call("IZTFrame::ZTAudioMix", [&] { return frame->ZTAudioMix(other, start, end, symmetric, buffer.Get()); });
         break;
       }
       case 5: {
@@ -1642,8 +1719,8 @@ class Worker {
         ScopedBstr text = Text({u"Hello", u"12:00:00:00", u"\n\n\n", u"x"});
         const double size = m_rng.Chance(70) ? m_rng.Range(1, 4) : AbsurdDouble();
         ZT_RECT rect = Rect();
-        const eZTTextFlags flags =
-            static_cast<eZTTextFlags>(m_rng.Chance(70) ? m_rng.Pick({0, 1, 2, 17, 34, 0x100, 0x111, 0x1000}) : AbsurdInt());
+        const eZTTextFlags flags = static_cast<eZTTextFlags>(
+            m_rng.Chance(70) ? m_rng.Pick({0, 1, 2, 17, 34, 0x100, 0x111, 0x1000}) : AbsurdInt());
         ScopedBstr extra = Text({nullptr, u"", u"color=red", u"back=blue"});
         const bool nullRect = m_rng.Chance(20);
         Call("IZTFrame::ZTPrint",
@@ -1659,9 +1736,8 @@ class Worker {
         ScopedBstr props = Text({nullptr, u"", u"fit=letter-box", u"field=1"});
         ZT_RECT target = Rect();
         const bool nullTarget = m_rng.Chance(40);
-        Call("IZTFrame::ZTOverlay", [&] {
-          return frame->ZTOverlay(overlay, mask, x, y, alpha, props.Get(), nullTarget ? nullptr : &target);
-        });
+        Call("IZTFrame::ZTOverlay",
+             [&] { return frame->ZTOverlay(overlay, mask, x, y, alpha, props.Get(), nullTarget ? nullptr : &target); });
         break;
       }
       default:
@@ -1765,8 +1841,8 @@ void SetText(IUnknown* object, const char16_t* name, const char16_t* value) {
 
 TEST(HostileHostThreaded, RandomValidAndHostileCallsLeaveNoFaultNoObjectAndNoThread) {
   const uint64_t seed = SeedOfRun();
-  std::printf("HostileHost: seed %" PRIu64 " (ZT_HOSTILE_SEED changes it), %d workers x %d operations\n", seed, kWorkers,
-              kOperationsPerWorker);
+  std::printf("HostileHost: seed %" PRIu64 " (ZT_HOSTILE_SEED changes it), %d workers x %d operations\n", seed,
+              kWorkers, kOperationsPerWorker);
   bool enabled[kOpCount];
   std::fill(std::begin(enabled), std::end(enabled), true);
   const char* all = std::getenv("ZT_HOSTILE_ALL");
@@ -1774,7 +1850,8 @@ TEST(HostileHostThreaded, RandomValidAndHostileCallsLeaveNoFaultNoObjectAndNoThr
   if (only && *only) {
     // A list of kinds, to look at one fault alone.
     const std::string list = std::string(",") + only + ",";
-    for (int op = 0; op < kOpCount; ++op) enabled[op] = list.find(std::string(",") + kOpNames[op] + ",") != std::string::npos;
+    for (int op = 0; op < kOpCount; ++op)
+      enabled[op] = list.find(std::string(",") + kOpNames[op] + ",") != std::string::npos;
     ASSERT_NE(std::count(std::begin(enabled), std::end(enabled), true), 0) << "ZT_HOSTILE_ONLY names no kind: " << only;
     std::printf("HostileHost: only %s\n", only);
   } else if (!(all && *all == '1')) {
