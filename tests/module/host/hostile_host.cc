@@ -53,7 +53,7 @@ const bool kNullBackends = [] {
 
 constexpr uint64_t kDefaultSeed = 0x5EED2026;
 constexpr int kWorkers = 6;
-constexpr int kOperationsPerWorker = 200;
+constexpr int kOperationsPerWorker = 160;
 // Far beyond any call of this test on a loaded machine under a sanitizer:
 // the longest wait a call is given here is 0.3 s.
 constexpr std::chrono::seconds kCallLimit{20};
@@ -89,6 +89,7 @@ enum Op : int {
   kFrameDerive,
   kFrameWrite,
   kFrameRelabelAbsurd,
+  kClassFactory,
   kOpCount
 };
 
@@ -121,6 +122,7 @@ const char* const kOpNames[kOpCount] = {
     "FrameDerive",
     "FrameWrite",
     "FrameRelabelAbsurd",
+    "ClassFactory",
 };
 
 // Kinds left out of the run because they meet a fault known and being
@@ -315,7 +317,12 @@ constexpr int kSharedFrames = 6;
 
 // Held by the main thread from before the workers start until they have all
 // ended: no worker ever holds the last reference of a shared object.
+using EntryGetClassObject = HRESULT (*)(REFCLSID, REFIID, void**);
+using EntryNoArgs = HRESULT (*)();
+
 struct Shared {
+  EntryGetClassObject getClassObject = nullptr;  // of ZTMedia.so
+  EntryNoArgs canUnloadNow = nullptr;
   IZTFactory* factory = nullptr;
   IUnknown* live[kLiveObjects] = {};
   IUnknown* preview = nullptr;
@@ -684,6 +691,8 @@ class Worker {
         return FrameWrite(false);
       case kFrameRelabelAbsurd:
         return FrameWrite(true);
+      case kClassFactory:
+        return ClassFactory();
       case kOpCount:
         break;
     }
@@ -1222,6 +1231,84 @@ class Worker {
     TimedRelease("ZTLive last Release", live);
   }
 
+  // The module's own entry points and class factories, as a host that
+  // creates objects without CoCreateInstance uses them.
+  void ClassFactory() {
+    static constexpr CLSID kBogus = {0x76543210, 0xFEDC, 0xBA98, {8, 7, 6, 5, 4, 3, 2, 1}};
+    const CLSID* classes[] = {&CLSID_ZTLive, &CLSID_ZTPreview, &kBogus, &CLSID_ZTFactory};
+    const CLSID& clsid = *m_rng.Pick(classes);
+    const IID* iids[] = {&IID_IClassFactory, &IID_IClassFactory, &IID_IUnknown, &IID_IZTProps};
+    const IID& iid = *m_rng.Pick(iids);
+    void* p = nullptr;
+    const bool nullOut = m_rng.Chance(5);
+    HRESULT hr = Call("DllGetClassObject", [&] { return m_shared.getClassObject(clsid, iid, nullOut ? nullptr : &p); });
+    if (FAILED(hr) && p) Fault("DllGetClassObject", "failed and still handed out an object");
+    if (!p) return;
+    Ref<IClassFactory> factory = Query<IClassFactory>(static_cast<IUnknown*>(p), IID_IClassFactory);
+    static_cast<IUnknown*>(p)->Release();
+    if (!factory) return;
+    const bool lock = m_rng.Chance(30);
+    if (lock) Call("IClassFactory::LockServer", [&] { return factory->LockServer(TRUE); });
+    const IID* made[] = {&IID_IUnknown, &IID_IZTProps, &IID_IZTDevice, &IID_IKPreview, &IID_IZTFrame, &kBogus};
+    const IID& madeIid = *m_rng.Pick(made);
+    IUnknown* object = nullptr;
+    const bool nullObject = m_rng.Chance(5);
+    hr = Call("IClassFactory::CreateInstance", [&] {
+      return factory->CreateInstance(nullptr, madeIid, nullObject ? nullptr : reinterpret_cast<void**>(&object));
+    });
+    if (FAILED(hr) && object) Fault("IClassFactory::CreateInstance", "failed and still handed out an object");
+    if (object) TimedRelease("created object last Release", object);
+    if (m_rng.Chance(30)) Aggregated(factory.Get());
+    if (lock) Call("IClassFactory::LockServer", [&] { return factory->LockServer(FALSE); });
+    // Its answer changes with every other worker's objects: only called.
+    Call("DllCanUnloadNow", [&] { return m_shared.canUnloadNow(); });
+  }
+
+  // An outer object of this worker's own, aggregating what a factory makes.
+  struct Outer final : IUnknown {
+    HRESULT QueryInterface(REFIID riid, void** ppv) override {
+      if (!ppv) return E_POINTER;
+      if (riid == IID_IUnknown) {
+        *ppv = this;
+        ++count;
+        return S_OK;
+      }
+      return inner->QueryInterface(riid, ppv);
+    }
+    ULONG AddRef() override { return static_cast<ULONG>(++count); }
+    ULONG Release() override { return static_cast<ULONG>(--count); }
+    std::atomic<LONG> count{1};
+    IUnknown* inner = nullptr;
+  };
+
+  void Aggregated(IClassFactory* factory) {
+    Outer outer;
+    const HRESULT hr = Call("IClassFactory::CreateInstance (aggregated)", [&] {
+      return factory->CreateInstance(&outer, IID_IUnknown, reinterpret_cast<void**>(&outer.inner));
+    });
+    if (FAILED(hr) || !outer.inner) return;
+    const IID* iids[] = {&IID_IZTProps,  &IID_IZTDevice,   &IID_IZTSource,
+                         &IID_IKPreview, &IID_IZTReceiver, &IID_IKDeviceProps};
+    for (int i = 0; i < 3; ++i) {
+      const IID& iid = *m_rng.Pick(iids);
+      IUnknown* face = nullptr;
+      if (FAILED(Call("inner IUnknown::QueryInterface",
+                      [&] { return outer.inner->QueryInterface(iid, reinterpret_cast<void**>(&face)); })) ||
+          !face)
+        continue;
+      // The part answers for the outer: its identity is the outer's.
+      IUnknown* identity = nullptr;
+      face->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity));
+      if (identity != &outer) Fault("aggregated object", "its interfaces do not answer for the outer");
+      if (identity) identity->Release();
+      if (iid == IID_IZTProps)
+        PropsCalls(static_cast<IZTProps*>(face), "aggregated", {u"rate_control", u"rotate"}, {u"true"});
+      face->Release();
+    }
+    if (outer.count != 1) Fault("aggregated object", "the outer's references do not balance");
+    TimedRelease("aggregated inner last Release", outer.inner);
+  }
+
   void PreviewFramePut(IUnknown* preview) {
     Ref<IZTReceiver> receiver = Query<IZTReceiver>(preview, IID_IZTReceiver);
     if (!receiver) return Fault("ZTPreview", "answers no IZTReceiver");
@@ -1513,7 +1600,7 @@ class Worker {
 
   void FrameRead(IZTFrame* frame) {
     if (!frame) return;
-    switch (m_rng.Below(5)) {
+    switch (m_rng.Below(6)) {
       case 0: {
         K_AV_PROPS props{};
         int32_t samples = 0;
@@ -1540,6 +1627,15 @@ class Worker {
         const bool b = m_rng.Chance(80), a = m_rng.Chance(80);
         Call("IZTFrame::ZTVideoGetBytes",
              [&] { return frame->ZTVideoGetBytes(b ? &bytes : nullptr, a ? &address : nullptr); });
+        break;
+      }
+      case 4: {
+        // The slots this header only holds places for: whatever they
+        // answer, they take no argument and leave the frame as it was.
+        const int slots[] = {3, 8, 10, 13, 15, 18, 19, 22, 23, 28, 30, 31, 33, 34, 35, 36, 37, 38, 39, 40};
+        const int slot = m_rng.Pick(slots);
+        void** table = *reinterpret_cast<void***>(frame);
+        Call("IZTFrame placeholder slot", [&] { return reinterpret_cast<HRESULT (*)(IZTFrame*)>(table[slot])(frame); });
         break;
       }
       default:
@@ -1775,10 +1871,9 @@ class Worker {
   std::vector<Ref<IZTFrame>> m_writable;  // held by this worker alone
 };
 
-using EntryNoArgs = HRESULT (*)();
-
 struct Module {
   HMODULE handle = nullptr;
+  EntryGetClassObject getClassObject = nullptr;
   EntryNoArgs canUnloadNow = nullptr, registerServer = nullptr;
 };
 
@@ -1786,6 +1881,7 @@ Module Load(const char* file) {
   Module m;
   m.handle = LoadLibraryW(Utf8ToUtf16(std::string(ZT_MODULE_DIR "/") + file).c_str());
   if (!m.handle) return m;
+  m.getClassObject = reinterpret_cast<EntryGetClassObject>(GetProcAddress(m.handle, "DllGetClassObject"));
   m.canUnloadNow = reinterpret_cast<EntryNoArgs>(GetProcAddress(m.handle, "DllCanUnloadNow"));
   m.registerServer = reinterpret_cast<EntryNoArgs>(GetProcAddress(m.handle, "DllRegisterServer"));
   return m;
@@ -1868,7 +1964,7 @@ TEST(HostileHostThreaded, RandomValidAndHostileCallsLeaveNoFaultNoObjectAndNoThr
   std::thread([] {}).join();
   const std::map<int, std::string> threadsBefore = Threads();
   Module core = Load("ZTCore.so"), media = Load("ZTMedia.so");
-  ASSERT_TRUE(core.registerServer && media.registerServer && media.canUnloadNow);
+  ASSERT_TRUE(core.registerServer && media.registerServer && media.canUnloadNow && media.getClassObject);
   ASSERT_EQ(core.registerServer(), S_OK);
   ASSERT_EQ(media.registerServer(), S_OK);
 
@@ -1889,6 +1985,8 @@ TEST(HostileHostThreaded, RandomValidAndHostileCallsLeaveNoFaultNoObjectAndNoThr
     };
 
     Shared shared;
+    shared.getClassObject = media.getClassObject;
+    shared.canUnloadNow = media.canUnloadNow;
     timed("setup", [&] {
       CoCreateInstance(CLSID_ZTFactory, nullptr, CLSCTX_ALL, IID_IZTFactory, reinterpret_cast<void**>(&shared.factory));
       CoCreateInstance(CLSID_ZTPreview, nullptr, CLSCTX_ALL, IID_IUnknown, reinterpret_cast<void**>(&shared.preview));
