@@ -138,7 +138,6 @@ const Exclusion kExcluded[] = {
     {kLiveConvertedRgb8HugeStep, "huge allocation for an RGB8 request with a 1 MiB row step"},
     {kPreviewSlotClose, "the preview hangs when ObjectClose meets ReceiverFramePut"},
     {kFrameRelabelAbsurd, "signed overflows with audio bits 0x7FFFFFFF, heights INT_MIN/-INT_MAX"},
-    {kLivePropsAbsurdOverride, "the source's width/height overrides relabel frames with INT_MIN heights"},
 };
 
 // ---- small host tools -----------------------------------------------------
@@ -1108,8 +1107,8 @@ class Worker {
     }
   }
 
-  // kind: 0 the source's settings (sharing and absurd overrides left out),
-  // 1 device sharing switched on, 2 absurd width and height overrides.
+  // kind: 0 the source's settings (device sharing and the size overrides
+  // apart), 1 device sharing switched on, 2 absurd width and height overrides.
   void LiveProps(IUnknown* live, int kind) {
     Ref<IZTProps> props = Query<IZTProps>(live, m_rng.Chance(50) ? IID_IZTProps : IID_IKDeviceProps);
     if (!props) return Fault("ZTLive", "answers no IZTProps");
