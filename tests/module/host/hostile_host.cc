@@ -41,6 +41,7 @@
 #include "platform/com/prog_id.h"
 #include "platform/loader/loader.h"
 #include "platform/text/utf_convert.h"
+#include "support/scratch_dir.h"
 #include "support/temp_registry.h"
 
 namespace {
@@ -90,6 +91,8 @@ enum Op : int {
   kFrameWrite,
   kFrameRelabelAbsurd,
   kClassFactory,
+  kFrameObject,
+  kFrameService,
   kOpCount
 };
 
@@ -123,6 +126,8 @@ const char* const kOpNames[kOpCount] = {
     "FrameWrite",
     "FrameRelabelAbsurd",
     "ClassFactory",
+    "FrameObject",
+    "FrameService",
 };
 
 // Kinds left out of the run because they meet a fault known and being
@@ -323,6 +328,8 @@ struct Shared {
   EntryGetClassObject getClassObject = nullptr;  // of ZTMedia.so
   EntryNoArgs canUnloadNow = nullptr;
   IZTFactory* factory = nullptr;
+  IKFrameService* service = nullptr;
+  std::vector<std::u16string> pictureFiles;  // scratch files, good and broken
   IUnknown* live[kLiveObjects] = {};
   IUnknown* preview = nullptr;
   IZTFrame* frames[kSharedFrames] = {};  // only read, never changed
@@ -692,6 +699,10 @@ class Worker {
         return FrameWrite(true);
       case kClassFactory:
         return ClassFactory();
+      case kFrameObject:
+        return FrameObject();
+      case kFrameService:
+        return FrameService();
       case kOpCount:
         break;
     }
@@ -1306,6 +1317,176 @@ class Worker {
     }
     if (outer.count != 1) Fault("aggregated object", "the outer's references do not balance");
     TimedRelease("aggregated inner last Release", outer.inner);
+  }
+
+  // The frame object interfaces a frame also answers: reads on any frame,
+  // changes on one of the worker's own.
+  void FrameObject() {
+    const bool own = !m_writable.empty() && m_rng.Chance(50);
+    IZTFrame* frame = own ? m_writable[m_rng.Below(static_cast<uint32_t>(m_writable.size()))].Get() : ReadableFrame();
+    if (!frame) return;
+    Ref<IKFrameInternal> object = Query<IKFrameInternal>(frame, IID_IKFrameInternal);
+    if (!object) return Fault("IZTFrame", "answers no IKFrameInternal");
+    const uint32_t ids[] = {0x44434241u, 0x4753564Eu, 0u, 0xFFFFFFFFu};  // "ABCD", "NVSG"
+    switch (m_rng.Below(own ? 9 : 6)) {
+      case 0: {
+        K_AV_PROPS props{};
+        K_TIME time{};
+        const bool p = m_rng.Chance(85), t = m_rng.Chance(85);
+        Call("IKFrameObject::AVPropsGet", [&] { return object->AVPropsGet(p ? &props : nullptr); });
+        Call("IKFrameObject::TimeGet", [&] { return object->TimeGet(t ? &time : nullptr); });
+        break;
+      }
+      case 1: {
+        int32_t audioBytes = 0, videoBytes = 0;
+        int64_t audio = 0, video = 0;
+        const bool a = m_rng.Chance(80), v = m_rng.Chance(80);
+        Call("IKFrameObject::AudioRefGet",
+             [&] { return object->AudioRefGet(a ? &audioBytes : nullptr, v ? &audio : nullptr); });
+        Call("IKFrameObject::VideoGetBytes",
+             [&] { return object->VideoGetBytes(v ? &videoBytes : nullptr, a ? &video : nullptr); });
+        break;
+      }
+      case 2: {
+        const int32_t index = m_rng.Chance(80) ? m_rng.Range(-1, 3) : AbsurdInt();
+        uint32_t id = 0;
+        int32_t bytes = 0;
+        int64_t address = 0;
+        const bool i = m_rng.Chance(80), b = m_rng.Chance(80), a = m_rng.Chance(80);
+        Call("IKFrameObject::DataItemGet", [&] {
+          return object->DataItemGet(index, i ? &id : nullptr, b ? &bytes : nullptr, a ? &address : nullptr);
+        });
+        break;
+      }
+      case 3: {
+        // A copy into the worker's own buffer of the room it says it has.
+        const int32_t room = m_rng.Chance(70) ? m_rng.Range(0, 300) : -m_rng.Range(1, 10);
+        std::vector<BYTE> data(room > 0 ? static_cast<size_t>(room) : 0);
+        int32_t bytes = 0;
+        const bool given = room > 0 && m_rng.Chance(80), b = m_rng.Chance(85);
+        const uint32_t id = m_rng.Pick(ids);
+        Call("IKFrameObject::DataGet",
+             [&] { return object->DataGet(id, given ? data.data() : nullptr, room, b ? &bytes : nullptr); });
+        break;
+      }
+      case 4: {
+        IKFrameInternal* made = nullptr;
+        if (m_rng.Chance(50)) {
+          const eKFrameClone kind = m_rng.Pick({eKFC_Props, eKFC_VideoRef, eKFC_Full, eKFC_Reference});
+          Call("IKFrameObject::Clone", [&] { return object->Clone(kind, eZTCC_Default, &made); });
+        } else {
+          RECT rect{m_rng.Range(-5, 10), m_rng.Range(-5, 10), m_rng.Range(0, 800), m_rng.Range(0, 600)};
+          Call("IKFrameObject::Cut", [&] { return object->Cut(m_rng.Range(-1, 2), &rect, &made); });
+        }
+        if (made) made->Release();
+        break;
+      }
+      case 5: {
+        K_TIME time{};
+        K_AV_PROPS props{};
+        int32_t audioBytes = 0, videoBytes = 0;
+        int64_t audio = 0, video = 0, id = 0;
+        const uint32_t mask = m_rng.Below(64);
+        Call("IKFrameInternal::FrameInfoGet", [&] {
+          return object->FrameInfoGet(mask & 1 ? &time : nullptr, mask & 2 ? &props : nullptr,
+                                      mask & 4 ? &audioBytes : nullptr, mask & 8 ? &audio : nullptr,
+                                      mask & 16 ? &videoBytes : nullptr, mask & 32 ? &video : nullptr);
+        });
+        Call("IKFrameInternal::VideoIdGet", [&] { return object->VideoIdGet(m_rng.Chance(85) ? &id : nullptr); });
+        break;
+      }
+      case 6: {
+        const int32_t bytes = m_rng.Chance(80) ? m_rng.Range(0, 512) : -m_rng.Range(1, 10);
+        std::vector<BYTE> data(bytes > 0 ? static_cast<size_t>(bytes) : 0, 0x33);
+        const bool given = bytes > 0 && m_rng.Chance(80);
+        const uint32_t id = m_rng.Pick(ids);
+        Call("IKFrameObject::DataSet", [&] { return object->DataSet(id, given ? data.data() : nullptr, bytes); });
+        break;
+      }
+      case 7: {
+        const int32_t bytes = m_rng.Chance(80) ? m_rng.Range(0, 8000) : -m_rng.Range(1, 10);
+        std::vector<BYTE> block(bytes > 0 ? static_cast<size_t>(bytes) : 0, 0x21);
+        const int64_t address = bytes > 0 && m_rng.Chance(70) ? reinterpret_cast<intptr_t>(block.data()) : 0;
+        Call("IKFrameInternal::AudioRefSet", [&] { return object->AudioRefSet(bytes, address); });
+        K_TIME time{};
+        time.rtStartTime = m_rng.Range(0, 100) * 400'000LL;
+        time.rtEndTime = time.rtStartTime + 400'000;
+        Call("IKFrameObject::TimeSet", [&] { return object->TimeSet(m_rng.Chance(90) ? &time : nullptr); });
+        break;
+      }
+      default: {
+        // Another frame's data items copied in (the other is only read).
+        IZTFrame* other = ReadableFrame();
+        Ref<IKFrameObject> from = Query<IKFrameObject>(other, IID_IKFrameObject);
+        Call("IKFrameInternal::DataCopyFrom", [&] { return object->DataCopyFrom(from.Get()); });
+        break;
+      }
+    }
+  }
+
+  // The core module's frame service, as a host that reaches it by class.
+  void FrameService() {
+    IKFrameService* service = m_shared.service;
+    IUnknown* made = nullptr;
+    IKFrameInternal* internal = nullptr;
+    const bool nullOut = m_rng.Chance(5);
+    switch (m_rng.Below(5)) {
+      case 0: {
+        std::u16string name;
+        if (m_rng.Chance(70) && !m_shared.pictureFiles.empty())
+          name = m_shared.pictureFiles[m_rng.Below(static_cast<uint32_t>(m_shared.pictureFiles.size()))];
+        else
+          name = m_rng.Pick({u"", u"/", u"/proc/self/status", u"/nonexistent/picture.png", u"picture.bmp"});
+        ScopedBstr file(m_rng.Chance(5) ? nullptr : SysAllocString(name.c_str()));
+        if (m_rng.Chance(10)) file = HostileText();
+        Call("IKFrameService::FrameFromFile",
+             [&] { return service->FrameFromFile(file.Get(), nullOut ? nullptr : &made, nullptr); });
+        break;
+      }
+      case 1: {
+        K_AV_PROPS props = m_rng.Chance(60) ? ValidProps() : AbsurdProps();
+        AvoidKnownConversionFaults(props, false);
+        Call("IKFrameService::FrameCreateFromProps", [&] {
+          return service->FrameCreateFromProps(m_rng.Chance(5) ? nullptr : &props, 0, 0, nullOut ? nullptr : &internal,
+                                               nullptr);
+        });
+        break;
+      }
+      case 2: {
+        const int32_t bytes = m_rng.Pick({0, 1, 4096, 1 << 20, -1, std::numeric_limits<int32_t>::min()});
+        if (m_rng.Chance(50))
+          Call("IKFrameService::FramePlainCreate",
+               [&] { return service->FramePlainCreate(bytes, AbsurdInt(), nullOut ? nullptr : &internal); });
+        else
+          Call("IKFrameService::FrameCreate",
+               [&] { return service->FrameCreate(bytes, AbsurdInt(), AbsurdInt(), nullOut ? nullptr : &internal); });
+        break;
+      }
+      case 3: {
+        Ref<IKFrameObject> object = Query<IKFrameObject>(ReadableFrame(), IID_IKFrameObject);
+        const eKFrameClone kind = m_rng.Pick({eKFC_Props, eKFC_Video, eKFC_VideoRef, eKFC_Full, eKFC_Audio});
+        const eZTCC fcc = m_rng.Chance(60) ? eZTCC_Default : m_rng.Pick(kFormats);
+        Call("IKFrameService::FrameClone",
+             [&] { return service->FrameClone(object.Get(), nullOut ? nullptr : &made, kind, fcc); });
+        break;
+      }
+      default: {
+        Ref<IKFrameObject> object = Query<IKFrameObject>(ReadableFrame(), IID_IKFrameObject);
+        const uint8_t always = static_cast<uint8_t>(m_rng.Range(0, 1));
+        Call("IKFrameService::FrameMakeLocal",
+             [&] { return service->FrameMakeLocal(object.Get(), nullOut ? nullptr : &made, always); });
+        break;
+      }
+    }
+    // What the service made is only read: a local frame may be the frame itself.
+    if (made) {
+      KeepReadable(Query<IZTFrame>(made, IID_IZTFrame));
+      made->Release();
+    }
+    if (internal) {
+      KeepReadable(Query<IZTFrame>(internal, IID_IZTFrame));
+      internal->Release();
+    }
   }
 
   void PreviewFramePut(IUnknown* preview) {
@@ -1925,6 +2106,52 @@ IZTFrame* PoolFrame(IZTFactory* factory, int i) {
   return frame;
 }
 
+// Picture files for the service to load: a small good BMP, and broken
+// ones (cut short, absurd sizes, a PNG signature before junk, nothing).
+std::vector<std::u16string> WritePictureFiles(const std::string& dir) {
+  auto Le = [](std::string& b, uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) b += static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  auto Bmp = [&](int32_t width, int32_t height, uint16_t bits, size_t pixelBytes) {
+    std::string b = "BM";
+    Le(b, static_cast<uint32_t>(54 + pixelBytes), 4);
+    Le(b, 0, 4);
+    Le(b, 54, 4);
+    Le(b, 40, 4);
+    Le(b, static_cast<uint32_t>(width), 4);
+    Le(b, static_cast<uint32_t>(height), 4);
+    Le(b, 1, 2);
+    Le(b, bits, 2);
+    Le(b, 0, 4);
+    Le(b, static_cast<uint32_t>(pixelBytes), 4);
+    Le(b, 2835, 4);
+    Le(b, 2835, 4);
+    Le(b, 0, 4);
+    Le(b, 0, 4);
+    b.append(pixelBytes, '\x7F');
+    return b;
+  };
+  const std::pair<const char*, std::string> files[] = {
+      {"good.bmp", Bmp(8, 4, 24, 8 * 3 * 4)},
+      {"short.bmp", Bmp(64, 64, 24, 100)},
+      {"huge.bmp", Bmp(0x7FFFFFFF, 0x7FFFFFFF, 32, 16)},
+      {"negative.bmp", Bmp(-8, std::numeric_limits<int32_t>::min(), 24, 16)},
+      {"bits.bmp", Bmp(8, 4, 13, 64)},
+      {"junk.png", std::string("\x89PNG\r\n\x1a\n") + std::string(200, '\x42')},
+      {"empty.png", std::string()},
+  };
+  std::vector<std::u16string> names;
+  for (const auto& [name, bytes] : files) {
+    const std::string path = dir + "/" + name;
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+      std::fwrite(bytes.data(), 1, bytes.size(), f);
+      std::fclose(f);
+      names.push_back(Utf8ToUtf16(path));
+    }
+  }
+  return names;
+}
+
 void SetText(IUnknown* object, const char16_t* name, const char16_t* value) {
   if (Ref<IZTProps> props = Query<IZTProps>(object, IID_IZTProps)) {
     BSTR n = SysAllocString(name), v = SysAllocString(value);
@@ -1988,11 +2215,16 @@ TEST(HostileHostThreaded, RandomValidAndHostileCallsLeaveNoFaultNoObjectAndNoThr
     shared.canUnloadNow = media.canUnloadNow;
     timed("setup", [&] {
       CoCreateInstance(CLSID_ZTFactory, nullptr, CLSCTX_ALL, IID_IZTFactory, reinterpret_cast<void**>(&shared.factory));
+      CoCreateInstance(CLSID_KFrameService, nullptr, CLSCTX_ALL, IID_IKFrameService,
+                       reinterpret_cast<void**>(&shared.service));
       CoCreateInstance(CLSID_ZTPreview, nullptr, CLSCTX_ALL, IID_IUnknown, reinterpret_cast<void**>(&shared.preview));
       for (IUnknown*& live : shared.live)
         CoCreateInstance(CLSID_ZTLive, nullptr, CLSCTX_ALL, IID_IUnknown, reinterpret_cast<void**>(&live));
     });
-    ASSERT_TRUE(shared.factory && shared.preview && shared.live[0] && shared.live[1]);
+    ASSERT_TRUE(shared.factory && shared.service && shared.preview && shared.live[0] && shared.live[1]);
+    ScratchDir pictures("zt_hostile_pictures_");
+    ASSERT_TRUE(pictures.Made());
+    shared.pictureFiles = WritePictureFiles(pictures.Path());
     timed("setup of the shared objects", [&] {
       for (int i = 0; i < kSharedFrames; ++i) shared.frames[i] = PoolFrame(shared.factory, i);
       // The preview paces nothing unless a worker says so; the sources
@@ -2036,6 +2268,7 @@ TEST(HostileHostThreaded, RandomValidAndHostileCallsLeaveNoFaultNoObjectAndNoThr
       for (IZTFrame*& f : shared.frames) f->Release();
       shared.preview->Release();
       for (IUnknown* live : shared.live) live->Release();
+      shared.service->Release();
       shared.factory->Release();
     });
   }
