@@ -371,8 +371,11 @@ class Worker {
       Do(op);
       m_times[op] += Clock::now() - start;
       // The worker keeps only a few frames of its own.
-      while (m_readable.size() > 6) m_readable.erase(m_readable.begin() + m_rng.Below(7));
-      while (m_writable.size() > 3) m_writable.erase(m_writable.begin() + m_rng.Below(4));
+      Timed("Release of a worker's frame", [&] {
+        while (m_readable.size() > 6) m_readable.erase(m_readable.begin() + m_rng.Below(7));
+        while (m_writable.size() > 3) m_writable.erase(m_writable.begin() + m_rng.Below(4));
+        return S_OK;
+      });
     }
     // The worker's own frames go with their last references, timed too.
     Timed("Release of the worker's frames", [&] {
@@ -386,6 +389,7 @@ class Worker {
   const Clock::duration* Times() const { return m_times; }
   Clock::duration Slowest() const { return m_slowest; }
   const char* SlowestCall() const { return m_slowestCall; }
+  int SlowestOperation() const { return m_slowestOperation; }
 
  private:
   // ---- calls, timed and checked ----
@@ -401,6 +405,7 @@ class Worker {
     if (took > m_slowest) {
       m_slowest = took;
       m_slowestCall = name;
+      m_slowestOperation = m_operation;
     }
     return hr;
   }
@@ -415,6 +420,18 @@ class Worker {
   HRESULT Check(const char* name, HRESULT hr) {
     if (hr < 0 && hr >= -0xFFFF) Fault(name, "returned a raw negative status " + std::to_string(hr));
     return hr;
+  }
+
+  // QueryInterface, timed too: the source answers some interfaces through
+  // its open device, behind the device lock.
+  template <class I>
+  Ref<I> Q(IUnknown* object, REFIID iid) {
+    Ref<I> out;
+    Timed("IUnknown::QueryInterface", [&] {
+      out = Query<I>(object, iid);
+      return S_OK;
+    });
+    return out;
   }
 
   template <class F>
@@ -714,7 +731,7 @@ class Worker {
   }
 
   void LiveDeviceList(IUnknown* live) {
-    Ref<IZTDevice> device = Query<IZTDevice>(live, IID_IZTDevice);
+    Ref<IZTDevice> device = Q<IZTDevice>(live, IID_IZTDevice);
     if (!device) return Fault("ZTLive", "answers no IZTDevice");
     int32_t count = 0;
     const eZTDeviceType type = DeviceType();
@@ -775,7 +792,7 @@ class Worker {
   }
 
   void LiveDeviceSet(IUnknown* live, bool paused) {
-    Ref<IZTDevice> device = Query<IZTDevice>(live, IID_IZTDevice);
+    Ref<IZTDevice> device = Q<IZTDevice>(live, IID_IZTDevice);
     if (!device) return;
     int32_t count = 0;
     device->DeviceGetCount(eZTDT_Video, &count);
@@ -795,7 +812,7 @@ class Worker {
   }
 
   void LiveDeviceOpen(IUnknown* live) {
-    Ref<IZTDevice> device = Query<IZTDevice>(live, IID_IZTDevice);
+    Ref<IZTDevice> device = Q<IZTDevice>(live, IID_IZTDevice);
     if (!device) return;
     ScopedBstr config = Text({nullptr, u"", u"video::name='ZT Pattern 1'", u"video::name='ZT Pattern Shared'",
                               u"video::name='No Such Device'", u"ext_audio::name=''"});
@@ -804,12 +821,12 @@ class Worker {
   }
 
   void LiveDeviceClose(IUnknown* live) {
-    Ref<IZTDevice> device = Query<IZTDevice>(live, IID_IZTDevice);
+    Ref<IZTDevice> device = Q<IZTDevice>(live, IID_IZTDevice);
     if (device) Call("IZTDevice::DeviceClose", [&] { return device->DeviceClose(); });
   }
 
   void LiveDeviceInternal(IUnknown* live) {
-    Ref<IZTDevice> device = Query<IZTDevice>(live, IID_IZTDevice);
+    Ref<IZTDevice> device = Q<IZTDevice>(live, IID_IZTDevice);
     if (!device) return;
     IUnknown* object = nullptr;
     const bool wantObject = m_rng.Chance(90);
@@ -818,7 +835,7 @@ class Worker {
     if (FAILED(hr) && object) Fault("IZTDevice::DeviceGetInternal", "failed and still handed out an object");
     if (!object) return;
     // The device object, as a host may reach it: its property interface.
-    Ref<IZTProps> props = Query<IZTProps>(object, IID_IZTProps);
+    Ref<IZTProps> props = Q<IZTProps>(object, IID_IZTProps);
     if (props) {
       ScopedBstr name = Text({u"wait_count", u"last_wait", u"blocked_reads", u"waits", u"format"});
       BSTR value = nullptr;
@@ -863,7 +880,7 @@ class Worker {
     Call("source frame IZTFrame::ZTAVPropsGet", [&] { return frame->ZTAVPropsGet(&props, &samples); });
     // A frame from the source may be one it also holds: it is only read.
     if (m_rng.Chance(30)) {
-      Ref<IZTReceiver> receiver = Query<IZTReceiver>(m_shared.preview, IID_IZTReceiver);
+      Ref<IZTReceiver> receiver = Q<IZTReceiver>(m_shared.preview, IID_IZTReceiver);
       if (receiver)
         Call("IZTReceiver::ReceiverFramePut (source frame)",
              [&] { return receiver->ReceiverFramePut(frame.Get(), m_rng.Chance(50) ? 0 : 100'000, nullptr); });
@@ -872,7 +889,7 @@ class Worker {
   }
 
   void LiveFrameGet(IUnknown* live) {
-    Ref<IZTSource> source = Query<IZTSource>(live, IID_IZTSource);
+    Ref<IZTSource> source = Q<IZTSource>(live, IID_IZTSource);
     if (!source) return Fault("ZTLive", "answers no IZTSource");
     ScopedBstr hints = Hints(false);
     const int64_t wait = Wait();
@@ -904,7 +921,7 @@ class Worker {
   // fault: 0 leaves the known conversion faults out, 1 asks for a quarter
   // turn with field order 2 or no scaling, 2 for RGB8 rows 1 MiB apart.
   void LiveFrameConverted(IUnknown* live, int fault) {
-    Ref<IZTSource> source = Query<IZTSource>(live, IID_IZTSource);
+    Ref<IZTSource> source = Q<IZTSource>(live, IID_IZTSource);
     if (!source) return;
     ScopedBstr hints = Hints(fault == 1);
     const bool rotated = hints && std::u16string(hints.Get()).find(u"rotate") != std::u16string::npos;
@@ -948,7 +965,7 @@ class Worker {
         break;
       }
       default: {
-        Ref<IZTSourceVB6> vb6 = Query<IZTSourceVB6>(live, IID_IZTSourceVB6);
+        Ref<IZTSourceVB6> vb6 = Q<IZTSourceVB6>(live, IID_IZTSourceVB6);
         if (!vb6) return Fault("ZTLive", "answers no IZTSourceVB6");
         const int32_t ms = wait ? std::max<int32_t>(1, static_cast<int32_t>(wait / 10'000)) : 0;
         const double t = m_rng.Chance(70) ? m_rng.Range(-1, 100) * 0.04 : AbsurdDouble();
@@ -962,7 +979,7 @@ class Worker {
   }
 
   void LiveAVPropsGet(IUnknown* live) {
-    Ref<IZTSource> source = Query<IZTSource>(live, IID_IZTSource);
+    Ref<IZTSource> source = Q<IZTSource>(live, IID_IZTSource);
     if (!source) return;
     K_AV_PROPS props{};
     const bool nullOut = m_rng.Chance(20);
@@ -975,7 +992,7 @@ class Worker {
   }
 
   void LiveFormats(IUnknown* live) {
-    Ref<IZTFormat> format = Query<IZTFormat>(live, m_rng.Chance(50) ? IID_IZTFormat : IID_IKDeviceFormat);
+    Ref<IZTFormat> format = Q<IZTFormat>(live, m_rng.Chance(50) ? IID_IZTFormat : IID_IKDeviceFormat);
     if (!format) return Fault("ZTLive", "answers no IZTFormat");
     const eKFormatType type = FormatType();
     int32_t count = 0;
@@ -1121,7 +1138,7 @@ class Worker {
   // kind: 0 the source's settings (device sharing and the size overrides
   // apart), 1 device sharing switched on, 2 absurd width and height overrides.
   void LiveProps(IUnknown* live, int kind) {
-    Ref<IZTProps> props = Query<IZTProps>(live, m_rng.Chance(50) ? IID_IZTProps : IID_IKDeviceProps);
+    Ref<IZTProps> props = Q<IZTProps>(live, m_rng.Chance(50) ? IID_IZTProps : IID_IKDeviceProps);
     if (!props) return Fault("ZTLive", "answers no IZTProps");
     if (kind == 1) {
       ScopedBstr name(SysAllocString(u"device_sharing")), value(SysAllocString(u"true"));
@@ -1212,7 +1229,7 @@ class Worker {
       return CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IUnknown, reinterpret_cast<void**>(&live));
     });
     if (FAILED(hr) || !live) return Fault("CoCreateInstance(ZTLive)", "failed: " + std::to_string(hr));
-    if (Ref<IZTProps> props = Query<IZTProps>(live, IID_IZTProps)) {
+    if (Ref<IZTProps> props = Q<IZTProps>(live, IID_IZTProps)) {
       ScopedBstr name(SysAllocString(u"device_sharing")), value(SysAllocString(u"false"));
       Call("live IZTProps::PropsSet", [&] { return props->PropsSet(name.Get(), value.Get()); });
     }
@@ -1254,7 +1271,7 @@ class Worker {
     HRESULT hr = Call("DllGetClassObject", [&] { return m_shared.getClassObject(clsid, iid, nullOut ? nullptr : &p); });
     if (FAILED(hr) && p) Fault("DllGetClassObject", "failed and still handed out an object");
     if (!p) return;
-    Ref<IClassFactory> factory = Query<IClassFactory>(static_cast<IUnknown*>(p), IID_IClassFactory);
+    Ref<IClassFactory> factory = Q<IClassFactory>(static_cast<IUnknown*>(p), IID_IClassFactory);
     static_cast<IUnknown*>(p)->Release();
     if (!factory) return;
     const bool lock = m_rng.Chance(30);
@@ -1325,7 +1342,7 @@ class Worker {
     const bool own = !m_writable.empty() && m_rng.Chance(50);
     IZTFrame* frame = own ? m_writable[m_rng.Below(static_cast<uint32_t>(m_writable.size()))].Get() : ReadableFrame();
     if (!frame) return;
-    Ref<IKFrameInternal> object = Query<IKFrameInternal>(frame, IID_IKFrameInternal);
+    Ref<IKFrameInternal> object = Q<IKFrameInternal>(frame, IID_IKFrameInternal);
     if (!object) return Fault("IZTFrame", "answers no IKFrameInternal");
     const uint32_t ids[] = {0x44434241u, 0x4753564Eu, 0u, 0xFFFFFFFFu};  // "ABCD", "NVSG"
     switch (m_rng.Below(own ? 9 : 6)) {
@@ -1417,7 +1434,7 @@ class Worker {
       default: {
         // Another frame's data items copied in (the other is only read).
         IZTFrame* other = ReadableFrame();
-        Ref<IKFrameObject> from = Query<IKFrameObject>(other, IID_IKFrameObject);
+        Ref<IKFrameObject> from = Q<IKFrameObject>(other, IID_IKFrameObject);
         Call("IKFrameInternal::DataCopyFrom", [&] { return object->DataCopyFrom(from.Get()); });
         break;
       }
@@ -1463,7 +1480,7 @@ class Worker {
         break;
       }
       case 3: {
-        Ref<IKFrameObject> object = Query<IKFrameObject>(ReadableFrame(), IID_IKFrameObject);
+        Ref<IKFrameObject> object = Q<IKFrameObject>(ReadableFrame(), IID_IKFrameObject);
         const eKFrameClone kind = m_rng.Pick({eKFC_Props, eKFC_Video, eKFC_VideoRef, eKFC_Full, eKFC_Audio});
         const eZTCC fcc = m_rng.Chance(60) ? eZTCC_Default : m_rng.Pick(kFormats);
         Call("IKFrameService::FrameClone",
@@ -1471,7 +1488,7 @@ class Worker {
         break;
       }
       default: {
-        Ref<IKFrameObject> object = Query<IKFrameObject>(ReadableFrame(), IID_IKFrameObject);
+        Ref<IKFrameObject> object = Q<IKFrameObject>(ReadableFrame(), IID_IKFrameObject);
         const uint8_t always = static_cast<uint8_t>(m_rng.Range(0, 1));
         Call("IKFrameService::FrameMakeLocal",
              [&] { return service->FrameMakeLocal(object.Get(), nullOut ? nullptr : &made, always); });
@@ -1480,17 +1497,17 @@ class Worker {
     }
     // What the service made is only read: a local frame may be the frame itself.
     if (made) {
-      KeepReadable(Query<IZTFrame>(made, IID_IZTFrame));
+      KeepReadable(Q<IZTFrame>(made, IID_IZTFrame));
       made->Release();
     }
     if (internal) {
-      KeepReadable(Query<IZTFrame>(internal, IID_IZTFrame));
+      KeepReadable(Q<IZTFrame>(internal, IID_IZTFrame));
       internal->Release();
     }
   }
 
   void PreviewFramePut(IUnknown* preview) {
-    Ref<IZTReceiver> receiver = Query<IZTReceiver>(preview, IID_IZTReceiver);
+    Ref<IZTReceiver> receiver = Q<IZTReceiver>(preview, IID_IZTReceiver);
     if (!receiver) return Fault("ZTPreview", "answers no IZTReceiver");
     IZTFrame* frame = ReadableFrame();
     const int64_t wait = m_rng.Chance(50) ? 0 : Wait();
@@ -1501,7 +1518,7 @@ class Worker {
   BSTR Channel() { return m_rng.Chance(80) ? nullptr : SysAllocString(m_rng.Chance(50) ? u"" : u"channel-7"); }
 
   void PreviewControl(IUnknown* preview) {
-    Ref<IKPreview> control = Query<IKPreview>(preview, IID_IKPreview);
+    Ref<IKPreview> control = Q<IKPreview>(preview, IID_IKPreview);
     if (!control) return Fault("ZTPreview", "answers no IKPreview");
     ScopedBstr channel(Channel());
     BSTR c = channel.Get();
@@ -1571,7 +1588,7 @@ class Worker {
   }
 
   void PreviewProps(IUnknown* preview) {
-    Ref<IZTProps> props = Query<IZTProps>(preview, m_rng.Chance(50) ? IID_IZTProps : IID_IKDeviceProps);
+    Ref<IZTProps> props = Q<IZTProps>(preview, m_rng.Chance(50) ? IID_IZTProps : IID_IKDeviceProps);
     if (!props) return Fault("ZTPreview", "answers no IZTProps");
     PropsCalls(props.Get(), "preview", {u"rate_control",          u"preview.downscale",
                                         u"preview.drop_frames",   u"preview.crop",
@@ -1596,7 +1613,7 @@ class Worker {
   // The object's own operations, slots 13 to 25 of the table behind its
   // IKDeviceProps, called as a component holding that table calls them.
   void PreviewSlots(IUnknown* preview, bool close) {
-    Ref<IKDeviceProps> props = Query<IKDeviceProps>(preview, IID_IKDeviceProps);
+    Ref<IKDeviceProps> props = Q<IKDeviceProps>(preview, IID_IKDeviceProps);
     if (!props) return Fault("ZTPreview", "answers no IKDeviceProps");
     IKDeviceProps* p = props.Get();
     void** table = *reinterpret_cast<void***>(p);
@@ -1727,7 +1744,11 @@ class Worker {
         // Of a format alone (black or a colour), any record; no memory given.
         K_AV_PROPS props = m_rng.Chance(60) ? ValidProps() : AbsurdProps();
         AvoidKnownConversionFaults(props, false);
-        const int32_t samples = m_rng.Chance(70) ? m_rng.Range(0, 4000) : AbsurdInt();
+        // Absurd counts the factory refuses; one it takes (gigabytes of
+        // audio) would only make every later copy of the frame slow.
+        const int32_t samples = m_rng.Chance(70) ? m_rng.Range(0, 4000)
+                                                 : m_rng.Pick({-1, std::numeric_limits<int32_t>::min(),
+                                                               std::numeric_limits<int32_t>::max(), 1 << 30, 65536, 0});
         ScopedBstr list = Text({nullptr, u"solid_color=blue", u"solid_color=white"});
         const bool nullProps = m_rng.Chance(5);
         CallFrame("IZTFactory::ZTFrameCreateFromMem (format)", frame, [&](IZTFrame** out) {
@@ -2028,7 +2049,7 @@ class Worker {
     m_writable.erase(m_writable.begin() + static_cast<ptrdiff_t>(at));
     KeepReadable(frame);
     if (m_rng.Chance(60)) {
-      Ref<IZTReceiver> receiver = Query<IZTReceiver>(m_shared.preview, IID_IZTReceiver);
+      Ref<IZTReceiver> receiver = Q<IZTReceiver>(m_shared.preview, IID_IZTReceiver);
       if (receiver)
         Call("IZTReceiver::ReceiverFramePut (own frame)",
              [&] { return receiver->ReceiverFramePut(frame.Get(), m_rng.Chance(50) ? 0 : Wait(), nullptr); });
@@ -2047,6 +2068,7 @@ class Worker {
   Clock::duration m_times[kOpCount] = {};
   Clock::duration m_slowest{};
   const char* m_slowestCall = "none";
+  int m_slowestOperation = -1;
   std::vector<Ref<IZTFrame>> m_readable;  // may be held elsewhere too: only read
   std::vector<Ref<IZTFrame>> m_writable;  // held by this worker alone
 };
@@ -2200,6 +2222,7 @@ TEST(HostileHostThreaded, RandomValidAndHostileCallsLeaveNoFaultNoObjectAndNoThr
   Clock::duration times[kOpCount] = {};
   Clock::duration slowest{};
   const char* slowestCall = "none";
+  std::string slowestWhere;
   {
     CallWatch watch(slots, kWorkers + 1, seed);
     CallSlot& mainSlot = slots[kWorkers];
@@ -2254,6 +2277,8 @@ TEST(HostileHostThreaded, RandomValidAndHostileCallsLeaveNoFaultNoObjectAndNoThr
         if (w->Slowest() > slowest) {
           slowest = w->Slowest();
           slowestCall = w->SlowestCall();
+          slowestWhere =
+              "worker " + std::to_string(&w - &workers[0]) + ", operation " + std::to_string(w->SlowestOperation());
         }
         for (int op = 0; op < kOpCount; ++op) {
           counts[op] += w->Counts()[op];
@@ -2277,8 +2302,9 @@ TEST(HostileHostThreaded, RandomValidAndHostileCallsLeaveNoFaultNoObjectAndNoThr
   for (int op = 0; op < kOpCount; ++op)
     if (counts[op])
       std::printf(" %s %d (%.1f s)", kOpNames[op], counts[op], std::chrono::duration<double>(times[op]).count());
-  std::printf("\nHostileHost: the slowest call: %s, %.2f s (the limit is %d s)\n", slowestCall,
-              std::chrono::duration<double>(slowest).count(), static_cast<int>(kCallLimit.count()));
+  std::printf("\nHostileHost: the slowest call: %s (%s), %.2f s (the limit is %d s)\n", slowestCall,
+              slowestWhere.c_str(), std::chrono::duration<double>(slowest).count(),
+              static_cast<int>(kCallLimit.count()));
 
   for (const std::string& text : findings.Texts()) ADD_FAILURE() << text;
   EXPECT_EQ(findings.Count(), 0) << "seed " << seed;
