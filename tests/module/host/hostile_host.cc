@@ -8,10 +8,12 @@
 // out-parameters start null, BSTRs are real ones, and memory handed in as an
 // address is as large as the call reads.
 //
-// Reproducible: each worker draws its calls from its own generator, seeded
-// from the printed seed (ZT_HOSTILE_SEED changes it) and the worker's
-// number, for a fixed number of operations. A watchdog names any call that
-// runs past its limit and stops the process instead of letting CI hang.
+// Reproducible: each operation of each worker draws its kind and arguments
+// from a generator seeded from the printed seed (ZT_HOSTILE_SEED changes
+// it), the worker's number and the operation's, so neither what earlier
+// operations were answered nor the threads' interleaving changes them; the
+// number of operations is fixed. A watchdog names any call that runs past its limit
+// and stops the process instead of letting CI hang.
 // At the end: no fault recorded, no object left (the module may unload),
 // and the process has the threads it had before the first object.
 //
@@ -46,6 +48,7 @@
 
 namespace {
 
+// Headless and deterministic: the module's window and sound back-ends are the null ones.
 const bool kNullBackends = [] {
   ::setenv("ZT_WINDOW_BACKEND", "null", 1);
   ::setenv("ZT_AUDIO_BACKEND", "null", 1);
@@ -56,7 +59,8 @@ constexpr uint64_t kDefaultSeed = 0x5EED2026;
 constexpr int kWorkers = 6;
 constexpr int kOperationsPerWorker = 160;
 // Far beyond any call of this test on a loaded machine under a sanitizer:
-// the longest wait a call is given here is 0.3 s.
+// a call is given at most 40 ms or the device's default of 1 s, and one
+// queued behind device changes waits for a few of those.
 constexpr std::chrono::seconds kCallLimit{20};
 
 // ---- the operation kinds --------------------------------------------------
@@ -184,7 +188,8 @@ class Ref {
 template <class I>
 Ref<I> Query(IUnknown* object, REFIID iid) {
   Ref<I> out;
-  if (object && FAILED(object->QueryInterface(iid, out.PutVoid()))) out.Put();
+  void* p = nullptr;
+  if (object && SUCCEEDED(object->QueryInterface(iid, &p)) && p) *out.Put() = static_cast<I*>(p);
   return out;
 }
 
