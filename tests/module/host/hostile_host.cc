@@ -31,6 +31,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -253,7 +255,9 @@ struct CallSlot {
 
 class CallWatch {
  public:
-  CallWatch(CallSlot* slots, int count, uint64_t seed) : m_slots(slots), m_count(count), m_seed(seed) {
+  // beforeExit runs when a call has overrun, before the process ends.
+  CallWatch(CallSlot* slots, int count, uint64_t seed, std::function<void()> beforeExit)
+      : m_slots(slots), m_count(count), m_seed(seed), m_beforeExit(std::move(beforeExit)) {
     m_thread = std::thread([this] { Run(); });
   }
   ~CallWatch() {
@@ -281,6 +285,7 @@ class CallWatch {
                      static_cast<int>(kCallLimit.count()), m_seed);
         std::fflush(stdout);
         std::fflush(stderr);
+        if (m_beforeExit) m_beforeExit();
         std::_Exit(3);
       }
     }
@@ -289,6 +294,7 @@ class CallWatch {
   CallSlot* m_slots;
   int m_count;
   uint64_t m_seed;
+  std::function<void()> m_beforeExit;
   std::mutex m_mutex;
   std::condition_variable m_changed;
   bool m_done = false;
@@ -2229,7 +2235,14 @@ TEST(HostileHostThreaded, RandomValidAndHostileCallsLeaveNoFaultNoObjectAndNoThr
   const char* slowestCall = "none";
   std::string slowestWhere;
   {
-    CallWatch watch(slots, kWorkers + 1, seed);
+    // The scratch folders go also when the process ends on an overrun.
+    ScratchDir pictures("zt_hostile_pictures_");
+    ASSERT_TRUE(pictures.Made());
+    CallWatch watch(slots, kWorkers + 1, seed, [&] {
+      std::error_code ec;
+      std::filesystem::remove_all(pictures.Path(), ec);
+      std::filesystem::remove_all(registry.Dir(), ec);
+    });
     CallSlot& mainSlot = slots[kWorkers];
     auto timed = [&](const char* name, auto&& call) {
       mainSlot.call.store(name);
@@ -2250,8 +2263,6 @@ TEST(HostileHostThreaded, RandomValidAndHostileCallsLeaveNoFaultNoObjectAndNoThr
         CoCreateInstance(CLSID_ZTLive, nullptr, CLSCTX_ALL, IID_IUnknown, reinterpret_cast<void**>(&live));
     });
     ASSERT_TRUE(shared.factory && shared.service && shared.preview && shared.live[0] && shared.live[1]);
-    ScratchDir pictures("zt_hostile_pictures_");
-    ASSERT_TRUE(pictures.Made());
     shared.pictureFiles = WritePictureFiles(pictures.Path());
     timed("setup of the shared objects", [&] {
       for (int i = 0; i < kSharedFrames; ++i) shared.frames[i] = PoolFrame(shared.factory, i);
