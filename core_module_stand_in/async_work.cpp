@@ -18,37 +18,38 @@ struct Item {
   std::function<HRESULT()> work;
 };
 
-// One thread per module copy, started by the first item and joined when the
-// copy's statics end (after the hosts have waited for what they asked).
+// One thread per module copy while items wait: started by an item posted
+// when none runs, it ends when the queue is empty, so a host that has
+// released everything and waited for what it asked is left no thread of
+// this copy. The copy's statics join the last one.
 class Worker {
  public:
   ~Worker() {
     std::thread thread;
     {
       std::lock_guard<std::mutex> guard(m_lock);
-      m_stop = true;
       thread = std::move(m_thread);
     }
-    m_wake.notify_all();
     if (thread.joinable()) thread.join();
   }
 
   void Post(Item item) {
-    {
-      std::lock_guard<std::mutex> guard(m_lock);
-      if (!m_thread.joinable()) m_thread = std::thread([this] { Run(); });
-      m_queue.push_back(std::move(item));
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!m_running) {
+      // The thread before has left its loop under this lock: only its return is left.
+      if (m_thread.joinable()) m_thread.join();
+      m_thread = std::thread([this] { Run(); });
+      m_running = true;
     }
-    m_wake.notify_one();
+    // Should this throw, the new thread finds the queue empty and ends.
+    m_queue.push_back(std::move(item));
   }
 
  private:
   void Run() {
     t_onWorker = true;
     std::unique_lock<std::mutex> guard(m_lock);
-    for (;;) {
-      m_wake.wait(guard, [this] { return m_stop || !m_queue.empty(); });
-      if (m_queue.empty()) return;  // stopping, nothing left
+    while (!m_queue.empty()) {
       Item item = std::move(m_queue.front());
       m_queue.pop_front();
       guard.unlock();
@@ -59,13 +60,13 @@ class Worker {
       item.state.reset();
       guard.lock();
     }
+    m_running = false;
   }
 
   std::mutex m_lock;
-  std::condition_variable m_wake;
   std::deque<Item> m_queue;
   std::thread m_thread;
-  bool m_stop = false;
+  bool m_running = false;
 };
 
 Worker& TheWorker() {

@@ -1,8 +1,9 @@
 #pragma once
 // Asynchronous work of the core module: picture writes a caller asked for
 // ("_async_call_") run one after another on a worker thread of the module
-// copy, started with the first item. Each picture buffer counts the work
-// still to be done on it, so every frame that shares the picture can wait.
+// copy, which runs while items wait and ends when none is left. Each
+// picture buffer counts the work still to be done on it, so every frame
+// that shares the picture can wait.
 #include <condition_variable>
 #include <functional>
 #include <memory>

@@ -3,6 +3,10 @@
 // wait, copies and overlays of the picture come after that work.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -57,6 +61,7 @@ class GatedConverter final : public IZTConverter, public IKAsyncTransitionCaller
   HRESULT ConverterFrameConvert(BSTR line, IZTFrame* in, K_AV_PROPS*, IZTFrame** out, int32_t* rest, BSTR) override {
     gate.Pass();
     thread = std::this_thread::get_id();
+    task = static_cast<int>(::gettid());
     seenLine = line ? std::u16string(line) : u"(null)";
     seenWord = rest ? *rest : -1;
     // The source is still alive though the test let go of it.
@@ -96,6 +101,7 @@ class GatedConverter final : public IZTConverter, public IKAsyncTransitionCaller
   uint8_t fill = 0x5A;
   HRESULT result = S_OK;
   std::thread::id thread;
+  std::atomic<int> task{0};  // the kernel's id of the thread the work ran on
   std::u16string seenLine, seenTransition, seenProps;
   int32_t seenWord = 0;
   double seenPosition = 0;
@@ -200,6 +206,36 @@ TEST_F(FrameAsyncThreaded, CopiesAndOverlaysComeAfterThePendingWork) {
   EXPECT_TRUE(AllBytes(copy.Get(), 0x5A));
   EXPECT_TRUE(AllBytes(over.Get(), 0x5A));
   EXPECT_EQ(shared->ZTWaitAsync(), S_OK);
+}
+
+// The worker runs while items wait: with its queue done it ends, and the
+// next item starts another, so a host that has waited for its work is left
+// no thread of the module.
+TEST_F(FrameAsyncThreaded, TheWorkerEndsWithItsQueueAndTheNextItemStartsAnother) {
+  LiveCountsCheck counts(service.Get());
+  gated.gate.Open();
+  BstrText async(u"_async_call_");
+  for (int round = 0; round < 2; ++round) {
+    ComPtr<IZTFrame> source = Make(VideoOf(eZTCC_UYVY, 8, 2));
+    ComPtr<IZTFrame> target = Make(VideoOf(eZTCC_UYVY, 8, 2));
+    IZTFrame* in = source.Get();
+    gated.task = 0;
+    ASSERT_EQ(target->ZTConvert(nullptr, &in, 0, async, nullptr), S_OK) << round;
+    ASSERT_EQ(target->ZTWaitAsync(), S_OK) << round;
+    EXPECT_TRUE(AllBytes(target.Get(), 0x5A)) << round;
+    const int task = gated.task;
+    ASSERT_NE(task, 0);
+    ASSERT_NE(task, static_cast<int>(::gettid()));
+    // Its end is not announced: the task list is read until it has left,
+    // within a bound no loaded machine comes near.
+    const std::string path = "/proc/self/task/" + std::to_string(task);
+    bool ended = false;
+    for (int i = 0; i < 1000 && !ended; ++i) {
+      ended = ::access(path.c_str(), F_OK) != 0;
+      if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(ended) << "the worker is still running with nothing to do; round " << round;
+  }
 }
 
 TEST_F(FrameAsyncThreaded, ManyFramesFromManyThreads) {
