@@ -99,8 +99,9 @@ ComPtr<IKFrameInternal> SourceFrame(IKFrameService* service, const K_VID_PROPS& 
 
 // A target no conversion could write is refused before its picture is made:
 // no pixel-format road (the conversion's own 0x80040201), or a row step no
-// picture needs. The first case, 7 x 1080 at a step of 1 MiB, once made and
-// cleared more than a gigabyte before the conversion found there was no road.
+// picture needs (E_INVALIDARG, the first refusal when both hold). The first
+// case, 8-bit palette RGB 7 x 1080 at a step of 1 MiB, once made and cleared
+// more than a gigabyte before the conversion found there was no road.
 TEST(FrameProcessor, RefusesATargetBeforeMakingIt) {
   ComStaticObject<CountingService> counting;
   ASSERT_TRUE(counting.inner);
@@ -112,7 +113,7 @@ TEST(FrameProcessor, RefusesATargetBeforeMakingIt) {
     K_VID_PROPS target;
     HRESULT expected;
   } cases[] = {
-      {Props(eZTCC_RGB8, 7, 1080, eKI_Progressive, 1 << 20), kNoConversionRouteHr},
+      {Props(eZTCC_RGB8, 7, 1080, eKI_Progressive, 1 << 20), E_INVALIDARG},
       {Props(eZTCC_RGB8, 64, 16), kNoConversionRouteHr},
       {Props(eZTCC_r210, 64, 16), kNoConversionRouteHr},
       {Props(static_cast<eZTCC>(0x12345678), 64, 16, eKI_Progressive, 128), kNoConversionRouteHr},
