@@ -649,8 +649,9 @@ TEST_F(Preview, CropTextsNeverFailTheFrame) {
 
 // Frames a host relabelled (ZTAVPropsSet takes any record) with sides or
 // steps no picture has: taken and counted, never shown, cropped or sized
-// from; audio of an absurd depth is not played. A sound frame after them is
-// shown. Under the sanitizer build an overflow on the way stops the test.
+// from; samples of an absurd depth, channel count or rate go to either
+// output without an overflow. The sound pictures are shown. Under the
+// sanitizer build an overflow on the way stops the test.
 TEST_F(Preview, AbsurdRelabelledRecordsAreTakenButNotShown) {
   const HWND host = null_window::CreateForeignWindow(nullptr, {0, 0, 128, 96});
   CCoZTPreview* object = nullptr;
@@ -691,6 +692,35 @@ TEST_F(Preview, AbsurdRelabelledRecordsAreTakenButNotShown) {
   EXPECT_EQ(receiver->ReceiverFramePut(PlainFrame(64, 36, eKI_Progressive).Get(), 0, nullptr), 0x00040258);
   ASSERT_TRUE(Eventually([&] { return Stat64(object->Stats(), u"video_rendered") >= 1; }));
   EXPECT_EQ(Stat64(object->Stats(), u"video_rendered"), 1);
+  // Frames with samples whose depth, channels or rate were relabelled to
+  // absurd values, through WASAPI and through DirectSound (choosing the
+  // output opens the preview afresh, statistics too).
+  for (const char16_t* direct : {u"false", u"true"}) {
+    Set(props.Get(), u"audio.direct_sound", direct);
+    for (const K_AUD_PROPS& audio : {K_AUD_PROPS{2, 48000, kMax, 0}, K_AUD_PROPS{2, 48000, kMin, 0},
+                                     K_AUD_PROPS{128, kMax, 16, 0}, K_AUD_PROPS{2, kMin, 16, 0}}) {
+      SCOPED_TRACE(::testing::Message() << Narrow(direct) << " " << audio.nChannels << " x " << audio.nBitsPerSample
+                                        << " at " << audio.nSamplesPerSec);
+      K_AV_PROPS made{};
+      made.vidProps.fccType = eZTCC_UYVY;
+      made.vidProps.nWidth = 64;
+      made.vidProps.nHeight = 36;
+      made.vidProps.nRowBytes = 128;
+      made.vidProps.dblRate = 25.0;
+      made.audProps = K_AUD_PROPS{2, 48000, 16, 0};
+      std::vector<int16_t> samples(2 * 1920, 1000);
+      ComPtr<IZTFrame> frame;
+      ASSERT_EQ(CoreFactory()->ZTFrameCreateFromMem(&made, 0, 1920, reinterpret_cast<intptr_t>(samples.data()),
+                                                    frame.Put(), nullptr),
+                S_OK);
+      K_AV_PROPS change{};
+      change.audProps = audio;
+      ASSERT_EQ(frame->ZTAVPropsSet(&change, nullptr), S_OK);
+      const HRESULT hr = receiver->ReceiverFramePut(frame.Get(), 0, nullptr);
+      EXPECT_TRUE(hr == S_OK || hr == 0x00040258) << std::hex << hr;
+      EXPECT_GE(Stat64(object->Stats(), u"video_received"), 1);
+    }
+  }
   preview.Reset();
   null_window::DestroyForeignWindow(host);
 }
