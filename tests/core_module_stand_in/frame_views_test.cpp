@@ -541,11 +541,23 @@ TEST_F(Frames, AbsurdRecordsAreRefusedOrSizedWithoutOverflow) {
     for (int32_t field : {-1, 1, 2}) {
       ComPtr<IZTFrame> view;
       frame->ZTCut(field, nullptr, view.Put());
-      const RECT rect{2, 2, 10, 6};
-      frame->ZTCut(field, &rect, view.Put());
+      for (const RECT& rect : {RECT{2, 2, 10, 6}, RECT{kMin, kMin, kMax, kMax}, RECT{kMax - 1, kMax - 1, kMax, kMax}}) {
+        frame->ZTCut(field, &rect, view.Put());
+        if (view) {
+          ComPtr<IZTFrame> clone;
+          view->ZTClone(clone.Put(), eKFC_Full, eZTCC_Default);
+        }
+      }
     }
     ComPtr<IZTFrame> converted;
     frame->ZTConvert(&smallTarget, converted.Put(), 0, nullptr, nullptr);
+    // The record as a target of a conversion (every side or step given is absurd): refused, nothing made.
+    K_AV_PROPS absurdTarget = change;
+    if (!absurdTarget.vidProps.fccType) absurdTarget.vidProps.fccType = eZTCC_UYVY;
+    if (change.vidProps.nWidth || change.vidProps.nHeight || change.vidProps.nRowBytes) {
+      EXPECT_TRUE(FAILED(other->ZTConvert(&absurdTarget, converted.Put(), 0, nullptr, nullptr)));
+      EXPECT_FALSE(converted);
+    }
     frame->ZTOverlay(other.Get(), nullptr, 4, 2, 0.5, nullptr, nullptr);
     other->ZTOverlay(frame.Get(), nullptr, 4, 2, 0.5, nullptr, nullptr);
     frame->ZTOverlay(other.Get(), nullptr, kMax, kMin, 0.5, nullptr, nullptr);
