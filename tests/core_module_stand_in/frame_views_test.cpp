@@ -564,6 +564,10 @@ TEST_F(Frames, AbsurdRecordsAreRefusedOrSizedWithoutOverflow) {
     other->ZTOverlay(frame.Get(), nullptr, kMin, kMax, 0.5, nullptr, nullptr);
     BstrText text(u"AB");
     frame->ZTPrint(text, 1.0, nullptr, eZTTF_TopLeft, nullptr);
+    for (const ZT_RECT& area :
+         {ZT_RECT{1e300, -1e300, 1e300, 1e300, eZTRT_Absolute}, ZT_RECT{-1e18, 1e18, -1e18, 1e18, eZTRT_Relative}}) {
+      frame->ZTPrint(text, 64.0, &area, eZTTF_Center, nullptr);
+    }
     int32_t bytes = 0;
     int64_t address = 0;
     frame->ZTAudioChannelGetBytes(0, 1, &bytes, &address);
