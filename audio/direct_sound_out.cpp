@@ -231,9 +231,10 @@ int64_t D3DSoundOut::BufferDuration(const K_AUD_PROPS* props) {
   CriticalSectionLock lock(m_soundLock);
   if (!props) return DurationOfBytes(m_size);
   if (!IsAudioPropsValid(props, true)) return 0;
-  const int64_t perSecond =
-      int64_t(props->nSamplesPerSec) * ((std::abs(props->nBitsPerSample) + 7) / 8) * props->nChannels;
-  return perSecond > 0 ? RoundHalfAway(double(m_size) * 10000000.0 / double(perSecond)) : 0;
+  // In double: the three 32-bit factors of a record may exceed 64 bits together.
+  const double perSecond =
+      double(props->nSamplesPerSec) * StorageBytesPerSample(props->nBitsPerSample, false) * double(props->nChannels);
+  return perSecond > 0 ? RoundHalfAway(double(m_size) * 10000000.0 / perSecond) : 0;
 }
 
 HRESULT D3DSoundOut::WriteDirectSoundAudio(const BYTE* data, DWORD n, bool start, bool wait,

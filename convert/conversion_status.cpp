@@ -17,7 +17,7 @@ HRESULT CheckPictureProps(const K_VID_PROPS* props) {
     return E_INVALIDARG;
   if (props->nRowBytes != 0) {
     const int64_t own = std::llabs(static_cast<int64_t>(props->nRowBytes));
-    if (own < RowBytesOfFourCC(completed.fccType, completed.nWidth)) return E_INVALIDARG;
+    if (own < RowBytesOfFourCC(completed.fccType, completed.nWidth) || own > kMaxRowStep) return E_INVALIDARG;
   }
   return S_OK;
 }

@@ -10,6 +10,10 @@
 
 // The largest picture side the conversion accepts.
 inline constexpr int32_t kMaxPictureSide = 16384;
+// The largest row step of a record: the widest picture at 4 bytes a pixel,
+// read as a field of a field view (twice doubled). Larger steps describe
+// no picture, and sizes computed from them could overflow.
+inline constexpr int32_t kMaxRowStep = 4 * 4 * kMaxPictureSide;
 
 // 0 is S_OK, a negative status passes unchanged, a positive one (a warning
 // such as 35) becomes HRESULT_FROM_WIN32 of it.
@@ -42,5 +46,6 @@ bool IsBottomUpFourCC(eZTCC fcc, int32_t height);
 // S_OK when a caller's record can describe a picture: on a completed copy
 // a width of 1 or more, a height other than 0, no side above
 // kMaxPictureSide; and the caller's own nRowBytes, when non-zero, at least
-// the row the pixel format needs. E_INVALIDARG otherwise.
+// the row the pixel format needs and at most kMaxRowStep. E_INVALIDARG
+// otherwise.
 HRESULT CheckPictureProps(const K_VID_PROPS* props);

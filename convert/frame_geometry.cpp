@@ -410,6 +410,9 @@ HRESULT FrameProcessor::FrameGeometryProcess(IKFrameService* service, IKFrameInt
         props.vidProps = *targetProps;
         result->AVPropsSet(&props);
       } else {
+        // Nothing is made for a target no conversion could write.
+        hr = CheckTargetBeforeMaking(&sourceProps.vidProps, targetProps);
+        if (FAILED(hr)) return hr;
         m_jobTarget.Reset();
         const int64_t bytes = VideoImageBytes(targetProps);
         if (bytes < 1 || bytes > INT32_MAX) return E_INVALIDARG;

@@ -2,7 +2,53 @@
 
 #include <cstdint>
 
+#include "convert/conversion_matrix.h"
+#include "convert/conversion_status.h"
+#include "core/media/video_format.h"
 #include "platform/threads/wait.h"
+
+namespace {
+
+// The pixel formats some conversion path reads and writes.
+bool IsConvertedFourCC(eZTCC f) {
+  switch (f) {
+    case eZTCC_RGB8:
+    case eZTCC_RGB24:
+    case eZTCC_RGB32:
+    case eZTCC_ARGB32:
+    case eZTCC_YUY2:
+    case eZTCC_UYVY:
+    case eZTCC_HDYC:
+    case eZTCC_YVYU:
+    case eZTCC_I420:
+    case eZTCC_YV12:
+    case eZTCC_NV12:
+    case eZTCC_v210:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool HasConversionRoad(eZTCC source, eZTCC target) {
+  if (!IsConvertedFourCC(source) || !IsConvertedFourCC(target)) return false;
+  return (source == eZTCC_RGB8) == (target == eZTCC_RGB8);
+}
+
+HRESULT CheckTargetBeforeMaking(const K_VID_PROPS* sourceProps, const K_VID_PROPS* targetProps) {
+  if (!sourceProps || !targetProps) return E_POINTER;
+  K_VID_PROPS s = *sourceProps, t = *targetProps;
+  CompleteVideoProps(&s, false);
+  CompleteVideoProps(&t, false);
+  if (!HasConversionRoad(s.fccType, t.fccType)) return kNoConversionRouteHr;
+  // The caller's own step: completion keeps the larger of it and the format's row, a negative one lost.
+  const int64_t own = targetProps->nRowBytes;
+  const int64_t step = own < 0 ? -own : own;
+  if (step > kMaxPictureRowBytes) return E_INVALIDARG;
+  return CheckPictureProps(targetProps);
+}
 
 FrameProcessor::FrameProcessor() {
   for (int32_t i = 0; i < 2; ++i) {

@@ -125,7 +125,7 @@ HRESULT CopyPictureForOutput(IKFrameInternal* picture, int32_t rowBytes, IKFrame
     if (SUCCEEDED(picture->AVPropsGet(&props)) && SUCCEEDED(picture->VideoGetBytes(&bytes, &address)) && address &&
         bytes > 0) {
       const int32_t copied = VideoCopyRowBytes(props.vidProps);
-      if (copied != 0 && copied != std::abs(rowBytes)) {
+      if (copied != 0 && copied != std::abs(int64_t{rowBytes})) {
         *laidOut = true;
         return CopyPictureAsLaidOut(picture, out);
       }
@@ -158,7 +158,8 @@ HRESULT EmitLineOutput(KConverterRC_AV& line, IKFrameInternal* picture, IKFrameI
   if (!f) return E_UNEXPECTED;
   K_AV_PROPS p{};
   f->AVPropsGet(&p);
-  if (!laidOut && stated != 0 && p.vidProps.nRowBytes != 0 && std::abs(p.vidProps.nRowBytes) != std::abs(stated)) {
+  if (!laidOut && stated != 0 && p.vidProps.nRowBytes != 0 &&
+      std::abs(int64_t{p.vidProps.nRowBytes}) != std::abs(int64_t{stated})) {
     // The copy's rows are still not at the step the output states (a shared
     // picture, or a copy the module laid out otherwise): copy the picture as
     // it is laid out instead.
@@ -203,7 +204,7 @@ HRESULT ConvertLineGeometry(KConverterRC_AV& line, const K_TIME& outTime, const 
   // A target that names a row step other than the entry's is converted:
   // sharing the picture would hand out rows at a step the frame does not state.
   const bool otherStep = target.vidProps.nRowBytes != 0 && entry->vidProps.nRowBytes != 0 &&
-                         std::abs(target.vidProps.nRowBytes) != std::abs(entry->vidProps.nRowBytes);
+                         std::abs(int64_t{target.vidProps.nRowBytes}) != std::abs(int64_t{entry->vidProps.nRowBytes});
   if (!entry->pFrame2 && entry->nKind == kEntryWhole && CompareVideoProps(&entry->vidProps, &o, 0) && !geometry &&
       !otherStep) {
     // The source's picture is shared; its own props stay as they are: the

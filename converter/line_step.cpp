@@ -223,7 +223,7 @@ HRESULT ConvertLineFrame(KConverterRC_AV& line, IKFrameInternal* in, const K_TIM
   // Nothing to convert: the input itself, untouched, as a reference clone.
   // A row step the target names is part of its format.
   const bool otherStep = tgt.vidProps.nRowBytes != 0 && fp.vidProps.nRowBytes != 0 &&
-                         std::abs(tgt.vidProps.nRowBytes) != std::abs(fp.vidProps.nRowBytes);
+                         std::abs(int64_t{tgt.vidProps.nRowBytes}) != std::abs(int64_t{fp.vidProps.nRowBytes});
   const bool videoSame = !IsVideoPropsLooseValid(tgt.vidProps) || tgt.vidProps.eVideoFormat == eKVF_Disabled ||
                          (CompareVideoProps(&fp.vidProps, &tgt.vidProps, 0) && !otherStep);
   if (videoSame && (!IsAudioValid(tgt.audProps) || AudioEqual(tgt.audProps, fp.audProps))) {

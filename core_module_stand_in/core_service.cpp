@@ -45,7 +45,7 @@ constexpr int64_t kMaxPictureBytes = 0x7FFFFFE0;
 // "solid_color=" of the property text, else black; audio copied or silent.
 ComPtr<CoreFrame> FrameOfFormat(const K_AV_PROPS& given, int64_t video, int32_t audioSamples, int64_t audio,
                                 const OLECHAR* propsText) {
-  if (audioSamples < 0) ThrowHr(E_INVALIDARG);
+  if (audioSamples < 0 || given.audProps.nChannels > kMaxAudioChannels) ThrowHr(E_INVALIDARG);
   K_AV_PROPS props = given;
   K_VID_PROPS& v = props.vidProps;
   ComPtr<CoreFrame> frame = CoreFrame::Make();
@@ -53,7 +53,8 @@ ComPtr<CoreFrame> FrameOfFormat(const K_AV_PROPS& given, int64_t video, int32_t 
   if (hasVideo) {
     if (v.eVideoFormat != eKVF_Custom) CompleteVideoProps(&v, true);
     if (!v.nRowBytes) v.nRowBytes = RowBytesOfProps(&v);
-    if (!IsVideoPropsValid(&v) || v.nWidth > kPictureMaxSide || std::abs(v.nHeight) > kPictureMaxSide)
+    if (!IsVideoPropsValid(&v) || v.nWidth > kPictureMaxSide || v.nHeight > kPictureMaxSide ||
+        v.nHeight < -kPictureMaxSide)
       ThrowHr(E_INVALIDARG);
     const int64_t bytes = VideoImageBytes(&v);
     if (bytes <= 0 || bytes > kMaxPictureBytes) ThrowHr(E_INVALIDARG);
@@ -72,8 +73,10 @@ ComPtr<CoreFrame> FrameOfFormat(const K_AV_PROPS& given, int64_t video, int32_t 
   const K_AUD_PROPS& a = props.audProps;
   const int32_t width = PackedSampleBytes(a.nBitsPerSample);
   if (audioSamples > 0 && a.nChannels > 0 && width > 0) {
-    const int64_t bytes = int64_t{audioSamples} * a.nChannels * width;
-    if (bytes > kMaxPictureBytes) ThrowHr(E_INVALIDARG);
+    // Each factor checked before the next multiplies it: the product of three 32-bit counts overflows 64 bits.
+    const int64_t frameBytes = int64_t{a.nChannels} * width;
+    if (frameBytes > kMaxPictureBytes / audioSamples) ThrowHr(E_INVALIDARG);
+    const int64_t bytes = frameBytes * audioSamples;
     CheckAllocation();
     std::vector<uint8_t> block(static_cast<size_t>(bytes), SilenceByte(a.nBitsPerSample));
     if (audio) std::memcpy(block.data(), reinterpret_cast<const void*>(audio), block.size());

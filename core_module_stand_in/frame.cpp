@@ -10,6 +10,7 @@
 
 #include "core/media/video_format.h"
 #include "platform/base/hr_exception.h"
+#include "core_module_stand_in/core_module.h"
 #include "core_module_stand_in/core_stats.h"
 #include "core_module_stand_in/picture_pool.h"
 
@@ -40,7 +41,11 @@ int64_t NextVideoId() {
   return next.fetch_add(1);
 }
 
-int32_t PackedSampleBytes(int32_t bits) { return ((std::abs(bits) + 7) / 8 * 8) / 8; }
+int32_t PackedSampleBytes(int32_t bits) {
+  // Widened first: the magnitude of the lowest depth, and 7 more than the highest, leave 32 bits.
+  const int64_t magnitude = bits < 0 ? -int64_t{bits} : int64_t{bits};
+  return static_cast<int32_t>((magnitude + 7) / 8);
+}
 
 CoreFrame::CoreFrame() { FrameMade(); }
 CoreFrame::~CoreFrame() { FrameGone(); }
@@ -131,8 +136,12 @@ std::vector<DataItem> CoreFrame::DataCopy() const {
 PictureLayout LayoutOfProps(const K_VID_PROPS& v, uint8_t* base, int64_t size) {
   PictureLayout l;
   l.fcc = v.fccType;
-  l.width = v.nWidth;
-  l.height = v.nHeight < 0 ? -v.nHeight : v.nHeight;
+  // Sides beyond any picture's (a host may relabel a frame with any record)
+  // describe none, so no size computed from them can overflow.
+  const int64_t height = v.nHeight < 0 ? -int64_t{v.nHeight} : int64_t{v.nHeight};
+  const bool sized = v.nWidth <= kPictureMaxSide && height <= kPictureMaxSide;
+  l.width = sized ? v.nWidth : 0;
+  l.height = sized ? static_cast<int32_t>(height) : 0;
   l.rowBytes = v.nRowBytes ? v.nRowBytes : RowBytesOfProps(&v);
   l.bottomUp = IsRgbFourCC(v.fccType) && v.nHeight > 0;
   l.base = base;
@@ -218,8 +227,8 @@ HRESULT CoreFrame::FrameInfoGet(K_TIME* time, K_AV_PROPS* props, int32_t* audioB
 }
 
 int32_t CoreFrame::SamplesLocked() const {
-  const int32_t block = m_props.audProps.nChannels * PackedSampleBytes(m_props.audProps.nBitsPerSample);
-  return block > 0 ? static_cast<int32_t>(m_audio.size() / static_cast<size_t>(block)) : 0;
+  const int64_t block = int64_t{m_props.audProps.nChannels} * PackedSampleBytes(m_props.audProps.nBitsPerSample);
+  return block > 0 ? static_cast<int32_t>(static_cast<int64_t>(m_audio.size()) / block) : 0;
 }
 
 HRESULT CoreFrame::ZTAVPropsGet(K_AV_PROPS* props, int32_t* audioSamples) {

@@ -222,6 +222,8 @@ std::vector<uint8_t> AudioBlockOf(int32_t bytes, int64_t address, uint8_t silenc
 inline uint8_t SilenceByte(int32_t bits) { return bits == 8 ? 128 : 0; }
 // Bytes of one packed sample (24-bit: 3); 0 for no depth.
 int32_t PackedSampleBytes(int32_t bits);
+// The most audio channels a frame holds.
+inline constexpr int32_t kMaxAudioChannels = 128;
 // A new picture identifier.
 int64_t NextVideoId();
 // The 32-bit code of a four-character id text (first character lowest); 0 when it is not one.

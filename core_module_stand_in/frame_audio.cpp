@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/media/video_format.h"
 #include "core/text/string_list.h"
 #include "platform/base/hr_exception.h"
 #include "core_module_stand_in/core_stats.h"
@@ -14,7 +15,27 @@
 namespace zt_core_module {
 namespace {
 
-constexpr int32_t kMaxChannels = 128;
+constexpr int32_t kMaxChannels = kMaxAudioChannels;
+
+// The fields of n that are given (not 0) replace those of v.
+void KeepGivenVideoFields(K_VID_PROPS* v, const K_VID_PROPS& n) {
+  if (n.eVideoFormat) v->eVideoFormat = n.eVideoFormat;
+  if (n.fccType) v->fccType = n.fccType;
+  if (n.nWidth) v->nWidth = n.nWidth;
+  if (n.nHeight) v->nHeight = n.nHeight;
+  if (n.nRowBytes) v->nRowBytes = n.nRowBytes;
+  if (n.eInterlace) v->eInterlace = n.eInterlace;
+  if (n.nAspectX) v->nAspectX = n.nAspectX;
+  if (n.nAspectY) v->nAspectY = n.nAspectY;
+  if (n.dblRate != 0.0) v->dblRate = n.dblRate;
+  if (n.eScaleType) v->eScaleType = n.eScaleType;
+  if (n.e3DFormat) v->e3DFormat = n.e3DFormat;
+}
+
+// A record of a picture, as frames of a format are made: neither disabled nor custom without a pixel format.
+bool DescribesVideo(const K_VID_PROPS& v) {
+  return v.eVideoFormat != eKVF_Disabled && (v.eVideoFormat != eKVF_Custom || v.fccType != 0);
+}
 
 bool SupportedDepth(int32_t bits) { return bits == 8 || bits == 16 || bits == 24 || bits == 32 || bits == -32; }
 
@@ -140,30 +161,25 @@ void CoreFrame::RelayoutChannelsLocked(const std::vector<int32_t>& map) {
 }
 
 HRESULT CoreFrame::ZTAVPropsSet(const K_AV_PROPS* props, BSTR channelRemap) {
+  if (props && props->audProps.nChannels > kMaxChannels) return E_INVALIDARG;
   return HResultBarrier([&] {
     std::vector<int32_t> map;
     if (channelRemap && channelRemap[0]) {
       if (FAILED(::ParseIntList(channelRemap, map)) || map.empty() || map.size() > kMaxChannels) return E_INVALIDARG;
     }
     std::lock_guard<std::mutex> guard(m_lock);
+    if (props) {
+      // A picture's record the validity test refuses is refused whole, before anything changes.
+      K_VID_PROPS merged = m_props.vidProps;
+      KeepGivenVideoFields(&merged, props->vidProps);
+      if (DescribesVideo(merged) && !IsVideoPropsValid(&merged)) return E_INVALIDARG;
+    }
     if (!map.empty() && m_props.audProps.nChannels > 0 && PackedSampleBytes(m_props.audProps.nBitsPerSample) > 0)
       RelayoutChannelsLocked(map);
     else if (!map.empty())
       m_props.audProps.nChannels = static_cast<int32_t>(map.size());
     if (props) {
-      K_VID_PROPS& v = m_props.vidProps;
-      const K_VID_PROPS& n = props->vidProps;
-      if (n.eVideoFormat) v.eVideoFormat = n.eVideoFormat;
-      if (n.fccType) v.fccType = n.fccType;
-      if (n.nWidth) v.nWidth = n.nWidth;
-      if (n.nHeight) v.nHeight = n.nHeight;
-      if (n.nRowBytes) v.nRowBytes = n.nRowBytes;
-      if (n.eInterlace) v.eInterlace = n.eInterlace;
-      if (n.nAspectX) v.nAspectX = n.nAspectX;
-      if (n.nAspectY) v.nAspectY = n.nAspectY;
-      if (n.dblRate != 0.0) v.dblRate = n.dblRate;
-      if (n.eScaleType) v.eScaleType = n.eScaleType;
-      if (n.e3DFormat) v.e3DFormat = n.e3DFormat;
+      KeepGivenVideoFields(&m_props.vidProps, props->vidProps);
       K_AUD_PROPS& a = m_props.audProps;
       const K_AUD_PROPS& na = props->audProps;
       // A remap has laid the channels out already.
@@ -180,7 +196,7 @@ HRESULT CoreFrame::ZTAVPropsSet(const K_AV_PROPS* props, BSTR channelRemap) {
 }
 
 HRESULT CoreFrame::ZTAudioSet(const K_AUD_PROPS* props, int32_t bytes, int64_t address) {
-  if (bytes < 0) return E_INVALIDARG;
+  if (bytes < 0 || (props && props->nChannels > kMaxChannels)) return E_INVALIDARG;
   return HResultBarrier([&] {
     std::vector<uint8_t> block = AudioBlockOf(bytes, address, SilenceByte(props ? props->nBitsPerSample : 0));
     std::lock_guard<std::mutex> guard(m_lock);
@@ -307,7 +323,9 @@ HRESULT CoreFrame::ZTAudioMix(IZTFrame* other, double startDb, double endDb, int
     const int32_t otherChannels = std::max(theirs.props.nChannels, 0);
     const int32_t otherWidth = PackedSampleBytes(otherBits);
     const int32_t otherSamples =
-        otherChannels && otherWidth ? static_cast<int32_t>(theirs.bytes.size() / (otherChannels * otherWidth)) : 0;
+        otherChannels && otherWidth
+            ? static_cast<int32_t>(static_cast<int64_t>(theirs.bytes.size()) / (int64_t{otherChannels} * otherWidth))
+            : 0;
 
     std::lock_guard<std::mutex> guard(m_lock);
     K_AUD_PROPS& own = m_props.audProps;
@@ -362,7 +380,10 @@ HRESULT CoreFrame::ZTAudioCopyTo(BSTR channelList, IZTFrame* target) {
     if (theirs.audProps.nBitsPerSample != audio.props.nBitsPerSample) return E_INVALIDARG;
     const int32_t width = PackedSampleBytes(audio.props.nBitsPerSample);
     const int32_t channels = audio.props.nChannels;
-    const int32_t samples = channels > 0 && width ? static_cast<int32_t>(audio.bytes.size() / (channels * width)) : 0;
+    const int32_t samples =
+        channels > 0 && width
+            ? static_cast<int32_t>(static_cast<int64_t>(audio.bytes.size()) / (int64_t{channels} * width))
+            : 0;
     for (int32_t c = 0; c < channels; ++c) {
       if (!chosen[static_cast<size_t>(c)]) continue;
       int32_t bytes = 0;

@@ -8,6 +8,7 @@
 
 #include "core/media/video_format.h"
 #include "platform/base/hr_exception.h"
+#include "core_module_stand_in/core_module.h"
 #include "core_module_stand_in/core_stats.h"
 #include "core_module_stand_in/frame.h"
 #include "core_module_stand_in/picture_samples.h"
@@ -102,9 +103,11 @@ HRESULT CoreFrame::ZTOverlay(IZTFrame* overlay, IZTFrame* mask, int32_t x, int32
       into.vidProps = theirs.avProps.vidProps;
       into.vidProps.fccType = dstLayout.fcc;
       into.vidProps.nRowBytes = 0;
-      // Top-down RGB; other formats have no stored orientation.
-      into.vidProps.nHeight =
-          IsRgbFourCC(dstLayout.fcc) ? -std::abs(into.vidProps.nHeight) : std::abs(into.vidProps.nHeight);
+      // Top-down RGB; other formats have no stored orientation. A height
+      // beyond any picture's describes none.
+      const int64_t rows = std::abs(int64_t{into.vidProps.nHeight});
+      if (rows > kPictureMaxSide) return E_INVALIDARG;
+      into.vidProps.nHeight = static_cast<int32_t>(IsRgbFourCC(dstLayout.fcc) ? -rows : rows);
       hr = overlay->ZTConvert(&into, converted.Put(), 0, nullptr, nullptr);
       if (FAILED(hr)) return hr;
       if (!converted) return E_UNEXPECTED;

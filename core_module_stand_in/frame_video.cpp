@@ -55,7 +55,7 @@ void CopyPlanar420(const PictureLayout& src, int32_t left, int32_t top, int32_t 
 Planes420 PlanesOf(eZTCC fcc, ptrdiff_t r, int32_t h) {
   Planes420 p{};
   p.yRow = r;
-  p.cRows = (h + 1) / 2;
+  p.cRows = static_cast<int32_t>((int64_t{h} + 1) / 2);
   p.y = 0;
   if (fcc == eZTCC_NV12) {
     p.cRow = r;

@@ -196,7 +196,7 @@ HRESULT CCoZTLive::ConvertSourceFrame(K_AV_PROPS* requested, IZTFrame* frame, IZ
   K_AV_PROPS o = AVPropsValidity(requested, true) != 0 ? *requested : K_AV_PROPS{};
   // A requested row step is part of the format: rows at another step are converted.
   const bool otherStep = o.vidProps.nRowBytes != 0 && fp.vidProps.nRowBytes != 0 &&
-                         std::abs(o.vidProps.nRowBytes) != std::abs(fp.vidProps.nRowBytes);
+                         std::abs(int64_t{o.vidProps.nRowBytes}) != std::abs(int64_t{fp.vidProps.nRowBytes});
   const bool videoNeeded =
       IsVideoPropsValid(&o.vidProps) && (!CompareVideoProps(&o.vidProps, &fp.vidProps, 0) || otherStep);
   const bool audioNeeded =

@@ -1,7 +1,10 @@
 // The road of one frame through the preview on the caller's thread: open
 // when closed, arrival rate, crop, audio to WASAPI or DirectSound, video to
 // the render window, and the clock that holds the caller.
+#include <cstdlib>
+
 #include "audio/audio_format.h"
+#include "convert/conversion_status.h"
 #include "core/media/core_module_client.h"
 #include "core/media/video_format.h"
 #include "platform/com/bstr.h"
@@ -72,13 +75,16 @@ HRESULT CCoZTPreview::PreviewFramePut(int64_t maxWait, IUnknown* frame) {
     if (crop && crop.Get()[0]) {
       K_AV_PROPS props{};
       working->AVPropsGet(&props);
+      // A record may be any a host relabelled its frame with: sides beyond
+      // any picture's are not cropped (and not shown).
       const int32_t width = props.vidProps.nWidth;
-      const int32_t height = props.vidProps.nHeight < 0 ? -props.vidProps.nHeight : props.vidProps.nHeight;
+      const int64_t rows = std::abs(int64_t{props.vidProps.nHeight});
+      const int32_t height = rows <= kMaxPictureSide ? static_cast<int32_t>(rows) : 0;
       double margins[4] = {0, 0, 0, 0};
       const double size[2] = {static_cast<double>(width), static_cast<double>(height)};
       if (FAILED(ParseCropMargins(crop.Get(), margins, size))) margins[0] = margins[1] = margins[2] = margins[3] = 0;
       RECT rect{};
-      if (CropRectangle(margins, width, height, &rect)) {
+      if (width <= kMaxPictureSide && height > 0 && CropRectangle(margins, width, height, &rect)) {
         IKFrameInternal* view = nullptr;
         if (SUCCEEDED(working->Cut(-1, &rect, &view)) && view && view != working.Get()) {
           ComPtr<IKFrameInternal> cut;

@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "convert/frame_geometry.h"
 #include "convert/picture_placement.h"
 #include "convert/picture_planes.h"
 #include "convert/v210_routines.h"
@@ -491,13 +492,21 @@ HRESULT D3DPreviewEx2::PreviewRenderFrame(IKFrameInternal* frame, int32_t drop) 
     IntakeFrame in;
     in.work = frame;
     if (FAILED(frame->AVPropsGet(&in.props)) || FAILED(frame->TimeGet(&in.time))) return E_INVALIDARG;
-    const AspectLabel label = LabelPictureAspect(frame, &in);
 
     if (!m_stats && m_settings) m_stats = FindChildByPath(m_settings, u"stat", true);
     if (!m_stats) return E_UNEXPECTED;
     CoXMLNode* settings = m_settings;
     CoXMLNode* stats = m_stats;
     PropsStepInt64(stats, u"video_received", 1);
+    // The record is the host's (a frame may be relabelled with any): every
+    // size below is computed from it, and every row read, only when it
+    // describes a picture that lies inside the frame's bytes.
+    int32_t videoBytes = 0;
+    int64_t address = 0;
+    if (FAILED(frame->VideoGetBytes(&videoBytes, &address)) || !address ||
+        FAILED(CheckFramePicture(&in.props.vidProps, videoBytes)))
+      return E_INVALIDARG;
+    const AspectLabel label = LabelPictureAspect(frame, &in);
 
     const HWND host = m_hWndHost.load();
     const HostSize hostSize = HostSizeOf(host);

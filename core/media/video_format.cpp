@@ -1,5 +1,7 @@
 #include "core/media/video_format.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <initializer_list>
@@ -128,13 +130,20 @@ bool IsVideoPropsValid(const K_VID_PROPS* props) {
   return props->nWidth >= 1 && props->nHeight != 0 && props->nRowBytes != 0 && props->fccType != eZTCC_Default;
 }
 
+namespace {
+
+// A row of more bytes than 32 bits hold says so (the largest), never a wrapped, smaller one.
+int32_t SaturatedRow(int64_t bytes) { return static_cast<int32_t>(std::clamp<int64_t>(bytes, INT32_MIN, INT32_MAX)); }
+
+}  // namespace
+
 int32_t RowBytesOfFourCC(eZTCC fcc, int32_t width) {
   const int64_t w = width;
-  if (fcc == eZTCC_v210) return static_cast<int32_t>((w + 47) / 48 * 128);
-  if (fcc == eZTCC_r210) return static_cast<int32_t>((w + 63) / 64 * 256);
+  if (fcc == eZTCC_v210) return SaturatedRow((w + 47) / 48 * 128);
+  if (fcc == eZTCC_r210) return SaturatedRow((w + 63) / 64 * 256);
   const PixelFormat& row = PixelFormatRow(fcc);
   if (row.planar) return width;
-  return static_cast<int32_t>((((row.bits * w) >> 3) + 3) & ~int64_t{3});
+  return SaturatedRow((((row.bits * w) >> 3) + 3) & ~int64_t{3});
 }
 
 int32_t RowBytesOfProps(const K_VID_PROPS* props) {

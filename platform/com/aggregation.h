@@ -92,7 +92,7 @@ class ComAggObject final : public IUnknown {
   ULONG Release() override {
     const LONG n = InterlockedDecrement(&m_refCount);
     if (n == 0) {
-      m_refCount = static_cast<LONG>(0xC0000001u);
+      InterlockedWrite(&m_refCount, static_cast<LONG>(0xC0000001u));
       delete this;
     }
     return static_cast<ULONG>(n);

@@ -241,7 +241,8 @@ class ComObject final : public T {
   ULONG Release() override {
     const ULONG n = this->InternalRelease();
     if (n == 0) {
-      this->m_refCount = ComObjectRoot::kDestroyingCount;
+      // Atomic like every access to the count: a weak holder may be in TryAddRef now.
+      InterlockedWrite(&this->m_refCount, ComObjectRoot::kDestroyingCount);
       if constexpr (requires(T * t, void (*d)(T*)) { T::DestroyObject(t, d); }) {
         T::DestroyObject(static_cast<T*>(this), &Destroy);
       } else {
@@ -289,7 +290,7 @@ class ComCachedObject final : public T {
   template <class... Args>
   explicit ComCachedObject(Args&&... args) : T(static_cast<Args&&>(args)...) {
     this->m_controllingUnknown = T::Interfaces::Identity(static_cast<T*>(this));
-    this->m_refCount = 1;  // the cache's
+    InterlockedWrite(&this->m_refCount, 1);  // the cache's
   }
   HRESULT QueryInterface(REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;

@@ -32,3 +32,5 @@ inline void* InterlockedCompareExchangePointer(void* volatile* p, void* exchange
 }
 // A plain atomic read of a shared 32-bit value.
 inline LONG InterlockedRead(const volatile LONG* p) { return __atomic_load_n(p, __ATOMIC_SEQ_CST); }
+// A plain atomic store of a shared 32-bit value.
+inline void InterlockedWrite(volatile LONG* p, LONG v) { __atomic_store_n(p, v, __ATOMIC_SEQ_CST); }

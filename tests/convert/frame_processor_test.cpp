@@ -4,6 +4,10 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
+
+#include "convert/conversion_matrix.h"
+#include "core/media/video_format.h"
 
 #include "picture_support.h"
 #include "support/core_module_fixture.h"
@@ -46,6 +50,126 @@ TEST(FrameProcessor, StopTwiceAndWorkspaceReset) {
     ASSERT_EQ(ws.ConvertByFactor(src.Data(), dst.Data(), nullptr, nullptr, &sp, &tp, 4), S_OK);
   }
   EXPECT_EQ(RefCount(frame.Get()), 1);
+}
+
+// The linked module's service, with every frame the processor asks for
+// written down; a request above kMostBytes is refused without allocating
+// (the answer a host short of memory would get).
+class CountingService : public ComObjectRoot, public IKFrameService {
+ public:
+  using Interfaces = InterfaceMap<IKFrameService>;
+  static constexpr int32_t kMostBytes = 64 << 20;
+  static constexpr bool kHoldsModuleLock = false;
+
+  ComPtr<IKFrameService> inner = LinkedCoreService();
+  std::vector<int32_t> requests;
+
+  HRESULT FrameMakeLocal(IKFrameObject* object, IUnknown** local, uint8_t always) override {
+    return inner->FrameMakeLocal(object, local, always);
+  }
+  HRESULT FramePlainCreate(int32_t bytes, int32_t reserved, IKFrameInternal** frame) override {
+    requests.push_back(bytes);
+    return inner->FramePlainCreate(bytes, reserved, frame);
+  }
+  HRESULT FrameCreateFromProps(const K_AV_PROPS* props, int64_t video, int64_t audio, IKFrameInternal** frame,
+                               BSTR text) override {
+    return inner->FrameCreateFromProps(props, video, audio, frame, text);
+  }
+  HRESULT FrameFromFile(BSTR name, IUnknown** frame, BSTR text) override {
+    return inner->FrameFromFile(name, frame, text);
+  }
+  HRESULT FrameCreate(int32_t bytes, int32_t a, int32_t b, IKFrameInternal** frame) override {
+    requests.push_back(bytes);
+    if (bytes > kMostBytes) return E_OUTOFMEMORY;
+    return inner->FrameCreate(bytes, a, b, frame);
+  }
+  HRESULT FrameClone(IKFrameObject* object, IUnknown** clone, eKFrameClone kind, eZTCC fcc) override {
+    return inner->FrameClone(object, clone, kind, fcc);
+  }
+};
+
+ComPtr<IKFrameInternal> SourceFrame(IKFrameService* service, const K_VID_PROPS& props) {
+  ComPtr<IKFrameInternal> frame;
+  EXPECT_EQ(service->FrameCreate(static_cast<int32_t>(PictureBytes(props)), 0, 0, frame.Put()), S_OK);
+  K_AV_PROPS av{};
+  av.vidProps = props;
+  if (frame) frame->AVPropsSet(&av);
+  return frame;
+}
+
+// A target no conversion could write is refused before its picture is made:
+// no pixel-format road (the conversion's own 0x80040201), or a row step no
+// picture needs (E_INVALIDARG, the first refusal when both hold). The first
+// case, 8-bit palette RGB 7 x 1080 at a step of 1 MiB, once made and cleared
+// more than a gigabyte before the conversion found there was no road.
+TEST(FrameProcessor, RefusesATargetBeforeMakingIt) {
+  ComStaticObject<CountingService> counting;
+  ASSERT_TRUE(counting.inner);
+  LiveCountsCheck counts{counting.inner.Get()};
+  const K_VID_PROPS source = Props(eZTCC_UYVY, 64, 16);
+  ComPtr<IKFrameInternal> frame = SourceFrame(counting.inner.Get(), source);
+  ASSERT_TRUE(frame);
+  struct Case {
+    K_VID_PROPS target;
+    HRESULT expected;
+  } cases[] = {
+      {Props(eZTCC_RGB8, 7, 1080, eKI_Progressive, 1 << 20), E_INVALIDARG},
+      {Props(eZTCC_RGB8, 64, 16), kNoConversionRouteHr},
+      {Props(eZTCC_r210, 64, 16), kNoConversionRouteHr},
+      {Props(static_cast<eZTCC>(0x12345678), 64, 16, eKI_Progressive, 128), kNoConversionRouteHr},
+      {Props(eZTCC_UYVY, 7, 1080, eKI_Progressive, 1 << 20), E_INVALIDARG},
+      {Props(eZTCC_RGB32, 16, -16, eKI_Progressive, -(kMaxPictureRowBytes + 4)), E_INVALIDARG},
+  };
+  for (const Case& c : cases) {
+    FrameProcessor processor;
+    counting.requests.clear();
+    ComPtr<IKFrameInternal> out;
+    EXPECT_EQ(processor.FrameGeometryProcess(&counting, frame.Get(), nullptr, &c.target, 2, out.Put(), nullptr),
+              c.expected)
+        << std::hex << c.target.fccType << " step " << std::dec << c.target.nRowBytes;
+    EXPECT_FALSE(out);
+    EXPECT_TRUE(counting.requests.empty()) << "first request " << counting.requests.front() << " bytes";
+  }
+  // A padded step a picture may have is made and converted: one target of its bytes.
+  const K_VID_PROPS padded = Props(eZTCC_YUY2, 32, 8, eKI_Progressive, kMaxPictureRowBytes);
+  FrameProcessor processor;
+  counting.requests.clear();
+  ComPtr<IKFrameInternal> out;
+  EXPECT_EQ(processor.FrameGeometryProcess(&counting, frame.Get(), nullptr, &padded, 2, out.Put(), nullptr), S_OK);
+  EXPECT_EQ(counting.requests, std::vector<int32_t>{kMaxPictureRowBytes * 8});
+}
+
+// The road answers as the conversion does, for every pair of pixel formats:
+// a pair it refuses gives 0x80040201 when converted, and every pair that
+// converts has one.
+TEST(FrameProcessor, ConversionRoadAgreesWithTheConversion) {
+  const eZTCC formats[] = {eZTCC_Default, eZTCC_r210, eZTCC_v210,       eZTCC_I420,       eZTCC_YV12,  eZTCC_NV12,
+                           eZTCC_YUY2,    eZTCC_HDYC, eZTCC_YVYU,       eZTCC_UYVY,       eZTCC_RGB24, eZTCC_RGB32,
+                           eZTCC_ARGB32,  eZTCC_RGB8, eZTCC_GPU_YUV422, eZTCC_GPU_RGB444, eZTCC_Y422,  eZTCC_Y444,
+                           eZTCC_IYU2,    eZTCC_YVU9, eZTCC_RGB565,     eZTCC_RGB555};
+  ConversionWorkspace ws;
+  int converted = 0;
+  for (eZTCC from : formats) {
+    for (eZTCC to : formats) {
+      // Equal sizes and scaled ones: the paths differ.
+      for (const int32_t width : {48, 96}) {
+        const K_VID_PROPS s = Props(from, 48, 16, eKI_Progressive, std::max(RowBytesOfFourCC(from, 48), 48 * 4));
+        const K_VID_PROPS t = Props(to, width, 16, eKI_Progressive, std::max(RowBytesOfFourCC(to, width), width * 4));
+        GuardedBuffer src(static_cast<size_t>(VideoImageBytes(&s))), dst(static_cast<size_t>(VideoImageBytes(&t)));
+        const HRESULT hr = ws.ConvertPictureGuarded(src.Data(), dst.Data(), nullptr, nullptr, &s, &t, 4, -1);
+        const bool road = HasConversionRoad(from, to);
+        if (SUCCEEDED(hr)) {
+          ++converted;
+          EXPECT_TRUE(road) << std::hex << from << " -> " << to;
+        }
+        if (!road) {
+          EXPECT_EQ(hr, kNoConversionRouteHr) << std::hex << from << " -> " << to;
+        }
+      }
+    }
+  }
+  // The twelve formats with a road, each way, both sizes, less 8-bit RGB to and from the eleven others.
+  EXPECT_EQ(converted, 2 * (12 * 12 - 2 * 11));
 }
 
 // Field lock i guards lane i's workspace: a conversion waits while another

@@ -3,6 +3,7 @@
 // time and bad input.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <map>
 #include <thread>
 #include <vector>
@@ -574,6 +575,72 @@ TEST(ConverterFrameConvert, BadInputLeavesTheLineUsable) {
     ComPtr<IZTFrame> h = VideoFrame(Yuy2(16, 8, 25), Time(0, 400000, eKFF_Break), 1);
     EXPECT_EQ(c.Convert(u"rect", h.Get(), &target, rect).hr, S_OK);
   }
+}
+
+// Records no picture needs, on the frame handed in (a host may relabel a
+// frame with any record), on the target and on a given output frame: every
+// call answers (a failure, or a frame) and the line goes on; under the
+// sanitizer build an overflow on the way stops the test.
+TEST(ConverterFrameConvert, AbsurdRecordsAreAnsweredWithoutOverflow) {
+  constexpr int32_t kMin = INT32_MIN, kMax = INT32_MAX;
+  struct Record {
+    eZTCC fcc;
+    int32_t width, height, rowBytes;
+  } const records[] = {
+      {eZTCC_YUY2, 16, kMin, 32},      {eZTCC_NV12, 16, -kMax, 16}, {eZTCC_I420, 16, kMax, 16},
+      {eZTCC_RGB24, 16, kMin, 48},     {eZTCC_RGB32, kMax, 8, 64},  {eZTCC_YUY2, 16, 8, kMin},
+      {eZTCC_YUY2, 16, 8, kMax},       {eZTCC_v210, kMax, 8, 128},  {eZTCC_YUY2, kMin, 8, 32},
+      {eZTCC_UYVY, 16, 8, -(1 << 30)},
+  };
+  auto record = [](const Record& r) {
+    K_VID_PROPS v = Yuy2(16, 8, 25);
+    v.fccType = r.fcc;
+    v.nWidth = r.width;
+    v.nHeight = r.height;
+    v.nRowBytes = r.rowBytes;
+    return v;
+  };
+  Converter c;
+  const K_AV_PROPS target = Target(Yuy2(16, 8, 25));
+  int64_t start = 0;
+  auto next = [&start](uint8_t fill) {
+    const K_TIME t = Time(start, start + 400000);
+    start += 400000;
+    return VideoFrame(Yuy2(16, 8, 25), t, fill);
+  };
+  for (const Record& r : records) {
+    SCOPED_TRACE(::testing::Message() << std::hex << r.fcc << std::dec << " " << r.width << " x " << r.height
+                                      << " step " << r.rowBytes);
+    // The frame handed in, relabelled through the module's own setter (which takes any record).
+    ComPtr<IZTFrame> in = next(1);
+    K_AV_PROPS lie = FrameProps(in.Get());
+    lie.vidProps = record(r);
+    QueryAs<IKFrameInternal>(in.Get())->AVPropsSet(&lie);
+    for (const char16_t* props : {static_cast<const char16_t*>(nullptr), u"crop='2,2,2,2' mirror=horz"}) {
+      Converter::Result got = c.Convert(u"absurd", in.Get(), &target, props);
+      if (SUCCEEDED(got.hr) && got.out) got.out->ZTWaitAsync();
+    }
+    // The target.
+    const K_AV_PROPS bad = Target(record(r));
+    Converter::Result got = c.Convert(u"absurd", next(2).Get(), &bad);
+    EXPECT_TRUE(FAILED(got.hr)) << std::hex << got.hr;
+    // A given output frame whose record is absurd, and a sound one from an absurd source.
+    for (int32_t word : {4, 0x00010004}) {
+      ComPtr<IZTFrame> dst = next(3);
+      K_AV_PROPS given = FrameProps(dst.Get());
+      given.vidProps = record(r);
+      QueryAs<IKFrameInternal>(dst.Get())->AVPropsSet(&given);
+      IZTFrame* out = dst.Get();
+      int32_t w = word;
+      EXPECT_TRUE(FAILED(c.conv->ConverterFrameConvert(Bstr(u"given"), next(4).Get(), nullptr, &out, &w, nullptr)));
+      ComPtr<IZTFrame> sound = next(5);
+      out = sound.Get();
+      w = word;
+      EXPECT_TRUE(FAILED(c.conv->ConverterFrameConvert(Bstr(u"given"), in.Get(), nullptr, &out, &w, nullptr)));
+    }
+  }
+  // The line goes on.
+  EXPECT_EQ(c.Convert(u"absurd", next(6).Get(), &target).hr, S_OK);
 }
 
 TEST(ConverterLineStep, SourceRectAndDurations) {

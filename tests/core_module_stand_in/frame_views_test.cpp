@@ -1,8 +1,11 @@
 // Views, clones and made frames of the core module.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstring>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "frame_test_support.h"
 
@@ -426,6 +429,157 @@ TEST_F(Frames, RelabelKeepsZeroFieldsAndSetReplaces) {
   EXPECT_EQ(bytes, VideoImageBytes(&format.vidProps));
   EXPECT_EQ(reinterpret_cast<const uint8_t*>(video)[bytes - 1], 16);
   EXPECT_EQ(service->FrameCreateFromProps(nullptr, 0, 0, pal.Put(), nullptr), E_INVALIDARG);
+}
+
+}  // namespace
+
+namespace {
+
+// Records no picture or audio needs, as a host may hand them in: made from
+// memory they are refused by the records' own checks; given to a frame by
+// ZTAVPropsSet (which keeps the fields left 0), a video record the validity
+// test refuses, or more channels than a frame holds, is refused with
+// E_INVALIDARG and changes nothing, and every other one leaves each
+// operation on the frame answering without an overflow (the sanitizer build
+// stops at the first).
+TEST_F(Frames, AbsurdRecordsAreRefusedOrSizedWithoutOverflow) {
+  constexpr int32_t kMin = INT32_MIN, kMax = INT32_MAX;
+  // Made from memory: each is refused.
+  struct Made {
+    K_VID_PROPS video;
+    K_AUD_PROPS audio;
+    int32_t samples;
+  } made[] = {
+      {VideoOf(eZTCC_UYVY, 8, 4), AudioOf(2, kMax), 4},     {VideoOf(eZTCC_UYVY, 8, 4), AudioOf(2, kMin), 4},
+      {VideoOf(eZTCC_UYVY, 8, 4), AudioOf(kMax, 16), kMax}, {VideoOf(eZTCC_UYVY, 8, kMin, 16), K_AUD_PROPS{}, 0},
+      {VideoOf(eZTCC_NV12, 8, -kMax, 8), K_AUD_PROPS{}, 0}, {VideoOf(eZTCC_RGB24, kMax, 4, kMax), K_AUD_PROPS{}, 0},
+      {VideoOf(eZTCC_UYVY, 8, 4, kMin), K_AUD_PROPS{}, 0},  {VideoOf(eZTCC_v210, kMax, 2, 128), K_AUD_PROPS{}, 0},
+  };
+  for (const Made& m : made) {
+    K_AV_PROPS props{};
+    props.vidProps = m.video;
+    props.audProps = m.audio;
+    ComPtr<IZTFrame> frame;
+    EXPECT_EQ(factory->ZTFrameCreateFromMem(&props, 0, m.samples, 0, frame.Put(), nullptr), E_INVALIDARG)
+        << m.video.nWidth << " x " << m.video.nHeight << ", " << m.audio.nBitsPerSample << " bits";
+    EXPECT_FALSE(frame);
+  }
+
+  // Relabels of a frame with a picture and audio.
+  auto relabel = [](eZTCC fcc, int32_t width, int32_t height, int32_t rowBytes) {
+    K_AV_PROPS p{};
+    p.vidProps.fccType = fcc;
+    p.vidProps.nWidth = width;
+    p.vidProps.nHeight = height;
+    p.vidProps.nRowBytes = rowBytes;
+    return p;
+  };
+  auto audio = [](int32_t channels, int32_t bits) {
+    K_AV_PROPS p{};
+    p.audProps = AudioOf(channels, bits);
+    return p;
+  };
+  const K_AV_PROPS relabels[] = {
+      relabel(eZTCC_Default, 0, kMin, 0),
+      relabel(eZTCC_NV12, 0, -kMax, 0),
+      relabel(eZTCC_NV12, 0, kMax, 0),
+      relabel(eZTCC_I420, kMax, kMin, kMax),
+      relabel(eZTCC_YV12, 0, kMin, kMin),
+      relabel(eZTCC_RGB24, 0, kMin, 0),
+      relabel(eZTCC_RGB32, kMax, -kMax, kMax),
+      relabel(eZTCC_UYVY, 0, 0, kMin),
+      relabel(eZTCC_UYVY, 0, 0, kMax),
+      relabel(eZTCC_v210, kMax, kMax, 0),
+      relabel(eZTCC_r210, kMax, kMin, 0),
+      relabel(eZTCC_RGB8, kMax, kMax, kMax),
+      relabel(eZTCC_Default, kMin, 0, 0),
+      relabel(eZTCC_Default, -1, 0, 0),
+      audio(0, kMax),
+      audio(0, kMin),
+      audio(kMax, 0),
+      audio(kMax, kMax),
+      audio(kMin, kMin),
+  };
+  const K_AV_PROPS smallTarget = [] {
+    K_AV_PROPS t{};
+    t.vidProps = VideoOf(eZTCC_UYVY, 16, 4);
+    return t;
+  }();
+  for (const K_AV_PROPS& change : relabels) {
+    SCOPED_TRACE(::testing::Message() << std::hex << change.vidProps.fccType << std::dec << " "
+                                      << change.vidProps.nWidth << " x " << change.vidProps.nHeight << " step "
+                                      << change.vidProps.nRowBytes << ", audio " << change.audProps.nChannels << " x "
+                                      << change.audProps.nBitsPerSample);
+    std::vector<int16_t> samples(64 * 2, 100);
+    ComPtr<IZTFrame> frame = Make(VideoOf(eZTCC_UYVY, 64, 16), nullptr, AudioOf(2, 16), 64, samples.data());
+    ComPtr<IZTFrame> other = Make(VideoOf(eZTCC_UYVY, 64, 16), nullptr, AudioOf(2, 16), 64, samples.data());
+    ASSERT_TRUE(frame && other);
+    const K_AV_PROPS before = PropsOf(frame.Get());
+    K_VID_PROPS merged = before.vidProps;
+    if (change.vidProps.fccType) merged.fccType = change.vidProps.fccType;
+    if (change.vidProps.nWidth) merged.nWidth = change.vidProps.nWidth;
+    if (change.vidProps.nHeight) merged.nHeight = change.vidProps.nHeight;
+    if (change.vidProps.nRowBytes) merged.nRowBytes = change.vidProps.nRowBytes;
+    const HRESULT hr = frame->ZTAVPropsSet(&change, nullptr);
+    // More channels than a frame holds (128) are refused too.
+    if (!IsVideoPropsValid(&merged) || change.audProps.nChannels > 128) {
+      EXPECT_EQ(hr, E_INVALIDARG);
+      const K_AV_PROPS after = PropsOf(frame.Get());
+      EXPECT_EQ(std::memcmp(&after, &before, sizeof(after)), 0);
+    } else {
+      EXPECT_EQ(hr, S_OK);
+    }
+    // Whatever each answers, it answers.
+    int32_t count = 0;
+    PropsOf(frame.Get(), &count);
+    ZT_FRAME_INFO info{};
+    frame->ZTAllGet(&info);
+    for (eKFrameClone kind : {eKFC_Props, eKFC_Video, eKFC_VideoRef, eKFC_Audio, eKFC_Full}) {
+      ComPtr<IZTFrame> clone;
+      frame->ZTClone(clone.Put(), kind, eZTCC_Default);
+    }
+    for (int32_t field : {-1, 1, 2}) {
+      ComPtr<IZTFrame> view;
+      frame->ZTCut(field, nullptr, view.Put());
+      for (const RECT& rect : {RECT{2, 2, 10, 6}, RECT{kMin, kMin, kMax, kMax}, RECT{kMax - 1, kMax - 1, kMax, kMax}}) {
+        frame->ZTCut(field, &rect, view.Put());
+        if (view) {
+          ComPtr<IZTFrame> clone;
+          view->ZTClone(clone.Put(), eKFC_Full, eZTCC_Default);
+        }
+      }
+    }
+    ComPtr<IZTFrame> converted;
+    frame->ZTConvert(&smallTarget, converted.Put(), 0, nullptr, nullptr);
+    // The record as a target of a conversion (every side or step given is absurd): refused, nothing made.
+    K_AV_PROPS absurdTarget = change;
+    if (!absurdTarget.vidProps.fccType) absurdTarget.vidProps.fccType = eZTCC_UYVY;
+    if (change.vidProps.nWidth || change.vidProps.nHeight || change.vidProps.nRowBytes) {
+      EXPECT_TRUE(FAILED(other->ZTConvert(&absurdTarget, converted.Put(), 0, nullptr, nullptr)));
+      EXPECT_FALSE(converted);
+    }
+    frame->ZTOverlay(other.Get(), nullptr, 4, 2, 0.5, nullptr, nullptr);
+    other->ZTOverlay(frame.Get(), nullptr, 4, 2, 0.5, nullptr, nullptr);
+    frame->ZTOverlay(other.Get(), nullptr, kMax, kMin, 0.5, nullptr, nullptr);
+    other->ZTOverlay(frame.Get(), nullptr, kMin, kMax, 0.5, nullptr, nullptr);
+    BstrText text(u"AB");
+    frame->ZTPrint(text, 1.0, nullptr, eZTTF_TopLeft, nullptr);
+    for (const ZT_RECT& area :
+         {ZT_RECT{1e300, -1e300, 1e300, 1e300, eZTRT_Absolute}, ZT_RECT{-1e18, 1e18, -1e18, 1e18, eZTRT_Relative}}) {
+      frame->ZTPrint(text, 64.0, &area, eZTTF_Center, nullptr);
+    }
+    int32_t bytes = 0;
+    int64_t address = 0;
+    frame->ZTAudioChannelGetBytes(0, 1, &bytes, &address);
+    frame->ZTAudioChannelsUpdate();
+    frame->ZTAudioGain(nullptr, -6.0, -6.0);
+    frame->ZTAudioMix(other.Get(), -6.0, -6.0, 1, nullptr);
+    other->ZTAudioMix(frame.Get(), -6.0, -6.0, 1, nullptr);
+    frame->ZTAudioCopyTo(nullptr, other.Get());
+    other->ZTAudioCopyTo(nullptr, frame.Get());
+    ComPtr<IZTFrame> local;
+    factory->ZTFrameMakeLocal(frame.Get(), local.Put(), 1);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // opened without device sharing, frames pulled through IZTSource.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -767,6 +768,51 @@ TEST_F(FrameRoadTest, AnUnmakeableFormatFailsOnTheAsynchronousRoadToo) {
     EXPECT_TRUE(FAILED(source->SourceFrameConvertedGet(&wanted, 20'000'000, frame.Put(), h)));
     EXPECT_FALSE(frame);
   }
+}
+
+// Requested formats no picture has (the host's record): each request is
+// answered, with a failure and no frame (a negative step is completed to
+// the format's own row, as every record is), and a sound one after them is
+// converted. Under the sanitizer build an overflow on the way stops the test.
+TEST_F(FrameRoadTest, AbsurdRequestedFormatsAreRefused) {
+  Open(u"format=PAL");
+  constexpr int32_t kMin = INT32_MIN, kMax = INT32_MAX;
+  struct Wanted {
+    eZTCC fcc;
+    int32_t width, height, rowBytes;
+    bool refused;
+  } const wanted[] = {
+      {eZTCC_UYVY, 64, kMin, 0, true},      {eZTCC_NV12, 64, -kMax, 64, true}, {eZTCC_RGB32, 64, 36, kMin, false},
+      {eZTCC_UYVY, 64, 36, kMax, true},     {eZTCC_RGB24, kMax, 36, 0, true},  {eZTCC_UYVY, 64, 36, -(1 << 30), false},
+      {eZTCC_v210, kMax, kMax, kMax, true},
+  };
+  for (const Wanted& w : wanted) {
+    SCOPED_TRACE(::testing::Message() << std::hex << w.fcc << std::dec << " " << w.width << " x " << w.height
+                                      << " step " << w.rowBytes);
+    K_AV_PROPS asked{};
+    asked.vidProps.fccType = w.fcc;
+    asked.vidProps.nWidth = w.width;
+    asked.vidProps.nHeight = w.height;
+    asked.vidProps.nRowBytes = w.rowBytes;
+    ComPtr<IZTFrame> frame;
+    const HRESULT hr = source->SourceFrameConvertedGet(&asked, 20'000'000, frame.Put(), nullptr);
+    if (w.refused) {
+      EXPECT_TRUE(FAILED(hr)) << std::hex << hr;
+      EXPECT_FALSE(frame);
+    } else {
+      ASSERT_EQ(hr, S_OK);
+      const Picture p = PictureOf(frame.Get());
+      EXPECT_EQ(p.width, 64);
+      EXPECT_EQ(p.rowBytes, RowBytesOfFourCC(w.fcc, 64));
+    }
+  }
+  K_AV_PROPS sound{};
+  sound.vidProps.fccType = eZTCC_RGB32;
+  sound.vidProps.nWidth = 64;
+  sound.vidProps.nHeight = 36;
+  ComPtr<IZTFrame> frame;
+  ASSERT_EQ(source->SourceFrameConvertedGet(&sound, 20'000'000, frame.Put(), nullptr), S_OK);
+  EXPECT_EQ(PictureOf(frame.Get()).width, 64);
 }
 
 // A getter that asks for no format starts only its own converter line afresh.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
@@ -668,6 +669,84 @@ TEST_F(Preview, CropTextsNeverFailTheFrame) {
     EXPECT_EQ(receiver->ReceiverFramePut(MakeFrame(true, 0).Get(), 0, nullptr), 0x00040258) << Narrow(crop);
     EXPECT_EQ(Stat64(object->Stats(), u"video_received"), ++received) << Narrow(crop);
   }
+}
+
+// Frames a host relabelled (ZTAVPropsSet takes any record) with sides or
+// steps no picture has: taken and counted, never shown, cropped or sized
+// from; samples of an absurd depth, channel count or rate go to either
+// output without an overflow. The sound pictures are shown. Under the
+// sanitizer build an overflow on the way stops the test.
+TEST_F(Preview, AbsurdRelabelledRecordsAreTakenButNotShown) {
+  const HWND host = null_window::CreateForeignWindow(nullptr, {0, 0, 128, 96});
+  CCoZTPreview* object = nullptr;
+  ComPtr<IKPreview> preview = Create(&object);
+  ComPtr<IZTReceiver> receiver = QueryAs<IZTReceiver>(preview.Get());
+  ComPtr<IZTProps> props = PropsOf(preview.Get());
+  ASSERT_TRUE(receiver && props);
+  Set(props.Get(), u"rate_control", u"false");
+  ASSERT_EQ(preview->PreviewWindowSet(nullptr, reinterpret_cast<intptr_t>(host)), S_OK);
+  constexpr int32_t kMin = INT32_MIN, kMax = INT32_MAX;
+  struct Relabel {
+    eZTCC fcc;
+    int32_t width, height, rowBytes;
+  } const relabels[] = {
+      {eZTCC_Default, 0, kMin, 0},   {eZTCC_NV12, 0, -kMax, 0}, {eZTCC_I420, 0, kMax, 0}, {eZTCC_RGB24, 0, kMin, 0},
+      {eZTCC_RGB32, kMax, -kMax, 0}, {eZTCC_UYVY, 0, 0, kMin},  {eZTCC_UYVY, 0, 0, kMax}, {eZTCC_v210, kMax, 0, 0},
+      {eZTCC_UYVY, 20000, 0, 0},     {eZTCC_UYVY, 0, 4000, 0},
+  };
+  int64_t received = 0;
+  for (const char16_t* crop : {u"", u"8,4"}) {
+    Set(props.Get(), u"preview.crop", crop);
+    for (const Relabel& r : relabels) {
+      SCOPED_TRACE(::testing::Message() << std::hex << r.fcc << std::dec << " " << r.width << " x " << r.height
+                                        << " step " << r.rowBytes);
+      ComPtr<IZTFrame> frame = PlainFrame(64, 36, eKI_Progressive);
+      ASSERT_TRUE(frame);
+      K_AV_PROPS change{};
+      change.vidProps.fccType = r.fcc;
+      change.vidProps.nWidth = r.width;
+      change.vidProps.nHeight = r.height;
+      change.vidProps.nRowBytes = r.rowBytes;
+      change.audProps = K_AUD_PROPS{2, 48000, kMax, 0};
+      ASSERT_EQ(frame->ZTAVPropsSet(&change, nullptr), S_OK);
+      EXPECT_EQ(receiver->ReceiverFramePut(frame.Get(), 0, nullptr), 0x00040258);
+      EXPECT_EQ(Stat64(object->Stats(), u"video_received"), ++received);
+    }
+  }
+  EXPECT_EQ(receiver->ReceiverFramePut(PlainFrame(64, 36, eKI_Progressive).Get(), 0, nullptr), 0x00040258);
+  ASSERT_TRUE(Eventually([&] { return Stat64(object->Stats(), u"video_rendered") >= 1; }));
+  EXPECT_EQ(Stat64(object->Stats(), u"video_rendered"), 1);
+  // Frames with samples whose depth, channels or rate were relabelled to
+  // absurd values, through WASAPI and through DirectSound (choosing the
+  // output opens the preview afresh, statistics too).
+  for (const char16_t* direct : {u"false", u"true"}) {
+    Set(props.Get(), u"audio.direct_sound", direct);
+    for (const K_AUD_PROPS& audio : {K_AUD_PROPS{2, 48000, kMax, 0}, K_AUD_PROPS{2, 48000, kMin, 0},
+                                     K_AUD_PROPS{128, kMax, 16, 0}, K_AUD_PROPS{2, kMin, 16, 0}}) {
+      SCOPED_TRACE(::testing::Message() << Narrow(direct) << " " << audio.nChannels << " x " << audio.nBitsPerSample
+                                        << " at " << audio.nSamplesPerSec);
+      K_AV_PROPS made{};
+      made.vidProps.fccType = eZTCC_UYVY;
+      made.vidProps.nWidth = 64;
+      made.vidProps.nHeight = 36;
+      made.vidProps.nRowBytes = 128;
+      made.vidProps.dblRate = 25.0;
+      made.audProps = K_AUD_PROPS{2, 48000, 16, 0};
+      std::vector<int16_t> samples(2 * 1920, 1000);
+      ComPtr<IZTFrame> frame;
+      ASSERT_EQ(CoreFactory()->ZTFrameCreateFromMem(&made, 0, 1920, reinterpret_cast<intptr_t>(samples.data()),
+                                                    frame.Put(), nullptr),
+                S_OK);
+      K_AV_PROPS change{};
+      change.audProps = audio;
+      ASSERT_EQ(frame->ZTAVPropsSet(&change, nullptr), S_OK);
+      const HRESULT hr = receiver->ReceiverFramePut(frame.Get(), 0, nullptr);
+      EXPECT_TRUE(hr == S_OK || hr == 0x00040258) << std::hex << hr;
+      EXPECT_GE(Stat64(object->Stats(), u"video_received"), 1);
+    }
+  }
+  preview.Reset();
+  null_window::DestroyForeignWindow(host);
 }
 
 TEST_F(Preview, WindowVolumeAndCursorControl) {

@@ -421,7 +421,14 @@ TEST(VideoFormatRows, ExtremeFieldsAreSafe) {
       CompleteVideoProps(&q, false);
     }
   }
-  SUCCEED();
+  // Rows too long for 32 bits are the longest, never a wrapped shorter (or negative) one.
+  EXPECT_EQ(RowBytesOfFourCC(eZTCC_RGB32, INT32_MAX), INT32_MAX);
+  EXPECT_EQ(RowBytesOfFourCC(eZTCC_RGB24, INT32_MAX), INT32_MAX);
+  EXPECT_EQ(RowBytesOfFourCC(eZTCC_v210, INT32_MAX), INT32_MAX);
+  EXPECT_EQ(RowBytesOfFourCC(eZTCC_r210, INT32_MAX), INT32_MAX);
+  EXPECT_EQ(RowBytesOfFourCC(eZTCC_UYVY, INT32_MAX), INT32_MAX);
+  EXPECT_EQ(RowBytesOfFourCC(eZTCC_RGB32, 16384), 65536);
+  EXPECT_EQ(RowBytesOfFourCC(eZTCC_RGB32, INT32_MIN), INT32_MIN);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // Many threads on one property store: sets by path and by name=value list,
 // reads of values and of the whole tree as XML, renames, and XML applied to
 // a node, as the objects' property methods and hosts holding node interfaces
-// do them. Each thread does a fixed number of rounds; the verdict is what
-// the tree holds afterwards. Under ThreadSanitizer (CI runs *Threaded suites
+// do them; hosts also walk up from deep nodes while other threads clear or
+// replace the branches above them, so parents go while children ask for
+// them. Each thread does a fixed number of rounds; the verdict is what the
+// tree holds afterwards. Under ThreadSanitizer (CI runs *Threaded suites
 // there) no data race and no lock-order inversion may be reported.
 #include <gtest/gtest.h>
 
@@ -27,6 +29,21 @@ using props_test::Take;
 
 constexpr int kThreads = 8;
 constexpr int kRounds = 300;
+constexpr int kKinds = 8;
+
+// What hosts clear and set again through the node interfaces, and the deep
+// nodes walked up from. The attributes and the children before "b" give a
+// node that is going some work to do before it lets its last child go.
+std::u16string BranchText() {
+  std::u16string a = u"<a";
+  for (char16_t c = u'a'; c <= u'z'; ++c) a += std::u16string(u" ") + c + u"='" + c + c + c + u"'";
+  a += u">";
+  for (int i = 0; i < 16; ++i) a += u"<x/>";
+  return u"<branch n='1'>" + a + u"<d/><b k='2'><c/></b></a></branch>";
+}
+const std::u16string kBranch = BranchText();
+const char16_t* const kBranchXml = kBranch.c_str();
+const char16_t* const kDeepPaths[] = {u"branch::a::b::c", u"branch::a::d", u"shared::list::x", u"shared::list::y"};
 
 // What the XML setters apply to "shared": each has element children, so
 // that applying it adds children to the target while the parsed copy is
@@ -66,7 +83,7 @@ void Work(PropsStore& store, int t, Tally& tally) {
   int& unexpected = tally.unexpected;
   const XMLNodePtr root = store.m_root;
   for (int i = 0; i < kRounds; ++i) {
-    switch ((t + i) % 6) {
+    switch ((t + i) % kKinds) {
       case 0: {  // a property set by path, as PropsSet with a name does
         RWLockGuard guard(&store.m_lock, true);
         if (!PropsSetString(root, OwnPath(t, u"count").c_str(), Number(i).c_str())) ++unexpected;
@@ -110,6 +127,48 @@ void Work(PropsStore& store, int t, Tally& tally) {
         SysFreeString(name);
         break;
       }
+      case 6: {  // a host walks up from deep nodes to the root, no store lock
+        for (const char16_t* path : kDeepPaths) {
+          XMLNodePtr deep = FindChildByPath(root, path, false);
+          if (!deep) continue;
+          // Its parent asked for again and again while it may be going.
+          for (int again = 0; again < 8; ++again) {
+            ComPtr<IKNode> parent;
+            if (FAILED(AsNode(deep)->NodeParentGet(parent.Put()))) ++unexpected;
+          }
+          ComPtr<IKNode> node(AsNode(deep));
+          // A node is at most three below the root; a detached one stops early.
+          for (int up = 0; node && up < 4; ++up) {
+            ComPtr<IKNode> parent;
+            const HRESULT hr = node->NodeParentGet(parent.Put());
+            if (hr != S_OK && hr != S_FALSE) ++unexpected;
+            if ((hr == S_OK) != static_cast<bool>(parent)) ++unexpected;
+            node = parent;
+          }
+        }
+        break;
+      }
+      case 7: {  // a host clears the branch and sets it again; a store copy sets it too
+        XMLNodePtr branch = FindChildByPath(root, u"branch", false);
+        if (!branch) {
+          ++unexpected;
+          break;
+        }
+        switch (i % 3) {
+          case 0:
+            if (AsNode(branch)->NodeClear(FALSE) != S_OK) ++unexpected;
+            break;
+          case 1:
+            if (AsNode(branch)->NodeXmlSet(kBranchXml, FALSE) != S_OK) ++unexpected;
+            break;
+          default: {
+            RWLockGuard guard(&store.m_lock, true);
+            if (ApplyPropsSet(root, u"branch", kBranchXml, 0, true) != S_OK) ++unexpected;
+            break;
+          }
+        }
+        break;
+      }
       default: {  // a host sets and reads through node interfaces, no store lock
         XMLNodePtr own = FindChildByPath(root, OwnName(t).c_str(), false);
         if (!own || AsAttributes(own)->AttributesSet(u"host", Number(i).c_str()) != S_OK) ++unexpected;
@@ -129,6 +188,9 @@ TEST(PropsStoreThreaded, SetGetRenameAndXmlOnOneTree) {
   PropsStore store;
   ASSERT_TRUE(FindChildByPath(store.m_root, u"shared", true));
   for (int t = 0; t < kThreads; ++t) ASSERT_TRUE(FindChildByPath(store.m_root, OwnName(t).c_str(), true));
+  XMLNodePtr branch = FindChildByPath(store.m_root, u"branch", true);
+  ASSERT_TRUE(branch);
+  ASSERT_EQ(AsNode(branch)->NodeXmlSet(kBranchXml, FALSE), S_OK);
   std::vector<Tally> tallies(kThreads);
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) threads.emplace_back([&, t] { Work(store, t, tallies[t]); });
@@ -146,7 +208,7 @@ TEST(PropsStoreThreaded, SetGetRenameAndXmlOnOneTree) {
     int lastList = -1;
     int lastHost = -1;
     for (int i = 0; i < kRounds; ++i) {
-      const int kind = (t + i) % 6;
+      const int kind = (t + i) % kKinds;
       if (kind == 0 || kind == 1) lastCount = i;
       if (kind == 1) lastList = i;
       if (kind == 5) lastHost = i;
@@ -177,9 +239,19 @@ TEST(PropsStoreThreaded, SetGetRenameAndXmlOnOneTree) {
   if (applied == 0) {
     EXPECT_EQ(written, u"<shared/>");
   }
+  // The branch was cleared (its children, not its attribute) or set whole,
+  // and its nodes name their parents.
+  const std::u16string branchXml = XmlOf(branch);
+  XMLNodePtr fullBranch = MakeNode(u"branch");
+  ASSERT_EQ(ParseXmlText(fullBranch, kBranchXml), S_OK);
+  EXPECT_TRUE(branchXml == u"<branch n='1'/>" || branchXml == XmlOf(fullBranch))
+      << std::string(branchXml.begin(), branchXml.end());
+  if (XMLNodePtr c = FindChildByPath(root, u"branch::a::b::c", false)) {
+    EXPECT_EQ(NodeGetParent(NodeGetParent(NodeGetParent(c)).get()).get(), branch.get());
+  }
   // Every child of the root is found by its name, and the root's children
   // are the ones made before the threads ran.
-  EXPECT_EQ(NodeGetChildCount(root), kThreads + 1);
+  EXPECT_EQ(NodeGetChildCount(root), kThreads + 2);
   for (int32_t i = 0; i < NodeGetChildCount(root); ++i) {
     XMLNodePtr child = NodeGetChildAt(root, i);
     EXPECT_EQ(FindChildByPath(root, NodeNameCopy(child, false).c_str(), false).get(), child.get());

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 struct IFirst : IUnknown {
@@ -207,6 +210,40 @@ TEST(ComObject, DestroyHookAndTryAddRef) {
   EXPECT_EQ(ModuleLockCount(), locks + 1);
   CDeferred::s_destroy(CDeferred::s_pending);
   EXPECT_EQ(ModuleLockCount(), locks);
+}
+
+// The class's hook keeps a torn-down object until a weak holder has looked at
+// it: another thread reads the count while the last Release marks it.
+class CWatched : public ComObjectRoot, public IFirst {
+ public:
+  using Interfaces = InterfaceMap<IFirst>;
+  int First() override { return 1; }
+  static void DestroyObject(CWatched* object, void (*destroy)(CWatched*)) {
+    while (!s_looked.load()) std::this_thread::yield();
+    destroy(object);
+  }
+  static inline std::atomic<bool> s_looked{false};
+};
+
+// Every access to the count is atomic, the mark of the teardown too: under
+// ThreadSanitizer a plain store there races with the weak holder's read.
+TEST(ComObjectThreaded, WeakLookupDuringTeardownSeesTheMark) {
+  CWatched::s_looked.store(false);
+  ComObject<CWatched>* p = ComObject<CWatched>::New();
+  ASSERT_NE(p, nullptr);
+  std::atomic<bool> watching{false};
+  bool refused = false;
+  std::thread weak([&] {
+    watching.store(true);
+    // Only reads until the count is no longer positive: the last Release is the other thread's.
+    while (p->RefCount() > 0) std::this_thread::yield();
+    refused = !p->TryAddRef();
+    CWatched::s_looked.store(true);
+  });
+  while (!watching.load()) std::this_thread::yield();
+  EXPECT_EQ(p->Release(), 0u);
+  weak.join();
+  EXPECT_TRUE(refused);
 }
 
 class CPlain : public ComObjectRoot, public IFirst {
