@@ -1,0 +1,147 @@
+// Pictures of an odd number of rows, one row included, between 4:2:0 and
+// packed layouts: the pairs of rows hold the 2 x 2 block of the BT.601
+// equations, the last row is converted from that row alone, and no
+// conversion reports a primitive's status or writes outside its pictures.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "convert/conversion_workspace.h"
+#include "convert/resize_context.h"
+#include "convert/rgb_yuv_image.h"
+#include "core/media/video_format.h"
+#include "picture_support.h"
+
+namespace {
+
+using namespace convert_test;
+
+constexpr int32_t kPlaced = 10;
+
+std::vector<uint8_t> Random(size_t n, uint32_t seed, int low = 0, int span = 256) {
+  std::mt19937 rng(seed);
+  std::vector<uint8_t> v(n);
+  for (uint8_t& b : v) b = static_cast<uint8_t>(low + static_cast<int>(rng() % span));
+  return v;
+}
+
+struct Rgb32 {
+  const uint8_t* bytes;
+  int32_t width, height;  // height signed: above 0 bottom-up
+  const uint8_t* At(int32_t x, int32_t y) const {
+    const int32_t h = std::abs(height), row = height > 0 ? h - 1 - y : y;
+    return bytes + (static_cast<ptrdiff_t>(row) * width + x) * 4;
+  }
+};
+
+// RGB32 of 2 x 7 and 6 x 1 into I420 through the placed path: luma of
+// every row from its own pixel, chroma of each whole block from its four
+// pixels; the last row's luma is written too.
+TEST(OddRowConversion, RgbIntoI420KeepsBlockChromaAndWritesTheLastRow) {
+  for (const auto& [w, h] : {std::pair{2, 7}, std::pair{6, 1}, std::pair{8, 3}})
+    for (int32_t sign : {1, -1}) {
+      SCOPED_TRACE(testing::Message() << w << " x " << h << " sign " << sign);
+      const K_VID_PROPS s = Props(eZTCC_RGB32, w, sign * h), t = Props(eZTCC_I420, w, h);
+      const std::vector<uint8_t> rgb = Random(PictureBytes(s), 7 + w * h);
+      GuardedBuffer source(rgb.size()), target(static_cast<size_t>(VideoImageBytes(&t)), 0xEE);
+      std::copy(rgb.begin(), rgb.end(), source.Data());
+      ConversionWorkspace ws;
+      ASSERT_EQ(ws.ConvertPictureGuarded(source.Data(), target.Data(), nullptr, nullptr, &s, &t, kPlaced, -1), S_OK);
+      EXPECT_TRUE(target.GuardsIntact());
+      const Rgb32 in{source.Data(), w, sign * h};
+      const uint8_t* y = target.Data();
+      const uint8_t* u = y + w * h;
+      const uint8_t* v = u + (w / 2) * (h / 2);
+      for (int32_t r = 0; r < h; ++r)
+        for (int32_t x = 0; x < w; ++x) {
+          const uint8_t* p = in.At(x, r);
+          EXPECT_NEAR(y[r * w + x], Bt601Yuv(p[2], p[1], p[0])[0], 1.0) << "Y " << x << "," << r;
+        }
+      for (int32_t by = 0; by < h / 2; ++by)
+        for (int32_t bx = 0; bx < w / 2; ++bx) {
+          double cb = 0, cr = 0;
+          for (int k = 0; k < 4; ++k) {
+            const uint8_t* p = in.At(2 * bx + k % 2, 2 * by + k / 2);
+            cb += Bt601Yuv(p[2], p[1], p[0])[1] / 4;
+            cr += Bt601Yuv(p[2], p[1], p[0])[2] / 4;
+          }
+          EXPECT_NEAR(u[by * (w / 2) + bx], cb, 1.0) << "U " << bx << "," << by;
+          EXPECT_NEAR(v[by * (w / 2) + bx], cr, 1.0) << "V " << bx << "," << by;
+        }
+    }
+}
+
+// I420 into RGB32 of both row orders: whole blocks from their chroma, the
+// last row from its luma and the picture's last chroma row; a one-row
+// picture, which has no chroma row, reads as grey.
+TEST(OddRowConversion, I420IntoRgbConvertsEveryRowBothOrders) {
+  for (const auto& [w, h] : {std::pair{2, 7}, std::pair{64, 1}, std::pair{10, 5}})
+    for (int32_t sign : {1, -1}) {
+      SCOPED_TRACE(testing::Message() << w << " x " << h << " sign " << sign);
+      const K_VID_PROPS s = Props(eZTCC_I420, w, h), t = Props(eZTCC_RGB32, w, sign * h);
+      const std::vector<uint8_t> yuv = Random(static_cast<size_t>(VideoImageBytes(&s)), 11 + w, 16, 220);
+      GuardedBuffer source(yuv.size()), target(PictureBytes(t), 0xEE);
+      std::copy(yuv.begin(), yuv.end(), source.Data());
+      ConversionWorkspace ws;
+      ASSERT_EQ(ws.ConvertPictureGuarded(source.Data(), target.Data(), nullptr, nullptr, &s, &t, kPlaced, -1), S_OK);
+      EXPECT_TRUE(target.GuardsIntact());
+      const uint8_t* y = source.Data();
+      const uint8_t* u = y + w * h;
+      const uint8_t* v = u + (w / 2) * (h / 2);
+      const Rgb32 out{target.Data(), w, sign * h};
+      for (int32_t r = 0; r < h; ++r)
+        for (int32_t x = 0; x < w; ++x) {
+          const int32_t chromaRow = std::min(r / 2, h / 2 - 1);
+          const int32_t at = chromaRow * (w / 2) + x / 2;
+          const auto bgr = Bt601Bgr(y[r * w + x], chromaRow < 0 ? 128 : u[at], chromaRow < 0 ? 128 : v[at]);
+          const uint8_t* p = out.At(x, r);
+          for (int c = 0; c < 3; ++c) EXPECT_NEAR(p[c], bgr[c], 1.0) << x << "," << r << " component " << c;
+          EXPECT_EQ(p[3], 255);
+        }
+    }
+}
+
+// The layout conversion itself: an odd rectangle gives S_OK, not the
+// primitives' odd-size warning, with the last row written.
+TEST(OddRowConversion, RgbYuvImageOfOddHeightSucceedsWithTheLastRow) {
+  ResizeContext context;
+  const PlaneGeometry rgb{eZTCC_RGB24, 4, -3, 0}, i420{eZTCC_YV12, 4, 3, 0};
+  std::vector<uint8_t> s = Random(4 * 3 * 3, 3), t(4 * 3 + 2 * 2, 0xEE);
+  ASSERT_EQ(ConvertRgbYuvImage(&context, s.data(), t.data(), &rgb, &i420, nullptr, nullptr), S_OK);
+  for (int32_t x = 0; x < 4; ++x) {
+    const uint8_t* p = s.data() + (2 * 4 + x) * 3;
+    EXPECT_NEAR(t[2 * 4 + x], Bt601Yuv(p[2], p[1], p[0])[0], 1.0) << x;
+  }
+  // Packed 4:2:2 into 4:2:0 too: the last luma row is taken.
+  const PlaneGeometry yuy2{eZTCC_YUY2, 4, 3, 0};
+  std::vector<uint8_t> packed = Random(4 * 2 * 3, 9, 16, 220), planar(4 * 3 + 2 * 2, 0xEE);
+  ASSERT_EQ(ConvertRgbYuvImage(&context, packed.data(), planar.data(), &yuy2, &i420, nullptr, nullptr), S_OK);
+  for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(planar[2 * 4 + x], packed[2 * 8 + 2 * x]) << x;
+}
+
+// NV12 of one row or an odd number of rows: converted, never a primitive's
+// -6 (0xFFFFFFFA) with the target left as it was.
+TEST(OddRowConversion, Nv12OfOddHeightsIsConverted) {
+  for (int32_t h : {1, 3})
+    for (int32_t quality : {0, 4, kPlaced}) {
+      SCOPED_TRACE(testing::Message() << "7 x " << h << " quality " << quality);
+      const K_VID_PROPS s = Props(eZTCC_UYVY, 7, h), t = Props(eZTCC_NV12, 7, h);
+      const ptrdiff_t sr = s.nRowBytes, tr = t.nRowBytes;
+      std::vector<uint8_t> uyvy = Random(PictureBytes(s), 5, 16, 220);
+      GuardedBuffer target(static_cast<size_t>(VideoImageBytes(&t)), 0xEE);
+      ConversionWorkspace ws;
+      ASSERT_EQ(ws.ConvertPictureGuarded(uyvy.data(), target.Data(), nullptr, nullptr, &s, &t, quality, -1), S_OK);
+      EXPECT_TRUE(target.GuardsIntact());
+      // The whole pairs of the last row.
+      for (int32_t x = 0; x < 6; ++x)
+        EXPECT_NEAR(target.Data()[(h - 1) * tr + x], uyvy[(h - 1) * sr + 2 * x + 1], 1.0) << x;
+      // And back into UYVY.
+      GuardedBuffer back(PictureBytes(s), 0xEE);
+      ASSERT_EQ(ws.ConvertPictureGuarded(target.Data(), back.Data(), nullptr, nullptr, &t, &s, quality, -1), S_OK);
+      EXPECT_TRUE(back.GuardsIntact());
+      for (int32_t x = 0; x < 6; ++x)
+        EXPECT_NEAR(back.Data()[(h - 1) * sr + 2 * x + 1], target.Data()[(h - 1) * tr + x], 1.0) << x;
+    }
+}
+
+}  // namespace
