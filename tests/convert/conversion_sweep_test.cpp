@@ -126,8 +126,8 @@ bool IsRealHresult(HRESULT hr) {
 // against the BT.601 equations: RGB into 4:2:0 gives each luma sample of
 // its pixel and each chroma sample of the mean of its 2 x 2 block; 4:2:0
 // into RGB gives each pixel of its luma and its block's chroma.
-void CheckBlockFormula(const K_VID_PROPS& s, const uint8_t* src, const K_VID_PROPS& t, const uint8_t* dst,
-                       Findings& f, const std::string& where) {
+void CheckBlockFormula(const K_VID_PROPS& s, const uint8_t* src, const K_VID_PROPS& t, const uint8_t* dst, Findings& f,
+                       const std::string& where) {
   const int32_t w = s.nWidth & ~1, rows = std::abs(s.nHeight) & ~1;
   auto bad = [&](const char* what, int x, int y, double want, int got) {
     char text[160];
@@ -279,6 +279,8 @@ TEST_P(ConversionSweep, EveryPairEverySmallSizeStaysInsideAndReportsRealResults)
 }
 
 INSTANTIATE_TEST_SUITE_P(Tiers, ConversionSweep, testing::Range(0, kProcessorTierCount),
-                         [](const testing::TestParamInfo<int32_t>& info) { return "Tier" + std::to_string(info.param); });
+                         [](const testing::TestParamInfo<int32_t>& info) {
+                           return "Tier" + std::to_string(info.param);
+                         });
 
 }  // namespace
