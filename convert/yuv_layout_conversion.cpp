@@ -3,6 +3,9 @@
 // target converted from the scaled RGB afterwards); YUV pictures as 4:2:0
 // planes when either side is planar, as packed rows when only the height
 // changes, else as 4:2:2 planes.
+#include <cstring>
+#include <vector>
+
 #include "convert/conversion_status.h"
 #include "convert/convert_memory.h"
 #include "convert/plane_resize_job.h"
@@ -78,6 +81,45 @@ HRESULT Pack420(eZTCC f, bool interlaced, uint8_t* const* planes, const int32_t*
     default:
       return E_INVALIDARG;
   }
+}
+
+// The 4:2:0 packers and unpackers convert pairs of rows. The last row of an
+// odd height is packed on its own: its luma row written twice into a
+// two-row picture of its own, with the nearest chroma row of its field
+// (grey without one), and the first of the two packed rows copied.
+HRESULT PackLast420Row(eZTCC f, bool interlaced, uint8_t* const* planes, const int32_t* steps, uint8_t* dst,
+                       int32_t step, int32_t w, int32_t h) {
+  if (w < 2) return S_OK;
+  const int32_t last = h - 1, w2 = w / 2;
+  int32_t chromaRow = h / 2 - 1;
+  // An interlaced chroma row belongs to the field of its parity.
+  if (interlaced && chromaRow >= 0 && (chromaRow & 1) != (last & 1)) --chromaRow;
+  std::vector<uint8_t> rows(static_cast<size_t>(2 * w + 2 * w2 + 4 * w), 128);
+  uint8_t* y = rows.data();
+  uint8_t* u = y + 2 * w;
+  uint8_t* v = u + w2;
+  uint8_t* packed = v + w2;
+  for (int r = 0; r < 2; ++r)
+    std::memcpy(y + r * w, planes[0] + static_cast<ptrdiff_t>(steps[0]) * last, static_cast<size_t>(w));
+  if (chromaRow >= 0) {
+    std::memcpy(u, planes[1] + static_cast<ptrdiff_t>(steps[1]) * chromaRow, static_cast<size_t>(w2));
+    std::memcpy(v, planes[2] + static_cast<ptrdiff_t>(steps[2]) * chromaRow, static_cast<size_t>(w2));
+  }
+  uint8_t* const two[3] = {y, u, v};
+  const int32_t twoSteps[3] = {w, w2, w2};
+  const HRESULT hr = Pack420(f, false, two, twoSteps, packed, 2 * w, w, 2);
+  if (FAILED(hr)) return hr;
+  std::memcpy(dst + static_cast<ptrdiff_t>(step) * last, packed, static_cast<size_t>(2 * w));
+  return S_OK;
+}
+
+// The luma of the last row of an odd height, which the unpackers leave.
+void UnpackLast420Luma(eZTCC f, const uint8_t* src, int32_t step, uint8_t* const* planes, const int32_t* steps,
+                       int32_t w, int32_t h) {
+  const int32_t first = f == eZTCC_UYVY || f == eZTCC_HDYC ? 1 : 0;
+  const uint8_t* row = src + static_cast<ptrdiff_t>(step) * (h - 1);
+  uint8_t* luma = planes[0] + static_cast<ptrdiff_t>(steps[0]) * (h - 1);
+  for (int32_t x = 0; x < w; ++x) luma[x] = row[2 * x + first];
 }
 
 }  // namespace
@@ -237,8 +279,9 @@ HRESULT ResizeContext::ConvertYuvLayouts(const uint8_t* source, uint8_t* target,
       uint8_t* planes[3];
       hr = AllocWorkPlanes(k++, sSizes, planes, sSteps);
       if (FAILED(hr)) return hr;
-      hr = Unpack420(SG.fccType, interlaced, S + sOff[0], ss[0], planes, sSteps, sw, sh);
+      if (sh >= 2) hr = Unpack420(SG.fccType, interlaced, S + sOff[0], ss[0], planes, sSteps, sw, sh);
       if (FAILED(hr)) return hr;
+      if (sh & 1) UnpackLast420Luma(SG.fccType, S + sOff[0], ss[0], planes, sSteps, sw, sh);
       for (int i = 0; i < 3; ++i) sPlanes[i] = planes[i];
     }
     if (!tPlanar) {
@@ -248,7 +291,12 @@ HRESULT ResizeContext::ConvertYuvLayouts(const uint8_t* source, uint8_t* target,
     // Planes are addressed by role on both sides: U goes into U, V into V.
     hr = resizePlanes(sSizes, tSizes);
     if (FAILED(hr)) return hr;
-    if (!tPlanar) return Pack420(tg->fccType, interlaced, tPlanes, tSteps, packedTarget, ts[0], dw, dh);
+    if (!tPlanar) {
+      if (dh >= 2) hr = Pack420(tg->fccType, interlaced, tPlanes, tSteps, packedTarget, ts[0], dw, dh);
+      if (SUCCEEDED(hr) && (dh & 1))
+        hr = PackLast420Row(tg->fccType, interlaced, tPlanes, tSteps, packedTarget, ts[0], dw, dh);
+      return hr;
+    }
     return S_OK;
   }
 

@@ -172,9 +172,23 @@ void CheckBlockFormula(const K_VID_PROPS& s, const uint8_t* src, const K_VID_PRO
     }
 }
 
+// The target of the source's size; a larger one of the other field order
+// in which the source is placed unscaled (the field turn then runs on a
+// view of the target's rows); a scaled one.
+enum class Shape { Same, PlacedTurn, Scaled };
+
 void SweepOne(ConversionWorkspace& ws, eZTCC sf, eZTCC tf, int32_t w, int32_t h, bool sUp, bool tUp, bool padded,
-              int32_t quality, int32_t tier, Findings& f) {
-  const K_VID_PROPS s = SweepProps(sf, w, h, sUp, padded), t = SweepProps(tf, w, h, tUp, padded);
+              int32_t quality, int32_t tier, Findings& f, Shape shape = Shape::Same) {
+  K_VID_PROPS s = SweepProps(sf, w, h, sUp, padded), t = SweepProps(tf, w, h, tUp, padded);
+  if (shape == Shape::PlacedTurn) {
+    t = SweepProps(tf, w + 6, h + 2, tUp, padded);
+    s.eInterlace = eKI_Field1First;
+    t.eInterlace = eKI_Field2First;
+    s.eScaleType = eKST_NoScale;
+  } else if (shape == Shape::Scaled) {
+    t = SweepProps(tf, w / 2 + 1, h + 1, tUp, padded);
+    s.eScaleType = eKST_IgnoreAR;
+  }
   const size_t sBytes = BufferBytes(s), tBytes = BufferBytes(t);
   GuardedBuffer source(sBytes), target(tBytes, 0xEE);
   FillSource(s, source.Data(), sBytes, static_cast<uint32_t>(w * 131 + h * 7 + sf));
@@ -183,8 +197,10 @@ void SweepOne(ConversionWorkspace& ws, eZTCC sf, eZTCC tf, int32_t w, int32_t h,
   f.pair = std::string(FccName(sf)) + "->" + FccName(tf) + " q" + std::to_string(quality);
   const HRESULT hr = ws.ConvertPictureGuarded(source.Data(), target.Data(), nullptr, nullptr, &s, &t, quality, -1);
   char where[160];
-  std::snprintf(where, sizeof(where), "%s %s -> %s %s %d x %d%s q%d tier %d", FccName(sf), sUp ? "up" : "down",
-                FccName(tf), tUp ? "up" : "down", w, h, padded ? " padded" : "", quality, tier);
+  static const char* const kShapes[3] = {"", " placed", " scaled"};
+  std::snprintf(where, sizeof(where), "%s %s -> %s %s %d x %d%s%s q%d tier %d", FccName(sf), sUp ? "up" : "down",
+                FccName(tf), tUp ? "up" : "down", w, h, padded ? " padded" : "", kShapes[static_cast<int>(shape)],
+                quality, tier);
   if (!target.GuardsIntact()) f.Add("target guard", where);
   if (!source.GuardsIntact() || source.Bytes() != before) f.Add("source changed", where);
   if (!IsRealHresult(hr)) {
@@ -196,7 +212,7 @@ void SweepOne(ConversionWorkspace& ws, eZTCC sf, eZTCC tf, int32_t w, int32_t h,
   if (hr != S_OK) return;
   // No row of the target left as it was.
   const size_t rowBytes = WrittenRowBytes(t);
-  for (int32_t r = 0; r < h && rowBytes > 0; ++r) {
+  for (int32_t r = 0; r < std::abs(t.nHeight) && rowBytes > 0; ++r) {
     const uint8_t* row = target.Data() + RowOffset(t, r);
     bool written = false;
     for (size_t i = 0; i < rowBytes && !written; ++i) written = row[i] != 0xEE;
@@ -209,7 +225,8 @@ void SweepOne(ConversionWorkspace& ws, eZTCC sf, eZTCC tf, int32_t w, int32_t h,
   }
   const bool blockPair = (IsRgbFourCC(sf) && (tf == eZTCC_I420 || tf == eZTCC_YV12)) ||
                          (IsRgbFourCC(tf) && (sf == eZTCC_I420 || sf == eZTCC_YV12));
-  if (quality >= 10 && blockPair && w % 2 == 0) CheckBlockFormula(s, source.Data(), t, target.Data(), f, where);
+  if (shape == Shape::Same && quality >= 10 && blockPair && w % 2 == 0)
+    CheckBlockFormula(s, source.Data(), t, target.Data(), f, where);
 }
 
 struct Variant {
@@ -229,7 +246,8 @@ std::vector<Variant> Variants(eZTCC sf, eZTCC tf) {
   return v;
 }
 
-// The widths around the vector steps take every variant; the others one
+// The widths around the vector steps take every variant and the placed
+// and scaled targets; the others one
 // variant each, in turn, so that every variant meets every width and
 // height over the sweep.
 void Sweep(int32_t tier, const std::vector<int32_t>& widths, const std::vector<int32_t>& edges, Findings& f) {
@@ -247,6 +265,11 @@ void Sweep(int32_t tier, const std::vector<int32_t>& widths, const std::vector<i
               if (!edge && i != static_cast<size_t>(turn) % variants.size()) continue;
               const Variant& v = variants[i];
               SweepOne(ws, sf, tf, w, h, v.sourceUp, v.targetUp, v.padded, quality, tier, f);
+            }
+            if (edge) {
+              const Variant& v = variants[static_cast<size_t>(turn) % variants.size()];
+              for (Shape shape : {Shape::PlacedTurn, Shape::Scaled})
+                SweepOne(ws, sf, tf, w, h, v.sourceUp, v.targetUp, v.padded, quality, tier, f, shape);
             }
             ++turn;
           }

@@ -4,6 +4,8 @@
 // conversion reports a primitive's status or writes outside its pictures.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
 #include <vector>
 
 #include "convert/conversion_workspace.h"
@@ -117,6 +119,54 @@ TEST(OddRowConversion, RgbYuvImageOfOddHeightSucceedsWithTheLastRow) {
   std::vector<uint8_t> packed = Random(4 * 2 * 3, 9, 16, 220), planar(4 * 3 + 2 * 2, 0xEE);
   ASSERT_EQ(ConvertRgbYuvImage(&context, packed.data(), planar.data(), &yuy2, &i420, nullptr, nullptr), S_OK);
   for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(planar[2 * 4 + x], packed[2 * 8 + 2 * x]) << x;
+}
+
+// Scaled on the placed path: 4:2:0 into packed 4:2:2 of an odd height
+// writes its last row (from the last luma row and chroma row), and packed
+// into 4:2:0 of an odd height reads the source's last row; a flat picture
+// stays flat in every row. A YVYU target's bars are black.
+TEST(OddRowConversion, ScaledOddHeightsWriteEveryRow) {
+  const int kY = 100, kU = 90, kV = 160;
+  for (const auto& [w, h, tw, th] : {std::array<int32_t, 4>{8, 4, 6, 3}, {4, 2, 4, 1}, {6, 3, 8, 5}})
+    for (eZTCC packed : {eZTCC_UYVY, eZTCC_YUY2, eZTCC_YVYU}) {
+      SCOPED_TRACE(testing::Message() << FccName(packed) << " " << w << " x " << h << " -> " << tw << " x " << th);
+      K_VID_PROPS s = Props(eZTCC_I420, w, h);
+      s.eScaleType = eKST_IgnoreAR;
+      std::vector<uint8_t> planar(static_cast<size_t>(VideoImageBytes(&s)), static_cast<uint8_t>(kU));
+      std::memset(planar.data(), kY, static_cast<size_t>(w * h));
+      std::memset(planar.data() + w * h + (w / 2) * (h / 2), kV, static_cast<size_t>((w / 2) * (h / 2)));
+      const K_VID_PROPS t = Props(packed, tw, th);
+      GuardedBuffer out(PictureBytes(t), 0xEE);
+      ConversionWorkspace ws;
+      ASSERT_EQ(ws.ConvertPictureGuarded(planar.data(), out.Data(), nullptr, nullptr, &s, &t, kPlaced, -1), S_OK);
+      EXPECT_TRUE(out.GuardsIntact());
+      // YVYU holds Y V Y U: as YUY2 with its chroma exchanged.
+      const bool yvyu = packed == eZTCC_YVYU;
+      for (int32_t r = 0; r < th; ++r)
+        for (int32_t x = 0; x < tw; ++x) {
+          const auto yuv = YuvAt(yvyu ? eZTCC_YUY2 : packed, out.Data() + r * t.nRowBytes, x);
+          EXPECT_NEAR(yuv[0], kY, 1) << x << "," << r;
+          EXPECT_NEAR(yuv[1], yvyu ? kV : kU, 1) << x << "," << r;
+          EXPECT_NEAR(yuv[2], yvyu ? kU : kV, 1) << x << "," << r;
+        }
+      // And back into 4:2:0 of the source's size.
+      K_VID_PROPS back = t;
+      back.eScaleType = eKST_IgnoreAR;
+      GuardedBuffer again(planar.size(), 0xEE);
+      ASSERT_EQ(ws.ConvertPictureGuarded(out.Data(), again.Data(), nullptr, nullptr, &back, &s, kPlaced, -1), S_OK);
+      EXPECT_TRUE(again.GuardsIntact());
+      for (int32_t i = 0; i < w * h; ++i) EXPECT_NEAR(again.Data()[i], kY, 1) << i;
+    }
+  // Placed unscaled in a larger YVYU target: black bars, Y 16 and chroma 128.
+  K_VID_PROPS s = Props(eZTCC_UYVY, 8, 4);
+  s.eScaleType = eKST_NoScale;
+  std::vector<uint8_t> src(PictureBytes(s), 100);
+  const K_VID_PROPS t = Props(eZTCC_YVYU, 16, 8);
+  GuardedBuffer out(PictureBytes(t), 0xEE);
+  ConversionWorkspace ws;
+  ASSERT_EQ(ws.ConvertPictureGuarded(src.data(), out.Data(), nullptr, nullptr, &s, &t, kPlaced, -1), S_OK);
+  for (int32_t r : {0, 7})
+    for (int32_t i = 0; i < 32; ++i) EXPECT_EQ(out.Data()[r * 32 + i], i % 2 ? 128 : 16) << r << " " << i;
 }
 
 // NV12 of one row or an odd number of rows: converted, never a primitive's
