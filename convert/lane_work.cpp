@@ -236,7 +236,6 @@ HRESULT FrameProcessor::FrameProcessorLaneWork(int32_t field, bool perField, int
     if (IsChroma420(s.fccType)) {
       const HRESULT hr = CopyPlanarField(s, sourceField, &source, workspace.fieldCopy, &s);
       if (FAILED(hr)) return hr;
-      if (!source) return S_OK;
     } else {
       s = FieldVideoProps(s, sourceField, &source);
     }

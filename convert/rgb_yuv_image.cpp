@@ -70,6 +70,7 @@ int32_t StorageRow(const PlaneGeometry& g, bool bottomUp, int32_t y) { return bo
 HRESULT ConvertLast420Row(ResizeContext* context, const uint8_t* source, uint8_t* target, const PlaneGeometry* sg,
                           const PlaneGeometry* tg, const PictureRect& rs, const PictureRect& rd) {
   const int32_t w = rs.right - rs.left, w2 = w / 2;
+  if (w < 1) return S_OK;
   const bool from420 = KindOf(sg->fccType) == Kind::Planar420;
   const PlaneGeometry& planar = from420 ? *sg : *tg;
   const PlaneGeometry& packed = from420 ? *tg : *sg;
