@@ -24,8 +24,10 @@ using namespace convert_test;
 const eZTCC kFormats[] = {eZTCC_RGB32, eZTCC_ARGB32, eZTCC_RGB24, eZTCC_UYVY, eZTCC_HDYC, eZTCC_YUY2,
                           eZTCC_v210,  eZTCC_YVYU,   eZTCC_NV12,  eZTCC_I420, eZTCC_YV12};
 
-// By factor and the placed, field-aware path.
+// By factor and the placed, field-aware path; the targets of other shapes
+// also at the field-aware cubic quality, which scales field by field.
 const int32_t kQualities[] = {4, 10};
+const int32_t kShapeQualities[] = {4, 10, 16};
 
 class TierHold {
  public:
@@ -174,8 +176,9 @@ void CheckBlockFormula(const K_VID_PROPS& s, const uint8_t* src, const K_VID_PRO
 
 // The target of the source's size; a larger one of the other field order
 // in which the source is placed unscaled (the field turn then runs on a
-// view of the target's rows); a scaled one.
-enum class Shape { Same, PlacedTurn, Scaled };
+// view of the target's rows); a scaled one; one of the source's size and
+// the other field order; a lower interlaced one.
+enum class Shape { Same, PlacedTurn, Scaled, Turn, Smaller };
 
 void SweepOne(ConversionWorkspace& ws, eZTCC sf, eZTCC tf, int32_t w, int32_t h, bool sUp, bool tUp, bool padded,
               int32_t quality, int32_t tier, Findings& f, Shape shape = Shape::Same) {
@@ -185,6 +188,14 @@ void SweepOne(ConversionWorkspace& ws, eZTCC sf, eZTCC tf, int32_t w, int32_t h,
     s.eInterlace = eKI_Field1First;
     t.eInterlace = eKI_Field2First;
     s.eScaleType = eKST_NoScale;
+  } else if (shape == Shape::Turn) {
+    s.eInterlace = eKI_Field1First;
+    t.eInterlace = eKI_Field2First;
+  } else if (shape == Shape::Smaller) {
+    t = SweepProps(tf, w, h / 2 + 1, tUp, padded);
+    s.eInterlace = eKI_Field1First;
+    t.eInterlace = eKI_Field1First;
+    s.eScaleType = eKST_IgnoreAR;
   } else if (shape == Shape::Scaled) {
     t = SweepProps(tf, w / 2 + 1, h + 1, tUp, padded);
     s.eScaleType = eKST_IgnoreAR;
@@ -197,7 +208,7 @@ void SweepOne(ConversionWorkspace& ws, eZTCC sf, eZTCC tf, int32_t w, int32_t h,
   f.pair = std::string(FccName(sf)) + "->" + FccName(tf) + " q" + std::to_string(quality);
   const HRESULT hr = ws.ConvertPictureGuarded(source.Data(), target.Data(), nullptr, nullptr, &s, &t, quality, -1);
   char where[160];
-  static const char* const kShapes[3] = {"", " placed", " scaled"};
+  static const char* const kShapes[5] = {"", " placed", " scaled", " turn", " smaller"};
   std::snprintf(where, sizeof(where), "%s %s -> %s %s %d x %d%s%s q%d tier %d", FccName(sf), sUp ? "up" : "down",
                 FccName(tf), tUp ? "up" : "down", w, h, padded ? " padded" : "", kShapes[static_cast<int>(shape)],
                 quality, tier);
@@ -246,9 +257,8 @@ std::vector<Variant> Variants(eZTCC sf, eZTCC tf) {
   return v;
 }
 
-// The widths around the vector steps take every variant and the placed
-// and scaled targets; the others one
-// variant each, in turn, so that every variant meets every width and
+// The widths around the vector steps take every variant and the targets
+// of the other shapes; the others one variant each, in turn, so that every variant meets every width and
 // height over the sweep.
 void Sweep(int32_t tier, const std::vector<int32_t>& widths, const std::vector<int32_t>& edges, Findings& f) {
   TierHold hold(tier);
@@ -257,22 +267,23 @@ void Sweep(int32_t tier, const std::vector<int32_t>& widths, const std::vector<i
   for (eZTCC sf : kFormats)
     for (eZTCC tf : kFormats) {
       const std::vector<Variant> variants = Variants(sf, tf);
-      for (int32_t quality : kQualities)
-        for (int32_t w : widths)
-          for (int32_t h = 1; h <= 9; ++h) {
-            const bool edge = std::find(edges.begin(), edges.end(), w) != edges.end();
+      for (int32_t w : widths)
+        for (int32_t h = 1; h <= 9; ++h) {
+          const bool edge = std::find(edges.begin(), edges.end(), w) != edges.end();
+          for (int32_t quality : kQualities)
             for (size_t i = 0; i < variants.size(); ++i) {
               if (!edge && i != static_cast<size_t>(turn) % variants.size()) continue;
               const Variant& v = variants[i];
               SweepOne(ws, sf, tf, w, h, v.sourceUp, v.targetUp, v.padded, quality, tier, f);
             }
-            if (edge) {
-              const Variant& v = variants[static_cast<size_t>(turn) % variants.size()];
-              for (Shape shape : {Shape::PlacedTurn, Shape::Scaled})
+          if (edge) {
+            const Variant& v = variants[static_cast<size_t>(turn) % variants.size()];
+            for (int32_t quality : kShapeQualities)
+              for (Shape shape : {Shape::PlacedTurn, Shape::Scaled, Shape::Turn, Shape::Smaller})
                 SweepOne(ws, sf, tf, w, h, v.sourceUp, v.targetUp, v.padded, quality, tier, f, shape);
-            }
-            ++turn;
           }
+          ++turn;
+        }
     }
 }
 

@@ -169,6 +169,46 @@ TEST(OddRowConversion, ScaledOddHeightsWriteEveryRow) {
     for (int32_t i = 0; i < 32; ++i) EXPECT_EQ(out.Data()[r * 32 + i], i % 2 ? 128 : 16) << r << " " << i;
 }
 
+// Interlaced 4:2:0 pictures whose rows are not a multiple of four, scaled
+// field by field into packed rows and back: the rows the four-row packers
+// leave are written, a flat picture stays flat. And a target of the other
+// field order whose last row the turn leaves (v210 on the general path)
+// gets black there, not the bytes it held.
+TEST(OddRowConversion, InterlacedRowsBeyondGroupsOfFourAreWritten) {
+  const int kY = 120, kU = 100, kV = 150;
+  for (const auto& [h, th] : {std::pair{6, 6}, std::pair{10, 7}, std::pair{12, 3}}) {
+    SCOPED_TRACE(testing::Message() << "8 x " << h << " -> 8 x " << th);
+    K_VID_PROPS s = Props(eZTCC_I420, 8, h, eKI_Field1First);
+    s.eScaleType = eKST_IgnoreAR;
+    std::vector<uint8_t> planar(static_cast<size_t>(VideoImageBytes(&s)), static_cast<uint8_t>(kU));
+    std::memset(planar.data(), kY, static_cast<size_t>(8 * h));
+    std::memset(planar.data() + 8 * h + 4 * (h / 2), kV, static_cast<size_t>(4 * (h / 2)));
+    K_VID_PROPS t = Props(eZTCC_UYVY, 8, th, eKI_Field2First);
+    t.eScaleType = eKST_IgnoreAR;
+    GuardedBuffer out(PictureBytes(t), 0xEE);
+    ConversionWorkspace ws;
+    ASSERT_EQ(ws.ConvertPictureGuarded(planar.data(), out.Data(), nullptr, nullptr, &s, &t, 16, -1), S_OK);
+    EXPECT_TRUE(out.GuardsIntact());
+    for (int32_t r = 0; r < th; ++r)
+      for (int32_t x = 0; x < 8; ++x)
+        EXPECT_EQ(YuvAt(eZTCC_UYVY, out.Data() + r * 16, x), (std::array<int, 3>{kY, kU, kV})) << x << "," << r;
+    GuardedBuffer back(planar.size(), 0xEE);
+    ASSERT_EQ(ws.ConvertPictureGuarded(out.Data(), back.Data(), nullptr, nullptr, &t, &s, 16, -1), S_OK);
+    EXPECT_TRUE(back.GuardsIntact());
+    for (size_t i = 0; i < planar.size(); ++i) EXPECT_NEAR(back.Data()[i], planar[i], 1) << i;
+  }
+  const K_VID_PROPS s = Props(eZTCC_UYVY, 4, 3, eKI_Field1First);
+  const K_VID_PROPS t = Props(eZTCC_v210, 4, 3, eKI_Field2First, 256);
+  std::vector<uint8_t> uyvy(PictureBytes(s), 100);
+  GuardedBuffer out(PictureBytes(t), 0xEE);
+  ConversionWorkspace ws;
+  ASSERT_EQ(ws.ConvertPictureGuarded(uyvy.data(), out.Data(), nullptr, nullptr, &s, &t, 4, -1), S_OK);
+  EXPECT_TRUE(out.GuardsIntact());
+  uint16_t samples[12];
+  UnpackV210(out.Data() + 2 * 256, samples);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(samples[i], i % 2 ? 64 : 512) << i;
+}
+
 // NV12 of one row or an odd number of rows: converted, never a primitive's
 // -6 (0xFFFFFFFA) with the target left as it was.
 TEST(OddRowConversion, Nv12OfOddHeightsIsConverted) {
