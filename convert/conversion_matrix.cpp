@@ -35,6 +35,13 @@ const ConversionMatrixEntry kMatrix[6][6] = {
 
 int32_t Magnitude(int32_t v) { return v < 0 ? -v : v; }
 
+// Bytes of a row of width pixels (v210 in whole groups of six), at most step.
+size_t ViewRowBytes(eZTCC fcc, int32_t width, int32_t step) {
+  const int64_t bytes = fcc == eZTCC_v210 ? (static_cast<int64_t>(width) + 5) / 6 * 16
+                                          : (static_cast<int64_t>(width) * BitsPerPixelOfFourCC(fcc) + 7) / 8;
+  return static_cast<size_t>(bytes < step ? bytes : step);
+}
+
 }  // namespace
 
 int32_t ConversionMatrixIndex(eZTCC fcc) {
@@ -139,7 +146,9 @@ HRESULT RunConversionPass(const uint8_t* source, uint8_t* target, const K_VID_PR
     status = cell->routineAlpha(readFrom, src.nRowBytes, writeTo, dst.nRowBytes, width, height, 255);
   }
 
-  const size_t rowCopy = static_cast<size_t>(Magnitude(dst.nRowBytes));
+  // A view (a placed or cropped target) shares its parent's row step: the
+  // copy covers the view's own row, never the step from its first pixel.
+  const size_t rowCopy = ViewRowBytes(dst.fccType, shared[0], Magnitude(dst.nRowBytes));
   if (shift < 0) {
     CopyBytesGuarded(dstRow, dstRow + dstStep, rowCopy);
   } else if (shift > 0) {

@@ -11,5 +11,6 @@ void ConversionWorkspace::Reset() {
   planeHelper.Stop();
   for (CHeapBlob& block : workBuffers) HeapBlobFree(block);
   HeapBlobFree(fieldCopy);
+  HeapBlobFree(fieldTarget);
   for (ResizeContext& context : resizeContexts) context.Reset();
 }

@@ -61,6 +61,9 @@ class ConversionWorkspace {
   // converts it on this workspace; kept from frame to frame like the work
   // buffers, and apart from them because the conversion uses all five.
   CHeapBlob fieldCopy;
+  // One field of a 4:2:0 target, converted here before its rows go to the
+  // target's field rows.
+  CHeapBlob fieldTarget;
   ResizeContext resizeContexts[4];
   SlicePool m_slicePool;
   PlaneHelper planeHelper;  // resizes a luma plane beside the chroma planes

@@ -432,10 +432,13 @@ HRESULT FrameProcessor::FrameGeometryProcess(IKFrameService* service, IKFrameInt
         // field only. Other targets without a field order (a progressive
         // standard format by default, inverse, one field) keep both fields.
         if (!oneField && targetProps->eInterlace == eKI_Progressive && sourceOrder != 0) field = 0;
-        // Planar pictures go whole on this thread, field into field: a lane
-        // sees its field as a moved pointer and a doubled step, which holds
-        // for packed rows only.
-        const bool planar = IsPlanarFourCC(sourceProps.vidProps.fccType) || IsPlanarFourCC(targetProps->fccType);
+        // 4:2:0 fields go to the lanes as compact pictures of their rows
+        // (the lane work copies them); other planar layouts go whole on
+        // this thread.
+        auto offLanes = [](eZTCC f) {
+          return IsPlanarFourCC(f) && f != eZTCC_I420 && f != eZTCC_YV12 && f != eZTCC_NV12;
+        };
+        const bool planar = offLanes(sourceProps.vidProps.fccType) || offLanes(targetProps->fccType);
         if (field != 0 && field != 1 && sourceOrder != 0 && m_nQuality < 10 && !planar) {
           for (int32_t i = 0; i < 2; ++i) {
             if (WorkerThreadState(&m_laneThreads[i]) == 0) {

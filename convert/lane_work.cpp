@@ -34,45 +34,68 @@ bool IsChroma420(eZTCC f) { return f == eZTCC_I420 || f == eZTCC_YV12 || f == eZ
 // described by a moved pointer and a doubled step, as for packed rows: the
 // chroma planes follow the luma rows, so each plane gives its own rows of
 // the field (luma rows n, n + 2, ...; chroma rows n, n + 2, ... of the
-// half-height chroma planes) into a copy laid out at the same step. The
-// copy goes into a block kept from frame to frame; every byte of the field
-// picture is written, so nothing of an earlier frame shows through.
+// half-height chroma planes), held in a compact picture at the same step.
+struct PlanarField {
+  ptrdiff_t n, step, rows, fieldRows, chromaStep, chromaRows, fieldChromaRows;
+  int32_t chromaPlanes;
+  int64_t bytes;
+};
+
+PlanarField PlanarFieldOf(const K_VID_PROPS& props, int32_t field, uint8_t* picture, K_VID_PROPS* fieldProps) {
+  uint8_t* moved = picture;
+  K_VID_PROPS out = FieldVideoProps(props, field, &moved);
+  PlanarField f{};
+  f.n = moved != picture ? 1 : 0;
+  f.step = Abs(props.nRowBytes);
+  f.rows = Abs(props.nHeight);
+  f.fieldRows = Abs(out.nHeight);
+  f.chromaStep = props.fccType == eZTCC_NV12 ? f.step : f.step / 2;
+  f.chromaRows = f.rows / 2;
+  f.fieldChromaRows = f.fieldRows / 2;
+  f.chromaPlanes = props.fccType == eZTCC_NV12 ? 1 : 2;
+  f.bytes = static_cast<int64_t>(f.step * f.fieldRows + f.chromaPlanes * f.chromaStep * f.fieldChromaRows);
+  out.nRowBytes = static_cast<int32_t>(f.step);
+  *fieldProps = out;
+  return f;
+}
+
+// The field's rows copied out of (toField) or back into the picture.
+void MovePlanarFieldRows(const PlanarField& f, uint8_t* picture, uint8_t* field, bool toField) {
+  auto move = [toField](uint8_t* inPicture, uint8_t* inField, ptrdiff_t bytes) {
+    if (toField)
+      std::memcpy(inField, inPicture, static_cast<size_t>(bytes));
+    else
+      std::memcpy(inPicture, inField, static_cast<size_t>(bytes));
+  };
+  for (ptrdiff_t r = 0; r < f.fieldRows; ++r) move(picture + (2 * r + f.n) * f.step, field + r * f.step, f.step);
+  for (int32_t c = 0; c < f.chromaPlanes; ++c) {
+    uint8_t* plane = picture + f.step * f.rows + c * f.chromaStep * f.chromaRows;
+    uint8_t* rows = field + f.step * f.fieldRows + c * f.chromaStep * f.fieldChromaRows;
+    for (ptrdiff_t r = 0; r < f.fieldChromaRows; ++r) {
+      if (2 * r + f.n < f.chromaRows)
+        move(plane + (2 * r + f.n) * f.chromaStep, rows + r * f.chromaStep, f.chromaStep);
+      else if (toField)
+        std::memset(rows + r * f.chromaStep, 0, static_cast<size_t>(f.chromaStep));
+    }
+  }
+}
+
+// The field of a source copied into a block kept from frame to frame;
+// every byte of the field picture is written, so nothing of an earlier
+// frame shows through.
 HRESULT CopyPlanarField(const K_VID_PROPS& props, int32_t field, uint8_t** picture, CHeapBlob& copy,
                         K_VID_PROPS* fieldProps) {
-  uint8_t* moved = *picture;
-  K_VID_PROPS out = FieldVideoProps(props, field, &moved);
-  const ptrdiff_t n = moved != *picture ? 1 : 0;
-  const ptrdiff_t step = Abs(props.nRowBytes), rows = Abs(props.nHeight);
-  const ptrdiff_t fieldRows = Abs(out.nHeight);
-  const ptrdiff_t chromaStep = props.fccType == eZTCC_NV12 ? step : step / 2;
-  const ptrdiff_t chromaRows = rows / 2, fieldChromaRows = fieldRows / 2;
-  const int32_t chromaPlanes = props.fccType == eZTCC_NV12 ? 1 : 2;
-  const int64_t bytes = static_cast<int64_t>(step * fieldRows + chromaPlanes * chromaStep * fieldChromaRows);
-  out.nRowBytes = static_cast<int32_t>(step);
-  *fieldProps = out;
-  if (bytes <= 0) {
+  const PlanarField f = PlanarFieldOf(props, field, *picture, fieldProps);
+  if (f.bytes <= 0) {
     // No row of the field: nothing to convert from.
     *picture = nullptr;
     return S_OK;
   }
-  if (bytes > 0x7FFFFFFF) return E_OUTOFMEMORY;
-  const HRESULT hr = ConvertBlobAlloc(copy, static_cast<uint32_t>(bytes));
+  if (f.bytes > 0x7FFFFFFF) return E_OUTOFMEMORY;
+  const HRESULT hr = ConvertBlobAlloc(copy, static_cast<uint32_t>(f.bytes));
   if (FAILED(hr)) return hr;
-  const uint8_t* from = *picture;
-  uint8_t* to = copy.m_pData;
-  for (ptrdiff_t r = 0; r < fieldRows; ++r)
-    std::memcpy(to + r * step, from + (2 * r + n) * step, static_cast<size_t>(step));
-  for (int32_t c = 0; c < chromaPlanes; ++c) {
-    const uint8_t* plane = from + step * rows + c * chromaStep * chromaRows;
-    uint8_t* target = to + step * fieldRows + c * chromaStep * fieldChromaRows;
-    for (ptrdiff_t r = 0; r < fieldChromaRows; ++r) {
-      if (2 * r + n < chromaRows)
-        std::memcpy(target + r * chromaStep, plane + (2 * r + n) * chromaStep, static_cast<size_t>(chromaStep));
-      else
-        std::memset(target + r * chromaStep, 0, static_cast<size_t>(chromaStep));
-    }
-  }
-  *picture = to;
+  MovePlanarFieldRows(f, *picture, copy.m_pData, true);
+  *picture = copy.m_pData;
   return S_OK;
 }
 
@@ -192,6 +215,8 @@ HRESULT FrameProcessor::FrameProcessorLaneWork(int32_t field, bool perField, int
                                                        field == 1 ? target : nullptr, &s, &t, quality, -1);
   }
   const int32_t sourceField = field;
+  const K_VID_PROPS wholeTarget = t;
+  const bool planarTargetField = oneField && perField && IsChroma420(t.fccType);
   if (oneField) {
     if (perField) {
       // Each field goes into the rows it holds in the source: of another
@@ -200,12 +225,12 @@ HRESULT FrameProcessor::FrameProcessorLaneWork(int32_t field, bool perField, int
       // second-field-first source's first field into its odd rows.
       const int32_t targetOrder = VideoFieldOrder(&t);
       if (targetOrder != 0 ? targetOrder != sourceOrder : sourceOrder < 0) field = 1 - field;
-      t = FieldVideoProps(t, field, &target);
+      if (!planarTargetField) t = FieldVideoProps(t, field, &target);
     }
   }
   const int32_t lane = field == 1 ? 1 : 0;
   ConversionWorkspace& workspace = Lane(lane).workspace;
-  // The field copy belongs to the workspace that converts it.
+  // The field copies belong to the workspace that converts them.
   WorkspaceGuard guard(workspace);
   if (oneField) {
     if (IsChroma420(s.fccType)) {
@@ -215,7 +240,20 @@ HRESULT FrameProcessor::FrameProcessorLaneWork(int32_t field, bool perField, int
       s = FieldVideoProps(s, sourceField, &source);
     }
   }
-  return workspace.ConvertPictureGuarded(source, target, nullptr, nullptr, &s, &t, quality, -1);
+  if (!planarTargetField) return workspace.ConvertPictureGuarded(source, target, nullptr, nullptr, &s, &t, quality, -1);
+  // A 4:2:0 target field is converted as a compact picture and its rows
+  // then go to the field's rows of each plane.
+  const PlanarField f = PlanarFieldOf(wholeTarget, field, target, &t);
+  if (f.bytes <= 0) return S_OK;
+  if (f.bytes > 0x7FFFFFFF) return E_OUTOFMEMORY;
+  HRESULT hr = ConvertBlobAlloc(workspace.fieldTarget, static_cast<uint32_t>(f.bytes));
+  if (FAILED(hr)) return hr;
+  // The rows already in the target: the conversion writes every one of
+  // them, and parts it does not cover (bars) keep what the target holds.
+  MovePlanarFieldRows(f, target, workspace.fieldTarget.m_pData, true);
+  hr = workspace.ConvertPictureGuarded(source, workspace.fieldTarget.m_pData, nullptr, nullptr, &s, &t, quality, -1);
+  if (SUCCEEDED(hr)) MovePlanarFieldRows(f, target, workspace.fieldTarget.m_pData, false);
+  return hr;
 }
 
 HRESULT FrameProcessor::StartConvertThread(int32_t lane) {

@@ -55,7 +55,8 @@ void FillBlack(const K_VID_PROPS& t, uint8_t* picture) {
     if (chroma > 0) std::memset(picture + luma, 128, static_cast<size_t>(chroma));
     return;
   }
-  FillBackground(t.fccType, picture, static_cast<uint32_t>(bytes), 0);
+  // YVYU black is YUY2's: Y 16 and chroma 128 in turn.
+  FillBackground(t.fccType == eZTCC_YVYU ? eZTCC_YUY2 : t.fccType, picture, static_cast<uint32_t>(bytes), 0);
 }
 
 // The rows [top, bottom) of a packed 4:2:2 target that the scaled picture

@@ -258,8 +258,10 @@ HRESULT InitPlanarImage(PlanarImage* image, const uint8_t* pixels, const K_VID_P
       if (!buffer) return E_OUTOFMEMORY;
       Layout420(image, buffer, w, h, w, false);
       if (pixels) {
-        status = ConvertNv12ToPlanar420(pixels, rb, pixels + static_cast<ptrdiff_t>(rb) * h, rb, image->planes,
-                                        image->steps, w, h);
+        // A picture of one row or column has no chroma: its luma is taken below.
+        if (w >= 2 && h >= 2)
+          status = ConvertNv12ToPlanar420(pixels, rb, pixels + static_cast<ptrdiff_t>(rb) * h, rb, image->planes,
+                                          image->steps, w, h);
         // The routine moves whole sample pairs only: an odd last luma row or
         // column is taken here, or the resize would read what the work
         // buffer held from an earlier picture.
@@ -419,9 +421,24 @@ HRESULT WritePlanarImage(const PlanarImage& im, uint8_t* target, eZTCC fcc, int3
     case eZTCC_ARGB32:
       if (!temporary) return E_OUTOFMEMORY;
       return WriteTwoPass(im, target, step, temporary, true, helper);
-    case eZTCC_NV12:
-      return Checked(ConvertPlanar420ToNv12(planes, im.steps, target, step, target + static_cast<ptrdiff_t>(step) * h,
-                                            step, w, h));
+    case eZTCC_NV12: {
+      PrimitiveStatus s = 0;
+      if (w >= 2 && h >= 2)
+        s = ConvertPlanar420ToNv12(planes, im.steps, target, step, target + static_cast<ptrdiff_t>(step) * h, step, w,
+                                   h);
+      if (s < 0) return Checked(s);
+      // The routine moves whole sample pairs: the luma of an odd last row
+      // or column (all of a one-row or one-column picture) is copied here,
+      // never left as the target held it.
+      const int32_t pairedRows = w >= 2 ? (h & ~1) : 0;
+      if (w & 1)
+        for (int32_t r = 0; r < pairedRows; ++r)
+          target[static_cast<ptrdiff_t>(step) * r + w - 1] = planes[0][static_cast<ptrdiff_t>(im.steps[0]) * r + w - 1];
+      for (int32_t r = pairedRows; r < h; ++r)
+        std::memcpy(target + static_cast<ptrdiff_t>(step) * r, planes[0] + static_cast<ptrdiff_t>(im.steps[0]) * r,
+                    static_cast<size_t>(w));
+      return S_OK;
+    }
     case eZTCC_I420:
     case eZTCC_YV12: {
       const int32_t cs = step / 2, ch = im.sizes[1].height, cw = im.sizes[1].width;

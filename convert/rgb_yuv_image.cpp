@@ -50,6 +50,90 @@ Kind KindOf(eZTCC f) {
 
 int32_t RowPixels(const PlaneGeometry& g) { return g.nRowPixels ? g.nRowPixels : g.nWidth; }
 
+bool IsRgbKind(Kind k) { return k == Kind::Rgb32 || k == Kind::Rgb24; }
+bool IsPackedYuvKind(Kind k) { return k == Kind::Yuy2 || k == Kind::Uyvy || k == Kind::Yvyu; }
+
+// Bytes of one row of w pixels of a packed layout.
+size_t PackedRowBytes(Kind k, int32_t w) {
+  return static_cast<size_t>(w) * (k == Kind::Rgb32 ? 4 : (k == Kind::Rgb24 ? 3 : 2));
+}
+
+// Storage row of display row y.
+int32_t StorageRow(const PlaneGeometry& g, bool bottomUp, int32_t y) { return bottomUp ? Abs(g.nHeight) - 1 - y : y; }
+
+// The 4:2:0 primitives convert pairs of rows: the last row of an odd
+// rectangle between a 4:2:0 and a packed picture is converted from that
+// row alone, through two-row pictures of their own in which it is written
+// twice. A chroma row of its own exists only inside a taller picture;
+// converting from 4:2:0, the picture's last chroma row stands in for a
+// missing one, and a picture without chroma rows reads as grey.
+HRESULT ConvertLast420Row(ResizeContext* context, const uint8_t* source, uint8_t* target, const PlaneGeometry* sg,
+                          const PlaneGeometry* tg, const PictureRect& rs, const PictureRect& rd) {
+  const int32_t w = rs.right - rs.left, w2 = w / 2;
+  if (w < 1) return S_OK;
+  const bool from420 = KindOf(sg->fccType) == Kind::Planar420;
+  const PlaneGeometry& planar = from420 ? *sg : *tg;
+  const PlaneGeometry& packed = from420 ? *tg : *sg;
+  const Kind packedKind = KindOf(packed.fccType);
+  // Two-row pictures: the packed one top-down.
+  const PlaneGeometry twoPacked{packed.fccType, w, IsRgbKind(packedKind) ? -2 : 2, 0};
+  const PlaneGeometry twoPlanar{planar.fccType, w, 2, 0};
+  std::vector<uint8_t> packedRows(PlaneImageBytes(&twoPacked), 0), planarRows(PlaneImageBytes(&twoPlanar), 0);
+  int64_t po[3] = {0, 0, 0}, qo[3] = {0, 0, 0};
+  int32_t ps[3] = {0, 0, 0}, qs[3] = {0, 0, 0};
+  bool packedUp = false, ignored = false;
+  if (!GetPlaneLayout(&packed, po, ps, &packedUp) || !GetPlaneLayout(&twoPlanar, qo, qs, &ignored)) return E_INVALIDARG;
+  int64_t pl[3] = {0, 0, 0};
+  int32_t pls[3] = {0, 0, 0};
+  if (!GetPlaneLayout(&planar, pl, pls, &ignored)) return E_INVALIDARG;
+  const PictureRect& packedRect = from420 ? rd : rs;
+  const PictureRect& planarRect = from420 ? rs : rd;
+  const int32_t packedRow = StorageRow(packed, packedUp, packedRect.bottom - 1);
+  const int32_t planarRow = planarRect.bottom - 1;
+  const int32_t chromaRows = Abs(planar.nHeight) / 2;
+  int32_t chromaRow = planarRow / 2;
+  int64_t pp[3], pq[3];
+  if (!GetPixelOffsets(&packed, packedRect.left, packedRow, pp) ||
+      !GetPixelOffsets(&planar, planarRect.left, planarRow, pq))
+    return E_FAIL;
+  const size_t rowBytes = PackedRowBytes(packedKind, w);
+  uint8_t* packedBase = from420 ? target : const_cast<uint8_t*>(source);
+  uint8_t* planarBase = from420 ? const_cast<uint8_t*>(source) : target;
+  uint8_t* packedAt = packedBase + po[0] + pp[0];
+  const int32_t twoStep = static_cast<int32_t>(PlaneRowBytes(&twoPacked));
+  if (!from420) {
+    for (int r = 0; r < 2; ++r) std::memcpy(packedRows.data() + r * twoStep, packedAt, rowBytes);
+    HRESULT hr =
+        ConvertRgbYuvImage(context, packedRows.data(), planarRows.data(), &twoPacked, &twoPlanar, nullptr, nullptr);
+    if (FAILED(hr)) return hr;
+    std::memcpy(planarBase + pl[0] + pq[0], planarRows.data() + qo[0], static_cast<size_t>(w));
+    if (chromaRow < chromaRows && w2 > 0) {
+      for (int i = 1; i < 3; ++i) {
+        const int64_t at = static_cast<int64_t>(chromaRow) * pls[i] + planarRect.left / 2;
+        std::memcpy(planarBase + pl[i] + at, planarRows.data() + qo[i], static_cast<size_t>(w2));
+      }
+    }
+    return S_OK;
+  }
+  for (int r = 0; r < 2; ++r)
+    std::memcpy(planarRows.data() + qo[0] + r * qs[0], planarBase + pl[0] + pq[0], static_cast<size_t>(w));
+  if (chromaRow >= chromaRows) chromaRow = chromaRows - 1;
+  for (int i = 1; i < 3; ++i) {
+    if (w2 < 1) break;
+    if (chromaRow < 0) {
+      std::memset(planarRows.data() + qo[i], 128, static_cast<size_t>(w2));
+    } else {
+      const int64_t at = static_cast<int64_t>(chromaRow) * pls[i] + planarRect.left / 2;
+      std::memcpy(planarRows.data() + qo[i], planarBase + pl[i] + at, static_cast<size_t>(w2));
+    }
+  }
+  HRESULT hr =
+      ConvertRgbYuvImage(context, planarRows.data(), packedRows.data(), &twoPlanar, &twoPacked, nullptr, nullptr);
+  if (FAILED(hr)) return hr;
+  std::memcpy(packedAt, packedRows.data(), rowBytes);
+  return S_OK;
+}
+
 }  // namespace
 
 HRESULT FitConversionRects(const PlaneGeometry* sg, const PlaneGeometry* tg, PictureRect* sourceRectOut,
@@ -229,6 +313,17 @@ HRESULT ConvertRgbYuvImage(ResizeContext* context, const uint8_t* source, uint8_
     // 8-bit RGB has no colour model to convert to or from: only its own
     // rows are copied.
     if ((sk == Kind::Rgb8) != (tk == Kind::Rgb8)) return kNoConversionRouteHr;
+    const bool packedSide = IsRgbKind(sk) || IsPackedYuvKind(sk) || IsRgbKind(tk) || IsPackedYuvKind(tk);
+    if ((h & 1) && packedSide && (sk == Kind::Planar420) != (tk == Kind::Planar420)) {
+      // The pairs of rows first, then the last row alone.
+      if (h > 1) {
+        const PictureRect top{rs.left, rs.top, rs.right, rs.bottom - 1};
+        const PictureRect topTarget{rd.left, rd.top, rd.right, rd.bottom - 1};
+        hr = ConvertRgbYuvImage(context, source, target, sg, tg, &top, &topTarget);
+        if (FAILED(hr)) return hr;
+      }
+      return ConvertLast420Row(context, source, target, sg, tg, rs, rd);
+    }
     int64_t sp[3], tp[3];
     if (!GetPixelOffsets(sg, rs.left, sUp ? Abs(sg->nHeight) - rs.bottom : rs.top, sp) ||
         !GetPixelOffsets(tg, rd.left, tUp ? Abs(tg->nHeight) - rd.bottom : rd.top, tp))
@@ -261,8 +356,9 @@ HRESULT ConvertRgbYuvImage(ResizeContext* context, const uint8_t* source, uint8_
       PrimitiveStatus st = 0;
       if (h == 1) {
         // One row reads the same in either order.
-        const int32_t bytes = sk == Kind::Rgb32 ? 4 * w : (sk == Kind::Rgb24 ? 3 * w : 2 * w);
-        std::memmove(out[0], sPlane[0], static_cast<size_t>(bytes));
+        // A 4:2:0 row is its luma alone: its pictures have no chroma row.
+        const size_t bytes = sk == Kind::Planar420 ? static_cast<size_t>(w) : PackedRowBytes(sk, w);
+        std::memmove(out[0], sPlane[0], bytes);
       } else if (sk == Kind::Rgb32) {
         st = MirrorImage32(sPlane[0], ss[0], out[0], outStep[0], w, h, 0);
       } else if (sk == Kind::Rgb24) {

@@ -3,6 +3,10 @@
 // target converted from the scaled RGB afterwards); YUV pictures as 4:2:0
 // planes when either side is planar, as packed rows when only the height
 // changes, else as 4:2:2 planes.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 #include "convert/conversion_status.h"
 #include "convert/convert_memory.h"
 #include "convert/plane_resize_job.h"
@@ -78,6 +82,103 @@ HRESULT Pack420(eZTCC f, bool interlaced, uint8_t* const* planes, const int32_t*
     default:
       return E_INVALIDARG;
   }
+}
+
+// The 4:2:0 packers and unpackers convert pairs of rows (progressive) or
+// groups of four (interlaced, from four rows up); the rows they leave are
+// converted here one at a time.
+int32_t Rows420Done(bool interlaced, int32_t h) {
+  if (interlaced) return h >= 4 ? h & ~3 : 0;
+  return h >= 2 ? h & ~1 : 0;
+}
+
+// The chroma row of luma row row: an interlaced chroma row belongs to the
+// field of its parity.
+int32_t ChromaRowOf(bool interlaced, int32_t row) { return interlaced ? 2 * (row / 4) + (row & 1) : row / 2; }
+
+// One row packed on its own: its luma row written twice into a two-row
+// picture of its own, with its chroma row (the nearest one of its field
+// when the planes end before it, else the last one, grey without any), and
+// the first of the two packed rows copied.
+HRESULT PackOne420Row(eZTCC f, bool interlaced, uint8_t* const* planes, const int32_t* steps, uint8_t* dst,
+                      int32_t step, int32_t w, int32_t h, int32_t row) {
+  if (w < 2) return S_OK;
+  const int32_t w2 = w / 2;
+  int32_t chromaRow = ChromaRowOf(interlaced, row);
+  while (chromaRow >= h / 2) chromaRow -= interlaced ? 2 : 1;
+  // Without one of its field, the nearest of the other.
+  if (chromaRow < 0) chromaRow = h / 2 - 1;
+  std::vector<uint8_t> rows(static_cast<size_t>(2 * w + 2 * w2 + 4 * w), 128);
+  uint8_t* y = rows.data();
+  uint8_t* u = y + 2 * w;
+  uint8_t* v = u + w2;
+  uint8_t* packed = v + w2;
+  for (int r = 0; r < 2; ++r)
+    std::memcpy(y + r * w, planes[0] + static_cast<ptrdiff_t>(steps[0]) * row, static_cast<size_t>(w));
+  if (chromaRow >= 0) {
+    std::memcpy(u, planes[1] + static_cast<ptrdiff_t>(steps[1]) * chromaRow, static_cast<size_t>(w2));
+    std::memcpy(v, planes[2] + static_cast<ptrdiff_t>(steps[2]) * chromaRow, static_cast<size_t>(w2));
+  }
+  uint8_t* const two[3] = {y, u, v};
+  const int32_t twoSteps[3] = {w, w2, w2};
+  const HRESULT hr = Pack420(f, false, two, twoSteps, packed, 2 * w, w, 2);
+  if (FAILED(hr)) return hr;
+  std::memcpy(dst + static_cast<ptrdiff_t>(step) * row, packed, static_cast<size_t>(2 * w));
+  return S_OK;
+}
+
+HRESULT PackRows420(eZTCC f, bool interlaced, uint8_t* const* planes, const int32_t* steps, uint8_t* dst, int32_t step,
+                    int32_t w, int32_t h) {
+  const int32_t done = Rows420Done(interlaced, h);
+  HRESULT hr = done > 0 ? Pack420(f, interlaced, planes, steps, dst, step, w, h) : S_OK;
+  for (int32_t row = done; row < h && SUCCEEDED(hr); ++row)
+    hr = PackOne420Row(f, interlaced, planes, steps, dst, step, w, h, row);
+  return hr;
+}
+
+// The rows the unpackers leave: each luma row taken, each chroma row left
+// the mean of the rows of its own that there are.
+HRESULT UnpackRows420(eZTCC f, bool interlaced, const uint8_t* src, int32_t step, uint8_t* const* planes,
+                      const int32_t* steps, int32_t w, int32_t h) {
+  const int32_t done = Rows420Done(interlaced, h);
+  if (done > 0) {
+    const HRESULT hr = Unpack420(f, interlaced, src, step, planes, steps, w, h);
+    if (FAILED(hr)) return hr;
+  }
+  if (done == h) return S_OK;
+  // Byte of Y, of the first and of the second chroma sample in a pair of pixels.
+  const bool uyvy = f == eZTCC_UYVY || f == eZTCC_HDYC;
+  const int32_t yAt = uyvy ? 1 : 0, firstAt = uyvy ? 0 : 1, secondAt = uyvy ? 2 : 3;
+  // YVYU holds V first: U goes to plane 1 whatever the order.
+  const int32_t uAt = f == eZTCC_YVYU ? secondAt : firstAt, vAt = f == eZTCC_YVYU ? firstAt : secondAt;
+  const int32_t w2 = w / 2;
+  std::vector<int32_t> sums(static_cast<size_t>(2 * w2) + 1, 0);
+  for (int32_t c = ChromaRowOf(interlaced, done); c < h / 2; ++c) {
+    std::fill(sums.begin(), sums.end(), 0);
+    int32_t count = 0;
+    for (int32_t row = done; row < h; ++row) {
+      if (ChromaRowOf(interlaced, row) != c) continue;
+      const uint8_t* in = src + static_cast<ptrdiff_t>(step) * row;
+      for (int32_t x = 0; x < w2; ++x) {
+        sums[2 * x] += in[4 * x + uAt];
+        sums[2 * x + 1] += in[4 * x + vAt];
+      }
+      ++count;
+    }
+    if (count == 0) continue;
+    uint8_t* u = planes[1] + static_cast<ptrdiff_t>(steps[1]) * c;
+    uint8_t* v = planes[2] + static_cast<ptrdiff_t>(steps[2]) * c;
+    for (int32_t x = 0; x < w2; ++x) {
+      u[x] = static_cast<uint8_t>((sums[2 * x] + count / 2) / count);
+      v[x] = static_cast<uint8_t>((sums[2 * x + 1] + count / 2) / count);
+    }
+  }
+  for (int32_t row = done; row < h; ++row) {
+    const uint8_t* in = src + static_cast<ptrdiff_t>(step) * row;
+    uint8_t* luma = planes[0] + static_cast<ptrdiff_t>(steps[0]) * row;
+    for (int32_t x = 0; x < w; ++x) luma[x] = in[2 * x + yAt];
+  }
+  return S_OK;
 }
 
 }  // namespace
@@ -237,7 +338,7 @@ HRESULT ResizeContext::ConvertYuvLayouts(const uint8_t* source, uint8_t* target,
       uint8_t* planes[3];
       hr = AllocWorkPlanes(k++, sSizes, planes, sSteps);
       if (FAILED(hr)) return hr;
-      hr = Unpack420(SG.fccType, interlaced, S + sOff[0], ss[0], planes, sSteps, sw, sh);
+      hr = UnpackRows420(SG.fccType, interlaced, S + sOff[0], ss[0], planes, sSteps, sw, sh);
       if (FAILED(hr)) return hr;
       for (int i = 0; i < 3; ++i) sPlanes[i] = planes[i];
     }
@@ -248,7 +349,7 @@ HRESULT ResizeContext::ConvertYuvLayouts(const uint8_t* source, uint8_t* target,
     // Planes are addressed by role on both sides: U goes into U, V into V.
     hr = resizePlanes(sSizes, tSizes);
     if (FAILED(hr)) return hr;
-    if (!tPlanar) return Pack420(tg->fccType, interlaced, tPlanes, tSteps, packedTarget, ts[0], dw, dh);
+    if (!tPlanar) return PackRows420(tg->fccType, interlaced, tPlanes, tSteps, packedTarget, ts[0], dw, dh);
     return S_OK;
   }
 

@@ -211,6 +211,71 @@ TEST_F(FrameGeometry, PlanarFieldsStayInTheirRowsOfEveryPlane) {
   }
 }
 
+// Interlaced 4:2:0 sources into any target that is not marked progressive
+// (an interlaced one of either order, or one that names no scan) keep both
+// fields, scaled field by field: every row holds its own field's value, the
+// rows alternate, and in 4:2:0 targets the chroma rows alternate too.
+TEST_F(FrameGeometry, PlanarInterlacedSourcesKeepBothFields) {
+  constexpr int32_t kW = 64, kH = 48, kTw = 48, kTh = 36;
+  constexpr int kY[2] = {200, 50}, kU[2] = {90, 170};
+  for (const eZTCC from : {eZTCC_I420, eZTCC_YV12, eZTCC_NV12, eZTCC_UYVY})
+    for (const eZTCC to : {eZTCC_NV12, eZTCC_I420, eZTCC_UYVY}) {
+      if (from == eZTCC_UYVY && to == eZTCC_UYVY) continue;
+      for (const eKInterlace order : {eKI_Field1First, eKI_Field2First})
+        for (const eKInterlace scan : {eKI_Default, eKI_Field1First, eKI_Field2First}) {
+          SCOPED_TRACE(testing::Message()
+                       << FccName(from) << " order " << order << " -> " << FccName(to) << " scan " << scan);
+          const K_VID_PROPS s = WithAspect(Props(from, kW, kH, order), 4, 3);
+          ComPtr<IKFrameInternal> source = MakeFrame(service.Get(), s, [&](uint8_t* pic) {
+            if (from == eZTCC_UYVY) {
+              for (int32_t r = 0; r < kH; ++r)
+                for (int32_t x = 0; x < kW; ++x) SetYuvAt(from, pic + r * s.nRowBytes, x, kY[r % 2], kU[r % 2], 128);
+              return;
+            }
+            const Planes420 sp = PlanesOf420(from, kW, kH);
+            for (size_t r = 0; r < kH; ++r) std::memset(pic + sp.y + r * sp.lumaStep, kY[r % 2], kW);
+            for (size_t r = 0; r < kH / 2; ++r)
+              for (size_t x = 0; x < kW / 2; ++x) {
+                pic[sp.u + r * sp.chromaStep + x * sp.sampleStep] = static_cast<uint8_t>(kU[r % 2]);
+                pic[sp.v + r * sp.chromaStep + x * sp.sampleStep] = 128;
+              }
+          });
+          K_VID_PROPS t = WithAspect(Props(to, kTw, kTh, scan), 4, 3);
+          t.eScaleType = eKST_IgnoreAR;
+          ComPtr<IKFrameInternal> out = Run(source.Get(), t, nullptr);
+          ASSERT_TRUE(out);
+          const uint8_t* pic = FramePicture(out.Get());
+          const int32_t step = FrameProps(out.Get()).nRowBytes;
+          auto luma = [&](int32_t r) {
+            return to == eZTCC_UYVY ? YuvAt(to, pic + r * step, kTw / 2)[0] : pic[r * step + kTw / 2];
+          };
+          auto near = [](int v, int want) { return std::abs(v - want) <= 3; };
+          int wrong = 0;
+          // Rows beside the edges may take a one-row turn of the field order.
+          for (int32_t r = 2; r + 2 < kTh; ++r) {
+            const int a = luma(r), b = luma(r + 1);
+            const bool alternate = (near(a, kY[0]) && near(b, kY[1])) || (near(a, kY[1]) && near(b, kY[0]));
+            if (!alternate && ++wrong < 4) ADD_FAILURE() << "Y rows " << r << ", " << r + 1 << ": " << a << " " << b;
+          }
+          if (to != eZTCC_UYVY) {
+            const Planes420 tp = PlanesOf420(to, static_cast<size_t>(step), kTh);
+            for (int32_t r = 2; r + 2 < kTh / 2; ++r) {
+              const int a = pic[tp.u + r * tp.chromaStep + (kTw / 4) * tp.sampleStep];
+              const int b = pic[tp.u + (r + 1) * tp.chromaStep + (kTw / 4) * tp.sampleStep];
+              const bool alternate = (near(a, kU[0]) && near(b, kU[1])) || (near(a, kU[1]) && near(b, kU[0]));
+              if (!alternate && ++wrong < 8) ADD_FAILURE() << "U rows " << r << ", " << r + 1 << ": " << a << " " << b;
+            }
+          }
+          // A target of the source's order, or of none, keeps each field on its own rows.
+          if (scan == eKI_Default || scan == order) {
+            if (!near(luma(kTh / 2), kY[0]) && ++wrong < 10) ADD_FAILURE() << "even row " << luma(kTh / 2);
+          }
+          EXPECT_EQ(wrong, 0);
+        }
+    }
+  processor.Stop();
+}
+
 // The field copies of 4:2:0 sources are kept on the lanes' workspaces from
 // frame to frame: geometries taken in turn on one processor give the
 // bytes that a fresh processor gives for each, whether one field goes into

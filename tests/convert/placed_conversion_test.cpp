@@ -165,6 +165,43 @@ TEST(PlacedConversion, LetterboxBarsAreBlack) {
   EXPECT_EQ(out[3], 255);
 }
 
+// A picture placed unscaled in a wider target of the other field order:
+// the one-row turn of the fields copies the placed view's own rows, so the
+// bars beside it stay black and nothing is written past the target (the
+// view's row starts 64 bytes into the target's row, with its step).
+TEST(PlacedConversion, FieldTurnOfAPlacedViewStaysInItsRows) {
+  K_VID_PROPS s = Props(eZTCC_UYVY, 576, 360, eKI_Field1First);
+  s.eScaleType = eKST_NoScale;
+  std::vector<uint8_t> pic(VideoImageBytes(&s));
+  PaintRgb(s, pic.data(), [](int x, int r) { return std::array<int, 3>{(x * 3 + r) % 256, (r * 5) % 256, 90}; });
+  for (eZTCC fcc : {eZTCC_UYVY, eZTCC_RGB32, eZTCC_RGB24})
+    for (int32_t sign : {1, -1}) {
+      if (sign < 0 && !IsRgbFourCC(fcc)) continue;
+      for (bool driver : {false, true}) {
+        SCOPED_TRACE(testing::Message() << FccName(fcc) << " sign " << sign << (driver ? " through the entry" : ""));
+        const K_VID_PROPS t = Props(fcc, 640, sign * 360, eKI_Field2First);
+        GuardedBuffer out(static_cast<size_t>(VideoImageBytes(&t)), 0x77);
+        ConversionWorkspace ws;
+        const HRESULT hr = driver ? ws.ConvertPictureGuarded(pic.data(), out.Data(), nullptr, nullptr, &s, &t, 10, -1)
+                                  : ws.ConvertPictureEx(pic.data(), out.Data(), nullptr, nullptr, &s, &t, 10);
+        ASSERT_EQ(hr, S_OK);
+        EXPECT_TRUE(out.GuardsIntact());
+        int wrong = 0;
+        for (int32_t r = 0; r < 360; ++r)
+          for (int32_t x : {0, 31, 608, 639}) {
+            const uint8_t* row = out.Data() + DisplayRowOffset(t, r);
+            if (IsRgbFourCC(fcc)) {
+              const uint8_t* px = row + x * RgbBytes(fcc);
+              if (px[0] | px[1] | px[2]) ++wrong;
+            } else if (YuvAt(fcc, row, x) != (std::array<int, 3>{16, 128, 128})) {
+              ++wrong;
+            }
+          }
+        EXPECT_EQ(wrong, 0);
+      }
+    }
+}
+
 TEST(PlacedConversion, RefusalsWriteNothing) {
   ConversionWorkspace ws;
   const K_VID_PROPS s = Props(eZTCC_UYVY, 64, 36), t = Props(eZTCC_UYVY, 96, 54);

@@ -655,6 +655,31 @@ TEST_F(FrameRoadTest, RequestEqualToTheInputMakesNoConverter) {
   EXPECT_EQ(known.vidProps.nWidth, 1920);
 }
 
+// A PAL picture turned right (576 x 720) placed unscaled in 640 x 360 of
+// the other field order: the placed view starts 64 bytes into each row, and
+// the turn of the fields copies its own rows only, so the columns beside it
+// stay black and nothing is written past the frame.
+TEST_F(FrameRoadTest, TurnedPictureOfTheOtherFieldOrderPlacedUnscaled) {
+  Open(u"format=PAL clock=manual");
+  K_AV_PROPS wanted{};
+  wanted.vidProps.nWidth = 640;
+  wanted.vidProps.nHeight = 360;
+  wanted.vidProps.eInterlace = eKI_Field2First;
+  wanted.vidProps.eScaleType = eKST_NoScale;
+  Text hints(u"rotate=right");
+  ComPtr<IZTFrame> frame;
+  ASSERT_EQ(source->SourceFrameConvertedGet(&wanted, 20'000'000, frame.Put(), hints), S_OK);
+  const Picture p = PictureOf(frame.Get());
+  ASSERT_EQ(p.fcc, eZTCC_UYVY);
+  ASSERT_EQ(p.width, 640);
+  ASSERT_EQ(p.height, 360);
+  int wrong = 0;
+  for (int32_t y = 0; y < p.height; ++y)
+    for (int32_t x : {0, 31, 608, 639})
+      if (p.Luma(x, y) != 16 || p.At(x & ~1, y, 0) != 128 || p.At(x & ~1, y, 2) != 128) ++wrong;
+  EXPECT_EQ(wrong, 0);
+}
+
 // RGB32 1280 x 720 from 1080 UYVY bars; the format keeps after the device changes its own.
 // The device's clock is the test's: one frame's time before each request,
 // so the requests see its frames 0 to 7 in turn, whatever the build's speed.

@@ -1,0 +1,237 @@
+// Pictures of an odd number of rows, one row included, between 4:2:0 and
+// packed layouts: the pairs of rows hold the 2 x 2 block of the BT.601
+// equations, the last row is converted from that row alone, and no
+// conversion reports a primitive's status or writes outside its pictures.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "convert/conversion_workspace.h"
+#include "convert/resize_context.h"
+#include "convert/rgb_yuv_image.h"
+#include "core/media/video_format.h"
+#include "picture_support.h"
+
+namespace {
+
+using namespace convert_test;
+
+constexpr int32_t kPlaced = 10;
+
+std::vector<uint8_t> Random(size_t n, uint32_t seed, int low = 0, int span = 256) {
+  std::mt19937 rng(seed);
+  std::vector<uint8_t> v(n);
+  for (uint8_t& b : v) b = static_cast<uint8_t>(low + static_cast<int>(rng() % span));
+  return v;
+}
+
+struct Rgb32 {
+  const uint8_t* bytes;
+  int32_t width, height;  // height signed: above 0 bottom-up
+  const uint8_t* At(int32_t x, int32_t y) const {
+    const int32_t h = std::abs(height), row = height > 0 ? h - 1 - y : y;
+    return bytes + (static_cast<ptrdiff_t>(row) * width + x) * 4;
+  }
+};
+
+// RGB32 of 2 x 7 and 6 x 1 into I420 through the placed path: luma of
+// every row from its own pixel, chroma of each whole block from its four
+// pixels; the last row's luma is written too.
+TEST(OddRowConversion, RgbIntoI420KeepsBlockChromaAndWritesTheLastRow) {
+  for (const auto& [w, h] : {std::pair{2, 7}, std::pair{6, 1}, std::pair{8, 3}})
+    for (int32_t sign : {1, -1}) {
+      SCOPED_TRACE(testing::Message() << w << " x " << h << " sign " << sign);
+      const K_VID_PROPS s = Props(eZTCC_RGB32, w, sign * h), t = Props(eZTCC_I420, w, h);
+      const std::vector<uint8_t> rgb = Random(PictureBytes(s), 7 + w * h);
+      GuardedBuffer source(rgb.size()), target(static_cast<size_t>(VideoImageBytes(&t)), 0xEE);
+      std::copy(rgb.begin(), rgb.end(), source.Data());
+      ConversionWorkspace ws;
+      ASSERT_EQ(ws.ConvertPictureGuarded(source.Data(), target.Data(), nullptr, nullptr, &s, &t, kPlaced, -1), S_OK);
+      EXPECT_TRUE(target.GuardsIntact());
+      const Rgb32 in{source.Data(), w, sign * h};
+      const uint8_t* y = target.Data();
+      const uint8_t* u = y + w * h;
+      const uint8_t* v = u + (w / 2) * (h / 2);
+      for (int32_t r = 0; r < h; ++r)
+        for (int32_t x = 0; x < w; ++x) {
+          const uint8_t* p = in.At(x, r);
+          EXPECT_NEAR(y[r * w + x], Bt601Yuv(p[2], p[1], p[0])[0], 1.0) << "Y " << x << "," << r;
+        }
+      for (int32_t by = 0; by < h / 2; ++by)
+        for (int32_t bx = 0; bx < w / 2; ++bx) {
+          double cb = 0, cr = 0;
+          for (int k = 0; k < 4; ++k) {
+            const uint8_t* p = in.At(2 * bx + k % 2, 2 * by + k / 2);
+            cb += Bt601Yuv(p[2], p[1], p[0])[1] / 4;
+            cr += Bt601Yuv(p[2], p[1], p[0])[2] / 4;
+          }
+          EXPECT_NEAR(u[by * (w / 2) + bx], cb, 1.0) << "U " << bx << "," << by;
+          EXPECT_NEAR(v[by * (w / 2) + bx], cr, 1.0) << "V " << bx << "," << by;
+        }
+    }
+}
+
+// I420 into RGB32 of both row orders: whole blocks from their chroma, the
+// last row from its luma and the picture's last chroma row; a one-row
+// picture, which has no chroma row, reads as grey.
+TEST(OddRowConversion, I420IntoRgbConvertsEveryRowBothOrders) {
+  for (const auto& [w, h] : {std::pair{2, 7}, std::pair{64, 1}, std::pair{10, 5}})
+    for (int32_t sign : {1, -1}) {
+      SCOPED_TRACE(testing::Message() << w << " x " << h << " sign " << sign);
+      const K_VID_PROPS s = Props(eZTCC_I420, w, h), t = Props(eZTCC_RGB32, w, sign * h);
+      const std::vector<uint8_t> yuv = Random(static_cast<size_t>(VideoImageBytes(&s)), 11 + w, 16, 220);
+      GuardedBuffer source(yuv.size()), target(PictureBytes(t), 0xEE);
+      std::copy(yuv.begin(), yuv.end(), source.Data());
+      ConversionWorkspace ws;
+      ASSERT_EQ(ws.ConvertPictureGuarded(source.Data(), target.Data(), nullptr, nullptr, &s, &t, kPlaced, -1), S_OK);
+      EXPECT_TRUE(target.GuardsIntact());
+      const uint8_t* y = source.Data();
+      const uint8_t* u = y + w * h;
+      const uint8_t* v = u + (w / 2) * (h / 2);
+      const Rgb32 out{target.Data(), w, sign * h};
+      for (int32_t r = 0; r < h; ++r)
+        for (int32_t x = 0; x < w; ++x) {
+          const int32_t chromaRow = std::min(r / 2, h / 2 - 1);
+          const int32_t at = chromaRow * (w / 2) + x / 2;
+          const auto bgr = Bt601Bgr(y[r * w + x], chromaRow < 0 ? 128 : u[at], chromaRow < 0 ? 128 : v[at]);
+          const uint8_t* p = out.At(x, r);
+          for (int c = 0; c < 3; ++c) EXPECT_NEAR(p[c], bgr[c], 1.0) << x << "," << r << " component " << c;
+          EXPECT_EQ(p[3], 255);
+        }
+    }
+}
+
+// The layout conversion itself: an odd rectangle gives S_OK, not the
+// primitives' odd-size warning, with the last row written.
+TEST(OddRowConversion, RgbYuvImageOfOddHeightSucceedsWithTheLastRow) {
+  ResizeContext context;
+  const PlaneGeometry rgb{eZTCC_RGB24, 4, -3, 0}, i420{eZTCC_YV12, 4, 3, 0};
+  std::vector<uint8_t> s = Random(4 * 3 * 3, 3), t(4 * 3 + 2 * 2, 0xEE);
+  ASSERT_EQ(ConvertRgbYuvImage(&context, s.data(), t.data(), &rgb, &i420, nullptr, nullptr), S_OK);
+  for (int32_t x = 0; x < 4; ++x) {
+    const uint8_t* p = s.data() + (2 * 4 + x) * 3;
+    EXPECT_NEAR(t[2 * 4 + x], Bt601Yuv(p[2], p[1], p[0])[0], 1.0) << x;
+  }
+  // Packed 4:2:2 into 4:2:0 too: the last luma row is taken.
+  const PlaneGeometry yuy2{eZTCC_YUY2, 4, 3, 0};
+  std::vector<uint8_t> packed = Random(4 * 2 * 3, 9, 16, 220), planar(4 * 3 + 2 * 2, 0xEE);
+  ASSERT_EQ(ConvertRgbYuvImage(&context, packed.data(), planar.data(), &yuy2, &i420, nullptr, nullptr), S_OK);
+  for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(planar[2 * 4 + x], packed[2 * 8 + 2 * x]) << x;
+}
+
+// Scaled on the placed path: 4:2:0 into packed 4:2:2 of an odd height
+// writes its last row (from the last luma row and chroma row), and packed
+// into 4:2:0 of an odd height reads the source's last row; a flat picture
+// stays flat in every row. A YVYU target's bars are black.
+TEST(OddRowConversion, ScaledOddHeightsWriteEveryRow) {
+  const int kY = 100, kU = 90, kV = 160;
+  for (const auto& [w, h, tw, th] : {std::array<int32_t, 4>{8, 4, 6, 3}, {4, 2, 4, 1}, {6, 3, 8, 5}})
+    for (eZTCC packed : {eZTCC_UYVY, eZTCC_YUY2, eZTCC_YVYU}) {
+      SCOPED_TRACE(testing::Message() << FccName(packed) << " " << w << " x " << h << " -> " << tw << " x " << th);
+      K_VID_PROPS s = Props(eZTCC_I420, w, h);
+      s.eScaleType = eKST_IgnoreAR;
+      std::vector<uint8_t> planar(static_cast<size_t>(VideoImageBytes(&s)), static_cast<uint8_t>(kU));
+      std::memset(planar.data(), kY, static_cast<size_t>(w * h));
+      std::memset(planar.data() + w * h + (w / 2) * (h / 2), kV, static_cast<size_t>((w / 2) * (h / 2)));
+      const K_VID_PROPS t = Props(packed, tw, th);
+      GuardedBuffer out(PictureBytes(t), 0xEE);
+      ConversionWorkspace ws;
+      ASSERT_EQ(ws.ConvertPictureGuarded(planar.data(), out.Data(), nullptr, nullptr, &s, &t, kPlaced, -1), S_OK);
+      EXPECT_TRUE(out.GuardsIntact());
+      // YVYU holds Y V Y U: as YUY2 with its chroma exchanged.
+      const bool yvyu = packed == eZTCC_YVYU;
+      for (int32_t r = 0; r < th; ++r)
+        for (int32_t x = 0; x < tw; ++x) {
+          const auto yuv = YuvAt(yvyu ? eZTCC_YUY2 : packed, out.Data() + r * t.nRowBytes, x);
+          EXPECT_NEAR(yuv[0], kY, 1) << x << "," << r;
+          EXPECT_NEAR(yuv[1], yvyu ? kV : kU, 1) << x << "," << r;
+          EXPECT_NEAR(yuv[2], yvyu ? kU : kV, 1) << x << "," << r;
+        }
+      // And back into 4:2:0 of the source's size.
+      K_VID_PROPS back = t;
+      back.eScaleType = eKST_IgnoreAR;
+      GuardedBuffer again(planar.size(), 0xEE);
+      ASSERT_EQ(ws.ConvertPictureGuarded(out.Data(), again.Data(), nullptr, nullptr, &back, &s, kPlaced, -1), S_OK);
+      EXPECT_TRUE(again.GuardsIntact());
+      for (int32_t i = 0; i < w * h; ++i) EXPECT_NEAR(again.Data()[i], kY, 1) << i;
+    }
+  // Placed unscaled in a larger YVYU target: black bars, Y 16 and chroma 128.
+  K_VID_PROPS s = Props(eZTCC_UYVY, 8, 4);
+  s.eScaleType = eKST_NoScale;
+  std::vector<uint8_t> src(PictureBytes(s), 100);
+  const K_VID_PROPS t = Props(eZTCC_YVYU, 16, 8);
+  GuardedBuffer out(PictureBytes(t), 0xEE);
+  ConversionWorkspace ws;
+  ASSERT_EQ(ws.ConvertPictureGuarded(src.data(), out.Data(), nullptr, nullptr, &s, &t, kPlaced, -1), S_OK);
+  for (int32_t r : {0, 7})
+    for (int32_t i = 0; i < 32; ++i) EXPECT_EQ(out.Data()[r * 32 + i], i % 2 ? 128 : 16) << r << " " << i;
+}
+
+// Interlaced 4:2:0 pictures whose rows are not a multiple of four, scaled
+// field by field into packed rows and back: the rows the four-row packers
+// leave are written, a flat picture stays flat. And a target of the other
+// field order whose last row the turn leaves (v210 on the general path)
+// gets black there, not the bytes it held.
+TEST(OddRowConversion, InterlacedRowsBeyondGroupsOfFourAreWritten) {
+  const int kY = 120, kU = 100, kV = 150;
+  for (const auto& [h, th] : {std::pair{6, 6}, std::pair{10, 7}, std::pair{12, 3}}) {
+    SCOPED_TRACE(testing::Message() << "8 x " << h << " -> 8 x " << th);
+    K_VID_PROPS s = Props(eZTCC_I420, 8, h, eKI_Field1First);
+    s.eScaleType = eKST_IgnoreAR;
+    std::vector<uint8_t> planar(static_cast<size_t>(VideoImageBytes(&s)), static_cast<uint8_t>(kU));
+    std::memset(planar.data(), kY, static_cast<size_t>(8 * h));
+    std::memset(planar.data() + 8 * h + 4 * (h / 2), kV, static_cast<size_t>(4 * (h / 2)));
+    K_VID_PROPS t = Props(eZTCC_UYVY, 8, th, eKI_Field2First);
+    t.eScaleType = eKST_IgnoreAR;
+    GuardedBuffer out(PictureBytes(t), 0xEE);
+    ConversionWorkspace ws;
+    ASSERT_EQ(ws.ConvertPictureGuarded(planar.data(), out.Data(), nullptr, nullptr, &s, &t, 16, -1), S_OK);
+    EXPECT_TRUE(out.GuardsIntact());
+    for (int32_t r = 0; r < th; ++r)
+      for (int32_t x = 0; x < 8; ++x)
+        EXPECT_EQ(YuvAt(eZTCC_UYVY, out.Data() + r * 16, x), (std::array<int, 3>{kY, kU, kV})) << x << "," << r;
+    GuardedBuffer back(planar.size(), 0xEE);
+    ASSERT_EQ(ws.ConvertPictureGuarded(out.Data(), back.Data(), nullptr, nullptr, &t, &s, 16, -1), S_OK);
+    EXPECT_TRUE(back.GuardsIntact());
+    for (size_t i = 0; i < planar.size(); ++i) EXPECT_NEAR(back.Data()[i], planar[i], 1) << i;
+  }
+  const K_VID_PROPS s = Props(eZTCC_UYVY, 4, 3, eKI_Field1First);
+  const K_VID_PROPS t = Props(eZTCC_v210, 4, 3, eKI_Field2First, 256);
+  std::vector<uint8_t> uyvy(PictureBytes(s), 100);
+  GuardedBuffer out(PictureBytes(t), 0xEE);
+  ConversionWorkspace ws;
+  ASSERT_EQ(ws.ConvertPictureGuarded(uyvy.data(), out.Data(), nullptr, nullptr, &s, &t, 4, -1), S_OK);
+  EXPECT_TRUE(out.GuardsIntact());
+  uint16_t samples[12];
+  UnpackV210(out.Data() + 2 * 256, samples);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(samples[i], i % 2 ? 64 : 512) << i;
+}
+
+// NV12 of one row or an odd number of rows: converted, never a primitive's
+// -6 (0xFFFFFFFA) with the target left as it was.
+TEST(OddRowConversion, Nv12OfOddHeightsIsConverted) {
+  for (int32_t h : {1, 3})
+    for (int32_t quality : {0, 4, kPlaced}) {
+      SCOPED_TRACE(testing::Message() << "7 x " << h << " quality " << quality);
+      const K_VID_PROPS s = Props(eZTCC_UYVY, 7, h), t = Props(eZTCC_NV12, 7, h);
+      const ptrdiff_t sr = s.nRowBytes, tr = t.nRowBytes;
+      std::vector<uint8_t> uyvy = Random(PictureBytes(s), 5, 16, 220);
+      GuardedBuffer target(static_cast<size_t>(VideoImageBytes(&t)), 0xEE);
+      ConversionWorkspace ws;
+      ASSERT_EQ(ws.ConvertPictureGuarded(uyvy.data(), target.Data(), nullptr, nullptr, &s, &t, quality, -1), S_OK);
+      EXPECT_TRUE(target.GuardsIntact());
+      // The whole pairs of the last row.
+      for (int32_t x = 0; x < 6; ++x)
+        EXPECT_NEAR(target.Data()[(h - 1) * tr + x], uyvy[(h - 1) * sr + 2 * x + 1], 1.0) << x;
+      // And back into UYVY.
+      GuardedBuffer back(PictureBytes(s), 0xEE);
+      ASSERT_EQ(ws.ConvertPictureGuarded(target.Data(), back.Data(), nullptr, nullptr, &t, &s, quality, -1), S_OK);
+      EXPECT_TRUE(back.GuardsIntact());
+      for (int32_t x = 0; x < 6; ++x)
+        EXPECT_NEAR(back.Data()[(h - 1) * sr + 2 * x + 1], target.Data()[(h - 1) * tr + x], 1.0) << x;
+    }
+}
+
+}  // namespace
