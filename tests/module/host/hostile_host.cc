@@ -17,7 +17,6 @@
 // At the end: no fault recorded, no object left (the module may unload),
 // and the process has the threads it had before the first object.
 //
-// ZT_HOSTILE_ALL=1 also runs the kinds left out below for known faults;
 // ZT_HOSTILE_ONLY=Kind1,Kind2 runs those kinds alone.
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -134,21 +133,6 @@ const char* const kOpNames[kOpCount] = {
     "ClassFactory",
     "FrameObject",
     "FrameService",
-};
-
-// Kinds left out of the run because they meet a fault known and being
-// fixed; ZT_HOSTILE_ALL=1 runs them too.
-struct Exclusion {
-  Op op;
-  const char* reason;
-};
-const Exclusion kExcluded[] = {
-    {kLiveDeviceSetPaused, "getters stall behind DeviceSet while the device is paused"},
-    {kLivePropsSharing, "getters stall behind DeviceSet with device sharing"},
-    {kLiveConvertedRotatedFields, "heap overflow: hints rotate=right with eInterlace 2 or eScaleType 4"},
-    {kLiveConvertedRgb8HugeStep, "huge allocation for an RGB8 request with a 1 MiB row step"},
-    {kPreviewSlotClose, "the preview hangs when ObjectClose meets ReceiverFramePut"},
-    {kFrameRelabelAbsurd, "signed overflows with audio bits 0x7FFFFFFF, heights INT_MIN/-INT_MAX"},
 };
 
 // ---- small host tools -----------------------------------------------------
@@ -2200,7 +2184,6 @@ TEST(HostileHostThreaded, RandomValidAndHostileCallsLeaveNoFaultNoObjectAndNoThr
               kWorkers, kOperationsPerWorker);
   bool enabled[kOpCount];
   std::fill(std::begin(enabled), std::end(enabled), true);
-  const char* all = std::getenv("ZT_HOSTILE_ALL");
   const char* only = std::getenv("ZT_HOSTILE_ONLY");
   if (only && *only) {
     // A list of kinds, to look at one fault alone.
@@ -2209,11 +2192,6 @@ TEST(HostileHostThreaded, RandomValidAndHostileCallsLeaveNoFaultNoObjectAndNoThr
       enabled[op] = list.find(std::string(",") + kOpNames[op] + ",") != std::string::npos;
     ASSERT_NE(std::count(std::begin(enabled), std::end(enabled), true), 0) << "ZT_HOSTILE_ONLY names no kind: " << only;
     std::printf("HostileHost: only %s\n", only);
-  } else if (!(all && *all == '1')) {
-    for (const Exclusion& e : kExcluded) {
-      enabled[e.op] = false;
-      std::printf("HostileHost: left out %s: %s\n", kOpNames[e.op], e.reason);
-    }
   }
   std::fflush(stdout);
 
