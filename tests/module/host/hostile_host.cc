@@ -19,6 +19,7 @@
 //
 // ZT_HOSTILE_ONLY=Kind1,Kind2 runs those kinds alone.
 #include <dirent.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -43,16 +44,21 @@
 #include "platform/com/class_table.h"
 #include "platform/com/prog_id.h"
 #include "platform/loader/loader.h"
+#include "platform/sync/shared_names.h"
 #include "platform/text/utf_convert.h"
 #include "support/scratch_dir.h"
 #include "support/temp_registry.h"
 
 namespace {
 
-// Headless and deterministic: the module's window and sound back-ends are the null ones.
+// Headless and deterministic: the module's window and sound back-ends are the
+// null ones. The devices it shares are named in a namespace of this process
+// alone: a live source of another test process finds running devices by
+// name, and would otherwise read this one's frames.
 const bool kNullBackends = [] {
   ::setenv("ZT_WINDOW_BACKEND", "null", 1);
   ::setenv("ZT_AUDIO_BACKEND", "null", 1);
+  ::setenv(kSharingNamespaceVariable, ("hostile-host-" + std::to_string(::getpid())).c_str(), 1);
   return true;
 }();
 
