@@ -161,7 +161,7 @@ std::string RegisterOurs(const Job& job, int32_t tier) {
       benchmark::DoNotOptimize(P().dst.data());
     }
     state.SetItemsProcessed(state.iterations() * job.width * job.height);
-  })->Unit(benchmark::kMillisecond);
+  })->Unit(job.width == kWidth ? benchmark::kMillisecond : benchmark::kMicrosecond);
   return name;
 }
 

@@ -227,11 +227,16 @@ void TransposeBlockBytes(const void* src, void* dst, int32_t rows, int32_t m, in
   }
 }
 
-// The 4 three-byte pixels of a 16-byte source load in 32-bit lanes, lane k
-// holding destination row r + k's pixel for direction 1 (the load starts at
-// row r's pixel) and row r + 3 - k's for direction -1 (the load starts 4
-// bytes below row r + 3's pixel and ends with row r's). The lanes' top
-// bytes are left over.
+// The 4 three-byte pixels of a 16-byte source load in 32-bit lanes (their
+// top bytes left over). Element k is destination row r + k's pixel for
+// direction 1 (the load starts at row r's pixel) and row r + 3 - k's for
+// direction -1 (the load starts 4 bytes below row r + 3's pixel and ends
+// with row r's). Lane k holds element kLaneElement[k].
+#if ZT_ROTATE_TIER >= 3
+constexpr int32_t kLaneElement[4] = {0, 1, 2, 3};
+#else
+constexpr int32_t kLaneElement[4] = {0, 2, 1, 3};
+#endif
 template <int Direction>
 [[gnu::always_inline]] inline __m128i Widen24(__m128i x) {
 #if ZT_ROTATE_TIER >= 3
@@ -240,39 +245,59 @@ template <int Direction>
   return _mm_shuffle_epi8(x, _mm_setr_epi8(4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, -1));
 #else
   if constexpr (Direction < 0) x = _mm_srli_si128(x, 4);
-  // Pixels 0, 1 in the low quadword, 2, 3 in the high one; then each second
-  // pixel moved up one byte into its lane.
+  // Elements 0, 1 in the low quadword, 2, 3 in the high one; elements 0
+  // and 2 start their quadwords, 1 and 3 start those shifted down 3 bytes.
   const __m128i pairs = _mm_unpacklo_epi64(x, _mm_srli_si128(x, 6));
-  const __m128i lowLanes = _mm_set1_epi64x(0xFFFFFFFF);
-  return _mm_or_si128(_mm_and_si128(lowLanes, pairs), _mm_andnot_si128(lowLanes, _mm_slli_epi64(pairs, 8)));
+  const __m128i odd = _mm_srli_epi64(pairs, 24);
+  return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(pairs), _mm_castsi128_ps(odd), _MM_SHUFFLE(2, 0, 2, 0)));
 #endif
 }
 
+#if ZT_ROTATE_TIER >= 3
 // The 4 pixels of v's lanes packed into its first 12 bytes.
 [[gnu::always_inline]] inline __m128i Pack24(__m128i v) {
-#if ZT_ROTATE_TIER >= 3
   return _mm_shuffle_epi8(v, _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
-#else
-  const __m128i pixel0 = _mm_set1_epi64x(0xFFFFFF), pixel1 = _mm_set1_epi64x(0xFFFFFF000000);
-  const __m128i quads = _mm_or_si128(_mm_and_si128(v, pixel0), _mm_and_si128(_mm_srli_epi64(v, 8), pixel1));
-  const __m128i low6 = _mm_set_epi64x(0, 0xFFFFFFFFFFFF);
-  return _mm_or_si128(_mm_and_si128(low6, quads), _mm_andnot_si128(low6, _mm_srli_si128(quads, 2)));
-#endif
 }
+// The 4 pixels of v's lanes at d .. d + 11, and 4 more bytes after them.
+[[gnu::always_inline]] inline void StoreRow24Spilling(Byte* d, __m128i v) { Store(d, Pack24(v)); }
+// The 4 pixels of v's lanes at d .. d + 11 alone.
+[[gnu::always_inline]] inline void StoreRow24(Byte* d, __m128i v) { Store12(d, Pack24(v)); }
+#else
+// Lanes 0, 1 packed into the low quadword's 6 bytes, 2, 3 into the high one's.
+[[gnu::always_inline]] inline __m128i PackPairs24(__m128i v) {
+  const __m128i first = _mm_set1_epi64x(0xFFFFFF), second = _mm_set1_epi64x(0xFFFFFF000000);
+  return _mm_or_si128(_mm_and_si128(v, first), _mm_and_si128(_mm_srli_epi64(v, 8), second));
+}
+// The 4 pixels of v's lanes at d .. d + 11, and 2 more bytes after them.
+[[gnu::always_inline]] inline void StoreRow24Spilling(Byte* d, __m128i v) {
+  const __m128i pairs = PackPairs24(v);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(d), pairs);
+  _mm_storeh_pi(reinterpret_cast<__m64*>(d + 6), _mm_castsi128_ps(pairs));  // movhps: any address
+}
+// The 4 pixels of v's lanes at d .. d + 11 alone.
+[[gnu::always_inline]] inline void StoreRow24(Byte* d, __m128i v) {
+  const __m128i pairs = PackPairs24(v);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(d), pairs);
+  const int64_t high = _mm_cvtsi128_si64(_mm_unpackhi_epi64(pairs, pairs));
+  std::memcpy(d + 6, &high, 6);
+}
+#endif
 
 // The 4 x 4 blocks of rows r0 .. of a 3-byte quarter turn, while the loads'
 // spill (rows r + 4 and r + 5) lies in the block; returns the first row
-// left. The 16-byte stores spill 4 bytes into columns c + 4 and c + 5 of the
-// same rows, which the copy writes after them; the last block of a row
-// stores its 12 bytes alone.
+// left. The spilling stores write into columns c + 4 and c + 5 of the same
+// rows, which the copy writes after them; the last block of a row stores
+// its 12 bytes alone.
 template <int Direction>
 int32_t TransposeBlocks24(const Byte* s0, Byte* d0, int32_t rows, int32_t m, ptrdiff_t srcStep, ptrdiff_t dstStep) {
   const ptrdiff_t blockStep = 4 * srcStep;
   const ptrdiff_t rowStep = Direction > 0 ? dstStep : -dstStep;
+  // The destination rows of lanes 1 and 2 from that of lane 0.
+  const ptrdiff_t lane1 = kLaneElement[1] * rowStep, lane2 = kLaneElement[2] * rowStep, lane3 = 3 * rowStep;
   int32_t r = 0;
   for (; r + 6 <= rows; r += 4) {
     const Byte* s = Direction > 0 ? s0 + r * 3 : s0 - (r + 3) * 3 - 4;
-    // The destination row of lane 0.
+    // The destination row of element 0.
     Byte* d = d0 + (Direction > 0 ? r : r + 3) * dstStep;
     int32_t c = 0;
     for (; c + 4 <= m; c += 4, s += blockStep, d += 12) {
@@ -280,18 +305,18 @@ int32_t TransposeBlocks24(const Byte* s0, Byte* d0, int32_t rows, int32_t m, ptr
       const __m128i x = Widen24<Direction>(Load(s + 2 * srcStep)), y = Widen24<Direction>(Load(s + 3 * srcStep));
       const __m128i ab0 = _mm_unpacklo_epi32(a, b), ab1 = _mm_unpackhi_epi32(a, b);
       const __m128i xy0 = _mm_unpacklo_epi32(x, y), xy1 = _mm_unpackhi_epi32(x, y);
-      const __m128i row0 = Pack24(_mm_unpacklo_epi64(ab0, xy0)), row1 = Pack24(_mm_unpackhi_epi64(ab0, xy0));
-      const __m128i row2 = Pack24(_mm_unpacklo_epi64(ab1, xy1)), row3 = Pack24(_mm_unpackhi_epi64(ab1, xy1));
+      const __m128i t0 = _mm_unpacklo_epi64(ab0, xy0), t1 = _mm_unpackhi_epi64(ab0, xy0);
+      const __m128i t2 = _mm_unpacklo_epi64(ab1, xy1), t3 = _mm_unpackhi_epi64(ab1, xy1);
       if (c + 6 <= m) {
-        Store(d, row0);
-        Store(d + rowStep, row1);
-        Store(d + 2 * rowStep, row2);
-        Store(d + 3 * rowStep, row3);
+        StoreRow24Spilling(d, t0);
+        StoreRow24Spilling(d + lane1, t1);
+        StoreRow24Spilling(d + lane2, t2);
+        StoreRow24Spilling(d + lane3, t3);
       } else {
-        Store12(d, row0);
-        Store12(d + rowStep, row1);
-        Store12(d + 2 * rowStep, row2);
-        Store12(d + 3 * rowStep, row3);
+        StoreRow24(d, t0);
+        StoreRow24(d + lane1, t1);
+        StoreRow24(d + lane2, t2);
+        StoreRow24(d + lane3, t3);
       }
     }
     TransposeWords24(s0, d0, r, r + 4, c, m, rows, srcStep, dstStep, Direction);
@@ -376,6 +401,41 @@ void HalfTurnRowsVector(const void* src, void* dst, int32_t rows, int32_t cols, 
   }
 }
 
+// Three-byte half turns. Destination pixel c takes source pixel c counted
+// down from s. From tier 3 on, 5 pixels a step: a 16-byte load ending with
+// pixel c's bytes (its first byte is the last of pixel c + 5) reversed by a
+// byte shuffle, and a 16-byte store whose last byte spills into pixel
+// c + 5, written after it. Elsewhere pixels move as 4-byte words where the
+// byte after the pixel in both images is one the copy moves (written again
+// afterwards), else as 3 bytes.
+void HalfTurnRows24(const void* src, void* dst, int32_t rows, int32_t cols, int32_t srcStep, int32_t dstStep) {
+  if (rows < 1 || cols < 1) return;
+  const auto* s0 = static_cast<const Byte*>(src);
+  auto* d0 = static_cast<Byte*>(dst);
+#if ZT_ROTATE_TIER >= 3
+  const __m128i reverse = _mm_setr_epi8(13, 14, 15, 10, 11, 12, 7, 8, 9, 4, 5, 6, 1, 2, 3, -1);
+#endif
+  for (int32_t r = 0; r < rows; ++r) {
+    const Byte* s = s0 - ptrdiff_t(r) * srcStep;
+    Byte* d = d0 + ptrdiff_t(r) * dstStep;
+    int32_t c = 0;
+#if ZT_ROTATE_TIER >= 3
+    for (; c + 6 <= cols; c += 5) Store(d + c * 3, _mm_shuffle_epi8(Load(s - c * 3 - 13), reverse));
+#endif
+    // Pixel 0's byte after it in the source lies outside the row.
+    if (c == 0) {
+      std::memcpy(d, s, 3);
+      c = 1;
+    }
+    for (; c + 1 < cols; ++c) {
+      uint32_t word;
+      std::memcpy(&word, s - c * 3, 4);
+      std::memcpy(d + c * 3, &word, 4);
+    }
+    for (; c < cols; ++c) std::memcpy(d + c * 3, s - c * 3, 3);
+  }
+}
+
 template <ptrdiff_t P, size_t C>
 void HalfTurnRowsScalar(const void* src, void* dst, int32_t rows, int32_t cols, int32_t srcStep, int32_t dstStep) {
   if (rows < 1 || cols < 1) return;
@@ -444,7 +504,7 @@ const RotateQuarterTurnFn ZT_ROTATE_T(RotateQuarterTurnTable)[RotateTableSize] =
 
 const RotateHalfTurnFn ZT_ROTATE_T(RotateHalfTurnTable)[RotateTableSize] = {
     ZT_EXACT::HalfU8Ch1,
-    ZT_EXACT::HalfTurnRowsScalar<3, 3>,
+    ZT_EXACT::HalfTurnRows24,
     ZT_EXACT::HalfTurnRowsVector<4, 3>,
     ZT_EXACT::HalfTurnPlanes<3, ZT_EXACT::HalfU8Ch1>,
     ZT_EXACT::HalfTurnRowsVector<4, 4>,

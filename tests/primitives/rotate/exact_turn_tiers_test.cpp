@@ -72,12 +72,12 @@ TEST(RotateExactTurnTiers, EveryTierCopiesTheReferenceBytes) {
   }
 }
 
-// Quarter turns of every size up to past the blocks' edges (the 3-byte
+// Exact turns of every size up to past the blocks' edges (the 3-byte
 // blocks' loads reach two pixels past the block, their stores two columns
 // past it) and past a 64-column strip, into a destination one pixel larger
 // all round, with the images read and written top-down and bottom-up
 // (negative steps): the same bytes as the reference everywhere.
-TEST(RotateExactTurnTiers, QuarterTurnsOfEverySizeNearTheBlockEdges) {
+TEST(RotateExactTurnTiers, TurnsOfEverySizeNearTheBlockEdges) {
   std::mt19937 rng(83);
   const int32_t widths[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 16, 17, 18, 19};
   const int32_t heights[] = {1, 3, 4, 5, 6, 7, 9, 16, 17, 63, 64, 65, 66, 67, 69, 131};
@@ -85,13 +85,15 @@ TEST(RotateExactTurnTiers, QuarterTurnsOfEverySizeNearTheBlockEdges) {
     const int32_t code = AllLayoutCodes(index);
     for (const int32_t w : widths) {
       for (const int32_t h : heights) {
-        for (const double angle : {90.0, 270.0}) {
+        for (const double angle : {90.0, 180.0, 270.0}) {
           for (const bool bottomUp : {false, true}) {
-            TestImage src(code, w, h, 1 + w % 3), dst(code, h + 2, w + 2, 2 + h % 3);
+            // The turned size, and whole shifts that put the turned region at (1, 1).
+            const int32_t turnedW = angle == 180 ? w : h, turnedH = angle == 180 ? h : w;
+            const double X = angle == 90 ? 1 : angle == 180 ? w : h, Y = angle == 90 ? w : angle == 180 ? h : 1;
+            TestImage src(code, w, h, 1 + w % 3), dst(code, turnedW + 2, turnedH + 2, 2 + h % 3);
             src.FillRandomBytes(rng);
             dst.FillRandomBytes(rng);
-            const double X = angle == 90 ? 1 : h, Y = angle == 90 ? w : 1;
-            const ImageRect roi{0, 0, w, h}, rect{0, 0, h + 2, w + 2};
+            const ImageRect roi{0, 0, w, h}, rect{0, 0, turnedW + 2, turnedH + 2};
             // The images' arguments with the first row at the lowest or the highest address.
             auto run = [&](RunRotateFn fn, TestImage& out) {
               if (!bottomUp)
@@ -102,7 +104,7 @@ TEST(RotateExactTurnTiers, QuarterTurnsOfEverySizeNearTheBlockEdges) {
               void* dstRows[4] = {};
               for (int32_t p = 0; p < planes; ++p) {
                 srcRows[p] = static_cast<uint8_t*>(src.Planes()[p]) + ptrdiff_t(h - 1) * src.Step();
-                dstRows[p] = static_cast<uint8_t*>(out.Planes()[p]) + ptrdiff_t(w + 1) * out.Step();
+                dstRows[p] = static_cast<uint8_t*>(out.Planes()[p]) + ptrdiff_t(turnedH + 1) * out.Step();
               }
               const void* srcArg = src.Planar() ? static_cast<void*>(srcRows) : srcRows[0];
               void* dstArg = out.Planar() ? static_cast<void*>(dstRows) : dstRows[0];
