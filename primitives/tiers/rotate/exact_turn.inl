@@ -283,16 +283,16 @@ template <int Direction>
 }
 #endif
 
-// The 4 x 4 blocks of rows r0 .. of a 3-byte quarter turn, while the loads'
-// spill (rows r + 4 and r + 5) lies in the block; returns the first row
-// left. The spilling stores write into columns c + 4 and c + 5 of the same
+// The 4 x 4 blocks of a 3-byte quarter turn from row 0 on, while the
+// loads' spill (rows r + 4 and r + 5) lies in the block; returns the first
+// row left. The spilling stores write into columns c + 4 and c + 5 of the same
 // rows, which the copy writes after them; the last block of a row stores
 // its 12 bytes alone.
 template <int Direction>
 int32_t TransposeBlocks24(const Byte* s0, Byte* d0, int32_t rows, int32_t m, ptrdiff_t srcStep, ptrdiff_t dstStep) {
   const ptrdiff_t blockStep = 4 * srcStep;
   const ptrdiff_t rowStep = Direction > 0 ? dstStep : -dstStep;
-  // The destination rows of lanes 1 and 2 from that of lane 0.
+  // The destination rows of lanes 1 to 3 from that of lane 0.
   const ptrdiff_t lane1 = kLaneElement[1] * rowStep, lane2 = kLaneElement[2] * rowStep, lane3 = 3 * rowStep;
   int32_t r = 0;
   for (; r + 6 <= rows; r += 4) {
@@ -405,9 +405,10 @@ void HalfTurnRowsVector(const void* src, void* dst, int32_t rows, int32_t cols, 
 // down from s. From tier 3 on, 5 pixels a step: a 16-byte load ending with
 // pixel c's bytes (its first byte is the last of pixel c + 5) reversed by a
 // byte shuffle, and a 16-byte store whose last byte spills into pixel
-// c + 5, written after it. Elsewhere pixels move as 4-byte words where the
-// byte after the pixel in both images is one the copy moves (written again
-// afterwards), else as 3 bytes.
+// c + 5, written after it. Elsewhere pixels move in pairs through 8-byte
+// words, or alone as 4-byte words, where the bytes after them in both
+// images are ones the copy moves (written again afterwards), else as 3
+// bytes.
 void HalfTurnRows24(const void* src, void* dst, int32_t rows, int32_t cols, int32_t srcStep, int32_t dstStep) {
   if (rows < 1 || cols < 1) return;
   const auto* s0 = static_cast<const Byte*>(src);
@@ -426,6 +427,14 @@ void HalfTurnRows24(const void* src, void* dst, int32_t rows, int32_t cols, int3
     if (c == 0) {
       std::memcpy(d, s, 3);
       c = 1;
+    }
+    // Pixels c + 1 and c in an 8-byte word (with 2 bytes of pixel c - 1),
+    // swapped, stored with 2 zero bytes that spill into pixel c + 2.
+    for (; c + 3 <= cols; c += 2) {
+      uint64_t pair;
+      std::memcpy(&pair, s - c * 3 - 3, 8);
+      const uint64_t swapped = ((pair >> 24) & 0xFFFFFF) | ((pair & 0xFFFFFF) << 24);
+      std::memcpy(d + c * 3, &swapped, 8);
     }
     for (; c + 1 < cols; ++c) {
       uint32_t word;
