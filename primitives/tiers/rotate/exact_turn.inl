@@ -397,6 +397,13 @@ void HalfTurnRowsVector(const void* src, void* dst, int32_t rows, int32_t cols, 
     Byte* d = d0 + ptrdiff_t(r) * dstStep;
     int32_t c = 0;
     for (; c + N <= cols; c += N) StorePixels<P, C>(d + c * P, Reverse<N>(Load(s - (c + N - 1) * P)));
+    // A ragged end as the row's last N pixels, again over some of the
+    // pixels just written (the same bytes).
+    if (c < cols && cols >= N) {
+      c = cols - N;
+      StorePixels<P, C>(d + c * P, Reverse<N>(Load(s - (c + N - 1) * P)));
+      c = cols;
+    }
     for (; c < cols; ++c) std::memcpy(d + c * P, s - c * P, C);
   }
 }
