@@ -6,6 +6,8 @@
 
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "primitives/rotate/rotate_image.h"
 #include "primitives/tiers/rotate/rotate_tiers.h"
@@ -124,6 +126,42 @@ TEST(RotateExactTurnTiers, TurnsOfEverySizeNearTheBlockEdges) {
               ASSERT_TRUE(got.Snapshot() == expected.Snapshot()) << where;
             }
           }
+        }
+      }
+    }
+  }
+}
+
+// The public entries' exact turns of images allocated to the byte, with no
+// padding: a sanitizer build sees any read or write beyond them (the vector
+// loads and stores that reach past a block must stay inside the region).
+TEST(RotateExactTurnTiers, EntriesTouchNothingOutsideUnpaddedImages) {
+  std::mt19937 rng(5);
+  struct Entry {
+    const PrimitiveDispatchTable<RotateImageFn>* table;
+    int32_t bytes;
+  };
+  const Entry entries[] = {{&RotateImage8Table, 1}, {&RotateImage24Table, 3}, {&RotateImage32Table, 4}};
+  const std::pair<int32_t, int32_t> sizes[] = {{1, 1}, {6, 7}, {7, 6}, {17, 9}, {70, 5}, {5, 70}, {33, 66}};
+  for (const Entry& e : entries) {
+    for (const auto& [w, h] : sizes) {
+      for (const double angle : {90.0, 180.0, 270.0}) {
+        const int32_t turnedW = angle == 180 ? w : h, turnedH = angle == 180 ? h : w;
+        const double X = angle == 90 ? 0 : angle == 180 ? w - 1 : h - 1;
+        const double Y = angle == 90 ? w - 1 : angle == 180 ? h - 1 : 0;
+        std::vector<uint8_t> src(size_t(w) * h * e.bytes);
+        for (uint8_t& b : src) b = static_cast<uint8_t>(rng());
+        std::vector<uint8_t> expected(src.size());
+        ASSERT_EQ(e.table->slots[0](src.data(), {w, h}, w * e.bytes, {0, 0, w, h}, expected.data(), turnedW * e.bytes,
+                                    {0, 0, turnedW, turnedH}, angle, X, Y, InterpolationNearest),
+                  StatusOk);
+        for (int32_t tier = 1; tier <= 5; ++tier) {
+          std::vector<uint8_t> got(src.size());
+          ASSERT_EQ(e.table->slots[tier](src.data(), {w, h}, w * e.bytes, {0, 0, w, h}, got.data(), turnedW * e.bytes,
+                                         {0, 0, turnedW, turnedH}, angle, X, Y, InterpolationNearest),
+                    StatusOk);
+          EXPECT_EQ(got, expected) << e.bytes << "-byte pixels, " << w << " x " << h << ", angle " << angle << ", tier "
+                                   << tier;
         }
       }
     }
