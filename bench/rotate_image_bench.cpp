@@ -1,5 +1,6 @@
-// Rotation of a 1920 x 1080 picture per real tier. The exact quarter and half
-// turns beside libyuv's (held to SSE2 to SSE4.1, and unrestricted); an
+// Rotation of a 1920 x 1080 picture per real tier. The exact quarter turns
+// (both ways) and half turns beside libyuv's (held to SSE2 to SSE4.1, and
+// unrestricted), again on a small picture of odd sizes; an
 // interpolated angle in each mode against tier 0, and for nearest and linear
 // 32-bit pixels beside pixman's affine transform with its nearest and
 // bilinear filters doing the same rotation.
@@ -9,6 +10,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/library_comparison.h"
@@ -19,6 +21,8 @@
 namespace {
 
 constexpr int32_t kWidth = 1920, kHeight = 1080;
+// The small picture of the exact turns: odd sizes, ragged against every block.
+constexpr int32_t kSmallWidth = 173, kSmallHeight = 99;
 constexpr double kAngle = 10, kShiftX = 100, kShiftY = -150;
 
 PseudoRandomPictures& P() {
@@ -28,18 +32,39 @@ PseudoRandomPictures& P() {
 }
 
 struct Job {
-  const char* name;
+  std::string name;
   const PrimitiveDispatchTable<RotateImageFn>* table;
   int32_t bytesPerPixel;
   double angle;
   int32_t interpolation;
+  int32_t width = kWidth, height = kHeight;
 };
 
-const Job kExactJobs[] = {
-    {"RotateImage32_quarter", &RotateImage32Table, 4, 90, 1}, {"RotateImage32_half", &RotateImage32Table, 4, 180, 1},
-    {"RotateImage24_quarter", &RotateImage24Table, 3, 90, 1}, {"RotateImage24_half", &RotateImage24Table, 3, 180, 1},
-    {"RotateImage8_quarter", &RotateImage8Table, 1, 90, 1},   {"RotateImage8_half", &RotateImage8Table, 1, 180, 1},
-};
+// Each 1920 x 1080 and small exact job: quarter turns both ways and the half turn.
+const std::vector<Job>& ExactJobs() {
+  static const std::vector<Job> jobs = [] {
+    struct Family {
+      const char* name;
+      const PrimitiveDispatchTable<RotateImageFn>* table;
+      int32_t bytesPerPixel;
+    };
+    const Family families[] = {{"RotateImage32", &RotateImage32Table, 4},
+                               {"RotateImage24", &RotateImage24Table, 3},
+                               {"RotateImage8", &RotateImage8Table, 1}};
+    const std::pair<const char*, double> turns[] = {{"_quarter", 90}, {"_quarter_back", 270}, {"_half", 180}};
+    std::vector<Job> out;
+    for (const bool small : {false, true}) {
+      for (const Family& f : families) {
+        for (const auto& [turn, angle] : turns) {
+          out.push_back({std::string(f.name) + turn + (small ? "_small" : ""), f.table, f.bytesPerPixel, angle, 1,
+                         small ? kSmallWidth : kWidth, small ? kSmallHeight : kHeight});
+        }
+      }
+    }
+    return out;
+  }();
+  return jobs;
+}
 
 const Job kInterpolatedJobs[] = {
     {"RotateImage32_nearest", &RotateImage32Table, 4, kAngle, 1},
@@ -53,35 +78,44 @@ const Job kInterpolatedJobs[] = {
     {"RotateImage8_cubic", &RotateImage8Table, 1, kAngle, 4},
 };
 
-// The whole picture turned into a destination of the turned size.
+// The whole picture turned into a destination of the turned size; the
+// exact turns' whole shifts put the turned picture at the origin.
 void RunOurs(const Job& job, int32_t tier) {
-  const int32_t n = job.bytesPerPixel;
-  const bool quarter = job.angle == 90;
-  const int32_t dstW = quarter ? kHeight : kWidth, dstH = quarter ? kWidth : kHeight;
-  const double xShift = job.angle == 180 ? kWidth - 1 : job.angle == 90 ? 0 : kShiftX;
-  const double yShift = job.angle == 180 ? kHeight - 1 : job.angle == 90 ? kWidth - 1 : kShiftY;
-  job.table->slots[tier](P().src.data(), {kWidth, kHeight}, kWidth * n, {0, 0, kWidth, kHeight}, P().dst.data(),
-                         dstW * n, {0, 0, dstW, dstH}, job.angle, xShift, yShift, job.interpolation);
+  const int32_t n = job.bytesPerPixel, w = job.width, h = job.height;
+  const bool quarter = job.angle == 90 || job.angle == 270;
+  const int32_t dstW = quarter ? h : w, dstH = quarter ? w : h;
+  double xShift = kShiftX, yShift = kShiftY;
+  if (job.angle == 90) xShift = 0, yShift = w - 1;
+  if (job.angle == 180) xShift = w - 1, yShift = h - 1;
+  if (job.angle == 270) xShift = h - 1, yShift = 0;
+  job.table->slots[tier](P().src.data(), {w, h}, w * n, {0, 0, w, h}, P().dst.data(), dstW * n, {0, 0, dstW, dstH},
+                         job.angle, xShift, yShift, job.interpolation);
 }
 
 // libyuv's counterpart of an exact job, or an empty function (no 3-byte rotation).
 std::function<void()> Theirs(const Job& job) {
-  const bool quarter = job.angle == 90;
+  const bool quarter = job.angle == 90 || job.angle == 270;
+  const int32_t w = job.width, h = job.height, dstW = quarter ? h : w;
   if (job.bytesPerPixel == 1) {
-    return [quarter] {
-      if (quarter)
-        libyuv::RotatePlane90(P().src.data(), kWidth, P().dst.data(), kHeight, kWidth, kHeight);
-      else
-        libyuv::RotatePlane180(P().src.data(), kWidth, P().dst.data(), kWidth, kWidth, kHeight);
-    };
+    const libyuv::RotationMode mode = job.angle == 90    ? libyuv::kRotate90
+                                      : job.angle == 270 ? libyuv::kRotate270
+                                                         : libyuv::kRotate180;
+    return [w, h, dstW, mode] { libyuv::RotatePlane(P().src.data(), w, P().dst.data(), dstW, w, h, mode); };
   }
   if (job.bytesPerPixel == 4) {
-    return [quarter] {
-      libyuv::ARGBRotate(P().src.data(), kWidth * 4, P().dst.data(), quarter ? kHeight * 4 : kWidth * 4, kWidth,
-                         kHeight, quarter ? libyuv::kRotate90 : libyuv::kRotate180);
-    };
+    const libyuv::RotationMode mode = job.angle == 90    ? libyuv::kRotate90
+                                      : job.angle == 270 ? libyuv::kRotate270
+                                                         : libyuv::kRotate180;
+    return [w, h, dstW, mode] { libyuv::ARGBRotate(P().src.data(), w * 4, P().dst.data(), dstW * 4, w, h, mode); };
   }
   return {};
+}
+
+// libyuv's name of an exact job's counterpart.
+std::string TheirName(const Job& job) {
+  const std::string turn = job.angle == 90 ? "90" : job.angle == 270 ? "270" : "180";
+  const std::string size = job.width == kWidth ? "" : "_small";
+  return (job.bytesPerPixel == 1 ? "RotatePlane" : "ARGBRotate") + turn + size;
 }
 
 // pixman maps destination to source with the inverse of our forward map
@@ -126,8 +160,8 @@ std::string RegisterOurs(const Job& job, int32_t tier) {
       RunOurs(job, tier);
       benchmark::DoNotOptimize(P().dst.data());
     }
-    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
-  })->Unit(benchmark::kMillisecond);
+    state.SetItemsProcessed(state.iterations() * job.width * job.height);
+  })->Unit(job.width == kWidth ? benchmark::kMillisecond : benchmark::kMicrosecond);
   return name;
 }
 
@@ -145,13 +179,11 @@ std::string RegisterPixman(const char* name, pixman_filter_t filter) {
 }
 
 const bool kRegistered = [] {
-  for (const Job& job : kExactJobs) {
+  for (const Job& job : ExactJobs()) {
     const std::function<void()> theirs = Theirs(job);
     LibyuvRunNames names;
     if (theirs) {
-      const std::string libyuvName = job.bytesPerPixel == 1 ? (job.angle == 90 ? "RotatePlane90" : "RotatePlane180")
-                                                            : (job.angle == 90 ? "ARGBRotate90" : "ARGBRotate180");
-      names = RegisterLibyuvRuns(libyuvName, [theirs] {
+      names = RegisterLibyuvRuns(TheirName(job), [theirs] {
         theirs();
         benchmark::DoNotOptimize(P().dst.data());
       });

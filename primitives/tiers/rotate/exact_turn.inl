@@ -1,9 +1,9 @@
 // The exact quarter- and half-turn copies of one vector tier
 // (ZT_ROTATE_TIER). Pixels of 1, 2, 4 and 8 bytes move as blocks of whole
 // vectors transposed in registers (quarter turns) or reversed in registers
-// (half turns); 3-byte pixels move one by one in every tier (widening them
-// to 4 bytes for a vector transpose measured slower). Every vector
-// load covers only pixels the copy itself moves, and the partial-pixel
+// (half turns); 3-byte pixels are widened to 32-bit lanes for the quarter
+// turn's transpose (a byte shuffle from tier 3 on). Every vector load
+// covers only pixels the copy itself moves, and the partial-pixel
 // forms merge the kept element back from the destination, so the bytes
 // written are those of the reference copies. Edges and pixel sizes without
 // a vector form are moved pixel by pixel. The 3- and 4-byte U8 quarter
@@ -28,13 +28,15 @@ namespace {
 
 using Byte = unsigned char;
 
-inline __m128i Load(const Byte* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-inline void Store(Byte* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+[[gnu::always_inline]] inline __m128i Load(const Byte* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+[[gnu::always_inline]] inline void Store(Byte* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 
 // The bytes a pixel of P bytes of which C are copied keeps from the
 // destination (none when C == P).
 template <ptrdiff_t P, size_t C>
-inline __m128i KeptMask() {
+[[gnu::always_inline]] inline __m128i KeptMask() {
   if constexpr (P == 4 && C == 3) return _mm_set1_epi32(int32_t(0xFF000000u));
   if constexpr (P == 8 && C == 6) return _mm_set1_epi64x(int64_t(0xFFFF000000000000ull));
   if constexpr (P == 16 && C == 12) return _mm_set_epi32(-1, 0, 0, 0);
@@ -42,7 +44,7 @@ inline __m128i KeptMask() {
 }
 
 template <ptrdiff_t P, size_t C>
-inline void StorePixels(Byte* d, __m128i v) {
+[[gnu::always_inline]] inline void StorePixels(Byte* d, __m128i v) {
   if constexpr (size_t(P) == C) {
     Store(d, v);
   } else {
@@ -51,45 +53,62 @@ inline void StorePixels(Byte* d, __m128i v) {
   }
 }
 
-template <int Width>
-inline __m128i UnpackLo(__m128i a, __m128i b) {
-  if constexpr (Width == 1) return _mm_unpacklo_epi8(a, b);
-  if constexpr (Width == 2) return _mm_unpacklo_epi16(a, b);
-  if constexpr (Width == 4) return _mm_unpacklo_epi32(a, b);
-  return _mm_unpacklo_epi64(a, b);
-}
-template <int Width>
-inline __m128i UnpackHi(__m128i a, __m128i b) {
-  if constexpr (Width == 1) return _mm_unpackhi_epi8(a, b);
-  if constexpr (Width == 2) return _mm_unpackhi_epi16(a, b);
-  if constexpr (Width == 4) return _mm_unpackhi_epi32(a, b);
-  return _mm_unpackhi_epi64(a, b);
-}
-
-// Transposes N vectors of N elements of 16 / N bytes. Each pass interleaves
-// vector i with vector i + N/2, which rotates the bits of (vector, element)
-// index by one; log2(N) passes exchange the two halves: the transpose.
-template <int N>
-inline void Transpose(__m128i* v) {
-  constexpr int W = 16 / N;
-  for (int pass = 1; pass < N; pass *= 2) {
-    __m128i t[N];
-    for (int i = 0; i < N / 2; ++i) {
-      t[2 * i] = UnpackLo<W>(v[i], v[i + N / 2]);
-      t[2 * i + 1] = UnpackHi<W>(v[i], v[i + N / 2]);
-    }
-    for (int i = 0; i < N; ++i) v[i] = t[i];
-  }
-}
-
 // Quarter-turn block copy, pixel by pixel: the reference form.
 template <ptrdiff_t P, size_t C>
-inline void TransposePixels(const Byte* s0, Byte* d0, int32_t r0, int32_t r1, int32_t c0, int32_t c1, ptrdiff_t srcStep,
-                            ptrdiff_t dstStep, ptrdiff_t direction) {
+[[gnu::always_inline]] inline void TransposePixels(const Byte* s0, Byte* d0, int32_t r0, int32_t r1, int32_t c0,
+                                                   int32_t c1, ptrdiff_t srcStep, ptrdiff_t dstStep,
+                                                   ptrdiff_t direction) {
   for (int32_t r = r0; r < r1; ++r) {
     const Byte* s = s0 + r * direction * P;
     Byte* d = d0 + r * dstStep;
     for (int32_t c = c0; c < c1; ++c) std::memcpy(d + c * P, s + c * srcStep, C);
+  }
+}
+
+// One N x N block of pixels of P = 16 / N bytes: vector j holds the N
+// pixels of source row j (s + j * srcStep), element i of every vector goes
+// to the destination row at d + i * rowStep. Every step is spelt out (no
+// loops over arrays of vectors) so that the block stays in registers at
+// any optimisation level.
+template <ptrdiff_t P, size_t C>
+[[gnu::always_inline]] inline void MoveBlock(const Byte* s, ptrdiff_t srcStep, Byte* d, ptrdiff_t rowStep) {
+  if constexpr (P == 16) {
+    StorePixels<P, C>(d, Load(s));
+  } else if constexpr (P == 8) {
+    const __m128i a = Load(s), b = Load(s + srcStep);
+    StorePixels<P, C>(d, _mm_unpacklo_epi64(a, b));
+    StorePixels<P, C>(d + rowStep, _mm_unpackhi_epi64(a, b));
+  } else if constexpr (P == 4) {
+    const __m128i a = Load(s), b = Load(s + srcStep), c = Load(s + 2 * srcStep), e = Load(s + 3 * srcStep);
+    const __m128i ab0 = _mm_unpacklo_epi32(a, b), ab1 = _mm_unpackhi_epi32(a, b);
+    const __m128i ce0 = _mm_unpacklo_epi32(c, e), ce1 = _mm_unpackhi_epi32(c, e);
+    StorePixels<P, C>(d, _mm_unpacklo_epi64(ab0, ce0));
+    StorePixels<P, C>(d + rowStep, _mm_unpackhi_epi64(ab0, ce0));
+    StorePixels<P, C>(d + 2 * rowStep, _mm_unpacklo_epi64(ab1, ce1));
+    StorePixels<P, C>(d + 3 * rowStep, _mm_unpackhi_epi64(ab1, ce1));
+  } else {
+    static_assert(P == 2, "pixels of 2, 4, 8 or 16 bytes");
+    const __m128i x0 = Load(s), x1 = Load(s + srcStep), x2 = Load(s + 2 * srcStep), x3 = Load(s + 3 * srcStep);
+    const __m128i x4 = Load(s + 4 * srcStep), x5 = Load(s + 5 * srcStep), x6 = Load(s + 6 * srcStep),
+                  x7 = Load(s + 7 * srcStep);
+    // Rows 2k, 2k + 1 of pixels 0 .. 3 (a2k) and 4 .. 7 (a2k+1).
+    const __m128i a0 = _mm_unpacklo_epi16(x0, x1), a1 = _mm_unpackhi_epi16(x0, x1);
+    const __m128i a2 = _mm_unpacklo_epi16(x2, x3), a3 = _mm_unpackhi_epi16(x2, x3);
+    const __m128i a4 = _mm_unpacklo_epi16(x4, x5), a5 = _mm_unpackhi_epi16(x4, x5);
+    const __m128i a6 = _mm_unpacklo_epi16(x6, x7), a7 = _mm_unpackhi_epi16(x6, x7);
+    // Rows 0 .. 3 (b0 .. b3) and 4 .. 7 (b4 .. b7) of pixel pairs 2q, 2q + 1.
+    const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
+    const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
+    const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
+    const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
+    StorePixels<P, C>(d, _mm_unpacklo_epi64(b0, b4));
+    StorePixels<P, C>(d + rowStep, _mm_unpackhi_epi64(b0, b4));
+    StorePixels<P, C>(d + 2 * rowStep, _mm_unpacklo_epi64(b1, b5));
+    StorePixels<P, C>(d + 3 * rowStep, _mm_unpackhi_epi64(b1, b5));
+    StorePixels<P, C>(d + 4 * rowStep, _mm_unpacklo_epi64(b2, b6));
+    StorePixels<P, C>(d + 5 * rowStep, _mm_unpackhi_epi64(b2, b6));
+    StorePixels<P, C>(d + 6 * rowStep, _mm_unpacklo_epi64(b3, b7));
+    StorePixels<P, C>(d + 7 * rowStep, _mm_unpackhi_epi64(b3, b7));
   }
 }
 
@@ -106,18 +125,14 @@ void TransposeBlockVector(const void* src, void* dst, int32_t rows, int32_t m, i
   const ptrdiff_t srcStep = srcStepIn, dstStep = dstStepIn, direction = directionIn;
   int32_t r = 0;
   if (direction == 1 || direction == -1) {
+    // Destination row of block element i: base + i * rowStep.
+    const ptrdiff_t rowStep = direction > 0 ? dstStep : -dstStep;
+    const ptrdiff_t blockStep = N * srcStep;
     for (; r + N <= rows; r += N) {
-      const Byte* first = s0 + (direction > 0 ? r : -(r + N - 1)) * P;
+      const Byte* s = s0 + (direction > 0 ? r : -(r + N - 1)) * P;
+      Byte* d = d0 + ptrdiff_t(direction > 0 ? r : r + N - 1) * dstStep;
       int32_t c = 0;
-      for (; c + N <= m; c += N) {
-        __m128i v[N];
-        for (int j = 0; j < N; ++j) v[j] = Load(first + (c + j) * srcStep);
-        Transpose<N>(v);
-        for (int i = 0; i < N; ++i) {
-          const int32_t row = r + (direction > 0 ? i : N - 1 - i);
-          StorePixels<P, C>(d0 + row * dstStep + c * P, v[i]);
-        }
-      }
+      for (; c + N <= m; c += N, s += blockStep, d += 16) MoveBlock<P, C>(s, srcStep, d, rowStep);
       TransposePixels<P, C>(s0, d0, r, r + N, c, m, srcStep, dstStep, direction);
     }
   }
@@ -125,7 +140,7 @@ void TransposeBlockVector(const void* src, void* dst, int32_t rows, int32_t m, i
 }
 
 // Destination pixels i and i + 1 of a block column: the two 8-byte halves.
-inline void StoreHalves(Byte* first, Byte* second, __m128i v) {
+[[gnu::always_inline]] inline void StoreHalves(Byte* first, Byte* second, __m128i v) {
   _mm_storel_epi64(reinterpret_cast<__m128i*>(first), v);
   _mm_storeh_pi(reinterpret_cast<__m64*>(second), _mm_castsi128_ps(v));  // movhps: any address
 }
@@ -180,6 +195,149 @@ void TransposeBlockBytes(const void* src, void* dst, int32_t rows, int32_t m, in
   TransposePixels<1, 1>(s0, d0, r, rows, 0, m, srcStep, dstStep, direction);
 }
 
+// The first 12 bytes of v.
+[[gnu::always_inline]] inline void Store12(Byte* d, __m128i v) {
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(d), v);
+  const int32_t last = _mm_cvtsi128_si32(_mm_srli_si128(v, 8));
+  std::memcpy(d + 8, &last, 4);
+}
+
+// Three-byte pixels of rows r0 .. r1 - 1, columns c0 .. c1 - 1 of a block of
+// `rows` rows, one by one: a row whose source pixels are followed by pixels
+// the copy moves (the next row's, or the previous row's for direction -1)
+// moves 4-byte words, all but its last column, after whose pixel the
+// destination may hold bytes outside the region.
+[[gnu::always_inline]] inline void TransposeWords24(const Byte* s0, Byte* d0, int32_t r0, int32_t r1, int32_t c0,
+                                                    int32_t c1, int32_t rows, ptrdiff_t srcStep, ptrdiff_t dstStep,
+                                                    ptrdiff_t direction) {
+  if (c0 >= c1) return;
+  for (int32_t r = r0; r < r1; ++r) {
+    const Byte* s = s0 + r * direction * 3 + c0 * srcStep;
+    Byte* d = d0 + r * dstStep + c0 * 3;
+    const bool wordLoads = direction > 0 ? r + 1 < rows : r > 0;
+    int32_t c = c0;
+    if (wordLoads) {
+      for (; c + 1 < c1; ++c, s += srcStep, d += 3) {
+        uint32_t word;
+        std::memcpy(&word, s, 4);
+        std::memcpy(d, &word, 4);
+      }
+    }
+    for (; c < c1; ++c, s += srcStep, d += 3) std::memcpy(d, s, 3);
+  }
+}
+
+// The 4 three-byte pixels of a 16-byte source load in 32-bit lanes (their
+// top bytes left over). Element k is destination row r + k's pixel for
+// direction 1 (the load starts at row r's pixel) and row r + 3 - k's for
+// direction -1 (the load starts 4 bytes below row r + 3's pixel and ends
+// with row r's). Lane k holds element kLaneElement[k].
+#if ZT_ROTATE_TIER >= 3
+constexpr int32_t kLaneElement[4] = {0, 1, 2, 3};
+#else
+constexpr int32_t kLaneElement[4] = {0, 2, 1, 3};
+#endif
+template <int Direction>
+[[gnu::always_inline]] inline __m128i Widen24(__m128i x) {
+#if ZT_ROTATE_TIER >= 3
+  if constexpr (Direction > 0)
+    return _mm_shuffle_epi8(x, _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1));
+  return _mm_shuffle_epi8(x, _mm_setr_epi8(4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, -1));
+#else
+  if constexpr (Direction < 0) x = _mm_srli_si128(x, 4);
+  // Elements 0, 1 in the low quadword, 2, 3 in the high one; elements 0
+  // and 2 start their quadwords, 1 and 3 start those shifted down 3 bytes.
+  const __m128i pairs = _mm_unpacklo_epi64(x, _mm_srli_si128(x, 6));
+  const __m128i odd = _mm_srli_epi64(pairs, 24);
+  return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(pairs), _mm_castsi128_ps(odd), _MM_SHUFFLE(2, 0, 2, 0)));
+#endif
+}
+
+#if ZT_ROTATE_TIER >= 3
+// The 4 pixels of v's lanes packed into its first 12 bytes.
+[[gnu::always_inline]] inline __m128i Pack24(__m128i v) {
+  return _mm_shuffle_epi8(v, _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
+}
+// The 4 pixels of v's lanes at d .. d + 11, and 4 more bytes after them.
+[[gnu::always_inline]] inline void StoreRow24Spilling(Byte* d, __m128i v) { Store(d, Pack24(v)); }
+// The 4 pixels of v's lanes at d .. d + 11 alone.
+[[gnu::always_inline]] inline void StoreRow24(Byte* d, __m128i v) { Store12(d, Pack24(v)); }
+#else
+// Lanes 0, 1 packed into the low quadword's 6 bytes, 2, 3 into the high one's.
+[[gnu::always_inline]] inline __m128i PackPairs24(__m128i v) {
+  const __m128i first = _mm_set1_epi64x(0xFFFFFF), second = _mm_set1_epi64x(0xFFFFFF000000);
+  return _mm_or_si128(_mm_and_si128(v, first), _mm_and_si128(_mm_srli_epi64(v, 8), second));
+}
+// The 4 pixels of v's lanes at d .. d + 11, and 2 more bytes after them.
+[[gnu::always_inline]] inline void StoreRow24Spilling(Byte* d, __m128i v) {
+  const __m128i pairs = PackPairs24(v);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(d), pairs);
+  _mm_storeh_pi(reinterpret_cast<__m64*>(d + 6), _mm_castsi128_ps(pairs));  // movhps: any address
+}
+// The 4 pixels of v's lanes at d .. d + 11 alone.
+[[gnu::always_inline]] inline void StoreRow24(Byte* d, __m128i v) {
+  const __m128i pairs = PackPairs24(v);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(d), pairs);
+  const int64_t high = _mm_cvtsi128_si64(_mm_unpackhi_epi64(pairs, pairs));
+  std::memcpy(d + 6, &high, 6);
+}
+#endif
+
+// The 4 x 4 blocks of a 3-byte quarter turn from row 0 on, while the
+// loads' spill (rows r + 4 and r + 5) lies in the block; returns the first
+// row left. The spilling stores write into columns c + 4 and c + 5 of the same
+// rows, which the copy writes after them; the last block of a row stores
+// its 12 bytes alone.
+template <int Direction>
+int32_t TransposeBlocks24(const Byte* s0, Byte* d0, int32_t rows, int32_t m, ptrdiff_t srcStep, ptrdiff_t dstStep) {
+  const ptrdiff_t blockStep = 4 * srcStep;
+  const ptrdiff_t rowStep = Direction > 0 ? dstStep : -dstStep;
+  // The destination rows of lanes 1 to 3 from that of lane 0.
+  const ptrdiff_t lane1 = kLaneElement[1] * rowStep, lane2 = kLaneElement[2] * rowStep, lane3 = 3 * rowStep;
+  int32_t r = 0;
+  for (; r + 6 <= rows; r += 4) {
+    const Byte* s = Direction > 0 ? s0 + r * 3 : s0 - (r + 3) * 3 - 4;
+    // The destination row of element 0.
+    Byte* d = d0 + (Direction > 0 ? r : r + 3) * dstStep;
+    int32_t c = 0;
+    for (; c + 4 <= m; c += 4, s += blockStep, d += 12) {
+      const __m128i a = Widen24<Direction>(Load(s)), b = Widen24<Direction>(Load(s + srcStep));
+      const __m128i x = Widen24<Direction>(Load(s + 2 * srcStep)), y = Widen24<Direction>(Load(s + 3 * srcStep));
+      const __m128i ab0 = _mm_unpacklo_epi32(a, b), ab1 = _mm_unpackhi_epi32(a, b);
+      const __m128i xy0 = _mm_unpacklo_epi32(x, y), xy1 = _mm_unpackhi_epi32(x, y);
+      const __m128i t0 = _mm_unpacklo_epi64(ab0, xy0), t1 = _mm_unpackhi_epi64(ab0, xy0);
+      const __m128i t2 = _mm_unpacklo_epi64(ab1, xy1), t3 = _mm_unpackhi_epi64(ab1, xy1);
+      if (c + 6 <= m) {
+        StoreRow24Spilling(d, t0);
+        StoreRow24Spilling(d + lane1, t1);
+        StoreRow24Spilling(d + lane2, t2);
+        StoreRow24Spilling(d + lane3, t3);
+      } else {
+        StoreRow24(d, t0);
+        StoreRow24(d + lane1, t1);
+        StoreRow24(d + lane2, t2);
+        StoreRow24(d + lane3, t3);
+      }
+    }
+    TransposeWords24(s0, d0, r, r + 4, c, m, rows, srcStep, dstStep, Direction);
+  }
+  return r;
+}
+
+// Three-byte pixels: vector blocks of 4 x 4 whose lanes a widening step
+// makes 32-bit, then pixel by pixel (TransposeWords24) at the edges.
+void TransposeBlock24(const void* src, void* dst, int32_t rows, int32_t m, int32_t srcStepIn, int32_t dstStepIn,
+                      int32_t direction) {
+  if (rows < 1 || m < 1) return;
+  const auto* s0 = static_cast<const Byte*>(src);
+  auto* d0 = static_cast<Byte*>(dst);
+  const ptrdiff_t srcStep = srcStepIn, dstStep = dstStepIn;
+  int32_t r = 0;
+  if (direction == 1) r = TransposeBlocks24<1>(s0, d0, rows, m, srcStep, dstStep);
+  if (direction == -1) r = TransposeBlocks24<-1>(s0, d0, rows, m, srcStep, dstStep);
+  TransposeWords24(s0, d0, r, rows, 0, m, rows, srcStep, dstStep, direction);
+}
+
 template <ptrdiff_t P, size_t C>
 void TransposeBlockScalar(const void* src, void* dst, int32_t rows, int32_t m, int32_t srcStep, int32_t dstStep,
                           int32_t direction) {
@@ -209,7 +367,7 @@ void QuarterTurnPlanes(const void* src, void* dst, int32_t rows, int32_t cols, i
 
 // N pixels of 16 / N bytes in reverse order.
 template <int N>
-inline __m128i Reverse(__m128i v) {
+[[gnu::always_inline]] inline __m128i Reverse(__m128i v) {
   if constexpr (N == 1) {
     return v;
   } else if constexpr (N == 2) {
@@ -239,7 +397,58 @@ void HalfTurnRowsVector(const void* src, void* dst, int32_t rows, int32_t cols, 
     Byte* d = d0 + ptrdiff_t(r) * dstStep;
     int32_t c = 0;
     for (; c + N <= cols; c += N) StorePixels<P, C>(d + c * P, Reverse<N>(Load(s - (c + N - 1) * P)));
+    // A ragged end as the row's last N pixels, again over some of the
+    // pixels just written (the same bytes).
+    if (c < cols && cols >= N) {
+      c = cols - N;
+      StorePixels<P, C>(d + c * P, Reverse<N>(Load(s - (c + N - 1) * P)));
+      c = cols;
+    }
     for (; c < cols; ++c) std::memcpy(d + c * P, s - c * P, C);
+  }
+}
+
+// Three-byte half turns. Destination pixel c takes source pixel c counted
+// down from s. From tier 3 on, 5 pixels a step: a 16-byte load ending with
+// pixel c's bytes (its first byte is the last of pixel c + 5) reversed by a
+// byte shuffle, and a 16-byte store whose last byte spills into pixel
+// c + 5, written after it. Elsewhere pixels move in pairs through 8-byte
+// words, or alone as 4-byte words, where the bytes after them in both
+// images are ones the copy moves (written again afterwards), else as 3
+// bytes.
+void HalfTurnRows24(const void* src, void* dst, int32_t rows, int32_t cols, int32_t srcStep, int32_t dstStep) {
+  if (rows < 1 || cols < 1) return;
+  const auto* s0 = static_cast<const Byte*>(src);
+  auto* d0 = static_cast<Byte*>(dst);
+#if ZT_ROTATE_TIER >= 3
+  const __m128i reverse = _mm_setr_epi8(13, 14, 15, 10, 11, 12, 7, 8, 9, 4, 5, 6, 1, 2, 3, -1);
+#endif
+  for (int32_t r = 0; r < rows; ++r) {
+    const Byte* s = s0 - ptrdiff_t(r) * srcStep;
+    Byte* d = d0 + ptrdiff_t(r) * dstStep;
+    int32_t c = 0;
+#if ZT_ROTATE_TIER >= 3
+    for (; c + 6 <= cols; c += 5) Store(d + c * 3, _mm_shuffle_epi8(Load(s - c * 3 - 13), reverse));
+#endif
+    // Pixel 0's byte after it in the source lies outside the row.
+    if (c == 0) {
+      std::memcpy(d, s, 3);
+      c = 1;
+    }
+    // Pixels c + 1 and c in an 8-byte word (with 2 bytes of pixel c - 1),
+    // swapped, stored with 2 zero bytes that spill into pixel c + 2.
+    for (; c + 3 <= cols; c += 2) {
+      uint64_t pair;
+      std::memcpy(&pair, s - c * 3 - 3, 8);
+      const uint64_t swapped = ((pair >> 24) & 0xFFFFFF) | ((pair & 0xFFFFFF) << 24);
+      std::memcpy(d + c * 3, &swapped, 8);
+    }
+    for (; c + 1 < cols; ++c) {
+      uint32_t word;
+      std::memcpy(&word, s - c * 3, 4);
+      std::memcpy(d + c * 3, &word, 4);
+    }
+    for (; c < cols; ++c) std::memcpy(d + c * 3, s - c * 3, 3);
   }
 }
 
@@ -265,7 +474,7 @@ void HalfTurnPlanes(const void* src, void* dst, int32_t rows, int32_t cols, int3
 // The twelve block copies of this tier.
 constexpr TransposeBlockFn Block8 = TransposeBlockBytes;
 constexpr TransposeBlockFn Block16 = TransposeBlockVector<2, 2>;
-constexpr TransposeBlockFn Block24 = TransposeBlockScalar<3, 3>;
+constexpr TransposeBlockFn Block24 = TransposeBlock24;
 constexpr TransposeBlockFn Block8x4 = TransposeBlockVector<4, 4>;
 constexpr TransposeBlockFn Block24Of32 = TransposeBlockVector<4, 3>;
 constexpr TransposeBlockFn Block32 = TransposeBlockVector<4, 4>;
@@ -311,7 +520,7 @@ const RotateQuarterTurnFn ZT_ROTATE_T(RotateQuarterTurnTable)[RotateTableSize] =
 
 const RotateHalfTurnFn ZT_ROTATE_T(RotateHalfTurnTable)[RotateTableSize] = {
     ZT_EXACT::HalfU8Ch1,
-    ZT_EXACT::HalfTurnRowsScalar<3, 3>,
+    ZT_EXACT::HalfTurnRows24,
     ZT_EXACT::HalfTurnRowsVector<4, 3>,
     ZT_EXACT::HalfTurnPlanes<3, ZT_EXACT::HalfU8Ch1>,
     ZT_EXACT::HalfTurnRowsVector<4, 4>,
