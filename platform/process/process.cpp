@@ -2,11 +2,15 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -19,15 +23,44 @@ extern char** environ;
 
 namespace {
 
+class Process;
+
+// What a child's watcher needs, shared with the object while both live.
+// For a detached child (one meant to outlive its starter) the watch also
+// ends when the last handle goes: no one can ask for the end any more, and
+// a module's thread must not wait there for another process's lifetime.
+struct Child {
+  explicit Child(pid_t pid) : pid(pid) {}
+  ~Child() {
+    if (pidfd >= 0) ::close(pidfd);
+    if (abandoned >= 0) ::close(abandoned);
+  }
+  pid_t pid;
+  int pidfd = -1;            // readable once the child has ended
+  int abandoned = -1;        // an eventfd, written when the last handle goes
+  Process* owner = nullptr;  // under the object lock
+};
+
 // A child of this process. Its watcher waits for the end without reaping
 // (so the pid cannot be reused while it may still be signalled), marks the
 // object finished under the object lock, then reaps.
 class Process : public kernel::Object {
  public:
-  explicit Process(pid_t pid) : pid(pid) {}
+  explicit Process(std::shared_ptr<Child> child) : pid(child->pid), child(std::move(child)) {
+    this->child->owner = this;
+  }
+  // Runs under the object lock.
+  ~Process() override {
+    child->owner = nullptr;
+    if (child->abandoned >= 0) {
+      const uint64_t one = 1;
+      [[maybe_unused]] const ssize_t n = ::write(child->abandoned, &one, sizeof one);
+    }
+  }
   bool IsSignalled(kernel::Clock::time_point) override { return finished; }
 
   pid_t pid;
+  std::shared_ptr<Child> child;
   bool finished = false;
   bool terminated = false;
   DWORD terminateCode = 0;
@@ -55,31 +88,70 @@ TestLog& Log() {
   return *log;
 }
 
-void Watch(Process* process) {
+// Detached children whose watch ended before they did: still ours to
+// reap, which the next start does for those that have ended.
+std::mutex& OrphanLock() {
+  static std::mutex* lock = new std::mutex;
+  return *lock;
+}
+std::vector<pid_t>& Orphans() {
+  static std::vector<pid_t>* orphans = new std::vector<pid_t>;
+  return *orphans;
+}
+
+void ReapOrphans() {
+  std::lock_guard<std::mutex> guard(OrphanLock());
+  std::vector<pid_t>& orphans = Orphans();
+  for (size_t i = 0; i < orphans.size();) {
+    int status = 0;
+    if (::waitpid(orphans[i], &status, WNOHANG) != 0) {
+      orphans[i] = orphans.back();
+      orphans.pop_back();
+    } else {
+      ++i;
+    }
+  }
+}
+
+// True when the child has ended; false when its last handle went first.
+bool WaitForEndOrAbandon(const Child& child) {
+  if (child.pidfd < 0 || child.abandoned < 0) return true;
+  pollfd fds[2] = {{child.pidfd, POLLIN, 0}, {child.abandoned, POLLIN, 0}};
+  while (::poll(fds, 2, -1) < 0 && errno == EINTR) {
+  }
+  return (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0 || (fds[1].revents & POLLIN) == 0;
+}
+
+void Watch(std::shared_ptr<Child> child) {
+  if (!WaitForEndOrAbandon(*child)) {
+    std::lock_guard<std::mutex> guard(OrphanLock());
+    Orphans().push_back(child->pid);
+    return;
+  }
   siginfo_t info{};
   int r;
   do {
-    r = ::waitid(P_PID, static_cast<id_t>(process->pid), &info, WEXITED | WNOWAIT);
+    r = ::waitid(P_PID, static_cast<id_t>(child->pid), &info, WEXITED | WNOWAIT);
   } while (r != 0 && errno == EINTR);
   {
     kernel::Guard guard(kernel::Lock());
-    if (process->terminated) {
-      process->exitCode = process->terminateCode;
-    } else if (r == 0 && info.si_code == CLD_EXITED) {
-      process->exitCode = static_cast<DWORD>(info.si_status);
-    } else if (r == 0) {
-      process->exitCode = 128u + static_cast<DWORD>(info.si_status);
-    } else {
-      process->exitCode = 0xFFFFFFFFu;
+    if (Process* process = child->owner) {
+      if (process->terminated) {
+        process->exitCode = process->terminateCode;
+      } else if (r == 0 && info.si_code == CLD_EXITED) {
+        process->exitCode = static_cast<DWORD>(info.si_status);
+      } else if (r == 0) {
+        process->exitCode = 128u + static_cast<DWORD>(info.si_status);
+      } else {
+        process->exitCode = 0xFFFFFFFFu;
+      }
+      process->finished = true;
+      kernel::Notify(process);
     }
-    process->finished = true;
-    kernel::Notify(process);
   }
   int status = 0;
-  while (::waitpid(process->pid, &status, 0) < 0 && errno == EINTR) {
+  while (::waitpid(child->pid, &status, 0) < 0 && errno == EINTR) {
   }
-  kernel::Guard guard(kernel::Lock());
-  kernel::Release(process);
 }
 
 bool EndsWithExe(const std::u16string& s) {
@@ -162,6 +234,7 @@ BOOL CreateProcessW(const std::vector<std::u16string>& arguments, LPCWSTR comman
     if (!error) error = ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
   }
   if (!error) error = ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  ReapOrphans();
   pid_t pid = -1;
   if (!error) error = ::posix_spawn(&pid, argv[0].c_str(), &actions, &attributes, pointers.data(), environ);
   ::posix_spawn_file_actions_destroy(&actions);
@@ -170,14 +243,18 @@ BOOL CreateProcessW(const std::vector<std::u16string>& arguments, LPCWSTR comman
     SetLastError(Win32ErrorFromErrno(error));
     return FALSE;
   }
-  auto* process = new Process(pid);
-  process->refs = 2;  // the handle's and the watcher's
+  auto child = std::make_shared<Child>(pid);
+  if (detached) {
+    child->pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    child->abandoned = ::eventfd(0, EFD_CLOEXEC);
+  }
+  auto* process = new Process(child);
   auto* thread = new ProcessThread(process);
   information->hProcess = kernel::Register(process);
   information->hThread = kernel::Register(thread);
   information->dwProcessId = static_cast<DWORD>(pid);
   information->dwThreadId = static_cast<DWORD>(pid);
-  std::thread(Watch, process).detach();
+  std::thread(Watch, std::move(child)).detach();
   return TRUE;
 }
 

@@ -2,8 +2,10 @@
 // Processes: children start from an argument vector (never a shell string),
 // their handles are waitable with the other objects and signalled at exit,
 // and a child is reaped when it ends even after its handle was closed, so a
-// long-lived host collects no zombies. Only children started here can be
-// terminated.
+// long-lived host collects no zombies. A detached child is watched only
+// while a handle to it is open (it may outlive every object of its starter,
+// and a thread must not wait for it then): one that ends later is reaped by
+// the next start. Only children started here can be terminated.
 #include <string>
 #include <vector>
 

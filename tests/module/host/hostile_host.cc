@@ -36,6 +36,7 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -183,6 +184,15 @@ Ref<I> Query(IUnknown* object, REFIID iid) {
   void* p = nullptr;
   if (object && SUCCEEDED(object->QueryInterface(iid, &p)) && p) *out.Put() = static_cast<I*>(p);
   return out;
+}
+
+// A call's name made at run time, kept for the rest of the process: the
+// watchdog and the slowest-call report read it after the call has returned.
+const char* LastingName(const std::string& name) {
+  static std::mutex lock;
+  static std::set<std::string> names;
+  std::lock_guard<std::mutex> guard(lock);
+  return names.insert(name).first->c_str();
 }
 
 // The process's threads by id, with their names.
@@ -1054,11 +1064,7 @@ class Worker {
   // hostile ones.
   void PropsCalls(IZTProps* props, const char* who, std::initializer_list<const char16_t*> names,
                   std::initializer_list<const char16_t*> values) {
-    std::string n;
-    auto Name = [&](const char* method) {
-      n = std::string(who) + " IZTProps::" + method;
-      return n.c_str();
-    };
+    auto Name = [&](const char* method) { return LastingName(std::string(who) + " IZTProps::" + method); };
     ScopedBstr name = Text(names, 25);
     switch (m_rng.Below(10)) {
       case 0:

@@ -3,14 +3,17 @@
 #include "platform/process/process.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <thread>
 
 #include "platform/base/last_error.h"
@@ -136,6 +139,40 @@ TEST(Process, AChildWhoseHandleWasClosedIsStillReaped) {
   while (Exists(pid) && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_FALSE(Exists(pid)) << "a zombie stays in /proc until it is reaped";
+}
+
+std::set<std::string> ThreadIds() {
+  std::set<std::string> ids;
+  for (const auto& entry : fs::directory_iterator("/proc/self/task")) ids.insert(entry.path().filename().string());
+  return ids;
+}
+
+// A detached child may outlive its starter (a server shared by several
+// hosts): the thread watching it ends with its last handle, not with it, and
+// once it has ended it is reaped by the next start.
+TEST(ProcessThreaded, TheWatchOfADetachedChildEndsWithItsLastHandle) {
+  const std::set<std::string> before = ThreadIds();
+  PROCESS_INFORMATION p{};
+  ASSERT_TRUE(CreateProcessW({u"/bin/sleep", u"30"}, nullptr, DETACHED_PROCESS, nullptr, &p));
+  const auto pid = static_cast<pid_t>(p.dwProcessId);
+  EXPECT_NE(ThreadIds(), before) << "the child has a watcher while its handles are open";
+  CloseHandle(p.hThread);
+  CloseHandle(p.hProcess);
+  // The watcher ends on the close; it may still be listed until the kernel
+  // has taken it down (a wait for that, bounded only against a hang).
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (ThreadIds() != before && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(ThreadIds(), before) << "the watcher waits for a child no handle refers to";
+  EXPECT_TRUE(Exists(pid));
+
+  // Ended unwatched, it stays a zombie until the next start reaps it.
+  ASSERT_EQ(::kill(pid, SIGKILL), 0);
+  siginfo_t info{};
+  ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT), 0);
+  EXPECT_TRUE(Exists(pid));
+  EXPECT_EQ(RunToEnd({u"/bin/true"}), 0u);
+  EXPECT_FALSE(Exists(pid)) << "the ended child was not reaped by the next start";
 }
 
 // Descriptor number -> what it refers to, for a running process.
