@@ -1,6 +1,7 @@
 // The live source's frame road as a host uses it: the test-pattern device
 // opened without device sharing, frames pulled through IZTSource.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <climits>
 #include <atomic>
@@ -26,6 +27,7 @@
 #include "device_stand_ins/audio/null/null_audio.h"
 #include "core_module_stand_in/frame.h"
 #include "platform/process/module_file_name.h"
+#include "platform/sync/shared_names.h"
 #include "platform/text/utf_convert.h"
 #include "support/blocked_threads.h"
 #include "support/core_module_fixture.h"
@@ -108,7 +110,10 @@ class FrameRoadTest : public ::testing::Test {
     delete s_core;
     s_core = nullptr;
   }
+  // Devices are found running by name even without sharing: a namespace of
+  // this process's own keeps another test process's shared device out.
   void SetUp() override {
+    ::setenv(kSharingNamespaceVariable, ("frame-road-" + std::to_string(::getpid())).c_str(), 1);
     if (!GetCoreFactory()) GTEST_SKIP() << "the core module cannot be created";
     ClearPluginCachesForTests();
     SetModuleFileNameForTests(Utf8ToUtf16(std::string(ZT_MODULE_DIR) + "/ZTMedia.so").c_str());
@@ -125,6 +130,7 @@ class FrameRoadTest : public ::testing::Test {
     device.Reset();
     SetModuleFileNameForTests(nullptr);
     ClearPluginCachesForTests();
+    ::unsetenv(kSharingNamespaceVariable);
   }
   void Set(const char16_t* name, const char16_t* value) {
     Text n(name), v(value);
@@ -141,10 +147,16 @@ class FrameRoadTest : public ::testing::Test {
     ASSERT_EQ(live->QueryDeviceInterface(IID_IKAttributes, attributes.PutVoid()), S_OK);
     ASSERT_EQ(attributes->AttributesSet(name, value), S_OK);
   }
-  // The device's count of the waits it was given ("wait_count") and its latest ("last_wait").
+  // The device's count of the waits it was given ("wait_count") and its latest ("last_wait");
+  // -1 with a failure when the device object has no attributes (a shared
+  // device's proxy, found running in another process, has none).
   int64_t DeviceWaitNumber(const char16_t* name) {
     ComPtr<IKAttributes> attributes;
     live->QueryDeviceInterface(IID_IKAttributes, attributes.PutVoid());
+    if (!attributes) {
+      ADD_FAILURE() << "the device object has no attributes";
+      return -1;
+    }
     BSTR text = nullptr;
     attributes->AttributesGet(name, &text);
     const std::string number = text ? Utf16ToUtf8(text) : std::string();
@@ -1344,7 +1356,10 @@ TEST_F(FrameRoadThreaded, InputThreadStandsBackWhileADeviceChangeWaits) {
   Open(u"format=PAL clock=manual");
   ComPtr<IZTFrame> frame;
   ASSERT_EQ(Get(frame), S_OK);  // frame 0; the input thread now waits for frame 1
-  while (DeviceWaitNumber(u"blocked_reads") != 1) std::this_thread::yield();
+  for (int64_t blocked; (blocked = DeviceWaitNumber(u"blocked_reads")) != 1;) {
+    ASSERT_GE(blocked, 0);
+    std::this_thread::yield();
+  }
 
   CRWSynchroLiteRW& lock = live->DeviceLockForTests();
   lock.LockRead(true);  // a frame request waiting on the queue
