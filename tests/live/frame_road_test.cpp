@@ -1,6 +1,7 @@
 // The live source's frame road as a host uses it: the test-pattern device
 // opened without device sharing, frames pulled through IZTSource.
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <unistd.h>
 
 #include <climits>
@@ -13,6 +14,8 @@
 #include <functional>
 #include <cmath>
 #include <cstring>
+#include <cstdio>
+#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -24,10 +27,12 @@
 #include "live/live_source.h"
 #include "live/output_conversion.h"
 #include "live/plugin_loader.h"
+#include "live/server/server_names.h"
 #include "device_stand_ins/audio/null/null_audio.h"
 #include "core_module_stand_in/frame.h"
 #include "platform/process/module_file_name.h"
 #include "platform/sync/shared_names.h"
+#include "platform/threads/event.h"
 #include "platform/text/utf_convert.h"
 #include "support/blocked_threads.h"
 #include "support/core_module_fixture.h"
@@ -96,6 +101,29 @@ Picture PictureOf(IZTFrame* frame) {
   const auto* start = reinterpret_cast<const uint8_t*>(static_cast<intptr_t>(info.lpVideo));
   if (start) p.bytes.assign(start, start + static_cast<ptrdiff_t>(p.rowBytes) * p.height);
   return p;
+}
+
+// Running (not yet ended) device servers started by this process.
+std::vector<pid_t> ServerChildren() {
+  std::vector<pid_t> out;
+  DIR* proc = ::opendir("/proc");
+  if (!proc) return out;
+  while (const dirent* entry = ::readdir(proc)) {
+    const std::string name = entry->d_name;
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in("/proc/" + name + "/stat");
+    std::string line;
+    std::getline(in, line);
+    const size_t open = line.find('('), close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    char state = 0;
+    int ppid = 0;
+    if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) != 2) continue;
+    if (ppid == ::getpid() && state != 'Z' && line.substr(open + 1, close - open - 1) == "KServer")
+      out.push_back(std::stoi(name));
+  }
+  ::closedir(proc);
+  return out;
 }
 
 class FrameRoadTest : public ::testing::Test {
@@ -1386,6 +1414,72 @@ TEST_F(FrameRoadThreaded, InputThreadStandsBackWhileADeviceChangeWaits) {
   EXPECT_EQ(device->DeviceClose(), S_OK);
   EXPECT_FALSE(live->InputThreadRunning());
   live->SetInputRetryPause(nullptr);
+}
+
+// The device another live source of this process shares, found running by
+// name (this source has sharing off) and read through the server: frames of
+// the owner's format, and of its next one; its close and its going leave the
+// device to this source; the server's end leaves calls that return. The
+// device opened again after that is one of this source's own.
+TEST_F(FrameRoadThreaded, DeviceOfAnotherSourcesServerThroughItsChangesAndItsEnd) {
+  ComPtr<IZTDevice> owner;
+  ASSERT_EQ(CreateZTLive(nullptr, IID_IZTDevice, owner.PutVoid()), S_OK);
+  {
+    ComPtr<IZTProps> ownerProps;
+    ASSERT_EQ(owner->QueryInterface(IID_IZTProps, ownerProps.PutVoid()), S_OK);
+    Text n(u"device_sharing"), v(u"true");
+    ASSERT_EQ(ownerProps->PropsSet(n, v), S_OK);
+  }
+  Text ntsc(u"format=NTSC");
+  ASSERT_EQ(owner->DeviceSet(eZTDT_Video, 0, ntsc), S_OK);
+  ASSERT_EQ(owner->DeviceOpen(nullptr, nullptr), S_OK);
+  const std::vector<pid_t> servers = ServerChildren();
+  ASSERT_EQ(servers.size(), 1u);
+
+  Set(u"no_signal.enabled", u"false");
+  Open(u"format=HD720-50p");
+  ComPtr<IKAttributes> attributes;
+  EXPECT_EQ(live->QueryDeviceInterface(IID_IKAttributes, attributes.PutVoid()), E_NOINTERFACE);
+  ComPtr<IZTFrame> frame;
+  ASSERT_EQ(Get(frame), S_OK);
+  EXPECT_EQ(Facts(frame.Get()).props.vidProps.nHeight, 486);
+  Text pal(u"format=PAL");
+  EXPECT_TRUE(SUCCEEDED(owner->DeviceOpen(nullptr, pal)));
+  int32_t height = 0;
+  for (int i = 0; i < 100 && height != 576; ++i) {
+    ASSERT_EQ(Get(frame), S_OK) << i;
+    height = Facts(frame.Get()).props.vidProps.nHeight;
+  }
+  EXPECT_EQ(height, 576);
+
+  EXPECT_TRUE(SUCCEEDED(owner->DeviceClose()));
+  ASSERT_EQ(Get(frame), S_OK);
+  owner.Reset();
+  ASSERT_EQ(Get(frame), S_OK);
+  EXPECT_EQ(ServerChildren(), servers);
+
+  HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, StopEventName(static_cast<DWORD>(servers[0])).c_str());
+  ASSERT_NE(stop, nullptr);
+  SetEvent(stop);
+  CloseHandle(stop);
+  const auto deadline = Clock::now() + std::chrono::seconds(30);
+  while (!ServerChildren().empty() && Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(ServerChildren().empty());
+  // Whatever they give, the calls return; the frame held stays whole.
+  EXPECT_EQ(Facts(frame.Get()).props.vidProps.nHeight, 576);
+  for (int i = 0; i < 3; ++i) {
+    ComPtr<IZTFrame> later;
+    Get(later, 1'000'000);
+  }
+  device->DeviceClose();
+  EXPECT_FALSE(live->InputThreadRunning());
+
+  Open(u"format=HD720-50p clock=manual");
+  ASSERT_EQ(live->QueryDeviceInterface(IID_IKAttributes, attributes.PutVoid()), S_OK);
+  ASSERT_EQ(Get(frame), S_OK);
+  EXPECT_EQ(Facts(frame.Get()).props.vidProps.nWidth, 1280);
+  EXPECT_EQ(device->DeviceClose(), S_OK);
 }
 
 // A getter waiting on the queue while the device pauses, and a device
