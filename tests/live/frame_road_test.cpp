@@ -280,8 +280,10 @@ TEST_F(FrameRoadTest, SlowConsumerLosesTheOldestAndSeesABreak) {
   // The input thread waits in the device for frame 1; then the clock moves
   // 25 frames at once, and the thread meets the gap at its next read.
   const auto deadline = Clock::now() + std::chrono::seconds(20);
-  while (DeviceWaitNumber(u"blocked_reads") < 1 && Clock::now() < deadline)
+  for (int64_t blocked; (blocked = DeviceWaitNumber(u"blocked_reads")) < 1 && Clock::now() < deadline;) {
+    ASSERT_GE(blocked, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   ASSERT_EQ(DeviceWaitNumber(u"blocked_reads"), 1);
   EXPECT_EQ(live->QueuedFrames(), 0u);
   Switch(u"advance_usec", u"500000");
