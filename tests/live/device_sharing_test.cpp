@@ -596,6 +596,70 @@ TEST_F(SharingThreaded, TheStopEventEndsTheServerAndItsProxiesSeeABrokenPipe) {
   c.Close();
 }
 
+// A live source without sharing finds the device another host shares
+// running and reads it through that host's server. Whatever the owner does
+// then (another format, a close, its going) and then the server's end, each
+// call of the attached source returns, and a frame it holds stays whole.
+// The proxy it holds is no device object of its own: it has none of the
+// device's attributes.
+TEST_F(SharingThreaded, ASourceWithoutSharingOutlivesTheOwnersChangesAndTheServersEnd) {
+  Client owner, attached;
+  ASSERT_EQ(owner.Open(u"ZT Pattern 1", u"format=NTSC"), S_OK);
+  ASSERT_EQ(owner.Start(), S_OK);
+  ASSERT_EQ(attached.Open(u"ZT Pattern 1", u"format=HD1080-25p", false), S_OK);
+  ASSERT_EQ(attached.Start(), S_OK);
+  const std::vector<pid_t> servers = Children("KServer");
+  ASSERT_EQ(servers.size(), 1u);
+  ComPtr<IKAttributes> attributes;
+  EXPECT_EQ(static_cast<CCoZTLive*>(attached.live.Get())->QueryDeviceInterface(IID_IKAttributes, attributes.PutVoid()),
+            E_NOINTERFACE);
+  EXPECT_FALSE(attributes);
+  std::vector<uint32_t> counters;
+  int32_t width = 0, height = 0;
+  ASSERT_EQ(attached.Pull(3, &counters, &width, &height), S_OK);
+  EXPECT_EQ(height, 486);  // the owner's format, not the one asked for here
+
+  // The owner's device changes its format: the attached frames follow.
+  BSTR pal = SysAllocString(u"format=PAL");
+  EXPECT_TRUE(SUCCEEDED(owner.live->DeviceOpen(nullptr, pal)));
+  SysFreeString(pal);
+  for (int i = 0; i < 100 && height != 576; ++i) ASSERT_EQ(attached.Pull(1, &counters, &width, &height), S_OK) << i;
+  EXPECT_EQ(width, 720);
+  EXPECT_EQ(height, 576);
+
+  // The owner closes its device, then goes: the device stays for the reader attached.
+  EXPECT_TRUE(SUCCEEDED(owner.live->DeviceClose()));
+  EXPECT_EQ(attached.Pull(3, &counters), S_OK);
+  owner.Close();
+  EXPECT_EQ(attached.Pull(3, &counters), S_OK);
+  EXPECT_EQ(Children("KServer"), servers);
+
+  // A frame held while the server ends.
+  IUnknown* kept = nullptr;
+  ASSERT_EQ(attached.device->ReaderFrameGet(&attached.reader, &kept, kFrameWait, nullptr), S_OK);
+  ComPtr<IKFrameObject> object;
+  ASSERT_EQ(kept->QueryInterface(IID_IKFrameObject, object.PutVoid()), S_OK);
+  kept->Release();
+  int32_t bytes = 0;
+  int64_t address = 0;
+  object->VideoGetBytes(&bytes, &address);
+  const auto* picture = reinterpret_cast<const BYTE*>(static_cast<intptr_t>(address));
+  const uint32_t counter = ReadBlockCode(picture, 720, 1440);
+  HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, StopEventName(static_cast<DWORD>(servers[0])).c_str());
+  ASSERT_NE(stop, nullptr);
+  SetEvent(stop);
+  CloseHandle(stop);
+  EXPECT_TRUE(WaitForNoChildren("KServer", std::chrono::milliseconds(30000)));
+  EXPECT_EQ(ReadBlockCode(picture, 720, 1440), counter);
+  EXPECT_TRUE(BarsRight(picture, 720, 576, 1440, counter));
+  object.Reset();
+  EXPECT_EQ(attached.Pull(1, &counters), HRESULT_FROM_WIN32(ERROR_BROKEN_PIPE));
+  EXPECT_FALSE(SUCCEEDED(attached.live->DeviceOpen(nullptr, nullptr)));
+  attached.live->DeviceClose();
+  attached.Close();
+  EXPECT_EQ(owner.wrongBars + attached.wrongBars, 0);
+}
+
 // A registered object that is no device (another marshal's) is not used: the
 // device is made here, and it gets the host's property string.
 TEST_F(SharingThreaded, AFoundObjectWithoutTheCaptureInterfaceIsNotAlreadyRunning) {

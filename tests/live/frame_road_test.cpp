@@ -1,6 +1,8 @@
 // The live source's frame road as a host uses it: the test-pattern device
 // opened without device sharing, frames pulled through IZTSource.
 #include <gtest/gtest.h>
+#include <dirent.h>
+#include <unistd.h>
 
 #include <climits>
 #include <atomic>
@@ -12,6 +14,8 @@
 #include <functional>
 #include <cmath>
 #include <cstring>
+#include <cstdio>
+#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -23,9 +27,12 @@
 #include "live/live_source.h"
 #include "live/output_conversion.h"
 #include "live/plugin_loader.h"
+#include "live/server/server_names.h"
 #include "device_stand_ins/audio/null/null_audio.h"
 #include "core_module_stand_in/frame.h"
 #include "platform/process/module_file_name.h"
+#include "platform/sync/shared_names.h"
+#include "platform/threads/event.h"
 #include "platform/text/utf_convert.h"
 #include "support/blocked_threads.h"
 #include "support/core_module_fixture.h"
@@ -96,6 +103,29 @@ Picture PictureOf(IZTFrame* frame) {
   return p;
 }
 
+// Running (not yet ended) device servers started by this process.
+std::vector<pid_t> ServerChildren() {
+  std::vector<pid_t> out;
+  DIR* proc = ::opendir("/proc");
+  if (!proc) return out;
+  while (const dirent* entry = ::readdir(proc)) {
+    const std::string name = entry->d_name;
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in("/proc/" + name + "/stat");
+    std::string line;
+    std::getline(in, line);
+    const size_t open = line.find('('), close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    char state = 0;
+    int ppid = 0;
+    if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) != 2) continue;
+    if (ppid == ::getpid() && state != 'Z' && line.substr(open + 1, close - open - 1) == "KServer")
+      out.push_back(std::stoi(name));
+  }
+  ::closedir(proc);
+  return out;
+}
+
 class FrameRoadTest : public ::testing::Test {
  protected:
   // The core module's singletons are made once, while its registration is in force.
@@ -108,7 +138,10 @@ class FrameRoadTest : public ::testing::Test {
     delete s_core;
     s_core = nullptr;
   }
+  // Devices are found running by name even without sharing: a namespace of
+  // this process's own keeps another test process's shared device out.
   void SetUp() override {
+    ::setenv(kSharingNamespaceVariable, ("frame-road-" + std::to_string(::getpid())).c_str(), 1);
     if (!GetCoreFactory()) GTEST_SKIP() << "the core module cannot be created";
     ClearPluginCachesForTests();
     SetModuleFileNameForTests(Utf8ToUtf16(std::string(ZT_MODULE_DIR) + "/ZTMedia.so").c_str());
@@ -125,6 +158,7 @@ class FrameRoadTest : public ::testing::Test {
     device.Reset();
     SetModuleFileNameForTests(nullptr);
     ClearPluginCachesForTests();
+    ::unsetenv(kSharingNamespaceVariable);
   }
   void Set(const char16_t* name, const char16_t* value) {
     Text n(name), v(value);
@@ -141,10 +175,16 @@ class FrameRoadTest : public ::testing::Test {
     ASSERT_EQ(live->QueryDeviceInterface(IID_IKAttributes, attributes.PutVoid()), S_OK);
     ASSERT_EQ(attributes->AttributesSet(name, value), S_OK);
   }
-  // The device's count of the waits it was given ("wait_count") and its latest ("last_wait").
+  // The device's count of the waits it was given ("wait_count") and its latest ("last_wait");
+  // -1 with a failure when the device object has no attributes (a shared
+  // device's proxy, found running in another process, has none).
   int64_t DeviceWaitNumber(const char16_t* name) {
     ComPtr<IKAttributes> attributes;
     live->QueryDeviceInterface(IID_IKAttributes, attributes.PutVoid());
+    if (!attributes) {
+      ADD_FAILURE() << "the device object has no attributes";
+      return -1;
+    }
     BSTR text = nullptr;
     attributes->AttributesGet(name, &text);
     const std::string number = text ? Utf16ToUtf8(text) : std::string();
@@ -240,8 +280,10 @@ TEST_F(FrameRoadTest, SlowConsumerLosesTheOldestAndSeesABreak) {
   // The input thread waits in the device for frame 1; then the clock moves
   // 25 frames at once, and the thread meets the gap at its next read.
   const auto deadline = Clock::now() + std::chrono::seconds(20);
-  while (DeviceWaitNumber(u"blocked_reads") < 1 && Clock::now() < deadline)
+  for (int64_t blocked; (blocked = DeviceWaitNumber(u"blocked_reads")) < 1 && Clock::now() < deadline;) {
+    ASSERT_GE(blocked, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   ASSERT_EQ(DeviceWaitNumber(u"blocked_reads"), 1);
   EXPECT_EQ(live->QueuedFrames(), 0u);
   Switch(u"advance_usec", u"500000");
@@ -1344,7 +1386,10 @@ TEST_F(FrameRoadThreaded, InputThreadStandsBackWhileADeviceChangeWaits) {
   Open(u"format=PAL clock=manual");
   ComPtr<IZTFrame> frame;
   ASSERT_EQ(Get(frame), S_OK);  // frame 0; the input thread now waits for frame 1
-  while (DeviceWaitNumber(u"blocked_reads") != 1) std::this_thread::yield();
+  for (int64_t blocked; (blocked = DeviceWaitNumber(u"blocked_reads")) != 1;) {
+    ASSERT_GE(blocked, 0);
+    std::this_thread::yield();
+  }
 
   CRWSynchroLiteRW& lock = live->DeviceLockForTests();
   lock.LockRead(true);  // a frame request waiting on the queue
@@ -1371,6 +1416,72 @@ TEST_F(FrameRoadThreaded, InputThreadStandsBackWhileADeviceChangeWaits) {
   EXPECT_EQ(device->DeviceClose(), S_OK);
   EXPECT_FALSE(live->InputThreadRunning());
   live->SetInputRetryPause(nullptr);
+}
+
+// The device another live source of this process shares, found running by
+// name (this source has sharing off) and read through the server: frames of
+// the owner's format, and of its next one; its close and its going leave the
+// device to this source; the server's end leaves calls that return. The
+// device opened again after that is one of this source's own.
+TEST_F(FrameRoadThreaded, DeviceOfAnotherSourcesServerThroughItsChangesAndItsEnd) {
+  ComPtr<IZTDevice> owner;
+  ASSERT_EQ(CreateZTLive(nullptr, IID_IZTDevice, owner.PutVoid()), S_OK);
+  {
+    ComPtr<IZTProps> ownerProps;
+    ASSERT_EQ(owner->QueryInterface(IID_IZTProps, ownerProps.PutVoid()), S_OK);
+    Text n(u"device_sharing"), v(u"true");
+    ASSERT_EQ(ownerProps->PropsSet(n, v), S_OK);
+  }
+  Text ntsc(u"format=NTSC");
+  ASSERT_EQ(owner->DeviceSet(eZTDT_Video, 0, ntsc), S_OK);
+  ASSERT_EQ(owner->DeviceOpen(nullptr, nullptr), S_OK);
+  const std::vector<pid_t> servers = ServerChildren();
+  ASSERT_EQ(servers.size(), 1u);
+
+  Set(u"no_signal.enabled", u"false");
+  Open(u"format=HD720-50p");
+  ComPtr<IKAttributes> attributes;
+  EXPECT_EQ(live->QueryDeviceInterface(IID_IKAttributes, attributes.PutVoid()), E_NOINTERFACE);
+  ComPtr<IZTFrame> frame;
+  ASSERT_EQ(Get(frame), S_OK);
+  EXPECT_EQ(Facts(frame.Get()).props.vidProps.nHeight, 486);
+  Text pal(u"format=PAL");
+  EXPECT_TRUE(SUCCEEDED(owner->DeviceOpen(nullptr, pal)));
+  int32_t height = 0;
+  for (int i = 0; i < 100 && height != 576; ++i) {
+    ASSERT_EQ(Get(frame), S_OK) << i;
+    height = Facts(frame.Get()).props.vidProps.nHeight;
+  }
+  EXPECT_EQ(height, 576);
+
+  EXPECT_TRUE(SUCCEEDED(owner->DeviceClose()));
+  ASSERT_EQ(Get(frame), S_OK);
+  owner.Reset();
+  ASSERT_EQ(Get(frame), S_OK);
+  EXPECT_EQ(ServerChildren(), servers);
+
+  HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, StopEventName(static_cast<DWORD>(servers[0])).c_str());
+  ASSERT_NE(stop, nullptr);
+  SetEvent(stop);
+  CloseHandle(stop);
+  const auto deadline = Clock::now() + std::chrono::seconds(30);
+  while (!ServerChildren().empty() && Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(ServerChildren().empty());
+  // Whatever they give, the calls return; the frame held stays whole.
+  EXPECT_EQ(Facts(frame.Get()).props.vidProps.nHeight, 576);
+  for (int i = 0; i < 3; ++i) {
+    ComPtr<IZTFrame> later;
+    Get(later, 1'000'000);
+  }
+  device->DeviceClose();
+  EXPECT_FALSE(live->InputThreadRunning());
+
+  Open(u"format=HD720-50p clock=manual");
+  ASSERT_EQ(live->QueryDeviceInterface(IID_IKAttributes, attributes.PutVoid()), S_OK);
+  ASSERT_EQ(Get(frame), S_OK);
+  EXPECT_EQ(Facts(frame.Get()).props.vidProps.nWidth, 1280);
+  EXPECT_EQ(device->DeviceClose(), S_OK);
 }
 
 // A getter waiting on the queue while the device pauses, and a device
