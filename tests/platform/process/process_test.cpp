@@ -151,6 +151,9 @@ std::set<std::string> ThreadIds() {
 // hosts): the thread watching it ends with its last handle, not with it, and
 // once it has ended it is reaped by the next start.
 TEST(ProcessThreaded, TheWatchOfADetachedChildEndsWithItsLastHandle) {
+  // A sanitizer starts a thread of its own with the process's first one:
+  // that happens here, before the threads present are noted.
+  std::thread([] {}).join();
   const std::set<std::string> before = ThreadIds();
   PROCESS_INFORMATION p{};
   ASSERT_TRUE(CreateProcessW({u"/bin/sleep", u"30"}, nullptr, DETACHED_PROCESS, nullptr, &p));
