@@ -11,7 +11,9 @@
 
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <utility>
 
 #include "convert/conversion_status.h"
 #include "convert/frame_geometry.h"
@@ -48,16 +50,91 @@ struct Plane {
   int32_t width, height;
 };
 
-// Scratch released with the call; zero-filled where a turn may leave bytes
-// unwritten.
-struct Scratch {
-  std::unique_ptr<uint8_t[]> bytes;
-  bool Allocate(size_t n, bool zero = false) {
-    bytes.reset(new (std::nothrow) uint8_t[n ? n : 1]);
-    if (bytes && zero) std::memset(bytes.get(), 0, n);
-    return bytes != nullptr;
+// Blocks kept from one turn to the next, for any thread. A turn of a
+// 1080-line frame asks for about 12 MB in a few blocks, of the same sizes
+// frame after frame; fresh blocks cost as much in page faults as the turn's
+// own work. A block is handed out again only for the same size, so that
+// every block is allocated to the byte as before (a sanitizer build still
+// sees reads past it). Slots for every block one turn asks for; past the
+// limit of bytes kept, the oldest kept blocks are released first. Not per
+// thread: the modules' thread-local storage has room for a few bytes only.
+class ScratchCache {
+ public:
+  static constexpr int kSlots = 6;
+  static constexpr size_t kBytesKept = size_t(64) << 20;
+
+  std::unique_ptr<uint8_t[]> Take(size_t n) {
+    std::lock_guard<std::mutex> guard(lock_);
+    for (int i = 0; i < kSlots; ++i)
+      if (blocks_[i] && sizes_[i] == n) {
+        kept_ -= n;
+        sizes_[i] = 0;
+        return std::move(blocks_[i]);
+      }
+    return nullptr;
   }
-  uint8_t* Data() const { return bytes.get(); }
+  void Give(std::unique_ptr<uint8_t[]> block, size_t size) {
+    if (!block || size > kBytesKept) return;
+    std::lock_guard<std::mutex> guard(lock_);
+    int slot = -1;
+    for (int i = 0; i < kSlots && slot < 0; ++i)
+      if (!blocks_[i]) slot = i;
+    for (int k = 0; k < kSlots && (slot < 0 || kept_ + size > kBytesKept); ++k) {
+      const int oldest = order_[k];
+      Release(oldest);
+      if (slot < 0) slot = oldest;
+    }
+    blocks_[slot] = std::move(block);
+    sizes_[slot] = size;
+    kept_ += size;
+    // Newest last in the order of release.
+    int at = 0;
+    while (order_[at] != slot) ++at;
+    for (; at + 1 < kSlots; ++at) order_[at] = order_[at + 1];
+    order_[kSlots - 1] = slot;
+  }
+
+ private:
+  void Release(int i) {
+    kept_ -= sizes_[i];
+    sizes_[i] = 0;
+    blocks_[i].reset();
+  }
+  std::mutex lock_;
+  std::unique_ptr<uint8_t[]> blocks_[kSlots];
+  size_t sizes_[kSlots] = {};
+  int order_[kSlots] = {0, 1, 2, 3, 4, 5};
+  size_t kept_ = 0;
+};
+
+ScratchCache& KeptScratch() {
+  static ScratchCache cache;
+  return cache;
+}
+
+// Scratch handed back to the cache with the call; zero-filled where
+// a turn may leave bytes unwritten.
+class Scratch {
+ public:
+  Scratch() = default;
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  ~Scratch() { KeptScratch().Give(std::move(bytes_), size_); }
+  bool Allocate(size_t n, bool zero = false) {
+    if (n == 0) n = 1;
+    KeptScratch().Give(std::move(bytes_), size_);
+    size_ = 0;
+    bytes_ = KeptScratch().Take(n);
+    if (!bytes_) bytes_.reset(new (std::nothrow) uint8_t[n]);
+    size_ = bytes_ ? n : 0;
+    if (bytes_ && zero) std::memset(bytes_.get(), 0, n);
+    return bytes_ != nullptr;
+  }
+  uint8_t* Data() const { return bytes_.get(); }
+
+ private:
+  std::unique_ptr<uint8_t[]> bytes_;
+  size_t size_ = 0;
 };
 
 // Linear resize of a region into the destination's top-left corner.

@@ -8,6 +8,11 @@
 // the columns and rows that leaves are blackened in YUV pictures.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
+#include <thread>
+#include <vector>
+
 #include "convert/frame_geometry.h"
 #include "convert/frame_rotation.h"
 #include "frame_geometry_support.h"
@@ -353,6 +358,81 @@ TEST_F(FrameRotation, EveryLayoutBothWaysProgressiveAndInterlacedMatchesTheModel
           EXPECT_EQ(FirstDifference(ReadPlanes(t, FramePicture(out.Get())), want, tolerance), "");
         }
   }
+}
+
+// Scratch blocks are kept from one turn to the next: a turn after turns
+// that left them full of 0xFF bytes gives the bytes it gave before them,
+// zero-filled field scratch and blackened edges included.
+TEST_F(FrameRotation, KeptScratchOfEarlierTurnsLeavesNoTrace) {
+  const Layout kTurned[] = {{eZTCC_UYVY, 96, 70}, {eZTCC_RGB32, 70, -45}, {eZTCC_v210, 20, 10}, {eZTCC_NV12, 20, 12}};
+  for (const Layout& l : kTurned)
+    for (bool interlaced : {false, true})
+      for (bool left : {true, false}) {
+        SCOPED_TRACE(testing::Message() << FccName(l.fcc) << (left ? " left" : " right")
+                                        << (interlaced ? " interlaced" : " progressive"));
+        const eKInterlace order = interlaced ? eKI_Field1First : eKI_Progressive;
+        const K_VID_PROPS s = Props(l.fcc, l.width, l.height, order);
+        ComPtr<IKFrameInternal> frame = MakeFrame(service.Get(), s, [&](uint8_t* pic) {
+          std::mt19937 rng(static_cast<uint32_t>(l.fcc) + 17);
+          for (size_t i = 0; i < PictureBytes(s); ++i) pic[i] = static_cast<uint8_t>(rng());
+        });
+        auto turn = [&](IKFrameInternal* f) {
+          ComPtr<IKFrameInternal> out;
+          EXPECT_EQ(RotateFrame90(service.Get(), f, left, out.Put()), S_OK);
+          int32_t bytes = 0;
+          const uint8_t* pic = out ? FramePicture(out.Get(), &bytes) : nullptr;
+          return pic ? std::vector<uint8_t>(pic, pic + bytes) : std::vector<uint8_t>();
+        };
+        const std::vector<uint8_t> first = turn(frame.Get());
+        ASSERT_FALSE(first.empty());
+        // Larger white pictures of every layout fill the kept blocks.
+        for (const Layout& w : kTurned) {
+          const K_VID_PROPS big = Props(w.fcc, 2 * w.width, 2 * w.height, order);
+          ComPtr<IKFrameInternal> white =
+              MakeFrame(service.Get(), big, [&](uint8_t* pic) { std::memset(pic, 0xFF, PictureBytes(big)); });
+          turn(white.Get());
+        }
+        EXPECT_EQ(turn(frame.Get()), first);
+      }
+}
+
+// Threads turning frames at once share the kept scratch blocks: each
+// thread's turns give the bytes of the same turn made alone.
+TEST(FrameRotationThreaded, ConcurrentTurnsGiveTheBytesOfTurnsAlone) {
+  ComPtr<IKFrameService> service = LinkedCoreService();
+  ASSERT_TRUE(service);
+  const K_VID_PROPS kinds[] = {Props(eZTCC_UYVY, 96, 70, eKI_Field1First), Props(eZTCC_UYVY, 64, 48),
+                               Props(eZTCC_RGB32, 70, -45, eKI_Field1First), Props(eZTCC_v210, 20, 10)};
+  constexpr int kKinds = 4;
+  ComPtr<IKFrameInternal> frames[kKinds];
+  std::vector<uint8_t> alone[kKinds];
+  auto turn = [&](IKFrameInternal* f) {
+    ComPtr<IKFrameInternal> out;
+    if (FAILED(RotateFrame90(service.Get(), f, true, out.Put())) || !out) return std::vector<uint8_t>();
+    int32_t bytes = 0;
+    const uint8_t* pic = FramePicture(out.Get(), &bytes);
+    return std::vector<uint8_t>(pic, pic + bytes);
+  };
+  for (int k = 0; k < kKinds; ++k) {
+    frames[k] = MakeFrame(service.Get(), kinds[k], [&](uint8_t* pic) {
+      std::mt19937 rng(static_cast<uint32_t>(k) + 40);
+      for (size_t i = 0; i < PictureBytes(kinds[k]); ++i) pic[i] = static_cast<uint8_t>(rng());
+    });
+    alone[k] = turn(frames[k].Get());
+    ASSERT_FALSE(alone[k].empty());
+  }
+  constexpr int kThreads = 4, kRounds = 20;
+  int mismatches[kThreads] = {};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int r = 0; r < kRounds; ++r) {
+        const int k = (t + r) % kKinds;
+        if (turn(frames[k].Get()) != alone[k]) ++mismatches[t];
+      }
+    });
+  for (std::thread& th : threads) th.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(mismatches[t], 0) << "thread " << t;
 }
 
 // The luma of a v210 turn is moved exactly, as every other luma is.
