@@ -16,6 +16,7 @@
 #include "core/media/video_format.h"
 #include "picture_support.h"
 #include "primitives/dispatch/processor_tier.h"
+#include "support/tier_hold.h"
 
 namespace {
 
@@ -28,21 +29,6 @@ const eZTCC kFormats[] = {eZTCC_RGB32, eZTCC_ARGB32, eZTCC_RGB24, eZTCC_UYVY, eZ
 // also at the field-aware cubic quality, which scales field by field.
 const int32_t kQualities[] = {4, 10};
 const int32_t kShapeQualities[] = {4, 10, 16};
-
-class TierHold {
- public:
-  explicit TierHold(int32_t tier) {
-    InitPrimitivesOnce();
-    m_saved = ProcessorTier.load();
-    ProcessorTier.store(tier);
-  }
-  ~TierHold() { ProcessorTier.store(m_saved); }
-  TierHold(const TierHold&) = delete;
-  TierHold& operator=(const TierHold&) = delete;
-
- private:
-  int32_t m_saved = 0;
-};
 
 bool Is420(eZTCC f) { return f == eZTCC_I420 || f == eZTCC_YV12 || f == eZTCC_NV12; }
 

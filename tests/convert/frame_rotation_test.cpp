@@ -17,6 +17,7 @@
 #include "convert/frame_rotation.h"
 #include "frame_geometry_support.h"
 #include "primitives/dispatch/processor_tier.h"
+#include "support/tier_hold.h"
 
 namespace {
 
@@ -282,23 +283,6 @@ std::string FirstDifference(const std::vector<Plane>& got, const std::vector<Pla
   }
   return "";
 }
-
-// The process tier set for a scope, after the first conversion's choice
-// (which happens once) so that the choice cannot overwrite it.
-class TierHold {
- public:
-  explicit TierHold(int32_t tier) {
-    InitPrimitivesOnce();
-    m_saved = ProcessorTier.load();
-    ProcessorTier.store(tier);
-  }
-  ~TierHold() { ProcessorTier.store(m_saved); }
-  TierHold(const TierHold&) = delete;
-  TierHold& operator=(const TierHold&) = delete;
-
- private:
-  int32_t m_saved = 0;
-};
 
 class FrameRotation : public ::testing::Test {
  protected:

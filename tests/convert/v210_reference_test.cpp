@@ -14,28 +14,12 @@
 #include "picture_support.h"
 #include "primitives/dispatch/processor_tier.h"
 #include "support/v210_checks.h"
+#include "support/tier_hold.h"
 
 namespace {
 
 using namespace convert_test;
 using namespace v210_checks;
-
-// The process tier set for a scope, after the first conversion's choice
-// (which happens once) so that the choice cannot overwrite it.
-class TierHold {
- public:
-  explicit TierHold(int32_t tier) {
-    InitPrimitivesOnce();
-    m_saved = ProcessorTier.load();
-    ProcessorTier.store(tier);
-  }
-  ~TierHold() { ProcessorTier.store(m_saved); }
-  TierHold(const TierHold&) = delete;
-  TierHold& operator=(const TierHold&) = delete;
-
- private:
-  int32_t m_saved = 0;
-};
 
 std::vector<int32_t> Widths() {
   std::vector<int32_t> w;

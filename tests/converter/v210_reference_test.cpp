@@ -13,26 +13,12 @@
 #include "converter_frames.h"
 #include "primitives/dispatch/processor_tier.h"
 #include "support/v210_checks.h"
+#include "support/tier_hold.h"
 
 namespace {
 
 using namespace converter_test;
 using namespace v210_checks;
-
-class TierHold {
- public:
-  explicit TierHold(int32_t tier) {
-    InitPrimitivesOnce();  // the process's one choice, made before the tier is set
-    m_saved = ProcessorTier.load();
-    ProcessorTier.store(tier);
-  }
-  ~TierHold() { ProcessorTier.store(m_saved); }
-  TierHold(const TierHold&) = delete;
-  TierHold& operator=(const TierHold&) = delete;
-
- private:
-  int32_t m_saved = 0;
-};
 
 K_VID_PROPS Props(eZTCC fcc, int32_t width, int32_t height, int32_t extra) {
   K_VID_PROPS v{};

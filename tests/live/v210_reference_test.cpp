@@ -19,6 +19,7 @@
 #include "support/core_module_fixture.h"
 #include "support/temp_registry.h"
 #include "support/v210_checks.h"
+#include "support/tier_hold.h"
 
 namespace {
 
@@ -31,21 +32,6 @@ struct Text {
   Text(const Text&) = delete;
   Text& operator=(const Text&) = delete;
   operator BSTR() const { return s; }
-};
-
-class TierHold {
- public:
-  explicit TierHold(int32_t tier) {
-    InitPrimitivesOnce();  // the process's one choice, made before the tier is set
-    m_saved = ProcessorTier.load();
-    ProcessorTier.store(tier);
-  }
-  ~TierHold() { ProcessorTier.store(m_saved); }
-  TierHold(const TierHold&) = delete;
-  TierHold& operator=(const TierHold&) = delete;
-
- private:
-  int32_t m_saved = 0;
 };
 
 class LiveV210Reference : public ::testing::Test {
