@@ -73,7 +73,9 @@ LONG CRWSynchroLiteRW::ReleaseWriter() {
   return seen;
 }
 
-bool CRWSynchroLiteRW::LockRead(bool bWait) {
+bool CRWSynchroLiteRW::LockRead(bool bWait) { return LockReadWithin(bWait ? INFINITE : 0); }
+
+bool CRWSynchroLiteRW::LockReadWithin(DWORD timeoutMs) {
   const bool slot = HasThreadSlot();
   if (slot) {
     const intptr_t c = NestingCount();
@@ -85,29 +87,16 @@ bool CRWSynchroLiteRW::LockRead(bool bWait) {
   }
   // A writer holds or waits: queue behind it on the critical section it
   // keeps for its whole tenure.
-  if (bWait) {
+  bool entered;
+  if (timeoutMs == INFINITE) {
     EnterCriticalSection(&m_cs);
-  } else if (!TryEnterCriticalSection(&m_cs)) {
-    if (slot) SetNestingCount(0);
-    return false;
+    entered = true;
+  } else if (timeoutMs == 0) {
+    entered = TryEnterCriticalSection(&m_cs);
+  } else {
+    entered = EnterCriticalSectionWithin(&m_cs, timeoutMs);
   }
-  TryAddReader();
-  LeaveCriticalSection(&m_cs);
-  return true;
-}
-
-bool CRWSynchroLiteRW::LockReadWithin(DWORD timeoutMs) {
-  if (timeoutMs == INFINITE) return LockRead(true);
-  const bool slot = HasThreadSlot();
-  if (slot) {
-    const intptr_t c = NestingCount();
-    SetNestingCount(c + 1);
-    if (c > 0) return true;
-  }
-  if (!slot || InterlockedRead(&m_nWriters) <= 0) {
-    if (TryAddReader() >= 0) return true;
-  }
-  if (!EnterCriticalSectionWithin(&m_cs, timeoutMs)) {
+  if (!entered) {
     if (slot) SetNestingCount(0);
     return false;
   }
