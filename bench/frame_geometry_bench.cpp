@@ -10,32 +10,21 @@
 
 #include "bench/library_comparison.h"
 #include "bench/libyuv_runs.h"
+#include "bench/live_road_setup.h"
 #include "bench/pseudo_random_bytes.h"
 #include "convert/conversion_workspace.h"
 #include "convert/frame_processor.h"
 #include "core/media/video_format.h"
-#include "platform/com/class_table.h"
-#include "core_module_stand_in/core_module.h"
 
 namespace {
-
-ComPtr<IKFrameService> Service() {
-  static ComPtr<IKFrameService> service = [] {
-    ComPtr<IClassFactory> factory;
-    ComPtr<IKFrameService> s;
-    if (SUCCEEDED(CoreModuleGetClassObject(CLSID_KFrameService, IID_IClassFactory, factory.PutVoid())))
-      factory->CreateInstance(nullptr, IID_IKFrameService, s.PutVoid());
-    return s;
-  }();
-  return service;
-}
 
 ComPtr<IKFrameInternal> Source1080i() {
   static ComPtr<IKFrameInternal> frame = [] {
     ComPtr<IKFrameInternal> f;
     K_AV_PROPS props{};
     props.vidProps = VideoPropsFromFormat(eKVF_HD1080_50i, eZTCC_UYVY);
-    if (Service()) Service()->FrameCreate(static_cast<int32_t>(VideoImageBytes(&props.vidProps)), 0, 0, f.Put());
+    if (BenchFrameService())
+      BenchFrameService()->FrameCreate(static_cast<int32_t>(VideoImageBytes(&props.vidProps)), 0, 0, f.Put());
     if (f) {
       f->AVPropsSet(&props);
       int32_t bytes = 0;
@@ -58,7 +47,7 @@ void Geometry(eKVideoFormat format, eZTCC fcc) {
   ComPtr<IKFrameInternal> source = Source1080i();
   if (!source) return;
   ComPtr<IKFrameInternal> out;
-  processor.FrameGeometryProcess(Service().Get(), source.Get(), nullptr, &target, 2, out.Put(), nullptr);
+  processor.FrameGeometryProcess(BenchFrameService().Get(), source.Get(), nullptr, &target, 2, out.Put(), nullptr);
   benchmark::DoNotOptimize(out.Get());
 }
 void GeometryTo576i() { Geometry(eKVF_PAL, eZTCC_UYVY); }

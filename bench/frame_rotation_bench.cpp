@@ -13,34 +13,23 @@
 
 #include "bench/library_comparison.h"
 #include "bench/libyuv_runs.h"
+#include "bench/live_road_setup.h"
 #include "bench/pseudo_random_bytes.h"
 #include "convert/frame_rotation.h"
 #include "core/media/video_format.h"
-#include "core_module_stand_in/core_module.h"
-#include "platform/com/class_table.h"
 #include "platform/com/object_base.h"
 
 namespace {
 
 constexpr int kW = 1920, kH = 1080;
 
-ComPtr<IKFrameService> Service() {
-  static ComPtr<IKFrameService> service = [] {
-    ComPtr<IClassFactory> factory;
-    ComPtr<IKFrameService> s;
-    if (SUCCEEDED(CoreModuleGetClassObject(CLSID_KFrameService, IID_IClassFactory, factory.PutVoid())))
-      factory->CreateInstance(nullptr, IID_IKFrameService, s.PutVoid());
-    return s;
-  }();
-  return service;
-}
-
 // A 1080-line frame of the core module filled with pseudo-random pixels.
 ComPtr<IKFrameInternal> MakeFrame(eKVideoFormat format, eZTCC fcc, uint32_t seed) {
   ComPtr<IKFrameInternal> f;
   K_AV_PROPS props{};
   props.vidProps = VideoPropsFromFormat(format, fcc);
-  if (Service()) Service()->FrameCreate(static_cast<int32_t>(VideoImageBytes(&props.vidProps)), 0, 0, f.Put());
+  if (BenchFrameService())
+    BenchFrameService()->FrameCreate(static_cast<int32_t>(VideoImageBytes(&props.vidProps)), 0, 0, f.Put());
   if (!f) return f;
   f->AVPropsSet(&props);
   int32_t bytes = 0;
@@ -78,7 +67,7 @@ void TurnFrame(const Case& c) {
   if (!source) source = MakeFrame(c.format, c.fcc, 5 + 2 * rgb + interlaced);
   if (!source) return;
   ComPtr<IKFrameInternal> out;
-  RotateFrame90(Service().Get(), source.Get(), c.left, out.Put());
+  RotateFrame90(BenchFrameService().Get(), source.Get(), c.left, out.Put());
   benchmark::DoNotOptimize(out.Get());
 }
 

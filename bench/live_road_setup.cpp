@@ -59,10 +59,13 @@ std::string PatternLiveSource::Open(const char16_t* const* props) {
 }
 
 ComPtr<IKFrameService> BenchFrameService() {
-  ComPtr<IClassFactory> factory;
-  ComPtr<IKFrameService> service;
-  CoreModuleGetClassObject(CLSID_KFrameService, IID_IClassFactory, factory.PutVoid());
-  if (factory) factory->CreateInstance(nullptr, IID_IKFrameService, service.PutVoid());
+  static ComPtr<IKFrameService> service = [] {
+    ComPtr<IClassFactory> factory;
+    ComPtr<IKFrameService> s;
+    CoreModuleGetClassObject(CLSID_KFrameService, IID_IClassFactory, factory.PutVoid());
+    if (factory) factory->CreateInstance(nullptr, IID_IKFrameService, s.PutVoid());
+    return s;
+  }();
   return service;
 }
 

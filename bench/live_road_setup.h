@@ -38,7 +38,7 @@ class PatternLiveSource {
   ComPtr<IZTProps> props_;
 };
 
-// The core module's frame service, or null when it cannot be made.
+// The core module's frame service, made once, or null when it cannot be made.
 ComPtr<IKFrameService> BenchFrameService();
 
 // A preview keeping the aspect ratio, attached to a 1280 x 720 host window
