@@ -616,22 +616,8 @@ class Worker {
     return p;
   }
 
-  // Leaves out of a conversion request what meets a known fault unless that
-  // kind is the one asked for.
-  void AvoidKnownConversionFaults(K_AV_PROPS& p, bool rotatedHints) {
-    if (rotatedHints && (p.vidProps.eInterlace == eKI_Field2First || p.vidProps.eScaleType == eKST_NoScale)) {
-      p.vidProps.eInterlace = eKI_Progressive;
-      p.vidProps.eScaleType = eKST_Default;
-    }
-    if (p.vidProps.fccType == eZTCC_RGB8 && std::abs(static_cast<int64_t>(p.vidProps.nRowBytes)) >= 65536)
-      p.vidProps.nRowBytes = 0;
-    if (p.vidProps.nHeight == std::numeric_limits<int32_t>::min() || p.vidProps.nHeight == -0x7FFFFFFF)
-      p.vidProps.nHeight = 0;
-    if (p.audProps.nBitsPerSample == 0x7FFFFFFF) p.audProps.nBitsPerSample = 16;
-  }
-
-  // A record for a relabel: zero fields keep their value; the known faults
-  // left out unless asked for.
+  // A record for a relabel: zero fields keep their value; absurdKnown asks
+  // for the sample depth and heights that once overflowed.
   K_AV_PROPS RelabelProps(bool absurdKnown) {
     K_AV_PROPS p{};
     if (absurdKnown) {
@@ -644,7 +630,6 @@ class Worker {
     p = m_rng.Chance(50) ? ValidProps() : AbsurdProps();
     if (m_rng.Chance(50)) p.vidProps = K_VID_PROPS{};
     if (m_rng.Chance(50)) p.audProps = K_AUD_PROPS{};
-    AvoidKnownConversionFaults(p, false);
     return p;
   }
 
@@ -929,16 +914,14 @@ class Worker {
     UseSourceFrame(frame);
   }
 
-  // fault: 0 leaves the known conversion faults out, 1 asks for a quarter
-  // turn with field order 2 or no scaling, 2 for RGB8 rows 1 MiB apart.
+  // fault: 0 any request, 1 a quarter turn with field order 2 or no
+  // scaling, 2 RGB8 rows 1 MiB apart (faults once met, asked for often).
   void LiveFrameConverted(IUnknown* live, int fault) {
     Ref<IZTSource> source = Q<IZTSource>(live, IID_IZTSource);
     if (!source) return;
     ScopedBstr hints = Hints(fault == 1);
-    const bool rotated = hints && std::u16string(hints.Get()).find(u"rotate") != std::u16string::npos;
     K_AV_PROPS props = m_rng.Chance(60) ? ValidProps() : AbsurdProps();
     if (m_rng.Chance(15)) props = K_AV_PROPS{};
-    if (fault == 0) AvoidKnownConversionFaults(props, rotated);
     if (fault == 1) {
       props = ValidProps();
       if (m_rng.Chance(50))
@@ -1033,7 +1016,6 @@ class Worker {
       // What the list offered, or anything.
       if (m_rng.Chance(50)) {
         K_AV_PROPS any = m_rng.Chance(50) ? ValidProps() : AbsurdProps();
-        AvoidKnownConversionFaults(any, true);
         vid = any.vidProps;
         aud = any.audProps;
       }
@@ -1469,7 +1451,6 @@ class Worker {
       }
       case 1: {
         K_AV_PROPS props = m_rng.Chance(60) ? ValidProps() : AbsurdProps();
-        AvoidKnownConversionFaults(props, false);
         Call("IKFrameService::FrameCreateFromProps", [&] {
           return service->FrameCreateFromProps(m_rng.Chance(5) ? nullptr : &props, 0, 0, nullOut ? nullptr : &internal,
                                                nullptr);
@@ -1750,7 +1731,6 @@ class Worker {
       case 2: {
         // Of a format alone (black or a colour), any record; no memory given.
         K_AV_PROPS props = m_rng.Chance(60) ? ValidProps() : AbsurdProps();
-        AvoidKnownConversionFaults(props, false);
         // Absurd counts the factory refuses; one it takes (gigabytes of
         // audio) would only make every later copy of the frame slow.
         const int32_t samples = m_rng.Chance(70) ? m_rng.Range(0, 4000)
@@ -1893,7 +1873,6 @@ class Worker {
       }
       case 2: {
         K_AV_PROPS target = m_rng.Chance(60) ? ValidProps() : AbsurdProps();
-        AvoidKnownConversionFaults(target, false);
         const int32_t rest = m_rng.Chance(80) ? 0 : AbsurdInt();
         ScopedBstr props = Text({nullptr, u"", u"scaling_quality=2", u"_async_call_", u"rate='1.0'"});
         ScopedBstr line = Text({nullptr, u"", u"line-1"});
