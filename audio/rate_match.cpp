@@ -178,8 +178,9 @@ HRESULT Channels(std::vector<std::unique_ptr<RateState<Sample>>>& states, int32_
   const int64_t n = src.GetChannelBytes() / w;
   if (n > INT32_MAX) return E_OUTOFMEMORY;
   const bool drain = n == 0;
-  // The specified estimate, raised to what each channel's run can write
-  // (a passed-through channel writes all n samples).
+  // Room for the output: n samples scaled by the rate ratio plus a margin for
+  // the filter's delay, raised to the most any channel's run can write (a
+  // passed-through channel writes all n samples), so no channel is cut short.
   const double est = double(n) * out / double(in > 0 ? in : 1) + kEstimateMargin;
   int64_t e = int64_t(est + 0.5);
   for (int32_t i = 0; i < c; ++i) {

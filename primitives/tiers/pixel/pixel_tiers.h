@@ -48,8 +48,8 @@ ZT_PIXEL_TO_PLANAR_VARIANT(ConvertRgb32ToPlanar420_T3);
                        int32_t width, int32_t height, uint8_t alpha)
 ZT_PIXEL_FROM_PLANAR_VARIANT(ConvertPlanar420ToRgb24_T1);
 ZT_PIXEL_FROM_PLANAR_VARIANT(ConvertPlanar420ToRgb24_T2);
-// Tiers 3 to 5 take an aligned path with coarser arithmetic when every plane, the output and every step are on 16
-// bytes.
+// Planar 4:2:0 to RGB24 takes the same 13-bit arithmetic at any alignment: colours never depend on where a picture
+// sits.
 ZT_PIXEL_FROM_PLANAR_VARIANT(ConvertPlanar420ToRgb24_T3);
 ZT_PIXEL_FROM_PLANAR_ALPHA_VARIANT(ConvertPlanar420ToRgb32_T1);
 ZT_PIXEL_FROM_PLANAR_ALPHA_VARIANT(ConvertPlanar420ToRgb32_T2);
