@@ -37,6 +37,16 @@ bool DescribesVideo(const K_VID_PROPS& v) {
   return v.eVideoFormat != eKVF_Disabled && (v.eVideoFormat != eKVF_Custom || v.fccType != 0);
 }
 
+// Whether a stored record describes a picture the validity test refuses.
+// Row bytes 0 mean the pixel format's own row, as a frame made for a
+// target given without them stores it.
+bool DescribesInvalidVideo(const K_VID_PROPS& v) {
+  if (!DescribesVideo(v)) return false;
+  K_VID_PROPS completed = v;
+  if (completed.nRowBytes == 0) completed.nRowBytes = RowBytesOfProps(&completed);
+  return !IsVideoPropsValid(&completed);
+}
+
 bool SupportedDepth(int32_t bits) { return bits == 8 || bits == 16 || bits == 24 || bits == 32 || bits == -32; }
 
 // Full scale of a depth, so that mixes of different depths meet in [-1, 1).
@@ -169,10 +179,12 @@ HRESULT CoreFrame::ZTAVPropsSet(const K_AV_PROPS* props, BSTR channelRemap) {
     }
     std::lock_guard<std::mutex> guard(m_lock);
     if (props) {
-      // A picture's record the validity test refuses is refused whole, before anything changes.
+      // A relabel that leaves a picture's record the validity test refuses
+      // is refused whole, before anything changes; a record that was so
+      // already is not the relabel's doing.
       K_VID_PROPS merged = m_props.vidProps;
       KeepGivenVideoFields(&merged, props->vidProps);
-      if (DescribesVideo(merged) && !IsVideoPropsValid(&merged)) return E_INVALIDARG;
+      if (DescribesInvalidVideo(merged) && !DescribesInvalidVideo(m_props.vidProps)) return E_INVALIDARG;
     }
     if (!map.empty() && m_props.audProps.nChannels > 0 && PackedSampleBytes(m_props.audProps.nBitsPerSample) > 0)
       RelayoutChannelsLocked(map);

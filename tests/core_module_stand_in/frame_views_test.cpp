@@ -431,6 +431,62 @@ TEST_F(Frames, RelabelKeepsZeroFieldsAndSetReplaces) {
   EXPECT_EQ(service->FrameCreateFromProps(nullptr, 0, 0, pal.Put(), nullptr), E_INVALIDARG);
 }
 
+// A relabel is judged on the record it leaves, row bytes 0 read as the
+// format's own, and refused only when it is what makes that record
+// invalid. A frame converted into a target given without row bytes stores
+// 0 there; relabelling its sound or its rate once met E_INVALIDARG.
+TEST_F(Frames, RelabelIsRefusedOnlyForWhatItSets) {
+  ComPtr<IZTFrame> source = Make(VideoOf(eZTCC_UYVY, 64, 16));
+  ASSERT_TRUE(source);
+  K_AV_PROPS target{};
+  target.vidProps = VideoOf(eZTCC_YUY2, 32, 8);
+  target.vidProps.nRowBytes = 0;
+  ComPtr<IZTFrame> converted;
+  ASSERT_EQ(source->ZTConvert(&target, converted.Put(), 0, nullptr, nullptr), S_OK);
+  ASSERT_TRUE(converted);
+  ComPtr<IKFrameInternal> internal = QueryAs<IKFrameInternal>(converted.Get());
+  ASSERT_TRUE(internal);
+  // Records no relabel made valid: one without row bytes of a pixel format
+  // that has a row, and one of a pixel format that has none.
+  K_AV_PROPS noRow{}, noFormat{};
+  internal->AVPropsGet(&noRow);
+  ASSERT_EQ(noRow.vidProps.nRowBytes, 0);
+  noFormat = noRow;
+  noFormat.vidProps.fccType = static_cast<eZTCC>(0x12345678);
+  for (const K_AV_PROPS& stored : {noRow, noFormat}) {
+    SCOPED_TRACE(::testing::Message() << std::hex << stored.vidProps.fccType);
+    ASSERT_EQ(internal->AVPropsSet(&stored), S_OK);
+    const K_VID_PROPS before = PropsOf(converted.Get()).vidProps;
+    K_AV_PROPS sound{};
+    sound.audProps = AudioOf(2, 16);
+    EXPECT_EQ(converted->ZTAVPropsSet(&sound, nullptr), S_OK);
+    K_AV_PROPS after = PropsOf(converted.Get());
+    EXPECT_EQ(std::memcmp(&after.vidProps, &before, sizeof(before)), 0);
+    EXPECT_EQ(after.audProps.nChannels, 2);
+    EXPECT_EQ(after.audProps.nBitsPerSample, 16);
+    K_AV_PROPS rate{};
+    rate.vidProps.dblRate = 50.0;
+    EXPECT_EQ(converted->ZTAVPropsSet(&rate, nullptr), S_OK);
+    after = PropsOf(converted.Get());
+    EXPECT_EQ(after.vidProps.dblRate, 50.0);
+    after.vidProps.dblRate = before.dblRate;
+    EXPECT_EQ(std::memcmp(&after.vidProps, &before, sizeof(before)), 0);
+  }
+  // What a relabel sets that leaves no valid record is still refused whole.
+  ASSERT_EQ(internal->AVPropsSet(&noRow), S_OK);
+  const K_AV_PROPS before = PropsOf(converted.Get());
+  K_AV_PROPS bad[3] = {};
+  bad[0].vidProps.nWidth = -2;
+  bad[1].vidProps.fccType = static_cast<eZTCC>(0x12345678);
+  bad[2].vidProps.fccType = static_cast<eZTCC>(0x12345678);
+  bad[2].audProps = AudioOf(2, 16);
+  for (const K_AV_PROPS& change : bad) {
+    EXPECT_EQ(converted->ZTAVPropsSet(&change, nullptr), E_INVALIDARG);
+    const K_AV_PROPS after = PropsOf(converted.Get());
+    EXPECT_EQ(std::memcmp(&after, &before, sizeof(after)), 0);
+  }
+}
+
 }  // namespace
 
 namespace {
