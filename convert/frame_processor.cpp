@@ -43,10 +43,8 @@ HRESULT CheckTargetBeforeMaking(const K_VID_PROPS* sourceProps, const K_VID_PROP
   CompleteVideoProps(&s, false);
   CompleteVideoProps(&t, false);
   if (!HasConversionRoad(s.fccType, t.fccType)) return kNoConversionRouteHr;
-  // The caller's own step: completion keeps the larger of it and the format's row, a negative one lost.
-  const int64_t own = targetProps->nRowBytes;
-  const int64_t step = own < 0 ? -own : own;
-  if (step > kMaxPictureRowBytes) return E_INVALIDARG;
+  // The caller's own step is checked as the conversion checks it (at most
+  // kMaxRowStep); FrameGeometryProcess keeps the target's bytes within 31 bits.
   return CheckPictureProps(targetProps);
 }
 

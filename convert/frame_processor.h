@@ -29,13 +29,10 @@
 // format no path reads or writes converts into nothing.
 bool HasConversionRoad(eZTCC source, eZTCC target);
 
-// The largest row step a picture can need: the widest picture at the widest pixel.
-inline constexpr int32_t kMaxPictureRowBytes = 16384 * 4;
-
 // What a target frame's record must pass before its picture is made for a
 // source of sourceProps: a road between the pixel formats (0x80040201, the
-// conversion's own answer, otherwise) and a row step no larger than any
-// picture needs (E_INVALIDARG).
+// conversion's own answer, otherwise) and the record checks of the
+// conversion itself (CheckPictureProps: E_INVALIDARG).
 HRESULT CheckTargetBeforeMaking(const K_VID_PROPS* sourceProps, const K_VID_PROPS* targetProps);
 
 // A lane's own work; the frame converter keeps its rate timing itself.

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <vector>
 
 #include "convert/conversion_matrix.h"
+#include "convert/conversion_status.h"
 #include "core/media/video_format.h"
 
 #include "picture_support.h"
@@ -118,7 +121,7 @@ TEST(FrameProcessor, RefusesATargetBeforeMakingIt) {
       {Props(eZTCC_r210, 64, 16), kNoConversionRouteHr},
       {Props(static_cast<eZTCC>(0x12345678), 64, 16, eKI_Progressive, 128), kNoConversionRouteHr},
       {Props(eZTCC_UYVY, 7, 1080, eKI_Progressive, 1 << 20), E_INVALIDARG},
-      {Props(eZTCC_RGB32, 16, -16, eKI_Progressive, -(kMaxPictureRowBytes + 4)), E_INVALIDARG},
+      {Props(eZTCC_RGB32, 16, -16, eKI_Progressive, -(kMaxRowStep + 4)), E_INVALIDARG},
   };
   for (const Case& c : cases) {
     FrameProcessor processor;
@@ -131,12 +134,78 @@ TEST(FrameProcessor, RefusesATargetBeforeMakingIt) {
     EXPECT_TRUE(counting.requests.empty()) << "first request " << counting.requests.front() << " bytes";
   }
   // A padded step a picture may have is made and converted: one target of its bytes.
-  const K_VID_PROPS padded = Props(eZTCC_YUY2, 32, 8, eKI_Progressive, kMaxPictureRowBytes);
+  const K_VID_PROPS padded = Props(eZTCC_YUY2, 32, 8, eKI_Progressive, kMaxRowStep);
   FrameProcessor processor;
   counting.requests.clear();
   ComPtr<IKFrameInternal> out;
   EXPECT_EQ(processor.FrameGeometryProcess(&counting, frame.Get(), nullptr, &padded, 2, out.Put(), nullptr), S_OK);
-  EXPECT_EQ(counting.requests, std::vector<int32_t>{kMaxPictureRowBytes * 8});
+  EXPECT_EQ(counting.requests, std::vector<int32_t>{kMaxRowStep * 8});
+}
+
+// A target's row step is limited as the conversion limits it: every step up
+// to kMaxRowStep is made and converted, and its rows hold what the
+// conversion writes into a picture of that record; a step beyond it is
+// refused by both, and a target whose bytes leave 31 bits is refused before
+// it is made.
+TEST(FrameProcessor, TargetRowStepsAreLimitedAsTheConversionLimitsThem) {
+  ComStaticObject<CountingService> counting;
+  ASSERT_TRUE(counting.inner);
+  const K_VID_PROPS source = Props(eZTCC_UYVY, 64, 16);
+  ComPtr<IKFrameInternal> frame = SourceFrame(counting.inner.Get(), source);
+  ASSERT_TRUE(frame);
+  int64_t address = 0;
+  ASSERT_EQ(frame->VideoGetBytes(nullptr, &address), S_OK);
+  uint8_t* pixels = reinterpret_cast<uint8_t*>(address);
+  for (size_t i = 0; i < PictureBytes(source); ++i) pixels[i] = static_cast<uint8_t>(16 + (i * 37) % 220);
+  struct Case {
+    K_VID_PROPS target;
+    HRESULT expected;
+  } cases[] = {
+      {Props(eZTCC_YUY2, 64, 16, eKI_Progressive, 65540), S_OK},
+      {Props(eZTCC_RGB32, 64, -16, eKI_Progressive, 131072), S_OK},
+      {Props(eZTCC_RGB24, 64, 16, eKI_Progressive, -131072), S_OK},
+      {Props(eZTCC_UYVY, 64, 16, eKI_Progressive, kMaxRowStep), S_OK},
+      {Props(eZTCC_RGB32, 64, -16, eKI_Progressive, -kMaxRowStep), S_OK},
+      {Props(eZTCC_UYVY, 64, 16, eKI_Progressive, kMaxRowStep + 4), E_INVALIDARG},
+      {Props(eZTCC_RGB32, 64, -16, eKI_Progressive, -(kMaxRowStep + 4)), E_INVALIDARG},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << std::hex << c.target.fccType << std::dec << " step " << c.target.nRowBytes);
+    const size_t bytes = PictureBytes(c.target);
+    GuardedBuffer direct(bytes);
+    ConversionWorkspace ws;
+    EXPECT_EQ(ws.ConvertPictureGuarded(pixels, direct.Data(), nullptr, nullptr, &source, &c.target, 4, -1), c.expected);
+    FrameProcessor processor;
+    counting.requests.clear();
+    ComPtr<IKFrameInternal> out;
+    EXPECT_EQ(processor.FrameGeometryProcess(&counting, frame.Get(), nullptr, &c.target, 2, out.Put(), nullptr),
+              c.expected);
+    if (FAILED(c.expected)) {
+      EXPECT_FALSE(out);
+      EXPECT_TRUE(counting.requests.empty());
+      continue;
+    }
+    ASSERT_TRUE(out);
+    EXPECT_EQ(counting.requests, std::vector<int32_t>{static_cast<int32_t>(bytes)});
+    int64_t made = 0;
+    ASSERT_EQ(out->VideoGetBytes(nullptr, &made), S_OK);
+    const uint8_t* written = reinterpret_cast<const uint8_t*>(made);
+    // The rows' pixels (what lies between them is the frame's own), for
+    // positive steps.
+    const size_t step = static_cast<size_t>(std::abs(c.target.nRowBytes)), row = RowBytesOfProps(&c.target);
+    for (int32_t r = 0; r < 16 && c.target.nRowBytes > 0; ++r)
+      ASSERT_EQ(std::memcmp(written + r * step, direct.Data() + r * step, row), 0) << "row " << r;
+    EXPECT_TRUE(direct.GuardsIntact());
+  }
+  // 8,192 rows at the largest step are 2^31 bytes: refused before anything is made.
+  const K_VID_PROPS tall = Props(eZTCC_RGB32, 16, -8192, eKI_Progressive, kMaxRowStep);
+  FrameProcessor processor;
+  counting.requests.clear();
+  ComPtr<IKFrameInternal> out;
+  EXPECT_EQ(processor.FrameGeometryProcess(&counting, frame.Get(), nullptr, &tall, 2, out.Put(), nullptr),
+            E_INVALIDARG);
+  EXPECT_FALSE(out);
+  EXPECT_TRUE(counting.requests.empty());
 }
 
 // The road answers as the conversion does, for every pair of pixel formats:
