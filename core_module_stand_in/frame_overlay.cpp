@@ -102,7 +102,10 @@ HRESULT CoreFrame::ZTOverlay(IZTFrame* overlay, IZTFrame* mask, int32_t x, int32
       K_AV_PROPS into{};
       into.vidProps = theirs.avProps.vidProps;
       into.vidProps.fccType = dstLayout.fcc;
-      into.vidProps.nRowBytes = 0;
+      // The format's own row; the planar formats have no rule for a record
+      // without one, and their frames keep rows of the width.
+      into.vidProps.nRowBytes =
+          IsSupportedFourCC(dstLayout.fcc) ? 0 : RowBytesOfFourCC(dstLayout.fcc, into.vidProps.nWidth);
       // Top-down RGB; other formats have no stored orientation. A height
       // beyond any picture's describes none.
       const int64_t rows = std::abs(int64_t{into.vidProps.nHeight});

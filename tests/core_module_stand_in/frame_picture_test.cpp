@@ -46,32 +46,35 @@ TEST_F(FramePicture, OverlayBlendsAndClips) {
 TEST_F(FramePicture, OverlayPlacesWholeChromaSitesInEveryFormat) {
   // White 4 x 4 at (3, 3) on black 12 x 8, read back through the frame
   // conversion into UYVY: the position moves left to a chroma pair and, for
-  // 4:2:0, up to a chroma row.
+  // 4:2:0, up to a chroma row. An overlay of another format (4:2:2, or RGB
+  // onto 4:2:2) is converted into the target's format first.
   LiveCountsCheck counts(service.Get());
   struct Case {
     eZTCC fcc;
     int32_t top;  // the first white row
   } cases[] = {{eZTCC_UYVY, 3}, {eZTCC_YUY2, 3}, {eZTCC_RGB24, 3}, {eZTCC_RGB32, 3},
                {eZTCC_v210, 3}, {eZTCC_NV12, 2}, {eZTCC_I420, 2},  {eZTCC_YV12, 2}};
-  for (const Case& k : cases) {
-    const bool rgb = k.fcc == eZTCC_RGB24 || k.fcc == eZTCC_RGB32;
-    ComPtr<IZTFrame> dst = Make(VideoOf(k.fcc, 12, 8), u"solid_color=black");
-    ComPtr<IZTFrame> src = Make(VideoOf(k.fcc, 4, 4), u"solid_color=white");
-    ASSERT_EQ(dst->ZTOverlay(src.Get(), nullptr, 3, 3, 1.0, nullptr, nullptr), S_OK) << k.fcc;
-    K_AV_PROPS into{};
-    into.vidProps = VideoOf(eZTCC_UYVY, 12, 8);
-    ComPtr<IZTFrame> seen;
-    ASSERT_EQ(dst->ZTConvert(&into, seen.Put(), 0, nullptr, nullptr), S_OK) << k.fcc;
-    const uint8_t* p = VideoOfFrame(seen.Get());
-    const int32_t r = PropsOf(seen.Get()).vidProps.nRowBytes;
-    // RGB keeps its own pixel: no chroma pair to move to.
-    const int32_t left = rgb ? 3 : 2;
-    for (int y = 0; y < 8; ++y)
-      for (int x = 0; x < 12; ++x) {
-        const bool white = x >= left && x < left + 4 && y >= k.top && y < k.top + 4;
-        EXPECT_NEAR(p[y * r + x * 2 + 1], white ? 235 : 16, 2) << k.fcc << " at " << x << "," << y;
-      }
-  }
+  for (const Case& k : cases)
+    for (const eZTCC from : {k.fcc, k.fcc == eZTCC_UYVY ? eZTCC_RGB32 : eZTCC_UYVY}) {
+      const bool rgb = k.fcc == eZTCC_RGB24 || k.fcc == eZTCC_RGB32;
+      ComPtr<IZTFrame> dst = Make(VideoOf(k.fcc, 12, 8), u"solid_color=black");
+      ComPtr<IZTFrame> src = Make(VideoOf(from, 4, 4), u"solid_color=white");
+      ASSERT_EQ(dst->ZTOverlay(src.Get(), nullptr, 3, 3, 1.0, nullptr, nullptr), S_OK) << k.fcc << " from " << from;
+      K_AV_PROPS into{};
+      into.vidProps = VideoOf(eZTCC_UYVY, 12, 8);
+      ComPtr<IZTFrame> seen;
+      ASSERT_EQ(dst->ZTConvert(&into, seen.Put(), 0, nullptr, nullptr), S_OK) << k.fcc;
+      const uint8_t* p = VideoOfFrame(seen.Get());
+      const int32_t r = PropsOf(seen.Get()).vidProps.nRowBytes;
+      // RGB keeps its own pixel: no chroma pair to move to.
+      const int32_t left = rgb ? 3 : 2;
+      for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 12; ++x) {
+          const bool white = x >= left && x < left + 4 && y >= k.top && y < k.top + 4;
+          EXPECT_NEAR(p[y * r + x * 2 + 1], white ? 235 : 16, 2)
+              << k.fcc << " from " << from << " at " << x << "," << y;
+        }
+    }
 }
 
 TEST_F(FramePicture, OverlayFollowsEachOrientation) {
