@@ -255,10 +255,11 @@ HRESULT KTransition::MakeTransition(IZTFrame* first, IZTFrame* second, double po
   ComPtr<IZTFrame> fade;
   SetupFadeTransition(transition, &secondProps, &dxMode, &fade);
 
-  // The first frame in the second's size and pixel format: the overlay mixes one format only.
+  // The first frame in the second's size. A frame of that size keeps its
+  // pixel format: the overlay and the transform surfaces convert it.
   ComPtr<IZTFrame> fitted(first);
   K_AV_PROPS fittedProps = firstProps;
-  if (!CompareVideoProps(&firstProps.vidProps, &secondProps.vidProps, 2)) {
+  if (!CompareVideoProps(&firstProps.vidProps, &secondProps.vidProps, 1)) {
     ComPtr<IZTFrame> converted;
     if (SUCCEEDED(ConvertFrameForTransition(GetCoreServiceObject(), first, nullptr, &secondProps, converted.Put())) &&
         converted) {

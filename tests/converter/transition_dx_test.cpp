@@ -325,6 +325,56 @@ TEST_F(TransitionDx, EveryTableNameDrawsOnFrames) {
   }
 }
 
+// The first frame is fitted to the second's size only: of one size and two
+// pixel formats, position 0 copies it in its own format, while the mixes
+// and the in-place overlay, which convert a format themselves, give what a
+// first frame already in the second's format gives. Of another size it is
+// still fitted, format and all.
+TEST_F(TransitionDx, FirstFrameIsFittedBySizeAlone) {
+  // The transform surfaces come back into packed pictures only.
+  const struct {
+    eZTCC first, second;
+    std::vector<const char16_t*> transitions;
+  } pairs[] = {{eZTCC_RGB32, eZTCC_UYVY, {u"fade", u"Barn"}},
+               {eZTCC_UYVY, eZTCC_NV12, {u"fade"}},
+               {eZTCC_RGB24, eZTCC_I420, {u"fade"}}};
+  for (const auto& pair : pairs) {
+    ComPtr<IZTFrame> first = Solid(pair.first, 64, 16, 0xFF2080C0u), second = Solid(pair.second, 64, 16, 0xFFFFFFFFu);
+    ASSERT_TRUE(first && second);
+    K_AV_PROPS into{};
+    into.vidProps = PropsOf(second.Get()).vidProps;
+    ComPtr<IZTFrame> converted;
+    ASSERT_EQ(first->ZTConvert(&into, converted.Put(), 0, nullptr, nullptr), S_OK);
+    for (const char16_t* transition : pair.transitions) {
+      SCOPED_TRACE(::testing::Message() << std::hex << pair.first << " to " << pair.second << " by "
+                                        << (transition[0] == u'f' ? "fade" : "Barn"));
+      TransitionConverter c;
+      ComPtr<IZTFrame> out;
+      ASSERT_EQ(c.Make(u"f", first.Get(), second.Get(), 0.0, out.Put(), transition), S_OK);
+      EXPECT_EQ(PropsOf(out.Get()).vidProps.fccType, pair.first);
+      EXPECT_EQ(Bytes(out.Get()), Bytes(first.Get()));
+      for (double p : {0.25, 0.5, 1.0}) {
+        ComPtr<IZTFrame> mixed, reference;
+        ASSERT_EQ(c.Make(u"f", first.Get(), second.Get(), p, mixed.Put(), transition), S_OK) << p;
+        ASSERT_EQ(c.Make(u"f", converted.Get(), second.Get(), p, reference.Put(), transition), S_OK) << p;
+        EXPECT_EQ(PropsOf(mixed.Get()).vidProps.fccType, pair.second) << p;
+        EXPECT_EQ(Bytes(mixed.Get()), Bytes(reference.Get())) << p;
+      }
+      ComPtr<IZTFrame> inPlace = Solid(pair.second, 64, 16, 0xFFFFFFFFu);
+      ASSERT_EQ(c.Make(u"f", first.Get(), inPlace.Get(), 0.0, nullptr, transition), S_OK);
+      EXPECT_EQ(PropsOf(inPlace.Get()).vidProps.fccType, pair.second);
+      EXPECT_EQ(Bytes(inPlace.Get()), Bytes(converted.Get()));
+      // Of another size: fitted to the second's record.
+      ComPtr<IZTFrame> small = Solid(pair.first, 32, 8, 0xFF2080C0u);
+      ASSERT_EQ(c.Make(u"f", small.Get(), second.Get(), 0.0, out.Put(), transition), S_OK);
+      const K_VID_PROPS fitted = PropsOf(out.Get()).vidProps;
+      EXPECT_EQ(fitted.fccType, pair.second);
+      EXPECT_EQ(fitted.nWidth, 64);
+      EXPECT_EQ(Bytes(out.Get()), Bytes(converted.Get()));
+    }
+  }
+}
+
 TEST_F(TransitionDx, AsynchronousVideoComesBackThroughTheConverter) {
   TransitionConverter c;
   ComPtr<IZTFrame> sync, async;
