@@ -13,14 +13,26 @@ HRESULT HResultOfLastError() {
 
 namespace {
 
+// What is left of a limit counted from start: INFINITE stays so, a spent
+// limit gives 0.
+DWORD Remaining(DWORD timeoutMs, ULONGLONG start) {
+  if (timeoutMs == INFINITE) return INFINITE;
+  const ULONGLONG elapsed = GetTickCount64() - start;
+  return elapsed >= timeoutMs ? 0 : timeoutMs - static_cast<DWORD>(elapsed);
+}
+
 // Makes the calling thread the one that starts or stops the record until
 // the turn ends; the same thread may take it again (a start stops first,
 // a pumped wait may dispatch a message that starts the record). Another
 // thread's turn is waited out with the record's lock left, so the thread
-// being stopped can still wake and query its own record.
+// being stopped can still wake and query its own record. A timed stop
+// waits for the turn no longer than its limit allows (Taken() is then
+// false and nothing of the record was touched).
 class StartStopTurn {
  public:
-  explicit StartStopTurn(WorkerThread* record) : m_record(record) {
+  // The limit counts from start (a tick count), so that a stop's whole call
+  // keeps to it.
+  explicit StartStopTurn(WorkerThread* record, DWORD timeoutMs = INFINITE, ULONGLONG start = 0) : m_record(record) {
     const DWORD self = GetCurrentThreadId();
     for (;;) {
       {
@@ -28,14 +40,18 @@ class StartStopTurn {
         if (record->m_nTurnDepth == 0 || record->m_dwTurnThread == self) {
           record->m_dwTurnThread = self;
           if (record->m_nTurnDepth++ == 0 && record->m_hIdle) ResetEvent(record->m_hIdle);
+          m_bTaken = true;
           return;
         }
       }
+      const DWORD wait = Remaining(timeoutMs, start);
+      if (wait == 0) return;
       // Without its event (it could not be made) the record is polled.
-      if (!record->m_hIdle || WaitForSingleObject(record->m_hIdle, INFINITE) == WAIT_FAILED) Sleep(1);
+      if (!record->m_hIdle || WaitForSingleObject(record->m_hIdle, wait) == WAIT_FAILED) Sleep(1);
     }
   }
   ~StartStopTurn() {
+    if (!m_bTaken) return;
     CriticalSectionLock lock(&m_record->m_cs);
     if (--m_record->m_nTurnDepth == 0) {
       m_record->m_dwTurnThread = 0;
@@ -45,8 +61,11 @@ class StartStopTurn {
   StartStopTurn(const StartStopTurn&) = delete;
   StartStopTurn& operator=(const StartStopTurn&) = delete;
 
+  bool Taken() const { return m_bTaken; }
+
  private:
   WorkerThread* m_record;
+  bool m_bTaken = false;
 };
 
 }  // namespace
@@ -111,17 +130,22 @@ bool WakeWorkerThread(WorkerThread* record, HANDLE* threadHandle) {
 
 HRESULT StopThread(WorkerThread* record, DWORD timeoutMs, bool, bool bPumpMessages) {
   if (!record) return E_INVALIDARG;
+  const ULONGLONG start = timeoutMs != INFINITE ? GetTickCount64() : 0;
   // Within the turn no start sets the flag again before the thread that
   // saw it cleared is awaited below.
-  StartStopTurn turn(record);
+  StartStopTurn turn(record, timeoutMs, start);
+  // The limit ran out before the turn came: the record is left as found
+  // (its run flag too) to the start or stop in progress.
+  if (!turn.Taken()) return HRESULT_FROM_WIN32(ERROR_TIMEOUT);
+  const DWORD remaining = Remaining(timeoutMs, start);
   record->m_bRun.store(0);
   if (WorkerThreadState(record) == 0) return S_FALSE;
   HANDLE thread = nullptr;
   if (WakeWorkerThread(record, &thread)) {
     if (bPumpMessages)
-      WaitWithMessagePump(thread, timeoutMs, true);
+      WaitWithMessagePump(thread, remaining, true);
     else
-      WaitForSingleObject(thread, timeoutMs);
+      WaitForSingleObject(thread, remaining);
   }
   return WorkerThreadState(record) != 0 ? HRESULT_FROM_WIN32(ERROR_TIMEOUT) : S_OK;
 }

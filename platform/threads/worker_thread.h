@@ -63,9 +63,11 @@ bool WakeWorkerThread(WorkerThread* record, HANDLE* threadHandle);
 
 // Clears the run flag, wakes the thread and waits up to timeoutMs (INFINITE
 // for no limit), pumping the caller's messages when bPumpMessages is set.
-// Waits first for a start or stop that another thread has in progress.
-// S_OK when the thread ended, S_FALSE when there was none, and
-// HRESULT_FROM_WIN32(ERROR_TIMEOUT) when it still runs. bTerminate is
+// Waits first for a start or stop that another thread has in progress,
+// within the same limit: the whole call keeps to it. S_OK when the thread
+// ended, S_FALSE when there was none, and HRESULT_FROM_WIN32(ERROR_TIMEOUT)
+// when it still runs or the limit ran out before the other start or stop
+// ended (the record is then left as it was). bTerminate is
 // accepted for the callers that ask for it, but a thread is never killed:
 // it could hold locks or heap state that nothing would release.
 HRESULT StopThread(WorkerThread* record, DWORD timeoutMs, bool bTerminate, bool bPumpMessages);

@@ -198,6 +198,83 @@ TEST(WorkerThreadThreaded, StartWaitsForAStopInProgress) {
   CloseHandle(first.block);
 }
 
+// A timed stop that meets another thread's start or stop of the record,
+// itself held on a thread that does not end, keeps its limit: it reports
+// the time-out while the held thread is still held and the other call still
+// waits, and leaves the record to that call, which ends as it would alone.
+struct TimedStopCase {
+  const char* name;
+  bool otherStarts;  // the other call is a start (which stops the thread first), else a stop
+  DWORD limitMs;
+  bool pump;
+};
+
+void PrintTo(const TimedStopCase& c, std::ostream* os) { *os << c.name; }
+
+class TimedStopThreaded : public ::testing::TestWithParam<TimedStopCase> {};
+
+TEST_P(TimedStopThreaded, ReturnsTheTimeOutWhileAnotherStopWaits) {
+  const TimedStopCase& c = GetParam();
+  Owner first;
+  first.block = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_EQ(StartWorkerThread(&first.worker, &first, OwnerProc, 0), S_OK);
+  WorkerThread& record = first.worker;
+  WakeWorkerThread(&record, nullptr);
+  WaitFor(first.passes, 1);  // the thread is held in its pass until block is set
+  Owner second;
+  second.record = &record;
+  second.previous = &first;
+  std::atomic<int> otherDone{0};
+  HRESULT other = E_FAIL;
+  std::thread otherCall([&] {
+    other =
+        c.otherStarts ? StartWorkerThread(&record, &second, OwnerProc, 0) : StopThread(&record, INFINITE, false, false);
+    otherDone.store(1);
+  });
+  // The run flag is cleared within the other call's turn, which it keeps
+  // until the held thread ends.
+  const auto deadline = std::chrono::steady_clock::now() + test_support::kHangBound;
+  while (WorkerThreadState(&record) != 2 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(1ms);
+  ASSERT_EQ(WorkerThreadState(&record), 2);
+
+  HRESULT timed = E_FAIL;
+  {
+    // Should the timed stop wait for the held thread, the watchdog lets it go.
+    test_support::Watchdog watchdog([&] { SetEvent(first.block); }, std::chrono::seconds(30));
+    timed = StopThread(&record, c.limitMs, true, c.pump);
+    EXPECT_FALSE(watchdog.Disarm()) << "the timed stop waited for the held thread";
+  }
+  EXPECT_EQ(timed, HRESULT_FROM_WIN32(ERROR_TIMEOUT));
+  EXPECT_EQ(first.ended.load(), 0);
+  EXPECT_EQ(otherDone.load(), 0);
+  EXPECT_EQ(WorkerThreadState(&record), 2);
+
+  SetEvent(first.block);
+  otherCall.join();
+  EXPECT_EQ(other, S_OK);
+  EXPECT_EQ(first.ended.load(), 1);
+  if (c.otherStarts) {
+    // The start that had the turn ran its new thread after the first ended.
+    WaitFor(second.startedAfterEnd, 0);
+    EXPECT_EQ(second.startedAfterEnd.load(), 1);
+    EXPECT_EQ(WorkerThreadState(&record), 1);
+    EXPECT_EQ(StopThread(&record, INFINITE, false, false), S_OK);
+    EXPECT_EQ(second.ended.load(), 1);
+  }
+  EXPECT_EQ(WorkerThreadState(&record), 0);
+  CloseHandle(first.block);
+}
+
+INSTANTIATE_TEST_SUITE_P(, TimedStopThreaded,
+                         ::testing::Values(TimedStopCase{"MetByAStop", false, 200, false},
+                                           TimedStopCase{"MetByAStopPumping", false, 200, true},
+                                           TimedStopCase{"MetByAStopNoWait", false, 0, false},
+                                           TimedStopCase{"MetByAStart", true, 200, false},
+                                           TimedStopCase{"MetByAStartPumping", true, 200, true},
+                                           TimedStopCase{"MetByAStartNoWait", true, 0, true}),
+                         [](const ::testing::TestParamInfo<TimedStopCase>& info) { return info.param.name; });
+
 LRESULT CountDispatch(const MSG* msg) {
   reinterpret_cast<std::atomic<int>*>(msg->lParam)->fetch_add(1);
   return 0;
