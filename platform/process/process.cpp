@@ -158,7 +158,7 @@ void Watch(std::shared_ptr<Child> child) {
 // host runs in the copies either; the server gets the starter's mask back,
 // and its handlers reset, just before the exec.
 
-#define ZT_FORKED_SIDE __attribute__((no_sanitize("address", "undefined"), no_sanitize_thread))
+#define ZT_FORKED_SIDE __attribute__((noinline, no_sanitize("address", "undefined"), no_sanitize_thread))
 
 struct DetachedPlan {
   const char* path;

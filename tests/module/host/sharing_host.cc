@@ -97,7 +97,7 @@ std::vector<pid_t> OpenPullClose() {
   return servers;
 }
 
-TEST(SharingHost, NoChildNorThreadStaysAfterTheServerOfManyOpensHasEnded) {
+TEST(SharingHostThreaded, NoChildNorThreadStaysAfterTheServerOfManyOpensHasEnded) {
   TempRegistry registry;
   const std::string space = "sharing-host-" + std::to_string(::getpid());
   ::setenv(kSharingNamespaceVariable, space.c_str(), 1);
