@@ -5,6 +5,8 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,9 +28,10 @@ namespace {
 class Process;
 
 // What a child's watcher needs, shared with the object while both live.
-// For a detached child (one meant to outlive its starter) the watch also
-// ends when the last handle goes: no one can ask for the end any more, and
-// a module's thread must not wait there for another process's lifetime.
+// A detached child (one meant to outlive its starter) is no child of this
+// process: it is watched through a pidfd, and the watch also ends when the
+// last handle goes, since no one can ask for the end any more and a
+// module's thread must not wait there for another process's lifetime.
 struct Child {
   explicit Child(pid_t pid) : pid(pid) {}
   ~Child() {
@@ -36,14 +39,15 @@ struct Child {
     if (abandoned >= 0) ::close(abandoned);
   }
   pid_t pid;
-  int pidfd = -1;            // readable once the child has ended
-  int abandoned = -1;        // an eventfd, written when the last handle goes
+  int pidfd = -1;            // detached only: readable once the process has ended
+  int abandoned = -1;        // detached only: an eventfd, written when the last handle goes
   Process* owner = nullptr;  // under the object lock
 };
 
-// A child of this process. Its watcher waits for the end without reaping
-// (so the pid cannot be reused while it may still be signalled), marks the
-// object finished under the object lock, then reaps.
+// A process this one started. The watcher of a child waits for the end
+// without reaping (so the pid cannot be reused while it may still be
+// signalled), marks the object finished under the object lock, then reaps;
+// that of a detached process marks it finished when its pidfd says it ended.
 class Process : public kernel::Object {
  public:
   explicit Process(std::shared_ptr<Child> child) : pid(child->pid), child(std::move(child)) {
@@ -88,46 +92,29 @@ TestLog& Log() {
   return *log;
 }
 
-// Detached children whose watch ended before they did: still ours to
-// reap, which the next start does for those that have ended.
-std::mutex& OrphanLock() {
-  static std::mutex* lock = new std::mutex;
-  return *lock;
-}
-std::vector<pid_t>& Orphans() {
-  static std::vector<pid_t>* orphans = new std::vector<pid_t>;
-  return *orphans;
-}
+// The exit status of a process that is not this one's child cannot be read.
+constexpr DWORD kExitCodeUnknown = 0xFFFFFFFFu;
 
-void ReapOrphans() {
-  std::lock_guard<std::mutex> guard(OrphanLock());
-  std::vector<pid_t>& orphans = Orphans();
-  for (size_t i = 0; i < orphans.size();) {
-    int status = 0;
-    if (::waitpid(orphans[i], &status, WNOHANG) != 0) {
-      orphans[i] = orphans.back();
-      orphans.pop_back();
-    } else {
-      ++i;
-    }
-  }
-}
-
-// True when the child has ended; false when its last handle went first.
+// True when the detached process has ended; false when its last handle went first.
 bool WaitForEndOrAbandon(const Child& child) {
-  if (child.pidfd < 0 || child.abandoned < 0) return true;
   pollfd fds[2] = {{child.pidfd, POLLIN, 0}, {child.abandoned, POLLIN, 0}};
   while (::poll(fds, 2, -1) < 0 && errno == EINTR) {
   }
   return (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0 || (fds[1].revents & POLLIN) == 0;
 }
 
-void Watch(std::shared_ptr<Child> child) {
-  if (!WaitForEndOrAbandon(*child)) {
-    std::lock_guard<std::mutex> guard(OrphanLock());
-    Orphans().push_back(child->pid);
-    return;
+void WatchDetached(const Child& child) {
+  if (!WaitForEndOrAbandon(child)) return;
+  kernel::Guard guard(kernel::Lock());
+  if (Process* process = child.owner) {
+    process->exitCode = process->terminated ? process->terminateCode : kExitCodeUnknown;
+    process->finished = true;
+    kernel::Notify(process);
   }
+}
+
+void Watch(std::shared_ptr<Child> child) {
+  if (child->pidfd >= 0) return WatchDetached(*child);
   siginfo_t info{};
   int r;
   do {
@@ -152,6 +139,197 @@ void Watch(std::shared_ptr<Child> child) {
   int status = 0;
   while (::waitpid(child->pid, &status, 0) < 0 && errno == EINTR) {
   }
+}
+
+// --- Starting a detached process ---
+//
+// A process meant to outlive its starter must never be the starter's child:
+// a child that ends is kept as a zombie in the starter's process table
+// until the starter reaps it, and a module inside a host may keep no thread
+// waiting to do that. So an intermediate child starts it and exits at once
+// (reaped here at once), and the process is adopted by the system's reaper.
+// It is held before its exec until this process has its pidfd, so the pid
+// cannot name another process by then; the pidfd then watches and signals it.
+//
+// Between a fork and the exec only raw system calls run, in functions the
+// sanitizers leave alone: the copy of a multithreaded process may find any
+// lock taken (the allocator's, a sanitizer's), so nothing that may take one
+// runs there. Every signal is blocked across the fork, so no handler of the
+// host runs in the copies either; the server gets the starter's mask back,
+// and its handlers reset, just before the exec.
+
+#define ZT_FORKED_SIDE __attribute__((noinline, no_sanitize("address", "undefined"), no_sanitize_thread))
+
+struct DetachedPlan {
+  const char* path;
+  char* const* argv;
+  char* const* envp;
+  int reportRead, reportWrite;  // the intermediate's word: the pid, or -errno; then an exec's errno
+  int holdRead, holdWrite;      // one byte lets the held process go on to its exec
+  sigset_t mask;                // the starter's
+};
+
+// The kernel's sigaction record on x86-64.
+struct KernelSigaction {
+  void* handler;
+  unsigned long flags;
+  void* restorer;
+  uint64_t mask;
+};
+
+constexpr long kKernelSigsetBytes = 8;
+
+[[noreturn]] ZT_FORKED_SIDE void ExitNow(int code) {
+  for (;;) ::syscall(SYS_exit_group, code);
+}
+
+ZT_FORKED_SIDE bool DevNullAt(int fd, int flags) {
+  const long n = ::syscall(SYS_open, "/dev/null", flags, 0);
+  if (n < 0) return false;
+  if (n == fd) return true;
+  const bool ok = ::syscall(SYS_dup2, n, fd) == fd;
+  ::syscall(SYS_close, n);
+  return ok;
+}
+
+// The held process: waits for the word to go, then sets up its descriptors,
+// session and signals and executes. A failed exec is reported on the
+// report descriptor, which the exec closes when it succeeds.
+[[noreturn]] ZT_FORKED_SIDE void RunHeld(const DetachedPlan& plan) {
+  ::syscall(SYS_close, plan.holdWrite);
+  ::syscall(SYS_close, plan.reportRead);
+  char go = 0;
+  long n;
+  do {
+    n = ::syscall(SYS_read, plan.holdRead, &go, 1);
+  } while (n < 0 && errno == EINTR);
+  if (n != 1) ExitNow(127);  // the starter gave up on it
+  ::syscall(SYS_close, plan.holdRead);
+  long report = ::syscall(SYS_fcntl, plan.reportWrite, F_DUPFD_CLOEXEC, 3);
+  int error = report < 0 ? errno : 0;
+  if (!error && !(DevNullAt(0, O_RDONLY) && DevNullAt(1, O_WRONLY) && ::syscall(SYS_dup2, 1, 2) == 2)) error = errno;
+  if (!error && report != 3) {
+    if (::syscall(SYS_dup3, report, 3, O_CLOEXEC) == 3) {
+      report = 3;
+    } else {
+      error = errno;
+    }
+  }
+  // No descriptor of the starter's beyond the standard three (all /dev/null).
+  if (!error && ::syscall(SYS_close_range, 4u, ~0u, 0u) != 0) {
+    rlimit limit{};
+    if (::syscall(SYS_getrlimit, RLIMIT_NOFILE, &limit) != 0) limit.rlim_cur = 65536;
+    for (rlim_t fd = 4; fd < limit.rlim_cur; ++fd) ::syscall(SYS_close, static_cast<long>(fd));
+  }
+  if (!error && ::syscall(SYS_setsid) < 0) error = errno;
+  if (!error) {
+    for (int sig = 1; sig <= 64; ++sig) {
+      KernelSigaction action{};
+      if (::syscall(SYS_rt_sigaction, sig, nullptr, &action, kKernelSigsetBytes) != 0) continue;
+      if (action.handler == reinterpret_cast<void*>(SIG_DFL) || action.handler == reinterpret_cast<void*>(SIG_IGN))
+        continue;
+      const KernelSigaction fallback{reinterpret_cast<void*>(SIG_DFL), 0, nullptr, 0};
+      ::syscall(SYS_rt_sigaction, sig, &fallback, nullptr, kKernelSigsetBytes);
+    }
+    ::syscall(SYS_rt_sigprocmask, SIG_SETMASK, &plan.mask, nullptr, kKernelSigsetBytes);
+    ::syscall(SYS_execve, plan.path, plan.argv, plan.envp);
+    error = errno;
+  }
+  const int32_t word = error;
+  ::syscall(SYS_write, report >= 0 ? report : plan.reportWrite, &word, sizeof word);
+  ExitNow(127);
+}
+
+// The intermediate: starts the held process, says its pid and exits.
+[[noreturn]] ZT_FORKED_SIDE void RunIntermediate(const DetachedPlan& plan) {
+  const long held = ::syscall(SYS_clone, SIGCHLD, 0, 0, 0, 0);
+  if (held == 0) RunHeld(plan);
+  const int32_t word = held > 0 ? static_cast<int32_t>(held) : -errno;
+  ::syscall(SYS_write, plan.reportWrite, &word, sizeof word);
+  ExitNow(0);
+}
+
+// The intermediate's pid here, or -1 with errno.
+ZT_FORKED_SIDE long ForkIntermediate(const DetachedPlan& plan) {
+  const long pid = ::syscall(SYS_clone, SIGCHLD, 0, 0, 0, 0);
+  if (pid == 0) RunIntermediate(plan);
+  return pid;
+}
+
+// The bytes read, up to size, until the end; -1 with errno.
+ssize_t ReadFull(int fd, void* buffer, size_t size) {
+  size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::read(fd, static_cast<char*>(buffer) + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return static_cast<ssize_t>(got);
+}
+
+// Starts a detached process: 0 with its pid and a pidfd, or an errno value
+// (of the fork, the pidfd or the exec).
+int StartDetached(const char* path, char* const* argv, pid_t* pid, int* pidfd) {
+  int report[2], hold[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return errno;
+  // A socket, so that the word to a held process killed meanwhile fails
+  // instead of raising SIGPIPE here.
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, hold) != 0) {
+    const int error = errno;
+    ::close(report[0]);
+    ::close(report[1]);
+    return error;
+  }
+  DetachedPlan plan{path, argv, environ, report[0], report[1], hold[0], hold[1], {}};
+  sigset_t all;
+  ::sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &plan.mask);
+  const long intermediate = ForkIntermediate(plan);
+  int error = intermediate < 0 ? errno : 0;
+  ::pthread_sigmask(SIG_SETMASK, &plan.mask, nullptr);
+  ::close(report[1]);
+  ::close(hold[0]);
+  int32_t held = 0;
+  if (!error) {
+    const ssize_t n = ReadFull(report[0], &held, sizeof held);
+    if (n != static_cast<ssize_t>(sizeof held)) {
+      error = n < 0 ? errno : EAGAIN;
+    } else if (held <= 0) {
+      error = -held;
+    }
+    int status = 0;
+    while (::waitpid(static_cast<pid_t>(intermediate), &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  int fd = -1;
+  if (!error) {
+    fd = static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(held), 0));
+    if (fd < 0) error = errno;
+  }
+  if (!error) {
+    const char go = 1;
+    if (::send(hold[1], &go, 1, MSG_NOSIGNAL) != 1) error = errno;
+  }
+  ::close(hold[1]);  // without the word, the held process ends without its exec
+  if (!error) {
+    int32_t execError = 0;
+    const ssize_t n = ReadFull(report[0], &execError, sizeof execError);
+    if (n < 0) {
+      error = errno;
+    } else if (n == static_cast<ssize_t>(sizeof execError)) {
+      error = execError ? execError : ENOEXEC;
+    }
+  }
+  ::close(report[0]);
+  if (error) {
+    if (fd >= 0) ::close(fd);
+    return error;
+  }
+  *pid = static_cast<pid_t>(held);
+  *pidfd = fd;
+  return 0;
 }
 
 bool EndsWithExe(const std::u16string& s) {
@@ -219,33 +397,28 @@ BOOL CreateProcessW(const std::vector<std::u16string>& arguments, LPCWSTR comman
   std::vector<char*> pointers;
   for (std::string& a : argv) pointers.push_back(a.data());
   pointers.push_back(nullptr);
-  // No inheritance: descriptors another thread opens without close-on-exec
-  // while this one starts must not leak into a long-lived child either.
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-  ::posix_spawn_file_actions_init(&actions);
-  ::posix_spawnattr_init(&attributes);
   const bool detached = (creationFlags & DETACHED_PROCESS) != 0;
+  pid_t pid = -1;
+  int pidfd = -1;
   int error = 0;
   if (detached) {
-    error = ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    if (!error) error = ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    if (!error) error = ::posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    if (!error) error = ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    error = StartDetached(argv[0].c_str(), pointers.data(), &pid, &pidfd);
+  } else {
+    // No inheritance: descriptors another thread opens without close-on-exec
+    // while this one starts must not leak into a long-lived child either.
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    error = ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    if (!error) error = ::posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, pointers.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
   }
-  if (!error) error = ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-  ReapOrphans();
-  pid_t pid = -1;
-  if (!error) error = ::posix_spawn(&pid, argv[0].c_str(), &actions, &attributes, pointers.data(), environ);
-  ::posix_spawn_file_actions_destroy(&actions);
-  ::posix_spawnattr_destroy(&attributes);
   if (error) {
     SetLastError(Win32ErrorFromErrno(error));
     return FALSE;
   }
   auto child = std::make_shared<Child>(pid);
   if (detached) {
-    child->pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    child->pidfd = pidfd;
     child->abandoned = ::eventfd(0, EFD_CLOEXEC);
   }
   auto* process = new Process(child);
@@ -285,11 +458,16 @@ BOOL TerminateProcess(HANDLE handle, DWORD exitCode) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  // Not yet reaped (the watcher marks it finished first), so the pid is still ours.
+  // A child is not yet reaped (its watcher marks it finished first), so its
+  // pid is still ours; a detached process is signalled through its pidfd.
   if (!process->terminated) {
     process->terminated = true;
     process->terminateCode = exitCode;
-    ::kill(process->pid, SIGKILL);
+    if (process->child->pidfd >= 0) {
+      ::syscall(SYS_pidfd_send_signal, process->child->pidfd, SIGKILL, nullptr, 0);
+    } else {
+      ::kill(process->pid, SIGKILL);
+    }
   }
   return TRUE;
 }

@@ -2,10 +2,11 @@
 // Processes: children start from an argument vector (never a shell string),
 // their handles are waitable with the other objects and signalled at exit,
 // and a child is reaped when it ends even after its handle was closed, so a
-// long-lived host collects no zombies. A detached child is watched only
-// while a handle to it is open (it may outlive every object of its starter,
-// and a thread must not wait for it then): one that ends later is reaped by
-// the next start. Only children started here can be terminated.
+// long-lived host collects no zombies. A detached process is never a child
+// of its starter: it is adopted by the system's reaper from its start (it
+// may outlive every object of its starter, and no thread may wait to reap
+// it then), and watched through a pidfd only while a handle to it is open.
+// Only processes started here can be terminated.
 #include <string>
 #include <vector>
 
@@ -15,10 +16,11 @@
 inline constexpr DWORD ERROR_BROKEN_PIPE = 109;
 inline constexpr DWORD ERROR_PROCESS_ABORTED = 1067;
 
-// Creation flag: the child runs apart from its starter, with its standard
-// input, output and error on /dev/null and in a session (and so a process
-// group) of its own, so it neither holds the starter's pipes open nor gets
-// the signals of the starter's terminal.
+// Creation flag: the process runs apart from its starter, with its standard
+// input, output and error on /dev/null, in a session (and so a process
+// group) of its own and with another parent, so it neither holds the
+// starter's pipes open nor gets the signals of the starter's terminal, and
+// its end leaves nothing in the starter's process table.
 inline constexpr DWORD DETACHED_PROCESS = 0x00000008;
 
 struct STARTUPINFOW {
@@ -45,7 +47,9 @@ BOOL CreateProcessW(const std::vector<std::u16string>& arguments, LPCWSTR comman
                     const STARTUPINFOW* startup, PROCESS_INFORMATION* information);
 
 // STILL_ACTIVE while the process runs, then its exit status (the code given
-// to TerminateProcess, or 128 + the signal number for another signal).
+// to TerminateProcess, or 128 + the signal number for another signal). The
+// status of a detached process is not its starter's to read: 0xFFFFFFFF,
+// unless TerminateProcess ended it.
 BOOL GetExitCodeProcess(HANDLE process, DWORD* exitCode);
 
 // Kills a child this process started and that still runs (SIGKILL).

@@ -30,6 +30,7 @@
 #include "platform/text/utf_convert.h"
 #include "support/core_module_fixture.h"
 #include "support/piped_child.h"
+#include "support/process_table.h"
 #include "support/temp_registry.h"
 
 namespace {
@@ -85,22 +86,9 @@ bool EveryFrame(const Stream& s) {
   return true;
 }
 
-int Servers() {
-  int n = 0;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    std::ifstream in(entry.path() / "stat");
-    std::string line;
-    std::getline(in, line);
-    const size_t close = line.rfind(')');
-    int ppid = 0;
-    char state = 0;
-    if (line.find("(KServer)") == std::string::npos || close == std::string::npos ||
-        std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) != 2)
-      continue;
-    if (ppid == ::getpid() && state != 'Z') ++n;
-  }
-  return n;
-}
+// The running servers of this test's sharing namespace (a server is never
+// a child of the host that started it).
+int Servers() { return static_cast<int>(NamespaceProcesses("KServer").size()); }
 
 void UseModuleFolder() {
   ClearPluginCachesForTests();

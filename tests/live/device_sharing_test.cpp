@@ -45,6 +45,7 @@
 #include "platform/threads/event.h"
 #include "support/frame_ring_memory.h"
 #include "support/piped_child.h"
+#include "support/process_table.h"
 #include "support/scratch_dir.h"
 #include "support/temp_registry.h"
 
@@ -189,29 +190,14 @@ bool Consecutive(const std::vector<uint32_t>& c) {
   return !c.empty();
 }
 
-// Running (not yet ended) children of this process with that command name.
-std::vector<pid_t> Children(const std::string& comm) {
-  std::vector<pid_t> out;
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in(entry.path() / "stat");
-    std::string line;
-    std::getline(in, line);
-    const size_t open = line.find('('), close = line.rfind(')');
-    if (open == std::string::npos || close == std::string::npos) continue;
-    char state = 0;
-    int ppid = 0;
-    if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) != 2) continue;
-    if (ppid == ::getpid() && state != 'Z' && line.substr(open + 1, close - open - 1) == comm)
-      out.push_back(std::stoi(name));
-  }
-  return out;
-}
+// Running (not yet ended) processes of the test's sharing namespace with that
+// command name: the servers it started, and what they run as (a server is
+// never a child of the host that started it).
+std::vector<pid_t> Running(const std::string& comm) { return NamespaceProcesses(comm); }
 
-bool WaitForNoChildren(const std::string& comm, std::chrono::milliseconds limit) {
+bool WaitForNone(const std::string& comm, std::chrono::milliseconds limit) {
   const auto until = Clock::now() + limit;
-  while (!Children(comm).empty()) {
+  while (!Running(comm).empty()) {
     if (Clock::now() > until) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
@@ -237,7 +223,7 @@ class SharingTest : public ::testing::Test {
     SetModuleFileNameForTests(nullptr);
     ClearPluginCachesForTests();
     // No test leaves a server behind.
-    EXPECT_TRUE(WaitForNoChildren("KServer", std::chrono::milliseconds(kServerGraceMs + 30000)));
+    EXPECT_TRUE(WaitForNone("KServer", std::chrono::milliseconds(kServerGraceMs + 30000)));
     ::unsetenv(kSharingNamespaceVariable);
     ::unsetenv("ZT_DEVICE_I_NAMES");
   }
@@ -366,7 +352,7 @@ TEST_F(SharingThreaded, TwoProcessesShareOneServer) {
   Client first;
   ASSERT_EQ(first.Open(u"ZT Pattern 1", kManualNtsc), S_OK);
   ASSERT_EQ(first.Start(), S_OK);
-  ASSERT_EQ(Children("KServer").size(), 1u);
+  ASSERT_EQ(Running("KServer").size(), 1u);
   EXPECT_TRUE(NameConnects(u"KDevice_I:ZT_Pattern_1"));
   // Only the capture interfaces cross: the live source keeps its own properties and formats.
   ComPtr<IUnknown> other;
@@ -386,11 +372,11 @@ TEST_F(SharingThreaded, TwoProcessesShareOneServer) {
   EXPECT_EQ(first.inRing, kFrames);
   EXPECT_EQ(first.wrongBars, 0);
   EXPECT_TRUE(second.Finish());
-  EXPECT_EQ(Children("KServer").size(), 1u);  // the second client found the first's server
+  EXPECT_EQ(Running("KServer").size(), 1u);  // the second client found the first's server
 
   first.Close();
   const auto closed = Clock::now();
-  EXPECT_TRUE(WaitForNoChildren("KServer", std::chrono::milliseconds(kServerGraceMs + 30000)));
+  EXPECT_TRUE(WaitForNone("KServer", std::chrono::milliseconds(kServerGraceMs + 30000)));
   EXPECT_GE(Clock::now() - closed, std::chrono::milliseconds(kServerGraceMs / 2));
   EXPECT_FALSE(NameConnects(u"KDevice_I:ZT_Pattern_1"));
 }
@@ -409,7 +395,7 @@ TEST_F(SharingThreaded, FourProcessesEachTakeEveryFrameFromTheRing) {
   EXPECT_EQ(first.inRing, kEach);
   EXPECT_EQ(first.wrongBars, 0);
   EXPECT_TRUE(others.Finish());
-  EXPECT_EQ(Children("KServer").size(), 1u);
+  EXPECT_EQ(Running("KServer").size(), 1u);
   first.Close();
 }
 
@@ -417,7 +403,7 @@ TEST_F(SharingThreaded, AServerKilledUnderItsReadersLeavesTheirFramesAndIsStarte
   Client c;
   ASSERT_EQ(c.Open(u"ZT Pattern 1", u"format=NTSC"), S_OK);
   ASSERT_EQ(c.Start(), S_OK);
-  const std::vector<pid_t> servers = Children("KServer");
+  const std::vector<pid_t> servers = Running("KServer");
   ASSERT_EQ(servers.size(), 1u);
   std::vector<uint32_t> counters;
   ASSERT_EQ(c.Pull(3, &counters), S_OK);
@@ -434,8 +420,7 @@ TEST_F(SharingThreaded, AServerKilledUnderItsReadersLeavesTheirFramesAndIsStarte
   const uint32_t counter = ReadBlockCode(picture, 720, 1440);
 
   ASSERT_EQ(::kill(servers[0], SIGKILL), 0);
-  ::waitpid(servers[0], nullptr, 0);
-  ASSERT_TRUE(WaitForNoChildren("KServer", std::chrono::milliseconds(30000)));
+  ASSERT_TRUE(WaitForNone("KServer", std::chrono::milliseconds(30000)));
   // Its names stay behind a killed server: this test clears them.
   RemoveNamedEvent(StopEventName(static_cast<DWORD>(servers[0])).c_str());
   RemoveNamedEvent(ReadyEventName(kPatterns, static_cast<DWORD>(servers[0])).c_str());
@@ -450,7 +435,7 @@ TEST_F(SharingThreaded, AServerKilledUnderItsReadersLeavesTheirFramesAndIsStarte
   Client again;
   ASSERT_EQ(again.Open(u"ZT Pattern 1", kManualNtsc), S_OK);
   ASSERT_EQ(again.Start(), S_OK);
-  const std::vector<pid_t> restarted = Children("KServer");
+  const std::vector<pid_t> restarted = Running("KServer");
   ASSERT_EQ(restarted.size(), 1u);
   EXPECT_NE(restarted[0], servers[0]);
   counters.clear();
@@ -483,9 +468,9 @@ TEST_F(SharingThreaded, AKilledClientLeavesTheOthersStreamWhole) {
   EXPECT_TRUE(Consecutive(counters));
   EXPECT_EQ(first.inRing, 105);
   EXPECT_EQ(first.wrongBars, 0);
-  EXPECT_EQ(Children("KServer").size(), 1u);
+  EXPECT_EQ(Running("KServer").size(), 1u);
   first.Close();
-  EXPECT_TRUE(WaitForNoChildren("KServer", std::chrono::milliseconds(kServerGraceMs + 30000)));
+  EXPECT_TRUE(WaitForNone("KServer", std::chrono::milliseconds(kServerGraceMs + 30000)));
   EXPECT_FALSE(NameConnects(u"KDevice_I:ZT_Pattern_1"));
 }
 
@@ -494,7 +479,7 @@ TEST_F(SharingThreaded, TwoLiveSourcesInOneProcessShareTheServer) {
   ASSERT_EQ(a.Open(u"ZT Pattern 1", kManualNtsc), S_OK);
   ASSERT_EQ(a.Start(), S_OK);
   ASSERT_EQ(b.Open(u"ZT Pattern 1", u"format=PAL"), S_OK);
-  EXPECT_EQ(Children("KServer").size(), 1u);
+  EXPECT_EQ(Running("KServer").size(), 1u);
   // Side by side, frame by frame: b's thread reads when told, and the
   // clock moves once both have the frame.
   std::vector<uint32_t> ca, cb;
@@ -528,7 +513,7 @@ TEST_F(SharingThreaded, TwoLiveSourcesInOneProcessShareTheServer) {
   EXPECT_EQ(cb.size(), 70u);
   EXPECT_TRUE(Consecutive(cb));
   b.Close();
-  EXPECT_TRUE(WaitForNoChildren("KServer", std::chrono::milliseconds(kServerGraceMs + 30000)));
+  EXPECT_TRUE(WaitForNone("KServer", std::chrono::milliseconds(kServerGraceMs + 30000)));
 }
 
 TEST_F(SharingThreaded, NamesWithSpacesAndQuotesArriveWhole) {
@@ -549,7 +534,7 @@ TEST_F(SharingThreaded, NamesWithSpacesAndQuotesArriveWhole) {
   EXPECT_NE(LastProcessCommandLineForTests().find(u"\"KDevice_I:My_\"Cam\"_1\""), std::u16string::npos);
   EXPECT_TRUE(NameConnects(u"KDevice_I:My_\"Cam\"_1"));
   c.Close();
-  EXPECT_TRUE(WaitForNoChildren("KServer", std::chrono::milliseconds(kServerGraceMs + 30000)));
+  EXPECT_TRUE(WaitForNone("KServer", std::chrono::milliseconds(kServerGraceMs + 30000)));
 }
 
 TEST_F(SharingThreaded, MalformedMessagesCloseTheirConnectionOnly) {
@@ -579,7 +564,7 @@ TEST_F(SharingThreaded, MalformedMessagesCloseTheirConnectionOnly) {
 TEST_F(SharingThreaded, TheStopEventEndsTheServerAndItsProxiesSeeABrokenPipe) {
   Client c;
   ASSERT_EQ(c.Open(u"ZT Pattern 1", nullptr), S_OK);
-  const std::vector<pid_t> servers = Children("KServer");
+  const std::vector<pid_t> servers = Running("KServer");
   ASSERT_EQ(servers.size(), 1u);
   const std::u16string stopName = StopEventName(static_cast<DWORD>(servers[0]));
   HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, stopName.c_str());
@@ -587,7 +572,7 @@ TEST_F(SharingThreaded, TheStopEventEndsTheServerAndItsProxiesSeeABrokenPipe) {
   SetEvent(stop);
   CloseHandle(stop);
   // Well before the grace time would end it, with a client still attached.
-  EXPECT_TRUE(WaitForNoChildren("KServer", std::chrono::milliseconds(30000)));
+  EXPECT_TRUE(WaitForNone("KServer", std::chrono::milliseconds(30000)));
   std::vector<uint32_t> counters;
   EXPECT_EQ(c.Pull(1, &counters), HRESULT_FROM_WIN32(ERROR_BROKEN_PIPE));
   EXPECT_EQ(c.device->ReaderAdd(&c.reader), HRESULT_FROM_WIN32(ERROR_BROKEN_PIPE));
@@ -608,7 +593,7 @@ TEST_F(SharingThreaded, ASourceWithoutSharingOutlivesTheOwnersChangesAndTheServe
   ASSERT_EQ(owner.Start(), S_OK);
   ASSERT_EQ(attached.Open(u"ZT Pattern 1", u"format=HD1080-25p", false), S_OK);
   ASSERT_EQ(attached.Start(), S_OK);
-  const std::vector<pid_t> servers = Children("KServer");
+  const std::vector<pid_t> servers = Running("KServer");
   ASSERT_EQ(servers.size(), 1u);
   ComPtr<IKAttributes> attributes;
   EXPECT_EQ(static_cast<CCoZTLive*>(attached.live.Get())->QueryDeviceInterface(IID_IKAttributes, attributes.PutVoid()),
@@ -632,7 +617,7 @@ TEST_F(SharingThreaded, ASourceWithoutSharingOutlivesTheOwnersChangesAndTheServe
   EXPECT_EQ(attached.Pull(3, &counters), S_OK);
   owner.Close();
   EXPECT_EQ(attached.Pull(3, &counters), S_OK);
-  EXPECT_EQ(Children("KServer"), servers);
+  EXPECT_EQ(Running("KServer"), servers);
 
   // A frame held while the server ends.
   IUnknown* kept = nullptr;
@@ -649,7 +634,7 @@ TEST_F(SharingThreaded, ASourceWithoutSharingOutlivesTheOwnersChangesAndTheServe
   ASSERT_NE(stop, nullptr);
   SetEvent(stop);
   CloseHandle(stop);
-  EXPECT_TRUE(WaitForNoChildren("KServer", std::chrono::milliseconds(30000)));
+  EXPECT_TRUE(WaitForNone("KServer", std::chrono::milliseconds(30000)));
   EXPECT_EQ(ReadBlockCode(picture, 720, 1440), counter);
   EXPECT_TRUE(BarsRight(picture, 720, 576, 1440, counter));
   object.Reset();
@@ -697,7 +682,7 @@ TEST_F(SharingThreaded, AFoundObjectWithoutTheCaptureInterfaceIsNotAlreadyRunnin
   name->Release();
   InstallDeviceSharingMarshal();
   ASSERT_EQ(opened, S_OK);
-  EXPECT_TRUE(Children("KServer").empty());
+  EXPECT_TRUE(Running("KServer").empty());
   ASSERT_EQ(c.Start(), S_OK);
   std::vector<uint32_t> counters;
   int32_t height = 0;
@@ -772,8 +757,8 @@ TEST_F(SharingFailures, ServerThatEndsAtOnce) {
 }
 
 // Kills any stand-in left running, so a failed check leaves no process behind.
-void KillChildren(const std::string& comm) {
-  for (pid_t pid : Children(comm)) ::kill(pid, SIGKILL);
+void KillRunning(const std::string& comm) {
+  for (pid_t pid : Running(comm)) ::kill(pid, SIGKILL);
 }
 
 TEST_F(SharingFailures, SlowServerThatNeverSignals) {
@@ -785,8 +770,8 @@ TEST_F(SharingFailures, SlowServerThatNeverSignals) {
   // The ready wait, then the stop wait, then the stand-in is terminated.
   // Only the lower bound is checked: a loaded machine can only add to it.
   EXPECT_GE(took, std::chrono::milliseconds(kServerReadyTimeoutMs + kServerStopTimeoutMs - 200));
-  EXPECT_TRUE(WaitForNoChildren("sleep", std::chrono::milliseconds(120000)));
-  KillChildren("sleep");
+  EXPECT_TRUE(WaitForNone("sleep", std::chrono::milliseconds(120000)));
+  KillRunning("sleep");
 }
 
 TEST_F(SharingFailures, SlowServerThatRegistersNothing) {
@@ -802,8 +787,8 @@ TEST_F(SharingFailures, SlowServerThatRegistersNothing) {
   EXPECT_GE(took, std::chrono::milliseconds(kServerLookups * kServerLookupPauseMs));
   EXPECT_TRUE(fs::exists(stopped)) << "the stand-in was not stopped by its stop event";
   const std::string comm = fs::path(exe).filename().string().substr(0, 15);
-  EXPECT_TRUE(WaitForNoChildren(comm, std::chrono::milliseconds(120000)));
-  KillChildren(comm);
+  EXPECT_TRUE(WaitForNone(comm, std::chrono::milliseconds(120000)));
+  KillRunning(comm);
 }
 
 // --- How the server stands apart from the host that started it ---
@@ -854,7 +839,7 @@ ZT_CHILD_BODY(FirstHost) {
   UseModuleFolder(ZT_MODULE_DIR);
   Client c;
   if (FAILED(c.Open(u"ZT Pattern 1", kManualNtsc)) || FAILED(c.Start())) return false;
-  const std::vector<pid_t> servers = Children("KServer");
+  const std::vector<pid_t> servers = Running("KServer");
   if (servers.size() != 1) return false;
   std::printf("server %d\n", static_cast<int>(servers[0]));
   std::fflush(stdout);
@@ -881,7 +866,7 @@ TEST_F(SharingTest, TheServerHoldsNoneOfItsStartersDescriptorsAndHasASessionOfIt
   const std::string pipeName = fs::read_symlink("/proc/self/fd/" + std::to_string(leaky[0])).string();
   Client c;
   ASSERT_EQ(c.Open(u"ZT Pattern 1", nullptr), S_OK);
-  const std::vector<pid_t> servers = Children("KServer");
+  const std::vector<pid_t> servers = Running("KServer");
   ASSERT_EQ(servers.size(), 1u);
   const std::map<int, std::string> fds = OpenDescriptors(servers[0]);
   // Its error output goes to a file of its own when a run keeps the servers' output.

@@ -36,6 +36,7 @@
 #include "platform/text/utf_convert.h"
 #include "support/blocked_threads.h"
 #include "support/core_module_fixture.h"
+#include "support/process_table.h"
 #include "support/temp_registry.h"
 
 namespace {
@@ -103,28 +104,9 @@ Picture PictureOf(IZTFrame* frame) {
   return p;
 }
 
-// Running (not yet ended) device servers started by this process.
-std::vector<pid_t> ServerChildren() {
-  std::vector<pid_t> out;
-  DIR* proc = ::opendir("/proc");
-  if (!proc) return out;
-  while (const dirent* entry = ::readdir(proc)) {
-    const std::string name = entry->d_name;
-    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in("/proc/" + name + "/stat");
-    std::string line;
-    std::getline(in, line);
-    const size_t open = line.find('('), close = line.rfind(')');
-    if (open == std::string::npos || close == std::string::npos) continue;
-    char state = 0;
-    int ppid = 0;
-    if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) != 2) continue;
-    if (ppid == ::getpid() && state != 'Z' && line.substr(open + 1, close - open - 1) == "KServer")
-      out.push_back(std::stoi(name));
-  }
-  ::closedir(proc);
-  return out;
-}
+// Running (not yet ended) device servers of this test's sharing namespace
+// (a server is never a child of the host that started it).
+std::vector<pid_t> NamespaceServers() { return NamespaceProcesses("KServer"); }
 
 class FrameRoadTest : public ::testing::Test {
  protected:
@@ -1435,7 +1417,7 @@ TEST_F(FrameRoadThreaded, DeviceOfAnotherSourcesServerThroughItsChangesAndItsEnd
   Text ntsc(u"format=NTSC");
   ASSERT_EQ(owner->DeviceSet(eZTDT_Video, 0, ntsc), S_OK);
   ASSERT_EQ(owner->DeviceOpen(nullptr, nullptr), S_OK);
-  const std::vector<pid_t> servers = ServerChildren();
+  const std::vector<pid_t> servers = NamespaceServers();
   ASSERT_EQ(servers.size(), 1u);
 
   Set(u"no_signal.enabled", u"false");
@@ -1458,16 +1440,16 @@ TEST_F(FrameRoadThreaded, DeviceOfAnotherSourcesServerThroughItsChangesAndItsEnd
   ASSERT_EQ(Get(frame), S_OK);
   owner.Reset();
   ASSERT_EQ(Get(frame), S_OK);
-  EXPECT_EQ(ServerChildren(), servers);
+  EXPECT_EQ(NamespaceServers(), servers);
 
   HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, StopEventName(static_cast<DWORD>(servers[0])).c_str());
   ASSERT_NE(stop, nullptr);
   SetEvent(stop);
   CloseHandle(stop);
   const auto deadline = Clock::now() + std::chrono::seconds(30);
-  while (!ServerChildren().empty() && Clock::now() < deadline)
+  while (!NamespaceServers().empty() && Clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_TRUE(ServerChildren().empty());
+  ASSERT_TRUE(NamespaceServers().empty());
   // Whatever they give, the calls return; the frame held stays whole.
   EXPECT_EQ(Facts(frame.Get()).props.vidProps.nHeight, 576);
   for (int i = 0; i < 3; ++i) {

@@ -1,5 +1,6 @@
 // Child processes: argument vectors, waits, exit codes, errno mapping,
-// termination of our own children and reaping after the handle is closed.
+// termination of our own children and reaping after the handle is closed;
+// detached processes, which are never children of their starter.
 #include "platform/process/process.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include "platform/base/last_error.h"
 #include "platform/text/utf_convert.h"
 #include "platform/threads/event.h"
+#include "support/process_table.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -80,12 +82,17 @@ TEST(Process, StartFailuresMapErrno) {
     DWORD error;
   } cases[] = {
       {dir.Path() + "/missing", ERROR_FILE_NOT_FOUND}, {plain, ERROR_ACCESS_DENIED}, {junk, ERROR_BAD_EXE_FORMAT}};
-  for (const Case& c : cases) {
-    PROCESS_INFORMATION p{};
-    SetLastError(0);
-    EXPECT_FALSE(CreateProcessW({Utf8ToUtf16(c.path)}, nullptr, 0, nullptr, &p)) << c.path;
-    EXPECT_EQ(GetLastError(), c.error) << c.path;
-    EXPECT_EQ(p.hProcess, nullptr);
+  // A detached start fails the same way, and the processes it made on the
+  // way leave nothing in this one's table.
+  for (const DWORD flags : {DWORD{0}, DETACHED_PROCESS}) {
+    for (const Case& c : cases) {
+      PROCESS_INFORMATION p{};
+      SetLastError(0);
+      EXPECT_FALSE(CreateProcessW({Utf8ToUtf16(c.path)}, nullptr, flags, nullptr, &p)) << c.path << " " << flags;
+      EXPECT_EQ(GetLastError(), c.error) << c.path << " " << flags;
+      EXPECT_EQ(p.hProcess, nullptr);
+    }
+    EXPECT_EQ(ChildProcesses(), std::vector<pid_t>{}) << flags;
   }
   PROCESS_INFORMATION p{};
   EXPECT_FALSE(CreateProcessW({}, nullptr, 0, nullptr, &p));
@@ -169,13 +176,55 @@ TEST(ProcessThreaded, TheWatchOfADetachedChildEndsWithItsLastHandle) {
   EXPECT_EQ(ThreadIds(), before) << "the watcher waits for a child no handle refers to";
   EXPECT_TRUE(Exists(pid));
 
-  // Ended unwatched, it stays a zombie until the next start reaps it.
+  // Ended unwatched, it leaves nothing in this process's table: it was
+  // never a child of this process.
   ASSERT_EQ(::kill(pid, SIGKILL), 0);
-  siginfo_t info{};
-  ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT), 0);
-  EXPECT_TRUE(Exists(pid));
-  EXPECT_EQ(RunToEnd({u"/bin/true"}), 0u);
-  EXPECT_FALSE(Exists(pid)) << "the ended child was not reaped by the next start";
+  EXPECT_TRUE(WaitProcessEnded(pid, std::chrono::seconds(20)));
+  EXPECT_EQ(ChildProcesses(), std::vector<pid_t>{});
+}
+
+// A detached process is adopted by the system's reaper from its start, so
+// that whenever it ends, with a handle open or not, it never waits as a
+// zombie here; its handle is still signalled at its end and terminates it.
+// Its exit status is not this process's to read: an end of its own reports
+// 0xFFFFFFFF, a termination the code given.
+TEST(Process, ADetachedChildIsNoChildOfItsStarterAndItsHandleSeesItsEnd) {
+  struct Case {
+    const char* what;
+    std::vector<std::u16string> args;
+    bool terminate;
+    DWORD code;
+  } const cases[] = {
+      {"ends by itself", {u"/bin/sh", u"-c", u"exit 3"}, false, 0xFFFFFFFFu},
+      {"terminated", {u"/bin/sleep", u"30"}, true, 7u},
+  };
+  for (const Case& c : cases) {
+    PROCESS_INFORMATION p{};
+    ASSERT_TRUE(CreateProcessW(c.args, nullptr, DETACHED_PROCESS, nullptr, &p)) << c.what;
+    const auto pid = static_cast<pid_t>(p.dwProcessId);
+    EXPECT_EQ(GetProcessId(p.hProcess), p.dwProcessId);
+    ProcessStat stat;
+    if (ReadProcessStat(pid, &stat)) {
+      EXPECT_NE(stat.parent, ::getpid()) << c.what;
+    }
+    EXPECT_EQ(ChildProcesses(), std::vector<pid_t>{}) << c.what;
+    if (c.terminate) {
+      DWORD code = 0;
+      EXPECT_TRUE(GetExitCodeProcess(p.hProcess, &code));
+      EXPECT_EQ(code, STILL_ACTIVE);
+      EXPECT_TRUE(TerminateProcess(p.hProcess, c.code)) << c.what;
+    }
+    EXPECT_EQ(WaitForSingleObject(p.hProcess, 10000), WAIT_OBJECT_0) << c.what;
+    EXPECT_EQ(WaitForSingleObject(p.hThread, 0), WAIT_OBJECT_0) << c.what;
+    DWORD code = 0;
+    EXPECT_TRUE(GetExitCodeProcess(p.hProcess, &code));
+    EXPECT_EQ(code, c.code) << c.what;
+    EXPECT_FALSE(TerminateProcess(p.hProcess, 1)) << c.what;
+    EXPECT_TRUE(WaitProcessEnded(pid, std::chrono::seconds(20))) << c.what;
+    EXPECT_EQ(ChildProcesses(), std::vector<pid_t>{}) << c.what;
+    CloseHandle(p.hThread);
+    CloseHandle(p.hProcess);
+  }
 }
 
 // Descriptor number -> what it refers to, for a running process.

@@ -1,0 +1,137 @@
+// A host of ZTMedia.so that opens and closes a shared device again and
+// again: the device server it started outlives its last client by a grace
+// time and then ends, and after that nothing of the module is left in the
+// host, neither a child process (running or ended and unreaped) nor a thread.
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "module/zentrim_lib.h"
+#include "platform/com/object_base.h"
+#include "platform/loader/loader.h"
+#include "platform/text/utf_convert.h"
+#include "support/process_table.h"
+#include "support/temp_registry.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using EntryNoArgs = HRESULT (*)();
+
+const bool kNullBackends = [] {
+  ::setenv("ZT_WINDOW_BACKEND", "null", 1);
+  ::setenv("ZT_AUDIO_BACKEND", "null", 1);
+  return true;
+}();
+
+// Far above the server's grace time after its last client: only a hang reaches it.
+constexpr std::chrono::seconds kServerEndLimit{60};
+
+std::set<std::string> ThreadIds() {
+  std::set<std::string> ids;
+  if (DIR* d = ::opendir("/proc/self/task")) {
+    while (dirent* e = ::readdir(d))
+      if (e->d_name[0] != '.') ids.insert(e->d_name);
+    ::closedir(d);
+  }
+  return ids;
+}
+
+// Threads leave /proc a moment after they end: polled, bounded only against a hang.
+bool WaitForThreads(const std::set<std::string>& expected) {
+  const auto until = Clock::now() + std::chrono::seconds(20);
+  while (ThreadIds() != expected) {
+    if (Clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+std::string List(const std::vector<pid_t>& pids) {
+  std::string text;
+  for (pid_t pid : pids) {
+    ProcessStat stat;
+    ReadProcessStat(pid, &stat);
+    text += (text.empty() ? "" : ", ") + std::to_string(pid) + " " + stat.comm + " " + stat.state;
+  }
+  return text;
+}
+
+void SetText(IUnknown* live, const char16_t* name, const char16_t* value) {
+  ComPtr<IZTProps> props;
+  ASSERT_EQ(live->QueryInterface(IID_IZTProps, props.PutVoid()), S_OK);
+  BSTR n = SysAllocString(name), v = SysAllocString(value);
+  EXPECT_EQ(props->PropsSet(n, v), S_OK);
+  SysFreeString(n);
+  SysFreeString(v);
+}
+
+// One cycle of a host: a live source opens the first device through the
+// sharing server, takes a frame and closes it again; gives the servers of
+// this namespace that ran meanwhile.
+std::vector<pid_t> OpenPullClose() {
+  ComPtr<IUnknown> live;
+  EXPECT_EQ(CoCreateInstance(CLSID_ZTLive, nullptr, CLSCTX_ALL, IID_IUnknown, live.PutVoid()), S_OK);
+  if (!live) return {};
+  SetText(live.Get(), u"device_sharing", u"true");
+  ComPtr<IZTDevice> device;
+  ComPtr<IZTSource> source;
+  EXPECT_EQ(live->QueryInterface(IID_IZTDevice, device.PutVoid()), S_OK);
+  EXPECT_EQ(live->QueryInterface(IID_IZTSource, source.PutVoid()), S_OK);
+  if (!device || !source) return {};
+  BSTR params = SysAllocString(u"format=NTSC");
+  EXPECT_EQ(device->DeviceSet(eZTDT_Video, 0, params), S_OK);
+  SysFreeString(params);
+  EXPECT_EQ(device->DeviceOpen(nullptr, nullptr), S_OK);
+  const std::vector<pid_t> servers = NamespaceProcesses("KServer");
+  IZTFrame* frame = nullptr;
+  EXPECT_EQ(source->SourceFrameGet(100'000'000, &frame, nullptr), S_OK);  // up to 10 s: a loaded machine is slow
+  if (frame) frame->Release();
+  EXPECT_TRUE(SUCCEEDED(device->DeviceClose()));
+  return servers;
+}
+
+TEST(SharingHostThreaded, NoChildNorThreadStaysAfterTheServerOfManyOpensHasEnded) {
+  TempRegistry registry;
+  const std::string space = "sharing-host-" + std::to_string(::getpid());
+  ::setenv(kSharingNamespaceVariable, space.c_str(), 1);
+  const HMODULE core = LoadLibraryW(Utf8ToUtf16(ZT_MODULE_DIR "/ZTCore.so").c_str());
+  const HMODULE media = LoadLibraryW(Utf8ToUtf16(ZT_MODULE_DIR "/ZTMedia.so").c_str());
+  ASSERT_TRUE(core && media);
+  const auto coreRegister = reinterpret_cast<EntryNoArgs>(GetProcAddress(core, "DllRegisterServer"));
+  const auto mediaRegister = reinterpret_cast<EntryNoArgs>(GetProcAddress(media, "DllRegisterServer"));
+  const auto canUnloadNow = reinterpret_cast<EntryNoArgs>(GetProcAddress(media, "DllCanUnloadNow"));
+  ASSERT_TRUE(coreRegister && mediaRegister && canUnloadNow);
+  ASSERT_EQ(coreRegister(), S_OK);
+  ASSERT_EQ(mediaRegister(), S_OK);
+  // A sanitizer starts a thread of its own with the process's first one.
+  std::thread([] {}).join();
+  const std::vector<pid_t> childrenBefore = ChildProcesses();
+  const std::set<std::string> threadsBefore = ThreadIds();
+
+  std::set<pid_t> servers;
+  for (int cycle = 0; cycle < 20; ++cycle) {
+    const std::vector<pid_t> running = OpenPullClose();
+    EXPECT_EQ(running.size(), 1u) << "cycle " << cycle;
+    servers.insert(running.begin(), running.end());
+  }
+  // Every object released: the module may unload and has no thread left,
+  // though the server may run on for other hosts.
+  EXPECT_EQ(canUnloadNow(), S_OK);
+  EXPECT_TRUE(WaitForThreads(threadsBefore)) << ThreadIds().size() << " threads, " << threadsBefore.size() << " before";
+
+  ASSERT_FALSE(servers.empty());
+  for (pid_t server : servers) EXPECT_TRUE(WaitProcessEnded(server, kServerEndLimit)) << server;
+  EXPECT_EQ(ChildProcesses(), childrenBefore) << "children now: " << List(ChildProcesses());
+  EXPECT_TRUE(WaitForThreads(threadsBefore)) << ThreadIds().size() << " threads, " << threadsBefore.size() << " before";
+  EXPECT_EQ(canUnloadNow(), S_OK);
+  ::unsetenv(kSharingNamespaceVariable);
+}
+
+}  // namespace
