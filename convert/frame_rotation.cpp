@@ -517,13 +517,20 @@ HRESULT RotateFrame90(IKFrameService* service, IKFrameInternal* frame, bool left
 
     K_TIME time{};
     frame->TimeGet(&time);
-    K_VID_PROPS t = props.vidProps;
+    // From the completed record: a source that leaves its fields, rate and
+    // aspect to its standard format keeps them, spelled out, once the format
+    // (a custom size now) no longer describes the picture.
+    K_VID_PROPS t = s;
     t.nWidth = Abs(s.nHeight);
     t.nHeight = s.nWidth;
-    t.nAspectX = props.vidProps.nAspectY;
-    t.nAspectY = props.vidProps.nAspectX;
+    t.nAspectX = s.nAspectY;
+    t.nAspectY = s.nAspectX;
     t.nRowBytes = RowBytesOfFourCC(fcc, t.nWidth);
-    // A custom size: the standard format no longer describes it.
+    // Completion gives a standard format its own rate; a rate the source
+    // states itself is kept, as it always was. So is the stated 3-D layout:
+    // completion would read one into a wide custom size.
+    if (props.vidProps.dblRate != 0.0) t.dblRate = props.vidProps.dblRate;
+    t.e3DFormat = props.vidProps.e3DFormat;
     t.eVideoFormat = eKVF_Custom;
     const int64_t size = VideoImageBytes(&t);
     if (size < 1 || size > INT32_MAX) return E_INVALIDARG;

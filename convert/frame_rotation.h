@@ -1,6 +1,8 @@
 #pragma once
 // A frame turned by a quarter turn into a new frame of the core module,
-// width and height and the aspect numbers exchanged, its audio kept.
+// width and height and the aspect numbers exchanged, its audio kept. The
+// new record is custom and spells out the fields, rate and aspect that the
+// source may leave to its standard format.
 #include "core/media/core_module_interfaces.h"
 
 // left: counter-clockwise as the picture is shown. Luma and RGB pixels are
