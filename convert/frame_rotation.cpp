@@ -9,6 +9,7 @@
 // other; the columns this leaves are blackened in YUV pictures.
 #include "convert/frame_rotation.h"
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -58,6 +59,7 @@ struct Plane {
 // sees reads past it). Slots for every block one turn asks for; past the
 // limit of bytes kept, the oldest kept blocks are released first. Not per
 // thread: the modules' thread-local storage has room for a few bytes only.
+// A module may tie the blocks to its objects (KeepRotationScratchWhile).
 class ScratchCache {
  public:
   static constexpr int kSlots = 6;
@@ -76,6 +78,9 @@ class ScratchCache {
   void Give(std::unique_ptr<uint8_t[]> block, size_t size) {
     if (!block || size > kBytesKept) return;
     std::lock_guard<std::mutex> guard(lock_);
+    // Asked under the lock: a release that follows the end of keeping
+    // waits for this block and frees it with the rest.
+    if (bool (*keep)() = keepWhile_.load(std::memory_order_acquire); keep && !keep()) return;
     int slot = -1;
     for (int i = 0; i < kSlots && slot < 0; ++i)
       if (!blocks_[i]) slot = i;
@@ -93,6 +98,15 @@ class ScratchCache {
     for (; at + 1 < kSlots; ++at) order_[at] = order_[at + 1];
     order_[kSlots - 1] = slot;
   }
+  void KeepWhile(bool (*keep)()) { keepWhile_.store(keep, std::memory_order_release); }
+  void ReleaseAll() {
+    std::lock_guard<std::mutex> guard(lock_);
+    for (int i = 0; i < kSlots; ++i) Release(i);
+  }
+  size_t Kept() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return kept_;
+  }
 
  private:
   void Release(int i) {
@@ -105,11 +119,14 @@ class ScratchCache {
   size_t sizes_[kSlots] = {};
   int order_[kSlots] = {0, 1, 2, 3, 4, 5};
   size_t kept_ = 0;
+  std::atomic<bool (*)()> keepWhile_{nullptr};
 };
 
+// Never destroyed: a module's last object may go, and release the blocks,
+// while the process ends.
 ScratchCache& KeptScratch() {
-  static ScratchCache cache;
-  return cache;
+  static ScratchCache* const cache = new ScratchCache;
+  return *cache;
 }
 
 // Scratch handed back to the cache with the call; zero-filled where
@@ -517,13 +534,20 @@ HRESULT RotateFrame90(IKFrameService* service, IKFrameInternal* frame, bool left
 
     K_TIME time{};
     frame->TimeGet(&time);
-    K_VID_PROPS t = props.vidProps;
+    // From the completed record: a source that leaves its fields, rate and
+    // aspect to its standard format keeps them, spelled out, once the format
+    // (a custom size now) no longer describes the picture.
+    K_VID_PROPS t = s;
     t.nWidth = Abs(s.nHeight);
     t.nHeight = s.nWidth;
-    t.nAspectX = props.vidProps.nAspectY;
-    t.nAspectY = props.vidProps.nAspectX;
+    t.nAspectX = s.nAspectY;
+    t.nAspectY = s.nAspectX;
     t.nRowBytes = RowBytesOfFourCC(fcc, t.nWidth);
-    // A custom size: the standard format no longer describes it.
+    // Completion gives a standard format its own rate; a rate the source
+    // states itself is kept, as it always was. So is the stated 3-D layout:
+    // completion would read one into a wide custom size.
+    if (props.vidProps.dblRate != 0.0) t.dblRate = props.vidProps.dblRate;
+    t.e3DFormat = props.vidProps.e3DFormat;
     t.eVideoFormat = eKVF_Custom;
     const int64_t size = VideoImageBytes(&t);
     if (size < 1 || size > INT32_MAX) return E_INVALIDARG;
@@ -552,3 +576,7 @@ HRESULT RotateFrame90(IKFrameService* service, IKFrameInternal* frame, bool left
     return S_OK;
   });
 }
+
+void KeepRotationScratchWhile(bool (*keep)()) { KeptScratch().KeepWhile(keep); }
+void ReleaseRotationScratch() { KeptScratch().ReleaseAll(); }
+size_t RotationScratchBytesKept() { return KeptScratch().Kept(); }

@@ -1,6 +1,10 @@
 #pragma once
 // A frame turned by a quarter turn into a new frame of the core module,
-// width and height and the aspect numbers exchanged, its audio kept.
+// width and height and the aspect numbers exchanged, its audio kept. The
+// new record is custom and spells out the fields, rate and aspect that the
+// source may leave to its standard format.
+#include <cstddef>
+
 #include "core/media/core_module_interfaces.h"
 
 // left: counter-clockwise as the picture is shown. Luma and RGB pixels are
@@ -17,3 +21,11 @@ HRESULT RotateFrame90(IKFrameService* service, IKFrameInternal* frame, bool left
 // shown, in the same pixel format. Both records describe their pictures.
 HRESULT RotateFramePixels(const uint8_t* srcVideo, uint8_t* dstVideo, const K_VID_PROPS* srcProps,
                           const K_VID_PROPS* dstProps, bool left, bool interlaced);
+
+// The blocks turns keep for the next turn (up to 64 MB) stay for the
+// process's life, unless a module ties them to its objects: from then on a
+// block is kept only while keep() answers true (freed at once otherwise),
+// and ReleaseRotationScratch frees every kept block.
+void KeepRotationScratchWhile(bool (*keep)());
+void ReleaseRotationScratch();
+size_t RotationScratchBytesKept();

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "convert/frame_rotation.h"
 #include "live/live_source.h"
 #include "module/module_ids.h"
 #include "module/zentrim_lib.h"
@@ -136,6 +137,23 @@ HRESULT UnregisterModuleClass(const ModuleClassEntry& c) {
   return FromWin32(r);
 }
 
+// ---- caches of the objects ------------------------------------------------
+
+// What the module keeps for its objects alone goes with the last of them:
+// the quarter turns' scratch blocks are kept only while an object lives.
+bool ModuleHasObjects() { return ModuleLockCount() > 0; }
+void ReleaseObjectCaches() { ReleaseRotationScratch(); }
+
+// Before the first class object, and so before any object of the module.
+void TieCachesToObjects() {
+  static const bool tied = [] {
+    KeepRotationScratchWhile(&ModuleHasObjects);
+    SetModuleIdleHook(&ReleaseObjectCaches);
+    return true;
+  }();
+  (void)tied;
+}
+
 }  // namespace
 
 const ModuleClassEntry* ModuleClassTable() { return g_classes; }
@@ -144,6 +162,7 @@ HRESULT ModuleGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
   if (!ppv) return E_POINTER;
   *ppv = nullptr;
   return HResultBarrier([&]() -> HRESULT {
+    TieCachesToObjects();
     for (int i = 0; i < kModuleClassCount; ++i) {
       if (*g_classes[i].clsid != clsid) continue;
       ModuleClassFactory* factory = CachedFactory(i);

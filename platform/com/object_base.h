@@ -32,6 +32,11 @@ LONG ModuleUnlock();
 LONG ModuleLockCount();
 // S_OK when the lock count is zero, else S_FALSE.
 HRESULT ModuleCanUnloadNow();
+// Runs hook on the thread whose ModuleUnlock brings the count to zero, each
+// time it does, so that the module can give back what it keeps only for its
+// objects. One hook a module; null removes it. The hook takes no lock an
+// object may hold while it releases another.
+void SetModuleIdleHook(void (*hook)());
 
 // Entries of an interface map besides a plain interface (which answers its
 // own identifier):

@@ -475,4 +475,93 @@ TEST_F(FrameRotation, PortraitUyvyTurnsIntoLandscapeRows) {
   EXPECT_EQ(t.nAspectY, 16);
 }
 
+// Devices describe a frame by its standard format and FourCC alone, leaving
+// interlace, rate and aspect to the format. The turned frame keeps the
+// format's fields and rate and carries its aspect exchanged, spelled out in
+// a custom record (the format's size no longer holds).
+TEST_F(FrameRotation, FormatOnlyRecordKeepsFieldsRateAndTurnedAspect) {
+  struct Case {
+    eKVideoFormat format;
+    eZTCC fcc;
+    int32_t width, height;  // of the format
+    double rate;
+    eKInterlace interlace;
+    int16_t aspectX, aspectY;
+  };
+  const Case kCases[] = {
+      {eKVF_PAL, eZTCC_UYVY, 720, 576, 25.0, eKI_Field1First, 4, 3},
+      {eKVF_PAL, eZTCC_RGB32, 720, 576, 25.0, eKI_Field1First, 4, 3},
+      {eKVF_HD1080_50i, eZTCC_HDYC, 1920, 1080, 25.0, eKI_Field1First, 16, 9},
+      {eKVF_HD1080_50i, eZTCC_v210, 1920, 1080, 25.0, eKI_Field1First, 16, 9},
+      {eKVF_HD720_50p, eZTCC_HDYC, 1280, 720, 50.0, eKI_Progressive, 16, 9},
+      {eKVF_HD720_50p, eZTCC_NV12, 1280, 720, 50.0, eKI_Progressive, 16, 9},
+  };
+  for (const Case& c : kCases)
+    for (bool left : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "format " << c.format << " " << FccName(c.fcc) << (left ? " left" : " right"));
+      K_VID_PROPS s{};
+      s.eVideoFormat = c.format;
+      s.fccType = c.fcc;
+      ComPtr<IKFrameInternal> frame = MakeFrame(service.Get(), s, nullptr);
+      ComPtr<IKFrameInternal> out;
+      ASSERT_EQ(RotateFrame90(service.Get(), frame.Get(), left, out.Put()), S_OK);
+      ASSERT_TRUE(out);
+      const K_VID_PROPS t = FrameProps(out.Get());
+      EXPECT_EQ(t.eVideoFormat, eKVF_Custom);
+      EXPECT_EQ(t.fccType, c.fcc);
+      EXPECT_EQ(t.nWidth, c.height);
+      EXPECT_EQ(t.nHeight, c.width);
+      EXPECT_EQ(t.nRowBytes, RowBytesOfFourCC(c.fcc, c.height));
+      EXPECT_EQ(t.eInterlace, c.interlace);
+      EXPECT_EQ(t.dblRate, c.rate);
+      EXPECT_EQ(t.nAspectX, c.aspectY);
+      EXPECT_EQ(t.nAspectY, c.aspectX);
+      // Turned back, the record describes the source's shape again.
+      ComPtr<IKFrameInternal> back;
+      ASSERT_EQ(RotateFrame90(service.Get(), out.Get(), !left, back.Put()), S_OK);
+      const K_VID_PROPS b = FrameProps(back.Get());
+      EXPECT_EQ(b.nWidth, c.width);
+      EXPECT_EQ(b.nHeight, c.height);
+      EXPECT_EQ(b.eInterlace, c.interlace);
+      EXPECT_EQ(b.dblRate, c.rate);
+      EXPECT_EQ(b.nAspectX, c.aspectX);
+      EXPECT_EQ(b.nAspectY, c.aspectY);
+    }
+}
+
+// What a record states itself is kept: an explicit progressive PAL frame
+// at 24 frames a second, 16:9, stays so once turned; a wide custom picture
+// that states no 3-D layout gets none (completion would read a side-by-side
+// pair of 1080-line pictures into 3840 x 1080).
+TEST_F(FrameRotation, WhatTheRecordStatesIsKept) {
+  K_VID_PROPS pal{};
+  pal.eVideoFormat = eKVF_PAL;
+  pal.fccType = eZTCC_UYVY;
+  pal.eInterlace = eKI_Progressive;
+  pal.dblRate = 24.0;
+  pal.nAspectX = 16;
+  pal.nAspectY = 9;
+  K_VID_PROPS wide = Props(eZTCC_UYVY, 3840, 1080);
+  wide.dblRate = 25.0;
+  const struct {
+    K_VID_PROPS record;
+    int32_t turnedWidth, turnedHeight;
+  } kCases[] = {{pal, 576, 720}, {wide, 1080, 3840}};
+  for (const auto& c : kCases) {
+    const K_VID_PROPS& s = c.record;
+    SCOPED_TRACE(testing::Message() << "format " << s.eVideoFormat);
+    ComPtr<IKFrameInternal> frame = MakeFrame(service.Get(), s, nullptr);
+    ComPtr<IKFrameInternal> out;
+    ASSERT_EQ(RotateFrame90(service.Get(), frame.Get(), true, out.Put()), S_OK);
+    const K_VID_PROPS t = FrameProps(out.Get());
+    EXPECT_EQ(t.nWidth, c.turnedWidth);
+    EXPECT_EQ(t.nHeight, c.turnedHeight);
+    EXPECT_EQ(t.eInterlace, s.eInterlace);
+    EXPECT_EQ(t.dblRate, s.dblRate);
+    EXPECT_EQ(t.nAspectX, s.nAspectY);
+    EXPECT_EQ(t.nAspectY, s.nAspectX);
+    EXPECT_EQ(t.e3DFormat, eK3D_None);
+  }
+}
+
 }  // namespace

@@ -21,7 +21,7 @@
 #include "support/temp_registry.h"
 
 // In source_host.cc, which includes the host header alone.
-HRESULT PullFrameAsAHost(IUnknown* live, const OLECHAR* format, K_AV_PROPS* props);
+HRESULT PullFrameAsAHost(IUnknown* live, const OLECHAR* format, K_AV_PROPS* props, const OLECHAR* rotate = nullptr);
 
 namespace {
 
@@ -292,6 +292,34 @@ TEST_F(PreviewHost, LiveSourceFramesThroughTheHostHeaderAlone) {
   EXPECT_EQ(props.vidProps.nWidth, 720);
   EXPECT_EQ(props.vidProps.nHeight, 576);
   EXPECT_EQ(props.vidProps.fccType, eZTCC_UYVY);
+}
+
+// A live source turning its PAL frames: the turned frame is 576 x 720,
+// still interlaced at 25 frames a second, 3:4. Once every object of the
+// module has gone (and with it what the turns kept), a new source turns
+// its frames as the first did.
+TEST_F(PreviewHost, LiveSourceTurnsFramesAgainAfterTheLastObjectWent) {
+  CLSID clsid{};
+  ASSERT_EQ(CLSIDFromProgID(kZTLiveVersionIndependentProgId, &clsid), S_OK);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "first source" : "after the last object went");
+    ASSERT_EQ(s_media.canUnloadNow(), S_OK);
+    ComPtr<IUnknown> live;
+    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IUnknown, live.PutVoid()), S_OK);
+    for (const char16_t* side : {u"left", u"right"}) {
+      K_AV_PROPS props{};
+      ASSERT_EQ(PullFrameAsAHost(live.Get(), u"format=PAL", &props, side), S_OK);
+      EXPECT_EQ(props.vidProps.nWidth, 576);
+      EXPECT_EQ(props.vidProps.nHeight, 720);
+      EXPECT_EQ(props.vidProps.fccType, eZTCC_UYVY);
+      EXPECT_EQ(props.vidProps.eInterlace, eKI_Field1First);
+      EXPECT_EQ(props.vidProps.dblRate, 25.0);
+      EXPECT_EQ(props.vidProps.nAspectX, 3);
+      EXPECT_EQ(props.vidProps.nAspectY, 4);
+    }
+    live.Reset();
+    EXPECT_EQ(s_media.canUnloadNow(), S_OK);
+  }
 }
 
 TEST_F(PreviewHost, UnregisteringRemovesThePreviewAndSucceedsTwice) {

@@ -12,22 +12,27 @@ I* Query(IUnknown* object, REFIID iid) {
   return object && SUCCEEDED(object->QueryInterface(iid, &p)) ? static_cast<I*>(p) : nullptr;
 }
 
+HRESULT SetSetting(IZTProps* settings, const OLECHAR* name, const OLECHAR* value) {
+  BSTR n = SysAllocString(name), v = SysAllocString(value);
+  const HRESULT hr = settings->PropsSet(n, v);
+  SysFreeString(n);
+  SysFreeString(v);
+  return hr;
+}
+
 }  // namespace
 
 // Opens the first test-pattern device of a ZTLive object in the given format
 // (without the sharing server), pulls one frame through IZTSource and gives
-// back its properties; the device is closed again.
-HRESULT PullFrameAsAHost(IUnknown* live, const OLECHAR* format, K_AV_PROPS* props) {
+// back its properties; the device is closed again. rotate, when given, is
+// the source's "rotate" setting.
+HRESULT PullFrameAsAHost(IUnknown* live, const OLECHAR* format, K_AV_PROPS* props, const OLECHAR* rotate) {
   IZTProps* settings = Query<IZTProps>(live, IID_IZTProps);
   IZTDevice* device = Query<IZTDevice>(live, IID_IZTDevice);
   IZTSource* source = Query<IZTSource>(live, IID_IZTSource);
   HRESULT hr = settings && device && source ? S_OK : E_NOINTERFACE;
-  if (SUCCEEDED(hr)) {
-    BSTR name = SysAllocString(u"device_sharing"), value = SysAllocString(u"false");
-    hr = settings->PropsSet(name, value);
-    SysFreeString(name);
-    SysFreeString(value);
-  }
+  if (SUCCEEDED(hr)) hr = SetSetting(settings, u"device_sharing", u"false");
+  if (SUCCEEDED(hr) && rotate) hr = SetSetting(settings, u"rotate", rotate);
   if (SUCCEEDED(hr)) {
     BSTR params = SysAllocString(format);
     hr = device->DeviceSet(eZTDT_Video, 0, params);

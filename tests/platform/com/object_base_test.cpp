@@ -68,6 +68,37 @@ TEST(ComObject, CreatedWithCountZeroAndModuleLocked) {
   EXPECT_EQ(ModuleCanUnloadNow(), before == 0 ? S_OK : S_FALSE);
 }
 
+int g_idleRuns = 0;
+LONG g_locksSeenIdle = -1;
+void CountIdle() {
+  ++g_idleRuns;
+  g_locksSeenIdle = ModuleLockCount();
+}
+
+// The idle hook runs each time the last lock goes (an object's or a plain
+// one), after the count has reached zero, and not while a lock is left.
+TEST(ComObject, IdleHookRunsWhenTheLastModuleLockGoes) {
+  ASSERT_EQ(ModuleLockCount(), 0);
+  g_idleRuns = 0;
+  SetModuleIdleHook(&CountIdle);
+  ModuleLock();
+  ComObject<CTwoFaces>* p = ComObject<CTwoFaces>::New();
+  ASSERT_TRUE(p);
+  p->Release();
+  EXPECT_EQ(g_idleRuns, 0);
+  ModuleUnlock();
+  EXPECT_EQ(g_idleRuns, 1);
+  EXPECT_EQ(g_locksSeenIdle, 0);
+  p = ComObject<CTwoFaces>::New();
+  ASSERT_TRUE(p);
+  p->Release();
+  EXPECT_EQ(g_idleRuns, 2);
+  SetModuleIdleHook(nullptr);
+  ModuleLock();
+  ModuleUnlock();
+  EXPECT_EQ(g_idleRuns, 2);
+}
+
 TEST(ComObject, QueryInterfaceFollowsTheMap) {
   ComObject<CTwoFaces>* p = nullptr;
   ASSERT_EQ(ComObject<CTwoFaces>::CreateInstance(&p), S_OK);
