@@ -80,6 +80,10 @@ HRESULT ResizeOnePlane(const PlanarImage& s, const PlanarImage& t, int p, int32_
   if (tr.width < 1 || tr.height < 1 || sr.width < 1 || sr.height < 1) return S_OK;
   PrimitiveStatus status;
   uint8_t* dst = PlaneAt(t, p, tr.x, tr.y);
+  if (s.sizes[p].height < 1 || s.sizes[p].width < 1) {
+    // A 4:2:0 picture of one row has no chroma row: it reads as grey.
+    return Checked(FillImage8(128, dst, t.steps[p], tr.width, tr.height));
+  }
   if (SameRectSize(sr, tr)) {
     status = CopyImage8(PlaneAt(s, p, sr.x, sr.y), s.steps[p], dst, t.steps[p], tr.width, tr.height);
   } else {
@@ -147,6 +151,12 @@ PlanarImage SimilarRgb32(const PlanarImage& im, uint8_t* memory) {
 HRESULT ResizePackedRgb(const PlanarImage& s, const PlanarImage& t, int32_t mode, CHeapBlob& block) {
   const ImageRect& sr = s.rects[0];
   const ImageRect& tr = t.rects[0];
+  // Nothing to move (a field without rows, of a one-row picture): the
+  // target's rows are bars.
+  if (tr.width < 1 || tr.height < 1 || sr.width < 1 || sr.height < 1) {
+    FillRgbBlack(t);
+    return S_OK;
+  }
   if (SameRectSize(sr, tr)) {
     if (RectsLeaveBorder(t)) FillRgbBlack(t);
     // Only the rectangles take part: a larger source never writes past the target.
@@ -468,6 +478,8 @@ HRESULT ResizePlanarImage(const PlanarImage& source, const PlanarImage& target, 
   if (source.kind != kPlanarImagePlanes || !dstRgb) return E_UNEXPECTED;
   // Planes into RGB: a 4:2:2 twin of the target, then the packed writer.
   const int32_t w = target.sizes[0].width, h = target.sizes[0].height;
+  // A target field without rows (of a one-row picture) takes nothing.
+  if (w < 1 || h < 1) return S_OK;
   const int64_t twinBytes = 2 * static_cast<int64_t>(w) * h;
   if (twinBytes * 2 > 0x7FFFFFFF) return E_OUTOFMEMORY;
   HRESULT hr = ConvertBlobAlloc(block, static_cast<uint32_t>(twinBytes * 2));

@@ -173,6 +173,39 @@ TEST(OddRowConversion, Planar420IntoRgbTakesChromaRowHalfTheDisplayRow) {
   }
 }
 
+// A 4:2:0 picture of one row, scaled: it has no chroma row, so it reads
+// as grey (as unscaled), not as bytes beyond its luma, and is not refused.
+TEST(OddRowConversion, OneRow420ScaledReadsGrey) {
+  for (eZTCC sf : {eZTCC_I420, eZTCC_YV12, eZTCC_NV12})
+    for (eZTCC tf : {eZTCC_UYVY, eZTCC_RGB32})
+      for (int32_t quality : {4, kPlaced}) {
+        SCOPED_TRACE(testing::Message() << FccName(sf) << " -> " << FccName(tf) << " quality " << quality);
+        K_VID_PROPS s = Props(sf, 4, 1);
+        s.eScaleType = eKST_IgnoreAR;
+        // Every byte past the luma row is far from grey.
+        std::vector<uint8_t> picture(static_cast<size_t>(VideoImageBytes(&s)), 30);
+        std::memset(picture.data(), 100, 4);
+        const K_VID_PROPS t = Props(tf, 6, tf == eZTCC_RGB32 ? -2 : 2);
+        GuardedBuffer out(PictureBytes(t), 0xEE);
+        ConversionWorkspace ws;
+        ASSERT_EQ(ws.ConvertPictureGuarded(picture.data(), out.Data(), nullptr, nullptr, &s, &t, quality, -1), S_OK);
+        EXPECT_TRUE(out.GuardsIntact());
+        const auto grey = Bt601Bgr(100, 128, 128);
+        for (int32_t r = 0; r < 2; ++r)
+          for (int32_t x = 0; x < 6; ++x) {
+            const uint8_t* row = out.Data() + r * t.nRowBytes;
+            if (tf == eZTCC_UYVY) {
+              const auto yuv = YuvAt(eZTCC_UYVY, row, x);
+              EXPECT_NEAR(yuv[0], 100, 1) << x << "," << r;
+              EXPECT_EQ(yuv[1], 128) << x << "," << r;
+              EXPECT_EQ(yuv[2], 128) << x << "," << r;
+            } else {
+              for (int c = 0; c < 3; ++c) EXPECT_NEAR(row[4 * x + c], grey[c], 1.5) << x << "," << r << " " << c;
+            }
+          }
+      }
+}
+
 // The layout conversion itself: an odd rectangle gives S_OK, not the
 // primitives' odd-size warning, with the last row written.
 TEST(OddRowConversion, RgbYuvImageOfOddHeightSucceedsWithTheLastRow) {
