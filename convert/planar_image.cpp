@@ -1,6 +1,8 @@
 #include "convert/planar_image.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "convert/conversion_matrix.h"
 #include "convert/conversion_status.h"
@@ -78,6 +80,10 @@ HRESULT ResizeOnePlane(const PlanarImage& s, const PlanarImage& t, int p, int32_
   if (tr.width < 1 || tr.height < 1 || sr.width < 1 || sr.height < 1) return S_OK;
   PrimitiveStatus status;
   uint8_t* dst = PlaneAt(t, p, tr.x, tr.y);
+  if (s.sizes[p].height < 1 || s.sizes[p].width < 1) {
+    // A 4:2:0 picture of one row has no chroma row: it reads as grey.
+    return Checked(FillImage8(128, dst, t.steps[p], tr.width, tr.height));
+  }
   if (SameRectSize(sr, tr)) {
     status = CopyImage8(PlaneAt(s, p, sr.x, sr.y), s.steps[p], dst, t.steps[p], tr.width, tr.height);
   } else {
@@ -145,6 +151,12 @@ PlanarImage SimilarRgb32(const PlanarImage& im, uint8_t* memory) {
 HRESULT ResizePackedRgb(const PlanarImage& s, const PlanarImage& t, int32_t mode, CHeapBlob& block) {
   const ImageRect& sr = s.rects[0];
   const ImageRect& tr = t.rects[0];
+  // Nothing to move (a field without rows, of a one-row picture): the
+  // target's rows are bars.
+  if (tr.width < 1 || tr.height < 1 || sr.width < 1 || sr.height < 1) {
+    FillRgbBlack(t);
+    return S_OK;
+  }
   if (SameRectSize(sr, tr)) {
     if (RectsLeaveBorder(t)) FillRgbBlack(t);
     // Only the rectangles take part: a larger source never writes past the target.
@@ -466,6 +478,8 @@ HRESULT ResizePlanarImage(const PlanarImage& source, const PlanarImage& target, 
   if (source.kind != kPlanarImagePlanes || !dstRgb) return E_UNEXPECTED;
   // Planes into RGB: a 4:2:2 twin of the target, then the packed writer.
   const int32_t w = target.sizes[0].width, h = target.sizes[0].height;
+  // A target field without rows (of a one-row picture) takes nothing.
+  if (w < 1 || h < 1) return S_OK;
   const int64_t twinBytes = 2 * static_cast<int64_t>(w) * h;
   if (twinBytes * 2 > 0x7FFFFFFF) return E_OUTOFMEMORY;
   HRESULT hr = ConvertBlobAlloc(block, static_cast<uint32_t>(twinBytes * 2));
@@ -482,7 +496,33 @@ HRESULT ResizePlanarImage(const PlanarImage& source, const PlanarImage& target, 
     const ImageRect& r = target.rects[0];
     twin.rects[p] = {r.x / 2, r.y, r.width / 2, r.height};
   }
-  hr = ResizePlanes(source, twin, lumaMode, chromaMode, helper);
+  // 4:2:0 of an odd row count into as many rows: display row y takes
+  // chroma row y / 2 (the last one for the last row, grey for a picture
+  // without one), as on the placed path; a resize of h / 2 chroma rows onto
+  // h would take a neighbour for some rows.
+  const int32_t lumaRows = source.sizes[0].height, chromaRows = source.sizes[1].height;
+  PlanarImage rowsKept = source;
+  std::vector<uint8_t> chroma;
+  if (source.rects[0].height == target.rects[0].height && chromaRows < lumaRows && lumaRows != 2 * chromaRows) {
+    const int32_t cw = source.sizes[1].width;
+    chroma.resize(2 * static_cast<size_t>(cw) * static_cast<size_t>(lumaRows));
+    for (int p = 1; p < 3; ++p) {
+      uint8_t* plane = chroma.data() + static_cast<ptrdiff_t>(p - 1) * cw * lumaRows;
+      for (int32_t y = 0; y < lumaRows; ++y) {
+        uint8_t* row = plane + static_cast<ptrdiff_t>(y) * cw;
+        const int32_t c = std::min(y / 2, chromaRows - 1);
+        if (c < 0)
+          std::memset(row, 128, static_cast<size_t>(cw));
+        else
+          std::memcpy(row, source.planes[p] + static_cast<ptrdiff_t>(c) * source.steps[p], static_cast<size_t>(cw));
+      }
+      rowsKept.planes[p] = plane;
+      rowsKept.steps[p] = cw;
+      rowsKept.sizes[p] = {cw, lumaRows};
+      rowsKept.rects[p] = {source.rects[p].x, source.rects[0].y, source.rects[p].width, source.rects[0].height};
+    }
+  }
+  hr = ResizePlanes(rowsKept, twin, lumaMode, chromaMode, helper);
   if (FAILED(hr)) return hr;
   return WritePlanarImage(twin, target.planes[0], static_cast<eZTCC>(target.fccType), target.steps[0],
                           block.m_pData + twinBytes, helper);

@@ -1,8 +1,10 @@
 // Every ordered pair of the eleven frame formats through the conversion's
 // entry at every small size: nothing is written outside the pictures, every
-// failure is a real HRESULT (never a primitive's raw status), a success
-// leaves no target row unwritten, and on the placed path the rows of the
-// RGB and 4:2:0 pairs hold the 2 x 2 block of the BT.601 equations.
+// failure is a real HRESULT (never a primitive's raw status), a pair with a
+// road converts at every size its rule allows (and is refused at the
+// others), a success leaves no target row unwritten, and on the placed path
+// the rows of the RGB and 4:2:0 pairs hold the 2 x 2 block of the BT.601
+// equations.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "convert/conversion_workspace.h"
+#include "convert/frame_processor.h"
 #include "core/media/video_format.h"
 #include "picture_support.h"
 #include "primitives/dispatch/processor_tier.h"
@@ -46,6 +49,17 @@ K_VID_PROPS SweepProps(eZTCC fcc, int32_t width, int32_t height, bool bottomUp, 
 }
 
 size_t BufferBytes(const K_VID_PROPS& p) { return static_cast<size_t>(VideoImageBytes(&p)); }
+
+// The size rule of every pair: a picture of a YUV format holds whole pixel
+// pairs (completing its record makes the width even), and between a YUV
+// and an RGB picture both rectangles keep whole pairs (their x edges are
+// made even), so a pair with a YUV side refuses a picture one pixel wide
+// on either side; RGB into RGB takes any width. Every height converts, one
+// row of an interlaced picture (a field without rows) and of 4:2:0 (no
+// chroma row) included.
+bool SizesConvert(const K_VID_PROPS& s, const K_VID_PROPS& t) {
+  return (IsRgbFourCC(s.fccType) && IsRgbFourCC(t.fccType)) || (s.nWidth >= 2 && t.nWidth >= 2);
+}
 
 // Random content valid for the format over the whole buffer.
 void FillSource(const K_VID_PROPS& p, uint8_t* data, size_t bytes, uint32_t seed) {
@@ -205,6 +219,13 @@ void SweepOne(ConversionWorkspace& ws, eZTCC sf, eZTCC tf, int32_t w, int32_t h,
     std::snprintf(text, sizeof(text), "0x%08X from %s", static_cast<uint32_t>(hr), where);
     f.Add("raw status", text);
     return;
+  }
+  // A pair that converts at this size is never refused, cleanly or not.
+  const bool converts = HasConversionRoad(sf, tf) && SizesConvert(s, t);
+  if (converts != (hr == S_OK)) {
+    char text[200];
+    std::snprintf(text, sizeof(text), "0x%08X from %s", static_cast<uint32_t>(hr), where);
+    f.Add(converts ? "refused" : "converted against its size rule", text);
   }
   if (hr != S_OK) return;
   // No row of the target left as it was.

@@ -13,6 +13,8 @@
 #include "convert/rgb_yuv_image.h"
 #include "core/media/video_format.h"
 #include "picture_support.h"
+#include "primitives/dispatch/processor_tier.h"
+#include "support/tier_hold.h"
 
 namespace {
 
@@ -101,6 +103,107 @@ TEST(OddRowConversion, I420IntoRgbConvertsEveryRowBothOrders) {
           EXPECT_EQ(p[3], 255);
         }
     }
+}
+
+// 4:2:0 of every odd height into RGB of both row orders, at every tier,
+// through the conversion's entry (the placed path, the general one for an
+// odd row step) and through the general path itself: display row y takes
+// its luma and chroma row y / 2 (the last chroma row for the last row of
+// an odd height; grey for one row, which has no chroma row), whichever way
+// the rows are stored. A 4:2:0 picture of odd width is its pixel pairs, so
+// the target is that wide; one pixel has no pair and is refused. The
+// general path rounds twice (through 4:2:2), hence 1.5; a wrong chroma row
+// is far off.
+TEST(OddRowConversion, Planar420IntoRgbTakesChromaRowHalfTheDisplayRow) {
+  std::vector<int32_t> widths;
+  for (int32_t w = 1; w <= 64; ++w) widths.push_back(w);
+  for (int32_t w : {720, 1280, 1920}) widths.push_back(w);
+  enum class Entry { Picture, ByFactor };
+  const std::pair<Entry, int32_t> entries[] = {
+      {Entry::Picture, kPlaced}, {Entry::ByFactor, kPlaced}, {Entry::ByFactor, 4}};
+  for (int32_t tier = 0; tier < kProcessorTierCount; ++tier) {
+    TierHold hold(tier);
+    ConversionWorkspace ws;
+    for (const auto& [entry, quality] : entries)
+      for (eZTCC sf : {eZTCC_I420, eZTCC_YV12})
+        for (eZTCC tf : {eZTCC_RGB24, eZTCC_RGB32, eZTCC_ARGB32})
+          for (int32_t w : widths)
+            for (int32_t h = 1; h <= 9; h += 2)
+              for (int32_t sign : {1, -1}) {
+                const K_VID_PROPS s = Props(sf, w, h), t = Props(tf, std::max(w & ~1, 1), sign * h);
+                const std::vector<uint8_t> yuv =
+                    Random(static_cast<size_t>(VideoImageBytes(&s)), static_cast<uint32_t>(w * 37 + h + sf), 16, 220);
+                GuardedBuffer source(yuv.size()), target(PictureBytes(t), 0xEE);
+                std::copy(yuv.begin(), yuv.end(), source.Data());
+                const HRESULT hr =
+                    entry == Entry::Picture
+                        ? ws.ConvertPictureGuarded(source.Data(), target.Data(), nullptr, nullptr, &s, &t, quality, -1)
+                        : ws.ConvertByFactor(source.Data(), target.Data(), nullptr, nullptr, &s, &t, quality);
+                const std::string where = std::string(entry == Entry::Picture ? "entry" : "by factor") + " q" +
+                                          std::to_string(quality) + " " + FccName(sf) + " -> " + FccName(tf) +
+                                          (sign > 0 ? " bottom-up " : " top-down ") + std::to_string(w) + " x " +
+                                          std::to_string(h) + " tier " + std::to_string(tier);
+                ASSERT_TRUE(target.GuardsIntact()) << where;
+                if (w == 1) {
+                  ASSERT_EQ(hr, E_INVALIDARG) << where;
+                  continue;
+                }
+                ASSERT_EQ(hr, S_OK) << where;
+                const int32_t p = s.nRowBytes, bpp = RgbBytes(tf);
+                const uint8_t* y = source.Data();
+                const uint8_t* first = y + p * h;
+                const uint8_t* second = first + (p / 2) * (h / 2);
+                const uint8_t* u = sf == eZTCC_I420 ? first : second;
+                const uint8_t* v = sf == eZTCC_I420 ? second : first;
+                for (int32_t r = 0; r < h; ++r) {
+                  const int32_t chromaRow = std::min(r / 2, h / 2 - 1);
+                  for (int32_t x = 0; x < t.nWidth; ++x) {
+                    const int32_t at = chromaRow * (p / 2) + x / 2;
+                    const auto bgr = Bt601Bgr(y[r * p + x], chromaRow < 0 ? 128 : u[at], chromaRow < 0 ? 128 : v[at]);
+                    const uint8_t* px = target.Data() + DisplayRowOffset(t, r) + x * bpp;
+                    for (int c = 0; c < 3; ++c)
+                      ASSERT_NEAR(px[c], bgr[c], 1.5)
+                          << where << ": display row " << r << " pixel " << x << " component " << c;
+                    if (bpp == 4) {
+                      ASSERT_EQ(px[3], 255) << where << ": display row " << r << " pixel " << x;
+                    }
+                  }
+                }
+              }
+  }
+}
+
+// A 4:2:0 picture of one row, scaled: it has no chroma row, so it reads
+// as grey (as unscaled), not as bytes beyond its luma, and is not refused.
+TEST(OddRowConversion, OneRow420ScaledReadsGrey) {
+  for (eZTCC sf : {eZTCC_I420, eZTCC_YV12, eZTCC_NV12})
+    for (eZTCC tf : {eZTCC_UYVY, eZTCC_RGB32})
+      for (int32_t quality : {4, kPlaced}) {
+        SCOPED_TRACE(testing::Message() << FccName(sf) << " -> " << FccName(tf) << " quality " << quality);
+        K_VID_PROPS s = Props(sf, 4, 1);
+        s.eScaleType = eKST_IgnoreAR;
+        // Every byte past the luma row is far from grey.
+        std::vector<uint8_t> picture(static_cast<size_t>(VideoImageBytes(&s)), 30);
+        std::memset(picture.data(), 100, 4);
+        const K_VID_PROPS t = Props(tf, 6, tf == eZTCC_RGB32 ? -2 : 2);
+        GuardedBuffer out(PictureBytes(t), 0xEE);
+        ConversionWorkspace ws;
+        ASSERT_EQ(ws.ConvertPictureGuarded(picture.data(), out.Data(), nullptr, nullptr, &s, &t, quality, -1), S_OK);
+        EXPECT_TRUE(out.GuardsIntact());
+        const auto grey = Bt601Bgr(100, 128, 128);
+        for (int32_t r = 0; r < 2; ++r)
+          for (int32_t x = 0; x < 6; ++x) {
+            const uint8_t* row = out.Data() + r * t.nRowBytes;
+            if (tf == eZTCC_UYVY) {
+              const auto yuv = YuvAt(eZTCC_UYVY, row, x);
+              EXPECT_NEAR(yuv[0], 100, 1) << x << "," << r;
+              EXPECT_EQ(yuv[1], 128) << x << "," << r;
+              EXPECT_EQ(yuv[2], 128) << x << "," << r;
+            } else {
+              for (int c = 0; c < 3; ++c) EXPECT_NEAR(row[4 * x + c], grey[c], 1.5) << x << "," << r << " " << c;
+            }
+          }
+      }
 }
 
 // The layout conversion itself: an odd rectangle gives S_OK, not the
