@@ -238,6 +238,52 @@ TEST_F(FrameAsyncThreaded, TheWorkerEndsWithItsQueueAndTheNextItemStartsAnother)
   }
 }
 
+// Until the thread of the kernel's id has left, within a bound no loaded machine comes near.
+bool TaskEnds(int task) {
+  const std::string path = "/proc/self/task/" + std::to_string(task);
+  for (int i = 0; i < 1000; ++i) {
+    if (::access(path.c_str(), F_OK) != 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// A host whose process ends without its exit handlers (as a child after
+// fork does, with _exit), once its asynchronous work is done and the worker
+// has ended: no statics of the module run then, so an ended worker must
+// have been joined or detached already. A thread sanitizer reports one that
+// was not and fails the process.
+ZT_CHILD_BODY(AsyncWorkThenExitWithoutHandlers) {
+  bool ok = false;
+  {
+    ComPtr<IKFrameService> service = LinkedCoreService();
+    ComPtr<IZTFactory> factory = QueryAs<IZTFactory>(service.Get());
+    ComPtr<IKCoreAsyncCallers> callers;
+    GatedConverter gated;
+    gated.gate.Open();
+    if (factory && SUCCEEDED(service->QueryInterface(IID_IKCoreAsyncCallers, callers.PutVoid())) &&
+        SUCCEEDED(callers->AsyncCallerSwap(static_cast<IZTConverter*>(&gated), nullptr))) {
+      K_AV_PROPS props{};
+      props.vidProps = VideoOf(eZTCC_UYVY, 8, 2);
+      ComPtr<IZTFrame> source, target;
+      factory->ZTFrameCreateFromMem(&props, 0, 0, 0, source.Put(), nullptr);
+      factory->ZTFrameCreateFromMem(&props, 0, 0, 0, target.Put(), nullptr);
+      BstrText async(u"_async_call_");
+      IZTFrame* in = source.Get();
+      ok = source && target && target->ZTConvert(nullptr, &in, 0, async, nullptr) == S_OK &&
+           target->ZTWaitAsync() == S_OK && gated.task != 0;
+      callers->AsyncCallerSwap(nullptr, nullptr);
+      ok = ok && TaskEnds(gated.task);
+    }
+  }
+  std::fflush(nullptr);
+  ::_exit(ok ? 0 : 1);
+}
+
+TEST_F(FrameAsyncThreaded, AProcessEndingWithoutExitHandlersLeavesNoWorkerUnjoined) {
+  EXPECT_TRUE(WaitChild(StartChild("AsyncWorkThenExitWithoutHandlers", ""))) << "the child process failed";
+}
+
 TEST_F(FrameAsyncThreaded, ManyFramesFromManyThreads) {
   LiveCountsCheck counts(service.Get());
   gated.gate.Open();
