@@ -1,6 +1,6 @@
 #include "core_module_stand_in/async_work.h"
 
-#include <deque>
+#include <list>
 #include <new>
 #include <thread>
 #include <utility>
@@ -65,7 +65,7 @@ class Worker {
 
   std::mutex m_lock;
   std::condition_variable m_left;
-  std::deque<Item> m_queue;
+  std::list<Item> m_queue;  // nothing on the heap while empty
   int32_t m_threads = 0;
   bool m_running = false;
 };
@@ -97,8 +97,11 @@ void Worker::Run() {
 }
 
 Worker& TheWorker() {
-  // Never destroyed: a worker thread may still be leaving it.
-  static Worker* const worker = new Worker;
+  // Never destroyed, since a worker thread may still be leaving it; made in
+  // the module's own storage, so that with its queue empty nothing of it is
+  // left behind when the module is unloaded.
+  alignas(Worker) static unsigned char storage[sizeof(Worker)];
+  static Worker* const worker = new (storage) Worker;
   // Destroyed when the module copy goes (before what was made before it):
   // the work still queued runs first and its threads leave.
   static const struct ThreadsLeft {
