@@ -70,19 +70,37 @@ CoreFrame* CoreFrame::From(IUnknown* object) {
 
 CoreFrame* CoreFrame::Self(const void* tag) { return tag == ModuleTag() ? this : nullptr; }
 
-HRESULT CoreFrame::WaitPicture() const { return m_picture ? m_picture->Work()->Wait() : S_OK; }
+HRESULT CoreFrame::WaitPicture() const {
+  std::shared_ptr<AsyncWork> work;
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_picture) work = m_picture->Work();
+  }
+  return work ? work->Wait() : S_OK;
+}
 
 HRESULT CoreFrame::PostPictureWork(std::function<HRESULT()> work) {
-  if (!m_picture) return work();
-  PostAsyncWork(m_picture->Work(), std::move(work));
+  std::shared_ptr<AsyncWork> state;
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_picture) state = m_picture->Work();
+  }
+  if (!state) return work();
+  PostAsyncWork(std::move(state), std::move(work));
   return S_OK;
 }
 
 void CoreFrame::SetPicture(PicturePtr picture, uint8_t* video, int32_t bytes, int64_t id) {
-  m_picture = std::move(picture);
-  m_video = m_picture ? video : nullptr;
-  m_cbVideo = m_picture ? bytes : 0;
-  m_videoId = m_picture ? id : 0;
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    const bool has = picture != nullptr;
+    m_picture.swap(picture);
+    m_video = has ? video : nullptr;
+    m_cbVideo = has ? bytes : 0;
+    m_videoId = has ? id : 0;
+  }
+  // The picture before goes back to the pool outside the frame's lock.
+  picture.reset();
 }
 
 void CoreFrame::NewPicture(int32_t bytes, PictureFill fill) {
@@ -154,7 +172,31 @@ bool PictureFits(const PictureLayout& l, int64_t rowSpan) {
          l.rowBytes * (l.height - 1) + rowSpan <= l.size;
 }
 
-PictureLayout CoreFrame::Layout() const { return LayoutOfProps(PropsCopy().vidProps, m_video, m_cbVideo); }
+CoreFrame::Snapshot CoreFrame::PictureSnapshot() const {
+  Snapshot snap{};
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    snap.props = m_props;
+    snap.layout.picture = m_picture;
+    snap.layout.base = m_video;
+    snap.layout.size = m_cbVideo;
+    snap.videoId = m_videoId;
+  }
+  PicturePtr picture = std::move(snap.layout.picture);
+  snap.layout = LayoutOfProps(snap.props.vidProps, snap.layout.base, snap.layout.size);
+  snap.layout.picture = std::move(picture);
+  return snap;
+}
+
+uint8_t* CoreFrame::Video() const {
+  std::lock_guard<std::mutex> guard(m_lock);
+  return m_video;
+}
+
+int32_t CoreFrame::VideoBytes() const {
+  std::lock_guard<std::mutex> guard(m_lock);
+  return m_cbVideo;
+}
 
 // ---- IKFrameObject / IKFrameInternal ----
 
@@ -203,6 +245,7 @@ HRESULT CoreFrame::AudioRefSet(int32_t bytes, int64_t address) {
 }
 
 HRESULT CoreFrame::VideoGetBytes(int32_t* bytes, int64_t* address) {
+  std::lock_guard<std::mutex> guard(m_lock);
   if (bytes) *bytes = m_cbVideo;
   if (address) *address = reinterpret_cast<int64_t>(m_video);
   return S_OK;
@@ -210,20 +253,22 @@ HRESULT CoreFrame::VideoGetBytes(int32_t* bytes, int64_t* address) {
 
 HRESULT CoreFrame::VideoIdGet(int64_t* id) {
   if (!id) return E_POINTER;
+  std::lock_guard<std::mutex> guard(m_lock);
   *id = m_videoId;
   return S_OK;
 }
 
 HRESULT CoreFrame::FrameInfoGet(K_TIME* time, K_AV_PROPS* props, int32_t* audioBytes, int64_t* audio,
                                 int32_t* videoBytes, int64_t* video) {
-  {
-    std::lock_guard<std::mutex> guard(m_lock);
-    if (time) *time = m_time;
-    if (props) *props = m_props;
-    if (audioBytes) *audioBytes = static_cast<int32_t>(m_audio.size());
-    if (audio) *audio = m_audio.empty() ? 0 : reinterpret_cast<int64_t>(m_audio.data());
-  }
-  return VideoGetBytes(videoBytes, video);
+  // One snapshot: the record with the picture it describes.
+  std::lock_guard<std::mutex> guard(m_lock);
+  if (time) *time = m_time;
+  if (props) *props = m_props;
+  if (audioBytes) *audioBytes = static_cast<int32_t>(m_audio.size());
+  if (audio) *audio = m_audio.empty() ? 0 : reinterpret_cast<int64_t>(m_audio.data());
+  if (videoBytes) *videoBytes = m_cbVideo;
+  if (video) *video = reinterpret_cast<int64_t>(m_video);
+  return S_OK;
 }
 
 int32_t CoreFrame::SamplesLocked() const {

@@ -1,9 +1,10 @@
 #pragma once
 // The one frame class of the core module: answers IZTFrame, IKFrameInternal
-// and IKFrameObject. Props, time, audio and data items live under a
-// per-frame lock; the picture is a counted, 32-byte aligned buffer shared by
-// views and reference clones and fixed once the frame is handed out, so its
-// address is read without the lock.
+// and IKFrameObject. Props, time, audio, data items and the picture live
+// under a per-frame lock. The picture is a counted, 32-byte aligned buffer
+// shared by views and reference clones; it and the record that describes it
+// may be replaced while other threads read the frame, so whatever walks the
+// picture by the record takes both in one snapshot that holds the picture.
 #include <map>
 #include <memory>
 #include <mutex>
@@ -45,6 +46,9 @@ using PicturePtr = std::shared_ptr<PictureBuffer>;
 
 // A picture in image rows (top first), whatever its stored orientation.
 struct PictureLayout {
+  // The frame picture the bytes belong to, held while the layout is in use
+  // (null for bytes that are not a frame picture of this module).
+  PicturePtr picture;
   eZTCC fcc = eZTCC_Default;
   int32_t width = 0;
   int32_t height = 0;  // magnitude
@@ -90,10 +94,11 @@ class CoreFrame : public ComObjectRoot, public IZTFrame, public IKFrameInternal,
   // The frame behind an interface when it is one of this module copy's.
   static CoreFrame* From(IUnknown* object);
 
-  // Setup before the frame is handed out.
+  // The picture, its bytes at video inside it. A frame already handed out
+  // may get another: readers hold the one their snapshot took.
   void SetPicture(PicturePtr picture, uint8_t* video, int32_t bytes, int64_t id);
   // A new picture with a new id: zero-filled, or for a maker that writes
-  // every byte at once, as it is.
+  // every byte at once (before the frame is handed out), as it is.
   void NewPicture(int32_t bytes, PictureFill fill = PictureFill::Zero);
   void SetPropsRaw(const K_AV_PROPS& props);
   void SetTimeRaw(const K_TIME& time);
@@ -104,9 +109,17 @@ class CoreFrame : public ComObjectRoot, public IZTFrame, public IKFrameInternal,
   K_TIME TimeCopy() const;
   AudioSnapshot AudioCopy() const;
   std::vector<DataItem> DataCopy() const;
-  PictureLayout Layout() const;
-  uint8_t* Video() const { return m_video; }
-  int32_t VideoBytes() const { return m_cbVideo; }
+  // The record and the picture as one (the layout holds the picture).
+  struct Snapshot {
+    K_AV_PROPS props;
+    PictureLayout layout;
+    int64_t videoId;
+  };
+  Snapshot PictureSnapshot() const;
+  PictureLayout Layout() const { return PictureSnapshot().layout; }
+  // The picture's bytes, for its maker before the frame is handed out.
+  uint8_t* Video() const;
+  int32_t VideoBytes() const;
 
   ComPtr<CoreFrame> CloneFrame(eKFrameClone kind, eZTCC fcc);
   ComPtr<CoreFrame> CutFrame(int32_t field, const RECT* rect);
@@ -184,6 +197,7 @@ class CoreFrame : public ComObjectRoot, public IZTFrame, public IKFrameInternal,
   std::map<int32_t, std::vector<uint8_t>> m_channelBlocks;
   std::vector<DataItem> m_data;
 
+  // Replaced together with m_props (SetPicture), so under m_lock too.
   PicturePtr m_picture;
   uint8_t* m_video = nullptr;
   int32_t m_cbVideo = 0;

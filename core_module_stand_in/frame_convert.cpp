@@ -42,10 +42,13 @@ HRESULT CoreFrame::ZTConvert(const K_AV_PROPS* target, IZTFrame** converted, int
     HRESULT hr = CoreModuleGetClassObject(CLSID_KFrameService, IID_IClassFactory, factory.PutVoid());
     if (SUCCEEDED(hr)) hr = factory->CreateInstance(nullptr, IID_IKFrameService, service.PutVoid());
     if (FAILED(hr)) return hr;
+    // The conversion reads a reference clone made of one snapshot, which
+    // holds the picture and keeps its record whatever happens to this frame.
+    ComPtr<CoreFrame> source = CloneFrame(eKFC_Reference, eZTCC_Default);
     // A processor per call: its lane threads and the frames it holds end with the call.
     FrameProcessor processor;
     ComPtr<IKFrameInternal> out;
-    hr = processor.FrameGeometryProcess(service.Get(), this, nullptr, &target->vidProps, 2, out.Put(), nullptr);
+    hr = processor.FrameGeometryProcess(service.Get(), source.Get(), nullptr, &target->vidProps, 2, out.Put(), nullptr);
     if (FAILED(hr)) return hr;
     return out->QueryInterface(IID_IZTFrame, reinterpret_cast<void**>(converted));
   });

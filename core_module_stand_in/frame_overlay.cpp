@@ -45,6 +45,22 @@ void Blend(const PictureSamples& dst, const PictureSamples& src, int64_t left, i
   }
 }
 
+// The record and the picture of a frame to read: for a frame of this module
+// one snapshot that holds the picture, else what the frame reports.
+HRESULT ReadableSnapshot(IZTFrame* frame, CoreFrame::Snapshot* out) {
+  if (CoreFrame* mine = CoreFrame::From(frame)) {
+    *out = mine->PictureSnapshot();
+    return S_OK;
+  }
+  ZT_FRAME_INFO info;
+  const HRESULT hr = frame->ZTAllGet(&info);
+  if (FAILED(hr)) return hr;
+  out->props = info.avProps;
+  out->layout = LayoutOfProps(info.avProps.vidProps, reinterpret_cast<uint8_t*>(info.lpVideo), info.cbVideo);
+  out->videoId = info.llVideoID;
+  return S_OK;
+}
+
 }  // namespace
 
 int32_t BlendBytesPerPixel(eZTCC fcc) {
@@ -92,15 +108,15 @@ HRESULT CoreFrame::ZTOverlay(IZTFrame* overlay, IZTFrame* mask, int32_t x, int32
     const PictureSamples dst(dstLayout);
     if (!dst.Valid()) return E_INVALIDARG;
 
-    ZT_FRAME_INFO theirs;
-    HRESULT hr = overlay->ZTAllGet(&theirs);
+    CoreFrame::Snapshot theirs{};
+    HRESULT hr = ReadableSnapshot(overlay, &theirs);
     if (FAILED(hr)) return hr;
     ComPtr<IZTFrame> converted;
-    if (!SameSampleLayout(theirs.avProps.vidProps.fccType, dstLayout.fcc)) {
+    if (!SameSampleLayout(theirs.props.vidProps.fccType, dstLayout.fcc)) {
       // Into the target's format at the overlay's own size; a format the
       // conversion cannot make is the caller's failure.
       K_AV_PROPS into{};
-      into.vidProps = theirs.avProps.vidProps;
+      into.vidProps = theirs.props.vidProps;
       into.vidProps.fccType = dstLayout.fcc;
       // The format's own row; the planar formats have no rule for a record
       // without one, and their frames keep rows of the width.
@@ -114,11 +130,10 @@ HRESULT CoreFrame::ZTOverlay(IZTFrame* overlay, IZTFrame* mask, int32_t x, int32
       hr = overlay->ZTConvert(&into, converted.Put(), 0, nullptr, nullptr);
       if (FAILED(hr)) return hr;
       if (!converted) return E_UNEXPECTED;
-      hr = converted->ZTAllGet(&theirs);
+      hr = ReadableSnapshot(converted.Get(), &theirs);
       if (FAILED(hr)) return hr;
     }
-    PictureLayout srcLayout =
-        LayoutOfProps(theirs.avProps.vidProps, reinterpret_cast<uint8_t*>(theirs.lpVideo), theirs.cbVideo);
+    PictureLayout srcLayout = theirs.layout;
     // A source that shares this picture is read from a copy, so that no
     // sample is read after it was blended.
     std::vector<uint8_t> copy;

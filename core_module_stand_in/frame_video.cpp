@@ -80,20 +80,36 @@ bool DescribesPlanar420(const PictureLayout& l) {
 }
 
 ComPtr<CoreFrame> CoreFrame::CloneFrame(eKFrameClone kind, eZTCC fcc) {
-  K_AV_PROPS props = PropsCopy();
-  if (fcc != eZTCC_Default && fcc != props.vidProps.fccType) ThrowHr(E_NOTIMPL);
-  ComPtr<CoreFrame> clone = Make();
-  if ((kind & eKFC_VideoRef) && m_picture) {
-    clone->SetPicture(m_picture, m_video, m_cbVideo, m_videoId);
-  } else if ((kind & eKFC_Video) && m_picture) {
+  // The record and the picture it describes are read as one, the picture
+  // held while it is copied.
+  Snapshot snap = PictureSnapshot();
+  auto refused = [&] { return fcc != eZTCC_Default && fcc != snap.props.vidProps.fccType; };
+  if (refused()) ThrowHr(E_NOTIMPL);
+  if ((kind & eKFC_Video) && !(kind & eKFC_VideoRef) && snap.layout.picture) {
+    // A copy waits for the pending writes, and reads what is there after them.
     WaitPicture();
-    const PictureLayout l = Layout();
+    snap = PictureSnapshot();
+    if (refused()) ThrowHr(E_NOTIMPL);
+  }
+  K_AV_PROPS props = snap.props;
+  const PictureLayout& l = snap.layout;
+  ComPtr<CoreFrame> clone = Make();
+  if ((kind & eKFC_VideoRef) && l.picture) {
+    clone->SetPicture(l.picture, l.base, static_cast<int32_t>(l.size), snap.videoId);
+  } else if ((kind & eKFC_Video) && l.picture) {
     const ptrdiff_t compact = RowBytesOfFourCC(l.fcc, l.width);
     if (DescribesPicture(l) && !IsPlanarFourCC(l.fcc) && compact > 0 && compact <= l.rowBytes) {
-      // Rows are compacted; stored order stays.
+      // Rows are compacted; stored order stays. A compact row may be longer
+      // than the bytes its pixels take (v210 and r210 rows go by whole
+      // blocks): the last rows read no further than the picture, the rest is zero.
       clone->NewPicture(static_cast<int32_t>(compact * l.height), PictureFill::Written);
-      for (int32_t m = 0; m < l.height; ++m)
-        std::memcpy(clone->m_video + m * compact, l.base + m * l.rowBytes, static_cast<size_t>(compact));
+      uint8_t* to = clone->m_video;
+      for (int32_t m = 0; m < l.height; ++m) {
+        const int64_t at = m * l.rowBytes;
+        const int64_t n = std::min<int64_t>(compact, l.size - at);
+        std::memcpy(to + m * compact, l.base + at, static_cast<size_t>(n));
+        if (n < compact) std::memset(to + m * compact + n, 0, static_cast<size_t>(compact - n));
+      }
       props.vidProps.nRowBytes = static_cast<int32_t>(compact);
     } else if (DescribesPlanar420(l)) {
       const int64_t bytes = l.width * int64_t{l.height} + 2 * ((l.width + 1) / 2) * int64_t{(l.height + 1) / 2};
@@ -101,8 +117,8 @@ ComPtr<CoreFrame> CoreFrame::CloneFrame(eKFrameClone kind, eZTCC fcc) {
       CopyPlanar420(l, 0, 0, l.width, l.height, clone->m_video);
       props.vidProps.nRowBytes = l.width;
     } else {
-      clone->NewPicture(m_cbVideo, PictureFill::Written);
-      std::memcpy(clone->m_video, m_video, static_cast<size_t>(m_cbVideo));
+      clone->NewPicture(static_cast<int32_t>(l.size), PictureFill::Written);
+      std::memcpy(clone->m_video, l.base, static_cast<size_t>(l.size));
     }
   }
   clone->SetPropsRaw(props);
@@ -119,8 +135,9 @@ ComPtr<CoreFrame> CoreFrame::CloneFrame(eKFrameClone kind, eZTCC fcc) {
 
 ComPtr<CoreFrame> CoreFrame::CutFrame(int32_t field, const RECT* rect) {
   if (field < -1 || field > 2) ThrowHr(E_INVALIDARG);
-  const K_AV_PROPS props = PropsCopy();
-  const PictureLayout l = Layout();
+  const Snapshot snap = PictureSnapshot();
+  const K_AV_PROPS& props = snap.props;
+  const PictureLayout& l = snap.layout;
   const bool planar = IsChroma420(l.fcc);
   if (!(planar ? DescribesPlanar420(l) : DescribesPicture(l))) ThrowHr(E_INVALIDARG);
   int64_t left = 0, top = 0, right = l.width, bottom = l.height;
@@ -172,7 +189,7 @@ ComPtr<CoreFrame> CoreFrame::CutFrame(int32_t field, const RECT* rect) {
     const int64_t offset = memoryRow * l.rowBytes + PackedBytes(l.fcc, left);
     const int64_t available = l.size - offset;
     const int64_t span = std::min<int64_t>(rows * l.rowBytes * step, available);
-    view->SetPicture(m_picture, m_video + offset, static_cast<int32_t>(span), NextVideoId());
+    view->SetPicture(l.picture, l.base + offset, static_cast<int32_t>(span), NextVideoId());
     vp.vidProps.nWidth = w;
     const int32_t h = static_cast<int32_t>(rows);
     vp.vidProps.nHeight = props.vidProps.nHeight < 0 ? -h : h;

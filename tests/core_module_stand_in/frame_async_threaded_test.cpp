@@ -3,6 +3,7 @@
 // wait, copies and overlays of the picture come after that work.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -236,6 +237,103 @@ TEST_F(FrameAsyncThreaded, TheWorkerEndsWithItsQueueAndTheNextItemStartsAnother)
     }
     EXPECT_TRUE(ended) << "the worker is still running with nothing to do; round " << round;
   }
+}
+
+// Until the thread of the kernel's id has left, within a bound no loaded machine comes near.
+bool TaskEnds(int task) {
+  const std::string path = "/proc/self/task/" + std::to_string(task);
+  for (int i = 0; i < 1000; ++i) {
+    if (::access(path.c_str(), F_OK) != 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// A host whose process ends without its exit handlers (as a child after
+// fork does, with _exit), once its asynchronous work is done and the worker
+// has ended: no statics of the module run then, so an ended worker must
+// have been joined or detached already. A thread sanitizer reports one that
+// was not and fails the process.
+ZT_CHILD_BODY(AsyncWorkThenExitWithoutHandlers) {
+  bool ok = false;
+  {
+    ComPtr<IKFrameService> service = LinkedCoreService();
+    ComPtr<IZTFactory> factory = QueryAs<IZTFactory>(service.Get());
+    ComPtr<IKCoreAsyncCallers> callers;
+    GatedConverter gated;
+    gated.gate.Open();
+    if (factory && SUCCEEDED(service->QueryInterface(IID_IKCoreAsyncCallers, callers.PutVoid())) &&
+        SUCCEEDED(callers->AsyncCallerSwap(static_cast<IZTConverter*>(&gated), nullptr))) {
+      K_AV_PROPS props{};
+      props.vidProps = VideoOf(eZTCC_UYVY, 8, 2);
+      ComPtr<IZTFrame> source, target;
+      factory->ZTFrameCreateFromMem(&props, 0, 0, 0, source.Put(), nullptr);
+      factory->ZTFrameCreateFromMem(&props, 0, 0, 0, target.Put(), nullptr);
+      BstrText async(u"_async_call_");
+      IZTFrame* in = source.Get();
+      ok = source && target && target->ZTConvert(nullptr, &in, 0, async, nullptr) == S_OK &&
+           target->ZTWaitAsync() == S_OK && gated.task != 0;
+      callers->AsyncCallerSwap(nullptr, nullptr);
+      ok = ok && TaskEnds(gated.task);
+    }
+  }
+  std::fflush(nullptr);
+  ::_exit(ok ? 0 : 1);
+}
+
+TEST_F(FrameAsyncThreaded, AProcessEndingWithoutExitHandlersLeavesNoWorkerUnjoined) {
+  EXPECT_TRUE(WaitChild(StartChild("AsyncWorkThenExitWithoutHandlers", ""))) << "the child process failed";
+}
+
+// A host of the shared object: work still queued holds the module, which
+// says it cannot unload; once the work is done and everything released it
+// can, and it unloads leaving nothing behind (a leak checker sees the
+// process end with its exit handlers).
+ZT_CHILD_BODY(AsyncWorkThenUnload) {
+  bool ok = false;
+  const std::string path = Utf16ToUtf8(CoreModulePath());
+  HMODULE module = LoadLibraryW(CoreModulePath().c_str());
+  auto getClassObject =
+      reinterpret_cast<HRESULT (*)(REFCLSID, REFIID, void**)>(GetProcAddress(module, "DllGetClassObject"));
+  auto canUnload = reinterpret_cast<HRESULT (*)()>(GetProcAddress(module, "DllCanUnloadNow"));
+  GatedConverter gated;
+  if (getClassObject && canUnload) {
+    ComPtr<IClassFactory> classObject;
+    ComPtr<IKFrameService> service;
+    ComPtr<IKCoreAsyncCallers> callers;
+    if (SUCCEEDED(getClassObject(CLSID_KFrameService, IID_IClassFactory, classObject.PutVoid())) &&
+        SUCCEEDED(classObject->CreateInstance(nullptr, IID_IKFrameService, service.PutVoid())) &&
+        SUCCEEDED(service->QueryInterface(IID_IKCoreAsyncCallers, callers.PutVoid())) &&
+        SUCCEEDED(callers->AsyncCallerSwap(static_cast<IZTConverter*>(&gated), nullptr))) {
+      ComPtr<IZTFactory> factory = QueryAs<IZTFactory>(service.Get());
+      K_AV_PROPS props{};
+      props.vidProps = VideoOf(eZTCC_UYVY, 8, 2);
+      ComPtr<IZTFrame> source, target;
+      if (factory) factory->ZTFrameCreateFromMem(&props, 0, 0, 0, source.Put(), nullptr);
+      if (factory) factory->ZTFrameCreateFromMem(&props, 0, 0, 0, target.Put(), nullptr);
+      BstrText async(u"_async_call_");
+      IZTFrame* in = source.Get();
+      ok = source && target && target->ZTConvert(nullptr, &in, 0, async, nullptr) == S_OK;
+      callers->AsyncCallerSwap(nullptr, nullptr);
+    }
+  }
+  // Only the work, held at the gate, holds anything of the module now.
+  ok = ok && canUnload() == S_FALSE;
+  gated.gate.Open();
+  bool free = false;
+  for (int i = 0; i < 1000 && ok && !free; ++i) {
+    free = canUnload() == S_OK;
+    if (!free) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ok = ok && free && gated.task != 0 && TaskEnds(gated.task);
+  if (module) FreeLibrary(module);
+  ok = ok && !::dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  std::fflush(nullptr);
+  std::exit(ok ? 0 : 1);
+}
+
+TEST_F(FrameAsyncThreaded, TheModuleUnloadsOnceItsWorkIsDoneAndLeavesNothing) {
+  EXPECT_TRUE(WaitChild(StartChild("AsyncWorkThenUnload", ""))) << "the child process failed";
 }
 
 TEST_F(FrameAsyncThreaded, ManyFramesFromManyThreads) {

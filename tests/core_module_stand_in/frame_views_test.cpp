@@ -182,6 +182,50 @@ TEST_F(Frames, CloneKindsShareOrCopy) {
   EXPECT_EQ(factory->ZTFrameClone(frame.Get(), converted.Put(), eKFC_Full, eZTCC_UYVY), S_OK);
 }
 
+// A compacted row is as long as the format's row rule makes it, which may
+// pass the bytes of the pixels the picture's last row must hold (v210 rows
+// go by 128 bytes, r210 rows by 256): a clone reads no byte past the
+// picture, and what the picture lacks is zero.
+TEST_F(Frames, CompactClonesReadNothingPastThePicture) {
+  LiveCountsCheck counts(service.Get());
+  const eZTCC formats[] = {eZTCC_r210, eZTCC_v210, eZTCC_YUY2,  eZTCC_UYVY,  eZTCC_YVYU,
+                           eZTCC_HDYC, eZTCC_RGB8, eZTCC_RGB24, eZTCC_RGB32, eZTCC_ARGB32};
+  for (eZTCC fcc : formats) {
+    for (int32_t width = 1; width <= 200; ++width) {
+      for (int32_t extra : {0, 4}) {
+        const int32_t compact = RowBytesOfFourCC(fcc, width);
+        const int32_t step = compact + extra;
+        // The fewest bytes that hold the pixels of three rows.
+        const int32_t pixels = fcc == eZTCC_v210 ? (width + 5) / 6 * 16 : (width * BitsPerPixelOfFourCC(fcc) + 7) / 8;
+        const int32_t rows = 3, bytes = (rows - 1) * step + pixels;
+        SCOPED_TRACE(::testing::Message() << std::hex << fcc << std::dec << " width " << width << " step " << step);
+        ComPtr<IZTFrame> frame;
+        ASSERT_EQ(factory->ZTFrameCreatePlain(bytes, frame.Put()), S_OK);
+        K_AV_PROPS props{};
+        props.vidProps = VideoOf(fcc, width, rows, step);
+        ASSERT_EQ(QueryAs<IKFrameInternal>(frame.Get())->AVPropsSet(&props), S_OK);
+        uint8_t* source = VideoOfFrame(frame.Get());
+        for (int32_t i = 0; i < bytes; ++i) source[i] = static_cast<uint8_t>(i * 7 + 1);
+
+        ComPtr<IZTFrame> clone;
+        ASSERT_EQ(frame->ZTClone(clone.Put(), eKFC_Video, eZTCC_Default), S_OK);
+        int32_t cloneBytes = 0;
+        const uint8_t* copy = VideoOfFrame(clone.Get(), &cloneBytes);
+        ASSERT_EQ(cloneBytes, rows * compact);
+        EXPECT_EQ(PropsOf(clone.Get()).vidProps.nRowBytes, compact);
+        int32_t wrong = 0;
+        for (int32_t y = 0; y < rows; ++y)
+          for (int32_t x = 0; x < compact; ++x) {
+            const int64_t at = int64_t{y} * step + x;
+            const uint8_t expected = at < bytes ? static_cast<uint8_t>(at * 7 + 1) : 0;
+            wrong += copy[y * compact + x] != expected;
+          }
+        EXPECT_EQ(wrong, 0);
+      }
+    }
+  }
+}
+
 TEST_F(Frames, SolidColoursByTheBt601Equations) {
   // Red: Y = 0.257 x 255 + 16, Cb = -0.148 x 255 + 128, Cr = 0.439 x 255 + 128, rounded.
   ComPtr<IZTFrame> red = Make(VideoOf(eZTCC_UYVY, 4, 2), u"solid_color=red");
