@@ -225,7 +225,7 @@ HRESULT FactorConversion::Run(const uint8_t* source, uint8_t* target, uint8_t* f
       hr = MakeTargetImage(&dst, outs[i].pixels, tr);
       if (FAILED(hr)) return hr;
       HRESULT one = ResizePlanarImage(sourceField(outs[i].field), dst, method, chromaMethod, m_ws.workBuffers[2],
-                                      &m_ws.planeHelper);
+                                      &m_ws.planeHelper, true);
       if (SUCCEEDED(one)) one = Reserve(m_ws.workBuffers[2], 2 * static_cast<int64_t>(m_t.nWidth) * Abs(m_t.nHeight));
       if (SUCCEEDED(one)) one = WriteTarget(dst, outs[i].pixels);
       Keep(first, one);
@@ -239,7 +239,8 @@ HRESULT FactorConversion::Run(const uint8_t* source, uint8_t* target, uint8_t* f
   if (FAILED(hr)) return hr;
   const PlanarImage tv[2] = {FieldView(dst, 0, 0), FieldView(dst, 1, 1)};
   for (int32_t f = 0; f < 2; ++f) {
-    Keep(first, ResizePlanarImage(sourceField(f), tv[f], method, chromaMethod, m_ws.workBuffers[2], &m_ws.planeHelper));
+    Keep(first,
+         ResizePlanarImage(sourceField(f), tv[f], method, chromaMethod, m_ws.workBuffers[2], &m_ws.planeHelper, true));
     if (FAILED(first)) return first;
   }
   Keep(first, Reserve(m_ws.workBuffers[2], 2 * static_cast<int64_t>(m_t.nWidth) * Abs(m_t.nHeight)));

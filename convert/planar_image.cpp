@@ -411,6 +411,40 @@ HRESULT WriteTwoPass(const PlanarImage& im, uint8_t* target, int32_t step, uint8
   return Checked(RunRowBands(helper, WriteTwoPassRows, &rows, h, bytes));
 }
 
+// 4:2:0 of an odd row count into as many rows that carry chroma on every
+// row (4:2:2 planes): the source with a chroma row per luma row, display row
+// y taking chroma row y / 2 (the last one for the last row, grey for a
+// picture without one), as on the placed path; a resize of h / 2 chroma rows
+// onto h would take a neighbour for some rows. Anything else, an even row
+// count or scaled rows, is the source as it is. `chroma` holds the rows.
+PlanarImage ChromaOnEveryRow(const PlanarImage& source, const PlanarImage& target, std::vector<uint8_t>& chroma) {
+  const int32_t lumaRows = source.sizes[0].height, chromaRows = source.sizes[1].height;
+  PlanarImage rowsKept = source;
+  const bool everyRow =
+      target.sizes[1].height == target.sizes[0].height && target.rects[1].height == target.rects[0].height;
+  if (!everyRow || source.rects[0].height != target.rects[0].height || chromaRows >= lumaRows ||
+      lumaRows == 2 * chromaRows)
+    return rowsKept;
+  const int32_t cw = source.sizes[1].width;
+  chroma.resize(2 * static_cast<size_t>(cw) * static_cast<size_t>(lumaRows));
+  for (int p = 1; p < 3; ++p) {
+    uint8_t* plane = chroma.data() + static_cast<ptrdiff_t>(p - 1) * cw * lumaRows;
+    for (int32_t y = 0; y < lumaRows; ++y) {
+      uint8_t* row = plane + static_cast<ptrdiff_t>(y) * cw;
+      const int32_t c = std::min(y / 2, chromaRows - 1);
+      if (c < 0)
+        std::memset(row, 128, static_cast<size_t>(cw));
+      else
+        std::memcpy(row, source.planes[p] + static_cast<ptrdiff_t>(c) * source.steps[p], static_cast<size_t>(cw));
+    }
+    rowsKept.planes[p] = plane;
+    rowsKept.steps[p] = cw;
+    rowsKept.sizes[p] = {cw, lumaRows};
+    rowsKept.rects[p] = {source.rects[p].x, source.rects[0].y, source.rects[p].width, source.rects[0].height};
+  }
+  return rowsKept;
+}
+
 }  // namespace
 
 HRESULT WritePlanarImage(const PlanarImage& im, uint8_t* target, eZTCC fcc, int32_t step, uint8_t* temporary,
@@ -469,12 +503,17 @@ HRESULT WritePlanarImage(const PlanarImage& im, uint8_t* target, eZTCC fcc, int3
 }
 
 HRESULT ResizePlanarImage(const PlanarImage& source, const PlanarImage& target, int32_t lumaMode, int32_t chromaMode,
-                          CHeapBlob& block, PlaneHelper* helper) {
+                          CHeapBlob& block, PlaneHelper* helper, bool oneField) {
   const bool srcRgb = source.kind == kPlanarImageRgb24 || source.kind == kPlanarImageRgb32;
   const bool dstRgb = target.kind == kPlanarImageRgb24 || target.kind == kPlanarImageRgb32;
   if (srcRgb && dstRgb) return ResizePackedRgb(source, target, lumaMode, block);
-  if (source.kind == kPlanarImagePlanes && target.kind == kPlanarImagePlanes)
-    return ResizePlanes(source, target, lumaMode, chromaMode, helper);
+  if (source.kind == kPlanarImagePlanes && target.kind == kPlanarImagePlanes) {
+    // A field's rows are every other one of its picture's, whose chroma
+    // rows pair with them differently: fields are resized as they are.
+    if (oneField) return ResizePlanes(source, target, lumaMode, chromaMode, helper);
+    std::vector<uint8_t> chroma;
+    return ResizePlanes(ChromaOnEveryRow(source, target, chroma), target, lumaMode, chromaMode, helper);
+  }
   if (source.kind != kPlanarImagePlanes || !dstRgb) return E_UNEXPECTED;
   // Planes into RGB: a 4:2:2 twin of the target, then the packed writer.
   const int32_t w = target.sizes[0].width, h = target.sizes[0].height;
@@ -496,32 +535,8 @@ HRESULT ResizePlanarImage(const PlanarImage& source, const PlanarImage& target, 
     const ImageRect& r = target.rects[0];
     twin.rects[p] = {r.x / 2, r.y, r.width / 2, r.height};
   }
-  // 4:2:0 of an odd row count into as many rows: display row y takes
-  // chroma row y / 2 (the last one for the last row, grey for a picture
-  // without one), as on the placed path; a resize of h / 2 chroma rows onto
-  // h would take a neighbour for some rows.
-  const int32_t lumaRows = source.sizes[0].height, chromaRows = source.sizes[1].height;
-  PlanarImage rowsKept = source;
   std::vector<uint8_t> chroma;
-  if (source.rects[0].height == target.rects[0].height && chromaRows < lumaRows && lumaRows != 2 * chromaRows) {
-    const int32_t cw = source.sizes[1].width;
-    chroma.resize(2 * static_cast<size_t>(cw) * static_cast<size_t>(lumaRows));
-    for (int p = 1; p < 3; ++p) {
-      uint8_t* plane = chroma.data() + static_cast<ptrdiff_t>(p - 1) * cw * lumaRows;
-      for (int32_t y = 0; y < lumaRows; ++y) {
-        uint8_t* row = plane + static_cast<ptrdiff_t>(y) * cw;
-        const int32_t c = std::min(y / 2, chromaRows - 1);
-        if (c < 0)
-          std::memset(row, 128, static_cast<size_t>(cw));
-        else
-          std::memcpy(row, source.planes[p] + static_cast<ptrdiff_t>(c) * source.steps[p], static_cast<size_t>(cw));
-      }
-      rowsKept.planes[p] = plane;
-      rowsKept.steps[p] = cw;
-      rowsKept.sizes[p] = {cw, lumaRows};
-      rowsKept.rects[p] = {source.rects[p].x, source.rects[0].y, source.rects[p].width, source.rects[0].height};
-    }
-  }
+  const PlanarImage rowsKept = ChromaOnEveryRow(source, twin, chroma);
   hr = ResizePlanes(rowsKept, twin, lumaMode, chromaMode, helper);
   if (FAILED(hr)) return hr;
   return WritePlanarImage(twin, target.planes[0], static_cast<eZTCC>(target.fccType), target.steps[0],

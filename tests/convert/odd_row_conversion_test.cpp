@@ -4,8 +4,10 @@
 // conversion reports a primitive's status or writes outside its pictures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "convert/conversion_workspace.h"
@@ -171,6 +173,124 @@ TEST(OddRowConversion, Planar420IntoRgbTakesChromaRowHalfTheDisplayRow) {
                 }
               }
   }
+}
+
+// The Y, Cb, Cr (8-bit; v210 samples shifted down) that YUV picture `t`
+// shows at display pixel (x, y); a 4:2:0 picture without a chroma row for
+// it (the last row of an odd height) gives -1 chroma.
+std::array<int, 3> ShownYuv(const K_VID_PROPS& t, const uint8_t* picture, int32_t x, int32_t y) {
+  const int32_t rb = t.nRowBytes, h = std::abs(t.nHeight);
+  const uint8_t* row = picture + static_cast<ptrdiff_t>(y) * rb;
+  if (t.fccType == eZTCC_v210) {
+    const auto v = YuvAt(eZTCC_v210, row, x);
+    return {v[0] >> 2, v[1] >> 2, v[2] >> 2};
+  }
+  if (t.fccType == eZTCC_YVYU) {
+    // Y V Y U: YUY2 with its chroma exchanged.
+    const auto v = YuvAt(eZTCC_YUY2, row, x);
+    return {v[0], v[2], v[1]};
+  }
+  if (t.fccType != eZTCC_NV12 && t.fccType != eZTCC_I420 && t.fccType != eZTCC_YV12) return YuvAt(t.fccType, row, x);
+  const int luma = row[x];
+  if (y / 2 >= h / 2) return {luma, -1, -1};
+  const uint8_t* chroma = picture + static_cast<ptrdiff_t>(rb) * h;
+  if (t.fccType == eZTCC_NV12) {
+    const uint8_t* pair = chroma + static_cast<ptrdiff_t>(y / 2) * rb + (x / 2) * 2;
+    return {luma, pair[0], pair[1]};
+  }
+  const int32_t cs = rb / 2, at = (y / 2) * cs + x / 2;
+  const uint8_t* second = chroma + static_cast<ptrdiff_t>(cs) * (h / 2);
+  return t.fccType == eZTCC_I420 ? std::array<int, 3>{luma, chroma[at], second[at]}
+                                 : std::array<int, 3>{luma, second[at], chroma[at]};
+}
+
+// 4:2:0 of every odd height into every YUV layout of as many rows, at every
+// tier, through the general path (both qualities) and the conversion's
+// entry: luma is copied and display row y takes chroma row y / 2 (the last
+// one for the last row; grey for one row, which has none), as into RGB. A
+// 4:2:0 picture of odd width is its pixel pairs, so the target is that
+// wide. Nothing is rounded on the way, so the samples are exact.
+TEST(OddRowConversion, Planar420IntoYuvTakesChromaRowHalfTheDisplayRow) {
+  std::vector<int32_t> widths;
+  for (int32_t w = 2; w <= 64; ++w) widths.push_back(w);
+  for (int32_t w : {720, 1280, 1920}) widths.push_back(w);
+  enum class Entry { Picture, ByFactor };
+  const std::pair<Entry, int32_t> entries[] = {
+      {Entry::Picture, kPlaced}, {Entry::ByFactor, kPlaced}, {Entry::ByFactor, 4}};
+  const eZTCC targets[] = {eZTCC_UYVY, eZTCC_HDYC, eZTCC_YUY2, eZTCC_YVYU,
+                           eZTCC_v210, eZTCC_NV12, eZTCC_I420, eZTCC_YV12};
+  for (int32_t tier = 0; tier < kProcessorTierCount; ++tier) {
+    TierHold hold(tier);
+    ConversionWorkspace ws;
+    for (const auto& [entry, quality] : entries)
+      for (eZTCC sf : {eZTCC_I420, eZTCC_YV12, eZTCC_NV12})
+        for (eZTCC tf : targets)
+          for (int32_t w : widths)
+            for (int32_t h = 1; h <= 9; h += 2) {
+              const K_VID_PROPS s = Props(sf, w, h), t = Props(tf, w & ~1, h);
+              const std::vector<uint8_t> yuv =
+                  Random(static_cast<size_t>(VideoImageBytes(&s)), static_cast<uint32_t>(w * 37 + h + sf), 16, 220);
+              GuardedBuffer source(yuv.size()), target(static_cast<size_t>(VideoImageBytes(&t)), 0xEE);
+              std::copy(yuv.begin(), yuv.end(), source.Data());
+              const HRESULT hr =
+                  entry == Entry::Picture
+                      ? ws.ConvertPictureGuarded(source.Data(), target.Data(), nullptr, nullptr, &s, &t, quality, -1)
+                      : ws.ConvertByFactor(source.Data(), target.Data(), nullptr, nullptr, &s, &t, quality);
+              const std::string where = std::string(entry == Entry::Picture ? "entry" : "by factor") + " q" +
+                                        std::to_string(quality) + " " + FccName(sf) + " -> " + FccName(tf) + " " +
+                                        std::to_string(w) + " x " + std::to_string(h) + " tier " + std::to_string(tier);
+              ASSERT_TRUE(target.GuardsIntact()) << where;
+              ASSERT_EQ(hr, S_OK) << where;
+              const int32_t p = s.nRowBytes;
+              const uint8_t* y = source.Data();
+              const uint8_t* first = y + p * h;
+              for (int32_t r = 0; r < h; ++r) {
+                const int32_t chromaRow = std::min(r / 2, h / 2 - 1);
+                for (int32_t x = 0; x < t.nWidth; ++x) {
+                  std::array<int, 3> want{y[r * p + x], 128, 128};
+                  if (chromaRow >= 0 && sf == eZTCC_NV12) {
+                    const uint8_t* pair = first + chromaRow * p + (x / 2) * 2;
+                    want = {want[0], pair[0], pair[1]};
+                  } else if (chromaRow >= 0) {
+                    const uint8_t* second = first + (p / 2) * (h / 2);
+                    const int32_t at = chromaRow * (p / 2) + x / 2;
+                    want = {want[0], (sf == eZTCC_I420 ? first : second)[at], (sf == eZTCC_I420 ? second : first)[at]};
+                  }
+                  const auto got = ShownYuv(t, target.Data(), x, r);
+                  ASSERT_EQ(got[0], want[0]) << where << ": luma of display row " << r << " pixel " << x;
+                  if (got[1] < 0) continue;
+                  ASSERT_EQ(got[1], want[1]) << where << ": Cb of display row " << r << " pixel " << x;
+                  ASSERT_EQ(got[2], want[2]) << where << ": Cr of display row " << r << " pixel " << x;
+                }
+              }
+            }
+  }
+}
+
+// An odd-height 4:2:0 picture placed unscaled in a larger packed 4:2:2
+// target (its rows are not scaled, bars around it): the general path gives
+// the placed path's bytes, bars included.
+TEST(OddRowConversion, Planar420PlacedUnscaledIntoPackedAgreesWithPlacedPath) {
+  const std::array<int32_t, 4> sizes[] = {{8, 7, 8, 11}, {8, 9, 16, 13}, {6, 5, 10, 5}, {2, 3, 6, 7}, {64, 9, 64, 13}};
+  for (eZTCC sf : {eZTCC_I420, eZTCC_YV12})
+    for (eZTCC tf : {eZTCC_UYVY, eZTCC_HDYC, eZTCC_YUY2, eZTCC_YVYU})
+      for (const auto& [w, h, tw, th] : sizes) {
+        SCOPED_TRACE(testing::Message() << FccName(sf) << " " << w << " x " << h << " -> " << FccName(tf) << " " << tw
+                                        << " x " << th);
+        K_VID_PROPS s = Props(sf, w, h);
+        s.eScaleType = eKST_NoScale;
+        const K_VID_PROPS t = Props(tf, tw, th);
+        const std::vector<uint8_t> yuv = Random(static_cast<size_t>(VideoImageBytes(&s)), 3 * w + h, 16, 220);
+        GuardedBuffer placed(PictureBytes(t), 0xEE), general(PictureBytes(t), 0x11);
+        ConversionWorkspace ws;
+        ASSERT_EQ(ws.ConvertPictureGuarded(yuv.data(), placed.Data(), nullptr, nullptr, &s, &t, kPlaced, -1), S_OK);
+        ASSERT_EQ(ws.ConvertByFactor(yuv.data(), general.Data(), nullptr, nullptr, &s, &t, kPlaced), S_OK);
+        EXPECT_TRUE(general.GuardsIntact());
+        for (int32_t r = 0; r < th; ++r)
+          for (int32_t i = 0; i < t.nRowBytes; ++i)
+            ASSERT_EQ(general.Data()[r * t.nRowBytes + i], placed.Data()[r * t.nRowBytes + i])
+                << "row " << r << " byte " << i;
+      }
 }
 
 // A 4:2:0 picture of one row, scaled: it has no chroma row, so it reads
