@@ -535,8 +535,9 @@ HRESULT ResizePlanarImage(const PlanarImage& source, const PlanarImage& target, 
     const ImageRect& r = target.rects[0];
     twin.rects[p] = {r.x / 2, r.y, r.width / 2, r.height};
   }
+  // Fields are resized as they are, as into planes.
   std::vector<uint8_t> chroma;
-  const PlanarImage rowsKept = ChromaOnEveryRow(source, twin, chroma);
+  const PlanarImage rowsKept = oneField ? source : ChromaOnEveryRow(source, twin, chroma);
   hr = ResizePlanes(rowsKept, twin, lumaMode, chromaMode, helper);
   if (FAILED(hr)) return hr;
   return WritePlanarImage(twin, target.planes[0], static_cast<eZTCC>(target.fccType), target.steps[0],

@@ -53,7 +53,7 @@ HRESULT WritePlanarImage(const PlanarImage& image, uint8_t* target, eZTCC fcc, i
 // Resizes source into target by the rectangles (planes: lumaMode for luma,
 // chromaMode for chroma). `block` grows for the twins the RGB routes need.
 // With a helper, a large luma plane is resized on it beside the chroma planes.
-// oneField: the source is a field view of an interlaced picture; a planar
-// target then takes its chroma rows by the resize alone.
+// oneField: the source is a field view of an interlaced picture; the target
+// then takes its chroma rows by the resize alone.
 HRESULT ResizePlanarImage(const PlanarImage& source, const PlanarImage& target, int32_t lumaMode, int32_t chromaMode,
                           CHeapBlob& block, PlaneHelper* helper = nullptr, bool oneField = false);

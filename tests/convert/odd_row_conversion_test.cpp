@@ -458,3 +458,28 @@ TEST(OddRowConversion, Nv12OfOddHeightsIsConverted) {
 }
 
 }  // namespace
+
+// Interlaced 4:2:0 into RGB field into field: a field's chroma rows are
+// resized onto its rows as into packed 4:2:2, so RGB gives the colours of
+// the same picture made UYVY first, at odd and even heights.
+TEST(OddRowConversion, Interlaced420IntoRgbResizesFieldsAsIntoPacked) {
+  for (int32_t h : {5, 6, 9, 10, 14})
+    for (eZTCC sf : {eZTCC_I420, eZTCC_YV12})
+      for (int32_t rgbHeight : {h, -h})
+        for (int32_t quality : {4, kPlaced}) {
+          SCOPED_TRACE(testing::Message()
+                       << FccName(sf) << " 8 x " << h << " -> RGB32 " << rgbHeight << " quality " << quality);
+          const K_VID_PROPS s = Props(sf, 8, h, eKI_Field1First);
+          const K_VID_PROPS u = Props(eZTCC_UYVY, 8, h, eKI_Field1First);
+          const K_VID_PROPS t = Props(eZTCC_RGB32, 8, rgbHeight, eKI_Field1First);
+          const std::vector<uint8_t> yuv = Random(static_cast<size_t>(VideoImageBytes(&s)), 7 * h, 16, 220);
+          GuardedBuffer direct(PictureBytes(t), 0xEE), packed(PictureBytes(u), 0xEE), viaPacked(PictureBytes(t), 0x11);
+          ConversionWorkspace ws;
+          ASSERT_EQ(ws.ConvertByFactor(yuv.data(), direct.Data(), nullptr, nullptr, &s, &t, quality), S_OK);
+          ASSERT_EQ(ws.ConvertByFactor(yuv.data(), packed.Data(), nullptr, nullptr, &s, &u, quality), S_OK);
+          ASSERT_EQ(ws.ConvertByFactor(packed.Data(), viaPacked.Data(), nullptr, nullptr, &u, &t, quality), S_OK);
+          EXPECT_TRUE(direct.GuardsIntact());
+          // The two roads' RGB writers round apart by at most 1.
+          for (size_t i = 0; i < PictureBytes(t); ++i) ASSERT_NEAR(direct.Data()[i], viaPacked.Data()[i], 1) << i;
+        }
+}
