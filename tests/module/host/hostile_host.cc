@@ -1536,7 +1536,12 @@ class Worker {
   // A frame of the changing pair relabelled (its record changes while its
   // picture stays), cloned, converted or read, while other workers do the
   // same to it or put it to the preview.
+  // A few in a row, so that they meet those of other workers.
   void PoolFrameChange() {
+    for (int i = 0, n = m_rng.Range(1, 6); i < n; ++i) PoolFrameChangeOnce();
+  }
+
+  void PoolFrameChangeOnce() {
     IZTFrame* frame = ChangingFrame();
     Ref<IZTFrame> made;
     switch (m_rng.Below(5)) {
@@ -1575,10 +1580,12 @@ class Worker {
   void PoolFramePut() {
     Ref<IZTReceiver> receiver = Q<IZTReceiver>(m_shared.preview, IID_IZTReceiver);
     if (!receiver) return Fault("ZTPreview", "answers no IZTReceiver");
-    IZTFrame* frame = ChangingFrame();
-    const int64_t wait = m_rng.Chance(50) ? 0 : Wait();
-    Call("IZTReceiver::ReceiverFramePut (changing frame)",
-         [&] { return receiver->ReceiverFramePut(frame, wait, nullptr); });
+    for (int i = 0, n = m_rng.Range(1, 3); i < n; ++i) {
+      IZTFrame* frame = ChangingFrame();
+      const int64_t wait = m_rng.Chance(50) ? 0 : Wait();
+      Call("IZTReceiver::ReceiverFramePut (changing frame)",
+           [&] { return receiver->ReceiverFramePut(frame, wait, nullptr); });
+    }
   }
 
   void PreviewFramePut(IUnknown* preview) {
