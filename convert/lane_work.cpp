@@ -176,11 +176,15 @@ HRESULT FrameProcessor::FrameProcessorLaneWork(int32_t field, bool perField, int
   if (!m_jobSource || !m_jobTarget) return E_UNEXPECTED;
   K_AV_PROPS S{}, T{};
   int64_t sourceAddress = 0, targetAddress = 0;
-  m_jobSource->FrameInfoGet(nullptr, &S, nullptr, nullptr, nullptr, &sourceAddress);
+  int32_t sourceBytes = 0;
+  m_jobSource->FrameInfoGet(nullptr, &S, nullptr, nullptr, &sourceBytes, &sourceAddress);
   m_jobTarget->FrameInfoGet(nullptr, &T, nullptr, nullptr, nullptr, &targetAddress);
   uint8_t* source = reinterpret_cast<uint8_t*>(sourceAddress);
   uint8_t* target = reinterpret_cast<uint8_t*>(targetAddress);
   if (!source || !target) return E_POINTER;
+  // The job was checked before the lanes ran, but a host may relabel the
+  // source meanwhile: the record read here must fit the picture read with it.
+  if (FAILED(CheckFramePicture(&S.vidProps, sourceBytes))) return E_INVALIDARG;
   K_VID_PROPS& s = S.vidProps;
   K_VID_PROPS& t = T.vidProps;
   const bool oneField = field == 0 || field == 1;
