@@ -139,9 +139,10 @@ TEST(FrameProcessor, RefusesATargetBeforeMakingIt) {
   EXPECT_EQ(counting.requests, std::vector<int32_t>{kMaxPictureRowBytes * 8});
 }
 
-// A host may relabel a frame while another thread converts it: the lanes
-// read the source's record again after the job was checked, and a record
-// that no longer fits the picture it came with is refused, never read past.
+// A host may relabel a frame while another thread converts it. A job that
+// did not come through the geometry step's check (which hands the lanes the
+// record it checked) has its source's record read by the lanes, and one
+// that does not fit the picture it came with is refused, never read past.
 TEST(FrameProcessor, LaneWorkRefusesASourceRelabelledPastItsPicture) {
   ComPtr<IKFrameService> service = LinkedCoreService();
   ASSERT_TRUE(service);
