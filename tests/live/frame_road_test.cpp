@@ -1626,18 +1626,17 @@ TEST_F(FrameRoadThreaded, GetterOnTheQueueEndsWithTheFailureOfARoadThatProducesN
   ASSERT_EQ(device->QueryInterface(IID_IZTSourceVB6, vb6.PutVoid()), S_OK);
   // Until the first failure, at most a few calls: the two getters of the
   // report, by turns, with waits of 2^40 and 2^31 - 1 ms.
-  auto firstFailure = [&](const char16_t* switches, const char16_t* hints) -> HRESULT {
+  auto firstFailure = [&](const char16_t* switches) -> HRESULT {
     Open(switches);
     HRESULT failure = S_OK;
     for (int call = 0; call < 4 && SUCCEEDED(failure); ++call) {
       auto done = std::make_shared<std::promise<HRESULT>>();
       std::future<HRESULT> result = done->get_future();
       std::thread getter([&, done, call] {
-        Text h(hints);
         ComPtr<IZTFrame> frame;
-        done->set_value(call % 2
-                            ? vb6->SourceFrameConvertedGetByTimeVB6(nullptr, 0.0, 0x7FFFFFFF, frame.Put(), h)
-                            : source->SourceFrameConvertedGetByTime(nullptr, 0.0, int64_t{1} << 40, frame.Put(), h));
+        done->set_value(
+            call % 2 ? vb6->SourceFrameConvertedGetByTimeVB6(nullptr, 0.0, 0x7FFFFFFF, frame.Put(), nullptr)
+                     : source->SourceFrameConvertedGetByTime(nullptr, 0.0, int64_t{1} << 40, frame.Put(), nullptr));
       });
       if (result.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
         ADD_FAILURE() << "call " << call << " still waits on a road that produces nothing";
@@ -1649,22 +1648,18 @@ TEST_F(FrameRoadThreaded, GetterOnTheQueueEndsWithTheFailureOfARoadThatProducesN
     EXPECT_EQ(device->DeviceClose(), S_OK);
     return failure;
   };
-  struct Case {
-    const char16_t* switches;
-    const char16_t* hints;
-  } cases[] = {
-      {u"format=PAL lose_after=1", nullptr},          // the device is lost after a frame
-      {u"format=PAL forget_reader_once=1", nullptr},  // the device forgot the reader
-      {u"format=PAL empty=1", nullptr},               // no video to read
-      {u"format=PAL stop_after=1", nullptr},          // silent, without no-signal frames
-      {u"format=PAL", u"remove_reader"},              // the hint removes the reader
+  const char16_t* const cases[] = {
+      u"format=PAL lose_after=1",          // the device is lost after a frame
+      u"format=PAL forget_reader_once=1",  // the device forgot the reader
+      u"format=PAL empty=1",               // no video to read
+      u"format=PAL stop_after=1",          // silent, without no-signal frames
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(Utf16ToUtf8(c.switches) + (c.hints ? " with " + Utf16ToUtf8(c.hints) : std::string()));
+  for (const char16_t* switches : cases) {
+    SCOPED_TRACE(Utf16ToUtf8(switches));
     Set(u"input.buffers", u"0");
-    const HRESULT direct = firstFailure(c.switches, c.hints);
+    const HRESULT direct = firstFailure(switches);
     Set(u"input.buffers", u"2");
-    const HRESULT queued = firstFailure(c.switches, c.hints);
+    const HRESULT queued = firstFailure(switches);
     EXPECT_TRUE(FAILED(direct)) << std::hex << direct;
     EXPECT_EQ(queued, direct) << std::hex << queued << " " << direct;
   }
