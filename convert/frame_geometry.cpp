@@ -341,6 +341,7 @@ HRESULT FrameProcessor::WaitLaneResults(DWORD timeoutMs, IKFrameInternal** outpu
   const DWORD wait = WaitForMultipleObjects(2, done, TRUE, timeoutMs);
   if (wait == WAIT_TIMEOUT) return HRESULT_FROM_WIN32(ERROR_TIMEOUT);
   m_jobSource.Reset();
+  m_jobSourceChecked = nullptr;
   if (wait >= 2) return E_UNEXPECTED;
   if (FAILED(m_laneResult[0])) return m_laneResult[0];
   if (FAILED(m_laneResult[1])) return m_laneResult[1];
@@ -373,8 +374,9 @@ HRESULT FrameProcessor::FrameGeometryProcess(IKFrameService* service, IKFrameInt
     K_TIME sourceTime{};
     K_AV_PROPS sourceProps{};
     int32_t preparedBytes = 0;
+    uint8_t* preparedPicture = nullptr;
     prepared->TimeGet(&sourceTime);
-    hr = FrameVideo(prepared.Get(), &sourceProps, nullptr, &preparedBytes);
+    hr = FrameVideo(prepared.Get(), &sourceProps, &preparedPicture, &preparedBytes);
     if (FAILED(hr)) return hr;
     hr = CheckFramePicture(&sourceProps.vidProps, preparedBytes);
     if (FAILED(hr)) return hr;
@@ -385,6 +387,9 @@ HRESULT FrameProcessor::FrameGeometryProcess(IKFrameService* service, IKFrameInt
     {
       CriticalSectionLock guard(m_lock);
       m_jobSource = prepared;
+      m_jobSourceChecked = prepared.Get();
+      m_jobSourceProps = sourceProps.vidProps;
+      m_jobSourcePicture = reinterpret_cast<intptr_t>(preparedPicture);
       K_VID_PROPS copy = sourceProps.vidProps;
       copy.dblRate = targetProps->dblRate;
       const int32_t requested = options ? XMLParse::PropsGetInt(options, u"scaling_quality", 4) : 4;
@@ -466,6 +471,7 @@ HRESULT FrameProcessor::FrameGeometryProcess(IKFrameService* service, IKFrameInt
         }
         result = m_jobTarget;
         m_jobSource.Reset();
+        m_jobSourceChecked = nullptr;
         m_jobTarget.Reset();
       }
     }

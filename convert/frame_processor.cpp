@@ -59,6 +59,7 @@ FrameProcessor::~FrameProcessor() {
   Stop();
   m_jobTarget.Reset();
   m_jobSource.Reset();
+  m_jobSourceChecked = nullptr;
   m_lanes[1].reset();
   m_lanes[0].reset();
 }

@@ -87,6 +87,12 @@ class FrameProcessor {
   WorkerThread m_laneThreads[2];
   ComPtr<IKFrameInternal> m_jobSource;
   ComPtr<IKFrameInternal> m_jobTarget;
+  // The record and picture a job's source was checked with, for the frame
+  // they were read from: every lane converts from them, never from a
+  // record read again (a host may relabel the frame while it converts).
+  IKFrameInternal* m_jobSourceChecked = nullptr;
+  K_VID_PROPS m_jobSourceProps{};
+  int64_t m_jobSourcePicture = 0;
   int32_t m_nQuality = 0;
   ScopedHandle m_laneDone[2];
   HRESULT m_laneResult[2] = {S_OK, S_OK};

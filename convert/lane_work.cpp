@@ -176,8 +176,19 @@ HRESULT FrameProcessor::FrameProcessorLaneWork(int32_t field, bool perField, int
   if (!m_jobSource || !m_jobTarget) return E_UNEXPECTED;
   K_AV_PROPS S{}, T{};
   int64_t sourceAddress = 0, targetAddress = 0;
-  m_jobSource->FrameInfoGet(nullptr, &S, nullptr, nullptr, nullptr, &sourceAddress);
+  int32_t sourceBytes = 0;
+  m_jobSource->FrameInfoGet(nullptr, &S, nullptr, nullptr, &sourceBytes, &sourceAddress);
   m_jobTarget->FrameInfoGet(nullptr, &T, nullptr, nullptr, nullptr, &targetAddress);
+  if (m_jobSourceChecked == m_jobSource.Get()) {
+    // A host may relabel the source while the lanes run: both convert from
+    // the record the job was checked with.
+    S.vidProps = m_jobSourceProps;
+    sourceAddress = m_jobSourcePicture;
+  } else if (FAILED(CheckFramePicture(&S.vidProps, sourceBytes))) {
+    // A job set up without that check: the record read here must fit the
+    // picture read with it.
+    return E_INVALIDARG;
+  }
   uint8_t* source = reinterpret_cast<uint8_t*>(sourceAddress);
   uint8_t* target = reinterpret_cast<uint8_t*>(targetAddress);
   if (!source || !target) return E_POINTER;

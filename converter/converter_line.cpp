@@ -111,6 +111,7 @@ void KConverterRC_AV::ReleaseWorkAfterCall(HRESULT result, int64_t targetPicture
       CriticalSectionLock guard(processor.Lock());
       processor.m_jobTarget.Reset();
       processor.m_jobSource.Reset();
+      processor.m_jobSourceChecked = nullptr;
     }
     blankFrame.Reset();
     workPictureBytes = 0;

@@ -1,6 +1,7 @@
 // The input side of the live source's frame road: the frame request with
 // its queue and input thread, and the production of one input frame from
 // the device, the no-signal generator or the external audio alone.
+#include <algorithm>
 #include <chrono>
 
 #include "audio/audio_format.h"
@@ -23,6 +24,7 @@ constexpr HRESULT kEmpty = HRESULT_FROM_WIN32(ERROR_EMPTY);
 constexpr HRESULT kTimeout = HRESULT_FROM_WIN32(ERROR_TIMEOUT);
 constexpr HRESULT kNotFound = HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
 constexpr int64_t kAudioOnlyDuration = 200'000;  // 20 ms
+constexpr int64_t kRetryPauseMs = 20;            // the input thread's pause after a failed try
 
 BSTR CopyBstr(BSTR text) { return text ? SysAllocStringLen(text, SysStringLen(text)) : nullptr; }
 
@@ -45,7 +47,8 @@ class GetterLimit {
     if (m_limit <= 0) return lock.LockRead(true);
     const int64_t left = Left();
     if (left <= 0) return false;
-    const int64_t ms = (left + 9'999) / 10'000;
+    // Rounded up, without the overflow of an addition to a limit near 2^63.
+    const int64_t ms = left / 10'000 + (left % 10'000 != 0);
     return lock.LockReadWithin(static_cast<DWORD>(ms < 0x7FFFFFFF ? ms : 0x7FFFFFFF));
   }
   // Nothing is left of a limit that the lock's wait used up.
@@ -142,6 +145,7 @@ HRESULT CCoZTLive::PopInputFrame(int64_t maxWait, IZTFrame** out, BSTR hints, bo
     }
   }
   size_t queued;
+  uint64_t firstTry;
   {
     CriticalSectionLock lock(m_queueLock);
     BSTR copy = CopyBstr(hints);
@@ -149,6 +153,9 @@ HRESULT CCoZTLive::PopInputFrame(int64_t maxWait, IZTFrame** out, BSTR hints, bo
     SysFreeString(m_hints);
     m_hints = copy;
     queued = m_inputQueue.Size();
+    // A try under way counts as made for this caller: it reads the device
+    // as it is now (a device change waits for its end).
+    firstTry = m_inputTrying ? m_inputTries : m_inputTries + 1;
   }
   // The wait for the input thread holds no part of the device lock: a
   // device change that queues for the write side goes ahead at once instead
@@ -157,17 +164,8 @@ HRESULT CCoZTLive::PopInputFrame(int64_t maxWait, IZTFrame** out, BSTR hints, bo
   // started under the read side, so a DeviceClose stops it after.
   if (deviceHold) RWLockGuardLeave(*deviceHold);
   if (queued < 1) {
-    DWORD waited;
-    if (maxWait > 0) {
-      const LONGLONG due = -maxWait;
-      SetWaitableTimer(m_waitTimer, &due, 0, nullptr, nullptr, FALSE);
-      const HANDLE handles[2] = {m_frameEvent, m_waitTimer};
-      const int64_t ms = maxWait / 10'000 + 20;
-      waited = WaitForMultipleObjects(2, handles, FALSE, static_cast<DWORD>(ms < 0x7FFFFFFF ? ms : 0x7FFFFFFF));
-    } else {
-      waited = WaitForSingleObject(m_frameEvent, 1000);
-    }
-    if (waited != WAIT_OBJECT_0) return kTimeout;
+    const HRESULT waited = WaitForQueuedFrame(maxWait, firstTry);
+    if (waited != S_OK) return waited;
   }
   CriticalSectionLock lock(m_queueLock);
   IZTFrame* front = m_inputQueue.Front();
@@ -179,6 +177,55 @@ HRESULT CCoZTLive::PopInputFrame(int64_t maxWait, IZTFrame** out, BSTR hints, bo
   m_inputQueue.FrameQueuePopFront();
   if (m_inputQueue.Size() == 0) ResetEvent(m_frameEvent);
   return S_OK;
+}
+
+// The wait for the frame event: the timer for a limit (the time-out a
+// little later as a fallback), a second without one. A try of the input
+// thread that ends without a frame ends the wait too, with its failure, so
+// a caller never outwaits a road that produces nothing: a failure before
+// the caller came is not its own and only makes it look again after the
+// thread's pause.
+HRESULT CCoZTLive::WaitForQueuedFrame(int64_t maxWait, uint64_t firstTry) {
+  int64_t ms = 1000;
+  if (maxWait > 0) {
+    const LONGLONG due = -maxWait;
+    SetWaitableTimer(m_waitTimer, &due, 0, nullptr, nullptr, FALSE);
+    ms = std::min<int64_t>(maxWait / 10'000 + 20, 0x7FFFFFFF);
+  }
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  bool watchFailures = true;
+  while (true) {
+    HANDLE handles[3] = {m_frameEvent};
+    DWORD count = 1;
+    if (maxWait > 0) handles[count++] = m_waitTimer;
+    const DWORD failureIndex = count;
+    if (watchFailures) handles[count++] = m_failureEvent;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+    const int64_t timeout = std::max<int64_t>(0, watchFailures ? left : std::min<int64_t>(left, kRetryPauseMs));
+    const DWORD waited = WaitForMultipleObjects(count, handles, FALSE, static_cast<DWORD>(timeout));
+    if (waited == WAIT_OBJECT_0) return S_OK;
+    if (watchFailures && waited == WAIT_OBJECT_0 + failureIndex) {
+      CriticalSectionLock lock(m_queueLock);
+      if (m_inputQueue.Size() > 0) return S_OK;
+      if (m_failedTry >= firstTry) return m_inputFailure;
+      watchFailures = false;
+      continue;
+    }
+    if (!watchFailures && waited == WAIT_TIMEOUT && left > kRetryPauseMs) {
+      watchFailures = true;
+      continue;
+    }
+    return kTimeout;
+  }
+}
+
+void CCoZTLive::EndInputTry(HRESULT failure) {
+  CriticalSectionLock lock(m_queueLock);
+  m_inputTrying = false;
+  if (failure == S_OK) return;
+  m_failedTry = m_inputTries;
+  m_inputFailure = failure;
+  SetEvent(m_failureEvent);
 }
 
 DWORD CCoZTLive::InputThreadProc(void* owner) {
@@ -197,9 +244,13 @@ void CCoZTLive::InputThreadLoop() {
     {
       CriticalSectionLock lock(m_queueLock);
       hints.Reset(CopyBstr(m_hints));
+      ++m_inputTries;
+      m_inputTrying = true;
+      ResetEvent(m_failureEvent);
     }
     IZTFrame* frame = nullptr;
     HRESULT hr = kEmpty;
+    bool tried = false;
     {
       // A device change that waits for the lock goes first: this thread
       // does not queue behind it but pauses and tries again, like after a
@@ -211,20 +262,24 @@ void CCoZTLive::InputThreadLoop() {
       if (m_deviceLock.LockRead(false)) {
         guard.m_pLock = &m_deviceLock;  // the guard gives the read side back
         hr = HResultBarrier([&] { return ProduceInputFrame(-1, &frame, hints.Get()); });
+        tried = true;
       }
     }
     hints.Reset();
     if (FAILED(hr) || !frame) {
       if (frame) frame->Release();
+      // Standing back for a device change is no failure of the road.
+      EndInputTry(!tried ? S_OK : FAILED(hr) ? hr : E_UNEXPECTED);
       if (m_retryPause)
-        m_retryPause(20);
+        m_retryPause(kRetryPauseMs);
       else
-        Sleep(20);
+        Sleep(kRetryPauseMs);
       WakeWorkerThread(&m_inputThread, nullptr);
       continue;
     }
     {
       CriticalSectionLock lock(m_queueLock);
+      m_inputTrying = false;
       m_inputQueue.FrameQueuePushBack(frame);
       const int64_t buffers = PropsGetInt(root, u"input.buffers", 0);
       if (static_cast<int64_t>(m_inputQueue.Size()) > buffers + 1) {
@@ -241,6 +296,13 @@ void CCoZTLive::InputThreadLoop() {
     frame->Release();
     WakeWorkerThread(&m_inputThread, nullptr);
   }
+  // Stopped (the device closed, or the input buffers back to 0): no frame
+  // will come for the callers still waiting on the queue.
+  CriticalSectionLock lock(m_queueLock);
+  m_inputTrying = false;
+  m_failedTry = ++m_inputTries;
+  m_inputFailure = kEmpty;
+  SetEvent(m_failureEvent);
 }
 
 HRESULT CCoZTLive::ProduceInputFrame(int64_t maxWait, IZTFrame** out, BSTR hints) {

@@ -107,14 +107,17 @@ CCoZTLive::CCoZTLive() {
   PropsSetBool(root, u"direct_show.show_vendor_devices", false);
   ScopedHandle frameEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   ScopedHandle waitTimer(CreateWaitableTimerW(nullptr, TRUE, nullptr));
-  if (!frameEvent || !waitTimer) ThrowHr(E_OUTOFMEMORY);
+  ScopedHandle failureEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  if (!frameEvent || !waitTimer || !failureEvent) ThrowHr(E_OUTOFMEMORY);
   m_frameEvent = frameEvent.Detach();
   m_waitTimer = waitTimer.Detach();
+  m_failureEvent = failureEvent.Detach();
 }
 
 CCoZTLive::~CCoZTLive() {
   StopInputThread();
   m_reading.Stop();
+  CloseHandle(m_failureEvent);
   CloseHandle(m_waitTimer);
   CloseHandle(m_frameEvent);
   SysFreeString(m_hints);

@@ -79,6 +79,8 @@ class CCoZTLive : public ComObjectRoot,
   // deviceHold: the caller's read side of the device lock, given back
   // before a threaded wait for the input thread.
   HRESULT PopInputFrame(int64_t maxWait, IZTFrame** out, BSTR hints, bool threaded, RWLockGuard* deviceHold = nullptr);
+  HRESULT WaitForQueuedFrame(int64_t maxWait, uint64_t firstTry);
+  void EndInputTry(HRESULT failure);
   HRESULT ProduceInputFrame(int64_t maxWait, IZTFrame** out, BSTR hints);
   HRESULT ConvertSourceFrame(K_AV_PROPS* requested, IZTFrame* frame, IZTFrame** out, XMLParse::XMLNodeImpl* hints);
   // converted: the frame came from the converter, with "async_id" when async.
@@ -146,6 +148,14 @@ class CCoZTLive : public ComObjectRoot,
   HANDLE m_frameEvent = nullptr;  // manual reset: signalled while a frame is queued
   HANDLE m_waitTimer = nullptr;   // manual reset
   std::function<void(DWORD)> m_retryPause;
+  // The input thread's tries, for the callers waiting on the queue (queue
+  // lock): a caller ends with the failure of a try that ended while it
+  // waited, as a caller on the direct road ends with its production's.
+  uint64_t m_inputTries = 0;  // begun
+  bool m_inputTrying = false;
+  uint64_t m_failedTry = 0;  // the number of the latest try that failed, 0 none
+  HRESULT m_inputFailure = S_OK;
+  HANDLE m_failureEvent = nullptr;  // manual reset: set when a try failed, reset when the next begins
 
   // One production at a time (inside the read side of the device lock):
   // productions share the reader, the pending flag and the counters.

@@ -171,10 +171,11 @@ int64_t VideoImageBytes(const K_VID_PROPS* props) {
   if (p.nRowBytes == 0 || p.nHeight == 0) CompleteVideoProps(&p, false);
   const int64_t plane = static_cast<int64_t>(Magnitude(p.nRowBytes)) * Magnitude(p.nHeight);
   if (!IsPlanarFourCC(p.fccType)) return plane;
-  // The chroma planes: 4:4:4 twice the luma, 4:2:2 once, 4:2:0 half.
-  if (p.fccType == eZTCC_Y444) return plane * 3;
-  if (p.fccType == eZTCC_Y422) return plane * 2;
-  return plane * 3 / 2;
+  // The chroma planes: 4:4:4 twice the luma, 4:2:2 once, 4:2:0 half. The
+  // luma plane of a host's record may be near 2^62: the whole saturates.
+  if (p.fccType == eZTCC_Y444) return plane > INT64_MAX / 3 ? INT64_MAX : plane * 3;
+  if (p.fccType == eZTCC_Y422) return plane > INT64_MAX / 2 ? INT64_MAX : plane * 2;
+  return plane + plane / 2;
 }
 
 VideoFrameSize VideoFormatFrameSize(eKVideoFormat format) {

@@ -208,6 +208,43 @@ TEST(FrameProcessor, TargetRowStepsAreLimitedAsTheConversionLimitsThem) {
   EXPECT_TRUE(counting.requests.empty());
 }
 
+// A host may relabel a frame while another thread converts it. A job that
+// did not come through the geometry step's check (which hands the lanes the
+// record it checked) has its source's record read by the lanes, and one
+// that does not fit the picture it came with is refused, never read past.
+TEST(FrameProcessor, LaneWorkRefusesASourceRelabelledPastItsPicture) {
+  ComPtr<IKFrameService> service = LinkedCoreService();
+  ASSERT_TRUE(service);
+  const K_VID_PROPS checked = Props(eZTCC_YUY2, 64, 16);
+  struct Case {
+    K_VID_PROPS relabel;
+    HRESULT expected;
+  } cases[] = {
+      {checked, S_OK},
+      {Props(eZTCC_YUY2, 64, 12), S_OK},                                 // fewer rows still fit
+      {Props(eZTCC_YUY2, 66, 16), E_INVALIDARG},                         // a pixel pair more a row
+      {Props(eZTCC_YUY2, 64, 17), E_INVALIDARG},                         // a row more
+      {Props(eZTCC_RGB32, 64, -16), E_INVALIDARG},                       // wider pixels
+      {Props(eZTCC_YUY2, 64, 16, eKI_Progressive, 4096), E_INVALIDARG},  // a longer row step
+  };
+  for (const Case& c : cases) {
+    ComPtr<IKFrameInternal> source = SourceFrame(service.Get(), checked);
+    ComPtr<IKFrameInternal> target = SourceFrame(service.Get(), Props(eZTCC_UYVY, 32, 8));
+    ASSERT_TRUE(source && target);
+    K_AV_PROPS av{};
+    av.vidProps = c.relabel;
+    ASSERT_EQ(source->AVPropsSet(&av), S_OK);
+    FrameProcessor processor;
+    processor.m_jobSource = source;
+    processor.m_jobTarget = target;
+    EXPECT_EQ(processor.FrameProcessorLaneWork(2, false, 4), c.expected)
+        << std::hex << c.relabel.fccType << std::dec << " " << c.relabel.nWidth << " x " << c.relabel.nHeight
+        << " step " << c.relabel.nRowBytes;
+    processor.m_jobSource.Reset();
+    processor.m_jobTarget.Reset();
+  }
+}
+
 // The road answers as the conversion does, for every pair of pixel formats:
 // a pair it refuses gives 0x80040201 when converted, and every pair that
 // converts has one.

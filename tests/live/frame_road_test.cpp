@@ -16,6 +16,8 @@
 #include <cstring>
 #include <cstdio>
 #include <fstream>
+#include <future>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -590,8 +592,20 @@ TEST_F(FrameRoadTest, SilentDeviceWithoutNoSignalAndALostDevice) {
   Set(u"input.buffers", u"2");
   Open(u"format=PAL lose_after=1");
   ASSERT_EQ(Get(frame), S_OK);
-  EXPECT_EQ(Get(frame, 2'000'000), kTimeout);  // the input thread meets the loss
-  ASSERT_TRUE(awaitPause(1));
+  ASSERT_TRUE(awaitPause(1));  // the input thread met the loss
+  // A caller waiting on the queue meanwhile ends with the loss that a try
+  // after it came meets, as a caller on its own thread does below.
+  HRESULT queuedLost = E_FAIL;
+  std::thread getter([&] {
+    ComPtr<IZTFrame> none;
+    queuedLost = Get(none, 200'000'000);
+  });
+  struct JoinAtExit {
+    std::thread& t;
+    ~JoinAtExit() {
+      if (t.joinable()) t.join();
+    }
+  } joinAtExit{getter};
   int64_t reads = DeviceWaitNumber(u"wait_count");
   for (size_t k = 1; k <= 5; ++k) {
     {
@@ -610,6 +624,7 @@ TEST_F(FrameRoadTest, SilentDeviceWithoutNoSignalAndALostDevice) {
     for (DWORD ms : pauses->asked) EXPECT_EQ(ms, 20u);
   }
   openPauses();
+  getter.join();
   ASSERT_EQ(device->DeviceClose(), S_OK);
   EXPECT_FALSE(live->InputThreadRunning());
   live->SetInputRetryPause(nullptr);
@@ -619,6 +634,7 @@ TEST_F(FrameRoadTest, SilentDeviceWithoutNoSignalAndALostDevice) {
   const HRESULT lost = Get(frame, 2'000'000);
   EXPECT_TRUE(FAILED(lost));
   EXPECT_NE(lost, kTimeout);
+  EXPECT_EQ(queuedLost, lost);
 }
 
 TEST_F(FrameRoadTest, NoVideoReaderWithoutExternalAudioGivesEmpty) {
@@ -627,7 +643,7 @@ TEST_F(FrameRoadTest, NoVideoReaderWithoutExternalAudioGivesEmpty) {
   EXPECT_EQ(Get(frame), kEmpty);
   EXPECT_EQ(Get(frame), kEmpty);
   Set(u"input.buffers", u"2");
-  EXPECT_EQ(Get(frame, 400'000), kTimeout);
+  EXPECT_EQ(Get(frame, 400'000), kEmpty);  // what the input thread met, not the end of the wait
 }
 
 // "input.buffers" back to 0 with frames queued: the input thread stops, the
@@ -1476,9 +1492,38 @@ TEST_F(FrameRoadThreaded, DeviceOfAnotherSourcesServerThroughItsChangesAndItsEnd
 TEST_F(FrameRoadThreaded, DeviceChangeWhileAGetterWaitsForThePausedDevice) {
   Set(u"no_signal.enabled", u"false");
   Set(u"input.buffers", u"2");
+  // The input thread's pause after its read of the paused device timed out
+  // lasts until the test lets it go: the getter comes during it, the change
+  // is made during it, and only then does the thread read again.
+  struct Pause {
+    std::mutex lock;
+    std::condition_variable changed;
+    int asked = 0;
+    bool open = false;
+  };
+  auto pause = std::make_shared<Pause>();
+  live->SetInputRetryPause([pause](DWORD) {
+    std::unique_lock lock(pause->lock);
+    ++pause->asked;
+    pause->changed.notify_all();
+    pause->changed.wait(lock, [&] { return pause->open; });
+  });
+  auto openPause = [pause] {
+    std::lock_guard lock(pause->lock);
+    pause->open = true;
+    pause->changed.notify_all();
+  };
+  struct OpenAtExit {
+    std::function<void()> f;
+    ~OpenAtExit() { f(); }
+  } openAtExit{openPause};
   Open(u"format=PAL clock=manual stop_after=1 resume_after_msec=1000");
   ComPtr<IZTFrame> frame;
   ASSERT_EQ(Get(frame), S_OK);  // frame 0; the device pauses after it
+  {
+    std::unique_lock lock(pause->lock);
+    ASSERT_TRUE(pause->changed.wait_for(lock, std::chrono::seconds(20), [&] { return pause->asked > 0; }));
+  }
   std::atomic<pid_t> getterId{0};
   HRESULT got = E_FAIL;
   ComPtr<IZTFrame> waited;
@@ -1493,10 +1538,124 @@ TEST_F(FrameRoadThreaded, DeviceChangeWhileAGetterWaitsForThePausedDevice) {
     Text setting(u"advance_usec=2000000");  // the same device, with a setting
     changed = device->DeviceSet(eZTDT_Video, 0, setting);
   });
-  getter.join();
   change.join();
+  openPause();
+  getter.join();
+  // The time-out the thread met before the getter came is not the getter's.
   EXPECT_EQ(got, S_OK);
   EXPECT_EQ(changed, S_FALSE);
+  EXPECT_EQ(device->DeviceClose(), S_OK);
+  live->SetInputRetryPause(nullptr);
+}
+
+// The longest waits a host can give, through the device lock held by a
+// change for a while and on both roads: a limit as any other, never
+// arithmetic that overflows.
+TEST_F(FrameRoadThreaded, LongestWaitsGoOnThroughADeviceChange) {
+  constexpr int64_t kLongest = std::numeric_limits<int64_t>::max();
+  ComPtr<IZTSourceVB6> vb6;
+  ASSERT_EQ(device->QueryInterface(IID_IZTSourceVB6, vb6.PutVoid()), S_OK);
+  IZTSource* s = source.Get();
+  using Getter = std::function<HRESULT(IZTFrame**)>;
+  const std::pair<const char*, Getter> getters[] = {
+      {"SourceFrameGet", [&](IZTFrame** f) { return s->SourceFrameGet(kLongest, f, nullptr); }},
+      {"SourceFrameConvertedGet",
+       [&](IZTFrame** f) { return s->SourceFrameConvertedGet(nullptr, kLongest, f, nullptr); }},
+      {"SourceFrameGetByTime", [&](IZTFrame** f) { return s->SourceFrameGetByTime(0.0, kLongest, f, nullptr); }},
+      {"SourceFrameGetByNumber", [&](IZTFrame** f) { return s->SourceFrameGetByNumber(0, kLongest, f, nullptr); }},
+      {"SourceFrameConvertedGetByTime",
+       [&](IZTFrame** f) { return s->SourceFrameConvertedGetByTime(nullptr, 0.0, kLongest, f, nullptr); }},
+      {"SourceFrameConvertedGetByNumber",
+       [&](IZTFrame** f) { return s->SourceFrameConvertedGetByNumber(nullptr, 0, kLongest, f, nullptr); }},
+      {"SourceFrameConvertedGetByTimeVB6",
+       [&](IZTFrame** f) {
+         return vb6->SourceFrameConvertedGetByTimeVB6(nullptr, 0.0, std::numeric_limits<int32_t>::max(), f, nullptr);
+       }},
+  };
+  Open(u"format=PAL");
+  CRWSynchroLiteRW& lock = live->DeviceLockForTests();
+  for (const char16_t* buffers : {u"0", u"2"}) {
+    Set(u"input.buffers", buffers);
+    for (const auto& [name, get] : getters) {
+      SCOPED_TRACE(testing::Message() << name << ", input.buffers " << Utf16ToUtf8(buffers));
+      ASSERT_TRUE(lock.LockWrite(true));
+      std::atomic<pid_t> getterId{0};
+      HRESULT got = E_FAIL;
+      ComPtr<IZTFrame> frame;
+      std::thread getter([&] {
+        getterId = test_support::ThisThreadId();
+        got = get(frame.Put());
+      });
+      while (getterId.load() == 0) std::this_thread::yield();
+      EXPECT_TRUE(test_support::AwaitThreadsBlocked({getterId.load()}));  // it waits for the lock
+      lock.UnlockWrite();
+      getter.join();
+      EXPECT_EQ(got, S_OK);
+      EXPECT_TRUE(frame);
+    }
+  }
+  EXPECT_EQ(device->DeviceClose(), S_OK);
+}
+
+// A road that produces nothing, with the longest waits: a getter waiting on
+// the input queue ends with the failure the input thread meets, the one a
+// getter on its own thread (input.buffers 0) ends with, never outwaiting
+// it. Each call runs on a thread of its own and is waited for with a
+// generous deadline; one still waiting then is let go by closing the device.
+TEST_F(FrameRoadThreaded, GetterOnTheQueueEndsWithTheFailureOfARoadThatProducesNothing) {
+  Set(u"no_signal.enabled", u"false");
+  ComPtr<IZTSourceVB6> vb6;
+  ASSERT_EQ(device->QueryInterface(IID_IZTSourceVB6, vb6.PutVoid()), S_OK);
+  // Until the first failure, at most a few calls: the two getters of the
+  // report, by turns, with waits of 2^40 and 2^31 - 1 ms.
+  auto firstFailure = [&](const char16_t* switches) -> HRESULT {
+    Open(switches);
+    HRESULT failure = S_OK;
+    for (int call = 0; call < 4 && SUCCEEDED(failure); ++call) {
+      auto done = std::make_shared<std::promise<HRESULT>>();
+      std::future<HRESULT> result = done->get_future();
+      std::thread getter([&, done, call] {
+        ComPtr<IZTFrame> frame;
+        done->set_value(
+            call % 2 ? vb6->SourceFrameConvertedGetByTimeVB6(nullptr, 0.0, 0x7FFFFFFF, frame.Put(), nullptr)
+                     : source->SourceFrameConvertedGetByTime(nullptr, 0.0, int64_t{1} << 40, frame.Put(), nullptr));
+      });
+      if (result.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        ADD_FAILURE() << "call " << call << " still waits on a road that produces nothing";
+        device->DeviceClose();
+      }
+      getter.join();
+      failure = result.get();
+    }
+    EXPECT_EQ(device->DeviceClose(), S_OK);
+    return failure;
+  };
+  const char16_t* const cases[] = {
+      u"format=PAL lose_after=1",          // the device is lost after a frame
+      u"format=PAL forget_reader_once=1",  // the device forgot the reader
+      u"format=PAL empty=1",               // no video to read
+      u"format=PAL stop_after=1",          // silent, without no-signal frames
+  };
+  for (const char16_t* switches : cases) {
+    SCOPED_TRACE(Utf16ToUtf8(switches));
+    Set(u"input.buffers", u"0");
+    const HRESULT direct = firstFailure(switches);
+    Set(u"input.buffers", u"2");
+    const HRESULT queued = firstFailure(switches);
+    EXPECT_TRUE(FAILED(direct)) << std::hex << direct;
+    EXPECT_EQ(queued, direct) << std::hex << queued << " " << direct;
+  }
+  // Where the device is silent, no-signal frames are what the road produces.
+  Set(u"no_signal.enabled", u"true");
+  Set(u"input.buffers", u"2");
+  Open(u"format=PAL stop_after=1");
+  for (int call = 0; call < 4; ++call) {
+    ComPtr<IZTFrame> frame;
+    ASSERT_EQ(source->SourceFrameConvertedGetByTime(nullptr, 0.0, int64_t{1} << 40, frame.Put(), nullptr), S_OK);
+    if (call > 1) {
+      EXPECT_TRUE(Facts(frame.Get()).noSignal) << call;
+    }
+  }
   EXPECT_EQ(device->DeviceClose(), S_OK);
 }
 

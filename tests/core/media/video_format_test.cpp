@@ -154,6 +154,33 @@ TEST(VideoFormatRows, ImageBytesPerPlaneLayout) {
   EXPECT_EQ(VideoImageBytes(&p), 3840 * 1080);
 }
 
+// A host's record may give any row bytes and height: the size of every
+// planar layout is the exact one (a 128-bit reference) or, past 64 bits,
+// the largest, never a wrapped one.
+TEST(VideoFormatRows, ImageBytesOfExtremeRecordsSaturate) {
+  const int32_t extremes[] = {INT32_MIN, INT32_MIN + 1, -1, 1, 3, 0x40000000, INT32_MAX - 1, INT32_MAX};
+  struct Layout {
+    eZTCC fcc;
+    int numerator, denominator;
+  } layouts[] = {{eZTCC_I420, 3, 2}, {eZTCC_YV12, 3, 2}, {eZTCC_NV12, 3, 2},
+                 {eZTCC_Y422, 2, 1}, {eZTCC_Y444, 3, 1}, {eZTCC_UYVY, 1, 1}};
+  for (const Layout& l : layouts) {
+    for (int32_t row : extremes) {
+      for (int32_t height : extremes) {
+        K_VID_PROPS p{};
+        p.fccType = l.fcc;
+        p.nWidth = 16;
+        p.nRowBytes = row;
+        p.nHeight = height;
+        auto magnitude = [](int32_t v) -> __int128 { return v == INT32_MIN ? INT32_MAX : v < 0 ? -int64_t{v} : v; };
+        const __int128 exact = magnitude(row) * magnitude(height) * l.numerator / l.denominator;
+        const int64_t expected = exact > INT64_MAX ? INT64_MAX : static_cast<int64_t>(exact);
+        EXPECT_EQ(VideoImageBytes(&p), expected) << l.fcc << " " << row << " x " << height;
+      }
+    }
+  }
+}
+
 TEST(FindVideoFormat, RecognisesGeometryAndRate) {
   struct Case {
     int32_t width, height;

@@ -2,7 +2,10 @@
 // source, the preview, the frame factory and its frames, the property
 // interfaces of both objects) at random, valid calls mixed with null
 // pointers, empty and huge texts, absurd sizes and formats, stops during
-// starts and device changes during frame pulls. It never makes a call COM
+// starts and device changes during frame pulls, integer arguments at their
+// types' extremes (waits among them), and a pair of shared frames that
+// workers relabel, clone and convert while others put them to the preview.
+// It never makes a call COM
 // forbids: every object another thread may be inside is held by the main
 // thread until the workers are done, each thread releases only what it got,
 // out-parameters start null, BSTRs are real ones, and memory handed in as an
@@ -105,6 +108,8 @@ enum Op : int {
   kClassFactory,
   kFrameObject,
   kFrameService,
+  kPoolFrameChange,
+  kPoolFramePut,
   kOpCount
 };
 
@@ -140,6 +145,8 @@ const char* const kOpNames[kOpCount] = {
     "ClassFactory",
     "FrameObject",
     "FrameService",
+    "PoolFrameChange",
+    "PoolFramePut",
 };
 
 // ---- small host tools -----------------------------------------------------
@@ -329,6 +336,7 @@ class Findings {
 
 constexpr int kLiveObjects = 2;
 constexpr int kSharedFrames = 6;
+constexpr int kChangingFrames = 2;
 
 // Held by the main thread from before the workers start until they have all
 // ended: no worker ever holds the last reference of a shared object.
@@ -344,6 +352,9 @@ struct Shared {
   IUnknown* live[kLiveObjects] = {};
   IUnknown* preview = nullptr;
   IZTFrame* frames[kSharedFrames] = {};  // only read, never changed
+  // Changed (relabelled) on one thread while others clone, convert and
+  // put them to the preview: a host may share a frame it keeps changing.
+  IZTFrame* changing[kChangingFrames] = {};
 };
 
 // The picture formats a host asks for and the frames are made in.
@@ -351,7 +362,10 @@ const eZTCC kFormats[] = {eZTCC_UYVY, eZTCC_YUY2, eZTCC_HDYC,  eZTCC_YVYU,  eZTC
                           eZTCC_v210, eZTCC_r210, eZTCC_RGB24, eZTCC_RGB32, eZTCC_ARGB32, eZTCC_RGB8, eZTCC_Default};
 const eZTCC kAbsurdFormats[] = {static_cast<eZTCC>(0x12345678), static_cast<eZTCC>(-1), eZTCC_GPU_YUV422,
                                 eZTCC_GPU_RGB444, static_cast<eZTCC>(0x7FFFFFFF)};
-const int32_t kAbsurdSizes[] = {0, -1, -2, 1, 3, 65537, 1 << 20, 0x7FFFFFFF, -0x7FFFFFFF, 0x40000000, 100000000, 7};
+const int32_t kAbsurdSizes[] = {
+    0,       -1,         -2,          1,          3,         65537,
+    1 << 20, 0x7FFFFFFF, -0x7FFFFFFF, 0x40000000, 100000000, std::numeric_limits<int32_t>::min(),
+    7};
 
 // A frame whose whole picture is given as UYVY bytes, so the memory handed
 // in is exactly as large as the factory reads.
@@ -556,6 +570,25 @@ class Worker {
     return m_rng.Pick(waits);
   }
 
+  // A getter's wait, now and then at the extremes of its type (and one as
+  // long as a day's): a limit as any other, or the default, and never
+  // longer than a road that produces nothing.
+  int64_t SourceWait() {
+    if (!m_rng.Chance(8)) return Wait();
+    const int64_t extremes[] = {0, -1, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(),
+                                int64_t{1} << 40};
+    return m_rng.Pick(extremes);
+  }
+
+  // The Visual Basic getter's milliseconds: the wait's, or an extreme.
+  int32_t SourceWaitMsec(int64_t wait) {
+    if (m_rng.Chance(8))
+      return m_rng.Pick({0, -1, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()});
+    if (wait < 0) return -1;
+    if (wait > int64_t{10'000} * std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+    return wait ? std::max<int32_t>(1, static_cast<int32_t>(wait / 10'000)) : 0;
+  }
+
   // A format a host plausibly asks for (its row step left to the module).
   K_AV_PROPS ValidProps() {
     K_AV_PROPS p{};
@@ -716,6 +749,10 @@ class Worker {
         return FrameObject();
       case kFrameService:
         return FrameService();
+      case kPoolFrameChange:
+        return PoolFrameChange();
+      case kPoolFramePut:
+        return PoolFramePut();
       case kOpCount:
         break;
     }
@@ -888,7 +925,7 @@ class Worker {
     Ref<IZTSource> source = Q<IZTSource>(live, IID_IZTSource);
     if (!source) return Fault("ZTLive", "answers no IZTSource");
     ScopedBstr hints = Hints(false);
-    const int64_t wait = Wait();
+    const int64_t wait = SourceWait();
     Ref<IZTFrame> frame;
     const bool nullOut = m_rng.Chance(5);
     switch (m_rng.Below(3)) {
@@ -935,7 +972,7 @@ class Worker {
       props.vidProps.nRowBytes = 1 << 20;
     }
     K_AV_PROPS* request = m_rng.Chance(8) ? nullptr : &props;
-    const int64_t wait = Wait();
+    const int64_t wait = SourceWait();
     const bool nullOut = m_rng.Chance(5);
     Ref<IZTFrame> frame;
     switch (m_rng.Below(4)) {
@@ -961,7 +998,7 @@ class Worker {
       default: {
         Ref<IZTSourceVB6> vb6 = Q<IZTSourceVB6>(live, IID_IZTSourceVB6);
         if (!vb6) return Fault("ZTLive", "answers no IZTSourceVB6");
-        const int32_t ms = wait ? std::max<int32_t>(1, static_cast<int32_t>(wait / 10'000)) : 0;
+        const int32_t ms = SourceWaitMsec(wait);
         const double t = m_rng.Chance(70) ? m_rng.Range(-1, 100) * 0.04 : AbsurdDouble();
         CallFrame("IZTSourceVB6::SourceFrameConvertedGetByTimeVB6", frame, [&](IZTFrame** out) {
           return vb6->SourceFrameConvertedGetByTimeVB6(request, t, ms, nullOut ? nullptr : out, hints.Get());
@@ -1494,6 +1531,63 @@ class Worker {
     }
   }
 
+  IZTFrame* ChangingFrame() { return m_shared.changing[m_rng.Below(kChangingFrames)]; }
+
+  // A frame of the changing pair relabelled (its record changes while its
+  // picture stays), cloned, converted or read, while other workers do the
+  // same to it or put it to the preview.
+  // A few in a row, so that they meet those of other workers.
+  void PoolFrameChange() {
+    for (int i = 0, n = m_rng.Range(1, 6); i < n; ++i) PoolFrameChangeOnce();
+  }
+
+  void PoolFrameChangeOnce() {
+    IZTFrame* frame = ChangingFrame();
+    Ref<IZTFrame> made;
+    switch (m_rng.Below(5)) {
+      case 0:
+      case 1: {
+        K_AV_PROPS props = RelabelProps(m_rng.Chance(20));
+        Call("changing IZTFrame::ZTAVPropsSet", [&] { return frame->ZTAVPropsSet(&props, nullptr); });
+        break;
+      }
+      case 2: {
+        const eKFrameClone kind = m_rng.Pick({eKFC_Props, eKFC_Video, eKFC_VideoRef, eKFC_Full, eKFC_Reference});
+        const eZTCC fcc = m_rng.Chance(50) ? eZTCC_Default : m_rng.Pick(kFormats);
+        if (m_rng.Chance(50))
+          CallFrame("changing IZTFrame::ZTClone", made, [&](IZTFrame** out) { return frame->ZTClone(out, kind, fcc); });
+        else
+          CallFrame("IZTFactory::ZTFrameClone (changing)", made,
+                    [&](IZTFrame** out) { return m_shared.factory->ZTFrameClone(frame, out, kind, fcc); });
+        break;
+      }
+      case 3: {
+        K_AV_PROPS target = ValidProps();
+        CallFrame("changing IZTFrame::ZTConvert", made,
+                  [&](IZTFrame** out) { return frame->ZTConvert(&target, out, 0, nullptr, nullptr); });
+        break;
+      }
+      default: {
+        ZT_FRAME_INFO info{};
+        Call("changing IZTFrame::ZTAllGet", [&] { return frame->ZTAllGet(&info); });
+        break;
+      }
+    }
+    // What was made from it is the worker's own; its picture may be shared.
+    if (made) KeepReadable(made);
+  }
+
+  void PoolFramePut() {
+    Ref<IZTReceiver> receiver = Q<IZTReceiver>(m_shared.preview, IID_IZTReceiver);
+    if (!receiver) return Fault("ZTPreview", "answers no IZTReceiver");
+    for (int i = 0, n = m_rng.Range(1, 3); i < n; ++i) {
+      IZTFrame* frame = ChangingFrame();
+      const int64_t wait = m_rng.Chance(50) ? 0 : Wait();
+      Call("IZTReceiver::ReceiverFramePut (changing frame)",
+           [&] { return receiver->ReceiverFramePut(frame, wait, nullptr); });
+    }
+  }
+
   void PreviewFramePut(IUnknown* preview) {
     Ref<IZTReceiver> receiver = Q<IZTReceiver>(preview, IID_IZTReceiver);
     if (!receiver) return Fault("ZTPreview", "answers no IZTReceiver");
@@ -1518,7 +1612,13 @@ class Worker {
         break;
       }
       case 1: {
-        const int64_t windows[] = {0, 1, 0x7FFFFFFF, -1, 0x123456789ALL};
+        const int64_t windows[] = {0,
+                                   1,
+                                   0x7FFFFFFF,
+                                   -1,
+                                   0x123456789ALL,
+                                   std::numeric_limits<int64_t>::min(),
+                                   std::numeric_limits<int64_t>::max()};
         const int64_t window = m_rng.Pick(windows);
         Call("IKPreview::PreviewWindowSet", [&] { return control->PreviewWindowSet(c, window); });
         break;
@@ -2235,6 +2335,7 @@ TEST(HostileHostThreaded, RandomValidAndHostileCallsLeaveNoFaultNoObjectAndNoThr
     shared.pictureFiles = WritePictureFiles(pictures.Path());
     timed("setup of the shared objects", [&] {
       for (int i = 0; i < kSharedFrames; ++i) shared.frames[i] = PoolFrame(shared.factory, i);
+      for (int i = 0; i < kChangingFrames; ++i) shared.changing[i] = PoolFrame(shared.factory, i);
       // The preview paces nothing unless a worker says so; the sources
       // start on their first test-pattern device, without the sharing server.
       SetText(shared.preview, u"rate_control", u"false");
@@ -2249,6 +2350,7 @@ TEST(HostileHostThreaded, RandomValidAndHostileCallsLeaveNoFaultNoObjectAndNoThr
       }
     });
     for (IZTFrame* f : shared.frames) ASSERT_TRUE(f);
+    for (IZTFrame* f : shared.changing) ASSERT_TRUE(f);
 
     {
       std::vector<std::unique_ptr<Worker>> workers;
@@ -2276,6 +2378,7 @@ TEST(HostileHostThreaded, RandomValidAndHostileCallsLeaveNoFaultNoObjectAndNoThr
       for (IUnknown* live : shared.live)
         if (Ref<IZTDevice> device = Query<IZTDevice>(live, IID_IZTDevice)) device->DeviceClose();
       for (IZTFrame*& f : shared.frames) f->Release();
+      for (IZTFrame*& f : shared.changing) f->Release();
       shared.preview->Release();
       for (IUnknown* live : shared.live) live->Release();
       shared.service->Release();
