@@ -72,18 +72,28 @@ const uint8_t* RgbTop(const uint8_t* pixels, const K_VID_PROPS& props, int32_t* 
 bool SameRectSize(const ImageRect& a, const ImageRect& b) { return a.width == b.width && a.height == b.height; }
 
 HRESULT ResizeOnePlane(const PlanarImage& s, const PlanarImage& t, int p, int32_t mode, bool border) {
-  const ImageRect& sr = s.rects[p];
+  ImageRect sr = s.rects[p];
   const ImageRect& tr = t.rects[p];
-  if (mode == 8 && (tr.width > sr.width || tr.height > sr.height)) mode = 4;
   if (border)
     FillImage8(static_cast<uint8_t>(t.blackLevels[p]), t.planes[p], t.steps[p], t.sizes[p].width, t.sizes[p].height);
-  if (tr.width < 1 || tr.height < 1 || sr.width < 1 || sr.height < 1) return S_OK;
-  PrimitiveStatus status;
+  if (tr.width < 1 || tr.height < 1) return S_OK;
   uint8_t* dst = PlaneAt(t, p, tr.x, tr.y);
   if (s.sizes[p].height < 1 || s.sizes[p].width < 1) {
     // A 4:2:0 picture of one row has no chroma row: it reads as grey.
     return Checked(FillImage8(128, dst, t.steps[p], tr.width, tr.height));
   }
+  // A rectangle of one luma row or column covers no whole subsampled row or
+  // column, nor a field of it a whole row: it reads the one it lies in.
+  if (sr.width < 1) {
+    sr.width = 1;
+    sr.x = std::min(sr.x, s.sizes[p].width - 1);
+  }
+  if (sr.height < 1) {
+    sr.height = 1;
+    sr.y = std::min(sr.y, s.sizes[p].height - 1);
+  }
+  if (mode == 8 && (tr.width > sr.width || tr.height > sr.height)) mode = 4;
+  PrimitiveStatus status;
   if (SameRectSize(sr, tr)) {
     status = CopyImage8(PlaneAt(s, p, sr.x, sr.y), s.steps[p], dst, t.steps[p], tr.width, tr.height);
   } else {

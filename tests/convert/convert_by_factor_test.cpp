@@ -303,6 +303,121 @@ TEST(ConvertByFactor, EveryGivenTargetIsWritten) {
   }
 }
 
+// Bytes of a picture as stored (a 4:2:0 picture's chroma rows are h / 2).
+size_t StoredBytes(const K_VID_PROPS& p) {
+  const size_t rb = std::abs(p.nRowBytes), h = std::abs(p.nHeight);
+  return IsPlanar420(p.fccType) ? rb * h + 2 * (rb / 2) * (h / 2) : rb * h;
+}
+
+// Leaves every work block holding `fill`, so that a target byte taken from
+// work memory nothing wrote shows.
+void FillScratch(ConversionWorkspace& ws, uint8_t fill) {
+  for (CHeapBlob& b : ws.workBuffers) {
+    ASSERT_TRUE(SUCCEEDED(ConvertBlobAlloc(b, 1u << 16)));
+    std::memset(b.m_pData, fill, b.m_cbCapacity);
+  }
+}
+
+// I420 10 x 9 unscaled into 6 x 3: the placement centres the window at
+// left 2 and top 4, bottom 9 - 4, so source row 4, columns 2 to 7, is
+// stretched over the three target rows, with the chroma of chroma row 2,
+// columns 1 to 3, though that rectangle halved is no row at all.
+TEST(ConvertByFactor, UnscaledCropOfOneRowKeepsItsChroma) {
+  K_VID_PROPS sp = Props(eZTCC_I420, 10, 9);
+  sp.eScaleType = eKST_NoScale;
+  GuardedBuffer src(BufferBytes(sp));
+  // Luma 10 x 9, then U and V of 5 x 4 each.
+  for (size_t i = 0; i < 130; ++i) src.Data()[i] = static_cast<uint8_t>(i < 90 ? 20 + i : 40 + i);
+  auto luma = [&](int32_t x) { return src.Data()[4 * 10 + 2 + x]; };
+  auto u = [&](int32_t cx) { return src.Data()[90 + 2 * 5 + 1 + cx]; };
+  auto v = [&](int32_t cx) { return src.Data()[110 + 2 * 5 + 1 + cx]; };
+  for (eZTCC t : {eZTCC_NV12, eZTCC_I420, eZTCC_YV12, eZTCC_UYVY, eZTCC_YUY2}) {
+    for (bool entry : {false, true}) {
+      SCOPED_TRACE(testing::Message() << FccName(t) << (entry ? " through the entry" : ""));
+      const K_VID_PROPS tp = Props(t, 6, 3);
+      std::vector<uint8_t> earlier;
+      for (uint8_t fill : {0xEE, 0x11}) {
+        ConversionWorkspace ws;
+        FillScratch(ws, static_cast<uint8_t>(~fill));
+        GuardedBuffer dst(BufferBytes(tp), fill);
+        const HRESULT hr = entry ? ws.ConvertPictureGuarded(src.Data(), dst.Data(), nullptr, nullptr, &sp, &tp, 2, -1)
+                                 : ws.ConvertByFactor(src.Data(), dst.Data(), nullptr, nullptr, &sp, &tp, 2);
+        ASSERT_EQ(hr, S_OK);
+        ASSERT_TRUE(dst.GuardsIntact());
+        const int32_t chromaRows = IsPlanar420(t) ? 1 : 3;
+        for (int32_t y = 0; y < 3; ++y)
+          for (int32_t x = 0; x < 6; ++x) {
+            const auto got = Read(tp, dst.Data(), x, y);
+            ASSERT_EQ(got[0], luma(x)) << x << "," << y;
+            if (y >= chromaRows) continue;
+            ASSERT_EQ(got[1], u(x / 2)) << x << "," << y;
+            ASSERT_EQ(got[2], v(x / 2)) << x << "," << y;
+          }
+        std::vector<uint8_t> now(dst.Data(), dst.Data() + StoredBytes(tp));
+        if (!earlier.empty()) {
+          ASSERT_EQ(now, earlier);
+        }
+        earlier = now;
+      }
+    }
+  }
+}
+
+// Rectangles that halve to nothing in some plane: a crop of one row, the
+// fields of it, the second chroma field of a 4:2:0 picture of two rows.
+// Every byte of each target is written, the same whatever the targets and
+// the work memory held before.
+TEST(ConvertByFactor, RectanglesHalvedToNothingStillWriteEveryByte) {
+  struct Case {
+    eZTCC s;
+    int32_t sw, sh;
+    eKInterlace si;
+    eKScaleType scale;
+    eZTCC t;
+    int32_t tw, th;
+    eKInterlace ti;
+    bool whole, fields;
+  };
+  const Case cases[] = {
+      {eZTCC_I420, 10, 9, eKI_Progressive, eKST_NoScale, eZTCC_NV12, 6, 3, eKI_Progressive, true, false},
+      {eZTCC_NV12, 10, 9, eKI_Progressive, eKST_NoScale, eZTCC_RGB32, 6, -3, eKI_Progressive, true, false},
+      {eZTCC_YV12, 10, 9, eKI_Field1First, eKST_NoScale, eZTCC_I420, 6, 3, eKI_Field2First, true, false},
+      {eZTCC_UYVY, 10, 9, eKI_Progressive, eKST_NoScale, eZTCC_UYVY, 6, 3, eKI_Progressive, false, true},
+      {eZTCC_RGB24, 10, 9, eKI_Field1First, eKST_NoScale, eZTCC_YV12, 6, 3, eKI_Progressive, false, true},
+      {eZTCC_I420, 12, 2, eKI_Field1First, eKST_IgnoreAR, eZTCC_UYVY, 8, 6, eKI_Progressive, true, false},
+      {eZTCC_NV12, 12, 2, eKI_Field2First, eKST_IgnoreAR, eZTCC_RGB24, 8, 6, eKI_Progressive, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << FccName(c.s) << " " << c.sw << "x" << c.sh << " -> " << FccName(c.t) << " "
+                                    << c.tw << "x" << c.th);
+    K_VID_PROPS sp = Props(c.s, c.sw, c.sh, c.si);
+    sp.eScaleType = c.scale;
+    const K_VID_PROPS tp = Props(c.t, c.tw, c.th, c.ti);
+    GuardedBuffer src(BufferBytes(sp));
+    std::mt19937 rng(11);
+    for (size_t i = 0; i < src.Size(); ++i) src.Data()[i] = static_cast<uint8_t>(rng());
+    std::vector<uint8_t> earlier[3];
+    for (uint8_t fill : {0xEE, 0x11}) {
+      ConversionWorkspace ws;
+      FillScratch(ws, static_cast<uint8_t>(~fill));
+      GuardedBuffer whole(BufferBytes(tp), fill), first(BufferBytes(tp), fill), second(BufferBytes(tp), fill);
+      ASSERT_EQ(ws.ConvertByFactor(src.Data(), c.whole ? whole.Data() : nullptr, c.fields ? first.Data() : nullptr,
+                                   c.fields ? second.Data() : nullptr, &sp, &tp, 2),
+                S_OK);
+      GuardedBuffer* out[3] = {c.whole ? &whole : nullptr, c.fields ? &first : nullptr, c.fields ? &second : nullptr};
+      for (int i = 0; i < 3; ++i) {
+        if (!out[i]) continue;
+        ASSERT_TRUE(out[i]->GuardsIntact());
+        std::vector<uint8_t> now(out[i]->Data(), out[i]->Data() + StoredBytes(tp));
+        if (!earlier[i].empty()) {
+          EXPECT_EQ(now, earlier[i]) << "target " << i;
+        }
+        earlier[i] = now;
+      }
+    }
+  }
+}
+
 TEST(ConvertByFactor, RefusalsAndRecovery) {
   ConversionWorkspace workspace;
   const K_VID_PROPS sp = Props(eZTCC_UYVY, 32, 16), tp = Props(eZTCC_I420, 48, 24);
