@@ -166,9 +166,25 @@ HRESULT FactorConversion::Run(const uint8_t* source, uint8_t* target, uint8_t* f
     FactorConversion inner(m_ws, m_s, u, m_quality);
     hr = inner.Run(source, temp[0], temp[1], temp[2]);
     if (FAILED(hr)) return hr;
+    // Only what the scratch received is converted, so the rest of a field
+    // target stays as handed in: beside a whole target, a progressive
+    // source's field targets receive nothing, and an interlaced whole
+    // target's field targets receive their field's rows only.
+    const int32_t so = VideoFieldOrder(&m_s), to = VideoFieldOrder(&u);
     uint8_t* out[3] = {target, firstField, secondField};
-    for (int i = 0; i < 3; ++i)
-      if (out[i]) Keep(hr, RunConversionPass(temp[i], out[i], &u, &m_t));
+    for (int i = 0; i < 3; ++i) {
+      if (!out[i]) continue;
+      K_VID_PROPS from = u, into = m_t;
+      if (i > 0 && target && so == 0) continue;
+      if (i > 0 && target && to != 0) {
+        const int32_t firstIndex = so < 1 ? 1 : 0;
+        const int32_t rows = (Abs(u.nHeight) - (i == 1 ? firstIndex : 1 - firstIndex) + 1) / 2;
+        if (rows < 1) continue;
+        from.nHeight = into.nHeight = rows;
+        into.eVideoFormat = eKVF_Custom;
+      }
+      Keep(hr, RunConversionPass(temp[i], out[i], &from, &into));
+    }
     return hr;
   }
   if (!IsFactorFormat(m_s.fccType) || !IsFactorFormat(m_t.fccType)) return kNoConversionRouteHr;

@@ -418,6 +418,54 @@ TEST(ConvertByFactor, RectanglesHalvedToNothingStillWriteEveryByte) {
   }
 }
 
+// v210 targets are made from UYVY work pictures: a field target takes from
+// its work picture only what the UYVY conversion wrote there, as a UYVY
+// field target does, and keeps the rest as handed in. Beside a whole
+// target, a progressive source writes no field target, and an interlaced
+// one writes each field target's first rows (its field, half the height).
+TEST(ConvertByFactor, V210FieldTargetsKeepWhatTheirFieldDoesNotWrite) {
+  for (eKInterlace il : {eKI_Progressive, eKI_Field1First, eKI_Field2First}) {
+    SCOPED_TRACE(il);
+    const K_VID_PROPS sp = Props(eZTCC_UYVY, 96, 32, il), tp = Props(eZTCC_v210, 48, 16, il),
+                      up = Props(eZTCC_UYVY, 48, 16, il);
+    GuardedBuffer src(BufferBytes(sp));
+    FillRandom(sp, src.Data(), 3);
+    const int32_t rows = il == eKI_Progressive ? 0 : 8;
+
+    ConversionWorkspace reference;
+    GuardedBuffer uw(BufferBytes(up)), u1(BufferBytes(up), 0xEE), u2(BufferBytes(up), 0xEE);
+    ASSERT_EQ(reference.ConvertByFactor(src.Data(), uw.Data(), u1.Data(), u2.Data(), &sp, &up, 2), S_OK);
+    K_VID_PROPS uh = up, th = tp;
+    uh.nHeight = th.nHeight = rows;
+    std::vector<uint8_t> wantWhole(BufferBytes(tp)), wantField[2];
+    ASSERT_EQ(RunConversionPass(uw.Data(), wantWhole.data(), &up, &tp), S_OK);
+    const GuardedBuffer* uf[2] = {&u1, &u2};
+    for (int i = 0; i < 2; ++i) {
+      const size_t written = static_cast<size_t>(rows) * up.nRowBytes;
+      for (size_t k = written; k < uf[i]->Size(); ++k) ASSERT_EQ(uf[i]->Data()[k], 0xEE) << "UYVY field " << i;
+      wantField[i].assign(static_cast<size_t>(rows) * tp.nRowBytes, 0);
+      if (rows) {
+        ASSERT_EQ(RunConversionPass(uf[i]->Data(), wantField[i].data(), &uh, &th), S_OK);
+      }
+    }
+
+    for (uint8_t fill : {0xEE, 0x11}) {
+      ConversionWorkspace ws;
+      FillScratch(ws, static_cast<uint8_t>(~fill));
+      GuardedBuffer w(BufferBytes(tp), fill), f1(BufferBytes(tp), fill), f2(BufferBytes(tp), fill);
+      ASSERT_EQ(ws.ConvertByFactor(src.Data(), w.Data(), f1.Data(), f2.Data(), &sp, &tp, 2), S_OK);
+      EXPECT_EQ(w.Bytes(), wantWhole);
+      const GuardedBuffer* f[2] = {&f1, &f2};
+      for (int i = 0; i < 2; ++i) {
+        std::vector<uint8_t> want = wantField[i];
+        want.resize(f[i]->Size(), fill);
+        EXPECT_EQ(f[i]->Bytes(), want) << "field target " << i << " filled " << int(fill);
+        EXPECT_TRUE(f[i]->GuardsIntact());
+      }
+    }
+  }
+}
+
 TEST(ConvertByFactor, RefusalsAndRecovery) {
   ConversionWorkspace workspace;
   const K_VID_PROPS sp = Props(eZTCC_UYVY, 32, 16), tp = Props(eZTCC_I420, 48, 24);
