@@ -426,13 +426,16 @@ HRESULT WriteTwoPass(const PlanarImage& im, uint8_t* target, int32_t step, uint8
 // y taking chroma row y / 2 (the last one for the last row, grey for a
 // picture without one), as on the placed path; a resize of h / 2 chroma rows
 // onto h would take a neighbour for some rows. Anything else, an even row
-// count or scaled rows, is the source as it is. `chroma` holds the rows.
-PlanarImage ChromaOnEveryRow(const PlanarImage& source, const PlanarImage& target, std::vector<uint8_t>& chroma) {
+// count, scaled rows or a field (whose rows are every other one of its
+// picture's, the chroma rows pairing with them differently), is the source
+// as it is. `chroma` holds the rows.
+PlanarImage ChromaOnEveryRow(const PlanarImage& source, const PlanarImage& target, bool oneField,
+                             std::vector<uint8_t>& chroma) {
   const int32_t lumaRows = source.sizes[0].height, chromaRows = source.sizes[1].height;
   PlanarImage rowsKept = source;
   const bool everyRow =
       target.sizes[1].height == target.sizes[0].height && target.rects[1].height == target.rects[0].height;
-  if (!everyRow || source.rects[0].height != target.rects[0].height || chromaRows >= lumaRows ||
+  if (oneField || !everyRow || source.rects[0].height != target.rects[0].height || chromaRows >= lumaRows ||
       lumaRows == 2 * chromaRows)
     return rowsKept;
   const int32_t cw = source.sizes[1].width;
@@ -518,11 +521,8 @@ HRESULT ResizePlanarImage(const PlanarImage& source, const PlanarImage& target, 
   const bool dstRgb = target.kind == kPlanarImageRgb24 || target.kind == kPlanarImageRgb32;
   if (srcRgb && dstRgb) return ResizePackedRgb(source, target, lumaMode, block);
   if (source.kind == kPlanarImagePlanes && target.kind == kPlanarImagePlanes) {
-    // A field's rows are every other one of its picture's, whose chroma
-    // rows pair with them differently: fields are resized as they are.
-    if (oneField) return ResizePlanes(source, target, lumaMode, chromaMode, helper);
     std::vector<uint8_t> chroma;
-    return ResizePlanes(ChromaOnEveryRow(source, target, chroma), target, lumaMode, chromaMode, helper);
+    return ResizePlanes(ChromaOnEveryRow(source, target, oneField, chroma), target, lumaMode, chromaMode, helper);
   }
   if (source.kind != kPlanarImagePlanes || !dstRgb) return E_UNEXPECTED;
   // Planes into RGB: a 4:2:2 twin of the target, then the packed writer.
@@ -545,10 +545,8 @@ HRESULT ResizePlanarImage(const PlanarImage& source, const PlanarImage& target, 
     const ImageRect& r = target.rects[0];
     twin.rects[p] = {r.x / 2, r.y, r.width / 2, r.height};
   }
-  // Fields are resized as they are, as into planes.
   std::vector<uint8_t> chroma;
-  const PlanarImage rowsKept = oneField ? source : ChromaOnEveryRow(source, twin, chroma);
-  hr = ResizePlanes(rowsKept, twin, lumaMode, chromaMode, helper);
+  hr = ResizePlanes(ChromaOnEveryRow(source, twin, oneField, chroma), twin, lumaMode, chromaMode, helper);
   if (FAILED(hr)) return hr;
   return WritePlanarImage(twin, target.planes[0], static_cast<eZTCC>(target.fccType), target.steps[0],
                           block.m_pData + twinBytes, helper);

@@ -174,16 +174,18 @@ bool PictureFits(const PictureLayout& l, int64_t rowSpan) {
 
 CoreFrame::Snapshot CoreFrame::PictureSnapshot() const {
   Snapshot snap{};
+  PicturePtr picture;
+  uint8_t* video;
+  int32_t bytes;
   {
     std::lock_guard<std::mutex> guard(m_lock);
     snap.props = m_props;
-    snap.layout.picture = m_picture;
-    snap.layout.base = m_video;
-    snap.layout.size = m_cbVideo;
+    picture = m_picture;
+    video = m_video;
+    bytes = m_cbVideo;
     snap.videoId = m_videoId;
   }
-  PicturePtr picture = std::move(snap.layout.picture);
-  snap.layout = LayoutOfProps(snap.props.vidProps, snap.layout.base, snap.layout.size);
+  snap.layout = LayoutOfProps(snap.props.vidProps, video, bytes);
   snap.layout.picture = std::move(picture);
   return snap;
 }

@@ -297,12 +297,13 @@ void CCoZTLive::InputThreadLoop() {
     WakeWorkerThread(&m_inputThread, nullptr);
   }
   // Stopped (the device closed, or the input buffers back to 0): no frame
-  // will come for the callers still waiting on the queue.
-  CriticalSectionLock lock(m_queueLock);
-  m_inputTrying = false;
-  m_failedTry = ++m_inputTries;
-  m_inputFailure = kEmpty;
-  SetEvent(m_failureEvent);
+  // will come for the callers still waiting on the queue, as after a last
+  // try that found none.
+  {
+    CriticalSectionLock lock(m_queueLock);
+    ++m_inputTries;
+  }
+  EndInputTry(kEmpty);
 }
 
 HRESULT CCoZTLive::ProduceInputFrame(int64_t maxWait, IZTFrame** out, BSTR hints) {

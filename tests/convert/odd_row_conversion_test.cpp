@@ -107,6 +107,30 @@ TEST(OddRowConversion, I420IntoRgbConvertsEveryRowBothOrders) {
     }
 }
 
+// The widths from `first` to 64 and three broadcast ones.
+std::vector<int32_t> OddRowWidths(int32_t first) {
+  std::vector<int32_t> widths;
+  for (int32_t w = first; w <= 64; ++w) widths.push_back(w);
+  for (int32_t w : {720, 1280, 1920}) widths.push_back(w);
+  return widths;
+}
+
+// The roads odd heights take: the conversion's entry on its placed path, and
+// the general path at a placed and a scaling quality.
+enum class Entry { Picture, ByFactor };
+constexpr std::pair<Entry, int32_t> kOddRowEntries[] = {
+    {Entry::Picture, kPlaced}, {Entry::ByFactor, kPlaced}, {Entry::ByFactor, 4}};
+
+HRESULT ConvertThrough(ConversionWorkspace& ws, Entry entry, int32_t quality, const uint8_t* source, uint8_t* target,
+                       const K_VID_PROPS& s, const K_VID_PROPS& t) {
+  return entry == Entry::Picture ? ws.ConvertPictureGuarded(source, target, nullptr, nullptr, &s, &t, quality, -1)
+                                 : ws.ConvertByFactor(source, target, nullptr, nullptr, &s, &t, quality);
+}
+
+std::string EntryName(Entry entry, int32_t quality) {
+  return std::string(entry == Entry::Picture ? "entry" : "by factor") + " q" + std::to_string(quality);
+}
+
 // 4:2:0 of every odd height into RGB of both row orders, at every tier,
 // through the conversion's entry (the placed path, the general one for an
 // odd row step) and through the general path itself: display row y takes
@@ -117,16 +141,11 @@ TEST(OddRowConversion, I420IntoRgbConvertsEveryRowBothOrders) {
 // general path rounds twice (through 4:2:2), hence 1.5; a wrong chroma row
 // is far off.
 TEST(OddRowConversion, Planar420IntoRgbTakesChromaRowHalfTheDisplayRow) {
-  std::vector<int32_t> widths;
-  for (int32_t w = 1; w <= 64; ++w) widths.push_back(w);
-  for (int32_t w : {720, 1280, 1920}) widths.push_back(w);
-  enum class Entry { Picture, ByFactor };
-  const std::pair<Entry, int32_t> entries[] = {
-      {Entry::Picture, kPlaced}, {Entry::ByFactor, kPlaced}, {Entry::ByFactor, 4}};
+  const std::vector<int32_t> widths = OddRowWidths(1);
   for (int32_t tier = 0; tier < kProcessorTierCount; ++tier) {
     TierHold hold(tier);
     ConversionWorkspace ws;
-    for (const auto& [entry, quality] : entries)
+    for (const auto& [entry, quality] : kOddRowEntries)
       for (eZTCC sf : {eZTCC_I420, eZTCC_YV12})
         for (eZTCC tf : {eZTCC_RGB24, eZTCC_RGB32, eZTCC_ARGB32})
           for (int32_t w : widths)
@@ -137,12 +156,8 @@ TEST(OddRowConversion, Planar420IntoRgbTakesChromaRowHalfTheDisplayRow) {
                     Random(static_cast<size_t>(VideoImageBytes(&s)), static_cast<uint32_t>(w * 37 + h + sf), 16, 220);
                 GuardedBuffer source(yuv.size()), target(PictureBytes(t), 0xEE);
                 std::copy(yuv.begin(), yuv.end(), source.Data());
-                const HRESULT hr =
-                    entry == Entry::Picture
-                        ? ws.ConvertPictureGuarded(source.Data(), target.Data(), nullptr, nullptr, &s, &t, quality, -1)
-                        : ws.ConvertByFactor(source.Data(), target.Data(), nullptr, nullptr, &s, &t, quality);
-                const std::string where = std::string(entry == Entry::Picture ? "entry" : "by factor") + " q" +
-                                          std::to_string(quality) + " " + FccName(sf) + " -> " + FccName(tf) +
+                const HRESULT hr = ConvertThrough(ws, entry, quality, source.Data(), target.Data(), s, t);
+                const std::string where = EntryName(entry, quality) + " " + FccName(sf) + " -> " + FccName(tf) +
                                           (sign > 0 ? " bottom-up " : " top-down ") + std::to_string(w) + " x " +
                                           std::to_string(h) + " tier " + std::to_string(tier);
                 ASSERT_TRUE(target.GuardsIntact()) << where;
@@ -211,18 +226,13 @@ std::array<int, 3> ShownYuv(const K_VID_PROPS& t, const uint8_t* picture, int32_
 // 4:2:0 picture of odd width is its pixel pairs, so the target is that
 // wide. Nothing is rounded on the way, so the samples are exact.
 TEST(OddRowConversion, Planar420IntoYuvTakesChromaRowHalfTheDisplayRow) {
-  std::vector<int32_t> widths;
-  for (int32_t w = 2; w <= 64; ++w) widths.push_back(w);
-  for (int32_t w : {720, 1280, 1920}) widths.push_back(w);
-  enum class Entry { Picture, ByFactor };
-  const std::pair<Entry, int32_t> entries[] = {
-      {Entry::Picture, kPlaced}, {Entry::ByFactor, kPlaced}, {Entry::ByFactor, 4}};
+  const std::vector<int32_t> widths = OddRowWidths(2);
   const eZTCC targets[] = {eZTCC_UYVY, eZTCC_HDYC, eZTCC_YUY2, eZTCC_YVYU,
                            eZTCC_v210, eZTCC_NV12, eZTCC_I420, eZTCC_YV12};
   for (int32_t tier = 0; tier < kProcessorTierCount; ++tier) {
     TierHold hold(tier);
     ConversionWorkspace ws;
-    for (const auto& [entry, quality] : entries)
+    for (const auto& [entry, quality] : kOddRowEntries)
       for (eZTCC sf : {eZTCC_I420, eZTCC_YV12, eZTCC_NV12})
         for (eZTCC tf : targets)
           for (int32_t w : widths)
@@ -232,12 +242,8 @@ TEST(OddRowConversion, Planar420IntoYuvTakesChromaRowHalfTheDisplayRow) {
                   Random(static_cast<size_t>(VideoImageBytes(&s)), static_cast<uint32_t>(w * 37 + h + sf), 16, 220);
               GuardedBuffer source(yuv.size()), target(static_cast<size_t>(VideoImageBytes(&t)), 0xEE);
               std::copy(yuv.begin(), yuv.end(), source.Data());
-              const HRESULT hr =
-                  entry == Entry::Picture
-                      ? ws.ConvertPictureGuarded(source.Data(), target.Data(), nullptr, nullptr, &s, &t, quality, -1)
-                      : ws.ConvertByFactor(source.Data(), target.Data(), nullptr, nullptr, &s, &t, quality);
-              const std::string where = std::string(entry == Entry::Picture ? "entry" : "by factor") + " q" +
-                                        std::to_string(quality) + " " + FccName(sf) + " -> " + FccName(tf) + " " +
+              const HRESULT hr = ConvertThrough(ws, entry, quality, source.Data(), target.Data(), s, t);
+              const std::string where = EntryName(entry, quality) + " " + FccName(sf) + " -> " + FccName(tf) + " " +
                                         std::to_string(w) + " x " + std::to_string(h) + " tier " + std::to_string(tier);
               ASSERT_TRUE(target.GuardsIntact()) << where;
               ASSERT_EQ(hr, S_OK) << where;
