@@ -153,7 +153,10 @@ TEST(WorkerThreadThreaded, StopMetByAStartStillEnds) {
     stop.join();
     EXPECT_FALSE(watchdog.Disarm());
   }
-  EXPECT_EQ(stopped, S_OK);
+  // The new thread may see the cleared run flag before its first wait and
+  // end before the stop looks at it: then there is none left to stop
+  // (S_FALSE). Either way both threads have ended when the stop returns.
+  EXPECT_TRUE(stopped == S_OK || stopped == S_FALSE) << stopped;
   EXPECT_EQ(first.ended.load(), 1);
   EXPECT_EQ(second.ended.load(), 1);
   EXPECT_EQ(WorkerThreadState(&record), 0);
