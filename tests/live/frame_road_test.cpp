@@ -110,6 +110,60 @@ Picture PictureOf(IZTFrame* frame) {
 // (a server is never a child of the host that started it).
 std::vector<pid_t> NamespaceServers() { return NamespaceProcesses("KServer"); }
 
+// The input thread's pauses between tries, held by the test: a pause passes
+// once the test has released that many or opened them all, so what the
+// thread does between tries never depends on how soon it runs. They are
+// opened when the holder goes, so a failing test leaves no thread held.
+class HeldRetryPauses {
+ public:
+  explicit HeldRetryPauses(CCoZTLive* live) {
+    live->SetInputRetryPause([state = m_state](DWORD ms) {
+      std::unique_lock lock(state->lock);
+      state->asked.push_back(ms);
+      const size_t mine = state->asked.size();
+      state->changed.notify_all();
+      state->changed.wait(lock, [&] { return state->open || state->released >= mine; });
+    });
+  }
+  ~HeldRetryPauses() { Open(); }
+  HeldRetryPauses(const HeldRetryPauses&) = delete;
+  HeldRetryPauses& operator=(const HeldRetryPauses&) = delete;
+
+  // True once n pauses have been asked for (a bound only a hang reaches).
+  bool Await(size_t n) {
+    std::unique_lock lock(m_state->lock);
+    return m_state->changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_state->asked.size() >= n; });
+  }
+  // The first n pauses pass.
+  void Release(size_t n) {
+    std::lock_guard lock(m_state->lock);
+    m_state->released = n;
+    m_state->changed.notify_all();
+  }
+  // Every pause passes, now and from now on.
+  void Open() {
+    std::lock_guard lock(m_state->lock);
+    m_state->open = true;
+    m_state->changed.notify_all();
+  }
+  // The lengths asked for so far.
+  std::vector<DWORD> Asked() {
+    std::lock_guard lock(m_state->lock);
+    return m_state->asked;
+  }
+
+ private:
+  // Shared with the pause itself, which the source may keep after the holder.
+  struct State {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<DWORD> asked;
+    size_t released = 0;
+    bool open = false;
+  };
+  std::shared_ptr<State> m_state = std::make_shared<State>();
+};
+
 class FrameRoadTest : public ::testing::Test {
  protected:
   // The core module's singletons are made once, while its registration is in force.
@@ -558,41 +612,13 @@ TEST_F(FrameRoadTest, SilentDeviceWithoutNoSignalAndALostDevice) {
   EXPECT_EQ(Get(frame, 400'000), kTimeout);
   ASSERT_EQ(device->DeviceClose(), S_OK);
 
-  // The input thread's pauses between tries are held by the test: a try
-  // is let through only when the test says so, so the count of the
+  // A try is let through only when the test says so, so the count of the
   // device's reads per try does not depend on how soon the thread runs.
-  struct Pauses {
-    std::mutex lock;
-    std::condition_variable changed;
-    std::vector<DWORD> asked;
-    size_t released = 0;
-    bool open = false;  // every pause passes at once
-  };
-  auto pauses = std::make_shared<Pauses>();
-  live->SetInputRetryPause([pauses](DWORD ms) {
-    std::unique_lock lock(pauses->lock);
-    pauses->asked.push_back(ms);
-    const size_t mine = pauses->asked.size();
-    pauses->changed.notify_all();
-    pauses->changed.wait(lock, [&] { return pauses->open || pauses->released >= mine; });
-  });
-  auto openPauses = [pauses] {
-    std::lock_guard lock(pauses->lock);
-    pauses->open = true;
-    pauses->changed.notify_all();
-  };
-  struct OpenAtExit {
-    std::function<void()> f;
-    ~OpenAtExit() { f(); }
-  } openAtExit{openPauses};
-  auto awaitPause = [pauses](size_t n) {
-    std::unique_lock lock(pauses->lock);
-    return pauses->changed.wait_for(lock, std::chrono::seconds(20), [&] { return pauses->asked.size() >= n; });
-  };
+  HeldRetryPauses pauses(live);
   Set(u"input.buffers", u"2");
   Open(u"format=PAL lose_after=1");
   ASSERT_EQ(Get(frame), S_OK);
-  ASSERT_TRUE(awaitPause(1));  // the input thread met the loss
+  ASSERT_TRUE(pauses.Await(1));  // the input thread met the loss
   // A caller waiting on the queue meanwhile ends with the loss that a try
   // after it came meets, as a caller on its own thread does below.
   HRESULT queuedLost = E_FAIL;
@@ -608,22 +634,15 @@ TEST_F(FrameRoadTest, SilentDeviceWithoutNoSignalAndALostDevice) {
   } joinAtExit{getter};
   int64_t reads = DeviceWaitNumber(u"wait_count");
   for (size_t k = 1; k <= 5; ++k) {
-    {
-      std::lock_guard lock(pauses->lock);
-      pauses->released = k;
-      pauses->changed.notify_all();
-    }
-    ASSERT_TRUE(awaitPause(k + 1)) << k;
+    pauses.Release(k);
+    ASSERT_TRUE(pauses.Await(k + 1)) << k;
     // One read of the device per try, then a pause: it never spins.
     const int64_t now = DeviceWaitNumber(u"wait_count");
     EXPECT_EQ(now - reads, 1) << k;
     reads = now;
   }
-  {
-    std::lock_guard lock(pauses->lock);
-    for (DWORD ms : pauses->asked) EXPECT_EQ(ms, 20u);
-  }
-  openPauses();
+  for (DWORD ms : pauses.Asked()) EXPECT_EQ(ms, 20u);
+  pauses.Open();
   getter.join();
   ASSERT_EQ(device->DeviceClose(), S_OK);
   EXPECT_FALSE(live->InputThreadRunning());
@@ -1361,24 +1380,7 @@ TEST_F(FrameRoadThreaded, ConcurrentPullsAndReleaseWhileRunning) {
 // queueing behind the change, where it would hold up a frame request that
 // waits for it with the read side held (and so the change itself).
 TEST_F(FrameRoadThreaded, InputThreadStandsBackWhileADeviceChangeWaits) {
-  struct Pauses {
-    std::mutex lock;
-    std::condition_variable changed;
-    size_t asked = 0;
-    bool open = false;
-  };
-  auto pauses = std::make_shared<Pauses>();
-  live->SetInputRetryPause([pauses](DWORD) {
-    std::unique_lock lock(pauses->lock);
-    ++pauses->asked;
-    pauses->changed.notify_all();
-    pauses->changed.wait(lock, [&] { return pauses->open; });
-  });
-  auto openPauses = [pauses] {
-    std::lock_guard lock(pauses->lock);
-    pauses->open = true;
-    pauses->changed.notify_all();
-  };
+  HeldRetryPauses pauses(live);
   Set(u"no_signal.enabled", u"false");
   Set(u"input.buffers", u"2");
   Open(u"format=PAL clock=manual");
@@ -1397,18 +1399,13 @@ TEST_F(FrameRoadThreaded, InputThreadStandsBackWhileADeviceChangeWaits) {
   });
   while (lock.Writers() != 1) std::this_thread::yield();
   Switch(u"advance_usec", u"40000");  // (this thread reads already: it passes the change)
-  size_t asked;
-  {
-    // Frame 1 is produced; the next production finds the change waiting.
-    std::unique_lock guard(pauses->lock);
-    pauses->changed.wait(guard, [&] { return pauses->asked >= 1; });
-    asked = pauses->asked;
-  }
-  EXPECT_EQ(asked, 1u);
+  // Frame 1 is produced; the next production finds the change waiting.
+  ASSERT_TRUE(pauses.Await(1));
+  EXPECT_EQ(pauses.Asked().size(), 1u);
   EXPECT_EQ(lock.State(), 1) << "only the request holds";
   lock.UnlockRead();
   change.join();
-  openPauses();
+  pauses.Open();
   ASSERT_EQ(Get(frame), S_OK);
   EXPECT_EQ(Facts(frame.Get()).counter, 1u);
   EXPECT_EQ(device->DeviceClose(), S_OK);
@@ -1495,35 +1492,11 @@ TEST_F(FrameRoadThreaded, DeviceChangeWhileAGetterWaitsForThePausedDevice) {
   // The input thread's pause after its read of the paused device timed out
   // lasts until the test lets it go: the getter comes during it, the change
   // is made during it, and only then does the thread read again.
-  struct Pause {
-    std::mutex lock;
-    std::condition_variable changed;
-    int asked = 0;
-    bool open = false;
-  };
-  auto pause = std::make_shared<Pause>();
-  live->SetInputRetryPause([pause](DWORD) {
-    std::unique_lock lock(pause->lock);
-    ++pause->asked;
-    pause->changed.notify_all();
-    pause->changed.wait(lock, [&] { return pause->open; });
-  });
-  auto openPause = [pause] {
-    std::lock_guard lock(pause->lock);
-    pause->open = true;
-    pause->changed.notify_all();
-  };
-  struct OpenAtExit {
-    std::function<void()> f;
-    ~OpenAtExit() { f(); }
-  } openAtExit{openPause};
+  HeldRetryPauses pause(live);
   Open(u"format=PAL clock=manual stop_after=1 resume_after_msec=1000");
   ComPtr<IZTFrame> frame;
   ASSERT_EQ(Get(frame), S_OK);  // frame 0; the device pauses after it
-  {
-    std::unique_lock lock(pause->lock);
-    ASSERT_TRUE(pause->changed.wait_for(lock, std::chrono::seconds(20), [&] { return pause->asked > 0; }));
-  }
+  ASSERT_TRUE(pause.Await(1));
   std::atomic<pid_t> getterId{0};
   HRESULT got = E_FAIL;
   ComPtr<IZTFrame> waited;
@@ -1539,7 +1512,7 @@ TEST_F(FrameRoadThreaded, DeviceChangeWhileAGetterWaitsForThePausedDevice) {
     changed = device->DeviceSet(eZTDT_Video, 0, setting);
   });
   change.join();
-  openPause();
+  pause.Open();
   getter.join();
   // The time-out the thread met before the getter came is not the getter's.
   EXPECT_EQ(got, S_OK);
