@@ -69,14 +69,15 @@ void TurnFieldOrder(uint8_t* target, const K_VID_PROPS& t, int32_t d) {
   const int32_t h = Abs(t.nHeight), rb = Abs(t.nRowBytes), w = t.nWidth;
   Plane planes[3];
   int32_t n = 0;
+  const int32_t ch = Chroma420Rows(h);
   if (t.fccType == eZTCC_NV12) {
     planes[n++] = {target, h, rb, w};
-    planes[n++] = {target + static_cast<ptrdiff_t>(rb) * h, h / 2, rb, w};
+    planes[n++] = {target + static_cast<ptrdiff_t>(rb) * h, ch, rb, w};
   } else if (t.fccType == eZTCC_I420 || t.fccType == eZTCC_YV12) {
     uint8_t* second = target + static_cast<ptrdiff_t>(rb) * h;
     planes[n++] = {target, h, rb, w};
-    planes[n++] = {second, h / 2, rb / 2, w / 2};
-    planes[n++] = {second + static_cast<ptrdiff_t>(rb / 2) * (h / 2), h / 2, rb / 2, w / 2};
+    planes[n++] = {second, ch, rb / 2, w / 2};
+    planes[n++] = {second + static_cast<ptrdiff_t>(rb / 2) * ch, ch, rb / 2, w / 2};
   } else {
     planes[n++] = {target, h, rb, RowBytesOfFourCC(t.fccType, w)};
   }

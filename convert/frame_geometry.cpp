@@ -54,11 +54,12 @@ void MovePlanesOneRow(uint8_t* picture, const K_VID_PROPS& props, int32_t direct
   struct Plane {
     ptrdiff_t offset, row, rows;
   } planes[3] = {{0, r, h}, {0, 0, 0}, {0, 0, 0}};
+  const ptrdiff_t ch = Chroma420Rows(p.nHeight);
   if (p.fccType == eZTCC_NV12) {
-    planes[1] = {r * h, r, h / 2};
+    planes[1] = {r * h, r, ch};
   } else if (p.fccType == eZTCC_I420 || p.fccType == eZTCC_YV12) {
-    planes[1] = {r * h, r / 2, h / 2};
-    planes[2] = {r * h + (r / 2) * (h / 2), r / 2, h / 2};
+    planes[1] = {r * h, r / 2, ch};
+    planes[2] = {r * h + (r / 2) * ch, r / 2, ch};
   }
   for (const Plane& plane : planes) {
     if (plane.rows < 2 || plane.row < 1) continue;

@@ -9,6 +9,7 @@
 // other; the columns this leaves are blackened in YUV pictures.
 #include "convert/frame_rotation.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -500,11 +501,32 @@ HRESULT RotateFramePixels(const uint8_t* srcVideo, uint8_t* dstVideo, const K_VI
     if (!PlanarPlanesOf(const_cast<uint8_t*>(srcVideo), s, &from) || !PlanarPlanesOf(dstVideo, d, &to) ||
         from.count != to.count)
       return E_INVALIDARG;
-    for (int32_t i = 0; i < from.count; ++i)
-      if (to.planes[i].width != from.planes[i].height || to.planes[i].height != from.planes[i].width ||
-          to.planes[i].elementBytes != from.planes[i].elementBytes)
-        return E_INVALIDARG;
-    return TurnPlanar420(from, to, left, interlaced);
+    // An odd side has a chroma row of its own but only half a chroma column
+    // pair: a chroma row that would become a column past the result's is
+    // left out, and a result row no source column gives is the one before.
+    PicturePlanes turned = to;
+    for (int32_t i = 0; i < from.count; ++i) {
+      PicturePlane& a = from.planes[i];
+      PicturePlane& b = turned.planes[i];
+      if (i > 0) {
+        a.height = std::min(a.height, b.width);
+        b.height = std::min(b.height, a.width);
+      }
+      if (b.width != a.height || b.height != a.width || b.elementBytes != a.elementBytes) return E_INVALIDARG;
+    }
+    const HRESULT hr = TurnPlanar420(from, turned, left, interlaced);
+    if (FAILED(hr)) return hr;
+    for (int32_t i = 1; i < to.count; ++i) {
+      const PicturePlane& b = to.planes[i];
+      const size_t bytes = static_cast<size_t>(b.width) * b.elementBytes;
+      for (int32_t r = turned.planes[i].height; r < b.height; ++r) {
+        if (r > 0)
+          std::memcpy(b.data + b.step * r, b.data + b.step * (r - 1), bytes);
+        else
+          std::memset(b.data, 128, bytes);
+      }
+    }
+    return S_OK;
   }
   const ptrdiff_t Rs = Abs(s.nRowBytes), Rt = Abs(d.nRowBytes);
   if (fcc == eZTCC_v210) return TurnV210(srcVideo, dstVideo, W, H, Rs, Wd, Hd, Rt, left, interlaced);

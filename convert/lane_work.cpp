@@ -50,10 +50,11 @@ PlanarField PlanarFieldOf(const K_VID_PROPS& props, int32_t field, uint8_t* pict
   f.rows = Abs(props.nHeight);
   f.fieldRows = Abs(out.nHeight);
   f.chromaStep = props.fccType == eZTCC_NV12 ? f.step : f.step / 2;
-  f.chromaRows = f.rows / 2;
-  f.fieldChromaRows = f.fieldRows / 2;
+  f.chromaRows = Chroma420Rows(props.nHeight);
+  f.fieldChromaRows = Chroma420Rows(out.nHeight);
   f.chromaPlanes = props.fccType == eZTCC_NV12 ? 1 : 2;
-  f.bytes = static_cast<int64_t>(f.step * f.fieldRows + f.chromaPlanes * f.chromaStep * f.fieldChromaRows);
+  // As a picture of its own: its luma rows and, at the same step, its chroma rows.
+  f.bytes = static_cast<int64_t>(f.step * (f.fieldRows + f.fieldChromaRows));
   out.nRowBytes = static_cast<int32_t>(f.step);
   *fieldProps = out;
   return f;
@@ -74,8 +75,12 @@ void MovePlanarFieldRows(const PlanarField& f, uint8_t* picture, uint8_t* field,
     for (ptrdiff_t r = 0; r < f.fieldChromaRows; ++r) {
       if (2 * r + f.n < f.chromaRows)
         move(plane + (2 * r + f.n) * f.chromaStep, rows + r * f.chromaStep, f.chromaStep);
+      else if (toField && r > 0)
+        // The field holds no chroma row of its own for its last rows: its
+        // last one stands in; a field without any reads as grey.
+        std::memcpy(rows + r * f.chromaStep, rows + (r - 1) * f.chromaStep, static_cast<size_t>(f.chromaStep));
       else if (toField)
-        std::memset(rows + r * f.chromaStep, 0, static_cast<size_t>(f.chromaStep));
+        std::memset(rows + r * f.chromaStep, 128, static_cast<size_t>(f.chromaStep));
     }
   }
 }

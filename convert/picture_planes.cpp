@@ -24,19 +24,21 @@ bool PlanarPlanesOf(uint8_t* picture, const K_VID_PROPS& props, PicturePlanes* o
   PicturePlanes planes{};
   planes.planes[0] = {picture, r, w, h, 1};
   uint8_t* chroma = picture + r * h;
+  // An odd last row has a chroma row of its own.
+  const int32_t ch = Chroma420Rows(h);
   switch (static_cast<int32_t>(fcc)) {
     case eZTCC_I420:
     case eZTCC_YV12:
       planes.count = 3;
       planes.xShift = planes.yShift = 1;
-      planes.planes[1] = {chroma, r / 2, w / 2, h / 2, 1};
-      planes.planes[2] = {chroma + (r / 2) * (h / 2), r / 2, w / 2, h / 2, 1};
+      planes.planes[1] = {chroma, r / 2, w / 2, ch, 1};
+      planes.planes[2] = {chroma + (r / 2) * ch, r / 2, w / 2, ch, 1};
       break;
     case eZTCC_NV12:
       // Cb and Cr side by side: one plane of 2-byte elements.
       planes.count = 2;
       planes.xShift = planes.yShift = 1;
-      planes.planes[1] = {chroma, r, w / 2, h / 2, 2};
+      planes.planes[1] = {chroma, r, w / 2, ch, 2};
       break;
     case eZTCC_Y422:
       planes.count = 3;
@@ -99,7 +101,10 @@ PicturePlanes PlanesView(const PicturePlanes& planes, int32_t x, int32_t y, int3
     const int32_t px = Min(x >> sx, p.width), py = Min(y >> sy, p.height);
     v.data = p.data + p.step * py + static_cast<ptrdiff_t>(px) * p.elementBytes;
     v.width = Min(width >> sx, p.width - px);
-    v.height = Min(height >> sy, p.height - py);
+    // A view down to the odd last luma row keeps the chroma rows to the
+    // plane's end: that row has one of its own.
+    const int32_t rows = sy ? Chroma420RowsOf(y, height, planes.planes[0].height) : height;
+    v.height = Min(rows, p.height - py);
   }
   return view;
 }

@@ -50,7 +50,8 @@ void FillBlack(const K_VID_PROPS& t, uint8_t* picture) {
   }
   if (t.fccType == eZTCC_I420 || t.fccType == eZTCC_YV12) {
     const int64_t luma = static_cast<int64_t>(WidthFromRowBytes(t.fccType, t.nRowBytes)) * Abs(t.nHeight);
-    const int64_t chroma = luma / 2 < bytes - luma ? luma / 2 : bytes - luma;
+    // Every byte after the luma rows is chroma (an odd last row has its own).
+    const int64_t chroma = bytes - luma;
     std::memset(picture, 16, static_cast<size_t>(luma < bytes ? luma : bytes));
     if (chroma > 0) std::memset(picture + luma, 128, static_cast<size_t>(chroma));
     return;

@@ -41,7 +41,7 @@ void Layout422(PlanarImage* im, uint8_t* buffer, int32_t w, int32_t h) {
 
 // Y, then the chroma plane stored second, then the one stored third.
 void Layout420(PlanarImage* im, uint8_t* base, int32_t w, int32_t h, int32_t step, bool vFirst) {
-  const int32_t cw = w / 2, ch = h / 2, cs = step / 2;
+  const int32_t cw = w / 2, ch = Chroma420Rows(h), cs = step / 2;
   uint8_t* second = base + static_cast<ptrdiff_t>(step) * h;
   uint8_t* third = second + static_cast<ptrdiff_t>(cs) * ch;
   im->planes[0] = base;
@@ -79,7 +79,7 @@ HRESULT ResizeOnePlane(const PlanarImage& s, const PlanarImage& t, int p, int32_
   if (tr.width < 1 || tr.height < 1) return S_OK;
   uint8_t* dst = PlaneAt(t, p, tr.x, tr.y);
   if (s.sizes[p].height < 1 || s.sizes[p].width < 1) {
-    // A 4:2:0 picture of one row has no chroma row: it reads as grey.
+    // A plane without rows (a 4:2:0 field that holds no chroma row) reads as grey.
     return Checked(FillImage8(128, dst, t.steps[p], tr.width, tr.height));
   }
   // A rectangle of one luma row or column covers no whole subsampled row or
@@ -222,8 +222,7 @@ void ResetPlanarImage(PlanarImage* image) {
 
 int64_t PlanarLayoutBytes(const K_VID_PROPS& props) {
   const int64_t w = props.nWidth, h = Abs(props.nHeight);
-  if (props.fccType == eZTCC_NV12 || props.fccType == eZTCC_I420 || props.fccType == eZTCC_YV12)
-    return w * h + 2 * (w / 2) * (h / 2);
+  if (IsChroma420FourCC(props.fccType)) return w * h + 2 * (w / 2) * Chroma420Rows(props.nHeight);
   return w * h + 2 * (w / 2) * h;
 }
 
@@ -290,6 +289,15 @@ HRESULT InitPlanarImage(PlanarImage* image, const uint8_t* pixels, const K_VID_P
         if (status >= 0 && (h & 1)) {
           std::memcpy(image->planes[0] + static_cast<ptrdiff_t>(image->steps[0]) * (h - 1),
                       pixels + static_cast<ptrdiff_t>(rb) * (h - 1), static_cast<size_t>(w));
+          // ... and so is the chroma row of its own.
+          const int32_t c = h / 2;
+          const uint8_t* pairs = pixels + static_cast<ptrdiff_t>(rb) * (h + c);
+          uint8_t* u = image->planes[1] + static_cast<ptrdiff_t>(image->steps[1]) * c;
+          uint8_t* v = image->planes[2] + static_cast<ptrdiff_t>(image->steps[2]) * c;
+          for (int32_t x = 0; x < w / 2; ++x) {
+            u[x] = pairs[2 * x];
+            v[x] = pairs[2 * x + 1];
+          }
         }
         if (status >= 0 && (w & 1)) {
           for (int32_t r = 0; r < (h & ~1); ++r)
@@ -332,8 +340,10 @@ void SetImageRect(PlanarImage* image, const PictureRect* rect) {
   if (image->kind != kPlanarImagePlanes) return;
   for (int p = 1; p < 3; ++p) {
     const int32_t sx = image->sizes[p].width > 0 ? image->sizes[0].width / image->sizes[p].width : 1;
-    const int32_t sy = image->sizes[p].height > 0 ? image->sizes[0].height / image->sizes[p].height : 1;
-    image->rects[p] = {r0.x / sx, r0.y / sy, r0.width / sx, r0.height / sy};
+    // 4:2:0 chroma rows: a pair of rows each, and one for an odd last row.
+    const bool halfRows = image->sizes[p].height > 0 && image->sizes[p].height < image->sizes[0].height;
+    const int32_t rows = halfRows ? Chroma420RowsOf(r0.y, r0.height, image->sizes[0].height) : r0.height;
+    image->rects[p] = {r0.x / sx, halfRows ? r0.y / 2 : r0.y, r0.width / sx, rows};
   }
 }
 
@@ -496,18 +506,46 @@ HRESULT WritePlanarImage(const PlanarImage& im, uint8_t* target, eZTCC fcc, int3
       for (int32_t r = pairedRows; r < h; ++r)
         std::memcpy(target + static_cast<ptrdiff_t>(step) * r, planes[0] + static_cast<ptrdiff_t>(im.steps[0]) * r,
                     static_cast<size_t>(w));
+      // An odd last row's chroma row of its own, interleaved here; a field
+      // that holds none takes the one before (grey without any).
+      const int32_t c = h / 2;
+      uint8_t* pairs = target + static_cast<ptrdiff_t>(step) * (h + c);
+      if ((h & 1) && c < im.sizes[1].height) {
+        const uint8_t* u = planes[1] + static_cast<ptrdiff_t>(im.steps[1]) * c;
+        const uint8_t* v = planes[2] + static_cast<ptrdiff_t>(im.steps[2]) * c;
+        for (int32_t x = 0; x < std::min(w / 2, im.sizes[1].width); ++x) {
+          pairs[2 * x] = u[x];
+          pairs[2 * x + 1] = v[x];
+        }
+      } else if (h & 1) {
+        if (c > 0)
+          std::memcpy(pairs, pairs - step, static_cast<size_t>(w / 2) * 2);
+        else
+          std::memset(pairs, 128, static_cast<size_t>(w / 2) * 2);
+      }
       return S_OK;
     }
     case eZTCC_I420:
     case eZTCC_YV12: {
-      const int32_t cs = step / 2, ch = im.sizes[1].height, cw = im.sizes[1].width;
+      // The target's planes as a picture of h rows; a field's image may
+      // hold a chroma row fewer, whose place takes the row before.
+      const int32_t cs = step / 2, rows = Chroma420Rows(h), cw = im.sizes[1].width;
+      const int32_t ch = std::min(im.sizes[1].height, rows);
       uint8_t* second = target + static_cast<ptrdiff_t>(step) * h;
-      uint8_t* third = second + static_cast<ptrdiff_t>(cs) * ch;
+      uint8_t* third = second + static_cast<ptrdiff_t>(cs) * rows;
       uint8_t* u = fcc == eZTCC_I420 ? second : third;
       uint8_t* v = fcc == eZTCC_I420 ? third : second;
       PrimitiveStatus s = CopyImage8(planes[0], im.steps[0], target, step, w, h);
       if (s >= 0 && cw > 0 && ch > 0) s = CopyImage8(planes[1], im.steps[1], u, cs, cw, ch);
       if (s >= 0 && cw > 0 && ch > 0) s = CopyImage8(planes[2], im.steps[2], v, cs, cw, ch);
+      for (int32_t r = ch; s >= 0 && cw > 0 && r < rows; ++r)
+        for (uint8_t* plane : {u, v}) {
+          uint8_t* row = plane + static_cast<ptrdiff_t>(cs) * r;
+          if (r > 0)
+            std::memcpy(row, row - cs, static_cast<size_t>(cw));
+          else
+            std::memset(row, 128, static_cast<size_t>(cw));
+        }
       return Checked(s);
     }
     default:

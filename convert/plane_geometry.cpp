@@ -19,6 +19,10 @@ uint32_t PlaneRowBytes(const PlaneGeometry* g) {
 uint32_t PlaneImageBytes(const PlaneGeometry* g) {
   if (!g) return 0;
   const int64_t h = g->nHeight < 0 ? -static_cast<int64_t>(g->nHeight) : g->nHeight;
+  // 4:2:0 of 12 bits: the luma rows and, at the same row bytes, the chroma
+  // rows of both half-width planes (an odd last row has its own).
+  if (g->fccType == eZTCC_I420 || g->fccType == eZTCC_YV12)
+    return static_cast<uint32_t>(RowPixels(*g) * (h + Chroma420Rows(g->nHeight)));
   if (IsPlanarFourCC(g->fccType) || g->fccType == eZTCC_RGB8) {
     const int64_t bits = g->fccType == eZTCC_RGB8 ? 8 : BitsPerPixelOfFourCC(g->fccType);
     return static_cast<uint32_t>(RowPixels(*g) * h * bits / 8);

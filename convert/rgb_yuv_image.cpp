@@ -90,7 +90,7 @@ HRESULT ConvertLast420Row(ResizeContext* context, const uint8_t* source, uint8_t
   const PictureRect& planarRect = from420 ? rs : rd;
   const int32_t packedRow = StorageRow(packed, packedUp, packedRect.bottom - 1);
   const int32_t planarRow = planarRect.bottom - 1;
-  const int32_t chromaRows = Abs(planar.nHeight) / 2;
+  const int32_t chromaRows = Chroma420Rows(planar.nHeight);
   int32_t chromaRow = planarRow / 2;
   int64_t pp[3], pq[3];
   if (!GetPixelOffsets(&packed, packedRect.left, packedRow, pp) ||
@@ -224,10 +224,9 @@ bool GetPlaneLayout(const PlaneGeometry* g, int64_t* planeOffsets, int32_t* rowS
   if (!ClassifyPictureLayout(g, &yuv, &planar, &bits)) return false;
   const int64_t p = RowPixels(*g), h = Abs(g->nHeight);
   if (planar) {
-    // Each chroma plane holds h / 2 rows of p / 2 samples, as a frame
-    // lays it out; luma / 4 would put the second a quarter row off for an
-    // odd row count.
-    const int64_t luma = p * h, chroma = (p / 2) * (h / 2);
+    // Each chroma plane holds a row of p / 2 samples for every pair of
+    // rows and an odd last one, as a frame lays it out.
+    const int64_t luma = p * h, chroma = (p / 2) * Chroma420Rows(g->nHeight);
     const bool yv12 = g->fccType == eZTCC_YV12;
     planeOffsets[0] = 0;
     planeOffsets[1] = yv12 ? luma + chroma : luma;
@@ -404,11 +403,14 @@ HRESULT ConvertRgbYuvImage(ResizeContext* context, const uint8_t* source, uint8_
         break;
       case Kind::Planar420:
         switch (tk) {
-          case Kind::Planar420:
+          case Kind::Planar420: {
+            // An odd last row of rows that start on a pair takes its own chroma row.
+            const int32_t c2 = (h & 1) && !(rs.top & 1) && !(rd.top & 1) ? h2 + 1 : h2;
             CopyImage8(sPlane[0], ss[0], tPlane[0], ts[0], w, h);
-            CopyImage8(sPlane[1], ss[1], tPlane[1], ts[1], w2, h2);
-            st = CopyImage8(sPlane[2], ss[2], tPlane[2], ts[2], w2, h2);
+            CopyImage8(sPlane[1], ss[1], tPlane[1], ts[1], w2, c2);
+            st = CopyImage8(sPlane[2], ss[2], tPlane[2], ts[2], w2, c2);
             break;
+          }
           case Kind::Yuy2:
             st = ConvertPlanar420ToYuy2(sSwapped, sSwappedSteps, T, tStep, w, h);
             break;

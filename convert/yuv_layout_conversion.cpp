@@ -105,9 +105,10 @@ HRESULT PackOne420Row(eZTCC f, bool interlaced, uint8_t* const* planes, const in
   if (w < 2) return S_OK;
   const int32_t w2 = w / 2;
   int32_t chromaRow = ChromaRowOf(interlaced, row);
-  while (chromaRow >= h / 2) chromaRow -= interlaced ? 2 : 1;
+  const int32_t chromaRows = Chroma420Rows(h);
+  while (chromaRow >= chromaRows) chromaRow -= interlaced ? 2 : 1;
   // Without one of its field, the nearest of the other.
-  if (chromaRow < 0) chromaRow = h / 2 - 1;
+  if (chromaRow < 0) chromaRow = chromaRows - 1;
   std::vector<uint8_t> rows(static_cast<size_t>(2 * w + 2 * w2 + 4 * w), 128);
   uint8_t* y = rows.data();
   uint8_t* u = y + 2 * w;
@@ -153,7 +154,7 @@ HRESULT UnpackRows420(eZTCC f, bool interlaced, const uint8_t* src, int32_t step
   const int32_t uAt = f == eZTCC_YVYU ? secondAt : firstAt, vAt = f == eZTCC_YVYU ? firstAt : secondAt;
   const int32_t w2 = w / 2;
   std::vector<int32_t> sums(static_cast<size_t>(2 * w2) + 1, 0);
-  for (int32_t c = ChromaRowOf(interlaced, done); c < h / 2; ++c) {
+  for (int32_t c = ChromaRowOf(interlaced, done); c < Chroma420Rows(h); ++c) {
     std::fill(sums.begin(), sums.end(), 0);
     int32_t count = 0;
     for (int32_t row = done; row < h; ++row) {
@@ -332,8 +333,13 @@ HRESULT ResizeContext::ConvertYuvLayouts(const uint8_t* source, uint8_t* target,
   uint8_t* const packedTarget = target + tOff[0];
 
   if (sPlanar || tPlanar) {
-    const ImageSize sSizes[3] = {{sw, sh}, {sw / 2, sh / 2}, {sw / 2, sh / 2}};
-    const ImageSize tSizes[3] = {{dw, dh}, {dw / 2, dh / 2}, {dw / 2, dh / 2}};
+    // A planar side's rectangle holds the chroma rows of its rows (those to
+    // the plane's end when it ends with the picture's odd last row); work
+    // planes those of a picture of its rows.
+    const int32_t sch = sPlanar ? Chroma420RowsOf(rs.top, sh, SG.nHeight) : Chroma420Rows(sh);
+    const int32_t tch = tPlanar ? Chroma420RowsOf(rd.top, dh, tg->nHeight) : Chroma420Rows(dh);
+    const ImageSize sSizes[3] = {{sw, sh}, {sw / 2, sch}, {sw / 2, sch}};
+    const ImageSize tSizes[3] = {{dw, dh}, {dw / 2, tch}, {dw / 2, tch}};
     if (!sPlanar) {
       uint8_t* planes[3];
       hr = AllocWorkPlanes(k++, sSizes, planes, sSteps);

@@ -175,7 +175,24 @@ int64_t VideoImageBytes(const K_VID_PROPS* props) {
   // luma plane of a host's record may be near 2^62: the whole saturates.
   if (p.fccType == eZTCC_Y444) return plane > INT64_MAX / 3 ? INT64_MAX : plane * 3;
   if (p.fccType == eZTCC_Y422) return plane > INT64_MAX / 2 ? INT64_MAX : plane * 2;
-  return plane + plane / 2;
+  // 4:2:0: the chroma rows at the luma row bytes (NV12 one plane of pairs,
+  // I420 and YV12 two planes of half rows), so an odd last row has its own.
+  const int64_t chroma = static_cast<int64_t>(Magnitude(p.nRowBytes)) * Chroma420Rows(p.nHeight);
+  return plane > INT64_MAX - chroma ? INT64_MAX : plane + chroma;
+}
+
+bool IsChroma420FourCC(eZTCC fcc) { return fcc == eZTCC_I420 || fcc == eZTCC_YV12 || fcc == eZTCC_NV12; }
+
+int32_t Chroma420Rows(int32_t height) {
+  const int32_t h = Magnitude(height);
+  return h / 2 + (h & 1);
+}
+
+int32_t Chroma420RowsOf(int32_t top, int32_t rows, int32_t height) {
+  const int32_t h = Magnitude(height);
+  if (rows < 1) return 0;
+  if ((h & 1) && static_cast<int64_t>(top) + rows >= h && top >= 0 && top < h) return Chroma420Rows(h) - top / 2;
+  return rows / 2;
 }
 
 VideoFrameSize VideoFormatFrameSize(eKVideoFormat format) {

@@ -38,8 +38,18 @@ bool IsRgbFourCC(eZTCC fcc);
 
 // 0 progressive, 1 first field first, -1 second field first.
 int32_t VideoFieldOrder(const K_VID_PROPS* props);
-// Bytes of one picture: planes included (4:2:0 x 3/2, Y422 x 2, Y444 x 3).
+// Bytes of one picture: planes included (Y422 x 2, Y444 x 3; 4:2:0 its luma
+// rows and, at the same row bytes, Chroma420Rows more).
 int64_t VideoImageBytes(const K_VID_PROPS* props);
+// I420, YV12 and NV12: chroma subsampled in both directions.
+bool IsChroma420FourCC(eZTCC fcc);
+// Rows of each chroma plane of a 4:2:0 picture of |height| rows: every pair
+// of rows has one, and an odd last row one of its own.
+int32_t Chroma420Rows(int32_t height);
+// Chroma rows of luma rows [top, top + rows) of a 4:2:0 picture of |height|
+// rows, from chroma row top / 2: rows / 2, or, for rows that end with an odd
+// last row of the picture, every chroma row to the plane's end.
+int32_t Chroma420RowsOf(int32_t top, int32_t rows, int32_t height);
 
 // The standard format's columns (the size with stereo doubling); formats
 // without a row give 0 x 0, 0.0, eKI_Default and 0:0.

@@ -78,7 +78,8 @@ void FillSource(const K_VID_PROPS& p, uint8_t* data, size_t bytes, uint32_t seed
 }
 
 // Offsets and steps of the planes of a 4:2:0 picture: Y, U, V (NV12: U
-// and V interleaved, V one byte after U).
+// and V interleaved, V one byte after U), each chroma plane of (h + 1) / 2
+// rows.
 struct Planes420 {
   ptrdiff_t y, u, v, step, chromaStep, chromaElement;
 };
@@ -86,7 +87,7 @@ struct Planes420 {
 Planes420 PlanesOf(const K_VID_PROPS& p) {
   const ptrdiff_t r = std::abs(p.nRowBytes), h = std::abs(p.nHeight);
   if (p.fccType == eZTCC_NV12) return {0, r * h, r * h + 1, r, r, 2};
-  const ptrdiff_t chroma = (r / 2) * (h / 2);
+  const ptrdiff_t chroma = (r / 2) * ((h + 1) / 2);
   if (p.fccType == eZTCC_YV12) return {0, r * h + chroma, r * h, r, r / 2, 1};
   return {0, r * h, r * h + chroma, r, r / 2, 1};
 }
@@ -124,13 +125,14 @@ bool IsRealHresult(HRESULT hr) {
   return hr < 0 && (static_cast<uint32_t>(hr) >> 16) != 0xFFFFu;
 }
 
-// The rows the 4:2:0 primitives convert (whole pairs of rows and columns)
-// against the BT.601 equations: RGB into 4:2:0 gives each luma sample of
-// its pixel and each chroma sample of the mean of its 2 x 2 block; 4:2:0
-// into RGB gives each pixel of its luma and its block's chroma.
+// Every row and the whole pairs of columns against the BT.601 equations:
+// RGB into 4:2:0 gives each luma sample of its pixel and each chroma
+// sample of the mean of its 2 x 2 block (of the odd last row's two pixels:
+// it has a chroma row of its own); 4:2:0 into RGB gives each pixel of its
+// luma and its block's chroma.
 void CheckBlockFormula(const K_VID_PROPS& s, const uint8_t* src, const K_VID_PROPS& t, const uint8_t* dst, Findings& f,
                        const std::string& where) {
-  const int32_t w = s.nWidth & ~1, rows = std::abs(s.nHeight) & ~1;
+  const int32_t w = s.nWidth & ~1, rows = std::abs(s.nHeight);
   auto bad = [&](const char* what, int x, int y, double want, int got) {
     char text[160];
     std::snprintf(text, sizeof(text), "%s (%d, %d): want %.2f, got %d; %s", what, x, y, want, got, where.c_str());
@@ -146,14 +148,15 @@ void CheckBlockFormula(const K_VID_PROPS& s, const uint8_t* src, const K_VID_PRO
         const int got = dst[tp.y + y * tp.step + x];
         if (std::fabs(got - want) > 1.0) return bad("Y", x, y, want, got);
       }
-    for (int32_t by = 0; by < rows / 2; ++by)
+    for (int32_t by = 0; by < (rows + 1) / 2; ++by)
       for (int32_t bx = 0; bx < w / 2; ++bx) {
         double cb = 0, cr = 0;
-        for (int k = 0; k < 4; ++k) {
+        const int n = 2 * by + 1 < rows ? 4 : 2;
+        for (int k = 0; k < n; ++k) {
           const uint8_t* px = src + RowOffset(s, 2 * by + k / 2) + (2 * bx + k % 2) * bpp;
           const auto yuv = Bt601Yuv(px[2], px[1], px[0]);
-          cb += yuv[1] / 4;
-          cr += yuv[2] / 4;
+          cb += yuv[1] / n;
+          cr += yuv[2] / n;
         }
         const ptrdiff_t at = by * tp.chromaStep + bx * tp.chromaElement;
         if (std::fabs(dst[tp.u + at] - cb) > 1.0) return bad("U", bx, by, cb, dst[tp.u + at]);

@@ -31,9 +31,10 @@ struct Codec {
 
 bool IsPlanar420(eZTCC f) { return f == eZTCC_NV12 || f == eZTCC_I420 || f == eZTCC_YV12; }
 
+// 4:2:0: the luma rows, then (h + 1) / 2 chroma rows at the luma row bytes.
 size_t BufferBytes(const K_VID_PROPS& p) {
-  const size_t base = PictureBytes(p);
-  return IsPlanar420(p.fccType) ? base * 3 / 2 : base;
+  const size_t rb = std::abs(p.nRowBytes), h = std::abs(p.nHeight);
+  return IsPlanar420(p.fccType) ? rb * (h + (h + 1) / 2) : rb * h;
 }
 
 // Writes a picture whose four quadrants have the given colours (or one colour).
@@ -124,7 +125,7 @@ std::array<int, 3> Read(const K_VID_PROPS& p, const uint8_t* data, int32_t x, in
       const int32_t cx = x / 2, cy = y / 2;
       if (p.fccType == eZTCC_NV12) return {data[y * rb + x], chroma[cy * rb + cx * 2], chroma[cy * rb + cx * 2 + 1]};
       const uint8_t* second = chroma;
-      const uint8_t* third = chroma + (rb / 2) * (h / 2);
+      const uint8_t* third = chroma + (rb / 2) * ((h + 1) / 2);
       const uint8_t* u = p.fccType == eZTCC_I420 ? second : third;
       const uint8_t* v = p.fccType == eZTCC_I420 ? third : second;
       return {data[y * rb + x], u[cy * (rb / 2) + cx], v[cy * (rb / 2) + cx]};
@@ -306,7 +307,7 @@ TEST(ConvertByFactor, EveryGivenTargetIsWritten) {
 // Bytes of a picture as stored (a 4:2:0 picture's chroma rows are h / 2).
 size_t StoredBytes(const K_VID_PROPS& p) {
   const size_t rb = std::abs(p.nRowBytes), h = std::abs(p.nHeight);
-  return IsPlanar420(p.fccType) ? rb * h + 2 * (rb / 2) * (h / 2) : rb * h;
+  return IsPlanar420(p.fccType) ? rb * h + 2 * (rb / 2) * ((h + 1) / 2) : rb * h;
 }
 
 // Leaves every work block holding `fill`, so that a target byte taken from
@@ -320,17 +321,18 @@ void FillScratch(ConversionWorkspace& ws, uint8_t fill) {
 
 // I420 10 x 9 unscaled into 6 x 3: the placement centres the window at
 // left 2 and top 4, bottom 9 - 4, so source row 4, columns 2 to 7, is
-// stretched over the three target rows, with the chroma of chroma row 2,
-// columns 1 to 3, though that rectangle halved is no row at all.
+// stretched over the three target rows (and a 4:2:0 target's two chroma
+// rows), with the chroma of chroma row 2, columns 1 to 3, though that
+// rectangle halved is no row at all.
 TEST(ConvertByFactor, UnscaledCropOfOneRowKeepsItsChroma) {
   K_VID_PROPS sp = Props(eZTCC_I420, 10, 9);
   sp.eScaleType = eKST_NoScale;
   GuardedBuffer src(BufferBytes(sp));
-  // Luma 10 x 9, then U and V of 5 x 4 each.
-  for (size_t i = 0; i < 130; ++i) src.Data()[i] = static_cast<uint8_t>(i < 90 ? 20 + i : 40 + i);
+  // Luma 10 x 9, then U and V of 5 x 5 each.
+  for (size_t i = 0; i < 140; ++i) src.Data()[i] = static_cast<uint8_t>(i < 90 ? 20 + i : 40 + i);
   auto luma = [&](int32_t x) { return src.Data()[4 * 10 + 2 + x]; };
   auto u = [&](int32_t cx) { return src.Data()[90 + 2 * 5 + 1 + cx]; };
-  auto v = [&](int32_t cx) { return src.Data()[110 + 2 * 5 + 1 + cx]; };
+  auto v = [&](int32_t cx) { return src.Data()[115 + 2 * 5 + 1 + cx]; };
   for (eZTCC t : {eZTCC_NV12, eZTCC_I420, eZTCC_YV12, eZTCC_UYVY, eZTCC_YUY2}) {
     for (bool entry : {false, true}) {
       SCOPED_TRACE(testing::Message() << FccName(t) << (entry ? " through the entry" : ""));
@@ -344,12 +346,10 @@ TEST(ConvertByFactor, UnscaledCropOfOneRowKeepsItsChroma) {
                                  : ws.ConvertByFactor(src.Data(), dst.Data(), nullptr, nullptr, &sp, &tp, 2);
         ASSERT_EQ(hr, S_OK);
         ASSERT_TRUE(dst.GuardsIntact());
-        const int32_t chromaRows = IsPlanar420(t) ? 1 : 3;
         for (int32_t y = 0; y < 3; ++y)
           for (int32_t x = 0; x < 6; ++x) {
             const auto got = Read(tp, dst.Data(), x, y);
             ASSERT_EQ(got[0], luma(x)) << x << "," << y;
-            if (y >= chromaRows) continue;
             ASSERT_EQ(got[1], u(x / 2)) << x << "," << y;
             ASSERT_EQ(got[2], v(x / 2)) << x << "," << y;
           }

@@ -88,16 +88,17 @@ inline std::array<int, 3> Rounded(const std::array<double, 3>& v) {
 }
 
 // A 4:2:0 picture of w x h laid out as a frame keeps it: the luma rows,
-// then the plane stored second and the one stored third, each h / 2 rows
-// of w / 2 samples (YV12 stores V first). Written and read here from that
-// rule alone.
+// then the plane stored second and the one stored third, each (h + 1) / 2
+// rows of w / 2 samples (YV12 stores V first). Written and read here from
+// that rule alone.
 struct Frame420 {
   eZTCC fcc;
   int32_t w, h;
   std::vector<uint8_t> bytes;
   Frame420(eZTCC f, int32_t width, int32_t height)
-      : fcc(f), w(width), h(height), bytes(static_cast<size_t>(width) * height * 3 / 2 + 64, 0xEE) {}
-  size_t ChromaBytes() const { return static_cast<size_t>(w / 2) * (h / 2); }
+      : fcc(f), w(width), h(height), bytes(static_cast<size_t>(width) * (height + (height + 1) / 2) + 64, 0xEE) {}
+  // (h + 1) / 2 chroma rows: an odd last row has its own.
+  size_t ChromaBytes() const { return static_cast<size_t>(w / 2) * ((h + 1) / 2); }
   size_t UOffset() const { return static_cast<size_t>(w) * h + (fcc == eZTCC_YV12 ? ChromaBytes() : 0); }
   size_t VOffset() const { return static_cast<size_t>(w) * h + (fcc == eZTCC_YV12 ? 0 : ChromaBytes()); }
   size_t End() const { return static_cast<size_t>(w) * h + 2 * ChromaBytes(); }

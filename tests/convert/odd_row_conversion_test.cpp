@@ -57,19 +57,23 @@ TEST(OddRowConversion, RgbIntoI420KeepsBlockChromaAndWritesTheLastRow) {
       const Rgb32 in{source.Data(), w, sign * h};
       const uint8_t* y = target.Data();
       const uint8_t* u = y + w * h;
-      const uint8_t* v = u + (w / 2) * (h / 2);
+      // Laid out as 4:2:0 is everywhere: (h + 1) / 2 chroma rows of half rows.
+      const uint8_t* v = u + (w / 2) * ((h + 1) / 2);
       for (int32_t r = 0; r < h; ++r)
         for (int32_t x = 0; x < w; ++x) {
           const uint8_t* p = in.At(x, r);
           EXPECT_NEAR(y[r * w + x], Bt601Yuv(p[2], p[1], p[0])[0], 1.0) << "Y " << x << "," << r;
         }
-      for (int32_t by = 0; by < h / 2; ++by)
+      // Each block of whole pairs from its four pixels; the odd last row's
+      // own chroma row from its two.
+      for (int32_t by = 0; by < (h + 1) / 2; ++by)
         for (int32_t bx = 0; bx < w / 2; ++bx) {
           double cb = 0, cr = 0;
-          for (int k = 0; k < 4; ++k) {
+          const int rows = 2 * by + 1 < h ? 2 : 1;
+          for (int k = 0; k < 2 * rows; ++k) {
             const uint8_t* p = in.At(2 * bx + k % 2, 2 * by + k / 2);
-            cb += Bt601Yuv(p[2], p[1], p[0])[1] / 4;
-            cr += Bt601Yuv(p[2], p[1], p[0])[2] / 4;
+            cb += Bt601Yuv(p[2], p[1], p[0])[1] / (2 * rows);
+            cr += Bt601Yuv(p[2], p[1], p[0])[2] / (2 * rows);
           }
           EXPECT_NEAR(u[by * (w / 2) + bx], cb, 1.0) << "U " << bx << "," << by;
           EXPECT_NEAR(v[by * (w / 2) + bx], cr, 1.0) << "V " << bx << "," << by;
@@ -78,8 +82,7 @@ TEST(OddRowConversion, RgbIntoI420KeepsBlockChromaAndWritesTheLastRow) {
 }
 
 // I420 into RGB32 of both row orders: whole blocks from their chroma, the
-// last row from its luma and the picture's last chroma row; a one-row
-// picture, which has no chroma row, reads as grey.
+// odd last row from its luma and its own chroma row, a one-row picture too.
 TEST(OddRowConversion, I420IntoRgbConvertsEveryRowBothOrders) {
   for (const auto& [w, h] : {std::pair{2, 7}, std::pair{64, 1}, std::pair{10, 5}})
     for (int32_t sign : {1, -1}) {
@@ -93,13 +96,12 @@ TEST(OddRowConversion, I420IntoRgbConvertsEveryRowBothOrders) {
       EXPECT_TRUE(target.GuardsIntact());
       const uint8_t* y = source.Data();
       const uint8_t* u = y + w * h;
-      const uint8_t* v = u + (w / 2) * (h / 2);
+      const uint8_t* v = u + (w / 2) * ((h + 1) / 2);
       const Rgb32 out{target.Data(), w, sign * h};
       for (int32_t r = 0; r < h; ++r)
         for (int32_t x = 0; x < w; ++x) {
-          const int32_t chromaRow = std::min(r / 2, h / 2 - 1);
-          const int32_t at = chromaRow * (w / 2) + x / 2;
-          const auto bgr = Bt601Bgr(y[r * w + x], chromaRow < 0 ? 128 : u[at], chromaRow < 0 ? 128 : v[at]);
+          const int32_t at = (r / 2) * (w / 2) + x / 2;
+          const auto bgr = Bt601Bgr(y[r * w + x], u[at], v[at]);
           const uint8_t* p = out.At(x, r);
           for (int c = 0; c < 3; ++c) EXPECT_NEAR(p[c], bgr[c], 1.0) << x << "," << r << " component " << c;
           EXPECT_EQ(p[3], 255);
@@ -134,9 +136,8 @@ std::string EntryName(Entry entry, int32_t quality) {
 // 4:2:0 of every odd height into RGB of both row orders, at every tier,
 // through the conversion's entry (the placed path, the general one for an
 // odd row step) and through the general path itself: display row y takes
-// its luma and chroma row y / 2 (the last chroma row for the last row of
-// an odd height; grey for one row, which has no chroma row), whichever way
-// the rows are stored. A 4:2:0 picture of odd width is its pixel pairs, so
+// its luma and chroma row y / 2 (the odd last row its own, one of the
+// (h + 1) / 2), whichever way the rows are stored. A 4:2:0 picture of odd width is its pixel pairs, so
 // the target is that wide; one pixel has no pair and is refused. The
 // general path rounds twice (through 4:2:2), hence 1.5; a wrong chroma row
 // is far off.
@@ -169,14 +170,13 @@ TEST(OddRowConversion, Planar420IntoRgbTakesChromaRowHalfTheDisplayRow) {
                 const int32_t p = s.nRowBytes, bpp = RgbBytes(tf);
                 const uint8_t* y = source.Data();
                 const uint8_t* first = y + p * h;
-                const uint8_t* second = first + (p / 2) * (h / 2);
+                const uint8_t* second = first + (p / 2) * ((h + 1) / 2);
                 const uint8_t* u = sf == eZTCC_I420 ? first : second;
                 const uint8_t* v = sf == eZTCC_I420 ? second : first;
                 for (int32_t r = 0; r < h; ++r) {
-                  const int32_t chromaRow = std::min(r / 2, h / 2 - 1);
                   for (int32_t x = 0; x < t.nWidth; ++x) {
-                    const int32_t at = chromaRow * (p / 2) + x / 2;
-                    const auto bgr = Bt601Bgr(y[r * p + x], chromaRow < 0 ? 128 : u[at], chromaRow < 0 ? 128 : v[at]);
+                    const int32_t at = (r / 2) * (p / 2) + x / 2;
+                    const auto bgr = Bt601Bgr(y[r * p + x], u[at], v[at]);
                     const uint8_t* px = target.Data() + DisplayRowOffset(t, r) + x * bpp;
                     for (int c = 0; c < 3; ++c)
                       ASSERT_NEAR(px[c], bgr[c], 1.5)
@@ -191,8 +191,7 @@ TEST(OddRowConversion, Planar420IntoRgbTakesChromaRowHalfTheDisplayRow) {
 }
 
 // The Y, Cb, Cr (8-bit; v210 samples shifted down) that YUV picture `t`
-// shows at display pixel (x, y); a 4:2:0 picture without a chroma row for
-// it (the last row of an odd height) gives -1 chroma.
+// shows at display pixel (x, y); 4:2:0 laid out with (h + 1) / 2 chroma rows.
 std::array<int, 3> ShownYuv(const K_VID_PROPS& t, const uint8_t* picture, int32_t x, int32_t y) {
   const int32_t rb = t.nRowBytes, h = std::abs(t.nHeight);
   const uint8_t* row = picture + static_cast<ptrdiff_t>(y) * rb;
@@ -207,22 +206,21 @@ std::array<int, 3> ShownYuv(const K_VID_PROPS& t, const uint8_t* picture, int32_
   }
   if (t.fccType != eZTCC_NV12 && t.fccType != eZTCC_I420 && t.fccType != eZTCC_YV12) return YuvAt(t.fccType, row, x);
   const int luma = row[x];
-  if (y / 2 >= h / 2) return {luma, -1, -1};
   const uint8_t* chroma = picture + static_cast<ptrdiff_t>(rb) * h;
   if (t.fccType == eZTCC_NV12) {
     const uint8_t* pair = chroma + static_cast<ptrdiff_t>(y / 2) * rb + (x / 2) * 2;
     return {luma, pair[0], pair[1]};
   }
   const int32_t cs = rb / 2, at = (y / 2) * cs + x / 2;
-  const uint8_t* second = chroma + static_cast<ptrdiff_t>(cs) * (h / 2);
+  const uint8_t* second = chroma + static_cast<ptrdiff_t>(cs) * ((h + 1) / 2);
   return t.fccType == eZTCC_I420 ? std::array<int, 3>{luma, chroma[at], second[at]}
                                  : std::array<int, 3>{luma, second[at], chroma[at]};
 }
 
 // 4:2:0 of every odd height into every YUV layout of as many rows, at every
 // tier, through the general path (both qualities) and the conversion's
-// entry: luma is copied and display row y takes chroma row y / 2 (the last
-// one for the last row; grey for one row, which has none), as into RGB. A
+// entry: luma is copied and display row y takes chroma row y / 2 (the odd
+// last row its own), as into RGB. A
 // 4:2:0 picture of odd width is its pixel pairs, so the target is that
 // wide. Nothing is rounded on the way, so the samples are exact.
 TEST(OddRowConversion, Planar420IntoYuvTakesChromaRowHalfTheDisplayRow) {
@@ -251,20 +249,19 @@ TEST(OddRowConversion, Planar420IntoYuvTakesChromaRowHalfTheDisplayRow) {
               const uint8_t* y = source.Data();
               const uint8_t* first = y + p * h;
               for (int32_t r = 0; r < h; ++r) {
-                const int32_t chromaRow = std::min(r / 2, h / 2 - 1);
+                const int32_t chromaRow = r / 2;
                 for (int32_t x = 0; x < t.nWidth; ++x) {
                   std::array<int, 3> want{y[r * p + x], 128, 128};
-                  if (chromaRow >= 0 && sf == eZTCC_NV12) {
+                  if (sf == eZTCC_NV12) {
                     const uint8_t* pair = first + chromaRow * p + (x / 2) * 2;
                     want = {want[0], pair[0], pair[1]};
-                  } else if (chromaRow >= 0) {
-                    const uint8_t* second = first + (p / 2) * (h / 2);
+                  } else {
+                    const uint8_t* second = first + (p / 2) * ((h + 1) / 2);
                     const int32_t at = chromaRow * (p / 2) + x / 2;
                     want = {want[0], (sf == eZTCC_I420 ? first : second)[at], (sf == eZTCC_I420 ? second : first)[at]};
                   }
                   const auto got = ShownYuv(t, target.Data(), x, r);
                   ASSERT_EQ(got[0], want[0]) << where << ": luma of display row " << r << " pixel " << x;
-                  if (got[1] < 0) continue;
                   ASSERT_EQ(got[1], want[1]) << where << ": Cb of display row " << r << " pixel " << x;
                   ASSERT_EQ(got[2], want[2]) << where << ": Cr of display row " << r << " pixel " << x;
                 }
@@ -299,34 +296,46 @@ TEST(OddRowConversion, Planar420PlacedUnscaledIntoPackedAgreesWithPlacedPath) {
       }
 }
 
-// A 4:2:0 picture of one row, scaled: it has no chroma row, so it reads
-// as grey (as unscaled), not as bytes beyond its luma, and is not refused.
-TEST(OddRowConversion, OneRow420ScaledReadsGrey) {
+// A 4:2:0 picture of one row, scaled: it reads its own chroma row (as
+// unscaled), nothing past it, and is not refused.
+TEST(OddRowConversion, OneRow420ScaledReadsItsChromaRow) {
   for (eZTCC sf : {eZTCC_I420, eZTCC_YV12, eZTCC_NV12})
     for (eZTCC tf : {eZTCC_UYVY, eZTCC_RGB32})
       for (int32_t quality : {4, kPlaced}) {
         SCOPED_TRACE(testing::Message() << FccName(sf) << " -> " << FccName(tf) << " quality " << quality);
         K_VID_PROPS s = Props(sf, 4, 1);
         s.eScaleType = eKST_IgnoreAR;
-        // Every byte past the luma row is far from grey.
-        std::vector<uint8_t> picture(static_cast<size_t>(VideoImageBytes(&s)), 30);
+        // Its chroma samples far from grey; the picture exactly its planes.
+        const int32_t kU = 70, kV = 190;
+        std::vector<uint8_t> picture(static_cast<size_t>(VideoImageBytes(&s)), 0);
+        ASSERT_EQ(picture.size(), 8u);
         std::memset(picture.data(), 100, 4);
+        for (int x = 0; x < 2; ++x) {
+          if (sf == eZTCC_NV12) {
+            picture[4 + 2 * x] = kU, picture[5 + 2 * x] = kV;
+          } else {
+            picture[(sf == eZTCC_I420 ? 4 : 6) + x] = kU;
+            picture[(sf == eZTCC_I420 ? 6 : 4) + x] = kV;
+          }
+        }
+        GuardedBuffer source(picture.size(), 0xEE);
+        std::copy(picture.begin(), picture.end(), source.Data());
         const K_VID_PROPS t = Props(tf, 6, tf == eZTCC_RGB32 ? -2 : 2);
         GuardedBuffer out(PictureBytes(t), 0xEE);
         ConversionWorkspace ws;
-        ASSERT_EQ(ws.ConvertPictureGuarded(picture.data(), out.Data(), nullptr, nullptr, &s, &t, quality, -1), S_OK);
+        ASSERT_EQ(ws.ConvertPictureGuarded(source.Data(), out.Data(), nullptr, nullptr, &s, &t, quality, -1), S_OK);
         EXPECT_TRUE(out.GuardsIntact());
-        const auto grey = Bt601Bgr(100, 128, 128);
+        const auto colour = Bt601Bgr(100, kU, kV);
         for (int32_t r = 0; r < 2; ++r)
           for (int32_t x = 0; x < 6; ++x) {
             const uint8_t* row = out.Data() + r * t.nRowBytes;
             if (tf == eZTCC_UYVY) {
               const auto yuv = YuvAt(eZTCC_UYVY, row, x);
               EXPECT_NEAR(yuv[0], 100, 1) << x << "," << r;
-              EXPECT_EQ(yuv[1], 128) << x << "," << r;
-              EXPECT_EQ(yuv[2], 128) << x << "," << r;
+              EXPECT_NEAR(yuv[1], kU, 1) << x << "," << r;
+              EXPECT_NEAR(yuv[2], kV, 1) << x << "," << r;
             } else {
-              for (int c = 0; c < 3; ++c) EXPECT_NEAR(row[4 * x + c], grey[c], 1.5) << x << "," << r << " " << c;
+              for (int c = 0; c < 3; ++c) EXPECT_NEAR(row[4 * x + c], colour[c], 1.5) << x << "," << r << " " << c;
             }
           }
       }
@@ -337,7 +346,8 @@ TEST(OddRowConversion, OneRow420ScaledReadsGrey) {
 TEST(OddRowConversion, RgbYuvImageOfOddHeightSucceedsWithTheLastRow) {
   ResizeContext context;
   const PlaneGeometry rgb{eZTCC_RGB24, 4, -3, 0}, i420{eZTCC_YV12, 4, 3, 0};
-  std::vector<uint8_t> s = Random(4 * 3 * 3, 3), t(4 * 3 + 2 * 2, 0xEE);
+  // 4:2:0 of three rows: two chroma rows of each plane.
+  std::vector<uint8_t> s = Random(4 * 3 * 3, 3), t(4 * 3 + 2 * 2 * 2, 0xEE);
   ASSERT_EQ(ConvertRgbYuvImage(&context, s.data(), t.data(), &rgb, &i420, nullptr, nullptr), S_OK);
   for (int32_t x = 0; x < 4; ++x) {
     const uint8_t* p = s.data() + (2 * 4 + x) * 3;
@@ -345,7 +355,7 @@ TEST(OddRowConversion, RgbYuvImageOfOddHeightSucceedsWithTheLastRow) {
   }
   // Packed 4:2:2 into 4:2:0 too: the last luma row is taken.
   const PlaneGeometry yuy2{eZTCC_YUY2, 4, 3, 0};
-  std::vector<uint8_t> packed = Random(4 * 2 * 3, 9, 16, 220), planar(4 * 3 + 2 * 2, 0xEE);
+  std::vector<uint8_t> packed = Random(4 * 2 * 3, 9, 16, 220), planar(4 * 3 + 2 * 2 * 2, 0xEE);
   ASSERT_EQ(ConvertRgbYuvImage(&context, packed.data(), planar.data(), &yuy2, &i420, nullptr, nullptr), S_OK);
   for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(planar[2 * 4 + x], packed[2 * 8 + 2 * x]) << x;
 }
@@ -363,7 +373,8 @@ TEST(OddRowConversion, ScaledOddHeightsWriteEveryRow) {
       s.eScaleType = eKST_IgnoreAR;
       std::vector<uint8_t> planar(static_cast<size_t>(VideoImageBytes(&s)), static_cast<uint8_t>(kU));
       std::memset(planar.data(), kY, static_cast<size_t>(w * h));
-      std::memset(planar.data() + w * h + (w / 2) * (h / 2), kV, static_cast<size_t>((w / 2) * (h / 2)));
+      const int32_t chromaBytes = (w / 2) * ((h + 1) / 2);
+      std::memset(planar.data() + w * h + chromaBytes, kV, static_cast<size_t>(chromaBytes));
       const K_VID_PROPS t = Props(packed, tw, th);
       GuardedBuffer out(PictureBytes(t), 0xEE);
       ConversionWorkspace ws;

@@ -86,8 +86,8 @@ TEST(ConvertYuvLayouts, UnscaledIsTheImageConversion) {
 
 // I420 and YV12 of odd row counts, as source and as target, scaled or not:
 // every plane is read and written where the frame's own layout keeps it
-// (the second chroma plane after h / 2 rows of the first, not a quarter of
-// the luma, which lies a quarter row further on).
+// (the second chroma plane after (h + 1) / 2 rows of the first, not a
+// quarter of the luma, which lies elsewhere), the odd last row's own too.
 TEST(ConvertYuvLayouts, OddHeight420PlanesWhereTheFrameKeepsThem) {
   const std::array<int, 3> yuv = Rounded(Bt601Yuv(kR, kG, kB));
   ResizeContext context;

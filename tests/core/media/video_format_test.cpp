@@ -173,7 +173,9 @@ TEST(VideoFormatRows, ImageBytesOfExtremeRecordsSaturate) {
         p.nRowBytes = row;
         p.nHeight = height;
         auto magnitude = [](int32_t v) -> __int128 { return v == INT32_MIN ? INT32_MAX : v < 0 ? -int64_t{v} : v; };
-        const __int128 exact = magnitude(row) * magnitude(height) * l.numerator / l.denominator;
+        // 4:2:0: the luma rows and (|h| + 1) / 2 chroma rows at the luma row bytes.
+        const __int128 exact = l.denominator == 2 ? magnitude(row) * (magnitude(height) + (magnitude(height) + 1) / 2)
+                                                  : magnitude(row) * magnitude(height) * l.numerator / l.denominator;
         const int64_t expected = exact > INT64_MAX ? INT64_MAX : static_cast<int64_t>(exact);
         EXPECT_EQ(VideoImageBytes(&p), expected) << l.fcc << " " << row << " x " << height;
       }
