@@ -25,6 +25,14 @@ BSTR CopyText(const OLECHAR* text) {
   return ThrowIfNull(SysAllocString(text));
 }
 
+// The conversion gives null for an empty multi-byte text; a value keeps it
+// as an empty text, so that only a null text stays null.
+BSTR AnsiText(const char* text) {
+  BSTR converted = BstrFromAnsi(text);
+  if (!converted && text) converted = ThrowIfNull(SysAllocStringLen(u"", 0));
+  return converted;
+}
+
 void ReplaceText(PropValue& v, BSTR text) {
   SysFreeString(v.text);
   v.text = text;
@@ -130,7 +138,7 @@ PropValue PropValueFromBstr(BSTR text) {
 
 PropValue PropValueFromAnsi(const char* text) {
   PropValue v;
-  v.text = BstrFromAnsi(text);
+  v.text = AnsiText(text);
   return v;
 }
 
@@ -142,7 +150,7 @@ PropValue PropValueFrom16Bytes(const GUID& value) { return Typed(ePropTag_Guid, 
 
 void PropValueSetText(PropValue& v, const OLECHAR* text) { ReplaceText(v, CopyText(text)); }
 void PropValueSetBstr(PropValue& v, BSTR text) { ReplaceText(v, CopyBstr(text)); }
-void PropValueSetAnsi(PropValue& v, const char* text) { ReplaceText(v, BstrFromAnsi(text)); }
+void PropValueSetAnsi(PropValue& v, const char* text) { ReplaceText(v, AnsiText(text)); }
 
 void PropValueSetBool(PropValue& v, bool value) { StoreTyped(v, ePropTag_Bool, &value, sizeof value); }
 void PropValueSetInt(PropValue& v, int32_t value) { StoreTyped(v, ePropTag_Int, &value, sizeof value); }

@@ -138,8 +138,11 @@ HRESULT StopThread(WorkerThread* record, DWORD timeoutMs, bool, bool bPumpMessag
   // (its run flag too) to the start or stop in progress.
   if (!turn.Taken()) return HRESULT_FROM_WIN32(ERROR_TIMEOUT);
   const DWORD remaining = Remaining(timeoutMs, start);
+  // Looked at before the flag is cleared: a thread that ends as soon as it
+  // sees the flag clear, even before the wake, was still this stop's to end.
+  const bool hadThread = WorkerThreadState(record) != 0;
   record->m_bRun.store(0);
-  if (WorkerThreadState(record) == 0) return S_FALSE;
+  if (!hadThread) return S_FALSE;
   HANDLE thread = nullptr;
   if (WakeWorkerThread(record, &thread)) {
     if (bPumpMessages)

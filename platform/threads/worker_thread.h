@@ -65,7 +65,8 @@ bool WakeWorkerThread(WorkerThread* record, HANDLE* threadHandle);
 // for no limit), pumping the caller's messages when bPumpMessages is set.
 // Waits first for a start or stop that another thread has in progress,
 // within the same limit: the whole call keeps to it. S_OK when the thread
-// ended, S_FALSE when there was none, and HRESULT_FROM_WIN32(ERROR_TIMEOUT)
+// this stop found running ended, S_FALSE when there was none (or it had
+// ended before the stop came), and HRESULT_FROM_WIN32(ERROR_TIMEOUT)
 // when it still runs or the limit ran out before the other start or stop
 // ended (the record is then left as it was). bTerminate is
 // accepted for the callers that ask for it, but a thread is never killed:

@@ -193,6 +193,22 @@ TEST(PropValue, CopiesOwnTheirText) {
   EXPECT_TRUE(f.textCurrent);
 }
 
+// A multi-byte text is kept as given: empty stays an empty text, distinct
+// from the null text of no text, whether set or constructed.
+TEST(PropValue, EmptyAnsiTextIsAnEmptyTextNotNull) {
+  PropValue made = PropValueFromAnsi("");
+  ASSERT_NE(made.text, nullptr);
+  EXPECT_EQ(SysStringLen(made.text), 0u);
+  EXPECT_EQ(made.text[0], u'\0');
+  PropValue set = PropValueFromText(u"old");
+  PropValueSetAnsi(set, "");
+  ASSERT_NE(set.text, nullptr);
+  EXPECT_EQ(SysStringLen(set.text), 0u);
+  EXPECT_EQ(set.tag, ePropTag_None);
+  EXPECT_TRUE(set.textCurrent);
+  EXPECT_EQ(PropValueFromAnsi(nullptr).text, nullptr);
+}
+
 TEST(PropValue, UnknownTagsParseAndPrintNothing) {
   PropValue v = PropValueFromText(u"12");
   PropValueParse(v, 42);

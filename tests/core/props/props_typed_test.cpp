@@ -121,6 +121,9 @@ TEST(PropsTyped, SettersKeepReplaceCreateAndPlace) {
   EXPECT_EQ(GetText(root, u"g"), u"{01234567-89AB-CDEF-0123-456789ABCDEF}");
   PropsSetStringA(root, u"u", "caf\xC3\xA9");
   EXPECT_EQ(GetText(root, u"u"), u"caf\u00E9");
+  // An empty multi-byte text is a value: read back as an empty text, not null.
+  EXPECT_TRUE(PropsSetStringA(root, u"empty", ""));
+  EXPECT_EQ(GetText(root, u"empty"), u"");
   PropsSetBool(root, u"b", true);
   EXPECT_EQ(GetText(root, u"b"), u"true");
   PropsSetInt64(root, u"i64", -5);

@@ -294,6 +294,44 @@ TEST_F(PreviewHost, LiveSourceFramesThroughTheHostHeaderAlone) {
   EXPECT_EQ(props.vidProps.fccType, eZTCC_UYVY);
 }
 
+// A new live source's settings that default to an empty text read back as
+// that text, where a name it never declared gives S_FALSE and no text: on a
+// host's first run (nothing kept in the registry yet) and on the next, which
+// starts from what the first kept.
+TEST_F(PreviewHost, LiveSourceEmptyTextDefaultsReadAsValues) {
+  CLSID clsid{};
+  ASSERT_EQ(CLSIDFromProgID(kZTLiveVersionIndependentProgId, &clsid), S_OK);
+  const LSTATUS cleared = RegDeleteTreeW(HKEY_CURRENT_USER, u"Software\\Vantrell\\Zentrim\\ZTLive");
+  ASSERT_TRUE(cleared == ERROR_SUCCESS || cleared == ERROR_FILE_NOT_FOUND) << cleared;
+  struct Case {
+    const char16_t* name;
+    HRESULT hr;
+    const char16_t* text;  // null: no text handed out
+  };
+  const Case cases[] = {{u"ext_audio.insert_to_channels", S_OK, u""},
+                        {u"ltc.audio_device", S_OK, u""},
+                        {u"extra_devices.clsids", S_OK, u""},
+                        {u"directshow.supported", S_OK, u"1"},
+                        {u"no_such.setting", S_FALSE, nullptr}};
+  for (const char* run : {"first run", "next run"}) {
+    SCOPED_TRACE(run);
+    ComPtr<IZTProps> props;
+    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IZTProps, props.PutVoid()), S_OK);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(Utf16ToUtf8(c.name));
+      BSTR name = SysAllocString(c.name), value = nullptr;
+      EXPECT_EQ(props->PropsGet(name, &value), c.hr);
+      if (c.text) {
+        EXPECT_TRUE(value && std::u16string(value) == c.text) << (value ? Utf16ToUtf8(value) : "<null>");
+      } else {
+        EXPECT_EQ(value, nullptr);
+      }
+      SysFreeString(value);
+      SysFreeString(name);
+    }
+  }
+}
+
 // A live source turning its PAL frames: the turned frame is 576 x 720,
 // still interlaced at 25 frames a second, 3:4. Once every object of the
 // module has gone (and with it what the turns kept), a new source turns

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <chrono>
@@ -77,11 +78,9 @@ TEST(WorkerThreadThreaded, WakesRunOnePassEachAndStopEnds) {
   EXPECT_EQ(o.worker.m_hWake, nullptr);
   EXPECT_EQ(o.worker.m_dwThreadId, 0u);
   // A record can be started again. Stopped at once, the new thread may see the
-  // cleared run flag and end before the stop looks at it: then there is no
-  // thread left to stop (S_FALSE). Either way it has ended when the stop returns.
+  // cleared run flag and end before its first wait: the stop still ended it.
   ASSERT_EQ(StartWorkerThread(&o.worker, &o, OwnerProc, 0), S_OK);
-  const HRESULT stopped = StopThread(&o.worker, 5000, false, false);
-  EXPECT_TRUE(stopped == S_OK || stopped == S_FALSE) << stopped;
+  EXPECT_EQ(StopThread(&o.worker, 5000, false, false), S_OK);
   EXPECT_EQ(o.ended.load(), 2);
   EXPECT_EQ(WorkerThreadState(&o.worker), 0);
 }
@@ -153,12 +152,99 @@ TEST(WorkerThreadThreaded, StopMetByAStartStillEnds) {
     stop.join();
     EXPECT_FALSE(watchdog.Disarm());
   }
-  // The new thread may see the cleared run flag before its first wait and
-  // end before the stop looks at it: then there is none left to stop
-  // (S_FALSE). Either way both threads have ended when the stop returns.
-  EXPECT_TRUE(stopped == S_OK || stopped == S_FALSE) << stopped;
+  // The new thread ran when the stop came: however soon it then saw the
+  // cleared flag, this stop ended it.
+  EXPECT_EQ(stopped, S_OK);
   EXPECT_EQ(first.ended.load(), 1);
   EXPECT_EQ(second.ended.load(), 1);
+  EXPECT_EQ(WorkerThreadState(&record), 0);
+}
+
+// A thread that ends by itself, on the test's word and whatever its run
+// flag, or one that ends the moment its run flag clears, without waiting
+// for a wake.
+struct EndingOwner {
+  WorkerThread worker;
+  HANDLE release = nullptr;  // when set, the thread ends once it is signalled
+  std::atomic<int> ended{0};
+};
+
+DWORD EndingProc(void* p) {
+  auto* o = static_cast<EndingOwner*>(p);
+  if (o->release)
+    WaitForSingleObject(o->release, INFINITE);
+  else
+    while (o->worker.m_bRun.load()) std::this_thread::yield();
+  o->ended.fetch_add(1);
+  return 0;
+}
+
+// A thread that had ended before the stop came leaves nothing to stop.
+TEST(WorkerThreadThreaded, StopAfterTheThreadEndedIsFalse) {
+  EndingOwner o;
+  o.release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_EQ(StartWorkerThread(&o.worker, &o, EndingProc, 0), S_OK);
+  HANDLE thread = nullptr;
+  ASSERT_TRUE(WakeWorkerThread(&o.worker, &thread));
+  SetEvent(o.release);
+  ASSERT_EQ(WaitForSingleObject(thread, static_cast<DWORD>(test_support::kHangBound.count() * 1000)), WAIT_OBJECT_0);
+  EXPECT_EQ(o.ended.load(), 1);
+  EXPECT_EQ(StopThread(&o.worker, INFINITE, false, false), S_FALSE);
+  EXPECT_EQ(WorkerThreadState(&o.worker), 0);
+  CloseHandle(o.release);
+}
+
+// A thread that ran when the stop came and ends as soon as the stop clears
+// its run flag, before the stop's next step, was ended by this stop: S_OK,
+// never the S_FALSE of a record without a thread. The record's lock is made
+// one that the kernel hands to its next waiter, so that the order of the
+// waiters is the order in which they take it: the stop first (held at its
+// turn by the test), then a helper, which keeps the lock from the stop's
+// turn until the stop waits for it again. Should the run flag be clear by
+// then, the helper lets go only once the thread has ended.
+TEST(WorkerThreadThreaded, StopThatEndedTheThreadBeforeItLookedAgainIsOk) {
+  EndingOwner o;
+  WorkerThread& record = o.worker;
+  pthread_mutex_destroy(&record.m_cs.mutex);
+  pthread_mutexattr_t attr;
+  pthread_mutexattr_init(&attr);
+  pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
+  ASSERT_EQ(pthread_mutexattr_setprotocol(&attr, PTHREAD_PRIO_INHERIT), 0);
+  ASSERT_EQ(pthread_mutex_init(&record.m_cs.mutex, &attr), 0);
+  pthread_mutexattr_destroy(&attr);
+
+  ASSERT_EQ(StartWorkerThread(&record, &o, EndingProc, 0), S_OK);
+  HANDLE thread = nullptr;
+  ASSERT_TRUE(WakeWorkerThread(&record, &thread));
+  std::atomic<pid_t> stopper{0}, helper{0};
+  std::atomic<int> flagClearedFirst{-1};
+  HRESULT stopped = E_FAIL;
+  EnterCriticalSection(&record.m_cs);
+  std::thread stop([&] {
+    stopper = test_support::ThisThreadId();
+    stopped = StopThread(&record, INFINITE, false, false);
+  });
+  while (stopper.load() == 0) std::this_thread::yield();
+  EXPECT_TRUE(test_support::AwaitThreadsBlocked({stopper.load()}));
+  std::thread hold([&] {
+    helper = test_support::ThisThreadId();
+    CriticalSectionLock lock(&record.m_cs);
+    // Taken as the stop's turn let go; the stop now waits for the lock.
+    EXPECT_TRUE(test_support::AwaitThreadsBlocked({stopper.load()}));
+    flagClearedFirst = record.m_bRun.load() == 0;
+    if (flagClearedFirst.load()) {
+      EXPECT_EQ(WaitForSingleObject(thread, static_cast<DWORD>(test_support::kHangBound.count() * 1000)),
+                WAIT_OBJECT_0);
+    }
+  });
+  while (helper.load() == 0) std::this_thread::yield();
+  EXPECT_TRUE(test_support::AwaitThreadsBlocked({helper.load()}));
+  LeaveCriticalSection(&record.m_cs);
+  stop.join();
+  hold.join();
+  EXPECT_NE(flagClearedFirst.load(), -1);
+  EXPECT_EQ(stopped, S_OK);
+  EXPECT_EQ(o.ended.load(), 1);
   EXPECT_EQ(WorkerThreadState(&record), 0);
 }
 
