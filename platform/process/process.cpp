@@ -3,9 +3,9 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <poll.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/eventfd.h>
-#include <sched.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -175,11 +175,12 @@ void Watch(std::shared_ptr<Child> child) {
 // a child that ends is kept as a zombie in the starter's process table
 // until the starter reaps it, and a module inside a host may keep no thread
 // waiting to do that. So an intermediate child starts it and exits, reaped
-// here, and the process is adopted by the system's reaper (or by this
-// process, when it is a child subreaper: then it is reaped here when it
-// ends). It is held before its exec until this process has its pidfd, so
-// the pid cannot name another process by then; the pidfd then watches and
-// signals it.
+// here, and the process is adopted by the system's reaper. A host that is a
+// child subreaper adopts it itself and so has to reap it: it is reaped when
+// its end is seen, or, once its handles are closed, by a watch that waits
+// for that end as for any child's. It is held before its exec until this
+// process has its pidfd, so the pid cannot name another process by then;
+// the pidfd then watches and signals it.
 //
 // The start waits only for what its own children say, in messages of a
 // fixed size, never for the end of the report pipe: a copy of this process
