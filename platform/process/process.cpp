@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <poll.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/eventfd.h>
 #include <sys/resource.h>
@@ -11,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <memory>
 #include <mutex>
@@ -32,6 +34,8 @@ class Process;
 // process: it is watched through a pidfd, and the watch also ends when the
 // last handle goes, since no one can ask for the end any more and a
 // module's thread must not wait there for another process's lifetime.
+// Only a host that adopts orphans (a child subreaper) is its parent after
+// all: then it is reaped as any child, even after its last handle went.
 struct Child {
   explicit Child(pid_t pid) : pid(pid) {}
   ~Child() {
@@ -81,6 +85,11 @@ class ProcessThread : public kernel::Object {
   Process* process;
 };
 
+std::atomic<void (*)()>& DetachedStartHook() {
+  static std::atomic<void (*)()> hook{nullptr};
+  return hook;
+}
+
 struct TestLog {
   std::mutex lock;
   std::vector<std::u16string> arguments;
@@ -103,8 +112,27 @@ bool WaitForEndOrAbandon(const Child& child) {
   return (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0 || (fds[1].revents & POLLIN) == 0;
 }
 
+// Reaps a detached process whose parent this process became: a host that
+// is a child subreaper adopts it when the intermediate exits. Only that
+// process is waited for, through its pidfd; one that is no child of ours
+// (the usual case, adopted by another reaper) gives ECHILD at once. A
+// blocking call waits only for a child of ours that ends.
+void ReapIfOurs(int pidfd, bool block) {
+  siginfo_t info{};
+  const int options = WEXITED | (block ? 0 : WNOHANG);
+  while (::waitid(P_PIDFD, static_cast<id_t>(pidfd), &info, options) != 0 && errno == EINTR) {
+  }
+}
+
 void WatchDetached(const Child& child) {
-  if (!WaitForEndOrAbandon(child)) return;
+  if (!WaitForEndOrAbandon(child)) {
+    // The last handle went first: a process of another reaper is left to
+    // it, one of ours is reaped when it ends.
+    ReapIfOurs(child.pidfd, true);
+    return;
+  }
+  // Reaped before the end is signalled, so that a waiter finds no zombie left.
+  ReapIfOurs(child.pidfd, false);
   kernel::Guard guard(kernel::Lock());
   if (Process* process = child.owner) {
     process->exitCode = process->terminated ? process->terminateCode : kExitCodeUnknown;
@@ -146,10 +174,20 @@ void Watch(std::shared_ptr<Child> child) {
 // A process meant to outlive its starter must never be the starter's child:
 // a child that ends is kept as a zombie in the starter's process table
 // until the starter reaps it, and a module inside a host may keep no thread
-// waiting to do that. So an intermediate child starts it and exits at once
-// (reaped here at once), and the process is adopted by the system's reaper.
-// It is held before its exec until this process has its pidfd, so the pid
-// cannot name another process by then; the pidfd then watches and signals it.
+// waiting to do that. So an intermediate child starts it and exits, reaped
+// here, and the process is adopted by the system's reaper. A host that is a
+// child subreaper adopts it itself and so has to reap it: it is reaped when
+// its end is seen, or, once its handles are closed, by a watch that waits
+// for that end as for any child's. It is held before its exec until this
+// process has its pidfd, so the pid cannot name another process by then;
+// the pidfd then watches and signals it.
+//
+// The start waits only for what its own children say, in messages of a
+// fixed size, never for the end of the report pipe: a copy of this process
+// that another thread forks meanwhile holds the pipe's write end as long as
+// it lives. The intermediate starts the process as vfork does, resuming
+// once the process has executed or ended, and then says it is done; so the
+// report of a failed exec always comes before that word.
 //
 // Between a fork and the exec only raw system calls run, in functions the
 // sanitizers leave alone: the copy of a multithreaded process may find any
@@ -164,10 +202,24 @@ struct DetachedPlan {
   const char* path;
   char* const* argv;
   char* const* envp;
-  int reportRead, reportWrite;  // the intermediate's word: the pid, or -errno; then an exec's errno
-  int holdRead, holdWrite;      // one byte lets the held process go on to its exec
+  int reportRead, reportWrite;  // Report messages of the held process and the intermediate
+  int holdRead, holdWrite;      // one byte: kGo lets the held process go on to its exec, another ends it
   sigset_t mask;                // the starter's
 };
+
+// One message on the report pipe (written whole: far below the pipe's
+// atomic size). The held process says its pid, then an exec's errno if its
+// exec fails; the intermediate says it is done last (with the errno of a
+// failed start of the held process).
+struct Report {
+  int32_t kind;
+  int32_t value;
+};
+constexpr int32_t kReportPid = 1;
+constexpr int32_t kReportExecError = 2;
+constexpr int32_t kReportDone = 3;
+constexpr char kGo = 1;
+constexpr char kGiveUp = 0;
 
 // The kernel's sigaction record on x86-64.
 struct KernelSigaction {
@@ -192,18 +244,20 @@ ZT_FORKED_SIDE bool DevNullAt(int fd, int flags) {
   return ok;
 }
 
-// The held process: waits for the word to go, then sets up its descriptors,
-// session and signals and executes. A failed exec is reported on the
-// report descriptor, which the exec closes when it succeeds.
+// The held process: says its pid, waits for the word to go, then sets up
+// its descriptors, session and signals and executes. A failed exec is
+// reported on the report descriptor.
 [[noreturn]] ZT_FORKED_SIDE void RunHeld(const DetachedPlan& plan) {
   ::syscall(SYS_close, plan.holdWrite);
   ::syscall(SYS_close, plan.reportRead);
-  char go = 0;
+  const Report hello{kReportPid, static_cast<int32_t>(::syscall(SYS_getpid))};
+  ::syscall(SYS_write, plan.reportWrite, &hello, sizeof hello);
+  char go = kGiveUp;
   long n;
   do {
     n = ::syscall(SYS_read, plan.holdRead, &go, 1);
   } while (n < 0 && errno == EINTR);
-  if (n != 1) ExitNow(127);  // the starter gave up on it
+  if (n != 1 || go != kGo) ExitNow(127);  // the starter gave up on it
   ::syscall(SYS_close, plan.holdRead);
   long report = ::syscall(SYS_fcntl, plan.reportWrite, F_DUPFD_CLOEXEC, 3);
   int error = report < 0 ? errno : 0;
@@ -235,17 +289,19 @@ ZT_FORKED_SIDE bool DevNullAt(int fd, int flags) {
     ::syscall(SYS_execve, plan.path, plan.argv, plan.envp);
     error = errno;
   }
-  const int32_t word = error;
-  ::syscall(SYS_write, report >= 0 ? report : plan.reportWrite, &word, sizeof word);
+  const Report failed{kReportExecError, error};
+  ::syscall(SYS_write, report >= 0 ? report : plan.reportWrite, &failed, sizeof failed);
   ExitNow(127);
 }
 
-// The intermediate: starts the held process, says its pid and exits.
+// The intermediate: starts the held process, resumes once it has executed
+// or ended (its memory is its own copy; the vfork flag only holds this one
+// until then), says it is done and exits.
 [[noreturn]] ZT_FORKED_SIDE void RunIntermediate(const DetachedPlan& plan) {
-  const long held = ::syscall(SYS_clone, SIGCHLD, 0, 0, 0, 0);
+  const long held = ::syscall(SYS_clone, CLONE_VFORK | SIGCHLD, 0, 0, 0, 0);
   if (held == 0) RunHeld(plan);
-  const int32_t word = held > 0 ? static_cast<int32_t>(held) : -errno;
-  ::syscall(SYS_write, plan.reportWrite, &word, sizeof word);
+  const Report done{kReportDone, held > 0 ? 0 : errno};
+  ::syscall(SYS_write, plan.reportWrite, &done, sizeof done);
   ExitNow(0);
 }
 
@@ -282,6 +338,7 @@ int StartDetached(const char* path, char* const* argv, pid_t* pid, int* pidfd) {
     ::close(report[1]);
     return error;
   }
+  if (void (*hook)() = DetachedStartHook().load()) hook();
   DetachedPlan plan{path, argv, environ, report[0], report[1], hold[0], hold[1], {}};
   sigset_t all;
   ::sigfillset(&all);
@@ -291,43 +348,56 @@ int StartDetached(const char* path, char* const* argv, pid_t* pid, int* pidfd) {
   ::pthread_sigmask(SIG_SETMASK, &plan.mask, nullptr);
   ::close(report[1]);
   ::close(hold[0]);
-  int32_t held = 0;
+  pid_t held = 0;
+  int fd = -1;
   if (!error) {
-    const ssize_t n = ReadFull(report[0], &held, sizeof held);
-    if (n != static_cast<ssize_t>(sizeof held)) {
-      error = n < 0 ? errno : EAGAIN;
-    } else if (held <= 0) {
-      error = -held;
+    int execError = 0;
+    for (;;) {
+      Report message{};
+      const ssize_t n = ReadFull(report[0], &message, sizeof message);
+      if (n != static_cast<ssize_t>(sizeof message)) {
+        // The intermediate ended without its last word (killed): what the
+        // held process said stands.
+        if (!held && !error) error = n < 0 ? errno : EAGAIN;
+        break;
+      }
+      if (message.kind == kReportPid && !held && message.value > 0) {
+        held = static_cast<pid_t>(message.value);
+        fd = static_cast<int>(::syscall(SYS_pidfd_open, held, 0));
+        // The held process ends on any other byte than the word to go (not
+        // on the socket's end, which a copy of this process may hold).
+        const char word = fd >= 0 ? kGo : kGiveUp;
+        if (fd < 0) error = errno;
+        if (::send(hold[1], &word, 1, MSG_NOSIGNAL) != 1 && !error) {
+          error = errno;
+          ::syscall(SYS_pidfd_send_signal, fd, SIGKILL, nullptr, 0);
+        }
+      } else if (message.kind == kReportExecError) {
+        execError = message.value ? message.value : ENOEXEC;
+      } else if (message.kind == kReportDone) {
+        if (!error) error = message.value ? message.value : (held ? 0 : EAGAIN);
+        break;
+      }
     }
+    if (!error) error = execError;
+    ::close(hold[1]);
     int status = 0;
     while (::waitpid(static_cast<pid_t>(intermediate), &status, 0) < 0 && errno == EINTR) {
     }
-  }
-  int fd = -1;
-  if (!error) {
-    fd = static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(held), 0));
-    if (fd < 0) error = errno;
-  }
-  if (!error) {
-    const char go = 1;
-    if (::send(hold[1], &go, 1, MSG_NOSIGNAL) != 1) error = errno;
-  }
-  ::close(hold[1]);  // without the word, the held process ends without its exec
-  if (!error) {
-    int32_t execError = 0;
-    const ssize_t n = ReadFull(report[0], &execError, sizeof execError);
-    if (n < 0) {
-      error = errno;
-    } else if (n == static_cast<ssize_t>(sizeof execError)) {
-      error = execError ? execError : ENOEXEC;
-    }
+  } else {
+    ::close(hold[1]);
   }
   ::close(report[0]);
   if (error) {
-    if (fd >= 0) ::close(fd);
+    if (fd >= 0) {
+      // It has ended or ends now on its own; with the intermediate reaped,
+      // its parent is settled.
+      ReapIfOurs(fd, true);
+      ::close(fd);
+    }
     return error;
   }
-  *pid = static_cast<pid_t>(held);
+  *pid = held;
   *pidfd = fd;
   return 0;
 }
@@ -498,3 +568,5 @@ void FailNextProcessStartForTests(int error) {
   std::lock_guard<std::mutex> guard(Log().lock);
   Log().nextFault = error;
 }
+
+void SetDetachedStartHookForTests(void (*hook)()) { DetachedStartHook().store(hook); }

@@ -6,7 +6,9 @@
 // of its starter: it is adopted by the system's reaper from its start (it
 // may outlive every object of its starter, and no thread may wait to reap
 // it then), and watched through a pidfd only while a handle to it is open.
-// Only processes started here can be terminated.
+// A starter that adopts orphans itself (a child subreaper) is its parent
+// all the same: then it is reaped as a child is, when it ends, even after
+// its handles were closed. Only processes started here can be terminated.
 #include <string>
 #include <vector>
 
@@ -62,8 +64,11 @@ DWORD GetCurrentProcessId();
 // The Win32 code for an errno value of a process or file call.
 DWORD Win32ErrorFromErrno(int error);
 
-// Test hooks: the last argument vector and command-line text started, and a
-// fault injected into the next start (errno value; 0 clears).
+// Test hooks: the last argument vector and command-line text started, a
+// fault injected into the next start (errno value; 0 clears), and a function
+// that each detached start runs on its own thread while its pipes to its
+// children are open, before it forks (null clears).
 std::vector<std::u16string> LastProcessArgumentsForTests();
 std::u16string LastProcessCommandLineForTests();
 void FailNextProcessStartForTests(int error);
+void SetDetachedStartHookForTests(void (*hook)());

@@ -3,17 +3,25 @@
 // detached processes, which are never children of their starter.
 #include "platform/process/process.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -307,6 +315,192 @@ TEST(Process, ChildrenInheritNoDescriptorAndDetachedOnesLeaveTheSession) {
   ::close(leaky[0]);
   ::close(leaky[1]);
   ::close(memory);
+}
+
+// What a host that adopts orphans (a child subreaper, as service managers
+// are) meets: the parent of its detached processes once their intermediate
+// has exited. Each is reaped when it ends, waited for or not, and a failed
+// start leaves nothing. The number of faults, each written to stderr.
+int FaultsOfASubreaperHost() {
+  int faults = 0;
+  auto fault = [&faults](const std::string& what) {
+    std::fprintf(stderr, "%s\n", what.c_str());
+    ++faults;
+  };
+  auto childrenLeft = [&fault](const char* after) {
+    const size_t left = ChildProcesses().size();
+    if (left != 0) fault(std::string(after) + ": " + std::to_string(left) + " children left");
+  };
+  if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
+    fault("no subreaper");
+    return faults;
+  }
+  // Ended and waited for; the end still reads as not this host's to know.
+  for (int i = 0; i < 10; ++i) {
+    PROCESS_INFORMATION p{};
+    if (!CreateProcessW({u"/bin/true"}, nullptr, DETACHED_PROCESS, nullptr, &p)) {
+      fault("a start of /bin/true failed");
+      continue;
+    }
+    if (WaitForSingleObject(p.hProcess, 10000) != WAIT_OBJECT_0) fault("no end seen");
+    DWORD code = 0;
+    if (!GetExitCodeProcess(p.hProcess, &code) || code != 0xFFFFFFFFu) fault("exit code " + std::to_string(code));
+    CloseHandle(p.hThread);
+    CloseHandle(p.hProcess);
+  }
+  childrenLeft("ten starts waited for");
+  // Failed execs.
+  for (const char16_t* path : {u"/nonexistent/zt-missing", u"/etc/passwd"}) {
+    PROCESS_INFORMATION p{};
+    if (CreateProcessW({path}, nullptr, DETACHED_PROCESS, nullptr, &p)) fault("a start of no executable succeeded");
+  }
+  childrenLeft("failed execs");
+  // Terminated.
+  PROCESS_INFORMATION p{};
+  if (CreateProcessW({u"/bin/sleep", u"30"}, nullptr, DETACHED_PROCESS, nullptr, &p)) {
+    DWORD code = 0;
+    if (!TerminateProcess(p.hProcess, 7) || WaitForSingleObject(p.hProcess, 10000) != WAIT_OBJECT_0 ||
+        !GetExitCodeProcess(p.hProcess, &code) || code != 7)
+      fault("termination");
+    CloseHandle(p.hThread);
+    CloseHandle(p.hProcess);
+    childrenLeft("a termination");
+  } else {
+    fault("a start of /bin/sleep failed");
+  }
+  // Ended after its handles were closed: this host is its parent.
+  if (CreateProcessW({u"/bin/sleep", u"30"}, nullptr, DETACHED_PROCESS, nullptr, &p)) {
+    const auto pid = static_cast<pid_t>(p.dwProcessId);
+    ProcessStat stat;
+    if (!ReadProcessStat(pid, &stat) || stat.parent != ::getpid()) fault("not adopted by this host");
+    CloseHandle(p.hThread);
+    CloseHandle(p.hProcess);
+    ::kill(pid, SIGKILL);
+    // A zombie stays in /proc until it is reaped (the limit only turns a
+    // hang into a failure).
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (Exists(pid) && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (Exists(pid)) fault("not reaped after its handles were closed");
+    childrenLeft("an end after the close");
+  } else {
+    fault("a start of /bin/sleep failed");
+  }
+  return faults;
+}
+
+// Run in a process of its own (a fresh run of this binary), so that no
+// other test runs in a subreaper.
+TEST(ProcessDeathTest, AHostThatAdoptsOrphansKeepsNoZombieOfItsDetachedProcesses) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(FaultsOfASubreaperHost()), ::testing::ExitedWithCode(0), "");
+}
+
+// A copy of the host forked by another thread while a detached start has
+// its pipes open (any host thread may fork without exec) holds their write
+// ends for as long as it lives. The start hook asks the forking thread for
+// such a copy and goes on once it exists; the copy lives until the test
+// releases it (or 30 s have passed, so that a start it holds fails instead
+// of hanging the test).
+struct CopyForker {
+  std::mutex lock;
+  std::condition_variable changed;
+  bool wanted = false;
+  bool quit = false;
+  pid_t copy = 0;
+  int release[2] = {-1, -1};
+};
+CopyForker* g_forker = nullptr;
+
+// Raw system calls only: the copy of a multithreaded process.
+[[noreturn]] void HoldCopy(const CopyForker& forker) {
+  ::syscall(SYS_close, forker.release[1]);
+  pollfd released{forker.release[0], POLLIN, 0};
+  long n;
+  do {
+    n = ::syscall(SYS_poll, &released, 1, 30000);
+  } while (n < 0 && errno == EINTR);
+  for (;;) ::syscall(SYS_exit_group, n == 1 ? 0 : 1);
+}
+
+void ForkCopies(CopyForker* forker) {
+  std::unique_lock<std::mutex> guard(forker->lock);
+  for (;;) {
+    forker->changed.wait(guard, [forker] { return forker->wanted || forker->quit; });
+    if (forker->quit) return;
+    forker->wanted = false;
+    guard.unlock();
+    const pid_t copy = ::fork();
+    if (copy == 0) HoldCopy(*forker);
+    guard.lock();
+    forker->copy = copy;
+    forker->changed.notify_all();
+  }
+}
+
+void CopyTheHostFromAnotherThread() {
+  std::unique_lock<std::mutex> guard(g_forker->lock);
+  g_forker->copy = 0;
+  g_forker->wanted = true;
+  g_forker->changed.notify_all();
+  g_forker->changed.wait(guard, [] { return g_forker->copy != 0; });
+}
+
+TEST(ProcessThreaded, ADetachedStartReturnsWhileACopyOfTheHostHoldsItsPipes) {
+  CopyForker forker;
+  ASSERT_EQ(::pipe2(forker.release, O_CLOEXEC), 0);
+  g_forker = &forker;
+  std::thread forking(ForkCopies, &forker);
+  SetDetachedStartHookForTests(CopyTheHostFromAnotherThread);
+  struct Case {
+    const char* what;
+    std::vector<std::u16string> args;
+    bool starts;
+  } const cases[] = {
+      {"runs", {u"/bin/sleep", u"30"}, true},
+      {"ends at once", {u"/bin/true"}, true},
+      {"fails its exec", {u"/nonexistent/zt-missing"}, false},
+  };
+  std::vector<pid_t> copies;
+  for (const Case& c : cases) {
+    PROCESS_INFORMATION p{};
+    const bool started = CreateProcessW(c.args, nullptr, DETACHED_PROCESS, nullptr, &p) != FALSE;
+    pid_t copy = 0;
+    {
+      std::lock_guard<std::mutex> guard(forker.lock);
+      copy = forker.copy;
+    }
+    ASSERT_GT(copy, 0) << c.what;
+    EXPECT_EQ(started, c.starts) << c.what;
+    int status = 0;
+    if (::waitpid(copy, &status, WNOHANG) == 0) {
+      copies.push_back(copy);
+    } else {
+      ADD_FAILURE() << c.what << ": the start waited for the copy to end";
+    }
+    if (started) {
+      TerminateProcess(p.hProcess, 1);
+      EXPECT_EQ(WaitForSingleObject(p.hProcess, 10000), WAIT_OBJECT_0) << c.what;
+      CloseHandle(p.hThread);
+      CloseHandle(p.hProcess);
+    }
+  }
+  SetDetachedStartHookForTests(nullptr);
+  {
+    std::lock_guard<std::mutex> guard(forker.lock);
+    forker.quit = true;
+    forker.changed.notify_all();
+  }
+  forking.join();
+  ::close(forker.release[1]);
+  for (const pid_t copy : copies) {
+    int status = -1;
+    EXPECT_EQ(::waitpid(copy, &status, 0), copy);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a copy ended before it was released";
+  }
+  ::close(forker.release[0]);
+  g_forker = nullptr;
+  EXPECT_EQ(ChildProcesses(), std::vector<pid_t>{});
 }
 
 TEST(Process, ErrnoTable) {
