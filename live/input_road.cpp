@@ -136,8 +136,18 @@ HRESULT CCoZTLive::TakeInputFrame(double, int32_t, int64_t maxWait, IZTFrame** o
 HRESULT CCoZTLive::PopInputFrame(int64_t maxWait, IZTFrame** out, BSTR hints, bool threaded, RWLockGuard* deviceHold) {
   if (!out) return E_POINTER;
   if (!threaded) return ProduceInputFrame(maxWait, out, hints);
+  uint64_t firstTry;
   {
     CriticalSectionLock lock(m_inputThreadLock);
+    {
+      // The tries begun before this caller came are not its own: one under
+      // way read the device as it was then and may fail just after it came
+      // (a read that times out then). Counted before the thread starts, so
+      // the first try of a thread this caller starts is its own, and under
+      // the start/stop lock, so no stop comes between.
+      CriticalSectionLock queue(m_queueLock);
+      firstTry = m_inputTries + 1;
+    }
     if (WorkerThreadState(&m_inputThread) == 0) {
       ResetEvent(m_frameEvent);
       StartWorkerThread(&m_inputThread, this, &CCoZTLive::InputThreadProc, 0);
@@ -145,7 +155,6 @@ HRESULT CCoZTLive::PopInputFrame(int64_t maxWait, IZTFrame** out, BSTR hints, bo
     }
   }
   size_t queued;
-  uint64_t firstTry;
   {
     CriticalSectionLock lock(m_queueLock);
     BSTR copy = CopyBstr(hints);
@@ -153,9 +162,6 @@ HRESULT CCoZTLive::PopInputFrame(int64_t maxWait, IZTFrame** out, BSTR hints, bo
     SysFreeString(m_hints);
     m_hints = copy;
     queued = m_inputQueue.Size();
-    // A try under way counts as made for this caller: it reads the device
-    // as it is now (a device change waits for its end).
-    firstTry = m_inputTrying ? m_inputTries : m_inputTries + 1;
   }
   // The wait for the input thread holds no part of the device lock: a
   // device change that queues for the write side goes ahead at once instead
@@ -182,9 +188,9 @@ HRESULT CCoZTLive::PopInputFrame(int64_t maxWait, IZTFrame** out, BSTR hints, bo
 // The wait for the frame event: the timer for a limit (the time-out a
 // little later as a fallback), a second without one. A try of the input
 // thread that ends without a frame ends the wait too, with its failure, so
-// a caller never outwaits a road that produces nothing: a failure before
-// the caller came is not its own and only makes it look again after the
-// thread's pause.
+// a caller never outwaits a road that produces nothing: the failure of a
+// try begun before the caller came is not its own and only makes it look
+// again after the thread's pause.
 HRESULT CCoZTLive::WaitForQueuedFrame(int64_t maxWait, uint64_t firstTry) {
   int64_t ms = 1000;
   if (maxWait > 0) {
@@ -221,7 +227,6 @@ HRESULT CCoZTLive::WaitForQueuedFrame(int64_t maxWait, uint64_t firstTry) {
 
 void CCoZTLive::EndInputTry(HRESULT failure) {
   CriticalSectionLock lock(m_queueLock);
-  m_inputTrying = false;
   if (failure == S_OK) return;
   m_failedTry = m_inputTries;
   m_inputFailure = failure;
@@ -245,9 +250,9 @@ void CCoZTLive::InputThreadLoop() {
       CriticalSectionLock lock(m_queueLock);
       hints.Reset(CopyBstr(m_hints));
       ++m_inputTries;
-      m_inputTrying = true;
       ResetEvent(m_failureEvent);
     }
+    if (m_tryStart) m_tryStart();
     IZTFrame* frame = nullptr;
     HRESULT hr = kEmpty;
     bool tried = false;
@@ -279,7 +284,6 @@ void CCoZTLive::InputThreadLoop() {
     }
     {
       CriticalSectionLock lock(m_queueLock);
-      m_inputTrying = false;
       m_inputQueue.FrameQueuePushBack(frame);
       const int64_t buffers = PropsGetInt(root, u"input.buffers", 0);
       if (static_cast<int64_t>(m_inputQueue.Size()) > buffers + 1) {

@@ -95,6 +95,10 @@ class CCoZTLive : public ComObjectRoot,
   // fails (it gets the milliseconds; by default it sleeps them). Set only
   // while the input thread is stopped.
   void SetInputRetryPause(std::function<void(DWORD)> pause) { m_retryPause = std::move(pause); }
+  // For tests: called by the input thread as each try begins (counted,
+  // before it reads the device), so a test can hold a try under way. Set
+  // only while the input thread is stopped.
+  void SetInputTryStart(std::function<void()> start) { m_tryStart = std::move(start); }
   bool HasConverter();
   ComPtr<IZTConverter> ConverterForTests() { return SourceConverter(); }
   // For tests: the device lock, to stand in for a waiting request or device change.
@@ -148,12 +152,12 @@ class CCoZTLive : public ComObjectRoot,
   HANDLE m_frameEvent = nullptr;  // manual reset: signalled while a frame is queued
   HANDLE m_waitTimer = nullptr;   // manual reset
   std::function<void(DWORD)> m_retryPause;
+  std::function<void()> m_tryStart;
   // The input thread's tries, for the callers waiting on the queue (queue
-  // lock): a caller ends with the failure of a try that ended while it
-  // waited, as a caller on the direct road ends with its production's.
+  // lock): a caller ends with the failure of a try that began after it
+  // came, as a caller on the direct road ends with its production's.
   uint64_t m_inputTries = 0;  // begun
-  bool m_inputTrying = false;
-  uint64_t m_failedTry = 0;  // the number of the latest try that failed, 0 none
+  uint64_t m_failedTry = 0;   // the number of the latest try that failed, 0 none
   HRESULT m_inputFailure = S_OK;
   HANDLE m_failureEvent = nullptr;  // manual reset: set when a try failed, reset when the next begins
 

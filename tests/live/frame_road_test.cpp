@@ -110,50 +110,54 @@ Picture PictureOf(IZTFrame* frame) {
 // (a server is never a child of the host that started it).
 std::vector<pid_t> NamespaceServers() { return NamespaceProcesses("KServer"); }
 
-// The input thread's pauses between tries, held by the test: a pause passes
-// once the test has released that many or opened them all, so what the
-// thread does between tries never depends on how soon it runs. They are
+// Calls of one of the input thread's hooks, held by the test: the k-th call
+// passes once the test has released k or opened them all, so what the
+// thread does at that point never depends on how soon it runs. They are
 // opened when the holder goes, so a failing test leaves no thread held.
-class HeldRetryPauses {
+class HeldCalls {
  public:
-  explicit HeldRetryPauses(CCoZTLive* live) {
-    live->SetInputRetryPause([state = m_state](DWORD ms) {
-      std::unique_lock lock(state->lock);
-      state->asked.push_back(ms);
-      const size_t mine = state->asked.size();
-      state->changed.notify_all();
-      state->changed.wait(lock, [&] { return state->open || state->released >= mine; });
-    });
-  }
-  ~HeldRetryPauses() { Open(); }
-  HeldRetryPauses(const HeldRetryPauses&) = delete;
-  HeldRetryPauses& operator=(const HeldRetryPauses&) = delete;
+  HeldCalls() = default;
+  ~HeldCalls() { Open(); }
+  HeldCalls(const HeldCalls&) = delete;
+  HeldCalls& operator=(const HeldCalls&) = delete;
 
-  // True once n pauses have been asked for (a bound only a hang reaches).
+  // True once n calls have been made (a bound only a hang reaches).
   bool Await(size_t n) {
     std::unique_lock lock(m_state->lock);
     return m_state->changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_state->asked.size() >= n; });
   }
-  // The first n pauses pass.
+  // The first n calls pass.
   void Release(size_t n) {
     std::lock_guard lock(m_state->lock);
     m_state->released = n;
     m_state->changed.notify_all();
   }
-  // Every pause passes, now and from now on.
+  // Every call passes, now and from now on.
   void Open() {
     std::lock_guard lock(m_state->lock);
     m_state->open = true;
     m_state->changed.notify_all();
   }
-  // The lengths asked for so far.
+  // The arguments of the calls so far.
   std::vector<DWORD> Asked() {
     std::lock_guard lock(m_state->lock);
     return m_state->asked;
   }
 
+ protected:
+  // The hook: it records its argument and waits for its turn.
+  std::function<void(DWORD)> Hook() {
+    return [state = m_state](DWORD argument) {
+      std::unique_lock lock(state->lock);
+      state->asked.push_back(argument);
+      const size_t mine = state->asked.size();
+      state->changed.notify_all();
+      state->changed.wait(lock, [&] { return state->open || state->released >= mine; });
+    };
+  }
+
  private:
-  // Shared with the pause itself, which the source may keep after the holder.
+  // Shared with the hook itself, which the source may keep after the holder.
   struct State {
     std::mutex lock;
     std::condition_variable changed;
@@ -162,6 +166,20 @@ class HeldRetryPauses {
     bool open = false;
   };
   std::shared_ptr<State> m_state = std::make_shared<State>();
+};
+
+// The input thread's pauses between tries (each asked with its length).
+class HeldRetryPauses : public HeldCalls {
+ public:
+  explicit HeldRetryPauses(CCoZTLive* live) { live->SetInputRetryPause(Hook()); }
+};
+
+// The input thread's tries, each held as it begins (counted, before it reads the device).
+class HeldTries : public HeldCalls {
+ public:
+  explicit HeldTries(CCoZTLive* live) {
+    live->SetInputTryStart([hook = Hook()] { hook(0); });
+  }
 };
 
 class FrameRoadTest : public ::testing::Test {
@@ -1630,6 +1648,90 @@ TEST_F(FrameRoadThreaded, GetterOnTheQueueEndsWithTheFailureOfARoadThatProducesN
     }
   }
   EXPECT_EQ(device->DeviceClose(), S_OK);
+}
+
+// A getter that comes while a try of the input thread is under way: that
+// try reads the device as it was before the getter came (a read that times
+// out just after it came, say), so its failure (here the device's loss) is
+// not the getter's, which ends with what the next try brings: a frame, or a
+// failure of its own.
+// Each try is held as it begins and each pause after a failure, so the
+// getter comes while a try is under way and the device changes between
+// that try and the next, however fast the threads run.
+TEST_F(FrameRoadThreaded, GetterTakesNothingFromATryBegunBeforeItCame) {
+  Set(u"no_signal.enabled", u"false");
+  Set(u"input.buffers", u"2");
+  HeldTries tries(live);
+  HeldRetryPauses pauses(live);
+  Open(u"format=PAL clock=manual");
+  tries.Release(1);
+  ComPtr<IZTFrame> frame;
+  ASSERT_EQ(Get(frame), S_OK);  // frame 0
+  struct Getter {
+    std::thread thread;
+    HRESULT got = E_FAIL;
+    ComPtr<IZTFrame> frame;
+  };
+  // Each getter comes while try `held` is under way, which finds the device
+  // lost at the reader's next frame; `next` sets what the try after it
+  // finds, with the device back.
+  struct Case {
+    const char* name;
+    size_t held;
+    const char16_t* lostAt;
+    std::function<void()> next;
+    HRESULT expected;
+  };
+  const Case cases[] = {
+      {"the next try gets frame 1", 2, u"1", [&] { Switch(u"advance_usec", u"40000"); }, S_OK},
+      {"the next try finds no video", 4, u"2", [&] { Switch(u"empty", u"1"); }, kEmpty},
+  };
+  size_t pausesAsked = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(tries.Await(c.held));
+    Switch(u"lose_after", c.lostAt);
+    Getter getter;
+    std::atomic<pid_t> getterId{0};
+    getter.thread = std::thread([&] {
+      getterId = test_support::ThisThreadId();
+      getter.got = Get(getter.frame, 200'000'000);  // 20 s
+    });
+    // Joined before the holders go, and with every call let through first.
+    struct JoinAtExit {
+      Getter& getter;
+      HeldCalls& tries;
+      HeldCalls& pauses;
+      ~JoinAtExit() {
+        if (!getter.thread.joinable()) return;
+        tries.Open();
+        pauses.Open();
+        getter.thread.join();
+      }
+    } joinAtExit{getter, tries, pauses};
+    while (getterId.load() == 0) std::this_thread::yield();
+    ASSERT_TRUE(test_support::AwaitThreadsBlocked({getterId.load()}));  // it waits on the queue
+    tries.Release(c.held);
+    ASSERT_TRUE(pauses.Await(++pausesAsked));  // the held try met the loss
+    Switch(u"lose_after", u"0");
+    c.next();
+    pauses.Release(pausesAsked);
+    tries.Release(c.held + 1);
+    getter.thread.join();
+    EXPECT_EQ(getter.got, c.expected) << std::hex << getter.got;
+    if (c.expected == S_OK) {
+      ASSERT_TRUE(getter.frame);
+      EXPECT_EQ(Facts(getter.frame.Get()).counter, 1u);
+    } else {
+      ++pausesAsked;  // the next try failed too
+    }
+  }
+  tries.Open();
+  pauses.Open();
+  EXPECT_EQ(device->DeviceClose(), S_OK);
+  EXPECT_FALSE(live->InputThreadRunning());
+  live->SetInputTryStart(nullptr);
+  live->SetInputRetryPause(nullptr);
 }
 
 // A device change that keeps the write side of the device lock (as while it
