@@ -38,16 +38,21 @@ bool HasRoute(eZTCC f) {
   }
 }
 
+// The bytes of a packed row the target's own pixels take, in whole
+// 4:2:2 pairs.
+int64_t OwnRowBytes(const K_VID_PROPS& t) {
+  const int64_t w = t.nWidth;
+  if (t.fccType == eZTCC_YUY2 || t.fccType == eZTCC_UYVY || t.fccType == eZTCC_HDYC || t.fccType == eZTCC_YVYU)
+    return (w + 1) / 2 * 4;
+  return (w * BitsPerPixelOfFourCC(t.fccType) + 7) / 8;
+}
+
 // Black in every part of a target the picture does not cover. The packed
 // layouts take the background fill; I420 and YV12 their planes' black,
 // 8-bit RGB zero bytes.
 void FillBlack(const K_VID_PROPS& t, uint8_t* picture) {
   const int64_t bytes = VideoImageBytes(&t);
   if (bytes <= 0) return;
-  if (t.fccType == eZTCC_RGB8) {
-    std::memset(picture, 0, static_cast<size_t>(bytes));
-    return;
-  }
   if (t.fccType == eZTCC_I420 || t.fccType == eZTCC_YV12) {
     const int64_t luma = static_cast<int64_t>(WidthFromRowBytes(t.fccType, t.nRowBytes)) * Abs(t.nHeight);
     // Every byte after the luma rows is chroma (an odd last row has its own).
@@ -57,7 +62,26 @@ void FillBlack(const K_VID_PROPS& t, uint8_t* picture) {
     return;
   }
   // YVYU black is YUY2's: Y 16 and chroma 128 in turn.
-  FillBackground(t.fccType == eZTCC_YVYU ? eZTCC_YUY2 : t.fccType, picture, static_cast<uint32_t>(bytes), 0);
+  const eZTCC fill = t.fccType == eZTCC_YVYU ? eZTCC_YUY2 : t.fccType;
+  auto run = [&](uint8_t* p, int64_t count) {
+    if (fill == eZTCC_RGB8)
+      std::memset(p, 0, static_cast<size_t>(count));
+    else
+      FillBackground(fill, p, static_cast<uint32_t>(count), 0);
+  };
+  // A field (every other row of a picture) or a side-by-side view (half of
+  // every row) has a row step at least twice its own pixels: the rest of
+  // the step is the other field's or view's, which may be converted
+  // already, and past the part's last row it lies outside the picture.
+  // Such rows take black in their own pixels alone; a row step shorter
+  // than that holds nothing but this target's pixels and padding.
+  const int64_t step = Abs(t.nRowBytes), rows = Abs(t.nHeight), own = std::min(step, OwnRowBytes(t));
+  if (step < 2 * own) {
+    run(picture, bytes);
+    return;
+  }
+  if (own <= 0) return;
+  for (int64_t r = 0; r < rows; ++r) run(picture + r * step, own);
 }
 
 // The rows [top, bottom) of a packed 4:2:2 target that the scaled picture
