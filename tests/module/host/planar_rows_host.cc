@@ -36,8 +36,9 @@ class PlanarRowsHost : public testing::Test {
       ASSERT_TRUE(reg);
       ASSERT_EQ(reg(), S_OK);
     }
-    ASSERT_EQ(CoCreateInstance(CLSID_ZTFactory, nullptr, CLSCTX_ALL, IID_IZTFactory, reinterpret_cast<void**>(&m_factory)),
-              S_OK);
+    ASSERT_EQ(
+        CoCreateInstance(CLSID_ZTFactory, nullptr, CLSCTX_ALL, IID_IZTFactory, reinterpret_cast<void**>(&m_factory)),
+        S_OK);
   }
   void TearDown() override {
     if (m_factory) m_factory->Release();
