@@ -393,7 +393,9 @@ void CheckResult(HRESULT hr, IZTFrame* frame, const std::string& where, Findings
   }
   const int64_t minRow = MinRowBytes(v.fccType, v.nWidth);
   if (v.nRowBytes && minRow && Magnitude(v.nRowBytes) < minRow) f.Add("row step below the width", gave);
-  const int64_t needed = PictureBytesOfRecord(v);
+  // A record without a pixel format the module knows may come with no picture.
+  const bool known = IsPlanar(v.fccType) || PackedBits(v.fccType) || v.fccType == eZTCC_v210 || v.fccType == eZTCC_r210;
+  const int64_t needed = known || bytes > 0 ? PictureBytesOfRecord(v) : 0;
   if (bytes < needed || (bytes > 0 && !address))
     f.Add("picture smaller than its record", gave + ", needs " + std::to_string(needed));
   if (bytes > 0 && address) {

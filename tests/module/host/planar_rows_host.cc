@@ -228,13 +228,16 @@ TEST_F(PlanarRowsHost, FourTwoZeroTargetsOfAFewRowsConvertInsideTheirPictures) {
     eKInterlace si;
     eZTCC tf;
     int32_t tw, th, rowBytes;
-    int32_t ti, scale;
+    int32_t ti, scale, layout3d;
   };
   const Convert converts[] = {
-      {eZTCC_UYVY, 1920, 1080, eKI_Field2First, eZTCC_NV12, 64, -3, 64, eKI_Field1First, eKST_NoScale},
-      {eZTCC_RGB24, 2, 2, eKI_Progressive, eZTCC_I420, 1920, -1, 1920, eKI_Progressive, 1},
-      {eZTCC_UYVY, 720, 576, eKI_Field1First, eZTCC_YV12, 720, 3, 720, eKI_Field2First, eKST_Default},
-      {eZTCC_RGB32, 64, -6, eKI_Field1First, eZTCC_I420, 64, 1, 64, eKI_Field1First, eKST_Default},
+      {eZTCC_UYVY, 1920, 1080, eKI_Field2First, eZTCC_NV12, 64, -3, 64, eKI_Field1First, eKST_NoScale, 0},
+      {eZTCC_RGB24, 2, 2, eKI_Progressive, eZTCC_I420, 1920, -1, 1920, eKI_Progressive, 1, 0},
+      {eZTCC_UYVY, 720, 576, eKI_Field1First, eZTCC_YV12, 720, 3, 720, eKI_Field2First, eKST_Default, 0},
+      {eZTCC_RGB32, 64, -6, eKI_Field1First, eZTCC_I420, 64, 1, 64, eKI_Field1First, eKST_Default, 0},
+      // Top and bottom: fields of one and two rows in each half.
+      {eZTCC_UYVY, 720, 576, eKI_Field1First, eZTCC_NV12, 64, 6, 128, 0, eKST_Default, 0x400},
+      {eZTCC_UYVY, 720, 576, eKI_Field1First, eZTCC_I420, 64, 6, 128, 0, eKST_Default, 0x400},
   };
   for (const Convert& c : converts) {
     const std::string where = "fcc " + std::to_string(c.tf) + " " + std::to_string(c.tw) + " x " + std::to_string(c.th);
@@ -256,6 +259,7 @@ TEST_F(PlanarRowsHost, FourTwoZeroTargetsOfAFewRowsConvertInsideTheirPictures) {
     t.vidProps.nRowBytes = c.rowBytes;
     t.vidProps.eInterlace = static_cast<eKInterlace>(c.ti);
     t.vidProps.eScaleType = static_cast<eKScaleType>(c.scale);
+    t.vidProps.e3DFormat = static_cast<eK3DFormat>(c.layout3d);
     IZTFrame* converted = nullptr;
     ASSERT_EQ(source->ZTConvert(&t, &converted, 0, nullptr, nullptr), S_OK) << where;
     const Frame out(converted);
