@@ -1,5 +1,7 @@
 #include "audio/audio_line.h"
 
+#include <algorithm>
+
 #include <cstring>
 #include <new>
 #include <vector>
@@ -316,9 +318,14 @@ HRESULT KAudioBuffer2::PutAudioImpl(const K_AUD_PROPS* f, const void* d, int64_t
   // Nothing to append: a zero-length put must not drain the rate states,
   // which would leave a seam in a running stream.
   if (n == 0) return HRESULT(GetSampleCount());
-  // Plane sizes before anything changes: past the block limit nothing is appended.
+  // Plane sizes before anything changes: past the block limit nothing is
+  // appended, nor past it in all planes together (a host's line of many
+  // channels at an extreme rate would otherwise take gigabytes for a frame).
   const double grown = double(n) * m_format.nSamplesPerSec / f->nSamplesPerSec + 1024.0;
-  if (double(n) * w > double(kMaxChannelBytes) || double(old) + grown * w > double(kMaxChannelBytes))
+  const double planes = std::max({m_format.nChannels, f->nChannels, 1});
+  if (double(n) * w > double(kMaxChannelBytes) || double(old) + grown * w > double(kMaxChannelBytes) ||
+      double(n) * w * f->nChannels > double(kMaxChannelBytes) ||
+      (double(old) + grown * w) * planes > double(kMaxChannelBytes))
     return E_OUTOFMEMORY;
   const auto* src = static_cast<const uint8_t*>(d);
   if (CompareAudioProps(f, &m_format)) {

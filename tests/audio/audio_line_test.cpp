@@ -235,6 +235,23 @@ TEST(AudioLine, RefusesWhatItHasNoRuleFor) {
   EXPECT_EQ(line.PutAudio(&f, nullptr, 8, false, false), 12);
 }
 
+// A line of many channels at an extreme rate: a frame's worth of audio put
+// into it would take more than the block limit in all planes together
+// (33 planes of 343 MB each here), though each plane alone stays below it.
+// Refused before anything is allocated, what the line holds kept.
+TEST(AudioLine, PutsPastTheLimitOfAllPlanesTogetherAreRefused) {
+  KAudioBuffer2 line;
+  const K_AUD_PROPS wide = P(33, 2147483647, 20), in = P(2, 48000, 16);
+  ASSERT_EQ(line.SetFormat(&wide, 0), S_OK);
+  std::vector<int16_t> frame(1920 * 2, 100);
+  EXPECT_EQ(line.PutAudio(&in, frame.data(), int64_t(frame.size()) * 2, false, true), E_OUTOFMEMORY);
+  EXPECT_EQ(line.PutAudio(&in, nullptr, int64_t(frame.size()) * 2, false, true), E_OUTOFMEMORY);
+  EXPECT_EQ(line.GetSampleCount(), 0);
+  EXPECT_LT(line.HasData(), 1 << 20);
+  // The same line takes what fits.
+  EXPECT_GT(line.PutAudio(&in, frame.data(), 8, false, true), 0);
+}
+
 // Rate matching through the line.
 TEST(AudioLine, EqualRatesAreBitExactWithoutDelay) {
   const K_AUD_PROPS f = P(2, 44100, 16);
