@@ -164,7 +164,7 @@ std::set<std::string> ThreadIds() {
 
 // A detached child may outlive its starter (a server shared by several
 // hosts): the thread watching it ends with its last handle, not with it, and
-// once it has ended it is reaped by the next start.
+// it is never this process's child, so nothing here has to reap it.
 TEST(ProcessThreaded, TheWatchOfADetachedChildEndsWithItsLastHandle) {
   // A sanitizer starts a thread of its own with the process's first one:
   // that happens here, before the threads present are noted.
