@@ -6,6 +6,7 @@
 
 #include "converter/line_audio.h"
 #include "converter/rate_conversion.h"
+#include "convert/conversion_status.h"
 #include "convert/frame_geometry.h"
 #include "core/media/core_module_client.h"
 #include "core/media/video_format.h"
@@ -32,6 +33,10 @@ HRESULT ConvertAsync(KConverterRC_AV& line, const K_AV_PROPS& target, ConverterQ
   IKFrameService* service = GetCoreServiceObject();
   if (!service) return E_UNEXPECTED;
   if (size < 1 || size > INT32_MAX) return E_INVALIDARG;
+  // A record every conversion refuses (a row step past the limit, sides out
+  // of range) is refused here as the conversion would refuse it, before a
+  // target picture is made that the record may make gigabytes large.
+  if (FAILED(CheckPictureProps(&target.vidProps))) return E_INVALIDARG;
   ComPtr<IKFrameInternal> made;
   HRESULT hr = CreateClearedFrame(service, static_cast<int32_t>(size), nullptr, made.Put());
   if (FAILED(hr)) return hr;

@@ -20,19 +20,31 @@ PictureBuffer::PictureBuffer(size_t bytes, PictureFill fill) {
   CheckAllocation();
   // Rounded up to whole 32-byte blocks, so that the last row of a view may be read whole.
   const size_t rounded = (bytes + 31) / 32 * 32 + 32;
-  m_data = TakePictureBlock(rounded);
-  if (!m_data) throw std::bad_alloc();
-  if (fill == PictureFill::Zero)
-    std::memset(m_data, 0, rounded);
-  else
-    std::memset(m_data + bytes, 0, rounded - bytes);
+  if (fill == PictureFill::Zero && rounded > kPooledPictureBytes) {
+    // Too large to be kept: the system's zeroed pages, touched only where
+    // written (a host's padded record may name a gigabyte of rows of a few
+    // pixels), instead of a pass over every byte.
+    m_raw = std::calloc(rounded + 32, 1);
+    if (!m_raw) throw std::bad_alloc();
+    m_data = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(m_raw) + 31) & ~uintptr_t{31});
+  } else {
+    m_data = TakePictureBlock(rounded);
+    if (!m_data) throw std::bad_alloc();
+    if (fill == PictureFill::Zero)
+      std::memset(m_data, 0, rounded);
+    else
+      std::memset(m_data + bytes, 0, rounded - bytes);
+  }
   m_size = bytes;
   m_block = rounded;
   BufferMade();
 }
 
 PictureBuffer::~PictureBuffer() {
-  GivePictureBlock(m_data, m_block);
+  if (m_raw)
+    std::free(m_raw);
+  else
+    GivePictureBlock(m_data, m_block);
   BufferGone();
 }
 

@@ -38,6 +38,7 @@ class PictureBuffer {
 
  private:
   uint8_t* m_data = nullptr;
+  void* m_raw = nullptr;  // a block of the system's zeroed pages, not the pool's
   size_t m_size = 0;
   size_t m_block = 0;
   std::shared_ptr<AsyncWork> m_work = std::make_shared<AsyncWork>();

@@ -11,6 +11,7 @@
 #include "converter/frame_convert_entry.h"
 #include "converter/line_step.h"
 #include "convert/conversion_matrix.h"
+#include "convert/conversion_status.h"
 #include "convert/conversion_workspace.h"
 #include "converter_frames.h"
 #include "grid_model.h"
@@ -326,6 +327,23 @@ TEST(ConverterFrameConvert, EdgesOfTheQueuedForm) {
     ASSERT_EQ(second.hr, S_OK);
     EXPECT_EQ(Picture(second.out.Get()), Picture(first.out.Get()));
     EXPECT_EQ(FrameTime(second.out.Get()).rtStartTime, 400000);
+  }
+}
+
+// A target record every conversion refuses (a row step past the limit):
+// the asynchronous road refuses it at once, as the synchronous one does,
+// with no output and no target picture made for it.
+TEST(ConverterFrameConvert, RecordsNoConversionTakesAreRefusedAtOnceOnBothRoads) {
+  K_VID_PROPS wide = Yuy2(32, 16, 25);
+  wide.nRowBytes = static_cast<int32_t>(kMaxRowStep) + 4;
+  const K_AV_PROPS target = Target(wide);
+  for (const char16_t* props : {static_cast<const char16_t*>(nullptr), u"async=true"}) {
+    SCOPED_TRACE(props ? "async" : "sync");
+    Converter c;
+    ComPtr<IZTFrame> f = VideoFrame(Yuy2(16, 8, 25), Time(0, 400000, eKFF_Break), 7);
+    Converter::Result r = c.Convert(u"t", f.Get(), &target, props);
+    EXPECT_EQ(r.hr, E_INVALIDARG);
+    EXPECT_FALSE(r.out);
   }
 }
 
