@@ -24,6 +24,20 @@ namespace {
 
 using EntryNoArgs = HRESULT (*)();
 
+// A progressive record of 25 frames a second; planar pictures have no row
+// rule, so their luma row (the width) is given.
+K_AV_PROPS Record(eZTCC fcc, int32_t w, int32_t h) {
+  K_AV_PROPS p{};
+  p.vidProps.eVideoFormat = eKVF_Custom;
+  p.vidProps.fccType = fcc;
+  p.vidProps.nWidth = w;
+  p.vidProps.nHeight = h;
+  if (fcc != eZTCC_RGB32) p.vidProps.nRowBytes = w;
+  p.vidProps.eInterlace = eKI_Progressive;
+  p.vidProps.dblRate = 25;
+  return p;
+}
+
 // The module and the core module, registered in a registry of the test's own.
 class PlanarRowsHost : public testing::Test {
  protected:
@@ -46,15 +60,7 @@ class PlanarRowsHost : public testing::Test {
 
   // A frame of the record with a picture the module allocates.
   IZTFrame* MakeFrame(eZTCC fcc, int32_t w, int32_t h) {
-    K_AV_PROPS p{};
-    p.vidProps.eVideoFormat = eKVF_Custom;
-    p.vidProps.fccType = fcc;
-    p.vidProps.nWidth = w;
-    p.vidProps.nHeight = h;
-    // Planar pictures have no row rule: their luma row is given.
-    if (fcc != eZTCC_RGB32) p.vidProps.nRowBytes = w;
-    p.vidProps.eInterlace = eKI_Progressive;
-    p.vidProps.dblRate = 25;
+    K_AV_PROPS p = Record(fcc, w, h);
     IZTFrame* frame = nullptr;
     EXPECT_EQ(m_factory->ZTFrameCreateFromMem(&p, 0, 0, 0, &frame, nullptr), S_OK);
     return frame;
@@ -153,14 +159,7 @@ TEST_F(PlanarRowsHost, FramesOfOddHeightHoldAChromaRowOfTheLastRowThatConvertsEx
           ASSERT_EQ(static_cast<size_t>(picture.bytes), planes.Bytes()) << where;
           planes.Write(from, picture.data);
 
-          K_AV_PROPS want{};
-          want.vidProps.eVideoFormat = eKVF_Custom;
-          want.vidProps.fccType = into;
-          want.vidProps.nWidth = w;
-          want.vidProps.nHeight = h;
-          want.vidProps.nRowBytes = w;
-          want.vidProps.eInterlace = eKI_Progressive;
-          want.vidProps.dblRate = 25;
+          K_AV_PROPS want = Record(into, w, h);
           IZTFrame* converted = nullptr;
           ASSERT_EQ(frame->ZTConvert(&want, &converted, 0, nullptr, nullptr), S_OK) << where;
           const Frame out(converted);
@@ -188,14 +187,7 @@ TEST_F(PlanarRowsHost, OddHeightsConvertIntoAChromaRowOfTheLastRow) {
           std::memcpy(in.data + 4 * i, kBgr, 3);
           in.data[4 * i + 3] = 255;
         }
-        K_AV_PROPS want{};
-        want.vidProps.eVideoFormat = eKVF_Custom;
-        want.vidProps.fccType = fcc;
-        want.vidProps.nWidth = w;
-        want.vidProps.nHeight = h;
-        want.vidProps.nRowBytes = w;
-        want.vidProps.eInterlace = eKI_Progressive;
-        want.vidProps.dblRate = 25;
+        K_AV_PROPS want = Record(fcc, w, h);
         IZTFrame* converted = nullptr;
         ASSERT_EQ(frame->ZTConvert(&want, &converted, 0, nullptr, nullptr), S_OK) << where;
         const Frame planar(converted);
