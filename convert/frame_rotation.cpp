@@ -582,9 +582,16 @@ HRESULT RotateFrame90(IKFrameService* service, IKFrameInternal* frame, bool left
     if (!turned) return E_UNEXPECTED;
     K_AV_PROPS next = props;
     next.vidProps = t;
+    // The sound goes over from a copy taken with its record in one step: a
+    // host may set or scale the frame's sound meanwhile, freeing its bytes.
     int32_t audioBytes = 0;
     int64_t audio = 0;
-    frame->AudioRefGet(&audioBytes, &audio);
+    ComPtr<IKFrameInternal> sound;
+    if (SUCCEEDED(frame->Clone(eKFC_Audio, static_cast<eZTCC>(0), sound.Put())) && sound) {
+      K_AV_PROPS soundProps{};
+      if (SUCCEEDED(sound->FrameInfoGet(nullptr, &soundProps, &audioBytes, &audio, nullptr, nullptr)))
+        next.audProps = soundProps.audProps;
+    }
     turned->AVPropsSet(&next);
     turned->AudioRefSet(audioBytes, audio);
     turned->TimeSet(&time);

@@ -8,6 +8,7 @@
 // the columns and rows that leaves are blackened in YUV pictures.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <random>
 #include <thread>
@@ -417,6 +418,43 @@ TEST(FrameRotationThreaded, ConcurrentTurnsGiveTheBytesOfTurnsAlone) {
     });
   for (std::thread& th : threads) th.join();
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(mismatches[t], 0) << "thread " << t;
+}
+
+// A frame whose sound another thread sets again and again while it is
+// turned: each turn takes the sound of one moment (its bytes never freed
+// under the copy), whole. A read of freed bytes ends the test under the
+// sanitizers.
+TEST(FrameRotationThreaded, SoundChangedDuringTurnsIsCopiedWhole) {
+  ComPtr<IKFrameService> service = LinkedCoreService();
+  ASSERT_TRUE(service);
+  ComPtr<IKFrameInternal> frame = MakeFrame(service.Get(), Props(eZTCC_UYVY, 64, 48), [](uint8_t* pic) {
+    std::memset(pic, 128, PictureBytes(Props(eZTCC_UYVY, 64, 48)));
+  });
+  ComPtr<IZTFrame> zt;
+  ASSERT_EQ(frame->QueryInterface(IID_IZTFrame, zt.PutVoid()), S_OK);
+  const K_AUD_PROPS stereo = {2, 48000, 16, 0}, mono = {1, 44100, 16, 0};
+  const std::vector<int16_t> small(441, -500), large(7680, 700);
+  ASSERT_EQ(zt->ZTAudioSet(&stereo, static_cast<int32_t>(large.size() * 2), reinterpret_cast<int64_t>(large.data())),
+            S_OK);
+  std::atomic<bool> done{false};
+  std::thread host([&] {
+    for (int i = 0; !done.load(); ++i) {
+      const std::vector<int16_t>& s = i % 2 ? small : large;
+      zt->ZTAudioSet(i % 2 ? &mono : &stereo, static_cast<int32_t>(s.size() * 2), reinterpret_cast<int64_t>(s.data()));
+    }
+  });
+  for (int i = 0; i < 200; ++i) {
+    ComPtr<IKFrameInternal> out;
+    ASSERT_EQ(RotateFrame90(service.Get(), frame.Get(), true, out.Put()), S_OK) << i;
+    K_AV_PROPS p{};
+    int32_t bytes = 0;
+    int64_t address = 0;
+    ASSERT_EQ(out->FrameInfoGet(nullptr, &p, &bytes, &address, nullptr, nullptr), S_OK);
+    // The sound and its record of one moment.
+    EXPECT_EQ(bytes, p.audProps.nChannels == 2 ? 7680 * 2 : 441 * 2) << i;
+  }
+  done = true;
+  host.join();
 }
 
 // The luma of a v210 turn is moved exactly, as every other luma is.

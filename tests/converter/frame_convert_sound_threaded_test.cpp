@@ -27,7 +27,8 @@ TEST(FrameConvertSoundThreaded, SoundChangedWhileTheLineReadsItIsReadWhole) {
     for (int i = 0; !done.load(); ++i) {
       const bool odd = i % 2 != 0;
       const std::vector<int16_t>& s = odd ? small : large;
-      shared->ZTAudioSet(odd ? &mono : &stereo, static_cast<int32_t>(s.size() * 2), reinterpret_cast<int64_t>(s.data()));
+      shared->ZTAudioSet(odd ? &mono : &stereo, static_cast<int32_t>(s.size() * 2),
+                         reinterpret_cast<int64_t>(s.data()));
       shared->ZTAudioGain(nullptr, -6, -6);
     }
   });
