@@ -53,19 +53,27 @@ void Append(EntryQueue& q, int32_t kind, const K_TIME& s, const K_TIME& o) {
   q.push_back(MakeFieldTimeEntry(kind, s, o));
 }
 
-// Appends m + 1 entries (capped) from cur on, advancing pos slot by slot.
+// Appends m + 1 entries from cur on, advancing pos slot by slot. A run
+// longer than the bound (times no input rate gives) is cut to the bound,
+// and the position still goes on to where the whole run would have left
+// it, where the next input is expected: the grid stays the stream's, and
+// the next input carries on from its own slot.
 void AppendRepeats(EntryQueue& q, const K_TIME& n, int32_t inF, K_TIME cur, double* pos, double step,
                    int64_t distance) {
-  int32_t m = ToInt32(std::round(static_cast<double>(distance) / step));
-  const int32_t cap = MaxRepeatRun(step);
-  if (m > cap) m = cap;
+  const double whole = std::round(static_cast<double>(distance) / step);
+  const double start = *pos;
+  const int32_t bound = MaxRepeatRun(step);
+  int32_t m = ToInt32(whole);
   if (m < 0) m = 0;
+  const bool cut = m >= bound;
+  if (cut) m = bound - 1;
   for (int32_t i = 0; i <= m; ++i) {
     const int32_t kind = inF > 1 ? (i >= (m + 1) / 2 ? kEntrySecondField : kEntryFirstField) : kEntryWhole;
     Append(q, kind, n, cur);
     *pos += step;
     cur = Slot(cur, *pos, step);
   }
+  if (cut) *pos = start + (whole + 1) * step;
 }
 
 }  // namespace
@@ -81,7 +89,7 @@ int64_t RoundTime(double v) {
 bool IsUsableRate(double rate) { return std::isfinite(rate) && rate >= 0.01 && rate <= 1000.0; }
 
 int32_t MaxRepeatRun(double step) {
-  const double slots = std::ceil(1e7 / step);
+  const double slots = std::ceil(1e9 / step);
   return slots < 1 ? 1 : (slots > 100000 ? 100000 : static_cast<int32_t>(slots));
 }
 

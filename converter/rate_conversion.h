@@ -41,5 +41,7 @@ bool IsVideoPropsLooseValid(const K_VID_PROPS& v);
 bool IsUsableRate(double rate);
 // Round half away from zero, saturated to 64 bits.
 int64_t RoundTime(double v);
-// The longest run of repeats of one input: one second of output slots.
+// The longest run of repeats of one input: 100 s of output slots, the
+// length of an input at the slowest usable rate (0.01 fps). Only hostile
+// times ask for more.
 int32_t MaxRepeatRun(double step);

@@ -3,7 +3,10 @@
 // time and bad input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
+#include <iterator>
 #include <map>
 #include <thread>
 #include <vector>
@@ -146,6 +149,131 @@ TEST(ConverterFrameConvert, TwentyFiveToSixtyGivesTwoThreeTwoTwoThree) {
       n += r.hr == S_OK;
     }
     EXPECT_EQ(n, want[j % 5]) << j;
+  }
+}
+
+// What one input gives through the queued form: the call with it, then
+// drain calls while the rest count is above 0.
+struct InputRun {
+  HRESULT hr = E_FAIL;
+  int32_t firstRest = -1;  // the rest count the input's own call left
+  std::vector<K_TIME> out, source;
+};
+
+InputRun FeedAndDrain(Converter& c, const char16_t* line, const K_TIME& t, double inRate, const K_AV_PROPS& target) {
+  InputRun run;
+  ComPtr<IZTFrame> f = VideoFrame(Yuy2(16, 8, inRate), t, 1);
+  Converter::Result r = c.Convert(line, f.Get(), &target);
+  run.hr = r.hr;
+  run.firstRest = r.rest;
+  while (r.hr == S_OK) {
+    run.out.push_back(FrameTime(r.out.Get()));
+    K_TIME source{};
+    EXPECT_TRUE(SourceTime(r.out.Get(), &source));
+    run.source.push_back(source);
+    if (r.rest <= 0) break;
+    r = c.Convert(line, nullptr, &target);
+    EXPECT_EQ(r.hr, S_OK) << "drain call " << run.out.size();
+  }
+  return run;
+}
+
+// The output slot an input's start belongs to, from the times alone: the
+// inputs are made contiguous from the first one's start, slot k is
+// [round(kS), round((k + 1)S)), and a start two thirds of a slot or more
+// into slot k belongs to slot k + 1.
+int64_t SlotOf(int64_t normalizedStart, double S) {
+  return static_cast<int64_t>(std::trunc(static_cast<double>(normalizedStart) / S + 0.333));
+}
+
+// Every input gets each output slot from the one its start belongs to up to
+// the one the next input's start belongs to, at once or by drain calls, on
+// the grid and named by its source time; the count the times give each
+// input lies within [least, most].
+void ExpectSlotsPerInput(const std::vector<Input>& in, double inRate, double outRate, int32_t flags,
+                         const std::vector<std::pair<int64_t, int64_t>>& counts) {
+  Converter c;
+  const K_AV_PROPS target = Target(Yuy2(16, 8, outRate), K_AUD_PROPS{2, 48000, 16, 0});
+  const double S = 1e7 / outRate;
+  const int64_t base = in[0].start;
+  int64_t start = 0;  // the normalized start of input j: the previous one's end
+  for (size_t j = 0; j < in.size(); ++j) {
+    SCOPED_TRACE(testing::Message() << "input " << j);
+    const int64_t end = in[j].end - base;
+    const int64_t first = SlotOf(start, S), slots = SlotOf(end, S) - first;
+    ASSERT_GE(slots, counts[j].first);
+    ASSERT_LE(slots, counts[j].second);
+    const InputRun run = FeedAndDrain(c, u"slow", Time(in[j].start, in[j].end, flags), inRate, target);
+    EXPECT_EQ(run.hr, S_OK);
+    ASSERT_EQ(static_cast<int64_t>(run.out.size()), slots);
+    for (int64_t k = 0; k < slots; ++k) {
+      const K_TIME& o = run.out[static_cast<size_t>(k)];
+      EXPECT_EQ(o.rtStartTime, base + std::llround(static_cast<double>(first + k) * S)) << "output " << k;
+      EXPECT_EQ(o.rtEndTime, base + std::llround(static_cast<double>(first + k + 1) * S)) << "output " << k;
+      EXPECT_EQ(run.source[static_cast<size_t>(k)].rtStartTime, in[j].start) << "output " << k;
+      EXPECT_EQ((o.eFFlags & 0x31) == 1, j == 0 && k == 0) << "output " << k;
+    }
+    start = end;
+  }
+}
+
+// An input longer than a second of output slots is repeated over its whole
+// span, not lost with every input after it.
+TEST(ConverterFrameConvert, SlowInputsFillEverySlotOfTheirSpan) {
+  const struct {
+    double inRate;
+    int32_t inputs;
+    int64_t least, most;  // outputs per input into 30 fps
+  } cases[] = {
+      {0.5, 6, 60, 60},
+      {0.9, 6, 33, 34},
+      {1.0, 6, 30, 30},
+      {0.01, 3, 3000, 3000},  // the slowest usable rate: 100 s an input
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.inRate << " fps");
+    const std::vector<std::pair<int64_t, int64_t>> counts(static_cast<size_t>(k.inputs), {k.least, k.most});
+    ExpectSlotsPerInput(Inputs(k.inRate, k.inputs, 123456789, 0, 0), k.inRate, 30, 0, counts);
+  }
+}
+
+// A live stream at the target's own rate goes on the grid: the input after a
+// 3 s gap is repeated from its slot up to its end, and the next one follows.
+TEST(ConverterFrameConvert, LiveInputAfterAGapFillsTheGap) {
+  std::vector<Input> in;
+  for (int64_t j = 0; j < 8; ++j) {
+    const int64_t s = 5000000 + j * 400000 + (j >= 5 ? 30000000 : 0);
+    in.push_back({s, s + 400000});
+  }
+  ExpectSlotsPerInput(in, 25, 25, eKFF_Live, {{1, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}, {76, 76}, {1, 1}, {1, 1}});
+}
+
+// Times no input rate gives (an input 10^6 s after the one before): the
+// run stops at 100 s of output slots, the call answers S_OK, nothing more
+// is queued, and the next input goes on at its own slot of the grid.
+TEST(ConverterFrameConvert, HostileGapIsBoundedAndTheStreamGoesOn) {
+  constexpr int64_t P = 400000, kGap = 10000000000000;  // 10^6 s
+  for (double outRate : {30.0, 1000.0}) {
+    SCOPED_TRACE(testing::Message() << outRate << " fps");
+    Converter c;
+    const K_AV_PROPS target = Target(Yuy2(16, 8, outRate), K_AUD_PROPS{2, 48000, 16, 0});
+    const double S = 1e7 / outRate;
+    const int64_t bound = std::llround(100 * outRate);
+    const int64_t starts[] = {0, P, 2 * P, 3 * P + kGap, 4 * P + kGap, 5 * P + kGap};
+    for (size_t j = 0; j < std::size(starts); ++j) {
+      SCOPED_TRACE(testing::Message() << "input " << j);
+      const int64_t start = j ? starts[j - 1] + P : 0, end = starts[j] + P;
+      const int64_t first = SlotOf(start, S), slots = std::min(SlotOf(end, S) - first, bound);
+      const InputRun run = FeedAndDrain(c, u"hostile", Time(starts[j], end, eKFF_Live), 25, target);
+      ASSERT_EQ(run.hr, S_OK);
+      EXPECT_LE(run.firstRest, bound - 1);
+      ASSERT_EQ(static_cast<int64_t>(run.out.size()), slots);
+      if (j == 3) {
+        EXPECT_EQ(slots, bound);
+      }
+      EXPECT_EQ(run.out.front().rtStartTime, std::llround(static_cast<double>(first) * S));
+      EXPECT_EQ(run.out.back().rtEndTime, std::llround(static_cast<double>(first + slots) * S));
+    }
   }
 }
 

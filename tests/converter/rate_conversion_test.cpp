@@ -340,17 +340,37 @@ TEST(FrameRateSteps, FallingASlotBehindEmptiesTheQueue) {
   }
 }
 
-TEST(FrameRateSteps, RepeatRunIsCappedAtOneSecond) {
-  // One input reporting an hour at 25 fps does not ask for 90,001 outputs.
-  ComPtr<KConverterRC_AV> line;
-  ASSERT_EQ(CreateConverterLine(line.Put()), S_OK);
-  EntryQueue& q = line->rateQueue;
-  K_TIME t = Time(0, 36000LL * 10000000, eKFF_Live);
-  // The run ends before the next input is due: nothing to take yet, and
-  // the next input, far beyond the position, starts afresh.
-  EXPECT_EQ(FrameRateConvertStep(*line.Get(), t, Video(25), Video(25), q, 1.0), S_FALSE);
-  EXPECT_LE(q.size(), static_cast<size_t>(MaxRepeatRun(400000.0)) + 1);
-  EXPECT_GE(q.size(), 25u);
+TEST(FrameRateSteps, RepeatRunIsBoundedAtHundredSecondsOfSlots) {
+  // The bound: an input at the slowest usable rate (100 s) fills its slots.
+  EXPECT_EQ(MaxRepeatRun(1e7 / 30), 3000);
+  EXPECT_EQ(MaxRepeatRun(1e7 / 1000), 100000);
+  EXPECT_EQ(MaxRepeatRun(1e9), 1);
+  // One input reporting an hour at 25 fps does not ask for 90,001 outputs:
+  // it fills 100 s of them, and the grid goes on to where the next input is
+  // expected, so the next one takes its own slot; both answer S_OK. An
+  // interlaced input gives its first field to the first half of the run.
+  for (eKInterlace interlace : {eKI_Progressive, eKI_Field1First}) {
+    SCOPED_TRACE(interlace);
+    LineDriver d;
+    constexpr int64_t kHour = 36000000000;
+    EXPECT_EQ(d.Feed(Time(0, kHour, eKFF_Live), Video(25, interlace), Video(25)), S_OK);
+    ASSERT_EQ(d.lastAppended.size(), 2500u);
+    for (size_t k = 0; k < d.lastAppended.size(); ++k) {
+      const ConverterQueueEntry& e = d.lastAppended[k];
+      EXPECT_EQ(e.nKind,
+                interlace == eKI_Progressive ? kEntryWhole : (k < 1250 ? kEntryFirstField : kEntrySecondField));
+      EXPECT_EQ(e.tmOutput.rtStartTime, static_cast<int64_t>(k) * 400000);
+    }
+    EXPECT_EQ(d.Feed(Time(kHour, kHour + 400000, eKFF_Live), Video(25, interlace), Video(25)), S_OK);
+    ASSERT_EQ(d.lastAppended.size(), 1u);
+    EXPECT_EQ(d.lastAppended[0].tmOutput.rtStartTime, kHour);
+    EXPECT_EQ(d.lastAppended[0].tmOutput.rtEndTime, kHour + 400000);
+  }
+  // Times at the end of the range: the bound, and no overflow on the way.
+  LineDriver d;
+  EXPECT_EQ(d.Feed(Time(0, 400000, eKFF_Live), Video(25), Video(1000)), S_OK);
+  d.Feed(Time(INT64_MAX - 400000, INT64_MAX, eKFF_Live), Video(25), Video(1000));
+  EXPECT_LE(d.lastAppended.size(), 100000u);
 }
 
 TEST(FrameRateSteps, UnusableRatesAreRefusedWithTheStateUnchanged) {
