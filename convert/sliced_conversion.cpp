@@ -1,5 +1,6 @@
 #include "convert/sliced_conversion.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "convert/conversion_matrix.h"
@@ -34,10 +35,18 @@ void SliceSide(K_VID_PROPS& props, const uint8_t*& base, int32_t i, int32_t n) {
   base += first * r;
 }
 
-void BlockSide(K_VID_PROPS& props, const uint8_t*& base, int32_t i, int32_t n) {
+int64_t RowsOf(const K_VID_PROPS& props) {
+  return props.nHeight < 0 ? -static_cast<int64_t>(props.nHeight) : props.nHeight;
+}
+
+// Block i of n of the rows both sides share: the one pass converts display
+// row y of the target from display row y of the source, for the rows of the
+// lower picture, so both sides are cut at the same display rows whatever
+// their own heights; the taller picture's rows below are not touched.
+void BlockSide(K_VID_PROPS& props, const uint8_t*& base, int64_t shared, int32_t i, int32_t n) {
   const bool negative = props.nHeight < 0;
-  const int64_t h = negative ? -static_cast<int64_t>(props.nHeight) : props.nHeight;
-  const int64_t a = h * i / n, b = h * (i + 1) / n;
+  const int64_t h = RowsOf(props);
+  const int64_t a = shared * i / n, b = shared * (i + 1) / n;
   const int64_t firstBufferRow = IsBottomUpProps(props) ? h - b : a;
   const int32_t rows = static_cast<int32_t>(b - a);
   props.nHeight = negative ? -rows : rows;
@@ -55,8 +64,9 @@ ConversionRequest MakeConversionBlock(const ConversionRequest* request, int32_t 
   block = *request;
   const uint8_t* src = block.source;
   const uint8_t* dst = block.target;
-  BlockSide(block.sourceProps, src, i, n);
-  BlockSide(block.targetProps, dst, i, n);
+  const int64_t shared = std::min(RowsOf(block.sourceProps), RowsOf(block.targetProps));
+  BlockSide(block.sourceProps, src, shared, i, n);
+  BlockSide(block.targetProps, dst, shared, i, n);
   block.source = src;
   block.target = const_cast<uint8_t*>(dst);
   return block;

@@ -27,9 +27,10 @@ struct ConversionRequest {
 // row i's slice. A null request gives a zeroed record.
 ConversionRequest MakeConversionSlice(const ConversionRequest* request, int32_t i, int32_t n);
 
-// Slice i of n as a block of consecutive display rows, [H i / n, H (i + 1) / n),
-// on each side at that side's storage order; a slice may hold no rows. A null
-// request gives a zeroed record.
+// Slice i of n as a block of consecutive display rows, [H i / n, H (i + 1) / n)
+// with H the lower of the two heights (the rows the one pass converts), the
+// same display rows on both sides, each at its own storage order; a slice may
+// hold no rows. A null request gives a zeroed record.
 ConversionRequest MakeConversionBlock(const ConversionRequest* request, int32_t i, int32_t n);
 
 // Converts through the matrix. sliceCount 1 or less: the one pass. More:

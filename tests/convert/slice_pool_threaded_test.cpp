@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 
+#include <memory>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "convert/conversion_workspace.h"
 #include "convert/sliced_conversion.h"
@@ -138,6 +140,118 @@ TEST(SlicePoolThreaded, EveryPairEqualsTheOnePassAtEveryCount) {
     }
   }
   EXPECT_EQ(sliced, 4 * 38);  // 7 x 7 pairs less the 7 same ones and HDYC/UYVY, RGB32/ARGB32 both ways
+}
+
+// Source and target of other heights (and widths): the one pass converts
+// display row y of the target from display row y of the source for the rows
+// of the lower picture and leaves the taller target's other rows alone; the
+// pool at every worker count, the calling thread's slices and the
+// workspace's automatic count give those bytes. Bottom-up and top-down RGB
+// on either side; 4:2:0 pictures have no cell and are refused at every count.
+TEST(SlicePoolThreaded, OtherHeightsEqualTheOnePassAtEveryCount) {
+  // A 4:2:0 picture's bytes: its luma rows and (h + 1) / 2 chroma rows.
+  auto Bytes420 = [](const K_VID_PROPS& p) {
+    const size_t luma = PictureBytes(p);
+    return IsPlanarFourCC(p.fccType)
+               ? luma + static_cast<size_t>(std::abs(p.nRowBytes)) * ((std::abs(p.nHeight) + 1) / 2)
+               : luma;
+  };
+  const eZTCC formats[] = {eZTCC_RGB32, eZTCC_RGB24, eZTCC_UYVY, eZTCC_HDYC,
+                           eZTCC_YUY2,  eZTCC_v210,  eZTCC_NV12, eZTCC_I420};
+  struct Shape {
+    int32_t sw, sh, tw, th;  // RGB heights as stored: above 0 bottom-up
+  };
+  const Shape shapes[] = {{64, 80, 64, 40},  {64, 40, 64, 80}, {18, 487, 18, 486}, {18, 486, 18, -487},
+                          {38, -13, 38, 7},  {38, 7, 38, 13},  {22, 1, 22, 9},     {22, 9, 22, -1},
+                          {48, 61, 26, -17}, {26, 17, 48, 61}, {16, 3, 16, 1}};
+  const int32_t counts[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 13};
+  struct Case {
+    K_VID_PROPS sp, tp;
+    std::unique_ptr<GuardedBuffer> src;
+    std::vector<uint8_t> once;
+    HRESULT expected;
+  };
+  std::vector<Case> cases;
+  for (const Shape& shape : shapes) {
+    for (eZTCC s : formats) {
+      for (eZTCC t : formats) {
+        Case c;
+        c.sp = Props(s, shape.sw, IsRgbPacked(s) ? shape.sh : std::abs(shape.sh));
+        c.tp = Props(t, shape.tw, IsRgbPacked(t) ? shape.th : std::abs(shape.th));
+        c.src = std::make_unique<GuardedBuffer>(Bytes420(c.sp), 0x33);
+        if (!IsPlanarFourCC(s)) FillRandom(c.sp, c.src->Data(), 47);
+        GuardedBuffer once(Bytes420(c.tp), 0x5a);
+        c.expected = RunSlicesOnThreadPool(c.src->Data(), once.Data(), &c.sp, &c.tp, 1);
+        c.once = once.Bytes();
+        cases.push_back(std::move(c));
+      }
+    }
+  }
+  auto where = [](const Case& c, const char* by, int32_t n) {
+    return testing::Message() << FccName(c.sp.fccType) << " " << c.sp.nWidth << " x " << c.sp.nHeight << " -> "
+                              << FccName(c.tp.fccType) << " " << c.tp.nWidth << " x " << c.tp.nHeight << ", " << by
+                              << " " << n;
+  };
+  SlicePool pool;
+  // Counts outermost, so the pool keeps its workers across the cases.
+  for (int32_t n : counts) {
+    for (const Case& c : cases) {
+      GuardedBuffer pooled(c.once.size(), 0x5a), own(c.once.size(), 0x5a);
+      ConversionRequest request{};
+      request.sourceProps = c.sp;
+      request.targetProps = c.tp;
+      request.source = c.src->Data();
+      request.target = pooled.Data();
+      ASSERT_EQ(pool.CreateSlicePool(SliceWorkerKind::Conversion, &request, false, n, 4), c.expected)
+          << where(c, "workers", n);
+      ASSERT_TRUE(pooled.GuardsIntact()) << where(c, "workers", n);
+      ASSERT_EQ(pooled.Bytes(), c.once) << where(c, "workers", n);
+      ASSERT_EQ(RunSlicesOnThreadPool(c.src->Data(), own.Data(), &c.sp, &c.tp, n), c.expected) << where(c, "slices", n);
+      ASSERT_TRUE(own.GuardsIntact()) << where(c, "slices", n);
+      ASSERT_EQ(own.Bytes(), c.once) << where(c, "slices", n);
+    }
+  }
+  ConversionWorkspace workspace;
+  for (const Case& c : cases) {
+    GuardedBuffer pooled(c.once.size(), 0x5a);
+    ASSERT_EQ(workspace.ConvertPixelFormatSliced(c.src->Data(), pooled.Data(), &c.sp, &c.tp), c.expected)
+        << where(c, "automatic", AutomaticSliceCount(4));
+    ASSERT_TRUE(pooled.GuardsIntact());
+    ASSERT_EQ(pooled.Bytes(), c.once) << where(c, "automatic", AutomaticSliceCount(4));
+  }
+}
+
+// The case, against rows worked out here: YUY2 64 x 80 into UYVY
+// 64 x 40 in 4 blocks; target row y holds source row y with its bytes
+// swapped pairwise (Y0 Cb Y1 Cr -> Cb Y0 Cr Y1), rows 10 to 19 included.
+TEST(SlicePoolThreaded, TallerSourceGivesEachTargetRowItsOwnSourceRow) {
+  const K_VID_PROPS sp = Props(eZTCC_YUY2, 64, 80), tp = Props(eZTCC_UYVY, 64, 40);
+  GuardedBuffer src(PictureBytes(sp));
+  FillRandom(sp, src.Data(), 80);
+  auto check = [&](const GuardedBuffer& dst, const char* by) {
+    ASSERT_TRUE(dst.GuardsIntact()) << by;
+    for (int32_t y = 0; y < 40; ++y) {
+      const uint8_t* s = src.Data() + y * sp.nRowBytes;
+      const uint8_t* d = dst.Data() + y * tp.nRowBytes;
+      for (int32_t b = 0; b < 128; b += 2) {
+        ASSERT_EQ(d[b], s[b + 1]) << by << ": row " << y << " byte " << b;
+        ASSERT_EQ(d[b + 1], s[b]) << by << ": row " << y << " byte " << b + 1;
+      }
+    }
+  };
+  SlicePool pool;
+  GuardedBuffer pooled(PictureBytes(tp));
+  ConversionRequest request{};
+  request.sourceProps = sp;
+  request.targetProps = tp;
+  request.source = src.Data();
+  request.target = pooled.Data();
+  ASSERT_EQ(pool.CreateSlicePool(SliceWorkerKind::Conversion, &request, false, 4, 4), S_OK);
+  check(pooled, "4 workers");
+  ConversionWorkspace workspace;
+  GuardedBuffer sliced(PictureBytes(tp));
+  ASSERT_EQ(workspace.ConvertPixelFormatSliced(src.Data(), sliced.Data(), &sp, &tp), S_OK);
+  check(sliced, "the workspace's slices");
 }
 
 // Two workspaces converting at once on their own pools.

@@ -43,7 +43,7 @@ TEST(MakeConversionSlice, RowsStepsAndBottomUpStarts) {
 TEST(MakeConversionBlock, ConsecutiveRowsAtEachSidesStorageOrder) {
   ConversionRequest whole{};
   whole.sourceProps = Props(eZTCC_UYVY, 16, 1081, eKI_Field1First);
-  whole.targetProps = Props(eZTCC_RGB32, 16, 5);  // bottom-up
+  whole.targetProps = Props(eZTCC_YUY2, 16, 1081, eKI_Field1First);
   uint8_t base[1];
   whole.source = base;
   whole.target = base;
@@ -55,8 +55,12 @@ TEST(MakeConversionBlock, ConsecutiveRowsAtEachSidesStorageOrder) {
     EXPECT_EQ(b.sourceProps.nRowBytes, r);
     EXPECT_EQ(b.sourceProps.eInterlace, eKI_Progressive);
     EXPECT_EQ(b.source, base + 270 * i * r);
+    EXPECT_EQ(b.targetProps.nHeight, rows[i]);
+    EXPECT_EQ(b.target, base + 270 * i * r);
   }
   // Bottom-up, 5 rows in 2: display rows 0 and 1 are the last two buffer rows.
+  whole.sourceProps = Props(eZTCC_UYVY, 16, 5);
+  whole.targetProps = Props(eZTCC_RGB32, 16, 5);  // bottom-up
   const ptrdiff_t tr = whole.targetProps.nRowBytes;
   const ConversionRequest b0 = MakeConversionBlock(&whole, 0, 2), b1 = MakeConversionBlock(&whole, 1, 2);
   EXPECT_EQ(b0.target, base + 3 * tr);
@@ -66,6 +70,41 @@ TEST(MakeConversionBlock, ConsecutiveRowsAtEachSidesStorageOrder) {
   // More blocks than rows: some hold none.
   EXPECT_EQ(MakeConversionBlock(&whole, 0, 8).targetProps.nHeight, 0);
   EXPECT_EQ(MakeConversionBlock(nullptr, 0, 2).source, nullptr);
+}
+
+// Sides of other heights are cut at the same display rows, those of the lower
+// picture (the rows the one pass converts): a 1081-row source over a
+// bottom-up 5-row target, and a 3-row source over a bottom-up 7-row target.
+TEST(MakeConversionBlock, OtherHeightsShareTheLowerPicturesRows) {
+  ConversionRequest whole{};
+  whole.sourceProps = Props(eZTCC_UYVY, 16, 1081, eKI_Field1First);
+  whole.targetProps = Props(eZTCC_RGB32, 16, 5);  // bottom-up
+  uint8_t base[1];
+  whole.source = base;
+  whole.target = base;
+  const ptrdiff_t r = whole.sourceProps.nRowBytes, tr = whole.targetProps.nRowBytes;
+  const ConversionRequest b0 = MakeConversionBlock(&whole, 0, 2), b1 = MakeConversionBlock(&whole, 1, 2);
+  EXPECT_EQ(b0.source, base);
+  EXPECT_EQ(b0.sourceProps.nHeight, 2);
+  EXPECT_EQ(b1.source, base + 2 * r);
+  EXPECT_EQ(b1.sourceProps.nHeight, 3);
+  EXPECT_EQ(b0.target, base + 3 * tr);
+  EXPECT_EQ(b0.targetProps.nHeight, 2);
+  EXPECT_EQ(b1.target, base);
+  EXPECT_EQ(b1.targetProps.nHeight, 3);
+  // The taller side bottom-up: display rows 0 to 2 of a 7-row picture are
+  // buffer rows 6 to 4; its rows 3 to 6 belong to no block.
+  whole.sourceProps = Props(eZTCC_YUY2, 16, 3);
+  whole.targetProps = Props(eZTCC_RGB24, 16, 7);
+  const ptrdiff_t r24 = whole.targetProps.nRowBytes;
+  const int64_t firstRow[] = {6, 5, 4};
+  for (int32_t i = 0; i < 3; ++i) {
+    const ConversionRequest b = MakeConversionBlock(&whole, i, 3);
+    EXPECT_EQ(b.targetProps.nHeight, 1);
+    EXPECT_EQ(b.target, base + firstRow[i] * r24);
+    EXPECT_EQ(b.sourceProps.nHeight, 1);
+    EXPECT_EQ(b.source, base + i * whole.sourceProps.nRowBytes);
+  }
 }
 
 TEST(ShouldSliceConversion, Decision) {
