@@ -241,8 +241,13 @@ HRESULT FrameProcessor::FrameProcessorLaneWork(int32_t field, bool perField, int
       // second-field-first source's first field into its odd rows.
       const int32_t targetOrder = VideoFieldOrder(&t);
       if (targetOrder != 0 ? targetOrder != sourceOrder : sourceOrder < 0) field = 1 - field;
+      // The second field of a one-row target has no row: nothing to write.
+      if (FieldVideoProps(t, field, nullptr).nHeight == 0) return S_OK;
       if (!planarTargetField) t = FieldVideoProps(t, field, &target);
     }
+    // A field without a row (the second of a one-row source) has nothing
+    // to convert from, whatever the layout.
+    if (FieldVideoProps(s, sourceField, nullptr).nHeight == 0) return E_INVALIDARG;
   }
   const int32_t lane = field == 1 ? 1 : 0;
   ConversionWorkspace& workspace = Lane(lane).workspace;
