@@ -230,7 +230,9 @@ HRESULT FrameProcessor::FrameProcessorLaneWork(int32_t field, bool perField, int
     return Lane(field).workspace.ConvertPictureGuarded(source, nullptr, field == 0 ? target : nullptr,
                                                        field == 1 ? target : nullptr, &s, &t, quality, -1);
   }
-  const int32_t sourceField = field;
+  // A field without a row (the other field of a one-row source) reads the
+  // field that has it: the picture's one row, in every layout.
+  const int32_t sourceField = oneField && FieldVideoProps(s, field, nullptr).nHeight == 0 ? 1 - field : field;
   const K_VID_PROPS wholeTarget = t;
   const bool planarTargetField = oneField && perField && IsChroma420(t.fccType);
   if (oneField) {
@@ -245,9 +247,6 @@ HRESULT FrameProcessor::FrameProcessorLaneWork(int32_t field, bool perField, int
       if (FieldVideoProps(t, field, nullptr).nHeight == 0) return S_OK;
       if (!planarTargetField) t = FieldVideoProps(t, field, &target);
     }
-    // A field without a row (the second of a one-row source) has nothing
-    // to convert from, whatever the layout.
-    if (FieldVideoProps(s, sourceField, nullptr).nHeight == 0) return E_INVALIDARG;
   }
   const int32_t lane = field == 1 ? 1 : 0;
   ConversionWorkspace& workspace = Lane(lane).workspace;

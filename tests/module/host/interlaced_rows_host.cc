@@ -108,19 +108,21 @@ std::string RowOfValue(int32_t h, double value, bool luma) {
   return " (no source row's grey)";
 }
 
-// "" when display row r of every plane holds the grey of source row r and
-// neutral chroma, else what is wrong with the first row that is not.
-std::string CheckRows(const Layout& l, int32_t w, int32_t h, const uint8_t* pic) {
+// "" when display row r of every plane holds the grey of source row
+// from(r) and neutral chroma, else what is wrong with the first row that
+// is not; sourceRows for the message.
+std::string CheckRows(const Layout& l, int32_t w, int32_t h, const uint8_t* pic, int32_t sourceRows,
+                      int32_t (*from)(int32_t)) {
   constexpr double kTolerance = 3;
   auto wrong = [&](int32_t r, int32_t x, const char* what, double got) {
     const bool luma = !IsRgb(l) || std::strcmp(what, "grey") != 0;
     std::string s = "display row " + std::to_string(r) + " pixel " + std::to_string(x) + ": " + what + " " +
                     std::to_string(static_cast<int>(got));
-    if (std::strcmp(what, "grey") == 0 || std::strcmp(what, "Y") == 0) s += RowOfValue(h, got, luma);
+    if (std::strcmp(what, "grey") == 0 || std::strcmp(what, "Y") == 0) s += RowOfValue(sourceRows, got, luma);
     return s;
   };
   for (int32_t r = 0; r < h; ++r) {
-    const double grey = GreyOfRow(r), luma = LumaOfGrey(grey);
+    const double grey = GreyOfRow(from(r)), luma = LumaOfGrey(grey);
     if (Is420(l)) {
       for (int32_t x = 0; x < w; ++x) {
         const double y = pic[static_cast<ptrdiff_t>(r) * w + x];
@@ -178,11 +180,15 @@ class InterlacedRowsHost : public testing::Test {
     if (m_factory) m_factory->Release();
   }
 
-  // Converts a painted frame of the source layout into the target layout;
-  // "" when every row of the target the module made is right.
+  // Converts a painted frame of the source layout into the target layout,
+  // of th rows (h when 0); "" when every row of the target the module made
+  // holds the source row the oracle names.
   std::string Convert(const Layout& from, eKInterlace fromOrder, const Layout& into, eKInterlace intoOrder, int32_t w,
-                      int32_t h) {
+                      int32_t h, int32_t th = 0, int32_t (*oracle)(int32_t) = [](int32_t r) { return r; }) {
+    if (th == 0) th = h;
     K_AV_PROPS sp = Record(from, w, h, fromOrder);
+    // Of another height: scaled to the whole target, not placed between bars.
+    if (th != h) sp.vidProps.eScaleType = eKST_IgnoreAR;
     IZTFrame* made = nullptr;
     if (m_factory->ZTFrameCreateFromMem(&sp, 0, 0, 0, &made, nullptr) != S_OK) return "no source frame";
     const Frame source(made);
@@ -192,7 +198,7 @@ class InterlacedRowsHost : public testing::Test {
     if (static_cast<size_t>(bytes) != PictureBytes(from, w, h)) return "source of " + std::to_string(bytes) + " bytes";
     Paint(from, w, h, reinterpret_cast<uint8_t*>(address));
 
-    K_AV_PROPS tp = Record(into, w, h, intoOrder);
+    K_AV_PROPS tp = Record(into, w, th, intoOrder);
     IZTFrame* converted = nullptr;
     const HRESULT hr = source->ZTConvert(&tp, &converted, 0, nullptr, nullptr);
     const Frame out(converted);
@@ -202,8 +208,8 @@ class InterlacedRowsHost : public testing::Test {
       return std::string("ZTConvert gives ") + text;
     }
     if (!out || FAILED(out->ZTVideoGetBytes(&bytes, &address)) || !address) return "no target picture";
-    if (static_cast<size_t>(bytes) != PictureBytes(into, w, h)) return "target of " + std::to_string(bytes) + " bytes";
-    return CheckRows(into, w, h, reinterpret_cast<const uint8_t*>(address));
+    if (static_cast<size_t>(bytes) != PictureBytes(into, w, th)) return "target of " + std::to_string(bytes) + " bytes";
+    return CheckRows(into, w, th, reinterpret_cast<const uint8_t*>(address), h, oracle);
   }
 
   TempRegistry m_registry;
@@ -251,6 +257,28 @@ TEST_F(InterlacedRowsHost, ProgressiveIntoInterlacedOfOddHeightWritesTheLastRow)
       for (eKInterlace order : {eKI_Field1First, eKI_Field2First})
         EXPECT_EQ(Convert(from, eKI_Progressive, kUyvy, order, 64, h), "")
             << from.name << " progressive -> UYVY 64 x " << h << " " << OrderName(order);
+}
+
+// A one-row interlaced picture, of either field order, into targets of one
+// and three rows, interlaced of either order or progressive: its row is
+// converted into every target row, in every layout (the field without a
+// row reads the one that has it).
+TEST_F(InterlacedRowsHost, OneRowInterlacedPictureConvertsItsRowIntoEveryTargetRow) {
+  const Layout sources[] = {kUyvy, kYuy2, kRgbUp, kRgbDown, kI420, kNv12};
+  const Layout targets[] = {kUyvy, kRgbUp, kI420};
+  int32_t failures = 0;
+  for (const Layout& from : sources)
+    for (const Layout& into : targets)
+      for (eKInterlace order : {eKI_Field1First, eKI_Field2First})
+        for (eKInterlace intoOrder : {eKI_Field1First, eKI_Field2First, eKI_Progressive})
+          for (int32_t th : {1, 3}) {
+            const std::string result = Convert(from, order, into, intoOrder, 64, 1, th, [](int32_t) { return 0; });
+            if (result.empty()) continue;
+            ++failures;
+            ADD_FAILURE() << from.name << " 64 x 1 " << OrderName(order) << " -> " << into.name << " 64 x " << th << " "
+                          << OrderName(intoOrder) << ": " << result;
+          }
+  EXPECT_EQ(failures, 0);
 }
 
 }  // namespace
