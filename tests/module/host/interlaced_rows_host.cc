@@ -183,8 +183,9 @@ class InterlacedRowsHost : public testing::Test {
   // Converts a painted frame of the source layout into the target layout,
   // of th rows (h when 0); "" when every row of the target the module made
   // holds the source row the oracle names.
-  std::string Convert(const Layout& from, eKInterlace fromOrder, const Layout& into, eKInterlace intoOrder, int32_t w,
-                      int32_t h, int32_t th = 0, int32_t (*oracle)(int32_t) = [](int32_t r) { return r; }) {
+  std::string Convert(
+      const Layout& from, eKInterlace fromOrder, const Layout& into, eKInterlace intoOrder, int32_t w, int32_t h,
+      int32_t th = 0, int32_t (*oracle)(int32_t) = [](int32_t r) { return r; }) {
     if (th == 0) th = h;
     K_AV_PROPS sp = Record(from, w, h, fromOrder);
     // Of another height: scaled to the whole target, not placed between bars.
