@@ -243,7 +243,8 @@ HRESULT FrameProcessor::FrameProcessorLaneWork(int32_t field, bool perField, int
       // second-field-first source's first field into its odd rows.
       const int32_t targetOrder = VideoFieldOrder(&t);
       if (targetOrder != 0 ? targetOrder != sourceOrder : sourceOrder < 0) field = 1 - field;
-      // The second field of a one-row target has no row: nothing to write.
+      // A target field without a row (the other field of a one-row target):
+      // nothing to write.
       if (FieldVideoProps(t, field, nullptr).nHeight == 0) return S_OK;
       if (!planarTargetField) t = FieldVideoProps(t, field, &target);
     }
