@@ -5,13 +5,18 @@
 
 K_VID_PROPS FieldVideoProps(const K_VID_PROPS& props, int32_t field, uint8_t** picture) {
   K_VID_PROPS out = props;
-  // Second field first: time order and row order are swapped.
-  int32_t n = VideoFieldOrder(&props) >= 0 ? field : (field + 1) % 2;
-  // A bottom-up picture stores its last display row first.
-  if (IsBottomUpProps(props)) n = (n + 1) % 2;
-  if (n == 1 && picture && *picture) *picture += props.nRowBytes;
+  // Second field first: time order and row order are swapped. n counts
+  // display rows: field n holds display rows n, n + 2, ...
+  const int32_t n = VideoFieldOrder(&props) >= 0 ? field : (field + 1) % 2;
+  const int32_t rows = props.nHeight < 0 ? -props.nHeight : props.nHeight;
+  // An odd row count gives its last row, display row rows - 1, to field 0.
+  const int32_t fieldRows = n == 0 ? (rows + 1) / 2 : rows / 2;
+  // A bottom-up picture stores its last display row first: display row d
+  // is stored row rows - 1 - d, of the other parity only when rows is even.
+  const int32_t stored = IsBottomUpProps(props) && rows % 2 == 0 ? 1 - n : n;
+  if (stored == 1 && picture && *picture) *picture += props.nRowBytes;
   out.nRowBytes = props.nRowBytes * 2;
-  out.nHeight = props.nHeight / 2;
+  out.nHeight = props.nHeight < 0 ? -fieldRows : fieldRows;
   out.eInterlace = eKI_Progressive;
   out.eVideoFormat = eKVF_Custom;
   return out;

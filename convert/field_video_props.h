@@ -7,5 +7,7 @@
 
 // field counts in time order (0 or 1). When picture is given and the field
 // starts on the second stored row, *picture moves forward by one row.
-// An odd row count loses its last row. Never fails.
+// Of an odd row count the field of display rows 0, 2, 4 ... holds one row
+// more than the other (a one-row picture's other field has none). Never
+// fails.
 K_VID_PROPS FieldVideoProps(const K_VID_PROPS& props, int32_t field, uint8_t** picture);

@@ -109,7 +109,8 @@ HRESULT ParseCropRect(const OLECHAR* text, int32_t margins[4]) {
 }
 
 HRESULT WeaveFrameFields(const uint8_t* firstPicture, const K_VID_PROPS* firstProps, const uint8_t* secondPicture,
-                         const K_VID_PROPS* secondProps, uint8_t* targetPicture, const K_VID_PROPS* targetProps) {
+                         const K_VID_PROPS* secondProps, uint8_t* targetPicture, const K_VID_PROPS* targetProps,
+                         bool oddLastRow) {
   if (!firstPicture || !firstProps || !secondPicture || !secondProps || !targetPicture || !targetProps)
     return E_POINTER;
   K_VID_PROPS fa = *firstProps, sb = *secondProps, tg = *targetProps;
@@ -124,7 +125,9 @@ HRESULT WeaveFrameFields(const uint8_t* firstPicture, const K_VID_PROPS* firstPr
   const ConversionMatrixEntry* entry = GetConversionEntry(sb.fccType, tg.fccType);
   if (!entry) return kNoConversionRouteHr;
   int32_t order = targetProps->eInterlace == eKI_Field2First ? -1 : 1;
-  if (tg.nRowBytes < 0) order = -order;
+  // Bottom-up, the first stored row is the last display row, of the other
+  // parity only when the row count is even.
+  if (tg.nRowBytes < 0 && Abs(tg.nHeight) % 2 == 0) order = -order;
   ptrdiff_t aStep = fa.nRowBytes, bStep = sb.nRowBytes;
   if (order == -1) {
     std::swap(a, b);
@@ -133,15 +136,16 @@ HRESULT WeaveFrameFields(const uint8_t* firstPicture, const K_VID_PROPS* firstPr
   const int32_t width = shared[0] * Abs(entry->k);
   const int32_t rows = shared[1] / 2;
   const ptrdiff_t tStep = tg.nRowBytes;
-  auto run = [&](const uint8_t* src, ptrdiff_t srcStep, uint8_t* dst) {
+  auto run = [&](const uint8_t* src, ptrdiff_t srcStep, uint8_t* dst, int32_t count) {
     if (entry->k < 0)
-      entry->routineAlpha(src, static_cast<int32_t>(2 * srcStep), dst, static_cast<int32_t>(2 * tStep), width, rows,
+      entry->routineAlpha(src, static_cast<int32_t>(2 * srcStep), dst, static_cast<int32_t>(2 * tStep), width, count,
                           255);
     else
-      entry->routine(src, static_cast<int32_t>(2 * srcStep), dst, static_cast<int32_t>(2 * tStep), width, rows);
+      entry->routine(src, static_cast<int32_t>(2 * srcStep), dst, static_cast<int32_t>(2 * tStep), width, count);
   };
-  run(a, aStep, t);
-  run(b + bStep, bStep, t + tStep);
+  // The last row of an odd count is a row of the rows 0, 2, 4 ... field.
+  run(a, aStep, t, oddLastRow ? (shared[1] + 1) / 2 : rows);
+  run(b + bStep, bStep, t + tStep, rows);
   return S_OK;
 }
 
@@ -326,7 +330,9 @@ HRESULT FrameProcessor::ApplyCropRotate(IKFrameService* service, IKFrameInternal
       woven->TimeSet(&time);
       uint8_t* wovenPicture = nullptr;
       FrameVideo(woven.Get(), &a, &wovenPicture, nullptr);
-      if (wovenPicture) WeaveFrameFields(first, &a.vidProps, secondPicture, &b.vidProps, wovenPicture, &w.vidProps);
+      // A frame of its own: every row is written, an odd count's last too.
+      if (wovenPicture)
+        WeaveFrameFields(first, &a.vidProps, secondPicture, &b.vidProps, wovenPicture, &w.vidProps, true);
       frame = woven;
     }
   }

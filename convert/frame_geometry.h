@@ -21,9 +21,12 @@ HRESULT ParseCropRect(const OLECHAR* text, int32_t margins[4]);
 
 // The even rows of the target from the first picture, the odd ones from
 // the second, swapped for a second-field-first target. Each source is read
-// with its own row step. 0x80040201 for a pair without a matrix cell.
+// with its own row step. The last row of an odd row count keeps what the
+// target holds, unless oddLastRow asks for it (from the picture of rows 0,
+// 2, 4 ...). 0x80040201 for a pair without a matrix cell.
 HRESULT WeaveFrameFields(const uint8_t* firstPicture, const K_VID_PROPS* firstProps, const uint8_t* secondPicture,
-                         const K_VID_PROPS* secondProps, uint8_t* targetPicture, const K_VID_PROPS* targetProps);
+                         const K_VID_PROPS* secondProps, uint8_t* targetPicture, const K_VID_PROPS* targetProps,
+                         bool oddLastRow = false);
 
 // mode 1 horizontal, 2 vertical, 3 both. Planar pictures plane by plane,
 // v210 at its 10 bits; E_NOTIMPL for a planar format without a plane layout.

@@ -230,7 +230,9 @@ HRESULT FrameProcessor::FrameProcessorLaneWork(int32_t field, bool perField, int
     return Lane(field).workspace.ConvertPictureGuarded(source, nullptr, field == 0 ? target : nullptr,
                                                        field == 1 ? target : nullptr, &s, &t, quality, -1);
   }
-  const int32_t sourceField = field;
+  // A field without a row (the other field of a one-row source) reads the
+  // field that has it: the picture's one row, in every layout.
+  const int32_t sourceField = oneField && FieldVideoProps(s, field, nullptr).nHeight == 0 ? 1 - field : field;
   const K_VID_PROPS wholeTarget = t;
   const bool planarTargetField = oneField && perField && IsChroma420(t.fccType);
   if (oneField) {
@@ -241,6 +243,9 @@ HRESULT FrameProcessor::FrameProcessorLaneWork(int32_t field, bool perField, int
       // second-field-first source's first field into its odd rows.
       const int32_t targetOrder = VideoFieldOrder(&t);
       if (targetOrder != 0 ? targetOrder != sourceOrder : sourceOrder < 0) field = 1 - field;
+      // A target field without a row (the other field of a one-row target):
+      // nothing to write.
+      if (FieldVideoProps(t, field, nullptr).nHeight == 0) return S_OK;
       if (!planarTargetField) t = FieldVideoProps(t, field, &target);
     }
   }

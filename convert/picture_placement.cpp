@@ -144,8 +144,10 @@ K_VID_PROPS CropVideoProps(const K_VID_PROPS* props, const PictureRect* rect, ui
     if (left > right) left = right;
   }
   if (VideoFieldOrder(&p) != 0) {
+    // Whole row pairs keep each field on its own rows; a rectangle that
+    // reaches the last row of an odd count keeps it, a row of field 0.
     top = (top + 1) & ~1;
-    bottom &= ~1;
+    if (bottom < h) bottom &= ~1;
     if (top > bottom) top = bottom;
   }
   const ptrdiff_t rowBytes = p.nRowBytes;

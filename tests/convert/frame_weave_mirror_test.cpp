@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
+#include "convert/frame_geometry.h"
 #include "convert/frame_processor.h"
 #include "frame_geometry_support.h"
 
@@ -35,6 +39,82 @@ TEST_F(FrameOptions, WeaveTakesEachFieldFromItsFrame) {
       EXPECT_EQ(YuvAt(eZTCC_UYVY, pic + r * t.nRowBytes, 10)[0], firstField ? 60 : 180) << order << " " << r;
     }
   }
+}
+
+// The value of display row r of the first (0) or second (1) frame, and
+// back: rows and frames far apart from each other.
+int WovenMark(int frame, int32_t r) { return 20 + 100 * frame + 10 * r; }
+
+void PaintMarks(const K_VID_PROPS& p, uint8_t* pic, int frame) {
+  for (int32_t r = 0; r < std::abs(p.nHeight); ++r) {
+    uint8_t* row = pic + DisplayRowOffset(p, r);
+    for (int32_t x = 0; x < p.nWidth; ++x) {
+      if (IsRgbPacked(p.fccType))
+        std::memset(row + 4 * x, WovenMark(frame, r), 4);
+      else
+        SetYuvAt(p.fccType, row, x, WovenMark(frame, r), 128, 128);
+    }
+  }
+}
+
+int MarkAt(const K_VID_PROPS& p, const uint8_t* pic, int32_t r) {
+  const uint8_t* row = pic + DisplayRowOffset(p, r);
+  return IsRgbPacked(p.fccType) ? row[1] : YuvAt(p.fccType, row, 3)[0];
+}
+
+// Odd row counts woven into a frame of their own: the field of display
+// rows 0, 2, 4 ... holds the last row, and each field, bottom-up pictures'
+// too, comes from its frame, row for row: the first in time (display rows
+// 0, 2, ... of a first-field-first target, 1, 3, ... of a second-field-first
+// one) from the first frame. A bottom-up even count keeps the swap it has
+// (its first stored row, the last display row, is of the other parity).
+TEST_F(FrameOptions, WeaveOfAnOddRowCountWritesEveryRowFromItsField) {
+  struct Layout {
+    eZTCC fcc;
+    int32_t sign;
+  };
+  for (const Layout& l : {Layout{eZTCC_UYVY, 1}, Layout{eZTCC_RGB32, 1}, Layout{eZTCC_RGB32, -1}})
+    for (int32_t h : {1, 3, 7, 8})
+      for (eKInterlace order : {eKI_Field1First, eKI_Field2First}) {
+        const K_VID_PROPS a = Props(l.fcc, 16, l.sign * h);
+        ComPtr<IKFrameInternal> first = MakeFrame(service.Get(), a, [&](uint8_t* pic) { PaintMarks(a, pic, 0); });
+        ComPtr<IKFrameInternal> second = MakeFrame(service.Get(), a, [&](uint8_t* pic) { PaintMarks(a, pic, 1); });
+        K_VID_PROPS t = a;
+        t.eInterlace = order;
+        ComPtr<IKFrameInternal> out;
+        ASSERT_EQ(processor.FrameGeometryProcess(service.Get(), first.Get(), second.Get(), &t, 2, out.Put(), nullptr),
+                  S_OK);
+        const uint8_t* pic = FramePicture(out.Get());
+        const bool swapped = l.fcc == eZTCC_RGB32 && l.sign > 0 && h % 2 == 0;
+        for (int32_t r = 0; r < h; ++r) {
+          const bool firstInTime = (r % 2 == 0) == (order == eKI_Field1First);
+          const int frame = firstInTime != swapped ? 0 : 1;
+          EXPECT_NEAR(MarkAt(t, pic, r), WovenMark(frame, r), 1)
+              << l.fcc << " " << l.sign * h << " " << order << " display row " << r;
+        }
+      }
+}
+
+// Into a target of its own an odd row count's last row keeps what the
+// target holds; every other row is woven, a bottom-up picture's too.
+TEST(WeaveFrameFields, OddRowCountKeepsTheTargetsLastRow) {
+  for (int32_t sign : {1, -1})
+    for (eKInterlace order : {eKI_Field1First, eKI_Field2First}) {
+      const K_VID_PROPS a = Props(eZTCC_RGB32, 8, sign * 5);
+      K_VID_PROPS t = a;
+      t.eInterlace = order;
+      std::vector<uint8_t> first(PictureBytes(a)), second(PictureBytes(a));
+      PaintMarks(a, first.data(), 0);
+      PaintMarks(a, second.data(), 1);
+      GuardedBuffer target(PictureBytes(t), 0xEE);
+      ASSERT_EQ(WeaveFrameFields(first.data(), &a, second.data(), &a, target.Data(), &t), S_OK);
+      EXPECT_TRUE(target.GuardsIntact());
+      for (int32_t r = 0; r < 4; ++r) {
+        const int frame = (r % 2 == 0) == (order == eKI_Field1First) ? 0 : 1;
+        EXPECT_EQ(MarkAt(t, target.Data(), r), WovenMark(frame, r)) << sign << " " << order << " " << r;
+      }
+      EXPECT_EQ(MarkAt(t, target.Data(), 4), 0xEE) << sign << " " << order;
+    }
 }
 
 TEST_F(FrameOptions, MirrorOfAPassThroughIsADeepCopy) {

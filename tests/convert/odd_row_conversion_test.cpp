@@ -412,8 +412,9 @@ TEST(OddRowConversion, ScaledOddHeightsWriteEveryRow) {
 // Interlaced 4:2:0 pictures whose rows are not a multiple of four, scaled
 // field by field into packed rows and back: the rows the four-row packers
 // leave are written, a flat picture stays flat. And a target of the other
-// field order whose last row the turn leaves (v210 on the general path)
-// gets black there, not the bytes it held.
+// field order (v210 on the general path) of an odd height: the turn reads
+// every row pair, the last row included, and the row it leaves takes the
+// row above, as at even heights, never the bytes it held.
 TEST(OddRowConversion, InterlacedRowsBeyondGroupsOfFourAreWritten) {
   const int kY = 120, kU = 100, kV = 150;
   for (const auto& [h, th] : {std::pair{6, 6}, std::pair{10, 7}, std::pair{12, 3}}) {
@@ -445,8 +446,10 @@ TEST(OddRowConversion, InterlacedRowsBeyondGroupsOfFourAreWritten) {
   ASSERT_EQ(ws.ConvertPictureGuarded(uyvy.data(), out.Data(), nullptr, nullptr, &s, &t, 4, -1), S_OK);
   EXPECT_TRUE(out.GuardsIntact());
   uint16_t samples[12];
-  UnpackV210(out.Data() + 2 * 256, samples);
-  for (int i = 0; i < 8; ++i) EXPECT_EQ(samples[i], i % 2 ? 64 : 512) << i;
+  for (int32_t r = 0; r < 3; ++r) {
+    UnpackV210(out.Data() + r * 256, samples);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(samples[i], 400) << r << " " << i;
+  }
 }
 
 // NV12 of one row or an odd number of rows: converted, never a primitive's
