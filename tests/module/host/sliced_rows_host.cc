@@ -1,8 +1,8 @@
 // Rows of a sliced conversion as a host meets them: a progressive RGB32
 // picture into an interlaced UYVY one of the same size goes through the
-// equal-size format change, cut into slices, after the target's view has
-// been cut to whole pairs of field rows (486 of 487 rows), while the source
-// keeps all its rows. Each source row has a colour of its own, and each
+// equal-size format change, cut into slices; an odd height must neither
+// shift the slices' rows nor lose the last row. Each source row has a
+// colour of its own, and each
 // target row must hold the BT.601 studio-range values of its own row's
 // colour, whichever slice converted it.
 #include <gtest/gtest.h>
@@ -97,9 +97,8 @@ class SlicedRowsHost : public testing::Test {
 };
 
 // RGB32 64 x 487, top-down and bottom-up, into interlaced UYVY 64 x 487,
-// either field first, every scale type: every row from 0 to 485 holds its
-// own row's colour. (The last row, 486, is left out: the target's field
-// split of an odd height is another fault.)
+// either field first, every scale type: every row, the last included, holds
+// its own row's colour.
 TEST_F(SlicedRowsHost, ProgressiveIntoInterlacedOfOddHeightKeepsEachRowInItsPlace) {
   constexpr int32_t kW = 64, kH = 487;
   const eKScaleType scales[] = {eKST_Default, eKST_IgnoreAR, eKST_LetterBox, eKST_Crop, eKST_NoScale};
@@ -131,7 +130,7 @@ TEST_F(SlicedRowsHost, ProgressiveIntoInterlacedOfOddHeightKeepsEachRowInItsPlac
         const Picture got = PictureOf(out.get());
         ASSERT_EQ(got.bytes, kW * 2 * kH) << where;
         int32_t wrong = 0, first = -1;
-        for (int32_t y = 0; y < kH - 1; ++y) {
+        for (int32_t y = 0; y < kH; ++y) {
           const auto bgr = RowColour(y);
           const auto yuv = Yuv601(bgr[2], bgr[1], bgr[0]);
           const uint8_t* row = got.data + static_cast<ptrdiff_t>(y) * kW * 2;
