@@ -526,7 +526,8 @@ int g_releaseRead = -1;
 
 // Raw system calls only: a copy of the host made inside its start. It
 // leaves the host's output (the host's own copies are not what is tested),
-// says its pid, and waits to be released.
+// says its pid, and waits to be released (the release pipe's end, which
+// only the test process holds, so that its end releases the copy too).
 void ForkACopyOfTheHost() {
   const long copy = ::syscall(SYS_clone, SIGCHLD, 0, 0, 0, 0);
   if (copy != 0) return;
@@ -536,7 +537,7 @@ void ForkACopyOfTheHost() {
   pollfd released{g_releaseRead, POLLIN, 0};
   long n;
   do {
-    n = ::syscall(SYS_poll, &released, 1, 120000);
+    n = ::syscall(SYS_poll, &released, 1, -1);
   } while (n < 0 && errno == EINTR);
   for (;;) ::syscall(SYS_exit_group, 0);
 }
