@@ -6,6 +6,7 @@
 #include <sched.h>
 #include <spawn.h>
 #include <sys/eventfd.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -189,6 +190,17 @@ void Watch(std::shared_ptr<Child> child) {
 // once the process has executed or ended, and then says it is done; so the
 // report of a failed exec always comes before that word.
 //
+// A start ends with its starter, whenever that dies: until the exec the
+// held process and the intermediate are all the start is, and each holds
+// every descriptor of the starter (its pipes to a shell among them). Each
+// is killed when its parent dies (the intermediate's parent is the
+// starter's thread, which waits in the start until it has reaped it), and
+// one that finds its parent gone already exits. Neither waits for the end
+// of a descriptor of the starter: a copy of the starter forked meanwhile
+// holds those as long as it lives. The held process drops that tie once
+// the starter has its pidfd and its descriptors are its own, just before
+// the exec: the intermediate exits at the exec, and the process runs on.
+//
 // Between a fork and the exec only raw system calls run, in functions the
 // sanitizers leave alone: the copy of a multithreaded process may find any
 // lock taken (the allocator's, a sanitizer's), so nothing that may take one
@@ -202,6 +214,7 @@ struct DetachedPlan {
   const char* path;
   char* const* argv;
   char* const* envp;
+  long starter;                 // the starter's pid
   int reportRead, reportWrite;  // Report messages of the held process and the intermediate
   int holdRead, holdWrite;      // one byte: kGo lets the held process go on to its exec, another ends it
   sigset_t mask;                // the starter's
@@ -244,12 +257,18 @@ ZT_FORKED_SIDE bool DevNullAt(int fd, int flags) {
   return ok;
 }
 
+// Killed when the parent dies; false when it has died already (the parent
+// is then another process).
+ZT_FORKED_SIDE bool EndWithParent(long parent) {
+  ::syscall(SYS_prctl, PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0);
+  return ::syscall(SYS_getppid) == parent;
+}
+
 // The held process: says its pid, waits for the word to go, then sets up
 // its descriptors, session and signals and executes. A failed exec is
 // reported on the report descriptor.
-[[noreturn]] ZT_FORKED_SIDE void RunHeld(const DetachedPlan& plan) {
-  ::syscall(SYS_close, plan.holdWrite);
-  ::syscall(SYS_close, plan.reportRead);
+[[noreturn]] ZT_FORKED_SIDE void RunHeld(const DetachedPlan& plan, long intermediate) {
+  if (!EndWithParent(intermediate)) ExitNow(127);
   const Report hello{kReportPid, static_cast<int32_t>(::syscall(SYS_getpid))};
   ::syscall(SYS_write, plan.reportWrite, &hello, sizeof hello);
   char go = kGiveUp;
@@ -286,6 +305,7 @@ ZT_FORKED_SIDE bool DevNullAt(int fd, int flags) {
       ::syscall(SYS_rt_sigaction, sig, &fallback, nullptr, kKernelSigsetBytes);
     }
     ::syscall(SYS_rt_sigprocmask, SIG_SETMASK, &plan.mask, nullptr, kKernelSigsetBytes);
+    ::syscall(SYS_prctl, PR_SET_PDEATHSIG, 0, 0, 0, 0);
     ::syscall(SYS_execve, plan.path, plan.argv, plan.envp);
     error = errno;
   }
@@ -296,10 +316,16 @@ ZT_FORKED_SIDE bool DevNullAt(int fd, int flags) {
 
 // The intermediate: starts the held process, resumes once it has executed
 // or ended (its memory is its own copy; the vfork flag only holds this one
-// until then), says it is done and exits.
+// until then), says it is done and exits. The starter's ends of the socket
+// and the pipe stay with the starter alone, so that the held process sees
+// the socket's end when the starter and its copies have closed it.
 [[noreturn]] ZT_FORKED_SIDE void RunIntermediate(const DetachedPlan& plan) {
+  if (!EndWithParent(plan.starter)) ExitNow(127);
+  ::syscall(SYS_close, plan.holdWrite);
+  ::syscall(SYS_close, plan.reportRead);
+  const long self = ::syscall(SYS_getpid);
   const long held = ::syscall(SYS_clone, CLONE_VFORK | SIGCHLD, 0, 0, 0, 0);
-  if (held == 0) RunHeld(plan);
+  if (held == 0) RunHeld(plan, self);
   const Report done{kReportDone, held > 0 ? 0 : errno};
   ::syscall(SYS_write, plan.reportWrite, &done, sizeof done);
   ExitNow(0);
@@ -339,7 +365,7 @@ int StartDetached(const char* path, char* const* argv, pid_t* pid, int* pidfd) {
     return error;
   }
   if (void (*hook)() = DetachedStartHook().load()) hook();
-  DetachedPlan plan{path, argv, environ, report[0], report[1], hold[0], hold[1], {}};
+  DetachedPlan plan{path, argv, environ, ::getpid(), report[0], report[1], hold[0], hold[1], {}};
   sigset_t all;
   ::sigfillset(&all);
   ::pthread_sigmask(SIG_SETMASK, &all, &plan.mask);

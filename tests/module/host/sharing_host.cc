@@ -4,9 +4,12 @@
 // host, neither a child process (running or ended and unreaped) nor a thread.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -16,6 +19,7 @@
 #include "platform/com/object_base.h"
 #include "platform/loader/loader.h"
 #include "platform/text/utf_convert.h"
+#include "support/piped_child.h"
 #include "support/process_table.h"
 #include "support/temp_registry.h"
 
@@ -97,6 +101,24 @@ std::vector<pid_t> OpenPullClose() {
   return servers;
 }
 
+// A host killed at a random moment of a DeviceSet that starts the device
+// server: it says on its output that the call begins, then waits to be
+// killed.
+ZT_CHILD_BODY(KilledSharingHost) {
+  const HMODULE core = LoadLibraryW(Utf8ToUtf16(ZT_MODULE_DIR "/ZTCore.so").c_str());
+  const HMODULE media = LoadLibraryW(Utf8ToUtf16(ZT_MODULE_DIR "/ZTMedia.so").c_str());
+  if (!core || !media) return false;
+  ComPtr<IUnknown> live;
+  if (CoCreateInstance(CLSID_ZTLive, nullptr, CLSCTX_ALL, IID_IUnknown, live.PutVoid()) != S_OK) return false;
+  SetText(live.Get(), u"device_sharing", u"true");
+  ComPtr<IZTDevice> device;
+  if (live->QueryInterface(IID_IZTDevice, device.PutVoid()) != S_OK) return false;
+  BSTR params = SysAllocString(u"format=NTSC");
+  if (::write(1, "s\n", 2) != 2) return false;
+  device->DeviceSet(eZTDT_Video, 0, params);
+  for (;;) ::pause();
+}
+
 TEST(SharingHostThreaded, NoChildNorThreadStaysAfterTheServerOfManyOpensHasEnded) {
   TempRegistry registry;
   const std::string space = "sharing-host-" + std::to_string(::getpid());
@@ -131,6 +153,72 @@ TEST(SharingHostThreaded, NoChildNorThreadStaysAfterTheServerOfManyOpensHasEnded
   EXPECT_EQ(ChildProcesses(), childrenBefore) << "children now: " << List(ChildProcesses());
   EXPECT_TRUE(WaitForThreads(threadsBefore)) << ThreadIds().size() << " threads, " << threadsBefore.size() << " before";
   EXPECT_EQ(canUnloadNow(), S_OK);
+  ::unsetenv(kSharingNamespaceVariable);
+}
+
+// Hosts killed 0 to 3 ms into a DeviceSet that starts the device server:
+// every host's output reaches its end, and no process of theirs stays
+// beyond the grace time of a server whose clients have gone.
+TEST(SharingHost, HostsKilledWhileTheyStartTheServerLeaveNothingBeyondItsGraceTime) {
+  TempRegistry registry;
+  const std::string space = "sharing-killed-" + std::to_string(::getpid());
+  ::setenv(kSharingNamespaceVariable, space.c_str(), 1);
+  const HMODULE core = LoadLibraryW(Utf8ToUtf16(ZT_MODULE_DIR "/ZTCore.so").c_str());
+  const HMODULE media = LoadLibraryW(Utf8ToUtf16(ZT_MODULE_DIR "/ZTMedia.so").c_str());
+  ASSERT_TRUE(core && media);
+  const auto coreRegister = reinterpret_cast<EntryNoArgs>(GetProcAddress(core, "DllRegisterServer"));
+  const auto mediaRegister = reinterpret_cast<EntryNoArgs>(GetProcAddress(media, "DllRegisterServer"));
+  ASSERT_TRUE(coreRegister && mediaRegister);
+  ASSERT_EQ(coreRegister(), S_OK);
+  ASSERT_EQ(mediaRegister(), S_OK);
+  const char* given = std::getenv("ZT_KILLED_HOSTS_SEED");
+  const uint32_t seed = given ? static_cast<uint32_t>(std::strtoul(given, nullptr, 10)) : std::random_device{}();
+  std::printf("killed hosts seed %u (rerun with ZT_KILLED_HOSTS_SEED=%u)\n", seed, seed);
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> delayMicroseconds(0, 3000);
+  std::vector<PipedChild> hosts;
+  for (int i = 0; i < 50; ++i) {
+    PipedChild host = StartPipedChild("KilledSharingHost", "", false);
+    ASSERT_GT(host.pid, 0);
+    // Past the test framework's own lines.
+    std::string line;
+    bool begun = false;
+    while (!begun && host.ReadLine(&line)) begun = line == "s";
+    EXPECT_TRUE(begun) << "host " << i << " did not begin";
+    std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds(random)));
+    ::kill(host.pid, SIGKILL);
+    int status = 0;
+    ::waitpid(host.pid, &status, 0);
+    host.CloseInput();
+    hosts.push_back(host);
+  }
+  const auto until = Clock::now() + kServerEndLimit;
+  auto left = [&until] {
+    return static_cast<int>(
+        std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count()));
+  };
+  int held = 0;
+  for (PipedChild& host : hosts) {
+    if (!host.ReadsToEnd(left())) ++held;
+    host.CloseOutput();
+  }
+  EXPECT_EQ(held, 0) << "host outputs held open after their host was killed; seed " << seed;
+  // Processes of this namespace, polled (bounded only against a hang).
+  auto ofTheHosts = [] {
+    std::vector<pid_t> found;
+    const pid_t self = ::getpid();
+    ForEachProcess([&](pid_t pid) {
+      if (pid != self && !ProcessEnded(pid) && InThisSharingNamespace(pid)) found.push_back(pid);
+    });
+    return found;
+  };
+  std::vector<pid_t> stay = ofTheHosts();
+  while (!stay.empty() && Clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    stay = ofTheHosts();
+  }
+  EXPECT_TRUE(stay.empty()) << "left by killed hosts: " << List(stay) << "; seed " << seed;
+  for (const pid_t pid : stay) ::kill(pid, SIGKILL);
   ::unsetenv(kSharingNamespaceVariable);
 }
 

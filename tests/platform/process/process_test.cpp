@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -22,6 +23,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <random>
 #include <set>
 #include <thread>
 
@@ -501,6 +503,200 @@ TEST(ProcessThreaded, ADetachedStartReturnsWhileACopyOfTheHostHoldsItsPipes) {
   ::close(forker.release[0]);
   g_forker = nullptr;
   EXPECT_EQ(ChildProcesses(), std::vector<pid_t>{});
+}
+
+// Hosts killed at random moments of a detached start: before it forks,
+// while its held process waits for the word to go, around the exec. Each
+// host is a fork of this process, which adopts orphans (a child subreaper),
+// so whatever a start leaves behind is found here as a child; the host's
+// standard output is a pipe that must reach its end once the host is gone.
+// The started program is /bin/true: once executed it ends by itself, so
+// every process of a start must end soon after its host. With a copy of
+// the host, forked by the start hook and holding the start's pipes (as a
+// copy forked by any thread of the host does), a start must not wait for
+// that copy either; the copies are released only once the rest has ended.
+struct KilledHosts {
+  int hosts;
+  bool copies;
+  uint32_t seed;
+};
+
+int g_copiesWrite = -1;
+int g_releaseRead = -1;
+
+// Raw system calls only: a copy of the host made inside its start. It
+// leaves the host's output (the host's own copies are not what is tested),
+// says its pid, and waits to be released (the release pipe's end, which
+// only the test process holds, so that its end releases the copy too).
+void ForkACopyOfTheHost() {
+  const long copy = ::syscall(SYS_clone, SIGCHLD, 0, 0, 0, 0);
+  if (copy != 0) return;
+  ::syscall(SYS_close, 1);
+  const int32_t self = static_cast<int32_t>(::syscall(SYS_getpid));
+  ::syscall(SYS_write, g_copiesWrite, &self, sizeof self);
+  pollfd released{g_releaseRead, POLLIN, 0};
+  long n;
+  do {
+    n = ::syscall(SYS_poll, &released, 1, -1);
+  } while (n < 0 && errno == EINTR);
+  for (;;) ::syscall(SYS_exit_group, 0);
+}
+
+[[noreturn]] void RunKilledHost(const KilledHosts& plan, int output, int started, const sigset_t& mask) {
+  ::pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+  ::dup2(output, 1);
+  ::close(output);
+  if (plan.copies) SetDetachedStartHookForTests(ForkACopyOfTheHost);
+  const char one = 1;
+  if (::write(started, &one, 1) != 1) std::_Exit(2);
+  PROCESS_INFORMATION p{};
+  CreateProcessW({u"/bin/true"}, nullptr, DETACHED_PROCESS, nullptr, &p);
+  for (;;) ::pause();  // until killed
+}
+
+std::string Describe(pid_t pid) {
+  ProcessStat stat;
+  if (!ReadProcessStat(pid, &stat)) return std::to_string(pid) + " (gone)";
+  return std::to_string(pid) + " " + stat.comm + " " + stat.state;
+}
+
+// The number of faults, each written to stderr.
+int FaultsOfHostsKilledDuringStarts(const KilledHosts& plan) {
+  using Clock = std::chrono::steady_clock;
+  int faults = 0;
+  auto fault = [&faults](const std::string& what) {
+    std::fprintf(stderr, "%s\n", what.c_str());
+    ++faults;
+  };
+  if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
+    fault("no subreaper");
+    return faults;
+  }
+  // The ends of orphans adopted here arrive as SIGCHLD on a descriptor.
+  sigset_t childSignal, mask;
+  sigemptyset(&childSignal);
+  sigaddset(&childSignal, SIGCHLD);
+  ::pthread_sigmask(SIG_BLOCK, &childSignal, &mask);
+  const int childEnds = ::signalfd(-1, &childSignal, SFD_CLOEXEC);
+  int copies[2], release[2];
+  if (childEnds < 0 || ::pipe2(copies, O_CLOEXEC | O_NONBLOCK) != 0 || ::pipe2(release, O_CLOEXEC) != 0) {
+    fault("no descriptors");
+    return faults;
+  }
+  g_copiesWrite = copies[1];
+  g_releaseRead = release[0];
+  std::mt19937 random(plan.seed);
+  std::uniform_int_distribution<int> delayMicroseconds(0, 4000);
+  std::vector<int> outputs;
+  for (int i = 0; i < plan.hosts; ++i) {
+    int output[2], started[2];
+    if (::pipe2(output, O_CLOEXEC) != 0 || ::pipe2(started, O_CLOEXEC) != 0) {
+      fault("no pipes");
+      break;
+    }
+    const pid_t host = ::fork();
+    if (host == 0) {
+      ::close(release[1]);
+      RunKilledHost(plan, output[1], started[1], mask);
+    }
+    ::close(output[1]);
+    ::close(started[1]);
+    char one = 0;
+    pollfd p{started[0], POLLIN, 0};
+    if (host < 0 || ::poll(&p, 1, 60000) != 1 || ::read(started[0], &one, 1) != 1) {
+      fault("host " + std::to_string(i) + " did not start");
+    } else {
+      std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds(random)));
+    }
+    if (host > 0) {
+      ::kill(host, SIGKILL);
+      int status = 0;
+      ::waitpid(host, &status, 0);
+    }
+    ::close(started[0]);
+    outputs.push_back(output[0]);
+  }
+  // Every host's output reaches its end: nothing of its start holds it.
+  const auto until = Clock::now() + std::chrono::seconds(60);
+  auto left = [&until] {
+    return static_cast<int>(
+        std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count()));
+  };
+  std::vector<pollfd> open;
+  for (const int fd : outputs) open.push_back({fd, POLLIN, 0});
+  while (!open.empty() && ::poll(open.data(), open.size(), left()) > 0) {
+    for (size_t k = 0; k < open.size();) {
+      char buffer[64];
+      if (open[k].revents && ::read(open[k].fd, buffer, sizeof buffer) <= 0) {
+        ::close(open[k].fd);
+        open.erase(open.begin() + static_cast<std::ptrdiff_t>(k));
+      } else {
+        ++k;
+      }
+    }
+  }
+  if (!open.empty()) fault(std::to_string(open.size()) + " host outputs held open after their host was killed");
+  for (const pollfd& p : open) ::close(p.fd);
+  // Every process of a start ends; only the copies stay, until released.
+  std::set<pid_t> copyPids;
+  std::vector<pid_t> others;
+  for (;;) {
+    int status = 0;
+    std::vector<pid_t> ended;
+    for (pid_t pid; (pid = ::waitpid(-1, &status, WNOHANG)) > 0;) ended.push_back(pid);
+    for (int32_t pid; ::read(copies[0], &pid, sizeof pid) == sizeof pid;) copyPids.insert(pid);
+    for (const pid_t pid : ended) {
+      if (copyPids.count(pid)) fault("a copy ended before it was released");
+    }
+    others.clear();
+    for (const pid_t pid : ChildProcesses())
+      if (!copyPids.count(pid)) others.push_back(pid);
+    if (others.empty()) break;
+    pollfd p{childEnds, POLLIN, 0};
+    if (::poll(&p, 1, left()) != 1) break;
+    signalfd_siginfo info;
+    [[maybe_unused]] const ssize_t n = ::read(childEnds, &info, sizeof info);
+  }
+  for (const pid_t pid : others) {
+    fault("left by a killed host's start: " + Describe(pid));
+    ::kill(pid, SIGKILL);
+  }
+  if (plan.copies && copyPids.empty()) fault("no copy of a host was made");
+  ::close(release[1]);
+  for (int status = 0; ::waitpid(-1, &status, 0) > 0;) {
+  }
+  return faults;
+}
+
+// A random seed, printed; ZT_KILLED_HOSTS_SEED gives one to rerun. It is
+// set in the environment, so that the death test's fresh run of this binary
+// uses the same.
+uint32_t KilledHostsSeed() {
+  if (const char* given = std::getenv("ZT_KILLED_HOSTS_SEED"))
+    return static_cast<uint32_t>(std::strtoul(given, nullptr, 10));
+  const uint32_t seed = std::random_device{}();
+  std::printf("killed hosts seed %u (rerun with ZT_KILLED_HOSTS_SEED=%u)\n", seed, seed);
+  ::setenv("ZT_KILLED_HOSTS_SEED", std::to_string(seed).c_str(), 1);
+  return seed;
+}
+
+void ExpectNothingLeftOfStartsOfKilledHosts(int hosts, bool copies) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const bool given = std::getenv("ZT_KILLED_HOSTS_SEED") != nullptr;
+  const KilledHosts plan{hosts, copies, KilledHostsSeed()};
+  EXPECT_EXIT(std::_Exit(FaultsOfHostsKilledDuringStarts(plan)), ::testing::ExitedWithCode(0), "")
+      << "seed " << plan.seed;
+  if (!given) ::unsetenv("ZT_KILLED_HOSTS_SEED");
+}
+
+// Run in a process of its own (a fresh run of this binary), so that no
+// other test runs in a subreaper.
+TEST(ProcessDeathTest, AHostKilledDuringADetachedStartLeavesNothingOfTheStart) {
+  ExpectNothingLeftOfStartsOfKilledHosts(200, false);
+}
+
+TEST(ProcessDeathTest, AHostKilledDuringADetachedStartLeavesNothingWhileACopyOfItHoldsThePipes) {
+  ExpectNothingLeftOfStartsOfKilledHosts(100, true);
 }
 
 TEST(Process, ErrnoTable) {
