@@ -1,7 +1,8 @@
 // One 25 fps input through a converter line to 30 fps, drained: 1080p UYVY
 // with stereo audio kept in its format (the picture shared or copied) and
 // converted to 720p RGB32 (a picture conversion per input), or kept with
-// padded rows (the copy of the last output keeps the row step).
+// padded rows (the copy of the last output keeps the row step); and a
+// frame already in the target's format passed through.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -86,5 +87,52 @@ void BM_ConverterLine25To30(benchmark::State& state) {
   state.counters["outputs_per_input"] = static_cast<double>(outputs) / static_cast<double>(j ? j : 1);
 }
 BENCHMARK(BM_ConverterLine25To30)->Arg(0)->Arg(1)->Arg(2)->ArgNames({"convert"})->Unit(benchmark::kMicrosecond);
+
+// A frame already in the target's format, sound included: the line hands
+// out a reference clone of it and reads neither picture nor sound.
+void BM_ConverterLinePassThrough(benchmark::State& state) {
+  IKFrameService* service = Service();
+  IUnknown* raw = nullptr;
+  ComPtr<IZTConverter> converter;
+  if (!service || FAILED(CreateConverterObject(&raw)) ||
+      FAILED(raw->QueryInterface(IID_IZTConverter, converter.PutVoid()))) {
+    state.SkipWithError("no converter");
+    return;
+  }
+  const K_AUD_PROPS stereo = {2, 48000, 16, 0};
+  K_AV_PROPS in{};
+  in.vidProps = VideoPropsFromFormat(eKVF_HD1080_25p, eZTCC_UYVY);
+  in.audProps = stereo;
+  ComPtr<IKFrameInternal> frame;
+  service->FrameCreateFromProps(&in, 0, 0, frame.Put(), nullptr);
+  ComPtr<IZTFrame> zt;
+  if (frame) frame->QueryInterface(IID_IZTFrame, zt.PutVoid());
+  std::vector<int16_t> audio(1920 * 2, 1000);
+  if (!zt || FAILED(zt->ZTAudioSet(&stereo, static_cast<int32_t>(audio.size() * 2),
+                                   reinterpret_cast<int64_t>(audio.data())))) {
+    state.SkipWithError("no frame");
+    return;
+  }
+  const ScopedBstr line(SysAllocString(u"bench"));
+  int64_t j = 0, outputs = 0;
+  // The frame's time is set inside the timed loop: pausing the timer
+  // would cost more than the pass-through itself.
+  for (auto _ : state) {
+    K_TIME t{};
+    t.rtStartTime = j * 400000;
+    t.rtEndTime = (j + 1) * 400000;
+    ++j;
+    frame->TimeSet(&t);
+    int32_t rest = 0;
+    IZTFrame* out = nullptr;
+    K_AV_PROPS wanted = in;
+    if (converter->ConverterFrameConvert(line.Get(), zt.Get(), &wanted, &out, &rest, nullptr) == S_OK && out) {
+      ++outputs;
+      out->Release();
+    }
+  }
+  state.counters["outputs_per_input"] = static_cast<double>(outputs) / static_cast<double>(j ? j : 1);
+}
+BENCHMARK(BM_ConverterLinePassThrough)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -54,11 +54,27 @@ void FillBlack(const K_VID_PROPS& t, uint8_t* picture) {
   const int64_t bytes = VideoImageBytes(&t);
   if (bytes <= 0) return;
   if (t.fccType == eZTCC_I420 || t.fccType == eZTCC_YV12) {
-    const int64_t luma = static_cast<int64_t>(WidthFromRowBytes(t.fccType, t.nRowBytes)) * Abs(t.nHeight);
-    // Every byte after the luma rows is chroma (an odd last row has its own).
-    const int64_t chroma = bytes - luma;
-    std::memset(picture, 16, static_cast<size_t>(luma < bytes ? luma : bytes));
-    if (chroma > 0) std::memset(picture + luma, 128, static_cast<size_t>(chroma));
+    // Each plane by the packed rows' rule below: a row step of at least
+    // twice the plane's own bytes holds another picture's pixels beside
+    // them (a picture inside a wider canvas), so only the own bytes of each
+    // row take black; a shorter step is this picture's alone.
+    const int64_t step = Abs(t.nRowBytes), rows = Abs(t.nHeight), luma = std::min(step * rows, bytes);
+    const int64_t ownLuma = std::min<int64_t>(step, t.nWidth);
+    if (ownLuma < 1 || step < 2 * ownLuma)
+      std::memset(picture, 16, static_cast<size_t>(luma));
+    else
+      for (int64_t r = 0; r < rows; ++r) std::memset(picture + r * step, 16, static_cast<size_t>(ownLuma));
+    // The two chroma planes: half rows, a row for every pair of rows and
+    // one of its own for an odd last row.
+    const int64_t chromaStep = step / 2, chromaRows = Chroma420Rows(t.nHeight);
+    const int64_t ownChroma = std::min<int64_t>(chromaStep, t.nWidth / 2);
+    if (ownChroma < 1 || chromaStep < 2 * ownChroma || luma + 2 * chromaStep * chromaRows > bytes) {
+      // Every byte after the luma rows is chroma.
+      if (bytes > luma) std::memset(picture + luma, 128, static_cast<size_t>(bytes - luma));
+      return;
+    }
+    for (int64_t r = 0; r < 2 * chromaRows; ++r)
+      std::memset(picture + luma + r * chromaStep, 128, static_cast<size_t>(ownChroma));
     return;
   }
   // YVYU black is YUY2's: Y 16 and chroma 128 in turn.

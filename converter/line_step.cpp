@@ -216,18 +216,6 @@ HRESULT ConvertLineFrame(KConverterRC_AV& line, IKFrameInternal* in, const K_TIM
   int64_t audio = 0, video = 0;
   HRESULT hr = frame->FrameInfoGet(&t, &fp, &audioBytes, &audio, &videoBytes, &video);
   if (FAILED(hr)) return hr;
-  // The sound is read from a copy of its own, taken with its record in one
-  // step: a host may set or scale the frame's sound from another thread
-  // while this reads it, which would free the bytes under the reader.
-  ComPtr<IKFrameInternal> sound;
-  if (audioBytes > 0) {
-    hr = frame->Clone(eKFC_Audio, static_cast<eZTCC>(0), sound.Put());
-    if (FAILED(hr)) return hr;
-    K_AV_PROPS soundProps{};
-    if (!sound || FAILED(sound->FrameInfoGet(nullptr, &soundProps, &audioBytes, &audio, nullptr, nullptr)))
-      return E_UNEXPECTED;
-    fp.audProps = soundProps.audProps;
-  }
   if (inTime) t = *inTime;
   K_AV_PROPS tgt = *target;
   if (tgt.vidProps.eVideoFormat != eKVF_Custom) CompleteVideoProps(&tgt.vidProps, false);
@@ -251,6 +239,21 @@ HRESULT ConvertLineFrame(KConverterRC_AV& line, IKFrameInternal* in, const K_TIM
     }
     *out = clone.Detach();
     return S_OK;
+  }
+
+  // The sound is read from a copy of its own, taken with its record in one
+  // step: a host may set or scale the frame's sound from another thread
+  // while this reads it, which would free the bytes under the reader. The
+  // pass-through above reads no sound bytes (its clone is the frame's own
+  // work), so only the converting road takes the copy.
+  ComPtr<IKFrameInternal> sound;
+  if (audioBytes > 0) {
+    hr = frame->Clone(eKFC_Audio, static_cast<eZTCC>(0), sound.Put());
+    if (FAILED(hr)) return hr;
+    K_AV_PROPS soundProps{};
+    if (!sound || FAILED(sound->FrameInfoGet(nullptr, &soundProps, &audioBytes, &audio, nullptr, nullptr)))
+      return E_UNEXPECTED;
+    fp.audProps = soundProps.audProps;
   }
 
   // Setup. Every double that becomes a time is checked before the line changes.

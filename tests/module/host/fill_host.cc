@@ -368,4 +368,103 @@ TEST_F(FillHost, LiveSideBySideViewsTakeBarsInsideThePicture) {
   device->DeviceClose();
 }
 
+struct CanvasCase {
+  eZTCC fcc;
+  int32_t width, height, rowBytes;
+  const char16_t* hints;
+};
+
+// 4:2:0 pictures inside a wider canvas: the live source's test pattern,
+// letterboxed on the placed path (a field-aware scaling quality) into I420
+// and YV12 records whose row step is at least twice their width. The module
+// clears a new picture's bytes; the bytes beside each plane's rows are the
+// canvas's other pictures and stay as they were, and so does everything
+// after the planes' last rows. The picture's own bytes hold bars of black
+// above and below the picture.
+TEST_F(FillHost, PlanarPicturesInsideAWiderCanvasTakeBarsInTheirOwnBytesAlone) {
+  const CanvasCase cases[] = {
+      {eZTCC_I420, 64, 64, 192, u"scaling_quality=12"},  {eZTCC_YV12, 64, 64, 192, u"scaling_quality=10"},
+      {eZTCC_YV12, 64, -64, 192, u"scaling_quality=12"}, {eZTCC_YV12, 7, 8, 34, u"scaling_quality=12"},
+      {eZTCC_I420, 7, 8, 34, u"scaling_quality=10"},     {eZTCC_I420, 64, 63, 128, u"scaling_quality=12"},
+  };
+  ComPtr<IUnknown> live;
+  CLSID clsid{};
+  ASSERT_EQ(CLSIDFromProgID(kZTLiveVersionIndependentProgId, &clsid), S_OK);
+  ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IUnknown, live.PutVoid()), S_OK);
+  ComPtr<IZTProps> settings = Query<IZTProps>(live.Get(), IID_IZTProps);
+  ComPtr<IZTDevice> device = Query<IZTDevice>(live.Get(), IID_IZTDevice);
+  ComPtr<IZTSource> source = Query<IZTSource>(live.Get(), IID_IZTSource);
+  ASSERT_TRUE(settings && device && source);
+  {
+    BSTR n = SysAllocString(u"device_sharing"), v = SysAllocString(u"false");
+    EXPECT_EQ(settings->PropsSet(n, v), S_OK);
+    SysFreeString(n);
+    SysFreeString(v);
+  }
+  BSTR format = SysAllocString(u"format=PAL");
+  ASSERT_EQ(device->DeviceSet(eZTDT_Video, 0, format), S_OK);
+  SysFreeString(format);
+  ASSERT_EQ(device->DeviceOpen(nullptr, nullptr), S_OK);
+  for (const CanvasCase& c : cases) {
+    char text[120];
+    std::snprintf(text, sizeof text, "0x%08X %dx%d step %d %s", unsigned(c.fcc), c.width, c.height, c.rowBytes,
+                  Utf16ToUtf8(c.hints).c_str());
+    SCOPED_TRACE(text);
+    K_AV_PROPS want{};
+    want.vidProps.eVideoFormat = eKVF_Custom;
+    want.vidProps.fccType = c.fcc;
+    want.vidProps.nWidth = c.width;
+    want.vidProps.nHeight = c.height;
+    want.vidProps.nRowBytes = c.rowBytes;
+    want.vidProps.eInterlace = eKI_Progressive;
+    want.vidProps.eScaleType = eKST_LetterBox;
+    want.vidProps.nAspectX = 1;
+    want.vidProps.nAspectY = 1;
+    want.vidProps.dblRate = 25;
+    BSTR hints = SysAllocString(c.hints);
+    ComPtr<IZTFrame> frame;
+    const HRESULT hr = source->SourceFrameConvertedGet(&want, 100'000'000, frame.Put(), hints);
+    SysFreeString(hints);
+    ASSERT_EQ(hr, S_OK);
+    const Picture p = PictureOf(frame.Get());
+    ASSERT_EQ(p.props.nRowBytes, c.rowBytes);
+    // The planes as the record lays them out; a 4:2:0 picture of an odd
+    // width is converted without its last pixel, whose bytes stay too.
+    const int32_t h = Abs(c.height), ch = (h + 1) / 2, step = c.rowBytes, cstep = step / 2;
+    const int32_t own = c.width & ~1, cown = own / 2;
+    ASSERT_EQ(static_cast<int64_t>(p.bytes.size()), int64_t{step} * h + int64_t{2} * cstep * ch);
+    struct Plane {
+      int32_t at, step, rows, own;
+      uint8_t black;
+    };
+    const Plane planes[3] = {
+        {0, step, h, own, 16}, {step * h, cstep, ch, cown, 128}, {step * h + cstep * ch, cstep, ch, cown, 128}};
+    std::vector<bool> owned(p.bytes.size(), false);
+    for (const Plane& plane : planes) {
+      int32_t first = -1, last = -1;
+      for (int32_t r = 0; r < plane.rows; ++r) {
+        const uint8_t* row = p.bytes.data() + plane.at + static_cast<ptrdiff_t>(r) * plane.step;
+        bool black = true;
+        for (int32_t x = 0; x < plane.own; ++x) {
+          owned[static_cast<size_t>(plane.at + r * plane.step + x)] = true;
+          black = black && row[x] == plane.black;
+        }
+        if (black) continue;
+        if (first < 0) first = r;
+        last = r;
+      }
+      // A band of picture rows between bars of black.
+      EXPECT_GT(first, 0) << "plane at " << plane.at;
+      EXPECT_LT(last, plane.rows - 1) << "plane at " << plane.at;
+    }
+    int32_t changed = 0;
+    for (size_t i = 0; i < p.bytes.size(); ++i) {
+      if (!owned[i] && p.bytes[i] != 0 && changed++ < 8)
+        ADD_FAILURE() << "byte " << i << " beside the picture holds " << int(p.bytes[i]);
+    }
+    EXPECT_EQ(changed, 0);
+  }
+  device->DeviceClose();
+}
+
 }  // namespace

@@ -1,0 +1,116 @@
+// Where a line copies a frame's sound: the converting road reads the sound
+// from a copy taken with its record in one step (a host may set the sound
+// meanwhile); the pass-through reads no sound bytes and takes no copy. The
+// frame is a stand-in over a frame of the core module that counts the
+// clones asked of it by kind.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+#include "converter/line_step.h"
+#include "converter_frames.h"
+#include "platform/com/object_base.h"
+
+namespace {
+
+using namespace converter_test;
+
+class CountingFrame : public ComObjectRoot, public IKFrameInternal {
+ public:
+  using Interfaces = InterfaceMap<IKFrameInternal, IKFrameObject>;
+  static constexpr bool kHoldsModuleLock = false;
+  ComPtr<IKFrameInternal> inner;
+  std::map<int32_t, int32_t> clones;  // by kind
+
+  HRESULT AVPropsGet(K_AV_PROPS* p) override { return inner->AVPropsGet(p); }
+  HRESULT AVPropsSet(const K_AV_PROPS* p) override { return inner->AVPropsSet(p); }
+  HRESULT TimeGet(K_TIME* t) override { return inner->TimeGet(t); }
+  HRESULT TimeSet(const K_TIME* t) override { return inner->TimeSet(t); }
+  HRESULT AudioRefGet(int32_t* bytes, int64_t* address) override { return inner->AudioRefGet(bytes, address); }
+  HRESULT VideoGetBytes(int32_t* bytes, int64_t* address) override { return inner->VideoGetBytes(bytes, address); }
+  HRESULT DataItemGet(int32_t i, uint32_t* id, int32_t* bytes, int64_t* address) override {
+    return inner->DataItemGet(i, id, bytes, address);
+  }
+  HRESULT DataGet(uint32_t id, BYTE* data, int32_t room, int32_t* bytes) override {
+    return inner->DataGet(id, data, room, bytes);
+  }
+  HRESULT DataSet(uint32_t id, const BYTE* data, int32_t bytes) override { return inner->DataSet(id, data, bytes); }
+  HRESULT Clone(eKFrameClone kind, eZTCC fcc, IKFrameInternal** clone) override {
+    ++clones[kind];
+    return inner->Clone(kind, fcc, clone);
+  }
+  HRESULT Cut(int32_t field, const RECT* rect, IKFrameInternal** view) override {
+    return inner->Cut(field, rect, view);
+  }
+  HRESULT VideoIdGet(int64_t* id) override { return inner->VideoIdGet(id); }
+  HRESULT AudioRefSet(int32_t bytes, int64_t address) override { return inner->AudioRefSet(bytes, address); }
+  HRESULT FrameInfoGet(K_TIME* time, K_AV_PROPS* props, int32_t* audioBytes, int64_t* audio, int32_t* videoBytes,
+                       int64_t* video) override {
+    return inner->FrameInfoGet(time, props, audioBytes, audio, videoBytes, video);
+  }
+  HRESULT DataCopyFrom(IKFrameObject* other) override { return inner->DataCopyFrom(other); }
+};
+
+struct Counted {
+  ComPtr<IKFrameInternal> frame;
+  CountingFrame* counts = nullptr;
+};
+
+// A stand-in over a YUY2 16 x 8 frame with 40 ms of 48 kHz stereo sound.
+Counted SoundFrame(const K_AUD_PROPS& sound) {
+  ComPtr<IZTFrame> real = VideoFrame(Yuy2(16, 8, 25), Time(0, 400000, eKFF_Break), 7);
+  SetAudio(real.Get(), sound, std::vector<int16_t>(3840, 1000));
+  ComObject<CountingFrame>* object = nullptr;
+  EXPECT_EQ(ComObject<CountingFrame>::CreateInstance(&object), S_OK);
+  Counted c;
+  if (!object) return c;
+  object->inner = QueryAs<IKFrameInternal>(real.Get());
+  c.frame = ComPtr<IKFrameInternal>(static_cast<IKFrameInternal*>(object));
+  c.counts = object;
+  return c;
+}
+
+TEST(FrameConvertSoundCopy, PassThroughTakesNoCopyOfTheSoundAndTheConvertingRoadOne) {
+  const K_AUD_PROPS stereo = {2, 48000, 16, 0};
+  K_VID_PROPS disabled{};
+  disabled.eVideoFormat = eKVF_Disabled;
+  const struct {
+    const char* what;
+    K_AV_PROPS target;
+    bool passThrough;
+  } cases[] = {
+      {"same picture and sound", Target(Yuy2(16, 8, 25), stereo), true},
+      {"same picture, no sound asked", Target(Yuy2(16, 8, 25)), true},
+      {"no picture, same sound", Target(disabled, stereo), true},
+      {"same picture, other sound", Target(Yuy2(16, 8, 25), K_AUD_PROPS{2, 32000, -32, 0}), false},
+      {"other picture, same sound", Target(Yuy2(32, 8, 25), stereo), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Service();
+    ComPtr<KConverterRC_AV> line;
+    ASSERT_EQ(CreateConverterLine(line.Put()), S_OK);
+    Counted in = SoundFrame(stereo);
+    ASSERT_TRUE(in.counts);
+    ComPtr<IKFrameInternal> out;
+    int32_t rest = -1;
+    const HRESULT hr =
+        ConvertLineFrame(*line.Get(), in.frame.Get(), nullptr, &c.target, out.Put(), &rest, 1.0, nullptr, nullptr);
+    ASSERT_EQ(hr, S_OK);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(in.counts->clones[eKFC_Audio], c.passThrough ? 0 : 1);
+    // The pass-through's output is the frame's own clone, sound included.
+    if (c.passThrough) {
+      EXPECT_EQ(in.counts->clones[eKFC_Reference] + in.counts->clones[eKFC_ObjData_Audio], 1);
+      EXPECT_EQ(Audio16(out.Get()), std::vector<int16_t>(3840, 1000));
+    }
+    const K_AV_PROPS got = FrameProps(out.Get());
+    if (c.target.audProps.nChannels > 0) {
+      EXPECT_EQ(got.audProps.nSamplesPerSec, c.target.audProps.nSamplesPerSec);
+      EXPECT_EQ(got.audProps.nBitsPerSample, c.target.audProps.nBitsPerSample);
+    }
+  }
+}
+
+}  // namespace
