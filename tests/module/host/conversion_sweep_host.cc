@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "host_frames.h"
 #include "module/zentrim_lib.h"
 #include "platform/sync/shared_names.h"
 #include "support/temp_registry.h"
@@ -40,20 +41,15 @@
 
 namespace {
 
-const bool kNullBackends = [] {
-  ::setenv("ZT_WINDOW_BACKEND", "null", 1);
-  ::setenv("ZT_AUDIO_BACKEND", "null", 1);
+// The null backends are set by host_frames.h; the sweep's devices get a
+// sharing namespace of their own.
+const bool kSweepNamespace = [] {
   ::setenv(kSharingNamespaceVariable, ("host-sweep-" + std::to_string(::getpid())).c_str(), 1);
   return true;
 }();
 
-// Pixel formats with no name in the host header, as a host writes them.
-constexpr eZTCC kY422 = static_cast<eZTCC>(0x32323459);
-constexpr eZTCC kY444 = static_cast<eZTCC>(0x34343459);
-constexpr eZTCC kIYU2 = static_cast<eZTCC>(0x32555949);
-constexpr eZTCC kYVU9 = static_cast<eZTCC>(0x39555659);
-constexpr eZTCC kRGB565 = static_cast<eZTCC>(-466162821);
-constexpr eZTCC kRGB555 = static_cast<eZTCC>(-466162820);
+using host_test::EntryNoArgs;
+using namespace host_test::unnamed_formats;
 constexpr eZTCC kUnknownFcc = static_cast<eZTCC>(0x31323334);
 
 struct Format {
@@ -235,8 +231,6 @@ const bool kReportsNamed = [] {
 
 // ---- the module, as a host loads it ----------------------------------------
 
-using EntryNoArgs = HRESULT (*)();
-
 bool LoadAndRegister(const char* file) {
   HMODULE h = LoadLibraryW(Utf8ToUtf16(std::string(ZT_MODULE_DIR "/") + file).c_str());
   if (!h) return false;
@@ -327,15 +321,9 @@ const FactorySource kRecordSources[] = {
     {eZTCC_HDYC, 1920, 1080, 2}, {eZTCC_YV12, 720, 576, 3}, {eZTCC_ARGB32, 5, -3, 1},
 };
 
+// Field orders outside the enum too.
 K_AV_PROPS Record(eZTCC fcc, int32_t w, int32_t h, int32_t interlace) {
-  K_AV_PROPS p{};
-  p.vidProps.eVideoFormat = eKVF_Custom;
-  p.vidProps.fccType = fcc;
-  p.vidProps.nWidth = w;
-  p.vidProps.nHeight = h;
-  p.vidProps.eInterlace = static_cast<eKInterlace>(interlace);
-  p.vidProps.dblRate = 25.0;
-  return p;
+  return host_test::Record(fcc, w, h, static_cast<eKInterlace>(interlace));
 }
 
 // ---- the checks --------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "host_frames.h"
 #include "module/zentrim_lib.h"
 #include "platform/com/class_table.h"
 #include "platform/com/object_base.h"
@@ -24,13 +25,7 @@
 
 namespace {
 
-const bool kNullBackends = [] {
-  ::setenv("ZT_WINDOW_BACKEND", "null", 1);
-  ::setenv("ZT_AUDIO_BACKEND", "null", 1);
-  return true;
-}();
-
-using EntryNoArgs = HRESULT (*)();
+using host_test::EntryNoArgs;
 
 EntryNoArgs RegisterEntry(const char* file) {
   HMODULE handle = LoadLibraryW(Utf8ToUtf16(std::string(ZT_MODULE_DIR "/") + file).c_str());
@@ -195,13 +190,7 @@ class FillHost : public ::testing::Test {
 
   // A frame of the factory whose every pixel is the format's flat colour.
   ComPtr<IZTFrame> FlatFrame(eZTCC fcc, int32_t width, int32_t height, eKInterlace interlace) {
-    K_AV_PROPS props{};
-    props.vidProps.eVideoFormat = eKVF_Custom;
-    props.vidProps.fccType = fcc;
-    props.vidProps.nWidth = width;
-    props.vidProps.nHeight = height;
-    props.vidProps.eInterlace = interlace;
-    props.vidProps.dblRate = 25.0;
+    K_AV_PROPS props = host_test::Record(fcc, width, height, interlace);
     ComPtr<IZTFrame> frame;
     EXPECT_EQ(m_factory->ZTFrameCreateFromMem(&props, 0, 0, 0, frame.Put(), nullptr), S_OK);
     int32_t size = 0;
@@ -216,6 +205,32 @@ class FillHost : public ::testing::Test {
       for (int32_t x = 0; x < units; ++x)
         std::memcpy(at + static_cast<ptrdiff_t>(step) * r + x * px.bytes, px.flat, px.bytes);
     return frame;
+  }
+
+  // The live source, its first device opened on PAL without sharing.
+  struct Live {
+    ComPtr<IUnknown> object;
+    ComPtr<IZTDevice> device;
+    ComPtr<IZTSource> source;
+  };
+  static void OpenLive(Live* live) {
+    CLSID clsid{};
+    ASSERT_EQ(CLSIDFromProgID(kZTLiveVersionIndependentProgId, &clsid), S_OK);
+    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IUnknown, live->object.PutVoid()), S_OK);
+    ComPtr<IZTProps> settings = Query<IZTProps>(live->object.Get(), IID_IZTProps);
+    live->device = Query<IZTDevice>(live->object.Get(), IID_IZTDevice);
+    live->source = Query<IZTSource>(live->object.Get(), IID_IZTSource);
+    ASSERT_TRUE(settings && live->device && live->source);
+    {
+      BSTR n = SysAllocString(u"device_sharing"), v = SysAllocString(u"false");
+      EXPECT_EQ(settings->PropsSet(n, v), S_OK);
+      SysFreeString(n);
+      SysFreeString(v);
+    }
+    BSTR format = SysAllocString(u"format=PAL");
+    ASSERT_EQ(live->device->DeviceSet(eZTDT_Video, 0, format), S_OK);
+    SysFreeString(format);
+    ASSERT_EQ(live->device->DeviceOpen(nullptr, nullptr), S_OK);
   }
 
   static TempRegistry* s_registry;
@@ -307,24 +322,10 @@ TEST_F(FillHost, LiveSideBySideViewsTakeBarsInsideThePicture) {
       {eZTCC_YUY2, 64, 1, eKST_LetterBox, 0x200, nullptr, false},
       {eZTCC_UYVY, 68, -5, eKST_LetterBox, 0x1200, u"crop='10,10,10,10'", true},
   };
-  ComPtr<IUnknown> live;
-  CLSID clsid{};
-  ASSERT_EQ(CLSIDFromProgID(kZTLiveVersionIndependentProgId, &clsid), S_OK);
-  ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IUnknown, live.PutVoid()), S_OK);
-  ComPtr<IZTProps> settings = Query<IZTProps>(live.Get(), IID_IZTProps);
-  ComPtr<IZTDevice> device = Query<IZTDevice>(live.Get(), IID_IZTDevice);
-  ComPtr<IZTSource> source = Query<IZTSource>(live.Get(), IID_IZTSource);
-  ASSERT_TRUE(settings && device && source);
-  {
-    BSTR n = SysAllocString(u"device_sharing"), v = SysAllocString(u"false");
-    EXPECT_EQ(settings->PropsSet(n, v), S_OK);
-    SysFreeString(n);
-    SysFreeString(v);
-  }
-  BSTR format = SysAllocString(u"format=PAL");
-  ASSERT_EQ(device->DeviceSet(eZTDT_Video, 0, format), S_OK);
-  SysFreeString(format);
-  ASSERT_EQ(device->DeviceOpen(nullptr, nullptr), S_OK);
+  Live live;
+  ASSERT_NO_FATAL_FAILURE(OpenLive(&live));
+  IZTDevice* const device = live.device.Get();
+  IZTSource* const source = live.source.Get();
   for (const LiveCase& c : cases) {
     char text[120];
     std::snprintf(text, sizeof text, "0x%08X %dx%d scale %d 3-D 0x%X %s", unsigned(c.fcc), c.width, c.height,
@@ -387,24 +388,10 @@ TEST_F(FillHost, PlanarPicturesInsideAWiderCanvasTakeBarsInTheirOwnBytesAlone) {
       {eZTCC_YV12, 64, -64, 192, u"scaling_quality=12"}, {eZTCC_YV12, 7, 8, 34, u"scaling_quality=12"},
       {eZTCC_I420, 7, 8, 34, u"scaling_quality=10"},     {eZTCC_I420, 64, 63, 128, u"scaling_quality=12"},
   };
-  ComPtr<IUnknown> live;
-  CLSID clsid{};
-  ASSERT_EQ(CLSIDFromProgID(kZTLiveVersionIndependentProgId, &clsid), S_OK);
-  ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IUnknown, live.PutVoid()), S_OK);
-  ComPtr<IZTProps> settings = Query<IZTProps>(live.Get(), IID_IZTProps);
-  ComPtr<IZTDevice> device = Query<IZTDevice>(live.Get(), IID_IZTDevice);
-  ComPtr<IZTSource> source = Query<IZTSource>(live.Get(), IID_IZTSource);
-  ASSERT_TRUE(settings && device && source);
-  {
-    BSTR n = SysAllocString(u"device_sharing"), v = SysAllocString(u"false");
-    EXPECT_EQ(settings->PropsSet(n, v), S_OK);
-    SysFreeString(n);
-    SysFreeString(v);
-  }
-  BSTR format = SysAllocString(u"format=PAL");
-  ASSERT_EQ(device->DeviceSet(eZTDT_Video, 0, format), S_OK);
-  SysFreeString(format);
-  ASSERT_EQ(device->DeviceOpen(nullptr, nullptr), S_OK);
+  Live live;
+  ASSERT_NO_FATAL_FAILURE(OpenLive(&live));
+  IZTDevice* const device = live.device.Get();
+  IZTSource* const source = live.source.Get();
   for (const CanvasCase& c : cases) {
     char text[120];
     std::snprintf(text, sizeof text, "0x%08X %dx%d step %d %s", unsigned(c.fcc), c.width, c.height, c.rowBytes,

@@ -17,18 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "host_frames.h"
 #include "module/zentrim_lib.h"
-#include "support/temp_registry.h"
 
 namespace {
 
-const bool kNullBackends = [] {
-  ::setenv("ZT_WINDOW_BACKEND", "null", 1);
-  ::setenv("ZT_AUDIO_BACKEND", "null", 1);
-  return true;
-}();
-
-using EntryNoArgs = HRESULT (*)();
+using host_test::Frame;
 
 // A layout as a host writes its record: RGB32 with a positive height is
 // stored bottom-up, with a negative one top-down.
@@ -49,15 +43,9 @@ bool IsRgb(const Layout& l) { return l.fcc == eZTCC_RGB32; }
 bool Is420(const Layout& l) { return l.fcc == eZTCC_I420 || l.fcc == eZTCC_NV12; }
 
 K_AV_PROPS Record(const Layout& l, int32_t w, int32_t h, eKInterlace interlace) {
-  K_AV_PROPS p{};
-  p.vidProps.eVideoFormat = eKVF_Custom;
-  p.vidProps.fccType = l.fcc;
-  p.vidProps.nWidth = w;
-  p.vidProps.nHeight = IsRgb(l) && !l.bottomUp ? -h : h;
+  K_AV_PROPS p = host_test::Record(l.fcc, w, IsRgb(l) && !l.bottomUp ? -h : h, interlace);
   // Planar pictures have no row rule: their luma row is the width.
   if (Is420(l)) p.vidProps.nRowBytes = w;
-  p.vidProps.eInterlace = interlace;
-  p.vidProps.dblRate = 25;
   return p;
 }
 
@@ -154,32 +142,8 @@ std::string CheckRows(const Layout& l, int32_t w, int32_t h, const uint8_t* pic,
   return "";
 }
 
-struct Release {
-  void operator()(IZTFrame* f) const {
-    if (f) f->Release();
-  }
-};
-using Frame = std::unique_ptr<IZTFrame, Release>;
-
-class InterlacedRowsHost : public testing::Test {
+class InterlacedRowsHost : public host_test::FactoryHost {
  protected:
-  void SetUp() override {
-    const HMODULE core = LoadLibraryW(Utf8ToUtf16(ZT_MODULE_DIR "/ZTCore.so").c_str());
-    const HMODULE media = LoadLibraryW(Utf8ToUtf16(ZT_MODULE_DIR "/ZTMedia.so").c_str());
-    ASSERT_TRUE(core && media);
-    for (HMODULE m : {core, media}) {
-      const auto reg = reinterpret_cast<EntryNoArgs>(GetProcAddress(m, "DllRegisterServer"));
-      ASSERT_TRUE(reg);
-      ASSERT_EQ(reg(), S_OK);
-    }
-    ASSERT_EQ(
-        CoCreateInstance(CLSID_ZTFactory, nullptr, CLSCTX_ALL, IID_IZTFactory, reinterpret_cast<void**>(&m_factory)),
-        S_OK);
-  }
-  void TearDown() override {
-    if (m_factory) m_factory->Release();
-  }
-
   // Converts a painted frame of the source layout into the target layout,
   // of th rows (h when 0); "" when every row of the target the module made
   // holds the source row the oracle names.
@@ -212,9 +176,6 @@ class InterlacedRowsHost : public testing::Test {
     if (static_cast<size_t>(bytes) != PictureBytes(into, w, th)) return "target of " + std::to_string(bytes) + " bytes";
     return CheckRows(into, w, th, reinterpret_cast<const uint8_t*>(address), h, oracle);
   }
-
-  TempRegistry m_registry;
-  IZTFactory* m_factory = nullptr;
 };
 
 const char* OrderName(eKInterlace order) {

@@ -12,20 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "host_frames.h"
 #include "module/zentrim_lib.h"
-#include "support/temp_registry.h"
 
 namespace {
 
-using EntryNoArgs = HRESULT (*)();
-
-// Pixel formats with no name in the host header, as a host writes them.
-constexpr eZTCC kY422 = static_cast<eZTCC>(0x32323459);
-constexpr eZTCC kY444 = static_cast<eZTCC>(0x34343459);
-constexpr eZTCC kIYU2 = static_cast<eZTCC>(0x32555949);
-constexpr eZTCC kYVU9 = static_cast<eZTCC>(0x39555659);
-constexpr eZTCC kRGB565 = static_cast<eZTCC>(-466162821);
-constexpr eZTCC kRGB555 = static_cast<eZTCC>(-466162820);
+using namespace host_test::unnamed_formats;
 
 struct Format {
   eZTCC fcc;
@@ -97,21 +89,10 @@ class GuardedPicture {
   size_t m_length = 0;
 };
 
-class PictureBytesHost : public testing::Test {
+// The core module alone makes the factory's frames.
+class PictureBytesHost : public host_test::FactoryHost {
  protected:
-  void SetUp() override {
-    const HMODULE core = LoadLibraryW(Utf8ToUtf16(ZT_MODULE_DIR "/ZTCore.so").c_str());
-    ASSERT_TRUE(core);
-    const auto reg = reinterpret_cast<EntryNoArgs>(GetProcAddress(core, "DllRegisterServer"));
-    ASSERT_TRUE(reg);
-    ASSERT_EQ(reg(), S_OK);
-    ASSERT_EQ(
-        CoCreateInstance(CLSID_ZTFactory, nullptr, CLSCTX_ALL, IID_IZTFactory, reinterpret_cast<void**>(&m_factory)),
-        S_OK);
-  }
-  void TearDown() override {
-    if (m_factory) m_factory->Release();
-  }
+  PictureBytesHost() : FactoryHost({"ZTCore.so"}) {}
 
   // The record's picture handed over from the end of a guarded mapping:
   // the frame holds exactly those bytes.
@@ -135,9 +116,6 @@ class PictureBytesHost : public testing::Test {
     }
     frame->Release();
   }
-
-  TempRegistry m_registry;
-  IZTFactory* m_factory = nullptr;
 };
 
 TEST_F(PictureBytesHost, ZTFrameCreateFromMemReadsTheHeadersSizeOfEveryFormatAndNoMore) {
@@ -153,14 +131,8 @@ TEST_F(PictureBytesHost, ZTFrameCreateFromMemReadsTheHeadersSizeOfEveryFormatAnd
         const int32_t dense = static_cast<int32_t>(OwnRow(f, w));
         for (int32_t s : {dense, dense + 1, dense + 6, 3 * dense + 64, -dense}) steps.push_back(s);
         for (int32_t step : steps) {
-          K_AV_PROPS record{};
-          record.vidProps.eVideoFormat = eKVF_Custom;
-          record.vidProps.fccType = f.fcc;
-          record.vidProps.nWidth = w;
-          record.vidProps.nHeight = h;
+          K_AV_PROPS record = host_test::Record(f.fcc, w, h, eKI_Progressive);
           record.vidProps.nRowBytes = step;
-          record.vidProps.eInterlace = eKI_Progressive;
-          record.vidProps.dblRate = 25;
           const int64_t row = step != 0 ? step : OwnRow(f, w);
           char what[96];
           std::snprintf(what, sizeof what, "%s %d x %d step %d", f.name, w, h, step);

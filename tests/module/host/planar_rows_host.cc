@@ -15,49 +15,26 @@
 #include <string>
 #include <vector>
 
+#include "host_frames.h"
 #include "module/zentrim_lib.h"
-#include "platform/loader/loader.h"
-#include "platform/text/utf_convert.h"
-#include "support/temp_registry.h"
 
 namespace {
 
-using EntryNoArgs = HRESULT (*)();
+using host_test::Frame;
+using host_test::Picture;
+using host_test::PictureOf;
 
 // A progressive record of 25 frames a second; planar pictures have no row
 // rule, so their luma row (the width) is given.
 K_AV_PROPS Record(eZTCC fcc, int32_t w, int32_t h) {
-  K_AV_PROPS p{};
-  p.vidProps.eVideoFormat = eKVF_Custom;
-  p.vidProps.fccType = fcc;
-  p.vidProps.nWidth = w;
-  p.vidProps.nHeight = h;
+  K_AV_PROPS p = host_test::Record(fcc, w, h, eKI_Progressive);
   if (fcc != eZTCC_RGB32) p.vidProps.nRowBytes = w;
-  p.vidProps.eInterlace = eKI_Progressive;
-  p.vidProps.dblRate = 25;
   return p;
 }
 
 // The module and the core module, registered in a registry of the test's own.
-class PlanarRowsHost : public testing::Test {
+class PlanarRowsHost : public host_test::FactoryHost {
  protected:
-  void SetUp() override {
-    const HMODULE core = LoadLibraryW(Utf8ToUtf16(ZT_MODULE_DIR "/ZTCore.so").c_str());
-    const HMODULE media = LoadLibraryW(Utf8ToUtf16(ZT_MODULE_DIR "/ZTMedia.so").c_str());
-    ASSERT_TRUE(core && media);
-    for (HMODULE m : {core, media}) {
-      const auto reg = reinterpret_cast<EntryNoArgs>(GetProcAddress(m, "DllRegisterServer"));
-      ASSERT_TRUE(reg);
-      ASSERT_EQ(reg(), S_OK);
-    }
-    ASSERT_EQ(
-        CoCreateInstance(CLSID_ZTFactory, nullptr, CLSCTX_ALL, IID_IZTFactory, reinterpret_cast<void**>(&m_factory)),
-        S_OK);
-  }
-  void TearDown() override {
-    if (m_factory) m_factory->Release();
-  }
-
   // A frame of the record with a picture the module allocates.
   IZTFrame* MakeFrame(eZTCC fcc, int32_t w, int32_t h) {
     K_AV_PROPS p = Record(fcc, w, h);
@@ -65,30 +42,7 @@ class PlanarRowsHost : public testing::Test {
     EXPECT_EQ(m_factory->ZTFrameCreateFromMem(&p, 0, 0, 0, &frame, nullptr), S_OK);
     return frame;
   }
-
-  TempRegistry m_registry;
-  IZTFactory* m_factory = nullptr;
 };
-
-// Frames released however a test ends.
-struct Release {
-  void operator()(IZTFrame* f) const {
-    if (f) f->Release();
-  }
-};
-using Frame = std::unique_ptr<IZTFrame, Release>;
-
-struct Picture {
-  uint8_t* data = nullptr;
-  int32_t bytes = 0;
-};
-
-Picture PictureOf(IZTFrame* frame) {
-  int32_t bytes = 0;
-  int64_t address = 0;
-  if (!frame || FAILED(frame->ZTVideoGetBytes(&bytes, &address))) return {};
-  return {reinterpret_cast<uint8_t*>(address), bytes};
-}
 
 // Studio-range BT.601: Y, Cb, Cr of an RGB pixel.
 std::array<double, 3> Yuv601(double r, double g, double b) {

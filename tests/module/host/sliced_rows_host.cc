@@ -13,50 +13,19 @@
 #include <memory>
 #include <string>
 
+#include "host_frames.h"
 #include "module/zentrim_lib.h"
-#include "platform/loader/loader.h"
-#include "platform/text/utf_convert.h"
-#include "support/temp_registry.h"
 
 namespace {
 
-const bool kNullBackends = [] {
-  ::setenv("ZT_WINDOW_BACKEND", "null", 1);
-  ::setenv("ZT_AUDIO_BACKEND", "null", 1);
-  return true;
-}();
-
-using EntryNoArgs = HRESULT (*)();
+using host_test::Frame;
+using host_test::Picture;
+using host_test::PictureOf;
 
 K_AV_PROPS Record(eZTCC fcc, int32_t w, int32_t h, eKInterlace interlace, eKScaleType scale) {
-  K_AV_PROPS p{};
-  p.vidProps.eVideoFormat = eKVF_Custom;
-  p.vidProps.fccType = fcc;
-  p.vidProps.nWidth = w;
-  p.vidProps.nHeight = h;
-  p.vidProps.eInterlace = interlace;
+  K_AV_PROPS p = host_test::Record(fcc, w, h, interlace);
   p.vidProps.eScaleType = scale;
-  p.vidProps.dblRate = 25;
   return p;
-}
-
-struct Release {
-  void operator()(IZTFrame* f) const {
-    if (f) f->Release();
-  }
-};
-using Frame = std::unique_ptr<IZTFrame, Release>;
-
-struct Picture {
-  uint8_t* data = nullptr;
-  int32_t bytes = 0;
-};
-
-Picture PictureOf(IZTFrame* frame) {
-  int32_t bytes = 0;
-  int64_t address = 0;
-  if (!frame || FAILED(frame->ZTVideoGetBytes(&bytes, &address))) return {};
-  return {reinterpret_cast<uint8_t*>(address), bytes};
 }
 
 // Row r's colour (B, G, R): a point of an 8 x 8 x 8 grid of steps of 32, so
@@ -73,28 +42,7 @@ std::array<double, 3> Yuv601(double r, double g, double b) {
           128 + 0.439 * r - 0.368 * g - 0.071 * b};
 }
 
-class SlicedRowsHost : public testing::Test {
- protected:
-  void SetUp() override {
-    const HMODULE core = LoadLibraryW(Utf8ToUtf16(ZT_MODULE_DIR "/ZTCore.so").c_str());
-    const HMODULE media = LoadLibraryW(Utf8ToUtf16(ZT_MODULE_DIR "/ZTMedia.so").c_str());
-    ASSERT_TRUE(core && media);
-    for (HMODULE m : {core, media}) {
-      const auto reg = reinterpret_cast<EntryNoArgs>(GetProcAddress(m, "DllRegisterServer"));
-      ASSERT_TRUE(reg);
-      ASSERT_EQ(reg(), S_OK);
-    }
-    ASSERT_EQ(
-        CoCreateInstance(CLSID_ZTFactory, nullptr, CLSCTX_ALL, IID_IZTFactory, reinterpret_cast<void**>(&m_factory)),
-        S_OK);
-  }
-  void TearDown() override {
-    if (m_factory) m_factory->Release();
-  }
-
-  TempRegistry m_registry;
-  IZTFactory* m_factory = nullptr;
-};
+class SlicedRowsHost : public host_test::FactoryHost {};
 
 // RGB32 64 x 487, top-down and bottom-up, into interlaced UYVY 64 x 487,
 // either field first, every scale type: every row, the last included, holds
