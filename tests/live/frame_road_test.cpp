@@ -512,6 +512,49 @@ TEST_F(FrameRoadTest, FrameAfterFramesLostSilentlyCarriesABreak) {
   }
 }
 
+// A device silent for 3 s between its third and fourth frames, read
+// through the converted getter at a target rate: the stream goes on after
+// the gap, each device frame once, the first after it a break of its own
+// frame's length (the gap is not filled with repeats of the frame before).
+TEST_F(FrameRoadTest, ConvertedStreamGoesOnAfterADeviceGap) {
+  constexpr int64_t P = 400'000;
+  Set(u"no_signal.enabled", u"false");
+  Open(u"format=PAL stop_after=3 resume_after_msec=3000 clock=manual");
+  K_AV_PROPS wanted{};
+  wanted.vidProps.fccType = eZTCC_UYVY;
+  wanted.vidProps.nWidth = 720;
+  wanted.vidProps.nHeight = 576;
+  wanted.vidProps.dblRate = 25.0;
+  auto next = [&](FrameFacts& f) {
+    ComPtr<IZTFrame> frame;
+    Text none(nullptr);
+    K_AV_PROPS asked = wanted;
+    ASSERT_EQ(source->SourceFrameConvertedGet(&asked, 20'000'000, frame.Put(), none), S_OK);
+    f = Facts(frame.Get());
+  };
+  FrameFacts f;
+  for (uint32_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    if (i > 0) Switch(u"advance_usec", u"40000");
+    ASSERT_NO_FATAL_FAILURE(next(f));
+    EXPECT_EQ(f.counter, i);
+    EXPECT_EQ(f.time.rtStartTime, i * P);
+  }
+  Switch(u"advance_usec", u"3040000");
+  ASSERT_NO_FATAL_FAILURE(next(f));
+  const uint32_t first = f.counter;
+  EXPECT_EQ(f.time.eFFlags & eKFF_Break, eKFF_Break);
+  EXPECT_EQ(f.time.rtEndTime - f.time.rtStartTime, P);
+  EXPECT_GT(first, 3u);
+  EXPECT_EQ(f.time.rtStartTime, first * P);  // its own time, past the silence
+  const int64_t end = f.time.rtEndTime;
+  Switch(u"advance_usec", u"40000");
+  ASSERT_NO_FATAL_FAILURE(next(f));
+  EXPECT_EQ(f.counter, first + 1);
+  EXPECT_EQ(f.time.rtStartTime, end);
+  EXPECT_EQ(f.time.eFFlags & eKFF_Break, 0);
+}
+
 TEST_F(FrameRoadTest, TwoWaitersOnOneFrame) {
   Set(u"input.buffers", u"2");
   Set(u"no_signal.enabled", u"false");
