@@ -31,15 +31,21 @@ IKFrameService* Service() {
   return service;
 }
 
+// The object comes back unowned: the interface query takes its one reference.
+ComPtr<IZTConverter> NewConverter() {
+  IUnknown* raw = nullptr;
+  ComPtr<IZTConverter> converter;
+  if (SUCCEEDED(CreateConverterObject(&raw))) raw->QueryInterface(IID_IZTConverter, converter.PutVoid());
+  return converter;
+}
+
 void BM_ConverterLine25To30(benchmark::State& state) {
   // 0: kept in its format; 1: converted; 2: kept, its rows padded to a wider step.
   const bool convert = state.range(0) == 1;
   const bool padded = state.range(0) == 2;
   IKFrameService* service = Service();
-  IUnknown* raw = nullptr;
-  ComPtr<IZTConverter> converter;
-  if (!service || FAILED(CreateConverterObject(&raw)) ||
-      FAILED(raw->QueryInterface(IID_IZTConverter, converter.PutVoid()))) {
+  ComPtr<IZTConverter> converter = NewConverter();
+  if (!service || !converter) {
     state.SkipWithError("no converter");
     return;
   }
@@ -92,10 +98,8 @@ BENCHMARK(BM_ConverterLine25To30)->Arg(0)->Arg(1)->Arg(2)->ArgNames({"convert"})
 // out a reference clone of it and reads neither picture nor sound.
 void BM_ConverterLinePassThrough(benchmark::State& state) {
   IKFrameService* service = Service();
-  IUnknown* raw = nullptr;
-  ComPtr<IZTConverter> converter;
-  if (!service || FAILED(CreateConverterObject(&raw)) ||
-      FAILED(raw->QueryInterface(IID_IZTConverter, converter.PutVoid()))) {
+  ComPtr<IZTConverter> converter = NewConverter();
+  if (!service || !converter) {
     state.SkipWithError("no converter");
     return;
   }

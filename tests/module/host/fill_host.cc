@@ -233,6 +233,14 @@ class FillHost : public ::testing::Test {
     ASSERT_EQ(live->device->DeviceOpen(nullptr, nullptr), S_OK);
   }
 
+  // The source's next frame converted to the record, with the given hints if any.
+  static HRESULT ConvertedGet(IZTSource* source, K_AV_PROPS* want, const char16_t* hints, ComPtr<IZTFrame>* frame) {
+    BSTR text = hints ? SysAllocString(hints) : nullptr;
+    const HRESULT hr = source->SourceFrameConvertedGet(want, 100'000'000, frame->Put(), text);
+    if (text) SysFreeString(text);
+    return hr;
+  }
+
   static TempRegistry* s_registry;
   static EntryNoArgs s_registerCore, s_registerMedia;
   ComPtr<IZTFactory> m_factory;
@@ -341,11 +349,8 @@ TEST_F(FillHost, LiveSideBySideViewsTakeBarsInsideThePicture) {
     want.vidProps.nAspectX = 16;
     want.vidProps.nAspectY = 9;
     want.vidProps.dblRate = 25;
-    BSTR hints = c.hints ? SysAllocString(c.hints) : nullptr;
     ComPtr<IZTFrame> frame;
-    const HRESULT hr = source->SourceFrameConvertedGet(&want, 100'000'000, frame.Put(), hints);
-    if (hints) SysFreeString(hints);
-    ASSERT_EQ(hr, S_OK);
+    ASSERT_EQ(ConvertedGet(source, &want, c.hints, &frame), S_OK);
     const Picture p = PictureOf(frame.Get());
     ASSERT_FALSE(p.bytes.empty());
     ASSERT_EQ(p.props.e3DFormat, c.stereo);
@@ -408,11 +413,8 @@ TEST_F(FillHost, PlanarPicturesInsideAWiderCanvasTakeBarsInTheirOwnBytesAlone) {
     want.vidProps.nAspectX = 1;
     want.vidProps.nAspectY = 1;
     want.vidProps.dblRate = 25;
-    BSTR hints = SysAllocString(c.hints);
     ComPtr<IZTFrame> frame;
-    const HRESULT hr = source->SourceFrameConvertedGet(&want, 100'000'000, frame.Put(), hints);
-    SysFreeString(hints);
-    ASSERT_EQ(hr, S_OK);
+    ASSERT_EQ(ConvertedGet(source, &want, c.hints, &frame), S_OK);
     const Picture p = PictureOf(frame.Get());
     ASSERT_EQ(p.props.nRowBytes, c.rowBytes);
     // The planes as the record lays them out; a 4:2:0 picture of an odd

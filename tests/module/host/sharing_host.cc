@@ -101,6 +101,18 @@ std::vector<pid_t> OpenPullClose() {
   return servers;
 }
 
+// The core module and the module loaded and registered, as a host does it.
+void LoadAndRegister(HMODULE* media) {
+  const HMODULE core = LoadLibraryW(Utf8ToUtf16(ZT_MODULE_DIR "/ZTCore.so").c_str());
+  *media = LoadLibraryW(Utf8ToUtf16(ZT_MODULE_DIR "/ZTMedia.so").c_str());
+  ASSERT_TRUE(core && *media);
+  for (HMODULE m : {core, *media}) {
+    const auto reg = reinterpret_cast<EntryNoArgs>(GetProcAddress(m, "DllRegisterServer"));
+    ASSERT_TRUE(reg);
+    ASSERT_EQ(reg(), S_OK);
+  }
+}
+
 // A host killed at a random moment of a DeviceSet that starts the device
 // server: it says on its output that the call begins, then waits to be
 // killed.
@@ -123,15 +135,10 @@ TEST(SharingHostThreaded, NoChildNorThreadStaysAfterTheServerOfManyOpensHasEnded
   TempRegistry registry;
   const std::string space = "sharing-host-" + std::to_string(::getpid());
   ::setenv(kSharingNamespaceVariable, space.c_str(), 1);
-  const HMODULE core = LoadLibraryW(Utf8ToUtf16(ZT_MODULE_DIR "/ZTCore.so").c_str());
-  const HMODULE media = LoadLibraryW(Utf8ToUtf16(ZT_MODULE_DIR "/ZTMedia.so").c_str());
-  ASSERT_TRUE(core && media);
-  const auto coreRegister = reinterpret_cast<EntryNoArgs>(GetProcAddress(core, "DllRegisterServer"));
-  const auto mediaRegister = reinterpret_cast<EntryNoArgs>(GetProcAddress(media, "DllRegisterServer"));
+  HMODULE media = nullptr;
+  ASSERT_NO_FATAL_FAILURE(LoadAndRegister(&media));
   const auto canUnloadNow = reinterpret_cast<EntryNoArgs>(GetProcAddress(media, "DllCanUnloadNow"));
-  ASSERT_TRUE(coreRegister && mediaRegister && canUnloadNow);
-  ASSERT_EQ(coreRegister(), S_OK);
-  ASSERT_EQ(mediaRegister(), S_OK);
+  ASSERT_TRUE(canUnloadNow);
   // A sanitizer starts a thread of its own with the process's first one.
   std::thread([] {}).join();
   const std::vector<pid_t> childrenBefore = ChildProcesses();
@@ -163,14 +170,8 @@ TEST(SharingHost, HostsKilledWhileTheyStartTheServerLeaveNothingBeyondItsGraceTi
   TempRegistry registry;
   const std::string space = "sharing-killed-" + std::to_string(::getpid());
   ::setenv(kSharingNamespaceVariable, space.c_str(), 1);
-  const HMODULE core = LoadLibraryW(Utf8ToUtf16(ZT_MODULE_DIR "/ZTCore.so").c_str());
-  const HMODULE media = LoadLibraryW(Utf8ToUtf16(ZT_MODULE_DIR "/ZTMedia.so").c_str());
-  ASSERT_TRUE(core && media);
-  const auto coreRegister = reinterpret_cast<EntryNoArgs>(GetProcAddress(core, "DllRegisterServer"));
-  const auto mediaRegister = reinterpret_cast<EntryNoArgs>(GetProcAddress(media, "DllRegisterServer"));
-  ASSERT_TRUE(coreRegister && mediaRegister);
-  ASSERT_EQ(coreRegister(), S_OK);
-  ASSERT_EQ(mediaRegister(), S_OK);
+  HMODULE media = nullptr;
+  ASSERT_NO_FATAL_FAILURE(LoadAndRegister(&media));
   const char* given = std::getenv("ZT_KILLED_HOSTS_SEED");
   const uint32_t seed = given ? static_cast<uint32_t>(std::strtoul(given, nullptr, 10)) : std::random_device{}();
   std::printf("killed hosts seed %u (rerun with ZT_KILLED_HOSTS_SEED=%u)\n", seed, seed);
