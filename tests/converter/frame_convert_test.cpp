@@ -445,6 +445,36 @@ TEST(ConverterFrameConvert, TheSlotAfterACutRunIsABreak) {
   }
 }
 
+// Frames without a rate keep their own times; a jump in them without a
+// break gives the frame after it at most 110 s of sound, and the frames
+// after that their own 40 ms again, whatever the jump.
+TEST(ConverterFrameConvert, AFramesSoundIsBoundedAfterAJumpInTheTimes) {
+  constexpr int64_t P = 400000;
+  const K_AUD_PROPS stereo{2, 48000, 16, 0};
+  const K_AV_PROPS target = Target(Yuy2(32, 8, 0), stereo);
+  const struct {
+    const char* what;
+    int64_t jump;
+  } cases[] = {{"600 s", 6000000000}, {"13 h", 468000000000}, {"near 2^62 units", int64_t{1} << 62}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    Converter c;
+    const int64_t starts[] = {0, P, k.jump, k.jump + P, k.jump + 2 * P, k.jump + 3 * P};
+    for (size_t j = 0; j < std::size(starts); ++j) {
+      SCOPED_TRACE(testing::Message() << "input " << j);
+      ComPtr<IZTFrame> f = VideoFrame(Yuy2(16, 8, 0), Time(starts[j], starts[j] + P), 1);
+      SetAudio(f.Get(), stereo, std::vector<int16_t>(1920 * 2, 5));
+      const Converter::Result r = c.Convert(u"jump", f.Get(), &target);
+      ASSERT_EQ(r.hr, S_OK);
+      const std::vector<int16_t> sound = Audio16(r.out.Get());
+      EXPECT_EQ(sound.size(), j == 2 ? size_t{48000} * 110 * 2 : size_t{1920} * 2);
+      if (j != 2) {
+        EXPECT_EQ(sound, std::vector<int16_t>(1920 * 2, 5));
+      }
+    }
+  }
+}
+
 // A ramp that is never 0 comes out whole: nothing lost, repeated or reordered.
 TEST(ConverterFrameConvert, AudioRampComesOutWhole) {
   const K_AUD_PROPS stereo = {2, 48000, 16, 0};
