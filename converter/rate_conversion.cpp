@@ -242,8 +242,13 @@ bool RetimeOntoGrid(LineRateTiming& timing, const K_TIME& n, int32_t inF, double
     cutBefore = false;
   }
   if (cutBefore) timing.bCutBreak = true;  // nothing of this input shown: the next one carries it
-  const double tolWhole = std::floor(tol);
-  if (*pos + step < static_cast<double>(Add(nNext.rtStartTime, static_cast<int64_t>(tolWhole))) + (tol - tolWhole))
+  // The next input is expected beyond the slots given only where the grid
+  // snap would put it there: above 333 fps a third of a slot is more than
+  // the snap's 0.333 of one, and a stream whose first input answers
+  // S_FALSE never starts.
+  const double late = step >= 3 * static_cast<double>(kNear) ? tol : std::min(tol, 0.333 * step);
+  const double lateWhole = std::floor(late);
+  if (*pos + step < static_cast<double>(Add(nNext.rtStartTime, static_cast<int64_t>(lateWhole))) + (late - lateWhole))
     return false;
   return !queue.empty();
 }

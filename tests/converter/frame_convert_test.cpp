@@ -308,10 +308,24 @@ TEST(ConverterFrameConvert, FastTargetsGiveEveryInputItsSlots) {
     ExpectSlotsPerInput(in, 25, 1000, eKFF_Live,
                         {{40, 40}, {40, 40}, {40, 40}, {3040, 3041}, {40, 40}, {40, 40}, {40, 40}, {40, 40}});
   }
-  {
-    SCOPED_TRACE("500 fps");
-    ExpectSlotsPerInput(Inputs(30000.0 / 1001, 10, 123456789, 0, 0), 30000.0 / 1001, 500, eKFF_Live,
-                        std::vector<std::pair<int64_t, int64_t>>(10, {16, 17}));
+  // Inputs whose ends lie just past two thirds of a slot (24 fps into
+  // 1000 fps: 41.6667 slots an input) belong to the next slot, so the
+  // stream starts at its first input and goes on.
+  const struct {
+    double inRate, outRate;
+    int64_t least, most;
+  } rates[] = {{30000.0 / 1001, 500, 16, 17},
+               {24, 1000, 41, 42},
+               {24, 500, 20, 21},
+               {60, 1000, 16, 17},
+               {48, 1000, 20, 21},
+               {120, 1000, 8, 9}};
+  for (const auto& r : rates) {
+    SCOPED_TRACE(testing::Message() << r.inRate << " fps into " << r.outRate << " fps");
+    ExpectSlotsPerInput(Inputs(r.inRate, 15, 123456789, 0, 0), r.inRate, r.outRate, eKFF_Live,
+                        std::vector<std::pair<int64_t, int64_t>>(15, {r.least, r.most}));
+    ExpectSlotsPerInput(Inputs(r.inRate, 15, 123456789, 0, 0), r.inRate, r.outRate, 0,
+                        std::vector<std::pair<int64_t, int64_t>>(15, {r.least, r.most}));
   }
 }
 
