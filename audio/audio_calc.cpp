@@ -11,6 +11,9 @@ constexpr int64_t kUnits = 10000000;
 // One frame at 29.97 frames per second, for frames without a usable end.
 constexpr int64_t kDefaultFrame = 333667;
 constexpr int64_t kMinimumSpan = 50000;
+// The longest span one frame's sound covers: 110 s, as a converted run of
+// pictures is bounded. Only a jump in the time stamps asks for more.
+constexpr int64_t kMaximumSpan = 1100000000;
 
 }  // namespace
 
@@ -49,6 +52,12 @@ int64_t KAudioCalc::AudioBytesForFrameTime(const K_AUD_PROPS* f, const K_TIME* t
   int64_t span = 0;
   if (__builtin_sub_overflow(end, start, &span)) span = end > start ? INT64_MAX : 0;
   if (span < 0) span = 0;
+  if (span > kMaximumSpan) {
+    // The last end moves to the bound before this frame's end, and the
+    // carry of the span it skips goes with it.
+    span = kMaximumSpan;
+    m_dblCarry = 0.0;
+  }
   if (m_rtLastEnd == kNoTime || end > m_rtLastEnd) m_rtLastEnd = end;
   return AudioBytesForSpan(f, double(span), out, false);
 }

@@ -99,6 +99,7 @@ struct LineRateTiming {
     dblLastOutRate = 0.0;
     dblLastSpeed = 1.0;
     rtPhase = 0;
+    bCutBreak = false;
   }
 
   int64_t rtBase = 0;           // input time that became 0 of the normalized time line
@@ -108,6 +109,7 @@ struct LineRateTiming {
   double dblLastOutRate = 0.0;  // output rate of the last step
   double dblLastSpeed = 1.0;    // speed of the last step
   int64_t rtPhase = 0;          // offset of the output grid
+  bool bCutBreak = false;       // a run was cut at the bound: the next slot shown is a break
 };
 
 class KConverterRC_AV : public AutoObjBase<KConverterRC_AV> {

@@ -226,19 +226,31 @@ HRESULT ConvertLineFrame(KConverterRC_AV& line, IKFrameInternal* in, const K_TIM
                          std::abs(int64_t{tgt.vidProps.nRowBytes}) != std::abs(int64_t{fp.vidProps.nRowBytes});
   const bool videoSame = !IsVideoPropsLooseValid(tgt.vidProps) || tgt.vidProps.eVideoFormat == eKVF_Disabled ||
                          (CompareVideoProps(&fp.vidProps, &tgt.vidProps, 0) && !otherStep);
+  // A host may set the frame's sound between that look and the clone, so a
+  // target sound is compared with the clone's own: another format takes
+  // the converting road.
+  bool soundChanged = false;
   if (videoSame && (!IsAudioValid(tgt.audProps) || AudioEqual(tgt.audProps, fp.audProps))) {
     ComPtr<IKFrameInternal> clone;
     hr = frame->Clone(tgt.vidProps.eVideoFormat == eKVF_Disabled ? eKFC_ObjData_Audio : eKFC_Reference,
                       static_cast<eZTCC>(0), clone.Put());
     if (FAILED(hr)) return hr;
     if (!clone) return E_UNEXPECTED;
-    if (inTime) clone->TimeSet(inTime);
-    if (tgt.audProps.nChannels < 0) {
-      ComPtr<IZTFrame> zt;
-      if (SUCCEEDED(clone->QueryInterface(IID_IZTFrame, zt.PutVoid()))) zt->ZTAudioSet(nullptr, 0, 0);
+    if (IsAudioValid(tgt.audProps)) {
+      K_AV_PROPS cloned{};
+      hr = clone->AVPropsGet(&cloned);
+      if (FAILED(hr)) return hr;
+      soundChanged = !AudioEqual(tgt.audProps, cloned.audProps);
     }
-    *out = clone.Detach();
-    return S_OK;
+    if (!soundChanged) {
+      if (inTime) clone->TimeSet(inTime);
+      if (tgt.audProps.nChannels < 0) {
+        ComPtr<IZTFrame> zt;
+        if (SUCCEEDED(clone->QueryInterface(IID_IZTFrame, zt.PutVoid()))) zt->ZTAudioSet(nullptr, 0, 0);
+      }
+      *out = clone.Detach();
+      return S_OK;
+    }
   }
 
   // The sound is read from a copy of its own, taken with its record in one
@@ -247,7 +259,7 @@ HRESULT ConvertLineFrame(KConverterRC_AV& line, IKFrameInternal* in, const K_TIM
   // pass-through above reads no sound bytes (its clone is the frame's own
   // work), so only the converting road takes the copy.
   ComPtr<IKFrameInternal> sound;
-  if (audioBytes > 0) {
+  if (audioBytes > 0 || soundChanged) {
     hr = frame->Clone(eKFC_Audio, static_cast<eZTCC>(0), sound.Put());
     if (FAILED(hr)) return hr;
     K_AV_PROPS soundProps{};

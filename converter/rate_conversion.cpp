@@ -1,5 +1,6 @@
 #include "converter/rate_conversion.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -23,12 +24,18 @@ int64_t Sub(int64_t a, int64_t b) {
 }
 int64_t Abs64(int64_t v) { return v < 0 ? (v == INT64_MIN ? INT64_MAX : -v) : v; }
 
-int32_t ToInt32(double v) {
-  if (!(v == v)) return INT32_MIN;
-  if (v >= 2147483647.0) return INT32_MAX;
-  if (v <= -2147483648.0) return INT32_MIN;
-  return static_cast<int32_t>(v);
+// Slot numbers are 64-bit: a gap of more than 2^31 slots (a jump in the
+// source's clock) still lands on its own slot.
+int64_t ToInt64(double v) {
+  if (!(v == v)) return INT64_MIN;
+  if (v >= 9.2233720368547758e18) return INT64_MAX;
+  if (v <= -9.2233720368547758e18) return INT64_MIN;
+  return static_cast<int64_t>(v);
 }
+
+// The tolerance of the grid's comparisons: 1 ms, and a third of a slot at
+// rates above 333 fps, where 1 ms would be a whole slot or more.
+double Tolerance(double step) { return std::min(static_cast<double>(kNear), step / 3.0); }
 
 int32_t FieldCount(const K_VID_PROPS& v) {
   return (v.eInterlace == eKI_Default || v.eInterlace == eKI_Progressive) ? 1 : 2;
@@ -57,23 +64,29 @@ void Append(EntryQueue& q, int32_t kind, const K_TIME& s, const K_TIME& o) {
 // longer than the bound (times no input rate gives) is cut to the bound,
 // and the position still goes on to where the whole run would have left
 // it, where the next input is expected: the grid stays the stream's, and
-// the next input carries on from its own slot.
-void AppendRepeats(EntryQueue& q, const K_TIME& n, int32_t inF, K_TIME cur, double* pos, double step,
-                   int64_t distance) {
+// the next input carries on from its own slot, marked as a break, since
+// the output times jump there. The queue never holds more than the bound
+// and one entry.
+void AppendRepeats(LineRateTiming& timing, EntryQueue& q, const K_TIME& n, int32_t inF, K_TIME cur, double* pos,
+                   double step, int64_t distance) {
   const double whole = std::round(static_cast<double>(distance) / step);
   const double start = *pos;
-  const int32_t bound = MaxRepeatRun(step);
-  int32_t m = ToInt32(whole);
+  const int64_t bound = MaxRepeatRun(step);
+  const int64_t room = std::max<int64_t>(1, bound + 1 - static_cast<int64_t>(q.size()));
+  int64_t m = ToInt64(whole);
   if (m < 0) m = 0;
-  const bool cut = m >= bound;
-  if (cut) m = bound - 1;
-  for (int32_t i = 0; i <= m; ++i) {
+  const bool cut = m >= std::min(bound, room);
+  if (cut) m = std::min(bound, room) - 1;
+  for (int64_t i = 0; i <= m; ++i) {
     const int32_t kind = inF > 1 ? (i >= (m + 1) / 2 ? kEntrySecondField : kEntryFirstField) : kEntryWhole;
     Append(q, kind, n, cur);
     *pos += step;
     cur = Slot(cur, *pos, step);
   }
-  if (cut) *pos = start + (whole + 1) * step;
+  if (cut && whole > static_cast<double>(m)) {
+    *pos = start + (whole + 1) * step;
+    timing.bCutBreak = true;
+  }
 }
 
 }  // namespace
@@ -89,8 +102,9 @@ int64_t RoundTime(double v) {
 bool IsUsableRate(double rate) { return std::isfinite(rate) && rate >= 0.01 && rate <= 1000.0; }
 
 int32_t MaxRepeatRun(double step) {
-  const double slots = std::ceil(1e9 / step);
-  return slots < 1 ? 1 : (slots > 100000 ? 100000 : static_cast<int32_t>(slots));
+  const double slots = std::ceil(1.1e9 / step);
+  // A step above 0 that no usable rate gives still yields a whole count.
+  return !(slots >= 1) ? 1 : (slots > 2147483647.0 ? INT32_MAX : static_cast<int32_t>(slots));
 }
 
 bool IsVideoPropsLooseValid(const K_VID_PROPS& v) {
@@ -123,9 +137,9 @@ int64_t OverlapDuration(K_TIME a, int32_t fa, K_TIME b, int32_t fb) {
 }
 
 K_TIME SnapToOutputGrid(const LineRateTiming& timing, const K_TIME& x, double s) {
-  const int32_t k = ToInt32(std::trunc(static_cast<double>(Sub(x.rtStartTime, timing.rtPhase)) / s + 0.333));
+  const int64_t k = ToInt64(std::trunc(static_cast<double>(Sub(x.rtStartTime, timing.rtPhase)) / s + 0.333));
   K_TIME r = x;
-  r.rtStartTime = Add(RoundTime(k * s), timing.rtPhase);
+  r.rtStartTime = Add(RoundTime(static_cast<double>(k) * s), timing.rtPhase);
   r.rtEndTime = Add(RoundTime((static_cast<double>(k) + 1) * s), timing.rtPhase);
   return r;
 }
@@ -178,43 +192,64 @@ bool RetimeOntoGrid(LineRateTiming& timing, const K_TIME& n, int32_t inF, double
   const K_TIME a = SnapToOutputGrid(timing, n, step);
   const K_TIME b = SnapToOutputGrid(timing, nNext, step);
   const int32_t k0 = (inF > 1 && outF <= 1) ? kEntryFirstField : kEntryWhole;
+  const double tol = Tolerance(step);
+  // x - y against the tolerance, saturated.
+  auto diff = [](int64_t x, int64_t y) { return static_cast<double>(Sub(x, y)); };
+  const size_t before = queue.size();
+  bool cutBefore = timing.bCutBreak;
+  timing.bCutBreak = false;
 
-  if (Abs64(Sub(a.rtStartTime, cur.rtStartTime)) < kNear) {
+  if (std::fabs(diff(a.rtStartTime, cur.rtStartTime)) < tol) {
     if (!queue.empty()) {
       K_TIME prev = cur;
       prev.rtStartTime = RoundTime(*pos - step);
       prev.rtEndTime = RoundTime(*pos);
       Append(queue, kEntrySecondFieldNext, n, prev);
     }
-    if (Abs64(Sub(b.rtStartTime, next.rtStartTime)) <= kNear) {
+    if (std::fabs(diff(b.rtStartTime, next.rtStartTime)) <= tol) {
       Append(queue, k0, n, cur);
       *pos += step;
-    } else if (Add(b.rtStartTime, kNear) < next.rtStartTime) {
+    } else if (diff(next.rtStartTime, b.rtStartTime) > tol) {
       Append(queue, kEntryWhole, n, cur);
       *pos += step;
     } else {
-      AppendRepeats(queue, n, inF, cur, pos, step, Sub(b.rtStartTime, next.rtStartTime));
+      AppendRepeats(timing, queue, n, inF, cur, pos, step, Sub(b.rtStartTime, next.rtStartTime));
     }
-  } else if (Add(a.rtStartTime, kNear) >= cur.rtStartTime) {
+  } else if (diff(cur.rtStartTime, a.rtStartTime) <= tol) {
     // The input starts after the current slot: nothing yet.
   } else {
     if (!queue.empty()) {
       const K_TIME h = SnapToOutputGrid(timing, n, step / 2.0);
-      if (Add(h.rtStartTime, kNear) > Sub(queue.front().tmOutput.rtStartTime, timing.rtBase))
+      if (diff(Sub(queue.front().tmOutput.rtStartTime, timing.rtBase), h.rtStartTime) < tol)
         Append(queue, inF > 1 ? kEntryLateField : kEntrySecondFieldNext, n, a);
     }
-    if (Abs64(Sub(b.rtStartTime, next.rtStartTime)) <= kNear) {
+    if (std::fabs(diff(b.rtStartTime, next.rtStartTime)) <= tol) {
       Append(queue, k0, n, cur);
       *pos += step;
-    } else if (b.rtStartTime > Add(next.rtStartTime, kNear)) {
-      AppendRepeats(queue, n, inF, cur, pos, step, Sub(b.rtStartTime, next.rtStartTime));
-    } else if (queue.empty() && OverlapDuration(n, -1, cur, -1) > kNear) {
+    } else if (diff(b.rtStartTime, next.rtStartTime) > tol) {
+      AppendRepeats(timing, queue, n, inF, cur, pos, step, Sub(b.rtStartTime, next.rtStartTime));
+    } else if (queue.empty() && static_cast<double>(OverlapDuration(n, -1, cur, -1)) > tol) {
       Append(queue, k0, n, cur);
       *pos += step;
     }
   }
   if ((n.eFFlags & 0x31) == 1 && !queue.empty()) SetBreak(&queue.front().tmOutput);
-  if (*pos + step < static_cast<double>(Add(nNext.rtStartTime, kNear))) return false;
+  // The first slot of this input after a run cut at the bound: the output
+  // times jump here, which a reader downstream (and the line's sound) must see.
+  for (size_t i = before; cutBefore && i < queue.size(); ++i) {
+    if (queue[i].nKind == kEntrySecondFieldNext) continue;
+    SetBreak(&queue[i].tmOutput);
+    cutBefore = false;
+  }
+  if (cutBefore) timing.bCutBreak = true;  // nothing of this input shown: the next one carries it
+  // The next input is expected beyond the slots given only where the grid
+  // snap would put it there: above 333 fps a third of a slot is more than
+  // the snap's 0.333 of one, and a stream whose first input answers
+  // S_FALSE never starts.
+  const double late = step >= 3 * static_cast<double>(kNear) ? tol : std::min(tol, 0.333 * step);
+  const double lateWhole = std::floor(late);
+  if (*pos + step < static_cast<double>(Add(nNext.rtStartTime, static_cast<int64_t>(lateWhole))) + (late - lateWhole))
+    return false;
   return !queue.empty();
 }
 
@@ -245,6 +280,7 @@ HRESULT FrameRateConvertLocked(LineRateTiming& timing, const K_TIME& t, const K_
     n.rtEndTime = Add(n.rtEndTime, timing.rtBase);
     timing.dblPos = static_cast<double>(n.rtEndTime);
     timing.bPassThrough = true;
+    timing.bCutBreak = false;
     Append(queue, kEntryWhole, n, n);
     return S_OK;
   }
@@ -263,6 +299,10 @@ HRESULT FrameRateConvertLocked(LineRateTiming& timing, const K_TIME& t, const K_
     queue[i].tmOutput.rtStartTime = Add(queue[i].tmOutput.rtStartTime, timing.rtBase);
     queue[i].tmOutput.rtEndTime = Add(queue[i].tmOutput.rtEndTime, timing.rtBase);
   }
+  // Whatever the times, the queue stays within a run of the bound and the
+  // entry that marks a field for the slot before it: the oldest go first.
+  const size_t cap = static_cast<size_t>(MaxRepeatRun(step)) + 1;
+  if (queue.size() > cap) queue.erase(queue.begin(), queue.begin() + static_cast<ptrdiff_t>(queue.size() - cap));
   timing.bPassThrough = false;
   return ok ? S_OK : S_FALSE;
 }

@@ -41,7 +41,7 @@ bool IsVideoPropsLooseValid(const K_VID_PROPS& v);
 bool IsUsableRate(double rate);
 // Round half away from zero, saturated to 64 bits.
 int64_t RoundTime(double v);
-// The longest run of repeats of one input: 100 s of output slots, the
-// length of an input at the slowest usable rate (0.01 fps). Only hostile
-// times ask for more.
+// The longest run of repeats of one input: 110 s of output slots, more
+// than an input at the slowest usable rate (0.01 fps, 100 s) spans even
+// with jitter. Only hostile times ask for more.
 int32_t MaxRepeatRun(double step);

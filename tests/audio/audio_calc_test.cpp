@@ -78,6 +78,53 @@ TEST(AudioCalc, FrameTimes) {
   EXPECT_EQ(calc.AudioBytesForFrameTime(&kStereo48, nullptr, &n), 0);
 }
 
+// A jump in the time stamps without a break: the frame takes the last
+// 110 s of its span and the carry is cleared, so the frames after it get
+// their own sound, whatever the jump.
+TEST(AudioCalc, AFramesSpanIsAtMostHundredAndTenSeconds) {
+  constexpr int64_t kBound = 1100000000, P = 400000;
+  const struct {
+    const char* what;
+    int64_t jump;
+  } cases[] = {
+      {"600 s", 6000000000},
+      {"13 h, beyond 2^31 samples", 468000000000},
+      {"near 2^62 units", int64_t{1} << 62},
+      {"to the end of the range", INT64_MAX - 2 * P},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    KAudioCalc calc;
+    int32_t n = 0;
+    K_TIME f{};
+    f.rtStartTime = 0;
+    f.rtEndTime = P;
+    calc.AudioBytesForFrameTime(&kStereo48, &f, &n);
+    EXPECT_EQ(n, 1920);
+    f.rtStartTime = c.jump;
+    f.rtEndTime = c.jump + P;
+    EXPECT_EQ(calc.AudioBytesForFrameTime(&kStereo48, &f, &n), int64_t{48000} * 110 * 4);
+    EXPECT_EQ(n, 48000 * 110);
+    EXPECT_EQ(calc.m_rtLastEnd, c.jump + P);
+    EXPECT_EQ(calc.m_dblCarry, 0.0);
+    f.rtStartTime = c.jump + P;
+    f.rtEndTime = c.jump + 2 * P;
+    calc.AudioBytesForFrameTime(&kStereo48, &f, &n);
+    EXPECT_EQ(n, 1920);
+  }
+  // The bound itself is whole; a span just under it is not cut.
+  KAudioCalc calc;
+  int32_t n = 0;
+  K_TIME f{};
+  f.rtEndTime = P;
+  calc.AudioBytesForFrameTime(&kStereo48, &f, &n);
+  f.rtStartTime = kBound;
+  f.rtEndTime = kBound + P - 1;
+  calc.AudioBytesForFrameTime(&kStereo48, &f, &n);
+  EXPECT_EQ(n, 48000 * 110 - 1);
+  EXPECT_GT(calc.m_dblCarry, 0.0);
+}
+
 TEST(AudioCalc, AnHourAt2997) {
   // By rate, and by time stamps k x 333,666.67 rounded: the running total
   // stays within 1 of floor(N x 1,601.6) after every frame.

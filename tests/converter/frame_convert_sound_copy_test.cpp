@@ -5,6 +5,8 @@
 // clones asked of it by kind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -22,6 +24,7 @@ class CountingFrame : public ComObjectRoot, public IKFrameInternal {
   static constexpr bool kHoldsModuleLock = false;
   ComPtr<IKFrameInternal> inner;
   std::map<int32_t, int32_t> clones;  // by kind
+  std::function<void()> beforeClone;  // what a host does just before a clone
 
   HRESULT AVPropsGet(K_AV_PROPS* p) override { return inner->AVPropsGet(p); }
   HRESULT AVPropsSet(const K_AV_PROPS* p) override { return inner->AVPropsSet(p); }
@@ -38,6 +41,7 @@ class CountingFrame : public ComObjectRoot, public IKFrameInternal {
   HRESULT DataSet(uint32_t id, const BYTE* data, int32_t bytes) override { return inner->DataSet(id, data, bytes); }
   HRESULT Clone(eKFrameClone kind, eZTCC fcc, IKFrameInternal** clone) override {
     ++clones[kind];
+    if (beforeClone) beforeClone();
     return inner->Clone(kind, fcc, clone);
   }
   HRESULT Cut(int32_t field, const RECT* rect, IKFrameInternal** view) override {
@@ -55,6 +59,7 @@ class CountingFrame : public ComObjectRoot, public IKFrameInternal {
 struct Counted {
   ComPtr<IKFrameInternal> frame;
   CountingFrame* counts = nullptr;
+  ComPtr<IZTFrame> real;  // the frame behind it, as a host holds it
 };
 
 // A stand-in over a YUY2 16 x 8 frame with 40 ms of 48 kHz stereo sound.
@@ -68,6 +73,7 @@ Counted SoundFrame(const K_AUD_PROPS& sound) {
   object->inner = QueryAs<IKFrameInternal>(real.Get());
   c.frame = ComPtr<IKFrameInternal>(static_cast<IKFrameInternal*>(object));
   c.counts = object;
+  c.real = real;
   return c;
 }
 
@@ -109,6 +115,60 @@ TEST(FrameConvertSoundCopy, PassThroughTakesNoCopyOfTheSoundAndTheConvertingRoad
     if (c.target.audProps.nChannels > 0) {
       EXPECT_EQ(got.audProps.nSamplesPerSec, c.target.audProps.nSamplesPerSec);
       EXPECT_EQ(got.audProps.nBitsPerSample, c.target.audProps.nBitsPerSample);
+    }
+  }
+}
+
+// A host sets the frame's sound in another format between the line's look
+// at the frame and its clone: the line decides on the clone, so a target
+// sound it no longer has takes the converting road, and the output holds
+// the target's sound. A target that names no sound still passes through.
+TEST(FrameConvertSoundCopy, SoundSetBetweenTheLookAndTheCloneIsDecidedOnTheClone) {
+  const K_AUD_PROPS stereo = {2, 48000, 16, 0}, mono = {1, 44100, 16, 0};
+  const std::vector<int16_t> other(441, -500);
+  const struct {
+    const char* what;
+    K_AV_PROPS target;
+    bool passThrough;
+  } cases[] = {
+      {"same picture and sound", Target(Yuy2(16, 8, 25), stereo), false},
+      {"same picture, no sound asked", Target(Yuy2(16, 8, 25)), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Service();
+    ComPtr<KConverterRC_AV> line;
+    ASSERT_EQ(CreateConverterLine(line.Put()), S_OK);
+    Counted in = SoundFrame(stereo);
+    ASSERT_TRUE(in.counts);
+    bool set = false;
+    in.counts->beforeClone = [&] {
+      if (set) return;
+      set = true;
+      SetAudio(in.real.Get(), mono, other);
+    };
+    ComPtr<IKFrameInternal> out;
+    int32_t rest = -1;
+    const HRESULT hr =
+        ConvertLineFrame(*line.Get(), in.frame.Get(), nullptr, &c.target, out.Put(), &rest, 1.0, nullptr, nullptr);
+    ASSERT_EQ(hr, S_OK);
+    ASSERT_TRUE(out);
+    EXPECT_TRUE(set);
+    const K_AV_PROPS got = FrameProps(out.Get());
+    if (c.passThrough) {
+      EXPECT_EQ(in.counts->clones[eKFC_Audio], 0);
+      EXPECT_EQ(got.audProps.nChannels, 1);
+      EXPECT_EQ(Audio16(out.Get()), other);
+    } else {
+      EXPECT_EQ(in.counts->clones[eKFC_Audio], 1);
+      EXPECT_EQ(got.audProps.nChannels, 2);
+      EXPECT_EQ(got.audProps.nSamplesPerSec, 48000);
+      EXPECT_EQ(got.audProps.nBitsPerSample, 16);
+      // 40 ms of the target's sound, the host's samples made stereo 48 kHz.
+      const std::vector<int16_t> a = Audio16(out.Get());
+      EXPECT_EQ(a.size(), 3840u);
+      EXPECT_TRUE(std::any_of(a.begin(), a.end(), [](int16_t v) { return v < 0; }));
+      EXPECT_TRUE(std::none_of(a.begin(), a.end(), [](int16_t v) { return v == 1000; }));
     }
   }
 }

@@ -158,6 +158,7 @@ struct InputRun {
   HRESULT hr = E_FAIL;
   int32_t firstRest = -1;  // the rest count the input's own call left
   std::vector<K_TIME> out, source;
+  std::vector<int32_t> soundBytes;
 };
 
 InputRun FeedAndDrain(Converter& c, const char16_t* line, const K_TIME& t, double inRate, const K_AV_PROPS& target) {
@@ -168,6 +169,10 @@ InputRun FeedAndDrain(Converter& c, const char16_t* line, const K_TIME& t, doubl
   run.firstRest = r.rest;
   while (r.hr == S_OK) {
     run.out.push_back(FrameTime(r.out.Get()));
+    int32_t bytes = 0;
+    int64_t address = 0;
+    if (ComPtr<IKFrameInternal> f = QueryAs<IKFrameInternal>(r.out.Get())) f->AudioRefGet(&bytes, &address);
+    run.soundBytes.push_back(bytes);
     K_TIME source{};
     EXPECT_TRUE(SourceTime(r.out.Get(), &source));
     run.source.push_back(source);
@@ -249,7 +254,7 @@ TEST(ConverterFrameConvert, LiveInputAfterAGapFillsTheGap) {
 }
 
 // Times no input rate gives (an input 10^6 s after the one before): the
-// run stops at 100 s of output slots, the call answers S_OK, nothing more
+// run stops at 110 s of output slots, the call answers S_OK, nothing more
 // is queued, and the next input goes on at its own slot of the grid.
 TEST(ConverterFrameConvert, HostileGapIsBoundedAndTheStreamGoesOn) {
   constexpr int64_t P = 400000, kGap = 10000000000000;  // 10^6 s
@@ -258,7 +263,7 @@ TEST(ConverterFrameConvert, HostileGapIsBoundedAndTheStreamGoesOn) {
     Converter c;
     const K_AV_PROPS target = Target(Yuy2(16, 8, outRate), K_AUD_PROPS{2, 48000, 16, 0});
     const double S = 1e7 / outRate;
-    const int64_t bound = std::llround(100 * outRate);
+    const int64_t bound = std::llround(110 * outRate);
     const int64_t starts[] = {0, P, 2 * P, 3 * P + kGap, 4 * P + kGap, 5 * P + kGap};
     for (size_t j = 0; j < std::size(starts); ++j) {
       SCOPED_TRACE(testing::Message() << "input " << j);
@@ -273,6 +278,213 @@ TEST(ConverterFrameConvert, HostileGapIsBoundedAndTheStreamGoesOn) {
       }
       EXPECT_EQ(run.out.front().rtStartTime, std::llround(static_cast<double>(first) * S));
       EXPECT_EQ(run.out.back().rtEndTime, std::llround(static_cast<double>(first + slots) * S));
+    }
+  }
+}
+
+// Targets above 333 fps, where 1 ms is a third of a slot or more: every
+// input takes the slots its times give, with inputs off the grid by a unit
+// and a gap off the grid.
+TEST(ConverterFrameConvert, FastTargetsGiveEveryInputItsSlots) {
+  {
+    SCOPED_TRACE("30000/1001 fps into 1000 fps");
+    std::vector<Input> in;
+    for (int64_t j = 0; j < 12; ++j) in.push_back({7000000 + j * 333667, 7000000 + (j + 1) * 333667});
+    ExpectSlotsPerInput(in, 30000.0 / 1001, 1000, 0, std::vector<std::pair<int64_t, int64_t>>(in.size(), {33, 34}));
+  }
+  {
+    SCOPED_TRACE("live 25 fps, inputs a unit longer, into 1000 fps");
+    std::vector<Input> in;
+    for (int64_t j = 0; j < 10; ++j) in.push_back({j * 400001, (j + 1) * 400001});
+    ExpectSlotsPerInput(in, 25, 1000, eKFF_Live, std::vector<std::pair<int64_t, int64_t>>(in.size(), {40, 40}));
+  }
+  {
+    SCOPED_TRACE("live 25 fps into 1000 fps, 3 s and a unit before the fourth input");
+    std::vector<Input> in;
+    for (int64_t j = 0; j < 8; ++j) {
+      const int64_t s = j * 400000 + (j >= 3 ? 30000001 : 0);
+      in.push_back({s, s + 400000});
+    }
+    ExpectSlotsPerInput(in, 25, 1000, eKFF_Live,
+                        {{40, 40}, {40, 40}, {40, 40}, {3040, 3041}, {40, 40}, {40, 40}, {40, 40}, {40, 40}});
+  }
+  // Inputs whose ends lie just past two thirds of a slot (24 fps into
+  // 1000 fps: 41.6667 slots an input) belong to the next slot, so the
+  // stream starts at its first input and goes on.
+  const struct {
+    double inRate, outRate;
+    int64_t least, most;
+  } rates[] = {{30000.0 / 1001, 500, 16, 17},
+               {24, 1000, 41, 42},
+               {24, 500, 20, 21},
+               {60, 1000, 16, 17},
+               {48, 1000, 20, 21},
+               {120, 1000, 8, 9}};
+  for (const auto& r : rates) {
+    SCOPED_TRACE(testing::Message() << r.inRate << " fps into " << r.outRate << " fps");
+    ExpectSlotsPerInput(Inputs(r.inRate, 15, 123456789, 0, 0), r.inRate, r.outRate, eKFF_Live,
+                        std::vector<std::pair<int64_t, int64_t>>(15, {r.least, r.most}));
+    ExpectSlotsPerInput(Inputs(r.inRate, 15, 123456789, 0, 0), r.inRate, r.outRate, 0,
+                        std::vector<std::pair<int64_t, int64_t>>(15, {r.least, r.most}));
+  }
+}
+
+// Live inputs whose times span more than 110 s (B slots): each gives B
+// outputs with S_OK, and the line never holds more than B + 1 entries.
+TEST(ConverterFrameConvert, NoInputsTimesGrowTheLinesQueues) {
+  constexpr int64_t P = 400000, kLong = 2000000000;  // 200 s
+  constexpr int64_t B = 110000;                      // 110 s at 1000 fps
+  Converter c;
+  const K_AV_PROPS target = Target(Yuy2(16, 8, 1000), K_AUD_PROPS{2, 48000, 16, 0});
+  ComPtr<KConverterRC_AV> line = c.object->FindOrCreateConverterLine(u"long");
+  ASSERT_TRUE(line);
+  int64_t start = 0;
+  const int64_t lengths[] = {P, kLong + 1, kLong, kLong};
+  for (size_t j = 0; j < std::size(lengths); ++j) {
+    SCOPED_TRACE(testing::Message() << "input " << j);
+    const InputRun run = FeedAndDrain(c, u"long", Time(start, start + lengths[j], eKFF_Live), 25, target);
+    EXPECT_EQ(run.hr, S_OK);
+    EXPECT_EQ(static_cast<int64_t>(run.out.size()), j == 0 ? 40 : B);
+    EXPECT_LE(static_cast<int64_t>(line->rateQueue.size() + line->readyQueue.size()), B + 1);
+    EXPECT_LE(run.firstRest, B - 1);
+    start += lengths[j];
+  }
+}
+
+// A gap of more than 2^31 output slots lands on its own slot: the gap's
+// input gives B slots, the inputs after it go on at their own rate.
+TEST(ConverterFrameConvert, GapsBeyondTwoToTheThirtyOneSlotsGoOn) {
+  constexpr int64_t P = 400000;
+  const struct {
+    int64_t gap;
+    double outRate;
+    int64_t bound;
+    size_t after;  // inputs after the gap's
+  } cases[] = {
+      {1000000000000000000, 25, 2750, 5},
+      {1000000000000000000, 30, 3300, 10},
+      {1000000000000000, 25, 2750, 5},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(testing::Message() << "gap " << k.gap << " into " << k.outRate << " fps");
+    Converter c;
+    const K_AV_PROPS target = Target(Yuy2(16, 8, k.outRate), K_AUD_PROPS{2, 48000, 16, 0});
+    const double S = 1e7 / k.outRate;
+    std::vector<int64_t> got;
+    int64_t start = 0, last = 0;
+    for (size_t j = 0; j < 6 + k.after; ++j) {
+      SCOPED_TRACE(testing::Message() << "input " << j);
+      const int64_t s = static_cast<int64_t>(j) * P + (j >= 5 ? k.gap : 0);
+      const InputRun run = FeedAndDrain(c, u"gap", Time(s, s + P, eKFF_Live), 25, target);
+      ASSERT_EQ(run.hr, S_OK);
+      if (j == 5) {
+        EXPECT_EQ(static_cast<int64_t>(run.out.size()), k.bound);
+      }
+      if (j > 5) {
+        got.push_back(static_cast<int64_t>(run.out.size()));
+        // On from where the input before ended (the first after the cut
+        // run: at its own slot, a break), slot after slot; a double holds
+        // times of 10^18 to 128 units.
+        if (j > 6) {
+          EXPECT_EQ(run.out.front().rtStartTime, last);
+        }
+        EXPECT_EQ(run.out.front().eFFlags & 0x31, j == 6 ? eKFF_Break : 0);
+        EXPECT_NEAR(static_cast<double>(run.out.front().rtStartTime), static_cast<double>(SlotOf(start, S)) * S,
+                    k.gap > 1e16 ? 256 : 0);
+      }
+      for (size_t o = 0; o < run.out.size(); ++o) {
+        if (o > 0) {
+          EXPECT_EQ(run.out[o].rtStartTime, last);
+        }
+        last = run.out[o].rtEndTime;
+      }
+      start = s + P;
+    }
+    // Into 30 fps: four inputs of one output and one of two, in some phase.
+    ASSERT_EQ(got.size(), k.after);
+    for (size_t i = 0; i + 5 <= got.size(); ++i) {
+      int64_t sum = 0;
+      for (size_t x = i; x < i + 5; ++x) sum += got[x];
+      EXPECT_EQ(sum, k.outRate == 30 ? 6 : 5) << "from " << i;
+    }
+    for (int64_t n : got) EXPECT_TRUE(n == 1 || n == (k.outRate == 30 ? 2 : 1)) << n;
+  }
+}
+
+// Live inputs at the slowest usable rate, a little longer than 100 s,
+// keep every slot their times give.
+TEST(ConverterFrameConvert, TheBoundCutsNoInputOfAUsableRate) {
+  std::vector<Input> in;
+  for (int64_t j = 0; j < 4; ++j) in.push_back({j * 1000100000, (j + 1) * 1000100000});
+  ExpectSlotsPerInput(in, 0.01, 30, eKFF_Live, {{3000, 3000}, {3000, 3000}, {3001, 3001}, {3000, 3000}});
+}
+
+// A run cut at the bound leaves a hole in the output times: the next
+// input's first output carries the break flag, and its sound covers its
+// own span, not the hole.
+TEST(ConverterFrameConvert, TheSlotAfterACutRunIsABreak) {
+  constexpr int64_t P = 400000, kGap = 1500000000;  // 150 s
+  Converter c;
+  const K_AUD_PROPS stereo{2, 48000, 16, 0};
+  const K_AV_PROPS target = Target(Yuy2(32, 8, 25), stereo);  // a picture to convert
+  const int64_t starts[] = {0, P, 2 * P + kGap, 3 * P + kGap, 4 * P + kGap};
+  for (size_t j = 0; j < std::size(starts); ++j) {
+    SCOPED_TRACE(testing::Message() << "input " << j);
+    ComPtr<IZTFrame> f = VideoFrame(Yuy2(16, 8, 25), Time(starts[j], starts[j] + P, eKFF_Live), 1);
+    SetAudio(f.Get(), stereo, std::vector<int16_t>(1920 * 2, 7));
+    InputRun run;
+    Converter::Result r = c.Convert(u"cut", f.Get(), &target);
+    run.hr = r.hr;
+    while (r.hr == S_OK) {
+      run.out.push_back(FrameTime(r.out.Get()));
+      run.soundBytes.push_back(static_cast<int32_t>(Audio16(r.out.Get()).size() * 2));
+      if (r.rest <= 0) break;
+      r = c.Convert(u"cut", nullptr, &target);
+    }
+    ASSERT_EQ(run.hr, S_OK);
+    ASSERT_EQ(run.out.size(), j == 2 ? 2750u : 1u);
+    for (size_t k = 0; k < run.out.size(); ++k)
+      EXPECT_EQ((run.out[k].eFFlags & 0x31) == 1, k == 0 && (j == 0 || j == 3)) << "output " << k;
+    if (j == 2) {
+      EXPECT_EQ(run.out.back().rtEndTime, 2 * P + 2750 * P);
+    }
+    if (j == 3) {
+      // Its own slot, 40 s after the cut run's last one.
+      EXPECT_EQ(run.out[0].rtStartTime, starts[3]);
+      EXPECT_EQ(run.out[0].rtStartTime - run.out[0].rtEndTime + 2 * P, P);
+    }
+    if (j >= 3) {
+      EXPECT_EQ(run.soundBytes[0], 1920 * 4);
+    }
+  }
+}
+
+// Frames without a rate keep their own times; a jump in them without a
+// break gives the frame after it at most 110 s of sound, and the frames
+// after that their own 40 ms again, whatever the jump.
+TEST(ConverterFrameConvert, AFramesSoundIsBoundedAfterAJumpInTheTimes) {
+  constexpr int64_t P = 400000;
+  const K_AUD_PROPS stereo{2, 48000, 16, 0};
+  const K_AV_PROPS target = Target(Yuy2(32, 8, 0), stereo);
+  const struct {
+    const char* what;
+    int64_t jump;
+  } cases[] = {{"600 s", 6000000000}, {"13 h", 468000000000}, {"near 2^62 units", int64_t{1} << 62}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    Converter c;
+    const int64_t starts[] = {0, P, k.jump, k.jump + P, k.jump + 2 * P, k.jump + 3 * P};
+    for (size_t j = 0; j < std::size(starts); ++j) {
+      SCOPED_TRACE(testing::Message() << "input " << j);
+      ComPtr<IZTFrame> f = VideoFrame(Yuy2(16, 8, 0), Time(starts[j], starts[j] + P), 1);
+      SetAudio(f.Get(), stereo, std::vector<int16_t>(1920 * 2, 5));
+      const Converter::Result r = c.Convert(u"jump", f.Get(), &target);
+      ASSERT_EQ(r.hr, S_OK);
+      const std::vector<int16_t> sound = Audio16(r.out.Get());
+      EXPECT_EQ(sound.size(), j == 2 ? size_t{48000} * 110 * 2 : size_t{1920} * 2);
+      if (j != 2) {
+        EXPECT_EQ(sound, std::vector<int16_t>(1920 * 2, 5));
+      }
     }
   }
 }

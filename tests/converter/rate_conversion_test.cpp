@@ -340,13 +340,15 @@ TEST(FrameRateSteps, FallingASlotBehindEmptiesTheQueue) {
   }
 }
 
-TEST(FrameRateSteps, RepeatRunIsBoundedAtHundredSecondsOfSlots) {
-  // The bound: an input at the slowest usable rate (100 s) fills its slots.
-  EXPECT_EQ(MaxRepeatRun(1e7 / 30), 3000);
-  EXPECT_EQ(MaxRepeatRun(1e7 / 1000), 100000);
-  EXPECT_EQ(MaxRepeatRun(1e9), 1);
+TEST(FrameRateSteps, RepeatRunIsBoundedAtHundredAndTenSecondsOfSlots) {
+  // The bound: an input at the slowest usable rate (100 s) fills its slots,
+  // jitter and all, at every usable target rate.
+  EXPECT_EQ(MaxRepeatRun(1e7 / 30), 3300);
+  EXPECT_EQ(MaxRepeatRun(1e7 / (30000.0 / 1001)), 3297);
+  EXPECT_EQ(MaxRepeatRun(1e7 / 1000), 110000);
+  EXPECT_EQ(MaxRepeatRun(1e9), 2);
   // One input reporting an hour at 25 fps does not ask for 90,001 outputs:
-  // it fills 100 s of them, and the grid goes on to where the next input is
+  // it fills 110 s of them, and the grid goes on to where the next input is
   // expected, so the next one takes its own slot; both answer S_OK. An
   // interlaced input gives its first field to the first half of the run.
   for (eKInterlace interlace : {eKI_Progressive, eKI_Field1First}) {
@@ -354,15 +356,17 @@ TEST(FrameRateSteps, RepeatRunIsBoundedAtHundredSecondsOfSlots) {
     LineDriver d;
     constexpr int64_t kHour = 36000000000;
     EXPECT_EQ(d.Feed(Time(0, kHour, eKFF_Live), Video(25, interlace), Video(25)), S_OK);
-    ASSERT_EQ(d.lastAppended.size(), 2500u);
+    ASSERT_EQ(d.lastAppended.size(), 2750u);
     for (size_t k = 0; k < d.lastAppended.size(); ++k) {
       const ConverterQueueEntry& e = d.lastAppended[k];
       EXPECT_EQ(e.nKind,
-                interlace == eKI_Progressive ? kEntryWhole : (k < 1250 ? kEntryFirstField : kEntrySecondField));
+                interlace == eKI_Progressive ? kEntryWhole : (k < 1375 ? kEntryFirstField : kEntrySecondField));
       EXPECT_EQ(e.tmOutput.rtStartTime, static_cast<int64_t>(k) * 400000);
     }
     EXPECT_EQ(d.Feed(Time(kHour, kHour + 400000, eKFF_Live), Video(25, interlace), Video(25)), S_OK);
     ASSERT_EQ(d.lastAppended.size(), 1u);
+    // The output times jump from the cut run to here: a break.
+    EXPECT_EQ(d.lastAppended[0].tmOutput.eFFlags & 0x31, eKFF_Break);
     EXPECT_EQ(d.lastAppended[0].tmOutput.rtStartTime, kHour);
     EXPECT_EQ(d.lastAppended[0].tmOutput.rtEndTime, kHour + 400000);
   }
@@ -370,7 +374,7 @@ TEST(FrameRateSteps, RepeatRunIsBoundedAtHundredSecondsOfSlots) {
   LineDriver d;
   EXPECT_EQ(d.Feed(Time(0, 400000, eKFF_Live), Video(25), Video(1000)), S_OK);
   d.Feed(Time(INT64_MAX - 400000, INT64_MAX, eKFF_Live), Video(25), Video(1000));
-  EXPECT_LE(d.lastAppended.size(), 100000u);
+  EXPECT_LE(d.lastAppended.size(), 110001u);
 }
 
 TEST(FrameRateSteps, UnusableRatesAreRefusedWithTheStateUnchanged) {

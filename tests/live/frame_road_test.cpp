@@ -513,18 +513,21 @@ TEST_F(FrameRoadTest, FrameAfterFramesLostSilentlyCarriesABreak) {
 }
 
 // A device silent for 3 s between its third and fourth frames, read
-// through the converted getter at a target rate: the stream goes on after
-// the gap, each device frame once, the first after it a break of its own
-// frame's length (the gap is not filled with repeats of the frame before).
+// through the converted getter at 30 fps, so the rate conversion runs: the
+// stream goes on after the gap, the first frame after it a break that
+// starts the grid again at its own time (the gap is not filled with
+// repeats of the frame before). Each device frame takes the 30 fps slots
+// its times give (25 into 30: 1, 1, 1, 2, 1), every slot once, in order.
 TEST_F(FrameRoadTest, ConvertedStreamGoesOnAfterADeviceGap) {
   constexpr int64_t P = 400'000;
+  constexpr double S = 1e7 / 30;
   Set(u"no_signal.enabled", u"false");
   Open(u"format=PAL stop_after=3 resume_after_msec=3000 clock=manual");
   K_AV_PROPS wanted{};
   wanted.vidProps.fccType = eZTCC_UYVY;
   wanted.vidProps.nWidth = 720;
   wanted.vidProps.nHeight = 576;
-  wanted.vidProps.dblRate = 25.0;
+  wanted.vidProps.dblRate = 30.0;
   auto next = [&](FrameFacts& f) {
     ComPtr<IZTFrame> frame;
     Text none(nullptr);
@@ -532,27 +535,50 @@ TEST_F(FrameRoadTest, ConvertedStreamGoesOnAfterADeviceGap) {
     ASSERT_EQ(source->SourceFrameConvertedGet(&asked, 20'000'000, frame.Put(), none), S_OK);
     f = Facts(frame.Get());
   };
-  FrameFacts f;
-  for (uint32_t i = 0; i < 3; ++i) {
-    SCOPED_TRACE(i);
-    if (i > 0) Switch(u"advance_usec", u"40000");
-    ASSERT_NO_FATAL_FAILURE(next(f));
-    EXPECT_EQ(f.counter, i);
-    EXPECT_EQ(f.time.rtStartTime, i * P);
-  }
-  Switch(u"advance_usec", u"3040000");
-  ASSERT_NO_FATAL_FAILURE(next(f));
-  const uint32_t first = f.counter;
-  EXPECT_EQ(f.time.eFFlags & eKFF_Break, eKFF_Break);
-  EXPECT_EQ(f.time.rtEndTime - f.time.rtStartTime, P);
-  EXPECT_GT(first, 3u);
-  EXPECT_EQ(f.time.rtStartTime, first * P);  // its own time, past the silence
-  const int64_t end = f.time.rtEndTime;
-  Switch(u"advance_usec", u"40000");
-  ASSERT_NO_FATAL_FAILURE(next(f));
-  EXPECT_EQ(f.counter, first + 1);
-  EXPECT_EQ(f.time.rtStartTime, end);
-  EXPECT_EQ(f.time.eFFlags & eKFF_Break, 0);
+  // The slot a time from the grid's start belongs to: two thirds of a slot
+  // or more into slot k is slot k + 1.
+  auto slotOf = [&](int64_t t) { return static_cast<int64_t>(std::trunc(static_cast<double>(t) / S + 0.333)); };
+  // `frames` device frames, the first one after `firstAdvance` (none: at
+  // once): each is asked for as many times as it has slots. Each output
+  // with the device frame it is expected from (0 for the first).
+  auto run = [&](const char16_t* firstAdvance, int32_t frames, std::vector<std::pair<int32_t, FrameFacts>>& got) {
+    for (int32_t r = 0; r < frames; ++r) {
+      if (r > 0) Switch(u"advance_usec", u"40000");
+      if (r == 0 && firstAdvance) Switch(u"advance_usec", firstAdvance);
+      for (int64_t k = slotOf(r * P); k < slotOf((r + 1) * P); ++k) {
+        FrameFacts f;
+        ASSERT_NO_FATAL_FAILURE(next(f));
+        got.emplace_back(r, f);
+      }
+    }
+  };
+  // The outputs of a run: the grid starts at the first one's time, a break;
+  // slot after slot, each from its own device frame.
+  auto check = [&](const std::vector<std::pair<int32_t, FrameFacts>>& got) {
+    ASSERT_FALSE(got.empty());
+    const int64_t base = got[0].second.time.rtStartTime;
+    const uint32_t first = got[0].second.counter;
+    EXPECT_EQ(base, first * P);  // the device frame's own time
+    for (size_t i = 0; i < got.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << "output " << i << " of device frame " << first + got[i].first);
+      const FrameFacts& f = got[i].second;
+      EXPECT_EQ(f.counter, first + static_cast<uint32_t>(got[i].first));
+      EXPECT_EQ(f.time.rtStartTime, base + std::llround(static_cast<double>(i) * S));
+      EXPECT_EQ(f.time.rtEndTime, base + std::llround(static_cast<double>(i + 1) * S));
+      EXPECT_EQ(f.time.eFFlags & eKFF_Break, i == 0 ? eKFF_Break : 0);
+    }
+  };
+  // Before the gap: device frames 0, 1 and 2, one slot each.
+  std::vector<std::pair<int32_t, FrameFacts>> before, after;
+  ASSERT_NO_FATAL_FAILURE(run(nullptr, 3, before));
+  ASSERT_EQ(before.size(), 3u);
+  EXPECT_EQ(before[0].second.counter, 0u);
+  check(before);
+  // After it: ten device frames from the first past the silence, 12 slots.
+  ASSERT_NO_FATAL_FAILURE(run(u"3040000", 10, after));
+  ASSERT_EQ(after.size(), 12u);
+  EXPECT_GT(after[0].second.counter, 3u);
+  check(after);
 }
 
 TEST_F(FrameRoadTest, TwoWaitersOnOneFrame) {
