@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "converter/transition_string.h"
 #include "device_stand_ins/dxtrans/locked_surface.h"
@@ -59,6 +60,7 @@ void TransitionDxState::Reset() {
   m_pInputs[1].Reset();
   m_pOutput.Reset();
   m_inputProps[0] = m_inputProps[1] = m_outputProps = K_VID_PROPS{};
+  std::vector<uint8_t>().swap(m_packed);
   ReleaseTransitionTransforms();
 }
 
@@ -161,7 +163,24 @@ HRESULT TransitionDxState::CopySurfaceToFrame(IDXSurface* surface, uint8_t* pict
   const K_VID_PROPS source = SurfaceProps(locked, *props);
   K_VID_PROPS target = *props;
   target.eScaleType = eKST_IgnoreAR;
-  return m_workspace.ConvertPixelFormatSliced(locked.Picture().base, picture, &source, &target);
+  if (target.fccType != eZTCC_v210)
+    return m_workspace.ConvertPixelFormatSliced(locked.Picture().base, picture, &source, &target);
+  // The conversion table has no cell from RGB into v210: the picture goes
+  // through UYVY, whose packing into v210 writes whole rows of groups. The
+  // target is written only once the first step has succeeded.
+  K_VID_PROPS packed = target;
+  packed.fccType = eZTCC_UYVY;
+  packed.nWidth = source.nWidth;
+  packed.nHeight = -source.nHeight;
+  packed.nRowBytes = (source.nWidth + 1) / 2 * 4;
+  try {
+    m_packed.resize(static_cast<size_t>(packed.nRowBytes) * static_cast<size_t>(packed.nHeight));
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  const HRESULT first = m_workspace.ConvertPixelFormatSliced(locked.Picture().base, m_packed.data(), &source, &packed);
+  if (FAILED(first)) return first;
+  return m_workspace.ConvertPixelFormatSliced(m_packed.data(), picture, &packed, &target);
 }
 
 HRESULT TransitionDxState::SetupDxTransition(BSTR transition) {
@@ -258,6 +277,6 @@ HRESULT TransitionDxState::MakeVideoTransition(const uint8_t* first, const K_VID
   m_dblLastProgress = p;
   effect->put_Progress(static_cast<float>(p));
   m_pTransform->Execute(nullptr, nullptr, nullptr);
-  CopySurfaceToFrame(m_pOutput.Get(), output, outputProps);
-  return S_OK;
+  // A picture that cannot be copied out is the caller's failure, not a frame left as it came.
+  return CopySurfaceToFrame(m_pOutput.Get(), output, outputProps);
 }

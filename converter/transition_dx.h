@@ -5,6 +5,8 @@
 // the line's transition string. Each frame's pictures are copied into the
 // inputs, the transform is executed at the frame's position and the output
 // is copied back.
+#include <vector>
+
 #include "convert/conversion_workspace.h"
 #include "core/media/media_records.h"
 #include "platform/com/object_base.h"
@@ -49,4 +51,6 @@ class TransitionDxState {
   double m_dblLastProgress = -1.0;
   int32_t m_nForceUpdate = 0;
   ConversionWorkspace m_workspace;
+  // The output picture as UYVY on its way into v210, kept from frame to frame.
+  std::vector<uint8_t> m_packed;
 };

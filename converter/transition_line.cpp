@@ -128,6 +128,7 @@ void KTransition::ResetState() {
   m_pFadeConverted.Reset();
   SysFreeString(m_bsTransition);
   m_bsTransition = nullptr;
+  m_audio.FlushAndShrink();
 }
 
 HRESULT KTransition::ConvertFrameForTransition(IKFrameService* service, IZTFrame* a, IZTFrame* b,
@@ -240,6 +241,40 @@ HRESULT KTransition::VideoMix(IZTFrame* fitted, IZTFrame* second, const K_AV_PRO
   return Overlay(output->Get(), fitted, 1.0 - p);
 }
 
+ComPtr<IZTFrame> KTransition::SoundAtOutputRate(IZTFrame* first, IZTFrame* output) {
+  ComPtr<IZTFrame> same(first);
+  ZT_FRAME_INFO info{};
+  K_AV_PROPS outProps{};
+  int32_t outSamples = 0;
+  if (FAILED(first->ZTAllGet(&info)) || FAILED(output->ZTAVPropsGet(&outProps, &outSamples))) return same;
+  const K_AUD_PROPS from = info.avProps.audProps;
+  const int32_t rate = outProps.audProps.nSamplesPerSec;
+  if (from.nSamplesPerSec <= 0 || rate <= 0 || from.nSamplesPerSec == rate || outSamples <= 0 || !info.cbAudio ||
+      !info.lpAudio || !IsLineFormatSupported(&from))
+    return same;
+  // Each frame is converted on its own, its end pushed out by silence: a
+  // frame's sound then starts and ends where the frame does, whatever the
+  // caller hands next, and the filter's edges stay within a few samples.
+  K_AUD_PROPS converted = from;
+  converted.nSamplesPerSec = rate;
+  m_audio.Reset();
+  if (FAILED(m_audio.SetFormat(&converted, 0))) return same;
+  constexpr int64_t kTailSamples = 64;  // more than the filter's right-hand context
+  if (FAILED(m_audio.PutAudio(&from, reinterpret_cast<const void*>(info.lpAudio), info.cbAudio, false, false)) ||
+      FAILED(m_audio.PutAudio(&from, nullptr, AudioBytesFromSamples(&from, kTailSamples), false, false)))
+    return same;
+  void* samples = nullptr;
+  const int32_t read = m_audio.ReadAudioAlloc(nullptr, &samples, outSamples, 0, 0, false);
+  ComPtr<IZTFrame> sound;
+  if (read <= 0 || !samples || FAILED(CreatePlainFrame(0, sound.Put())) || !sound) return same;
+  const int64_t bytes = m_audio.GetReadSize(nullptr, outSamples);
+  if (bytes <= 0 || bytes > INT32_MAX ||
+      FAILED(sound->ZTAudioSet(&converted, static_cast<int32_t>(bytes), reinterpret_cast<int64_t>(samples))))
+    return same;
+  m_audio.Flush();
+  return sound;
+}
+
 HRESULT KTransition::MakeTransition(IZTFrame* first, IZTFrame* second, double position, IZTFrame** output,
                                     BSTR transition, XMLParse::XMLNodeImpl* props, BSTR line, IUnknown* owner) {
   if (!first || !second) return E_POINTER;
@@ -297,7 +332,8 @@ HRESULT KTransition::MakeTransition(IZTFrame* first, IZTFrame* second, double po
       const double a = XMLParse::PropsGetDouble(props, u"audio_pos", p);
       const double s = XMLParse::PropsGetDouble(props, u"step", 0.0);
       const ScopedBstr buffer(SysAllocString(u"__ztcnv"));
-      out->ZTAudioMix(first, CrossFadeGainDb(1.0 - a), CrossFadeGainDb(1.0 - a - s), 1, buffer.Get());
+      const ComPtr<IZTFrame> sound = SoundAtOutputRate(first, out.Get());
+      out->ZTAudioMix(sound.Get(), CrossFadeGainDb(1.0 - a), CrossFadeGainDb(1.0 - a - s), 1, buffer.Get());
     }
   }
   if (toNewFrame) return out->QueryInterface(IID_IZTFrame, reinterpret_cast<void**>(output));

@@ -5,6 +5,7 @@
 // first frame to the second), and the making of one transition frame: a
 // cross-fade, a fade through a picture or an image transform, with the
 // audio cross-faded beside it.
+#include "audio/audio_line.h"
 #include "convert/frame_processor.h"
 #include "converter/transition_dx.h"
 #include "core/media/core_module_interfaces.h"
@@ -42,6 +43,10 @@ class KTransition : public AutoObjBase<KTransition, IUnknown> {
   HRESULT VideoMix(IZTFrame* fitted, IZTFrame* second, const K_AV_PROPS& fittedProps, const K_AV_PROPS& secondProps,
                    double p, bool toNewFrame, XMLParse::XMLNodeImpl* props, BSTR transition, BSTR line, IUnknown* owner,
                    bool dxMode, IZTFrame* fade, ComPtr<IZTFrame>* output);
+  // The first frame's sound at the output's rate, as a frame to mix in: the
+  // core module mixes sounds of one rate only. The first frame itself when
+  // the rates agree or the sound cannot be converted.
+  ComPtr<IZTFrame> SoundAtOutputRate(IZTFrame* first, IZTFrame* output);
 
   CriticalSection m_callLock;
   // The transition text, its fade picture and the transform state, set up
@@ -54,6 +59,8 @@ class KTransition : public AutoObjBase<KTransition, IUnknown> {
   ComPtr<IZTFrame> m_pFadeConverted;
   BSTR m_bsTransition = nullptr;
   bool m_bDxMode = false;
+  // Rate conversion of the first frame's sound, used under the call lock.
+  KAudioBuffer2 m_audio;
 };
 
 // Picture files of picture fades; tests and the fuzz target put a double in

@@ -2,10 +2,13 @@
 // types as the recording transform receives them, the priming of each
 // force-update mode, malformed strings, the built-in transforms on real
 // frames, new surfaces for new sizes, bottom-up frames, no DirectDraw, and
-// the asynchronous hand-off.
+// the asynchronous hand-off, and pictures copied out into v210.
+#include <random>
+
 #include "converter/transition_string.h"
 #include "device_stand_ins/ddraw/ddraw_testing.h"
 #include "platform/loader/loader.h"
+#include "support/v210_checks.h"
 #include "transition_test_support.h"
 
 namespace {
@@ -373,6 +376,115 @@ TEST_F(TransitionDx, FirstFrameIsFittedBySizeAlone) {
       EXPECT_EQ(Bytes(out.Get()), Bytes(converted.Get()));
     }
   }
+}
+
+// Random pictures: v210 words of random 10-bit samples, RGB32 of random
+// colours at full alpha.
+std::vector<uint8_t> RandomPicture(eZTCC fcc, int32_t width, int32_t height, std::mt19937& rng) {
+  const K_VID_PROPS v = VideoOf(fcc, width, height);
+  std::vector<uint8_t> bytes(static_cast<size_t>(v.nRowBytes) * height);
+  for (size_t i = 0; i + 4 <= bytes.size(); i += 4) {
+    uint32_t word = rng();
+    word = fcc == eZTCC_v210 ? word & 0x3FFFFFFFu : word | 0xFF000000u;
+    std::memcpy(&bytes[i], &word, 4);
+  }
+  return bytes;
+}
+
+// The 8-bit UYVY a v210 picture holds (each sample's two low bits dropped),
+// from the reference decoder.
+std::vector<uint8_t> UyvyOfV210(const std::vector<uint8_t>& v210, int32_t width, int32_t height) {
+  v210_reference::Planes planes;
+  EXPECT_TRUE(v210_reference::Decode(v210.data(), RowBytesOfFourCC(eZTCC_v210, width), width, height, &planes));
+  const int32_t step = RowBytesOfFourCC(eZTCC_UYVY, width);
+  std::vector<uint8_t> uyvy(static_cast<size_t>(step) * height);
+  for (int32_t r = 0; r < height; ++r)
+    for (int32_t x = 0; x < width; ++x) {
+      uint8_t* px = &uyvy[static_cast<size_t>(r) * step + x * 2];
+      px[1] = static_cast<uint8_t>(planes.Y(x, r) >> 2);
+      px[0] = static_cast<uint8_t>((x % 2 ? planes.Cr(x / 2, r) : planes.Cb(x / 2, r)) >> 2);
+    }
+  return uyvy;
+}
+
+// Into a v210 frame the transformed picture arrives as it arrives in UYVY
+// (the same transform on the same surfaces), packed as the reference
+// encoder packs it: into a new frame, in place and on the asynchronous
+// road, at widths that are and are not multiples of 6 and 48, odd ones
+// too (whose last, unpaired pixel 4:2:2 does not convert). The UYVY second
+// frame holds exactly the samples the v210 one gives its surface.
+TEST_F(TransitionDx, TransformsIntoV210GiveTheTransformedPicture) {
+  const char16_t* const transforms[] = {u"barn",   u"blinds",  u"inset",      u"gradientwipe", u"radialwipe", u"slide",
+                                        u"spiral", u"stretch", u"randombars", u"zigzag",       u"strips",     u"wheel"};
+  std::mt19937 rng(79);
+  int checked = 0;
+  for (const int32_t width : {2, 4, 6, 7, 8, 13, 14, 46, 47, 48, 50, 94, 100}) {
+    const int32_t height = 5;
+    const std::vector<uint8_t> second = RandomPicture(eZTCC_v210, width, height, rng);
+    const std::vector<uint8_t> secondUyvy = UyvyOfV210(second, width, height);
+    const int32_t v210Step = RowBytesOfFourCC(eZTCC_v210, width), uyvyStep = RowBytesOfFourCC(eZTCC_UYVY, width);
+    for (const eZTCC firstFcc : {eZTCC_RGB32, eZTCC_v210}) {
+      const std::vector<uint8_t> firstPixels = RandomPicture(firstFcc, width, height, rng);
+      ComPtr<IZTFrame> first =
+          Make(VideoOf(firstFcc, width, height), nullptr, K_AUD_PROPS{}, 0, nullptr, firstPixels.data());
+      ComPtr<IZTFrame> toV210 =
+          Make(VideoOf(eZTCC_v210, width, height), nullptr, K_AUD_PROPS{}, 0, nullptr, second.data());
+      ComPtr<IZTFrame> toUyvy =
+          Make(VideoOf(eZTCC_UYVY, width, height), nullptr, K_AUD_PROPS{}, 0, nullptr, secondUyvy.data());
+      for (const char16_t* name : transforms) {
+        const std::string label = std::string(name, name + std::char_traits<char16_t>::length(name)) + " width " +
+                                  std::to_string(width) + (firstFcc == eZTCC_v210 ? " from v210" : " from RGB32");
+        TransitionConverter c;
+        for (const double p : {0.3, 0.7}) {
+          ComPtr<IZTFrame> viaUyvy, made, async;
+          ASSERT_EQ(c.Make(u"u", first.Get(), toUyvy.Get(), p, viaUyvy.Put(), name), S_OK) << label;
+          ASSERT_EQ(c.Make(u"v", first.Get(), toV210.Get(), p, made.Put(), name), S_OK) << label;
+          ASSERT_EQ(PropsOf(made.Get()).vidProps.fccType, eZTCC_v210) << label;
+          const uint8_t* expected = VideoOfFrame(viaUyvy.Get());
+          EXPECT_TRUE(v210_checks::PackedMatches(eZTCC_UYVY, expected, uyvyStep, VideoOfFrame(made.Get()), v210Step,
+                                                 width, height))
+              << label << " at " << p;
+          EXPECT_TRUE(v210_checks::LastGroupRepeats(VideoOfFrame(made.Get()), v210Step, width, height)) << label;
+
+          ComPtr<IZTFrame> inPlace =
+              Make(VideoOf(eZTCC_v210, width, height), nullptr, K_AUD_PROPS{}, 0, nullptr, second.data());
+          ASSERT_EQ(c.Make(u"i", first.Get(), inPlace.Get(), p, nullptr, name), S_OK) << label;
+          EXPECT_TRUE(v210_checks::PackedMatches(eZTCC_UYVY, expected, uyvyStep, VideoOfFrame(inPlace.Get()), v210Step,
+                                                 width, height))
+              << label << " in place at " << p;
+
+          ASSERT_EQ(c.Make(u"a", first.Get(), toV210.Get(), p, async.Put(), name, u"async=true"), S_OK) << label;
+          ASSERT_EQ(async->ZTWaitAsync(), S_OK) << label;
+          EXPECT_TRUE(v210_checks::PackedMatches(eZTCC_UYVY, expected, uyvyStep, VideoOfFrame(async.Get()), v210Step,
+                                                 width, height))
+              << label << " asynchronously at " << p;
+          ++checked;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(checked, 13 * 2 * 12 * 2);
+}
+
+// A target the picture cannot be copied into fails the transition and keeps its bytes.
+TEST_F(TransitionDx, AnOutputWithoutARouteFailsAndKeepsItsPicture) {
+  TransitionDxState dx;
+  const K_VID_PROPS surface = VideoOf(eZTCC_ARGB32, 12, -4);
+  const K_VID_PROPS unsupported = VideoOf(eZTCC_I420, 12, 4);
+  std::vector<uint8_t> first(static_cast<size_t>(VideoImageBytes(&surface)), 0x20);
+  std::vector<uint8_t> second(first.size(), 0xE0);
+  std::vector<uint8_t> output(static_cast<size_t>(VideoImageBytes(&unsupported)), 0x5A);
+  const std::vector<uint8_t> before = output;
+  const HRESULT hr = dx.MakeVideoTransition(first.data(), &surface, second.data(), &surface, output.data(),
+                                            &unsupported, 0.5, BstrText(u"Barn"));
+  EXPECT_TRUE(FAILED(hr)) << std::hex << hr;
+  EXPECT_EQ(output, before);
+  // The same transform into a picture it can reach still works.
+  std::vector<uint8_t> argb(first.size(), 0);
+  EXPECT_EQ(dx.MakeVideoTransition(first.data(), &surface, second.data(), &surface, argb.data(), &surface, 0.5,
+                                   BstrText(u"Barn")),
+            S_OK);
+  EXPECT_NE(argb, std::vector<uint8_t>(first.size(), 0));
 }
 
 TEST_F(TransitionDx, AsynchronousVideoComesBackThroughTheConverter) {

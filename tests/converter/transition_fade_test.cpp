@@ -319,4 +319,76 @@ TEST_F(TransitionFade, AudioGainsStayFinite) {
   }
 }
 
+// Sounds of two rates: the first frame's sound, brought to the second's
+// rate, is cross-faded in along the gain ramp. Channel 0 carries sines,
+// channel 1 constant levels; the first sound runs on from frame to frame
+// of the line, and every sample away from a frame's first and last 64 is
+// the mix of the two known sounds within 2% of full scale. The output
+// keeps the second frame's rate and length; position 0 gives the first
+// frame's sound and 1 the second's.
+TEST_F(TransitionFade, SoundsOfTwoRatesAreCrossFaded) {
+  struct Rates {
+    int32_t first, second;
+  } const pairs[] = {{44100, 48000}, {48000, 44100}, {32000, 96000}};
+  constexpr double kPi = 3.14159265358979323846;
+  constexpr int kFrames = 6, kEdge = 64;
+  constexpr double kTolerance = 0.02 * 32768;
+  // Channel 0 a sine (frequency, amplitude), channel 1 a level.
+  auto sound = [&](double hz, double amplitude, int16_t level, int32_t rate, int32_t start, int32_t count) {
+    std::vector<int16_t> v(static_cast<size_t>(count) * 2);
+    for (int32_t i = 0; i < count; ++i) {
+      v[2 * i] = static_cast<int16_t>(std::lround(amplitude * std::sin(2 * kPi * hz * (start + i) / rate)));
+      v[2 * i + 1] = level;
+    }
+    return v;
+  };
+  for (const Rates& r : pairs) {
+    const std::string label = std::to_string(r.first) + " into " + std::to_string(r.second);
+    const int32_t n1 = r.first / 25, n2 = r.second / 25;
+    TransitionConverter c;
+    const double step = 0.15;
+    for (int k = 0; k < kFrames; ++k) {
+      const double p = 0.1 + step * k;
+      const std::vector<int16_t> s1 = sound(440, 16000, 8000, r.first, k * n1, n1);
+      const std::vector<int16_t> s2 = sound(1000, 12000, -4000, r.second, k * n2, n2);
+      ComPtr<IZTFrame> a = Make(VideoOf(eZTCC_RGB32, 4, 2), nullptr, AudioOf(2, 16, r.first), n1, s1.data());
+      ComPtr<IZTFrame> b = Make(VideoOf(eZTCC_RGB32, 4, 2), nullptr, AudioOf(2, 16, r.second), n2, s2.data());
+      const bool inPlace = k % 2 == 1;
+      ComPtr<IZTFrame> made;
+      ASSERT_EQ(c.Make(u"sound", a.Get(), b.Get(), p, inPlace ? nullptr : made.Put(), u"fade", u"step=0.15"), S_OK);
+      IZTFrame* out = inPlace ? b.Get() : made.Get();
+      int32_t samples = 0;
+      EXPECT_EQ(PropsOf(out, &samples).audProps.nSamplesPerSec, r.second) << label;
+      ASSERT_EQ(samples, n2) << label;
+      const std::vector<int16_t> got = AudioSamples(out);
+      ASSERT_EQ(got.size(), static_cast<size_t>(n2) * 2) << label;
+      double worst = 0;
+      int32_t worstAt = -1;
+      for (int32_t i = kEdge; i < n2 - kEdge; ++i) {
+        // The first sound's weight falls from 1 - p to 1 - p - step across the frame.
+        const double w = std::max(0.0, (1.0 - p) - step * i / n2);
+        const double t = static_cast<double>(k * n2 + i) / r.second;
+        const double first[] = {16000 * std::sin(2 * kPi * 440 * t), 8000.0};
+        for (int ch = 0; ch < 2; ++ch) {
+          const double expected = s2[2 * i + ch] * (1.0 - w) + first[ch] * w;
+          const double error = std::fabs(got[2 * i + ch] - expected);
+          if (error > worst) worst = error, worstAt = i * 2 + ch;
+        }
+      }
+      EXPECT_LE(worst, kTolerance) << label << " frame " << k << " at " << worstAt / 2 << " channel " << worstAt % 2;
+    }
+    // The ends: the first frame's sound in its own rate, or the second's.
+    const std::vector<int16_t> s1 = sound(440, 16000, 8000, r.first, 0, n1);
+    const std::vector<int16_t> s2 = sound(1000, 12000, -4000, r.second, 0, n2);
+    ComPtr<IZTFrame> a = Make(VideoOf(eZTCC_RGB32, 4, 2), nullptr, AudioOf(2, 16, r.first), n1, s1.data());
+    ComPtr<IZTFrame> b = Make(VideoOf(eZTCC_RGB32, 4, 2), nullptr, AudioOf(2, 16, r.second), n2, s2.data());
+    for (const double p : {0.0, 1.0}) {
+      ComPtr<IZTFrame> out;
+      ASSERT_EQ(c.Make(u"ends", a.Get(), b.Get(), p, out.Put(), u"fade"), S_OK);
+      EXPECT_EQ(PropsOf(out.Get()).audProps.nSamplesPerSec, p == 0.0 ? r.first : r.second) << label;
+      EXPECT_EQ(AudioSamples(out.Get()), p == 0.0 ? s1 : s2) << label;
+    }
+  }
+}
+
 }  // namespace
