@@ -1,0 +1,214 @@
+// The live source's getters on their roads, as a host meets them through
+// the host header: the asynchronous conversion ("async_id") against the
+// synchronous one.
+// Pictures are compared with pictures of the same input frame: the second
+// request converts the first one's frame again ("repeat_last").
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "host_frames.h"
+#include "module/zentrim_lib.h"
+
+namespace {
+
+using host_test::Frame;
+
+constexpr HRESULT kTimeout = HRESULT_FROM_WIN32(ERROR_TIMEOUT);
+constexpr int64_t kLongWait = 100'000'000;  // 10 s: room for a loaded machine
+
+template <class I>
+I* Query(IUnknown* object, REFIID iid) {
+  void* p = nullptr;
+  return object && SUCCEEDED(object->QueryInterface(iid, &p)) ? static_cast<I*>(p) : nullptr;
+}
+
+std::string Hex(HRESULT hr) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
+  return text;
+}
+
+// A live source of the test-pattern device, without the sharing server.
+class LiveSourceHost : public host_test::FactoryHost {
+ protected:
+  void SetUp() override {
+    FactoryHost::SetUp();
+    if (HasFatalFailure()) return;
+    CLSID clsid{};
+    ASSERT_EQ(CLSIDFromProgID(kZTLiveVersionIndependentProgId, &clsid), S_OK);
+    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IUnknown, reinterpret_cast<void**>(&m_live)), S_OK);
+    m_device = Query<IZTDevice>(m_live, IID_IZTDevice);
+    m_source = Query<IZTSource>(m_live, IID_IZTSource);
+    m_props = Query<IZTProps>(m_live, IID_IZTProps);
+    ASSERT_TRUE(m_device && m_source && m_props);
+    ASSERT_EQ(Set(u"device_sharing", u"false"), S_OK);
+  }
+  void TearDown() override {
+    if (m_device) m_device->DeviceClose();
+    ReleaseSource();
+    FactoryHost::TearDown();
+  }
+  void ReleaseSource() {
+    for (IUnknown* p :
+         {static_cast<IUnknown*>(m_device), static_cast<IUnknown*>(m_source), static_cast<IUnknown*>(m_props), m_live})
+      if (p) p->Release();
+    m_device = nullptr;
+    m_source = nullptr;
+    m_props = nullptr;
+    m_live = nullptr;
+  }
+
+  HRESULT Set(const OLECHAR* name, const OLECHAR* value) {
+    BSTR n = SysAllocString(name), v = SysAllocString(value);
+    const HRESULT hr = m_props->PropsSet(n, v);
+    SysFreeString(n);
+    SysFreeString(v);
+    return hr;
+  }
+  void Open(const OLECHAR* switches) {
+    BSTR text = SysAllocString(switches);
+    ASSERT_EQ(m_device->DeviceSet(eZTDT_Video, 0, text), S_OK);
+    SysFreeString(text);
+    ASSERT_EQ(m_device->DeviceOpen(nullptr, nullptr), S_OK);
+  }
+  // One getter call: a converted frame when a record is given, else the input's own.
+  HRESULT Get(const K_AV_PROPS* record, const std::u16string& hints, Frame* out, int64_t wait = kLongWait) {
+    BSTR text = hints.empty() ? nullptr : SysAllocString(hints.c_str());
+    IZTFrame* frame = nullptr;
+    K_AV_PROPS copy = record ? *record : K_AV_PROPS{};
+    const HRESULT hr = record ? m_source->SourceFrameConvertedGet(&copy, wait, &frame, text)
+                              : m_source->SourceFrameGet(wait, &frame, text);
+    SysFreeString(text);
+    out->reset(frame);
+    return hr;
+  }
+
+  IUnknown* m_live = nullptr;
+  IZTDevice* m_device = nullptr;
+  IZTSource* m_source = nullptr;
+  IZTProps* m_props = nullptr;
+};
+
+K_VID_PROPS VideoOf(IZTFrame* frame) {
+  K_AV_PROPS p{};
+  if (frame) frame->ZTAVPropsGet(&p, nullptr);
+  return p.vidProps;
+}
+
+// The samples of a picture in display order, one plane after another: 8-bit
+// values as they are, v210's 10-bit values scaled to 8 bits.
+std::vector<double> Samples(IZTFrame* frame) {
+  const K_VID_PROPS v = VideoOf(frame);
+  const host_test::Picture pic = host_test::PictureOf(frame);
+  std::vector<double> s;
+  const int32_t w = v.nWidth, h = std::abs(v.nHeight);
+  if (!pic.data || w <= 0 || h <= 0) return s;
+  if (v.fccType == eZTCC_NV12) {
+    const size_t bytes = static_cast<size_t>(w) * h + static_cast<size_t>(w) * ((h + 1) / 2);
+    if (static_cast<size_t>(pic.bytes) < bytes) return s;
+    s.assign(pic.data, pic.data + bytes);
+  } else if (v.fccType == eZTCC_v210) {
+    const int32_t step = (w + 47) / 48 * 128;
+    if (static_cast<int64_t>(pic.bytes) < static_cast<int64_t>(step) * h) return s;
+    // Six pixels (four words, twelve values) per group; the values a row's width holds.
+    const int32_t values = w * 2;
+    for (int32_t y = 0; y < h; ++y) {
+      const uint8_t* row = pic.data + static_cast<ptrdiff_t>(y) * step;
+      for (int32_t i = 0; i < values; ++i) {
+        const int32_t word = i / 3, part = i % 3;
+        const uint32_t bits = row[word * 4] | row[word * 4 + 1] << 8 | row[word * 4 + 2] << 16 |
+                              static_cast<uint32_t>(row[word * 4 + 3]) << 24;
+        s.push_back(((bits >> (10 * part)) & 0x3FF) / 4.0);
+      }
+    }
+  }
+  return s;
+}
+
+// "" when the pictures hold the same samples within the tolerance, else
+// where the first that do not are and how many.
+std::string SameSamples(IZTFrame* a, IZTFrame* b, double tolerance) {
+  const std::vector<double> x = Samples(a), y = Samples(b);
+  if (x.empty() || x.size() != y.size())
+    return "pictures of " + std::to_string(x.size()) + " and " + std::to_string(y.size()) + " samples";
+  size_t off = 0, first = 0;
+  for (size_t i = 0; i < x.size(); ++i)
+    if (std::fabs(x[i] - y[i]) > tolerance && off++ == 0) first = i;
+  if (off == 0) return "";
+  return std::to_string(off) + " of " + std::to_string(x.size()) + " samples differ, the first at " +
+         std::to_string(first) + ": " + std::to_string(x[first]) + " against " + std::to_string(y[first]);
+}
+
+// ---- the asynchronous road delivers what the synchronous one does ----------
+
+struct RoadCase {
+  eZTCC fcc;
+  int32_t width, height;
+  eKInterlace interlace;
+  const char16_t* hints;
+};
+
+class AsyncRoadHost : public LiveSourceHost, public testing::WithParamInterface<RoadCase> {};
+
+// The synchronous request first, then the same one on a converter line of
+// its own ("async_id") for the same input frame.
+TEST_P(AsyncRoadHost, DeliversTheSynchronousRoadsPicture) {
+  const RoadCase& c = GetParam();
+  Open(u"format=PAL unpaced=1");
+  K_AV_PROPS record = host_test::Record(c.fcc, c.width, c.height, c.interlace);
+  const std::u16string hints = c.hints;
+  Frame sync, async;
+  ASSERT_EQ(Get(&record, hints, &sync), S_OK);
+  ASSERT_TRUE(sync);
+  const HRESULT hr = Get(&record, hints + u" async_id='road' repeat_last=true", &async);
+  ASSERT_EQ(hr, S_OK) << Hex(hr);
+  ASSERT_TRUE(async);
+  const K_VID_PROPS s = VideoOf(sync.get()), a = VideoOf(async.get());
+  EXPECT_EQ(a.fccType, s.fccType);
+  EXPECT_EQ(a.nWidth, s.nWidth);
+  EXPECT_EQ(a.nHeight, s.nHeight);
+  EXPECT_EQ(a.eInterlace, s.eInterlace);
+  EXPECT_EQ(s.nWidth, c.width);
+  EXPECT_EQ(std::abs(s.nHeight), c.height);
+  EXPECT_EQ(SameSamples(sync.get(), async.get(), 3), "");
+  // Not two empty pictures: the bars and the code are there.
+  const std::vector<double> samples = Samples(sync.get());
+  ASSERT_FALSE(samples.empty());
+  EXPECT_GT(*std::max_element(samples.begin(), samples.end()) - *std::min_element(samples.begin(), samples.end()), 150);
+}
+
+const RoadCase kRoadCases[] = {
+    {eZTCC_NV12, 360, 288, eKI_Field1First, u""},
+    {eZTCC_NV12, 360, 288, eKI_Field2First, u""},
+    {eZTCC_v210, 360, 288, eKI_Field1First, u""},
+    {eZTCC_v210, 360, 288, eKI_Field2First, u""},
+    {eZTCC_NV12, 360, 288, eKI_Field1First, u"rotate=left"},
+    {eZTCC_NV12, 360, 288, eKI_Field2First, u"rotate=right"},
+    {eZTCC_v210, 360, 288, eKI_Field1First, u"rotate=left"},
+    {eZTCC_v210, 360, 288, eKI_Field2First, u"rotate=right"},
+    {eZTCC_NV12, 720, 576, eKI_Field1First, u"rotate=right"},
+    {eZTCC_v210, 720, 576, eKI_Field2First, u"rotate=left"},
+    {eZTCC_NV12, 720, 576, eKI_Field1First, u""},
+    {eZTCC_v210, 360, 288, eKI_Progressive, u""},
+};
+
+INSTANTIATE_TEST_SUITE_P(LiveTargets, AsyncRoadHost, testing::ValuesIn(kRoadCases),
+                         [](const testing::TestParamInfo<RoadCase>& info) {
+                           const RoadCase& c = info.param;
+                           std::string name = c.fcc == eZTCC_NV12 ? "NV12_" : "v210_";
+                           name += std::to_string(c.width) + "x" + std::to_string(c.height) + "_il" +
+                                   std::to_string(static_cast<int>(c.interlace));
+                           const std::u16string hints = c.hints;
+                           if (hints == u"rotate=left") name += "_left";
+                           if (hints == u"rotate=right") name += "_right";
+                           return name;
+                         });
+
+}  // namespace
