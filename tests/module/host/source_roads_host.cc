@@ -1,6 +1,7 @@
 // The live source's getters on their roads, as a host meets them through
 // the host header: the asynchronous conversion ("async_id") against the
-// synchronous one.
+// synchronous one, and a getter's limit while the input thread sits in a
+// device read.
 // Pictures are compared with pictures of the same input frame: the second
 // request converts the first one's frame again ("repeat_last").
 #include <gtest/gtest.h>
@@ -210,5 +211,69 @@ INSTANTIATE_TEST_SUITE_P(LiveTargets, AsyncRoadHost, testing::ValuesIn(kRoadCase
                            if (hints == u"rotate=right") name += "_right";
                            return name;
                          });
+
+// ---- a getter keeps its limit beside an input thread inside a read ---------
+
+// The device sends three frames (40 ms apart), then stays silent until it
+// resumes 600 ms later, no generated frames in between; the input thread
+// is started ("input.buffers" 2) and sits in its read of the silence, and
+// "input.buffers" goes back to 0 before the next getter. The device's
+// resume is the event this test sets: a getter that waits for the thread
+// to stop returns only once that read has brought the fourth frame, while
+// one that keeps its 40 ms answers the time-out long before the resume.
+class GetterLimitThreaded : public LiveSourceHost {
+ protected:
+  static constexpr int64_t kWait = 400'000;  // 40 ms
+  static K_TIME TimeOf(IZTFrame* frame) {
+    K_TIME t{};
+    if (frame) frame->ZTTimeGet(&t);
+    return t;
+  }
+  static int64_t StartOf(IZTFrame* frame) { return TimeOf(frame).rtStartTime; }
+  // Up to the getter that meets the input thread inside its read; its
+  // result and how long it took (for the message only).
+  HRESULT GetterBesideTheRead(int64_t* ms) {
+    EXPECT_EQ(Set(u"no_signal.enabled", u"false"), S_OK);
+    Open(u"format=PAL stop_after=3 resume_after_msec=600");
+    Frame frame;
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(Get(nullptr, u"", &frame), S_OK);
+      EXPECT_EQ(StartOf(frame.get()), i * 400'000);
+    }
+    EXPECT_EQ(Set(u"input.buffers", u"2"), S_OK);
+    // The thread starts and reads the silence.
+    EXPECT_EQ(Get(nullptr, u"", &frame, kWait), kTimeout);
+    EXPECT_EQ(Set(u"input.buffers", u"0"), S_OK);
+    const auto start = std::chrono::steady_clock::now();
+    const HRESULT hr = Get(nullptr, u"", &frame, kWait);
+    *ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    return hr;
+  }
+};
+
+TEST_F(GetterLimitThreaded, AnswersTheTimeOutWhileTheThreadReadsAndLosesNoFrame) {
+  int64_t ms = 0;
+  const HRESULT hr = GetterBesideTheRead(&ms);
+  EXPECT_EQ(hr, kTimeout) << Hex(hr) << " after " << ms << " ms: the getter waited for the input thread's read";
+  // The thread's read brings the first frame after the silence once the
+  // device resumes (flagged as a break: the device moves on to its newest
+  // frames), and the next getter hands it out: nothing read is lost.
+  Frame next, after;
+  ASSERT_EQ(Get(nullptr, u"", &next), S_OK);
+  ASSERT_EQ(Get(nullptr, u"", &after), S_OK);
+  EXPECT_GT(StartOf(next.get()), 2 * 400'000);
+  EXPECT_NE(TimeOf(next.get()).eFFlags & eKFF_Break, 0) << "the frame after the silence went unread";
+  EXPECT_EQ(StartOf(after.get()), StartOf(next.get()) + 400'000);
+  EXPECT_EQ(TimeOf(after.get()).eFFlags & eKFF_Break, 0);
+}
+
+// The source let go while its input thread, told to stop, is still inside
+// the read: the release waits for the thread, which ends with the read.
+TEST_F(GetterLimitThreaded, GoesWhileTheStopIsPending) {
+  int64_t ms = 0;
+  const HRESULT hr = GetterBesideTheRead(&ms);
+  EXPECT_EQ(hr, kTimeout) << Hex(hr) << " after " << ms << " ms";
+  ReleaseSource();
+}
 
 }  // namespace
