@@ -1,7 +1,7 @@
 // The live source's getters on their roads, as a host meets them through
 // the host header: the asynchronous conversion ("async_id") against the
-// synchronous one, and a getter's limit while the input thread sits in a
-// device read.
+// synchronous one, a getter's limit while the input thread sits in a device
+// read, and the hinted crop, mirror and turn with and without a conversion.
 // Pictures are compared with pictures of the same input frame: the second
 // request converts the first one's frame again ("repeat_last").
 #include <gtest/gtest.h>
@@ -275,5 +275,131 @@ TEST_F(GetterLimitThreaded, GoesWhileTheStopIsPending) {
   EXPECT_EQ(hr, kTimeout) << Hex(hr) << " after " << ms << " ms";
   ReleaseSource();
 }
+
+// ---- one set of hints, one picture ------------------------------------------
+
+// The luma of a UYVY or RGB32 picture in display order (BT.601 studio range
+// for RGB: values RGB cannot hold, below 16 and above 235, as RGB keeps them).
+struct LumaPlane {
+  int32_t width = 0, height = 0;
+  std::vector<double> luma;
+  // The mean of the 8 x 8 block at (bx, by), moved by (dx, dy) pixels.
+  double Block(int32_t bx, int32_t by, int32_t dx, int32_t dy) const {
+    double sum = 0;
+    for (int32_t y = by * 8 + dy; y < by * 8 + 8 + dy; ++y)
+      for (int32_t x = bx * 8 + dx; x < bx * 8 + 8 + dx; ++x) sum += luma[static_cast<size_t>(y) * width + x];
+    return sum / 64;
+  }
+};
+
+LumaPlane LumaOf(IZTFrame* frame) {
+  const K_VID_PROPS v = VideoOf(frame);
+  const host_test::Picture pic = host_test::PictureOf(frame);
+  LumaPlane plane;
+  const int32_t w = v.nWidth, h = std::abs(v.nHeight);
+  const bool rgb = v.fccType == eZTCC_RGB32;
+  if (!pic.data || w < 24 || h < 24 || (!rgb && v.fccType != eZTCC_UYVY)) return plane;
+  const int32_t step = w * (rgb ? 4 : 2);
+  if (static_cast<int64_t>(pic.bytes) < static_cast<int64_t>(step) * h) return plane;
+  plane.width = w;
+  plane.height = h;
+  for (int32_t y = 0; y < h; ++y) {
+    // RGB with a height above 0 is stored bottom-up.
+    const uint8_t* row = pic.data + static_cast<ptrdiff_t>(rgb && v.nHeight > 0 ? h - 1 - y : y) * step;
+    for (int32_t x = 0; x < w; ++x) {
+      if (rgb) {
+        const uint8_t* p = row + 4 * x;  // B, G, R, A
+        plane.luma.push_back(16 + (65.481 * p[2] + 128.553 * p[1] + 24.966 * p[0]) / 255.0);
+      } else {
+        plane.luma.push_back(std::clamp<int32_t>(row[2 * x + 1], 16, 235));
+      }
+    }
+  }
+  return plane;
+}
+
+struct GeometryCase {
+  const char16_t* hints;
+  bool async;
+};
+
+class HintedGeometryHost : public LiveSourceHost, public testing::WithParamInterface<GeometryCase> {};
+
+// The device's own format (no conversion: the output step crops, mirrors
+// and turns) against RGB32 of the size that request gave, the aspect
+// ignored (a conversion), for the same input frame: the same picture,
+// block by block. A vertical mirror of an interlaced picture moves it a
+// row, so a block may differ by a few units at a horizontal edge.
+TEST_P(HintedGeometryHost, GivesTheSamePictureWithAndWithoutAConversion) {
+  const GeometryCase& c = GetParam();
+  Open(u"format=PAL unpaced=1");
+  const std::u16string hints = c.hints;
+  Frame own, converted;
+  ASSERT_EQ(Get(nullptr, hints, &own), S_OK);
+  ASSERT_TRUE(own);
+  const K_VID_PROPS o = VideoOf(own.get());
+  ASSERT_EQ(o.fccType, eZTCC_UYVY);
+  K_AV_PROPS record = host_test::Record(eZTCC_RGB32, o.nWidth, -std::abs(o.nHeight), o.eInterlace);
+  record.vidProps.eScaleType = eKST_IgnoreAR;
+  const std::u16string more = std::u16string(u" repeat_last=true") + (c.async ? u" async_id='geometry'" : u"");
+  const HRESULT hr = Get(&record, hints + more, &converted);
+  ASSERT_EQ(hr, S_OK) << Hex(hr);
+  ASSERT_TRUE(converted);
+  const LumaPlane a = LumaOf(own.get()), b = LumaOf(converted.get());
+  ASSERT_GT(a.width, 0);
+  ASSERT_EQ(a.width, b.width);
+  ASSERT_EQ(a.height, b.height);
+  // The blocks inside the picture's ring of edge blocks, each against the
+  // other picture's block of the same place moved up to two pixels each
+  // way. A turn of a YUV picture blanks its first two columns (after a
+  // left turn its first two rows too), which a mirror made after the turn
+  // takes to the other edge, the picture moved two pixels with them; a
+  // vertical mirror of an interlaced picture moves it a row. A picture
+  // against its flip differs in nearly every block.
+  constexpr double kTolerance = 4;
+  const int32_t across = a.width / 8, down = a.height / 8;
+  int32_t off = 0, firstX = 0, firstY = 0;
+  double firstOwn = 0, firstConverted = 0;
+  for (int32_t by = 1; by + 1 < down; ++by)
+    for (int32_t bx = 1; bx + 1 < across; ++bx) {
+      const double own = a.Block(bx, by, 0, 0);
+      double best = 1e9;
+      for (int32_t dy = -2; dy <= 2; ++dy)
+        for (int32_t dx = -2; dx <= 2; ++dx) best = std::min(best, std::fabs(own - b.Block(bx, by, dx, dy)));
+      if (best > kTolerance && off++ == 0) {
+        firstX = bx;
+        firstY = by;
+        firstOwn = own;
+        firstConverted = b.Block(bx, by, 0, 0);
+      }
+    }
+  EXPECT_EQ(off, 0) << off << " of " << (across - 2) * (down - 2) << " blocks differ; the first, block (" << firstX
+                    << ", " << firstY << "): " << firstOwn << " without a conversion, " << firstConverted
+                    << " with one";
+}
+
+const GeometryCase kGeometryCases[] = {
+    {u"mirror=horz rotate=left", false},
+    {u"mirror=horz rotate=left", true},
+    {u"mirror=vert rotate=right", false},
+    {u"mirror=vert rotate=right", true},
+    {u"mirror=both rotate=left", false},
+    {u"mirror=both rotate=right", true},
+    {u"rotate=right", false},
+    {u"rotate=left", true},
+    {u"mirror=horz", false},
+    {u"mirror=vert", true},
+    {u"crop='16,8,40,24' mirror=vert rotate=left", false},
+    {u"crop='16,8,40,24' mirror=horz rotate=right", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(LiveHints, HintedGeometryHost, testing::ValuesIn(kGeometryCases),
+                         [](const testing::TestParamInfo<GeometryCase>& info) {
+                           std::string name;
+                           for (const char16_t* p = info.param.hints; *p; ++p)
+                             name +=
+                                 (*p >= u'a' && *p <= u'z') || (*p >= u'0' && *p <= u'9') ? static_cast<char>(*p) : '_';
+                           return std::to_string(info.index) + "_" + name + (info.param.async ? "_async" : "_sync");
+                         });
 
 }  // namespace
