@@ -8,6 +8,7 @@
 #include "converter/line_step.h"
 #include "converter/rate_conversion.h"
 #include "convert/frame_geometry.h"
+#include "convert/placed_conversion.h"
 #include "convert/scaling_quality.h"
 #include "core/media/video_format.h"
 
@@ -38,8 +39,12 @@ HRESULT ConvertIntoGivenFrame(FrameProcessor& processor, const uint8_t* source, 
     const bool interlacedDown =
         std::abs(static_cast<int64_t>(sourceProps.nHeight)) > std::abs(static_cast<int64_t>(targetProps.nHeight)) &&
         m >= 5 && VideoFieldOrder(&sourceProps) != 0 && VideoFieldOrder(&targetProps) != 0;
-    if (fieldAware || interlacedDown)
-      return w.ConvertPictureEx(source, target, nullptr, nullptr, &sourceProps, &targetProps, m < 5 ? 4 : m);
+    // As on the synchronous road: records the placed path cannot address
+    // (NV12, v210) and pictures its kernels refuse take the general path.
+    if ((fieldAware || interlacedDown) && PlacedPathExpresses(sourceProps) && PlacedPathExpresses(targetProps)) {
+      const HRESULT r = w.ConvertPictureEx(source, target, nullptr, nullptr, &sourceProps, &targetProps, m < 5 ? 4 : m);
+      if (SUCCEEDED(r) || r == E_OUTOFMEMORY) return r;
+    }
     return w.ConvertByFactor(source, target, nullptr, nullptr, &sourceProps, &targetProps, m);
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;

@@ -54,7 +54,11 @@ HRESULT ConvertAsync(KConverterRC_AV& line, const K_AV_PROPS& target, ConverterQ
       hr = E_NOINTERFACE;
     if (SUCCEEDED(hr)) {
       const int32_t requested = props ? XMLParse::PropsGetInt(props, u"scaling_quality", 4) : 4;
-      const int32_t q = ChooseScalingQuality(requested, &entry.vidProps, &target.vidProps);
+      // Chosen for the picture that is scaled, as on the synchronous road:
+      // a crop or a quarter turn changes its size against the target's.
+      K_AV_PROPS scaled{};
+      prepared->AVPropsGet(&scaled);
+      const int32_t q = ChooseScalingQuality(requested, &scaled.vidProps, &target.vidProps);
       const int32_t word =
           static_cast<int32_t>((static_cast<uint32_t>(q) & 0xFFFFu) | (static_cast<uint32_t>(entry.nKind) << 16));
       const ScopedBstr call(SysAllocString(u"_async_call_"));

@@ -13,6 +13,7 @@
 #include "platform/com/apartment.h"
 #include "platform/sync/sleep.h"
 #include "platform/threads/event.h"
+#include "platform/threads/performance_counter.h"
 #include "platform/threads/waitable_timer.h"
 #include "platform/window/window.h"
 
@@ -51,6 +52,17 @@ class GetterLimit {
     const int64_t ms = left / 10'000 + (left % 10'000 != 0);
     return lock.LockReadWithin(static_cast<DWORD>(ms < 0x7FFFFFFF ? ms : 0x7FFFFFFF));
   }
+  // The milliseconds left of the limit (rounded up; INFINITE without a
+  // limit) for a wait that keeps it; from then on the limit counts as
+  // waited on, so what follows gets only what is left.
+  DWORD WaitMs() {
+    m_waited = true;
+    if (m_limit <= 0) return INFINITE;
+    const int64_t left = Left();
+    if (left <= 0) return 0;
+    const int64_t ms = left / 10'000 + (left % 10'000 != 0);
+    return static_cast<DWORD>(ms < 0x7FFFFFFF ? ms : 0x7FFFFFFF);
+  }
   // Nothing is left of a limit that the lock's wait used up.
   bool Spent() const { return m_waited && m_limit > 0 && Left() <= 0; }
   // The wait to go on with: the caller's own while nothing was waited for
@@ -76,9 +88,18 @@ size_t CCoZTLive::QueuedFrames() {
   return m_inputQueue.Size();
 }
 
-void CCoZTLive::StopInputThread() {
-  CriticalSectionLock lock(m_inputThreadLock);
-  StopThread(&m_inputThread, INFINITE, false, false);
+void CCoZTLive::StopInputThread() { StopInputThreadWithin(INFINITE); }
+
+bool CCoZTLive::StopInputThreadWithin(DWORD timeoutMs) {
+  const ULONGLONG start = GetTickCount64();
+  if (!EnterCriticalSectionWithin(m_inputThreadLock.Get(), timeoutMs)) return false;
+  CriticalSectionLock lock(m_inputThreadLock, std::adopt_lock);
+  DWORD left = timeoutMs;
+  if (timeoutMs != INFINITE) {
+    const ULONGLONG gone = GetTickCount64() - start;
+    left = gone >= timeoutMs ? 0 : timeoutMs - static_cast<DWORD>(gone);
+  }
+  return StopThread(&m_inputThread, left, false, false) != kTimeout;
 }
 
 HRESULT CCoZTLive::TakeInputFrame(double, int32_t, int64_t maxWait, IZTFrame** out, BSTR hints) {
@@ -100,7 +121,11 @@ HRESULT CCoZTLive::TakeInputFrame(double, int32_t, int64_t maxWait, IZTFrame** o
     // "input.buffers" went back to 0: the thread stops (outside the device
     // lock, which it takes for each frame) and what it queued is handed
     // out before the device is read directly, so no frame is lost unread.
-    StopInputThread();
+    // The stop keeps the caller's limit: a thread still inside a device
+    // read then ends by itself when the read returns (its run flag stays
+    // clear), and this caller gets the time-out without a read of its own
+    // beside the thread's.
+    if (!StopInputThreadWithin(limit.WaitMs())) return kTimeout;
   }
   {
     RWLockGuard guard;

@@ -144,6 +144,10 @@ class CCoZTLive : public ComObjectRoot,
   static DWORD InputThreadProc(void* owner);
   void InputThreadLoop();
   void StopInputThread();
+  // The stop within a limit (milliseconds, INFINITE for none), the wait
+  // for another start or stop included; false when the thread still runs
+  // (its run flag stays clear: it ends by itself) or the limit ran out first.
+  bool StopInputThreadWithin(DWORD timeoutMs);
   WorkerThread m_inputThread;
   CriticalSection m_inputThreadLock;  // serialises starts and stops of the input thread
   CriticalSection m_queueLock;

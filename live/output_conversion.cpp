@@ -8,6 +8,7 @@
 #include "core/media/core_module_client.h"
 #include "core/media/crop_geometry.h"
 #include "core/media/video_format.h"
+#include "core/props/props_copy.h"
 #include "core/props/props_typed.h"
 #include "platform/com/object_base.h"
 #include "platform/text/double_parse.h"
@@ -82,6 +83,22 @@ int32_t GeometryDoneByConverter(XMLNodeImpl* hints, bool async) {
   if (!async && PropsGetChoiceIndex(hints, u"mirror", kMirrorChoices) >= 0) done |= kGeometryMirror;
   if (PropsGetChoiceIndex(hints, u"rotate", kRotateChoices) >= 0) done |= kGeometryRotate;
   return done;
+}
+
+HRESULT HintsForConversion(XMLNodeImpl* hints, XMLNodePtr* out) {
+  out->Reset();
+  if (!hints || PropsGetChoiceIndex(hints, u"rotate", kRotateChoices) < 0) return S_OK;
+  const int32_t mirror = PropsGetChoiceIndex(hints, u"mirror", kMirrorChoices);
+  if (mirror != 1 && mirror != 2) return S_OK;
+  XMLNodePtr copy;
+  const HRESULT hr = CreatePropsNode(&copy, u"props", nullptr, nullptr);
+  if (FAILED(hr)) return hr;
+  if (!copy) return E_OUTOFMEMORY;
+  static constexpr const OLECHAR* kEveryChild[] = {nullptr};
+  CopyNodeAttributes(hints, copy.get(), eCopyMode_Overwrite, nullptr, nullptr, kEveryChild);
+  if (!PropsSetString(copy.get(), u"mirror", mirror == 1 ? u"vert" : u"horz")) return E_OUTOFMEMORY;
+  *out = std::move(copy);
+  return S_OK;
 }
 
 HRESULT ApplyCropMirrorRotate(IKFrameService* service, IUnknown* frame, IKFrameObject** out, XMLNodeImpl* hints,

@@ -35,5 +35,14 @@ HRESULT ApplyCropMirrorRotate(IKFrameService* service, IUnknown* frame, IKFrameO
 // not applied again after a conversion.
 int32_t GeometryDoneByConverter(XMLParse::XMLNodeImpl* hints, bool async);
 
+// The hints a conversion of the live source reads. The source's order is
+// crop, mirror, then turn; a converter turns before it mirrors (and on its
+// asynchronous road the source mirrors after it), and a mirror before a
+// quarter turn is the other axis's mirror after it. So with a hinted
+// quarter turn, a hinted horizontal or vertical mirror goes to the
+// conversion as the other one, in a copy of the hints (*out); *out stays
+// null when the hints serve as they are.
+HRESULT HintsForConversion(XMLParse::XMLNodeImpl* hints, XMLParse::XMLNodePtr* out);
+
 // A clone of the frame through the core factory, else the frame service.
 HRESULT CloneFrame(IZTFrame* frame, IZTFrame** out, eKFrameClone kind, eZTCC fcc);

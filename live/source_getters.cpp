@@ -141,13 +141,17 @@ HRESULT CCoZTLive::GetSourceFrame(double t, int32_t n, const K_AV_PROPS* request
 
   if (ComPtr<IZTConverter> converter = SourceConverter()) {
     if (AVPropsValidity(&r, true) != 0 || VideoPropsRequested(&r.vidProps)) {
+      XMLNodePtr swapped;
+      hr = HintsForConversion(node, &swapped);
+      if (FAILED(hr)) return hr;
+      XMLNodeImpl* conversion = swapped ? swapped.get() : node.get();
       ScopedBstr text;
-      hr = ConverterText(node, hasAsync, text.Put());
+      hr = ConverterText(conversion, hasAsync, text.Put());
       if (FAILED(hr)) return hr;
       ComPtr<IZTFrame> held;
       converter->ConverterFrameConvert(asyncId.Get(), nullptr, &r, held.Put(), nullptr, text.Get());
       text.Reset();
-      if (held) return ApplyAudioChannelsAndGain(held.Get(), out, node, true, hasAsync);
+      if (held) return ApplyAudioChannelsAndGain(held.Get(), out, conversion, true, hasAsync);
     } else {
       // Only this getter's own line starts afresh: an empty name would
       // reset every line of the converter, those of other streams too.
@@ -205,6 +209,7 @@ HRESULT CCoZTLive::ConvertSourceFrame(K_AV_PROPS* requested, IZTFrame* frame, IZ
        o.audProps.nSamplesPerSec != fp.audProps.nSamplesPerSec);
   bool converted = false;
   bool hasAsync = false;
+  XMLNodePtr swapped;
   if (videoNeeded || audioNeeded) {
     ComPtr<IZTConverter> converter = SourceConverter();
     if (!converter) {
@@ -222,9 +227,11 @@ HRESULT CCoZTLive::ConvertSourceFrame(K_AV_PROPS* requested, IZTFrame* frame, IZ
       XMLNodePtr root = PropsRoot();
       static constexpr const OLECHAR* kQuality[] = {u"scaling_quality", nullptr};
       CopyNodeAttributes(root, hints, eCopyMode_AddMissing, kQuality);
+      hr = HintsForConversion(hints, &swapped);
+      if (FAILED(hr)) return hr;
       ScopedBstr asyncId(AsyncId(hints, &hasAsync));
       ScopedBstr text;
-      hr = ConverterText(hints, hasAsync, text.Put());
+      hr = ConverterText(swapped ? swapped.get() : hints, hasAsync, text.Put());
       if (FAILED(hr)) return hr;
       ComPtr<IZTFrame> c;
       hr = converter->ConverterFrameConvert(asyncId.Get(), local.Get(), &o, c.Put(), nullptr, text.Get());
@@ -236,7 +243,7 @@ HRESULT CCoZTLive::ConvertSourceFrame(K_AV_PROPS* requested, IZTFrame* frame, IZ
       converted = true;
     }
   }
-  return ApplyAudioChannelsAndGain(local.Get(), out, hints, converted, hasAsync);
+  return ApplyAudioChannelsAndGain(local.Get(), out, converted && swapped ? swapped.get() : hints, converted, hasAsync);
 }
 
 HRESULT CCoZTLive::ApplyAudioChannelsAndGain(IZTFrame* frame, IZTFrame** out, XMLNodeImpl* hints, bool converted,
