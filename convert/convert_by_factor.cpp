@@ -8,6 +8,7 @@
 #include "convert/conversion_status.h"
 #include "convert/conversion_workspace.h"
 #include "convert/convert_memory.h"
+#include "convert/field_video_props.h"
 #include "convert/picture_placement.h"
 #include "convert/planar_image.h"
 #include "convert/scaling_quality.h"
@@ -179,7 +180,7 @@ HRESULT FactorConversion::Run(const uint8_t* source, uint8_t* target, uint8_t* f
       if (i > 0 && target && so == 0) continue;
       if (i > 0 && target && to != 0) {
         const int32_t firstIndex = so < 1 ? 1 : 0;
-        const int32_t rows = (Abs(u.nHeight) - (i == 1 ? firstIndex : 1 - firstIndex) + 1) / 2;
+        const int32_t rows = FieldRowCount(Abs(u.nHeight), i == 1 ? firstIndex : 1 - firstIndex);
         if (rows < 1) continue;
         from.nHeight = into.nHeight = rows;
         into.eVideoFormat = eKVF_Custom;
@@ -220,7 +221,11 @@ HRESULT FactorConversion::Run(const uint8_t* source, uint8_t* target, uint8_t* f
   // Field targets take fields of the source, also of a progressive one;
   // with no field order, rows 1, 3, 5 ... count as the first field.
   const int32_t firstIndex = so < 1 ? 1 : 0;
-  auto sourceField = [&](int32_t f) { return FieldView(src, f, f); };
+  // A field without rows (of a one-row picture) reads the other one.
+  auto sourceField = [&](int32_t f) {
+    const int32_t g = FieldRowCount(src.sizes[0].height, f) > 0 ? f : 1 - f;
+    return FieldView(src, g, g);
+  };
 
   if (to == 0 || !target) {
     struct Out {

@@ -9,8 +9,7 @@ K_VID_PROPS FieldVideoProps(const K_VID_PROPS& props, int32_t field, uint8_t** p
   // display rows: field n holds display rows n, n + 2, ...
   const int32_t n = VideoFieldOrder(&props) >= 0 ? field : (field + 1) % 2;
   const int32_t rows = props.nHeight < 0 ? -props.nHeight : props.nHeight;
-  // An odd row count gives its last row, display row rows - 1, to field 0.
-  const int32_t fieldRows = n == 0 ? (rows + 1) / 2 : rows / 2;
+  const int32_t fieldRows = FieldRowCount(rows, n);
   // A bottom-up picture stores its last display row first: display row d
   // is stored row rows - 1 - d, of the other parity only when rows is even.
   const int32_t stored = IsBottomUpProps(props) && rows % 2 == 0 ? 1 - n : n;

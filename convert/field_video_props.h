@@ -5,6 +5,11 @@
 
 #include "core/media/media_records.h"
 
+// Rows of display parity `parity` (0: display rows 0, 2, 4 ...) among the
+// first `rows` display rows: of an odd count the field of rows 0, 2, 4 ...
+// holds the last row. Every field of the module is cut by this rule.
+inline int32_t FieldRowCount(int32_t rows, int32_t parity) { return parity == 0 ? (rows + 1) / 2 : rows / 2; }
+
 // field counts in time order (0 or 1). When picture is given and the field
 // starts on the second stored row, *picture moves forward by one row.
 // Of an odd row count the field of display rows 0, 2, 4 ... holds one row

@@ -10,6 +10,7 @@
 
 #include "convert/conversion_matrix.h"
 #include "convert/conversion_status.h"
+#include "convert/field_video_props.h"
 #include "convert/frame_processor.h"
 #include "convert/frame_rotation.h"
 #include "convert/picture_planes.h"
@@ -118,23 +119,27 @@ HRESULT WeaveFrameFields(const uint8_t* firstPicture, const K_VID_PROPS* firstPr
   uint8_t* a = const_cast<uint8_t*>(firstPicture);
   uint8_t* b = const_cast<uint8_t*>(secondPicture);
   uint8_t* t = targetPicture;
-  PrepareImageRows(&a, &fa, shared);
-  PrepareImageRows(&b, &sb, shared);
-  PrepareImageRows(&t, &tg, shared);
+  // A layout without a row step (planar 4:2:0) has no weave.
+  if (FAILED(PrepareImageRows(&a, &fa, shared)) || FAILED(PrepareImageRows(&b, &sb, shared)) ||
+      FAILED(PrepareImageRows(&t, &tg, shared)))
+    return kNoConversionRouteHr;
   if (fa.fccType != sb.fccType) return kNoConversionRouteHr;
   const ConversionMatrixEntry* entry = GetConversionEntry(sb.fccType, tg.fccType);
   if (!entry) return kNoConversionRouteHr;
-  int32_t order = targetProps->eInterlace == eKI_Field2First ? -1 : 1;
-  // Bottom-up, the first stored row is the last display row, of the other
-  // parity only when the row count is even.
-  if (tg.nRowBytes < 0 && Abs(tg.nHeight) % 2 == 0) order = -order;
+  // The rows are display rows (a bottom-up picture's from its top row), so
+  // the first picture gives the target's first field in time at every
+  // height and row order: display rows 0, 2, 4 ... unless the second field
+  // comes first.
+  const int32_t order = targetProps->eInterlace == eKI_Field2First ? -1 : 1;
   ptrdiff_t aStep = fa.nRowBytes, bStep = sb.nRowBytes;
   if (order == -1) {
     std::swap(a, b);
     std::swap(aStep, bStep);
   }
   const int32_t width = shared[0] * Abs(entry->k);
-  const int32_t rows = shared[1] / 2;
+  // Rows of each field by the module's one rule; without oddLastRow the
+  // first field stops at the second's count.
+  const int32_t rows = FieldRowCount(shared[1], 1);
   const ptrdiff_t tStep = tg.nRowBytes;
   auto run = [&](const uint8_t* src, ptrdiff_t srcStep, uint8_t* dst, int32_t count) {
     if (entry->k < 0)
@@ -144,7 +149,7 @@ HRESULT WeaveFrameFields(const uint8_t* firstPicture, const K_VID_PROPS* firstPr
       entry->routine(src, static_cast<int32_t>(2 * srcStep), dst, static_cast<int32_t>(2 * tStep), width, count);
   };
   // The last row of an odd count is a row of the rows 0, 2, 4 ... field.
-  run(a, aStep, t, oddLastRow ? (shared[1] + 1) / 2 : rows);
+  run(a, aStep, t, oddLastRow ? FieldRowCount(shared[1], 0) : rows);
   run(b + bStep, bStep, t + tStep, rows);
   return S_OK;
 }
@@ -328,12 +333,17 @@ HRESULT FrameProcessor::ApplyCropRotate(IKFrameService* service, IKFrameInternal
       w.vidProps.nRowBytes = RowBytesOfProps(&w.vidProps);
       woven->AVPropsSet(&w);
       woven->TimeSet(&time);
+      // Each frame is read with its own row step (a padded frame's, a cut
+      // view's parent's) and the woven one written with its own record's.
+      K_AV_PROPS made{};
       uint8_t* wovenPicture = nullptr;
-      FrameVideo(woven.Get(), &a, &wovenPicture, nullptr);
+      FrameVideo(woven.Get(), &made, &wovenPicture, nullptr);
       // A frame of its own: every row is written, an odd count's last too.
-      if (wovenPicture)
-        WeaveFrameFields(first, &a.vidProps, secondPicture, &b.vidProps, wovenPicture, &w.vidProps, true);
-      frame = woven;
+      // A pair the weave has no road for (4:2:0) is not woven: the first
+      // frame goes on, as for frames whose records differ.
+      if (wovenPicture &&
+          SUCCEEDED(WeaveFrameFields(first, &a.vidProps, secondPicture, &b.vidProps, wovenPicture, &w.vidProps, true)))
+        frame = woven;
     }
   }
   *output = frame.Detach();

@@ -19,11 +19,13 @@ HRESULT PrepareLanePictures(uint8_t** source, uint8_t** target, K_VID_PROPS* sou
 // null or empty text.
 HRESULT ParseCropRect(const OLECHAR* text, int32_t margins[4]);
 
-// The even rows of the target from the first picture, the odd ones from
-// the second, swapped for a second-field-first target. Each source is read
-// with its own row step. The last row of an odd row count keeps what the
-// target holds, unless oddLastRow asks for it (from the picture of rows 0,
-// 2, 4 ...). 0x80040201 for a pair without a matrix cell.
+// The target's even display rows from the first picture, the odd ones
+// from the second, swapped for a second-field-first target, at every
+// height and row order: the first picture is the first field in time.
+// Each source is read with its own row step. The last row of an odd row
+// count keeps what the target holds, unless oddLastRow asks for it (from
+// the picture of rows 0, 2, 4 ...). 0x80040201 for a pair without a
+// matrix cell or a layout without a row step (planar 4:2:0).
 HRESULT WeaveFrameFields(const uint8_t* firstPicture, const K_VID_PROPS* firstProps, const uint8_t* secondPicture,
                          const K_VID_PROPS* secondProps, uint8_t* targetPicture, const K_VID_PROPS* targetProps,
                          bool oddLastRow = false);

@@ -7,6 +7,7 @@
 #include "convert/conversion_matrix.h"
 #include "convert/conversion_status.h"
 #include "convert/convert_memory.h"
+#include "convert/field_video_props.h"
 #include "convert/plane_helper.h"
 #include "convert/scaling_quality.h"
 #include "core/media/video_format.h"
@@ -350,15 +351,24 @@ void SetImageRect(PlanarImage* image, const PictureRect* rect) {
 PlanarImage FieldView(const PlanarImage& image, int32_t lumaField, int32_t chromaField) {
   PlanarImage view = image;
   const int32_t planes = image.kind == kPlanarImagePlanes ? 3 : 1;
+  // Even heights keep the halved rectangles they always had.
+  const bool oddHeight = (image.sizes[0].height & 1) != 0;
   for (int p = 0; p < planes; ++p) {
     const int32_t field = p == 0 ? lumaField : chromaField;
     if (field < 0) continue;
     view.planes[p] = image.planes[p] + static_cast<ptrdiff_t>(field) * image.steps[p];
     view.steps[p] = image.steps[p] * 2;
-    // A second field of an odd height has one row fewer.
-    view.sizes[p].height = (image.sizes[p].height - field + 1) / 2;
-    view.rects[p].y = image.rects[p].y / 2;
-    view.rects[p].height = image.rects[p].height / 2;
+    view.sizes[p].height = FieldRowCount(image.sizes[p].height, field);
+    const ImageRect& r = image.rects[p];
+    if (oddHeight) {
+      // The field's own rows of the rectangle, the last row of the field
+      // of rows 0, 2, 4 ... included.
+      view.rects[p].y = FieldRowCount(r.y, field);
+      view.rects[p].height = FieldRowCount(r.y + r.height, field) - view.rects[p].y;
+    } else {
+      view.rects[p].y = r.y / 2;
+      view.rects[p].height = r.height / 2;
+    }
     if (view.rects[p].y + view.rects[p].height > view.sizes[p].height)
       view.rects[p].height = view.sizes[p].height - view.rects[p].y;
   }

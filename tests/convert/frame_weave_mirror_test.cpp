@@ -41,9 +41,9 @@ TEST_F(FrameOptions, WeaveTakesEachFieldFromItsFrame) {
   }
 }
 
-// The value of display row r of the first (0) or second (1) frame, and
-// back: rows and frames far apart from each other.
-int WovenMark(int frame, int32_t r) { return 20 + 100 * frame + 10 * r; }
+// The value of display row r of the first (0) or second (1) frame: the
+// frames' values never meet, and neighbouring rows differ by 7.
+int WovenMark(int frame, int32_t r) { return 20 + 100 * frame + (r * 7) % 90; }
 
 void PaintMarks(const K_VID_PROPS& p, uint8_t* pic, int frame) {
   for (int32_t r = 0; r < std::abs(p.nHeight); ++r) {
@@ -62,19 +62,19 @@ int MarkAt(const K_VID_PROPS& p, const uint8_t* pic, int32_t r) {
   return IsRgbPacked(p.fccType) ? row[1] : YuvAt(p.fccType, row, 3)[0];
 }
 
-// Odd row counts woven into a frame of their own: the field of display
-// rows 0, 2, 4 ... holds the last row, and each field, bottom-up pictures'
-// too, comes from its frame, row for row: the first in time (display rows
-// 0, 2, ... of a first-field-first target, 1, 3, ... of a second-field-first
-// one) from the first frame. A bottom-up even count keeps the swap it has
-// (its first stored row, the last display row, is of the other parity).
+// Row counts woven into a frame of their own: the field of display rows
+// 0, 2, 4 ... holds an odd count's last row, and each field, bottom-up
+// pictures' too, comes from its frame, row for row: the first in time
+// (display rows 0, 2, ... of a first-field-first target, 1, 3, ... of a
+// second-field-first one) from the first frame, at every height and row
+// order.
 TEST_F(FrameOptions, WeaveOfAnOddRowCountWritesEveryRowFromItsField) {
   struct Layout {
     eZTCC fcc;
     int32_t sign;
   };
   for (const Layout& l : {Layout{eZTCC_UYVY, 1}, Layout{eZTCC_RGB32, 1}, Layout{eZTCC_RGB32, -1}})
-    for (int32_t h : {1, 3, 7, 8})
+    for (int32_t h : {1, 3, 7, 8, 486, 487})
       for (eKInterlace order : {eKI_Field1First, eKI_Field2First}) {
         const K_VID_PROPS a = Props(l.fcc, 16, l.sign * h);
         ComPtr<IKFrameInternal> first = MakeFrame(service.Get(), a, [&](uint8_t* pic) { PaintMarks(a, pic, 0); });
@@ -85,13 +85,121 @@ TEST_F(FrameOptions, WeaveOfAnOddRowCountWritesEveryRowFromItsField) {
         ASSERT_EQ(processor.FrameGeometryProcess(service.Get(), first.Get(), second.Get(), &t, 2, out.Put(), nullptr),
                   S_OK);
         const uint8_t* pic = FramePicture(out.Get());
-        const bool swapped = l.fcc == eZTCC_RGB32 && l.sign > 0 && h % 2 == 0;
+        int32_t wrong = 0;
         for (int32_t r = 0; r < h; ++r) {
           const bool firstInTime = (r % 2 == 0) == (order == eKI_Field1First);
-          const int frame = firstInTime != swapped ? 0 : 1;
-          EXPECT_NEAR(MarkAt(t, pic, r), WovenMark(frame, r), 1)
-              << l.fcc << " " << l.sign * h << " " << order << " display row " << r;
+          if (std::abs(MarkAt(t, pic, r) - WovenMark(firstInTime ? 0 : 1, r)) > 1 && ++wrong <= 3)
+            ADD_FAILURE() << l.fcc << " " << l.sign * h << " " << order << " display row " << r;
         }
+        EXPECT_EQ(wrong, 0) << l.fcc << " " << l.sign * h << " " << order;
+      }
+}
+
+// A weave of bottom-up RGB32 frames, then the woven frame converted into
+// progressive UYVY, which takes its first field in time: every row comes
+// from the first frame, at even and odd row counts alike.
+TEST_F(FrameOptions, WovenBottomUpFramesGiveTheFirstFrameAsTheFirstFieldInTime) {
+  for (int32_t h : {7, 8, 486, 487})
+    for (eKInterlace order : {eKI_Field1First, eKI_Field2First}) {
+      const K_VID_PROPS a = Props(eZTCC_RGB32, 16, h);
+      ComPtr<IKFrameInternal> first = MakeFrame(service.Get(), a, [&](uint8_t* pic) { PaintMarks(a, pic, 0); });
+      ComPtr<IKFrameInternal> second = MakeFrame(service.Get(), a, [&](uint8_t* pic) { PaintMarks(a, pic, 1); });
+      K_VID_PROPS t = a;
+      t.eInterlace = order;
+      ComPtr<IKFrameInternal> woven, out;
+      ASSERT_EQ(processor.FrameGeometryProcess(service.Get(), first.Get(), second.Get(), &t, 2, woven.Put(), nullptr),
+                S_OK);
+      const K_VID_PROPS u = Props(eZTCC_UYVY, 16, h);
+      ASSERT_EQ(processor.FrameGeometryProcess(service.Get(), woven.Get(), nullptr, &u, 2, out.Put(), nullptr), S_OK);
+      const uint8_t* pic = FramePicture(out.Get());
+      // The frames' marks as luma: the first's up to 109, the second's from 119.
+      int32_t fromSecond = 0;
+      for (int32_t r = 0; r < h; ++r)
+        if (MarkAt(u, pic, r) > 114) ++fromSecond;
+      EXPECT_EQ(fromSecond, 0) << h << " rows, " << order;
+    }
+}
+
+// Marks of a frame whose rows lie row step apart, the bytes between them
+// another value.
+ComPtr<IKFrameInternal> MarkedFrame(IKFrameService* service, const K_VID_PROPS& p, int frame) {
+  return MakeFrame(service, p, [&](uint8_t* pic) {
+    std::memset(pic, 0x5A, PictureBytes(p));
+    PaintMarks(p, pic, frame);
+  });
+}
+
+// Frames whose row step is above their own bytes (padded rows, and cut
+// views, which keep their parent's step) are woven each by its own step,
+// into a woven frame of its own: every display row comes from its field's
+// frame, row for row.
+TEST_F(FrameOptions, WeaveReadsEachFrameWithItsOwnRowStep) {
+  struct Pair {
+    int32_t firstPadding, secondPadding;
+    const char16_t* crop;
+  };
+  const Pair pairs[] = {{64, 64, nullptr},   {64, 0, nullptr},     {0, 64, nullptr},
+                        {0, 0, u"0,0,16,0"}, {64, 0, u"16,0,0,0"}, {0, 0, u"8,3,8,2"}};
+  for (const Pair& pair : pairs)
+    for (int32_t h : {486, 487})
+      for (eKInterlace order : {eKI_Field1First, eKI_Field2First}) {
+        const K_VID_PROPS a = Props(eZTCC_UYVY, 64, h, eKI_Progressive, 128 + pair.firstPadding);
+        const K_VID_PROPS b = Props(eZTCC_UYVY, 64, h, eKI_Progressive, 128 + pair.secondPadding);
+        ComPtr<IKFrameInternal> first = MarkedFrame(service.Get(), a, 0), second = MarkedFrame(service.Get(), b, 1);
+        XMLParse::XMLNodePtr options = props_test::MakeNode(u"line");
+        int32_t margins[4] = {0, 0, 0, 0};
+        if (pair.crop) {
+          XMLParse::PropsSetString(options, u"crop", pair.crop);
+          ASSERT_EQ(ParseCropRect(pair.crop, margins), S_OK);
+        }
+        const int32_t w = 64 - margins[0] - margins[2], rows = h - margins[1] - margins[3];
+        const K_VID_PROPS t = Props(eZTCC_UYVY, w, rows, order);
+        ComPtr<IKFrameInternal> out;
+        ASSERT_EQ(processor.FrameGeometryProcess(service.Get(), first.Get(), second.Get(), &t, 2, out.Put(), options),
+                  S_OK);
+        const uint8_t* pic = FramePicture(out.Get());
+        int32_t wrong = 0;
+        for (int32_t r = 0; r < rows; ++r) {
+          const bool firstInTime = (r % 2 == 0) == (order == eKI_Field1First);
+          const int want = WovenMark(firstInTime ? 0 : 1, r + margins[1]);
+          for (int32_t x = 0; x < w; ++x)
+            if (std::abs(YuvAt(eZTCC_UYVY, pic + static_cast<ptrdiff_t>(r) * t.nRowBytes, x)[0] - want) > 1) {
+              ++wrong;
+              break;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "paddings " << pair.firstPadding << " and " << pair.secondPadding << ", crop "
+                            << (pair.crop ? "given" : "none") << ", " << h << " rows, " << order << ": rows wrong";
+      }
+}
+
+// Two 4:2:0 frames have no weave: the result is the first frame, converted
+// as it would be alone, never a failure or an unwritten picture.
+TEST_F(FrameOptions, FourTwoZeroFramesAreNotWovenAndTheFirstGoesOn) {
+  for (eZTCC fcc : {eZTCC_I420, eZTCC_YV12, eZTCC_NV12})
+    for (eZTCC into : {fcc, eZTCC_UYVY})
+      for (int32_t h : {8, 7}) {
+        const K_VID_PROPS a = Props(fcc, 16, h, eKI_Progressive, 16);
+        auto paint = [&](int frame) {
+          return MakeFrame(service.Get(), a, [&, frame](uint8_t* pic) {
+            for (int32_t r = 0; r < h; ++r) std::memset(pic + r * 16, WovenMark(frame, r), 16);
+            std::memset(pic + 16 * h, 128 + frame * 20, static_cast<size_t>(16) * ((h + 1) / 2));
+          });
+        };
+        ComPtr<IKFrameInternal> first = paint(0), second = paint(1);
+        const K_VID_PROPS t = Props(into, 16, h, eKI_Field1First, into == eZTCC_UYVY ? 0 : 16);
+        ComPtr<IKFrameInternal> woven, alone;
+        ASSERT_EQ(processor.FrameGeometryProcess(service.Get(), first.Get(), second.Get(), &t, 2, woven.Put(), nullptr),
+                  S_OK)
+            << fcc << " into " << into << ", " << h << " rows";
+        ASSERT_EQ(processor.FrameGeometryProcess(service.Get(), first.Get(), nullptr, &t, 2, alone.Put(), nullptr),
+                  S_OK);
+        int32_t wovenBytes = 0, aloneBytes = 0;
+        const uint8_t* w = FramePicture(woven.Get(), &wovenBytes);
+        const uint8_t* o = FramePicture(alone.Get(), &aloneBytes);
+        ASSERT_EQ(wovenBytes, aloneBytes);
+        EXPECT_EQ(std::memcmp(w, o, static_cast<size_t>(VideoImageBytes(&t))), 0)
+            << fcc << " into " << into << ", " << h << " rows";
       }
 }
 

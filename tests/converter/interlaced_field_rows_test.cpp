@@ -1,0 +1,301 @@
+// Interlaced pictures of odd height through the converter's two roads that
+// scale field by field: the queued form with a scaling quality of 10 and
+// above (or the automatic one), and the given-frame form by factor
+// (qualities 1 and 4). Each field of the source is a grey ramp of its own,
+// so every target row, the last row of the field of display rows 0, 2, 4
+// ... included, must hold its own field's grey at its place: a black,
+// unwritten or blended row, or one from the other field, is far from it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "converter_frames.h"
+
+namespace {
+
+using namespace converter_test;
+
+struct Layout {
+  eZTCC fcc;
+  bool bottomUp;
+  const char* name;
+};
+
+constexpr Layout kUyvy{eZTCC_UYVY, false, "UYVY"};
+constexpr Layout kRgbUp{eZTCC_RGB32, true, "RGB32 bottom-up"};
+constexpr Layout kRgbDown{eZTCC_RGB32, false, "RGB32 top-down"};
+constexpr Layout kI420{eZTCC_I420, false, "I420"};
+constexpr Layout kNv12{eZTCC_NV12, false, "NV12"};
+constexpr Layout kV210{eZTCC_v210, false, "v210"};
+
+bool IsRgb(const Layout& l) { return l.fcc == eZTCC_RGB32; }
+bool Is420(const Layout& l) { return l.fcc == eZTCC_I420 || l.fcc == eZTCC_NV12; }
+
+// v210 luma of pixel x: groups of six pixels in 16 bytes, three 10-bit
+// samples a word in the order Cb0 Y0 Cr0 Y1 Cb1 Y2 Cr1 Y3 Cb2 Y4 Cr2 Y5.
+uint32_t V210Word(const uint8_t* row, int32_t sample) {
+  uint32_t word;
+  std::memcpy(&word, row + 4 * (sample / 3), 4);
+  return word;
+}
+int32_t V210Sample(int32_t x, bool luma) { return 12 * (x / 6) + (luma ? 2 * (x % 6) + 1 : 2 * (x % 6)); }
+void SetV210(uint8_t* row, int32_t sample, uint32_t value) {
+  const int32_t shift = 10 * (sample % 3);
+  const uint32_t word = (V210Word(row, sample) & ~(0x3FFu << shift)) | (value & 0x3FFu) << shift;
+  std::memcpy(row + 4 * (sample / 3), &word, 4);
+}
+double V210Luma(const uint8_t* row, int32_t x) {
+  const int32_t sample = V210Sample(x, true);
+  return ((V210Word(row, sample) >> (10 * (sample % 3))) & 0x3FFu) / 4.0;
+}
+
+K_VID_PROPS Record(const Layout& l, int32_t w, int32_t h, eKInterlace order) {
+  K_VID_PROPS p{};
+  p.eVideoFormat = eKVF_Custom;
+  p.fccType = l.fcc;
+  p.nWidth = w;
+  p.nHeight = IsRgb(l) && !l.bottomUp ? -h : h;
+  p.nRowBytes = Is420(l) ? w : RowBytesOfFourCC(l.fcc, w);
+  p.eInterlace = order;
+  p.dblRate = 25;
+  // Of another height: scaled to the whole target, not placed between bars.
+  p.eScaleType = eKST_IgnoreAR;
+  return p;
+}
+
+// Rows of display parity p (0: rows 0, 2, 4 ...) of h rows.
+int32_t FieldRows(int32_t h, int32_t p) { return p == 0 ? (h + 1) / 2 : h / 2; }
+
+// The grey at field row position pos of a field of the given rows: the
+// field of rows 0, 2, 4 ... from 30 up to 120, the other from 140 up to 230.
+double FieldRamp(int32_t p, double pos, int32_t rows) {
+  return (p ? 140 : 30) + (rows > 1 ? 90.0 * pos / (rows - 1) : 0);
+}
+
+double SourceGrey(int32_t h, int32_t r) { return std::round(FieldRamp(r & 1, r / 2, FieldRows(h, r & 1))); }
+
+// Display row r of a th-row target, each field its own field of the h-row
+// source scaled: row i of n field rows lies at source field row
+// (i + 0.5) m / n - 0.5 of m.
+double TargetGrey(int32_t h, int32_t th, int32_t r) {
+  int32_t p = r & 1;
+  // A one-row picture's field without rows reads the other one.
+  if (FieldRows(h, p) == 0) p = 1 - p;
+  const int32_t m = FieldRows(h, p), n = FieldRows(th, r & 1);
+  double pos = (r / 2 + 0.5) * m / n - 0.5;
+  pos = pos < 0 ? 0 : pos > m - 1 ? m - 1 : pos;
+  return FieldRamp(p, pos, m);
+}
+
+// What the scaling may round or shift by: two and a half steps of the
+// source's ramp, times the shrink (a picture of one row has no ramp).
+double Tolerance(int32_t h, int32_t th) {
+  const int32_t m = FieldRows(h, 1);
+  const double step = m > 1 ? 90.0 / (m - 1) : 0, shrink = static_cast<double>(h) / th;
+  return 3 + 2.5 * step * (shrink > 1 ? shrink : 1);
+}
+
+double LumaOfGrey(double g) { return 16 + 219.0 * g / 255.0; }
+
+uint8_t* RowOf(const Layout& l, const K_VID_PROPS& p, uint8_t* pic, int32_t r) {
+  const int32_t h = std::abs(p.nHeight);
+  return pic + static_cast<ptrdiff_t>(l.bottomUp ? h - 1 - r : r) * std::abs(p.nRowBytes);
+}
+
+// Each display row its grey; chroma neutral.
+void Paint(const Layout& l, const K_VID_PROPS& p, uint8_t* pic) {
+  const int32_t h = std::abs(p.nHeight), w = p.nWidth;
+  for (int32_t r = 0; r < h; ++r) {
+    const double grey = SourceGrey(h, r);
+    const uint8_t y = static_cast<uint8_t>(std::lround(LumaOfGrey(grey)));
+    uint8_t* row = RowOf(l, p, pic, r);
+    for (int32_t x = 0; x < w; ++x) {
+      if (IsRgb(l)) {
+        row[4 * x] = row[4 * x + 1] = row[4 * x + 2] = static_cast<uint8_t>(grey);
+        row[4 * x + 3] = 255;
+      } else if (Is420(l)) {
+        row[x] = y;
+      } else if (l.fcc == eZTCC_v210) {
+        SetV210(row, V210Sample(x, true), y * 4u);
+        SetV210(row, V210Sample(x, false), 512);
+      } else {
+        row[2 * x] = 128;
+        row[2 * x + 1] = y;
+      }
+    }
+  }
+  if (Is420(l)) std::memset(pic + static_cast<ptrdiff_t>(w) * h, 128, static_cast<size_t>(w) * ((h + 1) / 2));
+}
+
+// "" when every pixel of every display row holds the grey the row expects
+// (its luma for the YUV layouts), else the first that does not.
+std::string Check(const Layout& l, const K_VID_PROPS& p, uint8_t* pic, int32_t h,
+                  const std::function<double(int32_t)>& expected = nullptr) {
+  const int32_t th = std::abs(p.nHeight);
+  const double tolerance = Tolerance(h, th);
+  for (int32_t r = 0; r < th; ++r) {
+    const double grey = expected ? expected(r) : TargetGrey(h, th, r);
+    const uint8_t* row = RowOf(l, p, pic, r);
+    for (int32_t x = 0; x < p.nWidth; ++x) {
+      const double got = IsRgb(l)              ? row[4 * x + 1]
+                         : Is420(l)            ? row[x]
+                         : l.fcc == eZTCC_v210 ? V210Luma(row, x)
+                                               : row[2 * x + 1];
+      const double want = IsRgb(l) ? grey : LumaOfGrey(grey);
+      if (std::fabs(got - want) > tolerance)
+        return "display row " + std::to_string(r) + " pixel " + std::to_string(x) + ": " +
+               std::to_string(static_cast<int>(got)) + ", not " + std::to_string(static_cast<int>(std::lround(want)));
+    }
+  }
+  return "";
+}
+
+struct Case {
+  Layout from;
+  int32_t h;
+  Layout into;
+  int32_t th;
+};
+
+std::string Describe(const Case& c, eKInterlace order, int32_t quality) {
+  return std::string(c.from.name) + " 64 x " + std::to_string(c.h) + " -> " + c.into.name + " 64 x " +
+         std::to_string(c.th) + (order == eKI_Field1First ? " field 1 first" : " field 2 first") + " at quality " +
+         std::to_string(quality);
+}
+
+// The queued form converts with the line's scaling quality (0: the
+// automatic one) field by field where either picture is NV12 or v210, at
+// 10 and above.
+TEST(InterlacedFieldRows, QueuedFormAtFieldAwareQualitiesWritesEveryRowOfAnOddHeight) {
+  const Case cases[] = {
+      {kUyvy, 487, kNv12, 487},  {kUyvy, 487, kNv12, 241},    {kNv12, 487, kRgbUp, 487}, {kNv12, 487, kUyvy, 241},
+      {kI420, 241, kNv12, 487},  {kNv12, 7, kRgbDown, 7},     {kRgbUp, 9, kNv12, 5},     {kNv12, 487, kNv12, 241},
+      {kRgbUp, 487, kNv12, 487}, {kNv12, 241, kRgbUp, 487},   {kUyvy, 487, kV210, 487},  {kV210, 487, kUyvy, 241},
+      {kV210, 241, kRgbUp, 487}, {kRgbDown, 487, kV210, 241}, {kV210, 7, kNv12, 7},
+  };
+  int32_t failures = 0;
+  for (const Case& c : cases)
+    for (eKInterlace order : {eKI_Field1First, eKI_Field2First})
+      for (int32_t quality : {0, 10, 12, 16}) {
+        const K_VID_PROPS sp = Record(c.from, 64, c.h, order), tp = Record(c.into, 64, c.th, order);
+        ComPtr<IZTFrame> src = VideoFrame(sp, Time(0, 400000, eKFF_Break), 0);
+        Paint(c.from, sp, Picture(src.Get()));
+        Converter converter;
+        const K_AV_PROPS target = Target(tp);
+        const std::u16string props =
+            u"scaling_quality=" + std::u16string(1, u'0' + quality / 10) + std::u16string(1, u'0' + quality % 10);
+        Converter::Result r = converter.Convert(u"q", src.Get(), &target, props.c_str());
+        std::string result;
+        if (r.hr != S_OK || !r.out) {
+          result = "no output, " + std::to_string(r.hr);
+        } else {
+          int32_t bytes = 0;
+          uint8_t* pic = Picture(r.out.Get(), &bytes);
+          result = Check(c.into, FrameProps(r.out.Get()).vidProps, pic, c.h);
+        }
+        if (result.empty()) continue;
+        ++failures;
+        ADD_FAILURE() << Describe(c, order, quality) << ": " << result;
+      }
+  EXPECT_EQ(failures, 0);
+}
+
+// A one-row interlaced picture into and out of NV12 at the field-aware
+// qualities, into one and three rows of either field order or progressive:
+// every target row is its row converted (a field without rows reads the
+// other).
+TEST(InterlacedFieldRows, QueuedFormAtFieldAwareQualitiesConvertsTheRowOfAOneRowPicture) {
+  const Layout pairs[][2] = {{kUyvy, kNv12}, {kNv12, kUyvy}, {kRgbUp, kNv12}, {kNv12, kRgbUp}, {kNv12, kNv12}};
+  int32_t failures = 0;
+  for (const auto& pair : pairs)
+    for (eKInterlace order : {eKI_Field1First, eKI_Field2First})
+      for (eKInterlace intoOrder : {eKI_Field1First, eKI_Field2First, eKI_Progressive})
+        for (int32_t th : {1, 3})
+          for (const char16_t* quality : {u"scaling_quality=12", u"scaling_quality=16"}) {
+            const K_VID_PROPS sp = Record(pair[0], 64, 1, order), tp = Record(pair[1], 64, th, intoOrder);
+            ComPtr<IZTFrame> src = VideoFrame(sp, Time(0, 400000, eKFF_Break), 0);
+            Paint(pair[0], sp, Picture(src.Get()));
+            Converter converter;
+            const K_AV_PROPS target = Target(tp);
+            Converter::Result r = converter.Convert(u"one", src.Get(), &target, quality);
+            const std::string result = r.hr != S_OK || !r.out
+                                           ? "no output, " + std::to_string(r.hr)
+                                           : Check(pair[1], FrameProps(r.out.Get()).vidProps, Picture(r.out.Get()), 1,
+                                                   [](int32_t) { return SourceGrey(1, 0); });
+            if (result.empty()) continue;
+            ++failures;
+            ADD_FAILURE() << pair[0].name << " 64 x 1 " << order << " -> " << pair[1].name << " 64 x " << th << " "
+                          << intoOrder << " with " << (quality[17] == u'2' ? 12 : 16) << ": " << result;
+          }
+  EXPECT_EQ(failures, 0);
+}
+
+// A field-2-first NV12 picture of odd height into a field-1-first one at
+// quality 12: display row r of the target is the source's row r + 1, as at
+// even heights, so its first field in time comes from the source's; the
+// last row, which no row below gives, keeps its own (of the field of rows
+// 0, 2, 4 ..., which holds it).
+TEST(InterlacedFieldRows, QueuedFormIntoTheOtherFieldOrderKeepsTheLastRowsOfAnOddHeight) {
+  for (const Layout& into : {kRgbUp, kRgbDown, kUyvy})
+    for (int32_t h : {487, 7}) {
+      const K_VID_PROPS sp = Record(kNv12, 64, h, eKI_Field2First), tp = Record(into, 64, h, eKI_Field1First);
+      ComPtr<IZTFrame> src = VideoFrame(sp, Time(0, 400000, eKFF_Break), 0);
+      Paint(kNv12, sp, Picture(src.Get()));
+      Converter converter;
+      const K_AV_PROPS target = Target(tp);
+      Converter::Result r = converter.Convert(u"o", src.Get(), &target, u"scaling_quality=12");
+      ASSERT_EQ(r.hr, S_OK);
+      ASSERT_TRUE(r.out);
+      const auto from = [&](int32_t row) { return SourceGrey(h, row + 1 < h ? row + 1 : row); };
+      EXPECT_EQ(Check(into, FrameProps(r.out.Get()).vidProps, Picture(r.out.Get()), h, from), "")
+          << "NV12 64 x " << h << " field 2 first -> " << into.name << " field 1 first";
+    }
+}
+
+// The given-frame form by factor (qualities 1 and 4, the whole picture):
+// odd heights scaled both ways and into 4:2:0 of the same height.
+TEST(InterlacedFieldRows, GivenFrameByFactorWritesEveryRowOfAnOddHeight) {
+  const Case cases[] = {
+      {kUyvy, 487, kUyvy, 241},
+      {kUyvy, 241, kUyvy, 487},
+      {kRgbUp, 487, kRgbUp, 241},
+      {kRgbDown, 241, kRgbDown, 487},
+      {kI420, 487, kI420, 241},
+      {kI420, 241, kI420, 487},
+      {kUyvy, 487, kI420, 487},
+      {kUyvy, 487, kNv12, 487},
+      {kRgbUp, 487, kI420, 487},
+      {kRgbUp, 487, kNv12, 487},
+      {kI420, 487, kNv12, 487},
+      {kNv12, 7, kUyvy, 7},
+      // A one-row picture: every target row is its row converted.
+      {kUyvy, 1, kUyvy, 3},
+      {kNv12, 1, kUyvy, 1},
+      {kRgbUp, 1, kI420, 3},
+      {kI420, 1, kRgbDown, 3},
+  };
+  int32_t failures = 0;
+  for (const Case& c : cases)
+    for (eKInterlace order : {eKI_Field1First, eKI_Field2First})
+      for (int32_t quality : {1, 4}) {
+        const K_VID_PROPS sp = Record(c.from, 64, c.h, order), tp = Record(c.into, 64, c.th, order);
+        ComPtr<IZTFrame> src = VideoFrame(sp, Time(0, 400000), 0);
+        Paint(c.from, sp, Picture(src.Get()));
+        ComPtr<IZTFrame> dst = VideoFrame(tp, Time(0, 0), 0);
+        Converter converter;
+        IZTFrame* out = dst.Get();
+        int32_t word = 0x00020000 | quality;
+        const HRESULT hr = converter.conv->ConverterFrameConvert(Bstr(u"g"), src.Get(), nullptr, &out, &word, nullptr);
+        const std::string result = hr != S_OK ? "answered " + std::to_string(hr) : Check(c.into, tp, Picture(out), c.h);
+        if (result.empty()) continue;
+        ++failures;
+        ADD_FAILURE() << Describe(c, order, quality) << ": " << result;
+      }
+  EXPECT_EQ(failures, 0);
+}
+
+}  // namespace
