@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sched.h>
 #include <spawn.h>
 #include <sys/eventfd.h>
@@ -19,6 +20,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/base/hresult.h"
 #include "platform/base/last_error.h"
 #include "platform/text/utf_convert.h"
 #include "platform/threads/kernel_object.h"
@@ -30,6 +32,20 @@ namespace {
 
 class Process;
 
+// A start and the close of a process's handles are no cancellation points:
+// a thread cancelled inside one would leave the processes of a start
+// unreaped and its descriptors open, or unwind through a destructor.
+class NoCancel {
+ public:
+  NoCancel() { ::pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &m_old); }
+  ~NoCancel() { ::pthread_setcancelstate(m_old, nullptr); }
+  NoCancel(const NoCancel&) = delete;
+  NoCancel& operator=(const NoCancel&) = delete;
+
+ private:
+  int m_old = PTHREAD_CANCEL_ENABLE;
+};
+
 // What a child's watcher needs, shared with the object while both live.
 // A detached child (one meant to outlive its starter) is no child of this
 // process: it is watched through a pidfd, and the watch also ends when the
@@ -40,6 +56,7 @@ class Process;
 struct Child {
   explicit Child(pid_t pid) : pid(pid) {}
   ~Child() {
+    const NoCancel noCancel;
     if (pidfd >= 0) ::close(pidfd);
     if (abandoned >= 0) ::close(abandoned);
   }
@@ -60,6 +77,7 @@ class Process : public kernel::Object {
   }
   // Runs under the object lock.
   ~Process() override {
+    const NoCancel noCancel;
     child->owner = nullptr;
     if (child->abandoned >= 0) {
       const uint64_t one = 1;
@@ -122,6 +140,18 @@ void ReapIfOurs(int pidfd, bool block) {
   siginfo_t info{};
   const int options = WEXITED | (block ? 0 : WNOHANG);
   while (::waitid(P_PIDFD, static_cast<id_t>(pidfd), &info, options) != 0 && errno == EINTR) {
+  }
+}
+
+// A held process that this process has no pidfd of (none could be opened)
+// and that was told to give up: a host that adopts orphans is its parent
+// once the intermediate is reaped, and no other process can reap it, so its
+// pid names it until it is waited for here.
+void ReapUnwatched(pid_t held) {
+  int adopts = 0;
+  if (::prctl(PR_GET_CHILD_SUBREAPER, &adopts, 0, 0, 0) != 0 || !adopts) return;
+  siginfo_t info{};
+  while (::waitid(P_PID, static_cast<id_t>(held), &info, WEXITED) != 0 && errno == EINTR) {
   }
 }
 
@@ -205,8 +235,10 @@ void Watch(std::shared_ptr<Child> child) {
 // sanitizers leave alone: the copy of a multithreaded process may find any
 // lock taken (the allocator's, a sanitizer's), so nothing that may take one
 // runs there. Every signal is blocked across the fork, so no handler of the
-// host runs in the copies either; the server gets the starter's mask back,
-// and its handlers reset, just before the exec.
+// host runs in the copies either. What the host's process group is sent
+// meanwhile (a terminal's interrupt or hangup) waits in the held process
+// until it has left the group; it is dropped then, and the program begins
+// with every signal at its default, none blocked and none pending.
 
 #define ZT_FORKED_SIDE __attribute__((noinline, no_sanitize("address", "undefined"), no_sanitize_thread))
 
@@ -217,7 +249,6 @@ struct DetachedPlan {
   long starter;                 // the starter's pid
   int reportRead, reportWrite;  // Report messages of the held process and the intermediate
   int holdRead, holdWrite;      // one byte: kGo lets the held process go on to its exec, another ends it
-  sigset_t mask;                // the starter's
 };
 
 // One message on the report pipe (written whole: far below the pipe's
@@ -243,6 +274,7 @@ struct KernelSigaction {
 };
 
 constexpr long kKernelSigsetBytes = 8;
+constexpr int kKernelSignals = 64;
 
 [[noreturn]] ZT_FORKED_SIDE void ExitNow(int code) {
   for (;;) ::syscall(SYS_exit_group, code);
@@ -296,15 +328,20 @@ ZT_FORKED_SIDE bool EndWithParent(long parent) {
   }
   if (!error && ::syscall(SYS_setsid) < 0) error = errno;
   if (!error) {
-    for (int sig = 1; sig <= 64; ++sig) {
-      KernelSigaction action{};
-      if (::syscall(SYS_rt_sigaction, sig, nullptr, &action, kKernelSigsetBytes) != 0) continue;
-      if (action.handler == reinterpret_cast<void*>(SIG_DFL) || action.handler == reinterpret_cast<void*>(SIG_IGN))
-        continue;
-      const KernelSigaction fallback{reinterpret_cast<void*>(SIG_DFL), 0, nullptr, 0};
+    // Out of the group, nothing more of its signals comes; what came is
+    // pending here, blocked, and a pending signal set to be ignored is
+    // discarded. Then every signal goes to its default, and none is blocked.
+    uint64_t pending = 0;
+    if (::syscall(SYS_rt_sigpending, &pending, kKernelSigsetBytes) != 0) pending = ~uint64_t{0};
+    const KernelSigaction ignore{reinterpret_cast<void*>(SIG_IGN), 0, nullptr, 0};
+    const KernelSigaction fallback{reinterpret_cast<void*>(SIG_DFL), 0, nullptr, 0};
+    for (int sig = 1; sig <= kKernelSignals; ++sig) {
+      if (sig == SIGKILL || sig == SIGSTOP) continue;
+      if (pending & (uint64_t{1} << (sig - 1))) ::syscall(SYS_rt_sigaction, sig, &ignore, nullptr, kKernelSigsetBytes);
       ::syscall(SYS_rt_sigaction, sig, &fallback, nullptr, kKernelSigsetBytes);
     }
-    ::syscall(SYS_rt_sigprocmask, SIG_SETMASK, &plan.mask, nullptr, kKernelSigsetBytes);
+    const uint64_t none = 0;
+    ::syscall(SYS_rt_sigprocmask, SIG_SETMASK, &none, nullptr, kKernelSigsetBytes);
     ::syscall(SYS_prctl, PR_SET_PDEATHSIG, 0, 0, 0, 0);
     ::syscall(SYS_execve, plan.path, plan.argv, plan.envp);
     error = errno;
@@ -365,13 +402,13 @@ int StartDetached(const char* path, char* const* argv, pid_t* pid, int* pidfd) {
     return error;
   }
   if (void (*hook)() = DetachedStartHook().load()) hook();
-  DetachedPlan plan{path, argv, environ, ::getpid(), report[0], report[1], hold[0], hold[1], {}};
-  sigset_t all;
+  const DetachedPlan plan{path, argv, environ, ::getpid(), report[0], report[1], hold[0], hold[1]};
+  sigset_t all, mask;
   ::sigfillset(&all);
-  ::pthread_sigmask(SIG_SETMASK, &all, &plan.mask);
+  ::pthread_sigmask(SIG_SETMASK, &all, &mask);
   const long intermediate = ForkIntermediate(plan);
   int error = intermediate < 0 ? errno : 0;
-  ::pthread_sigmask(SIG_SETMASK, &plan.mask, nullptr);
+  ::pthread_sigmask(SIG_SETMASK, &mask, nullptr);
   ::close(report[1]);
   ::close(hold[0]);
   pid_t held = 0;
@@ -410,6 +447,7 @@ int StartDetached(const char* path, char* const* argv, pid_t* pid, int* pidfd) {
     int status = 0;
     while (::waitpid(static_cast<pid_t>(intermediate), &status, 0) < 0 && errno == EINTR) {
     }
+    if (error && fd < 0 && held > 0) ReapUnwatched(held);
   } else {
     ::close(hold[1]);
   }
@@ -461,6 +499,9 @@ DWORD Win32ErrorFromErrno(int error) {
       return ERROR_NOT_ENOUGH_MEMORY;
     case EBADF:
       return ERROR_INVALID_HANDLE;
+    case EMFILE:
+    case ENFILE:
+      return ERROR_TOO_MANY_OPEN_FILES;
     default:
       return ERROR_INVALID_PARAMETER;
   }
@@ -473,6 +514,7 @@ BOOL CreateProcessW(const std::vector<std::u16string>& arguments, LPCWSTR comman
     return FALSE;
   }
   *information = PROCESS_INFORMATION{};
+  const NoCancel noCancel;
   std::vector<std::string> argv;
   argv.reserve(arguments.size());
   for (const std::u16string& a : arguments) argv.push_back(Utf16ToUtf8(a));

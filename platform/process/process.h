@@ -22,7 +22,9 @@ inline constexpr DWORD ERROR_PROCESS_ABORTED = 1067;
 // input, output and error on /dev/null, in a session (and so a process
 // group) of its own and with another parent, so it neither holds the
 // starter's pipes open nor gets the signals of the starter's terminal, and
-// its end leaves nothing in the starter's process table.
+// its end leaves nothing in the starter's process table. It begins with
+// every signal at its default, none blocked and none pending, whatever the
+// starter's were (and whatever the starter's group was sent meanwhile).
 inline constexpr DWORD DETACHED_PROCESS = 0x00000008;
 
 struct STARTUPINFOW {
@@ -44,7 +46,8 @@ struct PROCESS_INFORMATION {
 // commandLine is the Win32 form of the same start, kept only for the log
 // (LastProcessCommandLineForTests). The child's thread handle is a waitable
 // alias of its process handle. FALSE with the last error mapped from errno
-// (ENOENT 2, EACCES 5, ENOEXEC 193).
+// (ENOENT 2, EACCES 5, ENOEXEC 193, EMFILE 4). A start, and the close of
+// the handles it gave, are no cancellation points of the calling thread.
 BOOL CreateProcessW(const std::vector<std::u16string>& arguments, LPCWSTR commandLine, DWORD creationFlags,
                     const STARTUPINFOW* startup, PROCESS_INFORMATION* information);
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -39,6 +40,41 @@ inline bool ReadProcessStat(pid_t pid, ProcessStat* stat) {
   stat->parent = parent;
   return true;
 }
+
+// The signal sets of a running process's main thread, as /proc shows them.
+struct SignalState {
+  uint64_t pending = 0;  // of the thread and of the process
+  uint64_t blocked = 0;
+  uint64_t ignored = 0;
+  bool read = false;
+};
+
+inline SignalState ReadSignalState(pid_t pid) {
+  SignalState state;
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  int fields = 0;
+  for (std::string line; std::getline(in, line);) {
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    const std::string name = line.substr(0, colon);
+    const uint64_t value = std::strtoull(line.c_str() + colon + 1, nullptr, 16);
+    if (name == "SigPnd" || name == "ShdPnd") {
+      state.pending |= value;
+      ++fields;
+    } else if (name == "SigBlk") {
+      state.blocked = value;
+      ++fields;
+    } else if (name == "SigIgn") {
+      state.ignored = value;
+      ++fields;
+    }
+  }
+  state.read = fields == 4;
+  return state;
+}
+
+// A signal's bit in those sets.
+constexpr uint64_t SignalBit(int sig) { return uint64_t{1} << (sig - 1); }
 
 // Ended: gone, or a zombie waiting for whoever adopted it.
 inline bool ProcessEnded(pid_t pid) {

@@ -41,12 +41,7 @@
 
 namespace {
 
-// The null backends are set by host_frames.h; the sweep's devices get a
-// sharing namespace of their own.
-const bool kSweepNamespace = [] {
-  ::setenv(kSharingNamespaceVariable, ("host-sweep-" + std::to_string(::getpid())).c_str(), 1);
-  return true;
-}();
+// The null backends are set by host_frames.h.
 
 using host_test::EntryNoArgs;
 using namespace host_test::unnamed_formats;
@@ -407,13 +402,17 @@ void FillPicture(IZTFrame* frame, uint32_t seed) {
 
 class HostConversionSweep : public testing::TestWithParam<int> {
  protected:
+  // The sweep's devices get a sharing namespace of their own while it runs.
   static void SetUpTestSuite() {
+    s_namespace = new host_test::SharingNamespace("host-sweep-" + std::to_string(::getpid()));
     s_registry = new TempRegistry();
     s_loaded = LoadAndRegister("ZTCore.so") && LoadAndRegister("ZTMedia.so");
   }
   static void TearDownTestSuite() {
     delete s_registry;
     s_registry = nullptr;
+    delete s_namespace;
+    s_namespace = nullptr;
   }
   void SetUp() override {
     ASSERT_TRUE(s_loaded);
@@ -488,10 +487,12 @@ class HostConversionSweep : public testing::TestWithParam<int> {
   }
 
   IZTFactory* m_factory = nullptr;
+  static host_test::SharingNamespace* s_namespace;
   static TempRegistry* s_registry;
   static bool s_loaded;
 };
 
+host_test::SharingNamespace* HostConversionSweep::s_namespace = nullptr;
 TempRegistry* HostConversionSweep::s_registry = nullptr;
 bool HostConversionSweep::s_loaded = false;
 

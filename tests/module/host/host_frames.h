@@ -15,6 +15,7 @@
 
 #include "module/zentrim_lib.h"
 #include "platform/loader/loader.h"
+#include "platform/sync/shared_names.h"
 #include "platform/text/utf_convert.h"
 #include "support/temp_registry.h"
 
@@ -27,6 +28,41 @@ inline const bool kNullBackends = [] {
   ::setenv("ZT_AUDIO_BACKEND", "null", 1);
   return true;
 }();
+
+// The devices a run of this program shares are named in a namespace of
+// that run: a live source of another test process finds running devices by
+// name, and would otherwise read that one's frames. A host that a test
+// starts from this program keeps the namespace the test gave it, so that
+// the test can find what the host started.
+inline const bool kOwnSharingNamespace = [] {
+  if (!std::getenv(kChildActionVariable))
+    ::setenv(kSharingNamespaceVariable, ("host-" + std::to_string(::getpid())).c_str(), 1);
+  return true;
+}();
+
+// A sharing namespace of a test's own while this lives; the former one
+// (or none) after.
+class SharingNamespace {
+ public:
+  explicit SharingNamespace(const std::string& name) {
+    if (const char* former = std::getenv(kSharingNamespaceVariable)) m_former = former;
+    m_hadOne = std::getenv(kSharingNamespaceVariable) != nullptr;
+    ::setenv(kSharingNamespaceVariable, name.c_str(), 1);
+  }
+  ~SharingNamespace() {
+    if (m_hadOne) {
+      ::setenv(kSharingNamespaceVariable, m_former.c_str(), 1);
+    } else {
+      ::unsetenv(kSharingNamespaceVariable);
+    }
+  }
+  SharingNamespace(const SharingNamespace&) = delete;
+  SharingNamespace& operator=(const SharingNamespace&) = delete;
+
+ private:
+  std::string m_former;
+  bool m_hadOne = false;
+};
 
 using EntryNoArgs = HRESULT (*)();
 

@@ -44,6 +44,7 @@
 #include <thread>
 #include <vector>
 
+#include "host_frames.h"
 #include "module/zentrim_lib.h"
 #include "platform/com/class_table.h"
 #include "platform/com/prog_id.h"
@@ -56,13 +57,12 @@
 namespace {
 
 // Headless and deterministic: the module's window and sound back-ends are the
-// null ones. The devices it shares are named in a namespace of this process
-// alone: a live source of another test process finds running devices by
-// name, and would otherwise read this one's frames.
+// null ones. The devices it shares are named in a namespace of the test's
+// own (set in the test): a live source of another test process finds
+// running devices by name, and would otherwise read this one's frames.
 const bool kNullBackends = [] {
   ::setenv("ZT_WINDOW_BACKEND", "null", 1);
   ::setenv("ZT_AUDIO_BACKEND", "null", 1);
-  ::setenv(kSharingNamespaceVariable, ("hostile-host-" + std::to_string(::getpid())).c_str(), 1);
   return true;
 }();
 
@@ -2286,6 +2286,7 @@ TEST(HostileHostThreaded, RandomValidAndHostileCallsLeaveNoFaultNoObjectAndNoThr
   }
   std::fflush(stdout);
 
+  const host_test::SharingNamespace space("hostile-host-" + std::to_string(::getpid()));
   TempRegistry registry;
   // A sanitizer starts a thread of its own with the process's first one:
   // that happens here, before the threads present are noted.

@@ -8,13 +8,17 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <pthread.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -699,11 +703,354 @@ TEST(ProcessDeathTest, AHostKilledDuringADetachedStartLeavesNothingWhileACopyOfI
   ExpectNothingLeftOfStartsOfKilledHosts(100, true);
 }
 
+// --- A detached program's signal state ---
+
+std::string Hex(uint64_t v) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(v));
+  return text;
+}
+
+void CountSignal(int) {}
+
+// A starter whose thread blocks SIGTERM and SIGUSR1 and that ignores
+// SIGCHLD, SIGPIPE and SIGHUP and handles SIGUSR2: a detached program
+// begins with none of that, a child that is not detached keeps the mask
+// and the ignored signals (handlers are reset by the exec alone). Every
+// fault is written to stderr; their number.
+int FaultsOfSignalStatesOfStartedPrograms() {
+  int faults = 0;
+  auto fault = [&faults](const std::string& what) {
+    std::fprintf(stderr, "%s\n", what.c_str());
+    ++faults;
+  };
+  const uint64_t blocked = SignalBit(SIGTERM) | SignalBit(SIGUSR1);
+  const uint64_t ignored = SignalBit(SIGCHLD) | SignalBit(SIGPIPE) | SignalBit(SIGHUP);
+  for (const int sig : {SIGCHLD, SIGPIPE, SIGHUP}) ::signal(sig, SIG_IGN);
+  struct sigaction handled {};
+  handled.sa_handler = CountSignal;
+  ::sigaction(SIGUSR2, &handled, nullptr);
+  sigset_t mask;
+  sigemptyset(&mask);
+  sigaddset(&mask, SIGTERM);
+  sigaddset(&mask, SIGUSR1);
+  ::pthread_sigmask(SIG_BLOCK, &mask, nullptr);
+  // What a child that is not detached inherits: this thread's mask and
+  // this process's ignored signals, these among them.
+  const SignalState starter = ReadSignalState(::getpid());
+  if ((starter.blocked & blocked) != blocked || (starter.ignored & ignored) != ignored) fault("no starter state");
+  for (const bool detached : {true, false}) {
+    const std::string what = detached ? "detached: " : "not detached: ";
+    PROCESS_INFORMATION p{};
+    if (!CreateProcessW({u"/bin/sleep", u"30"}, nullptr, detached ? DETACHED_PROCESS : 0, nullptr, &p)) {
+      fault(what + "the start failed");
+      continue;
+    }
+    const auto pid = static_cast<pid_t>(p.dwProcessId);
+    if (!Asleep(pid)) fault(what + "not asleep");
+    const SignalState state = ReadSignalState(pid);
+    if (!state.read) fault(what + "no signal state");
+    if (detached ? state.blocked != 0 : (state.blocked & starter.blocked) != starter.blocked)
+      fault(what + "blocked " + Hex(state.blocked));
+    if (detached ? state.ignored != 0 : (state.ignored & starter.ignored) != starter.ignored)
+      fault(what + "ignored " + Hex(state.ignored));
+    if (state.pending != 0) fault(what + "pending " + Hex(state.pending));
+    TerminateProcess(p.hProcess, 1);
+    if (WaitForSingleObject(p.hProcess, 10000) != WAIT_OBJECT_0) fault(what + "no end seen");
+    CloseHandle(p.hThread);
+    CloseHandle(p.hProcess);
+  }
+  return faults;
+}
+
+// Run in a process of its own: its signal state is the test's.
+TEST(ProcessDeathTest, ADetachedProgramBeginsWithEverySignalAtItsDefaultNoneBlockedNorPending) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(FaultsOfSignalStatesOfStartedPrograms()), ::testing::ExitedWithCode(0), "");
+}
+
+// A host in a process group of its own whose signaller thread sends SIGUSR1
+// to that group without pause while the host's main thread starts detached
+// programs, until 100 starts have had the group signalled during them (at
+// least one whole kill between their begin and their end). The host either
+// handles SIGUSR1 or blocks it in every thread. Each start reports the
+// program it started, running its exec'd image, with nothing of the group's
+// signals pending, blocked or ignored, in a session of its own.
+struct GroupSignals {
+  std::atomic<uint64_t> sent{0};
+  std::atomic<bool> stop{false};
+};
+
+void SignalTheGroup(GroupSignals* signals) {
+  while (!signals->stop.load()) {
+    ::kill(0, SIGUSR1);
+    signals->sent.fetch_add(1);
+  }
+}
+
+[[noreturn]] void RunSignalledHost(bool handles) {
+  ::setpgid(0, 0);
+  int faults = 0;
+  auto fault = [&faults](const std::string& what) {
+    if (faults < 20) std::fprintf(stderr, "%s\n", what.c_str());
+    ++faults;
+  };
+  sigset_t usr1;
+  sigemptyset(&usr1);
+  sigaddset(&usr1, SIGUSR1);
+  if (handles) {
+    struct sigaction handled {};
+    handled.sa_handler = CountSignal;
+    handled.sa_flags = SA_RESTART;
+    ::sigaction(SIGUSR1, &handled, nullptr);
+  } else {
+    ::pthread_sigmask(SIG_BLOCK, &usr1, nullptr);
+  }
+  GroupSignals signals;
+  // The signaller takes none itself: in a handling host the starts' thread
+  // (and the threads it makes) take them.
+  sigset_t old;
+  ::pthread_sigmask(SIG_BLOCK, &usr1, &old);
+  std::thread signaller(SignalTheGroup, &signals);
+  ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  int signalled = 0;
+  for (int start = 0; signalled < 100; ++start) {
+    if (start == 100000) {
+      fault("the group was signalled during only " + std::to_string(signalled) + " starts");
+      break;
+    }
+    const uint64_t before = signals.sent.load();
+    PROCESS_INFORMATION p{};
+    const BOOL started = CreateProcessW({u"/bin/sleep", u"30"}, nullptr, DETACHED_PROCESS, nullptr, &p);
+    if (signals.sent.load() >= before + 2) ++signalled;
+    if (!started) {
+      fault("start " + std::to_string(start) + " failed: " + std::to_string(GetLastError()));
+      continue;
+    }
+    // The exec is done when the start returns: the program runs its own image.
+    const auto pid = static_cast<pid_t>(p.dwProcessId);
+    ProcessStat stat;
+    if (!ReadProcessStat(pid, &stat) || stat.comm != "sleep" || stat.state == 'Z') {
+      fault("start " + std::to_string(start) + " reported a program that never ran: " + Describe(pid));
+    } else {
+      const SignalState state = ReadSignalState(pid);
+      if (!state.read || state.pending || state.blocked || state.ignored)
+        fault("start " + std::to_string(start) + ": pending " + Hex(state.pending) + " blocked " + Hex(state.blocked) +
+              " ignored " + Hex(state.ignored));
+      if (SessionAndGroup(pid) != std::make_pair(pid, pid)) fault("start " + std::to_string(start) + ": not apart");
+    }
+    TerminateProcess(p.hProcess, 1);
+    if (WaitForSingleObject(p.hProcess, 10000) != WAIT_OBJECT_0) fault("no end seen");
+    CloseHandle(p.hThread);
+    CloseHandle(p.hProcess);
+  }
+  signals.stop.store(true);
+  signaller.join();
+  std::fflush(nullptr);
+  std::_Exit(std::min(faults, 100));
+}
+
+int FaultsOfStartsUnderSignalsToTheGroup() {
+  int faults = 0;
+  for (const bool handles : {true, false}) {
+    const pid_t host = ::fork();
+    if (host == 0) RunSignalledHost(handles);
+    int status = 0;
+    if (host < 0 || ::waitpid(host, &status, 0) != host || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      std::fprintf(stderr, "a host that %s SIGUSR1: status %d\n", handles ? "handles" : "blocks", status);
+      ++faults;
+    }
+  }
+  return faults;
+}
+
+// Run in a process of its own; each host signals only its own group.
+TEST(ProcessDeathTest, ADetachedStartWhileItsGroupIsSignalledRunsItsProgramWithNoneOfTheSignals) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(FaultsOfStartsUnderSignalsToTheGroup()), ::testing::ExitedWithCode(0), "");
+}
+
+// --- A subreaper host out of descriptors ---
+
+int OpenDescriptorCount() {
+  int n = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++n;
+  return n - 1;  // the directory's own
+}
+
+// The lowest of the four descriptors a start's pipes take: the start hook
+// lowers the limit to it, so that every descriptor below is taken while the
+// start closes its children's ends, and the pidfd finds none.
+rlim_t g_pipesLowest = 0;
+
+void LimitDescriptorsBelowTheStartsPipes() {
+  rlimit limit{};
+  ::getrlimit(RLIMIT_NOFILE, &limit);
+  limit.rlim_cur = g_pipesLowest;
+  ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+// A host that adopts orphans, with the four highest descriptors below its
+// limit left for the start's pipes and then its limit lowered below them:
+// the start has its pipes but no pidfd of the process it holds. It fails
+// for want of descriptors, and leaves no process of its own behind, through
+// further such starts; once descriptors are back, a start succeeds.
+int FaultsOfASubreaperHostOutOfDescriptors() {
+  int faults = 0;
+  auto fault = [&faults](const std::string& what) {
+    std::fprintf(stderr, "%s\n", what.c_str());
+    ++faults;
+  };
+  if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
+    fault("no subreaper");
+    return faults;
+  }
+  rlimit limit{};
+  ::getrlimit(RLIMIT_NOFILE, &limit);
+  const rlimit low{static_cast<rlim_t>(OpenDescriptorCount() + 64), limit.rlim_max};
+  if (low.rlim_cur > limit.rlim_cur || ::setrlimit(RLIMIT_NOFILE, &low) != 0) {
+    fault("no lower limit");
+    return faults;
+  }
+  std::vector<int> fillers;
+  for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) fillers.push_back(fd);
+  if (fillers.size() < 8) {
+    fault("too few descriptors");
+    return faults;
+  }
+  // Opened in ascending order: the last four are the highest.
+  for (int i = 0; i < 4; ++i) {
+    g_pipesLowest = static_cast<rlim_t>(fillers.back());
+    ::close(fillers.back());
+    fillers.pop_back();
+  }
+  SetDetachedStartHookForTests(LimitDescriptorsBelowTheStartsPipes);
+  for (int start = 0; start < 5; ++start) {
+    ::setrlimit(RLIMIT_NOFILE, &low);
+    PROCESS_INFORMATION p{};
+    SetLastError(0);
+    const BOOL started = CreateProcessW({u"/bin/true"}, nullptr, DETACHED_PROCESS, nullptr, &p);
+    const DWORD error = GetLastError();
+    ::setrlimit(RLIMIT_NOFILE, &low);  // for the look at the process table
+    if (started) {
+      fault("a start with no descriptor for its pidfd succeeded");
+      CloseHandle(p.hThread);
+      CloseHandle(p.hProcess);
+      break;
+    }
+    if (error != ERROR_TOO_MANY_OPEN_FILES) fault("error " + std::to_string(error));
+    // Reaped before the start returns.
+    for (const pid_t pid : ChildProcesses()) fault("start " + std::to_string(start) + " left " + Describe(pid));
+  }
+  SetDetachedStartHookForTests(nullptr);
+  for (const int fd : fillers) ::close(fd);
+  ::setrlimit(RLIMIT_NOFILE, &limit);
+  PROCESS_INFORMATION p{};
+  if (!CreateProcessW({u"/bin/true"}, nullptr, DETACHED_PROCESS, nullptr, &p)) {
+    fault("no start once descriptors were back");
+  } else {
+    if (WaitForSingleObject(p.hProcess, 10000) != WAIT_OBJECT_0) fault("no end seen");
+    CloseHandle(p.hThread);
+    CloseHandle(p.hProcess);
+  }
+  for (const pid_t pid : ChildProcesses()) fault("left at the end: " + Describe(pid));
+  return faults;
+}
+
+// Run in a process of its own (a fresh run of this binary), so that no
+// other test runs in a subreaper or with a lower descriptor limit.
+TEST(ProcessDeathTest, ASubreaperHostOutOfDescriptorsFailsTheStartAndKeepsNoZombieOfIt) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(FaultsOfASubreaperHostOutOfDescriptors()), ::testing::ExitedWithCode(0), "");
+}
+
+// --- A cancelled starting thread ---
+
+// A thread that starts a detached /bin/true, is cancelled inside the start
+// (by the start hook) or between the start and the close of its handles,
+// closes them and only then meets a cancellation point of its own.
+struct CancelledStart {
+  bool inStart;
+  BOOL started = FALSE;
+  pid_t pid = 0;
+  bool closed = false;
+};
+
+void CancelThisThread() { ::pthread_cancel(::pthread_self()); }
+
+__attribute__((noinline)) void StartAndClose(CancelledStart* start) {
+  PROCESS_INFORMATION p{};
+  start->started = CreateProcessW({u"/bin/true"}, nullptr, DETACHED_PROCESS, nullptr, &p);
+  start->pid = static_cast<pid_t>(p.dwProcessId);
+  if (!start->inStart) ::pthread_cancel(::pthread_self());
+  if (start->started) {
+    CloseHandle(p.hThread);
+    CloseHandle(p.hProcess);
+  }
+  start->closed = true;
+}
+
+// The cancellation is taken here, in a frame with no locals: a forced
+// unwind skips the frame ends that clear AddressSanitizer's marks around a
+// frame's locals, which would be left on the stack for the thread's end.
+void* RunCancelledStart(void* argument) {
+  StartAndClose(static_cast<CancelledStart*>(argument));
+  ::pthread_testcancel();
+  return nullptr;
+}
+
+int FaultsOfCancelledStarts() {
+  int faults = 0;
+  auto fault = [&faults](const std::string& what) {
+    std::fprintf(stderr, "%s\n", what.c_str());
+    ++faults;
+  };
+  // A sanitizer starts a thread of its own with the process's first one.
+  std::thread([] {}).join();
+  const int descriptors = OpenDescriptorCount();
+  for (const bool inStart : {true, false}) {
+    const std::string what = inStart ? "cancelled in the start: " : "cancelled before the close: ";
+    SetDetachedStartHookForTests(inStart ? CancelThisThread : nullptr);
+    for (int i = 0; i < 20; ++i) {
+      CancelledStart start{inStart};
+      pthread_t thread;
+      if (::pthread_create(&thread, nullptr, RunCancelledStart, &start) != 0) {
+        fault(what + "no thread");
+        break;
+      }
+      void* result = nullptr;
+      ::pthread_join(thread, &result);
+      if (result != PTHREAD_CANCELED) fault(what + "the thread was not cancelled");
+      if (!start.started) fault(what + "the start failed");
+      if (!start.closed) fault(what + "the handles were not closed");
+    }
+  }
+  SetDetachedStartHookForTests(nullptr);
+  // The programs end by themselves; their watches end with them (a wait
+  // bounded only against a hang).
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while ((!ChildProcesses().empty() || OpenDescriptorCount() != descriptors) &&
+         std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (const pid_t pid : ChildProcesses()) fault("left: " + Describe(pid));
+  if (OpenDescriptorCount() != descriptors)
+    fault(std::to_string(OpenDescriptorCount() - descriptors) + " descriptors left open");
+  return faults;
+}
+
+// Run in a process of its own, so that its process table and descriptors
+// are the test's alone.
+TEST(ProcessThreaded, AStartAndTheCloseOfItsHandlesAreNoCancellationPoints) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(FaultsOfCancelledStarts()), ::testing::ExitedWithCode(0), "");
+}
+
 TEST(Process, ErrnoTable) {
   struct Case {
     int error;
     DWORD code;
-  } cases[] = {{ENOENT, 2}, {EACCES, 5}, {EPERM, 5}, {ENOEXEC, 193}, {ENOTDIR, 3}, {ENOMEM, 8}, {0, 0}};
+  } cases[] = {{ENOENT, 2}, {EACCES, 5}, {EPERM, 5},  {ENOEXEC, 193}, {ENOTDIR, 3},
+               {ENOMEM, 8}, {EMFILE, 4}, {ENFILE, 4}, {0, 0}};
   for (const Case& c : cases) EXPECT_EQ(Win32ErrorFromErrno(c.error), c.code) << c.error;
 }
 
