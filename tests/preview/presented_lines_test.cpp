@@ -1,10 +1,11 @@
 // Every line the window presents of pictures of odd sizes, in every format
 // the intake takes: each display row (interlaced) or column (odd widths)
-// carries a grey of its own, and every presented line is read back from the
-// memory presenter of the software Direct3D 9 (a window of the picture's
-// size, aspect ignored, point filtering).
+// carries a grey (or a colour) of its own, and every presented line is read
+// back from the memory presenter of the software Direct3D 9 (a window of the
+// picture's size, aspect ignored, point filtering).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -193,13 +194,6 @@ int RowShown(const WindowImage& image, int line, int columns, int rows, int (*lu
   return found;
 }
 
-// The formats the intake converts into the window's upload format: that
-// conversion leaves the unpaired last column of an odd width unconverted,
-// which the window then shows as the conversion left it.
-bool ConvertedForDisplay(eZTCC fcc) {
-  return fcc == eZTCC_YVYU || fcc == eZTCC_I420 || fcc == eZTCC_YV12 || fcc == eZTCC_NV12 || fcc == eZTCC_v210;
-}
-
 int LumaOfRow(int y) { return 30 + 6 * y; }
 
 // Both fields of the frame presented, in time order, each showing every one
@@ -211,7 +205,7 @@ void ExpectBothFieldsInTimeOrder(const std::vector<d3d9_test::Presented>& log, c
   // The field of display rows 0, 2, 4 ... comes first in time when the
   // first field is first.
   const int firstParity = VideoFieldOrder(&props) > 0 ? 0 : 1;
-  const int columns = ConvertedForDisplay(props.fccType) ? props.nWidth & ~1 : props.nWidth;
+  const int columns = props.nWidth;
   for (int shown = 0; shown < 2; ++shown) {
     SCOPED_TRACE(shown == 0 ? "first present" : "second present");
     const WindowImage& image = log[shown].image;
@@ -286,32 +280,157 @@ TEST_F(PresentedLinesTest, AOneRowInterlacedPictureShowsItsRowForBothFields) {
 
 int LumaOfColumn(int x) { return 20 + 3 * (x % 64); }
 
-void ExpectEveryColumnsGrey(const std::vector<d3d9_test::Presented>& log, const K_VID_PROPS& props) {
-  ASSERT_EQ(log.size(), 1u);
-  const WindowImage& image = log[0].image;
-  ASSERT_EQ(image.width, props.nWidth);
-  ASSERT_EQ(image.height, props.nHeight);
+// The colour a studio-range pixel shows as (BT.601), clamped.
+uint32_t ColourOf(int luma, int cb, int cr) {
+  const double y = 1.164383 * (luma - 16), u = cb - 128, v = cr - 128;
+  auto channel = [](double c) { return static_cast<uint32_t>(std::lround(std::min(255.0, std::max(0.0, c)))); };
+  return channel(y + 1.596027 * v) << 16 | channel(y - 0.391762 * u - 0.812968 * v) << 8 | channel(y + 2.017232 * u);
+}
+
+// Every presented pixel is want(x, line) (a progressive picture: one
+// present; an interlaced one: one a field, where a line the half-line
+// shift uncovers may stay black, at the edges only).
+template <class Want>
+void ExpectEveryPixel(const std::vector<d3d9_test::Presented>& log, const K_VID_PROPS& props, Want want,
+                      int tolerance) {
+  const bool interlaced = VideoFieldOrder(&props) != 0;
+  ASSERT_EQ(log.size(), interlaced ? 2u : 1u);
   int bad = 0;
-  for (int y = 0; y < image.height; ++y)
-    for (int x = 0; x < image.width; ++x) {
-      const uint32_t got = image.pixels[static_cast<size_t>(y) * image.width + x];
-      if (!Near(got, GreyOf(LumaOfColumn(x)), 1) && ++bad <= 4)
-        ADD_FAILURE() << "pixel " << x << "," << y << " = " << std::hex << got << ", want " << GreyOf(LumaOfColumn(x));
+  for (const d3d9_test::Presented& shown : log) {
+    const WindowImage& image = shown.image;
+    ASSERT_EQ(image.width, props.nWidth);
+    ASSERT_EQ(image.height, std::abs(props.nHeight));
+    for (int y = 0; y < image.height; ++y) {
+      const uint32_t* line = &image.pixels[static_cast<size_t>(y) * image.width];
+      if (interlaced && (y == 0 || y == image.height - 1) &&
+          std::all_of(line, line + image.width, [](uint32_t px) { return Near(px, 0, 0); }))
+        continue;
+      for (int x = 0; x < image.width; ++x)
+        if (!Near(line[x], want(x, y), tolerance) && ++bad <= 4)
+          ADD_FAILURE() << "pixel " << x << "," << y << " = " << std::hex << line[x] << ", want " << want(x, y);
+    }
+  }
+}
+
+// Odd widths of every YUV format, progressive and interlaced, with even
+// widths beside them: every presented pixel is the grey of its own column,
+// the unpaired last column included.
+TEST_F(PresentedLinesTest, EveryColumnOfAnOddWidthYuvPictureShowsItsOwnGrey) {
+  struct Size {
+    int32_t width, height;
+    eKInterlace interlace;
+  };
+  std::vector<Size> sizes;
+  for (const int32_t width : {3, 5, 7, 33, 63, 65, 721, 2, 64})
+    for (const int32_t height : {4, 5}) sizes.push_back({width, height, eKI_Progressive});
+  for (const eKInterlace order : {eKI_Field1First, eKI_Field2First})
+    for (const int32_t width : {63, 721, 64}) sizes.push_back({width, 35, order});
+  for (const eZTCC fcc :
+       {eZTCC_UYVY, eZTCC_HDYC, eZTCC_YUY2, eZTCC_YVYU, eZTCC_I420, eZTCC_YV12, eZTCC_NV12, eZTCC_v210})
+    for (const Size& size : sizes) {
+      SCOPED_TRACE(testing::Message() << Name(fcc) << " " << size.width << "x" << size.height
+                                      << (size.interlace == eKI_Progressive ? "" : " interlaced"));
+      const K_AV_PROPS props = Props(fcc, size.width, size.height, size.interlace);
+      ExpectEveryPixel(
+          Show(props, GreyPicture(props.vidProps, [](int x, int) { return LumaOfColumn(x); })), props.vidProps,
+          [](int x, int) { return GreyOf(LumaOfColumn(x)); }, 1);
     }
 }
 
-// Odd widths of the YUV formats the window uploads as they are,
-// progressive: every presented pixel is the grey of its own column, the
-// unpaired last column included.
-TEST_F(PresentedLinesTest, EveryColumnOfAnOddWidthPackedPictureShowsItsOwnGrey) {
-  for (const eZTCC fcc : {eZTCC_UYVY, eZTCC_HDYC, eZTCC_YUY2})
-    for (const int32_t width : {3, 5, 7, 33, 63, 65, 721, 2, 64})
-      for (const int32_t height : {4, 5}) {
-        SCOPED_TRACE(testing::Message() << Name(fcc) << " " << width << "x" << height);
-        const K_AV_PROPS props = Props(fcc, width, height, eKI_Progressive);
-        ExpectEveryColumnsGrey(Show(props, GreyPicture(props.vidProps, [](int x, int) { return LumaOfColumn(x); })),
-                               props.vidProps);
+// Chroma of chroma column k in chroma row r (4:2:0: every second row has
+// one; 4:2:2: every row), different for every neighbour.
+int CbOf(int k, int r) { return 88 + (k * 37 + r * 11) % 81; }
+int CrOf(int k, int r) { return 98 + (k * 53 + r * 29) % 61; }
+
+// The chroma row a picture's chroma is taken from: the conversion of an
+// even-height 4:2:0 picture blends neighbouring chroma rows, so there every
+// chroma row holds row 0's chroma; an odd height shows chroma row y / 2 at
+// display row y.
+int ChromaRowOf(const K_VID_PROPS& p, int stored) {
+  if (!IsChroma420FourCC(p.fccType)) return stored;
+  return std::abs(p.nHeight) & 1 ? stored : 0;
+}
+
+// A picture of luma LumaOfColumn(x) and chroma CbOf, CrOf, laid out by
+// hand: packed 4:2:2 pairs, v210 groups of six pixels, 4:2:0 planes of
+// |nRowBytes| / 2 chroma columns (NV12 pairs Cb, Cr) at the picture's row
+// bytes, YV12 its Cr plane first.
+std::vector<uint8_t> ColourPicture(const K_VID_PROPS& p) {
+  const eZTCC fcc = p.fccType;
+  const int32_t w = p.nWidth, h = std::abs(p.nHeight);
+  const size_t row = static_cast<size_t>(p.nRowBytes);
+  std::vector<uint8_t> px(static_cast<size_t>(VideoImageBytes(&p)), 0);
+  if (fcc == eZTCC_I420 || fcc == eZTCC_YV12 || fcc == eZTCC_NV12) {
+    const size_t chromaRows = static_cast<size_t>(h + 1) / 2, luma = row * h;
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) px[y * row + x] = static_cast<uint8_t>(LumaOfColumn(x));
+    for (size_t r = 0; r < chromaRows; ++r)
+      for (size_t k = 0; k < row / 2; ++k) {
+        const int c = ChromaRowOf(p, static_cast<int>(r));
+        const auto cb = static_cast<uint8_t>(CbOf(static_cast<int>(k), c));
+        const auto cr = static_cast<uint8_t>(CrOf(static_cast<int>(k), c));
+        if (fcc == eZTCC_NV12) {
+          px[luma + r * row + 2 * k] = cb;
+          px[luma + r * row + 2 * k + 1] = cr;
+        } else {
+          const size_t first = luma + r * (row / 2) + k, second = first + chromaRows * (row / 2);
+          px[fcc == eZTCC_I420 ? first : second] = cb;
+          px[fcc == eZTCC_I420 ? second : first] = cr;
+        }
       }
+    return px;
+  }
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t k = 0; k < (w + 1) / 2; ++k) {
+      const int y0 = LumaOfColumn(2 * k), y1 = 2 * k + 1 < w ? LumaOfColumn(2 * k + 1) : 16;
+      const int cb = CbOf(k, y), cr = CrOf(k, y);
+      if (fcc == eZTCC_v210) {
+        uint8_t* line = &px[y * row];
+        auto put = [&](int32_t i, int value) {
+          uint32_t word;
+          std::memcpy(&word, line + static_cast<size_t>(i / 3) * 4, 4);
+          word = (word & ~(0x3FFu << (10 * (i % 3)))) | static_cast<uint32_t>(value << 2) << (10 * (i % 3));
+          std::memcpy(line + static_cast<size_t>(i / 3) * 4, &word, 4);
+        };
+        const int samples[4] = {cb, y0, cr, y1};
+        for (int i = 0; i < 4; ++i) put(4 * k + i, samples[i]);
+      } else {
+        uint8_t* pair = &px[y * row + static_cast<size_t>(k) * 4];
+        // Byte order of each pair.
+        const int uyvy[4] = {cb, y0, cr, y1}, yuy2[4] = {y0, cb, y1, cr}, yvyu[4] = {y0, cr, y1, cb};
+        const int* order = fcc == eZTCC_YVYU ? yvyu : fcc == eZTCC_YUY2 ? yuy2 : uyvy;
+        for (int i = 0; i < 4; ++i) pair[i] = static_cast<uint8_t>(order[i]);
+      }
+    }
+  return px;
+}
+
+// Columns differing in chroma as well: every presented pixel shows its own
+// luma with the chroma of its own column, so an unpaired last pixel given
+// another column's chroma, or Cb for Cr, shows. The device shows the
+// unpaired last pixel with the Cr of the pair before it; a 4:2:0 row whose
+// chroma rows end before the last pixel's column (row bytes of the odd
+// width itself) has the column before as its nearest.
+TEST_F(PresentedLinesTest, EveryColumnOfAnOddWidthYuvPictureShowsItsOwnChroma) {
+  for (const eZTCC fcc : {eZTCC_UYVY, eZTCC_YUY2, eZTCC_YVYU, eZTCC_I420, eZTCC_YV12, eZTCC_NV12, eZTCC_v210})
+    for (const int32_t width : {3, 5, 7, 33, 63, 65, 721, 2, 64})
+      for (const int32_t height : {4, 5})
+        for (const bool widerRows : {false, true}) {
+          const bool planar = fcc == eZTCC_I420 || fcc == eZTCC_YV12 || fcc == eZTCC_NV12;
+          if (widerRows && !(planar && (width & 1))) continue;
+          SCOPED_TRACE(testing::Message()
+                       << Name(fcc) << " " << width << "x" << height << (widerRows ? " rows one byte wider" : ""));
+          K_AV_PROPS props = Props(fcc, width, height, eKI_Progressive);
+          if (widerRows) ++props.vidProps.nRowBytes;
+          const int32_t columns = planar ? props.vidProps.nRowBytes / 2 : (width + 1) / 2;
+          auto want = [&](int x, int y) {
+            const int r = ChromaRowOf(props.vidProps, planar ? y / 2 : y);
+            const int k = std::min(x / 2, columns - 1);
+            const bool unpaired = (width & 1) && x == width - 1;
+            return ColourOf(LumaOfColumn(x), CbOf(k, r), CrOf(unpaired ? x / 2 - 1 : k, r));
+          };
+          ExpectEveryPixel(Show(props, ColourPicture(props.vidProps)), props.vidProps, want, 3);
+        }
 }
 
 }  // namespace
