@@ -71,10 +71,20 @@ bool HasFormat(const D3DDeviceState* state, D3DFORMAT format) {
 }
 
 // One part of the picture (the whole, or one field) into the locked rows.
+// wholePairs: an odd width of packed 4:2:2 is copied in whole pairs of
+// pixels, so that the unpaired last pixel takes the chroma its pair holds
+// after it.
 HRESULT ConvertPart(PreviewSurface* slot, const uint8_t* source, const K_VID_PROPS& sourceProps, uint8_t* target,
-                    const K_VID_PROPS& targetProps) {
-  if (sourceProps.fccType == targetProps.fccType)
+                    const K_VID_PROPS& targetProps, bool wholePairs) {
+  if (sourceProps.fccType == targetProps.fccType) {
+    if (wholePairs && (sourceProps.nWidth & 1) && sourceProps.nWidth == targetProps.nWidth) {
+      K_VID_PROPS from = sourceProps, to = targetProps;
+      ++from.nWidth;
+      ++to.nWidth;
+      return RunSlicesOnThreadPool(source, target, &from, &to, 1);
+    }
     return RunSlicesOnThreadPool(source, target, &sourceProps, &targetProps, 1);
+  }
   const int64_t bytes = VideoImageBytes(&targetProps);
   if (bytes <= 0) return E_INVALIDARG;
   if (slot->staging.size() < static_cast<size_t>(bytes)) slot->staging.resize(static_cast<size_t>(bytes));
@@ -82,6 +92,19 @@ HRESULT ConvertPart(PreviewSurface* slot, const uint8_t* source, const K_VID_PRO
   if (FAILED(hr)) return hr;
   std::memcpy(target, slot->staging.data(), static_cast<size_t>(bytes));
   return hr;
+}
+
+// A packed 4:2:2 picture of odd width whose every row, the last one's
+// unpaired pixel's pair included, lies in the frame's bytes. Its rows (and
+// a surface's) are wide enough for the pair; only the frame's bytes may end
+// inside the last one.
+bool HoldsWholePairs(const K_VID_PROPS& props, int64_t pictureBytes) {
+  if ((props.fccType != eZTCC_UYVY && props.fccType != eZTCC_YUY2) || !(props.nWidth & 1)) return false;
+  const int64_t rows = std::abs(static_cast<int64_t>(props.nHeight));
+  const int64_t step = props.nRowBytes != 0 ? std::abs(static_cast<int64_t>(props.nRowBytes))
+                                            : RowBytesOfFourCC(props.fccType, props.nWidth);
+  const int64_t pairs = (static_cast<int64_t>(props.nWidth) + 1) / 2 * 4;
+  return rows > 0 && step >= pairs && (rows - 1) * step + pairs <= pictureBytes;
 }
 
 }  // namespace
@@ -238,7 +261,8 @@ HRESULT EnsureSurface(PreviewSurface* slot, D3DDeviceState* state, const K_VID_P
 }
 
 HRESULT UploadFrameToSurface(PreviewSurface* slot, D3DDeviceState* state, const K_AV_PROPS& avProps,
-                             const uint8_t* picture, const K_TIME& time, int32_t retries, HANDLE event) {
+                             const uint8_t* picture, int64_t pictureBytes, const K_TIME& time, int32_t retries,
+                             HANDLE event) {
   if (!picture) return E_POINTER;
   try {
     WriteLock lock(slot->lock);
@@ -263,22 +287,28 @@ HRESULT UploadFrameToSurface(PreviewSurface* slot, D3DDeviceState* state, const 
     target.nRowBytes = locked.Pitch;
     K_VID_PROPS source = props;
     if (source.fccType == eZTCC_HDYC) source.fccType = eZTCC_UYVY;
+    const bool wholePairs = HoldsWholePairs(source, pictureBytes);
     auto* bits = static_cast<uint8_t*>(locked.pBits);
     const bool interlaced = VideoFieldOrder(&props) != 0;
     if (!interlaced) {
       target.eInterlace = source.eInterlace;
-      hr = ConvertPart(slot, picture, source, bits, target);
+      hr = ConvertPart(slot, picture, source, bits, target, wholePairs);
     } else {
-      // The fields in time order, stacked: the first in the upper half.
-      const int32_t half = static_cast<int32_t>(slot->desc.Height / 2);
+      // The fields in time order, stacked: the first from the top, each in
+      // as many rows as it holds (of an odd height, the field of display
+      // row 0 holds one more).
+      uint8_t* to = bits;
       for (int32_t field = 0; field < 2 && SUCCEEDED(hr); ++field) {
         auto* from = const_cast<uint8_t*>(picture);
         const K_VID_PROPS fieldSource = FieldVideoProps(source, field, &from);
+        const int32_t fieldRows = std::abs(fieldSource.nHeight);
+        // The other field of a one-row picture has no rows.
+        if (fieldRows == 0) continue;
         K_VID_PROPS fieldTarget = target;
-        fieldTarget.nHeight = -half;
+        fieldTarget.nHeight = -fieldRows;
         fieldTarget.eInterlace = fieldSource.eInterlace;
-        uint8_t* to = bits + static_cast<ptrdiff_t>(field) * half * static_cast<ptrdiff_t>(locked.Pitch);
-        hr = ConvertPart(slot, from, fieldSource, to, fieldTarget);
+        hr = ConvertPart(slot, from, fieldSource, to, fieldTarget, wholePairs);
+        to += static_cast<ptrdiff_t>(fieldRows) * static_cast<ptrdiff_t>(locked.Pitch);
       }
     }
     if (SUCCEEDED(hr)) {
@@ -310,7 +340,9 @@ IDirect3DTexture9* GetDrawTexture(PreviewTexture* texture, D3DDeviceState* state
   if (!state->pDevice) return nullptr;
   const bool interlaced = VideoFieldOrder(&props) != 0;
   const UINT width = desc.Width;
-  const UINT height = interlaced ? desc.Height / 2 : desc.Height;
+  // Of an odd height, the rows of the larger field: both fields are drawn
+  // from one texture size, at one scale.
+  const UINT height = interlaced ? desc.Height - desc.Height / 2 : desc.Height;
   if (!texture->texture || texture->desc.Width != width || texture->desc.Height != height) {
     ReleaseAndNull(texture->texture);
     texture->desc = {};
@@ -330,12 +362,28 @@ IDirect3DTexture9* GetDrawTexture(PreviewTexture* texture, D3DDeviceState* state
     IDirect3DSurface9* level = nullptr;
     if (FAILED(texture->texture->GetSurfaceLevel(0, &level)) || !level) return nullptr;
     const bool twoLeft = slot.fieldsLeft.load() == 2;
-    RECT source{0, 0, static_cast<LONG>(slot.desc.Width), static_cast<LONG>(slot.desc.Height)};
-    if (interlaced) {
+    HRESULT hr = S_OK;
+    if (!interlaced) {
+      const RECT source{0, 0, static_cast<LONG>(slot.desc.Width), static_cast<LONG>(slot.desc.Height)};
+      hr = state->pDevice->StretchRect(slot.surface, &source, level, nullptr, D3DTEXF_NONE);
+    } else {
+      // The upload's stacking: the first field in time in the upper rows.
       const LONG rows = std::abs(slot.props.nHeight);
-      source = RECT{0, twoLeft ? 0 : rows / 2, slot.props.nWidth, twoLeft ? rows / 2 : rows};
+      const LONG upper = std::abs(FieldVideoProps(slot.props, 0, nullptr).nHeight);
+      const LONG w = slot.props.nWidth;
+      RECT source = twoLeft ? RECT{0, 0, w, upper} : RECT{0, upper, w, rows};
+      // A one-row picture's row serves as both fields.
+      if (source.top == source.bottom) source = twoLeft ? RECT{0, upper, w, rows} : RECT{0, 0, w, upper};
+      const LONG own = source.bottom - source.top;
+      const RECT target{0, 0, w, own};
+      hr = state->pDevice->StretchRect(slot.surface, &source, level, &target, D3DTEXF_NONE);
+      // The smaller field's last row once more in the texture's last row,
+      // so that no row of the other field or of a former picture shows.
+      if (SUCCEEDED(hr) && own < static_cast<LONG>(texture->desc.Height)) {
+        const RECT lastRow{0, source.bottom - 1, w, source.bottom}, below{0, own, w, own + 1};
+        hr = state->pDevice->StretchRect(slot.surface, &lastRow, level, &below, D3DTEXF_NONE);
+      }
     }
-    const HRESULT hr = state->pDevice->StretchRect(slot.surface, &source, level, nullptr, D3DTEXF_NONE);
     level->Release();
     if (FAILED(hr)) return nullptr;
     time = slot.time;

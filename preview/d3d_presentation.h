@@ -1,8 +1,8 @@
 #pragma once
 // The Direct3D 9 side of the preview's render window: the library, object
 // and device of one preview, the video surface that receives uploads (the
-// two fields of an interlaced picture stacked in its halves) and the
-// texture that is drawn. Everything here runs on the render thread; only
+// two fields of an interlaced picture stacked, the first in time on top,
+// each in its own rows) and the texture that is drawn. Everything here runs on the render thread; only
 // PictureFormatOf may be called from any thread.
 #include <atomic>
 #include <vector>
@@ -96,8 +96,11 @@ HRESULT EnsureSurface(PreviewSurface* slot, D3DDeviceState* state, const K_VID_P
 // Converts the picture into the surface (retries below 0: the lock waits
 // while the device draws; else D3DLOCK_DONOTWAIT, retried every 1 ms at
 // most that many times); the event, when given, is set before the unlock.
+// pictureBytes: the frame's bytes from picture on; packed 4:2:2 of an odd
+// width is copied in whole pairs of pixels when they lie inside them.
 HRESULT UploadFrameToSurface(PreviewSurface* slot, D3DDeviceState* state, const K_AV_PROPS& props,
-                             const uint8_t* picture, const K_TIME& time, int32_t retries, HANDLE event);
+                             const uint8_t* picture, int64_t pictureBytes, const K_TIME& time, int32_t retries,
+                             HANDLE event);
 // The texture holding what is to be drawn now (no reference added), or
 // null; the outputs are written only when the copy succeeded. field: -1
 // progressive, 0 the first field (two left), 1 the second.

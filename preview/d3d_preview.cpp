@@ -492,8 +492,11 @@ void D3DPreviewEx2::RenderOneFrame(IKFrameInternal* frame) {
   if (m_stats) PropsStepInt64(m_stats, u"video_rendered", 1);
   if (picture != lastPicture || !m_texture.texture) {
     const int64_t before = measure ? ThreadCpuNs() : 0;
-    UploadFrameToSurface(&m_texture.surface, &m_state, props, reinterpret_cast<const uint8_t*>(picture), time, -1,
-                         nullptr);
+    int32_t pictureBytes = 0;
+    int64_t address = 0;
+    if (FAILED(frame->VideoGetBytes(&pictureBytes, &address)) || address != picture) pictureBytes = 0;
+    UploadFrameToSurface(&m_texture.surface, &m_state, props, reinterpret_cast<const uint8_t*>(picture), pictureBytes,
+                         time, -1, nullptr);
     if (measure) {
       m_passNs[kStageUpload].fetch_add(ThreadCpuNs() - before, std::memory_order_relaxed);
       m_uploads.fetch_add(1, std::memory_order_relaxed);

@@ -1,6 +1,7 @@
 // The render window's intake: the rules by which a frame enters the render
 // queue (downscale for a small host, field reduction, skip and drop,
 // display format, conversion).
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -10,6 +11,7 @@
 #include "convert/frame_geometry.h"
 #include "convert/picture_placement.h"
 #include "convert/picture_planes.h"
+#include "convert/rgb_yuv_image.h"
 #include "convert/v210_routines.h"
 #include "core/media/core_module_client.h"
 #include "core/media/video_format.h"
@@ -18,6 +20,7 @@
 #include "preview/d3d_preview.h"
 #include "preview/render_frame_intake.h"
 #include "primitives/audio/signal_group.h"
+#include "primitives/pixel/pixel_conversions.h"
 #include "platform/window/window.h"
 
 using namespace XMLParse;
@@ -463,6 +466,104 @@ K_VID_PROPS ConversionTarget(const K_VID_PROPS& display, const UploadFormats& up
   return target;
 }
 
+// The bytes of a frame's picture and their count; false without them.
+bool FrameBytes(IKFrameInternal* frame, uint8_t** bytes, int64_t* size) {
+  int32_t count = 0;
+  int64_t address = 0;
+  if (FAILED(frame->VideoGetBytes(&count, &address)) || !address || count <= 0) return false;
+  *bytes = reinterpret_cast<uint8_t*>(static_cast<intptr_t>(address));
+  *size = count;
+  return true;
+}
+
+// The unpaired last pixel of display row y of an odd-width picture as a
+// UYVY pair: its luma for both pixels, the chroma of its own column (a
+// 4:2:0 chroma row too short to hold that column gives the column before,
+// the nearest it holds). False when a byte it takes lies outside the
+// picture's bytes, or for a format this has no reading of.
+bool LastPixelAsUyvyPair(const uint8_t* bytes, int64_t size, const K_VID_PROPS& p, int32_t y, uint8_t pair[4]) {
+  const int64_t step = std::abs(static_cast<int64_t>(p.nRowBytes));
+  const int32_t k = (p.nWidth - 1) / 2;
+  auto inside = [&](const uint8_t* at, int64_t count) {
+    return at >= bytes && count <= size && at - bytes <= size - count;
+  };
+  switch (static_cast<int32_t>(p.fccType)) {
+    case eZTCC_YVYU: {
+      const uint8_t* at = bytes + y * step + 4 * static_cast<int64_t>(k);
+      if (step < 4 * static_cast<int64_t>(k) + 4 || !inside(at, 4)) return false;
+      RotateYvyuToUyvyRow(at, pair, 4);
+      break;
+    }
+    case eZTCC_v210: {
+      // Three pairs a group of 16 bytes.
+      const int64_t group = static_cast<int64_t>(k / 3) * 16;
+      const uint8_t* at = bytes + y * step + group;
+      if (step < group + 16 || !inside(at, 16)) return false;
+      uint8_t uyvy[12];
+      UnpackV210Group(at, uyvy);
+      std::memcpy(pair, uyvy + (k % 3) * 4, 4);
+      break;
+    }
+    case eZTCC_I420:
+    case eZTCC_YV12:
+    case eZTCC_NV12: {
+      PicturePlanes planes{};
+      if (!PlanarPlanesOf(const_cast<uint8_t*>(bytes), p, &planes) || y >= planes.planes[0].height) return false;
+      const PicturePlane& luma = planes.planes[0];
+      const uint8_t* yAt = luma.data + luma.step * y + (p.nWidth - 1);
+      // The chroma row display row y lies in (of an even height the
+      // conversion blends it with its neighbour for every other row).
+      const int32_t row = std::min(y / 2, planes.planes[1].height - 1);
+      auto chromaAt = [&](const PicturePlane& plane) -> const uint8_t* {
+        const int64_t columns = plane.step / plane.elementBytes;
+        if (columns < 1 || row < 0) return nullptr;
+        return plane.data + plane.step * row + std::min<int64_t>(k, columns - 1) * plane.elementBytes;
+      };
+      const uint8_t* first = chromaAt(planes.planes[1]);
+      // NV12: Cb and Cr side by side; YV12 stores its Cr plane first.
+      const uint8_t* second = planes.count == 2 ? (first ? first + 1 : nullptr) : chromaAt(planes.planes[2]);
+      if (!first || !second || !inside(yAt, 1) || !inside(first, 1) || !inside(second, 1)) return false;
+      const bool crFirst = p.fccType == eZTCC_YV12;
+      pair[0] = crFirst ? *second : *first;
+      pair[2] = crFirst ? *first : *second;
+      pair[1] = *yAt;
+      break;
+    }
+    default:
+      return false;
+  }
+  pair[3] = pair[1];
+  return true;
+}
+
+// The conversion into packed 4:2:2 converts whole pixel pairs only: of an
+// odd width, each row's last pair, which the upload copies whole, is
+// written here from the source's unpaired last pixel.
+void CompleteUnpairedColumn(IKFrameInternal* source, const K_VID_PROPS& from, IKFrameInternal* made) {
+  if (!(from.nWidth & 1) || from.nWidth < 1 || source == made) return;
+  K_AV_PROPS madeProps{};
+  if (FAILED(made->AVPropsGet(&madeProps))) return;
+  const K_VID_PROPS& to = madeProps.vidProps;
+  if ((to.fccType != eZTCC_UYVY && to.fccType != eZTCC_YUY2) || to.nWidth != from.nWidth) return;
+  uint8_t *in = nullptr, *out = nullptr;
+  int64_t inSize = 0, outSize = 0;
+  if (!FrameBytes(source, &in, &inSize) || !FrameBytes(made, &out, &outSize)) return;
+  const int64_t rows =
+      std::min(std::abs(static_cast<int64_t>(from.nHeight)), std::abs(static_cast<int64_t>(to.nHeight)));
+  const int64_t step = std::abs(static_cast<int64_t>(to.nRowBytes));
+  const int64_t at = static_cast<int64_t>((from.nWidth - 1) / 2) * 4;
+  if (rows < 1 || step < at + 4 || (rows - 1) * step + at + 4 > outSize) return;
+  for (int32_t y = 0; y < rows; ++y) {
+    uint8_t pair[4];
+    if (!LastPixelAsUyvyPair(in, inSize, from, y, pair)) return;
+    uint8_t* target = out + y * step + at;
+    if (to.fccType == eZTCC_YUY2)
+      SwapUyvyToYuy2(pair, 4, target, 4, 2, 1);
+    else
+      std::memcpy(target, pair, 4);
+  }
+}
+
 // The picture in a format the window uploads: the working frame itself
 // when it has it, else the frame processor's conversion (S_FALSE when that
 // gives no frame).
@@ -481,7 +582,9 @@ HRESULT ConvertForDisplay(IntakeFrame* in, bool deinterlace, FrameProcessor& pro
   const HRESULT hr = processor.FrameGeometryProcess(GetCoreServiceObject(), in->work.Get(), nullptr, &target, 2,
                                                     queued->Put(), nullptr);
   if (FAILED(hr)) return hr;
-  return *queued ? S_OK : S_FALSE;
+  if (!*queued) return S_FALSE;
+  CompleteUnpairedColumn(in->work.Get(), props.vidProps, queued->Get());
+  return S_OK;
 }
 
 }  // namespace

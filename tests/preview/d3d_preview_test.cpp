@@ -1,10 +1,13 @@
 #include "preview/d3d_preview.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -943,12 +946,15 @@ TEST_F(PresentationTest, UploadsRetryWhileTheDeviceDrawsAndFollowThePictureSize)
   d3d9_test::Faults f;
   f.stillDrawingLocks = 2;
   d3d9_test::SetFaults(f);
-  EXPECT_EQ(UploadFrameToSurface(&texture.surface, &state, props, pixels.data(), time, 1, nullptr),
+  EXPECT_EQ(UploadFrameToSurface(&texture.surface, &state, props, pixels.data(), static_cast<int64_t>(pixels.size()),
+                                 time, 1, nullptr),
             D3DERR_WASSTILLDRAWING);
   f.stillDrawingLocks = 2;
   d3d9_test::SetFaults(f);
   HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  EXPECT_EQ(UploadFrameToSurface(&texture.surface, &state, props, pixels.data(), time, 2, done), S_OK);
+  EXPECT_EQ(UploadFrameToSurface(&texture.surface, &state, props, pixels.data(), static_cast<int64_t>(pixels.size()),
+                                 time, 2, done),
+            S_OK);
   EXPECT_EQ(WaitForSingleObject(done, 0), WAIT_OBJECT_0);
   CloseHandle(done);
   EXPECT_EQ(texture.surface.desc.Format, D3DFMT_UYVY);
@@ -964,7 +970,9 @@ TEST_F(PresentationTest, UploadsRetryWhileTheDeviceDrawsAndFollowThePictureSize)
 
   // Interlaced: the texture holds one field, and the time is that field's half.
   K_AV_PROPS interlaced = PictureProps(eZTCC_UYVY, kH, eKI_Field1First);
-  ASSERT_EQ(UploadFrameToSurface(&texture.surface, &state, interlaced, pixels.data(), time, -1, nullptr), S_OK);
+  ASSERT_EQ(UploadFrameToSurface(&texture.surface, &state, interlaced, pixels.data(),
+                                 static_cast<int64_t>(pixels.size()), time, -1, nullptr),
+            S_OK);
   EXPECT_EQ(texture.surface.surface, first) << "same size and format: the surface is kept";
   ASSERT_NE(GetDrawTexture(&texture, &state, &out, &outTime, &field), nullptr);
   EXPECT_EQ(field, 0);
@@ -978,11 +986,52 @@ TEST_F(PresentationTest, UploadsRetryWhileTheDeviceDrawsAndFollowThePictureSize)
 
   // Another size: a new surface.
   K_AV_PROPS smaller = PictureProps(eZTCC_UYVY, kH / 2);
-  ASSERT_EQ(UploadFrameToSurface(&texture.surface, &state, smaller, pixels.data(), time, -1, nullptr), S_OK);
+  ASSERT_EQ(UploadFrameToSurface(&texture.surface, &state, smaller, pixels.data(), static_cast<int64_t>(pixels.size()),
+                                 time, -1, nullptr),
+            S_OK);
   EXPECT_EQ(texture.surface.desc.Height, static_cast<UINT>(kH / 2));
   FrameSlotReset(&texture.surface);
   EXPECT_EQ(GetDrawTexture(&texture, &state, &out, nullptr, nullptr), nullptr);
   EXPECT_FALSE(IsVideoPropsValid(&texture.surface.props));
+}
+
+// Packed 4:2:2 of an odd width is copied in whole pairs of pixels while
+// the frame's bytes hold them, and never read past those bytes (then the
+// pairs before the unpaired pixel alone): each picture ends at a page no
+// read may touch.
+TEST_F(PresentationTest, OddWidthPairsAreCopiedWholeOnlyInsideTheFramesBytes) {
+  Open(true);
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  void* mapped = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(mapped, MAP_FAILED);
+  auto* base = static_cast<uint8_t*>(mapped);
+  ASSERT_EQ(mprotect(base + page, page, PROT_NONE), 0);
+  constexpr int32_t kOddWidth = 63, kRows = 3, kRowBytes = 128;
+  struct Case {
+    eZTCC fcc;
+    int32_t bytes;  // of the frame: whole rows, or ending after the last pixel's own two bytes
+    bool whole;
+  };
+  for (const Case& c : {Case{eZTCC_UYVY, kRows * kRowBytes, true}, Case{eZTCC_YUY2, kRows * kRowBytes, true},
+                        Case{eZTCC_UYVY, (kRows - 1) * kRowBytes + kOddWidth * 2, false},
+                        Case{eZTCC_YUY2, (kRows - 1) * kRowBytes + kOddWidth * 2, false}}) {
+    SCOPED_TRACE(testing::Message() << c.fcc << " " << c.bytes);
+    K_AV_PROPS props = PictureProps(c.fcc, kRows);
+    props.vidProps.nWidth = kOddWidth;
+    props.vidProps.nRowBytes = kRowBytes;
+    uint8_t* picture = base + page - c.bytes;
+    for (int32_t i = 0; i < c.bytes; ++i) picture[i] = static_cast<uint8_t>(i % 251 + 1);
+    ASSERT_EQ(UploadFrameToSurface(&texture.surface, &state, props, picture, c.bytes, {}, -1, nullptr), S_OK);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(texture.surface.surface->LockRect(&locked, nullptr, 0), S_OK);
+    for (int32_t y = 0; y < kRows; ++y) {
+      const uint8_t* row = static_cast<const uint8_t*>(locked.pBits) + static_cast<ptrdiff_t>(y) * locked.Pitch;
+      const size_t copied = c.whole ? kRowBytes : kOddWidth / 2 * 4;
+      EXPECT_EQ(std::memcmp(row, picture + static_cast<ptrdiff_t>(y) * kRowBytes, copied), 0) << "row " << y;
+    }
+    texture.surface.surface->UnlockRect();
+  }
+  munmap(mapped, 2 * page);
 }
 
 }  // namespace
