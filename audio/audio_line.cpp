@@ -266,9 +266,10 @@ HRESULT KAudioBuffer2::ChangeFormatImpl(const K_AUD_PROPS* f) {
     SetFormat(f, 0);
     return S_OK;
   }
-  if ((f->nBitsPerSample != 0 && StorageBytesPerSample(f->nBitsPerSample, false) > 4) ||
-      f->nChannels > kMaxAudioChannels)
-    return E_INVALIDARG;
+  // A depth of a width the line cannot store (8-bit included) is refused
+  // like one on a put: a line recorded at it would convert every later put
+  // by a width its samples do not have.
+  if ((f->nBitsPerSample != 0 && !IsLineFormatSupported(f)) || f->nChannels > kMaxAudioChannels) return E_INVALIDARG;
   // A count that is not given keeps the line's channels.
   const int32_t channels = f->nChannels > 0 ? f->nChannels : m_data.GetChannelCount();
   const int32_t oldWidth = StoredWidth();
@@ -314,6 +315,9 @@ HRESULT KAudioBuffer2::PutAudioImpl(const K_AUD_PROPS* f, const void* d, int64_t
   const int32_t pw = PackedWidth(*f);
   const int64_t n = b / (int64_t(f->nChannels) * pw);
   const int32_t w = StoredWidth();
+  // The de-interleave reads n samples of width pw for the stored widths 2
+  // and 4 alone; the line holds no other.
+  if (w != 2 && w != 4) return E_INVALIDARG;
   const int64_t old = m_data.GetChannelBytes();
   // Nothing to append: a zero-length put must not drain the rate states,
   // which would leave a seam in a running stream.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -333,6 +334,52 @@ TEST(AudioLine, ChangeFormatConvertsRateAndChannels) {
   EXPECT_EQ(line.ChangeFormat(&depthOnly), n);
   EXPECT_EQ(line.ChannelCount(), 2);
   EXPECT_EQ(line.Format().nBitsPerSample, -32);
+}
+
+// A line holding samples is asked for a depth it cannot store (packed
+// widths other than 2 to 4 bytes): refused, the line as it was, and a later
+// put of exactly the bytes its record names reads none beyond them (the
+// put below reads from a block of exactly that size, so under ASan a read
+// past it is caught).
+TEST(AudioLine, ChangeFormatRefusesDepthsTheLineCannotStore) {
+  const K_AUD_PROPS s16 = P(2, 48000, 16);
+  std::vector<int16_t> first(2 * 240);
+  for (size_t i = 0; i < first.size(); ++i) first[i] = int16_t(int(i) * 37 - 9000);
+  const int32_t refused[] = {1, 7, 8, -8, 33, 40, 64, -64};
+  for (const int32_t lineBits : {16, -32}) {
+    for (const int32_t bits : refused) {
+      SCOPED_TRACE(testing::Message() << "line " << lineBits << " bits, asked " << bits);
+      KAudioBuffer2 line;
+      const K_AUD_PROPS own = P(2, 48000, lineBits);
+      ASSERT_EQ(line.SetFormat(&own, 0), S_OK);
+      ASSERT_EQ(line.PutAudio(&s16, first.data(), int64_t(first.size()) * 2, false, true), 240);
+      const std::vector<float> before = lineBits == 16 ? std::vector<float>{} : ReadFloat(line);
+      for (const K_AUD_PROPS& to : {P(2, 48000, bits), P(64, 192000, bits), P(0, 0, bits)}) {
+        EXPECT_EQ(line.ChangeFormat(&to), E_INVALIDARG);
+        EXPECT_EQ(line.Format().nChannels, 2);
+        EXPECT_EQ(line.Format().nSamplesPerSec, 48000);
+        EXPECT_EQ(line.Format().nBitsPerSample, lineBits);
+        EXPECT_EQ(line.GetSampleCount(), 240);
+      }
+      // 1,920 stereo samples, a frame of 40 ms, in a block of just their size.
+      std::vector<int16_t> frame(2 * 1920);
+      for (size_t i = 0; i < frame.size(); ++i) frame[i] = int16_t(int(i % 4000) * 13 - 26000);
+      EXPECT_EQ(line.PutAudio(&s16, frame.data(), int64_t(frame.size()) * 2, false, true), 240 + 1920);
+      if (lineBits == 16) {
+        std::vector<int16_t> all(2 * (240 + 1920));
+        ASSERT_EQ(line.ReadAudio(nullptr, all.data(), 240 + 1920, 0, 0, false), 240 + 1920);
+        EXPECT_TRUE(std::equal(first.begin(), first.end(), all.begin()));
+        EXPECT_TRUE(std::equal(frame.begin(), frame.end(), all.begin() + first.size()));
+      } else {
+        const std::vector<float> all = ReadFloat(line);
+        ASSERT_EQ(all.size(), size_t(2 * (240 + 1920)));
+        EXPECT_TRUE(std::equal(before.begin(), before.end(), all.begin()));
+        // The 16-bit samples on the float scale: (x + 0.5) / 32767.5.
+        for (size_t i = 0; i < frame.size(); ++i)
+          ASSERT_FLOAT_EQ(all[before.size() + i], float((frame[i] + 0.5) / 32767.5)) << i;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -173,4 +173,45 @@ TEST(FrameConvertSoundCopy, SoundSetBetweenTheLookAndTheCloneIsDecidedOnTheClone
   }
 }
 
+// A target asks for a sound depth the line cannot store while the line
+// holds sound of an earlier frame: the line keeps its own format and takes
+// the next frame's sound whole from its copy, reading none of the bytes
+// beyond the copy (under ASan such a read is caught).
+TEST(FrameConvertSoundCopy, TargetDepthTheLineCannotStoreReadsNoSoundBeyondTheCopy) {
+  const K_AUD_PROPS stereo = {2, 48000, 16, 0};
+  const K_AUD_PROPS odd[] = {{64, 192000, 7, 2}, {2, 48000, 8, 0}, {2, 48000, -8, 0}, {1, 8000, 1, 0}};
+  for (const K_AUD_PROPS& sound : odd) {
+    SCOPED_TRACE(testing::Message() << sound.nChannels << " channels, " << sound.nBitsPerSample << " bits");
+    Service();
+    ComPtr<KConverterRC_AV> line;
+    ASSERT_EQ(CreateConverterLine(line.Put()), S_OK);
+    // Half the input rate: the first frame's output leaves sound on the line.
+    const K_AV_PROPS first = Target(Yuy2(32, 8, 12.5), stereo);
+    Counted a = SoundFrame(stereo);
+    ASSERT_TRUE(a.counts);
+    ComPtr<IKFrameInternal> out;
+    int32_t rest = -1;
+    ASSERT_EQ(ConvertLineFrame(*line.Get(), a.frame.Get(), nullptr, &first, out.Put(), &rest, 1.0, nullptr, nullptr),
+              S_OK);
+    const int64_t held = line->lineAudio.GetSampleCount();
+    ASSERT_GT(held, 0);
+
+    Counted b = SoundFrame(stereo);
+    ASSERT_TRUE(b.counts);
+    const K_TIME next = Time(400000, 800000);
+    ASSERT_EQ(b.real->ZTTimeSet(&next), S_OK);
+    const K_AV_PROPS target = Target(Yuy2(32, 8, 12.5), sound);
+    out.Reset();
+    EXPECT_TRUE(SUCCEEDED(
+        ConvertLineFrame(*line.Get(), b.frame.Get(), nullptr, &target, out.Put(), &rest, 1.0, nullptr, nullptr)));
+    EXPECT_EQ(b.counts->clones[eKFC_Audio], 1);
+    const K_AUD_PROPS kept = line->lineAudio.Format();
+    EXPECT_EQ(kept.nChannels, 2);
+    EXPECT_EQ(kept.nSamplesPerSec, 48000);
+    EXPECT_EQ(kept.nBitsPerSample, 16);
+    // The frame's 40 ms, 1,920 samples, appended to what the line held.
+    EXPECT_EQ(line->lineAudio.GetSampleCount(), held + 1920);
+  }
+}
+
 }  // namespace
