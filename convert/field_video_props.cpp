@@ -20,3 +20,7 @@ K_VID_PROPS FieldVideoProps(const K_VID_PROPS& props, int32_t field, uint8_t** p
   out.eVideoFormat = eKVF_Custom;
   return out;
 }
+
+bool TrimMovesFieldRows(const K_VID_PROPS& props, int32_t rows) {
+  return rows % 2 != 0 && VideoFieldOrder(&props) != 0;
+}

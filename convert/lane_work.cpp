@@ -135,12 +135,14 @@ HRESULT PrepareLanePictures(uint8_t** source, uint8_t** target, K_VID_PROPS* sou
   if (sp.nHeight < 0) hS = -hS;
   if (tp.nHeight < 0) hD = -hD;
 
-  if (hS != 0 && hS != sp.nHeight && Abs(hS) < Abs(sp.nHeight)) {
+  // Rows beyond the standard count are cut off the top, unless that would
+  // put an interlaced picture's rows into the other field.
+  if (hS != 0 && hS != sp.nHeight && Abs(hS) < Abs(sp.nHeight) && !TrimMovesFieldRows(sp, Abs(sp.nHeight) - Abs(hS))) {
     const int32_t d = Abs(sp.nHeight) - Abs(hS);
     if (sStep > 0 && *source) *source += sStep * d;
     sp.nHeight = hS;
   }
-  if (hD != 0 && hD != tp.nHeight && Abs(hD) < Abs(tp.nHeight)) {
+  if (hD != 0 && hD != tp.nHeight && Abs(hD) < Abs(tp.nHeight) && !TrimMovesFieldRows(tp, Abs(tp.nHeight) - Abs(hD))) {
     const int32_t d = Abs(tp.nHeight) - Abs(hD);
     const ptrdiff_t step = tStep < 0 ? -tStep : tStep;
     if (tStep > 0 && *target) {

@@ -4,6 +4,7 @@
 #include "convert/conversion_matrix.h"
 #include "convert/conversion_status.h"
 #include "convert/conversion_workspace.h"
+#include "convert/field_video_props.h"
 #include "convert/picture_planes.h"
 #include "convert/placed_conversion.h"
 #include "convert/scaling_quality.h"
@@ -197,8 +198,11 @@ HRESULT ConvertStaged(ConversionWorkspace& ws, PartStages& stages, const uint8_t
     if (!targets[0] && !targets[1] && !targets[2]) CompleteVideoProps(&t, false);
   }
 
-  if (IsNtscFormat(s.eVideoFormat) && IsNtscFormat(t.eVideoFormat)) {
-    const int32_t difference = Abs(t.nHeight) - Abs(s.nHeight);
+  // Aligned on their bottom rows, unless the taller one is interlaced and
+  // taller by an odd count: then both are scaled whole.
+  const int32_t difference = Abs(t.nHeight) - Abs(s.nHeight);
+  if (IsNtscFormat(s.eVideoFormat) && IsNtscFormat(t.eVideoFormat) &&
+      !TrimMovesFieldRows(difference < 0 ? s : t, Abs(difference))) {
     const K_VID_PROPS sourceAll = s, targetAll = t;
     s.nHeight = s.nHeight < 0 ? -shared[1] : shared[1];
     t.nHeight = t.nHeight < 0 ? -shared[1] : shared[1];

@@ -31,9 +31,11 @@ constexpr Layout kRgbDown{eZTCC_RGB32, false, "RGB32 top-down"};
 constexpr Layout kI420{eZTCC_I420, false, "I420"};
 constexpr Layout kNv12{eZTCC_NV12, false, "NV12"};
 constexpr Layout kV210{eZTCC_v210, false, "v210"};
+constexpr Layout kYuy2{eZTCC_YUY2, false, "YUY2"};
+constexpr Layout kYv12{eZTCC_YV12, false, "YV12"};
 
 bool IsRgb(const Layout& l) { return l.fcc == eZTCC_RGB32; }
-bool Is420(const Layout& l) { return l.fcc == eZTCC_I420 || l.fcc == eZTCC_NV12; }
+bool Is420(const Layout& l) { return l.fcc == eZTCC_I420 || l.fcc == eZTCC_NV12 || l.fcc == eZTCC_YV12; }
 
 // v210 luma of pixel x: groups of six pixels in 16 bytes, three 10-bit
 // samples a word in the order Cb0 Y0 Cr0 Y1 Cb1 Y2 Cr1 Y3 Cb2 Y4 Cr2 Y5.
@@ -123,8 +125,9 @@ void Paint(const Layout& l, const K_VID_PROPS& p, uint8_t* pic) {
         SetV210(row, V210Sample(x, true), y * 4u);
         SetV210(row, V210Sample(x, false), 512);
       } else {
-        row[2 * x] = 128;
-        row[2 * x + 1] = y;
+        const int32_t luma = l.fcc == eZTCC_YUY2 ? 0 : 1;
+        row[2 * x + 1 - luma] = 128;
+        row[2 * x + luma] = y;
       }
     }
   }
@@ -144,6 +147,7 @@ std::string Check(const Layout& l, const K_VID_PROPS& p, uint8_t* pic, int32_t h
       const double got = IsRgb(l)              ? row[4 * x + 1]
                          : Is420(l)            ? row[x]
                          : l.fcc == eZTCC_v210 ? V210Luma(row, x)
+                         : l.fcc == eZTCC_YUY2 ? row[2 * x]
                                                : row[2 * x + 1];
       const double want = IsRgb(l) ? grey : LumaOfGrey(grey);
       if (std::fabs(got - want) > tolerance)
@@ -294,6 +298,124 @@ TEST(InterlacedFieldRows, GivenFrameByFactorWritesEveryRowOfAnOddHeight) {
         if (result.empty()) continue;
         ++failures;
         ADD_FAILURE() << Describe(c, order, quality) << ": " << result;
+      }
+  EXPECT_EQ(failures, 0);
+}
+
+// Chroma of its own for each field: Cb and Cr of display rows 0, 2, 4 ...
+// and of the others, so a chroma row left unwritten, neutral, or from the
+// other field is far from what it holds.
+constexpr uint8_t kFieldCb[2] = {80, 176}, kFieldCr[2] = {170, 90};
+
+// The Cb (c = 0) or Cr (c = 1) sample of pair x / 2 in a display row
+// (packed layouts) or a chroma row (4:2:0) of a YUV picture.
+uint8_t* ChromaAt(const Layout& l, const K_VID_PROPS& p, uint8_t* pic, int32_t row, int32_t pair, int32_t c) {
+  const int32_t h = std::abs(p.nHeight), w = p.nWidth, chromaRows = (h + 1) / 2;
+  uint8_t* luma = pic + static_cast<ptrdiff_t>(row) * std::abs(p.nRowBytes);
+  if (l.fcc == eZTCC_UYVY) return luma + 4 * pair + 2 * c;
+  if (l.fcc == eZTCC_YUY2) return luma + 4 * pair + 1 + 2 * c;
+  uint8_t* planes = pic + static_cast<ptrdiff_t>(w) * h;
+  if (l.fcc == eZTCC_NV12) return planes + static_cast<ptrdiff_t>(row) * w + 2 * pair + c;
+  // I420 holds Cb then Cr, YV12 Cr then Cb, each (w / 2) x chromaRows.
+  const int32_t plane = l.fcc == eZTCC_I420 ? c : 1 - c;
+  return planes + static_cast<ptrdiff_t>(plane) * (w / 2) * chromaRows + static_cast<ptrdiff_t>(row) * (w / 2) + pair;
+}
+
+// Each display row its field's chroma (v210 in 10 bits); a 4:2:0 chroma
+// row c belongs to the field of parity c % 2, as it does in every field
+// this module converts.
+void PaintFieldChroma(const Layout& l, const K_VID_PROPS& p, uint8_t* pic) {
+  const int32_t h = std::abs(p.nHeight), w = p.nWidth;
+  const int32_t rows = Is420(l) ? (h + 1) / 2 : h;
+  for (int32_t r = 0; r < rows; ++r)
+    for (int32_t x = 0; x < w / 2; ++x)
+      for (int32_t c = 0; c < 2; ++c) {
+        const uint8_t value = c ? kFieldCr[r & 1] : kFieldCb[r & 1];
+        if (l.fcc == eZTCC_v210)
+          SetV210(RowOf(l, p, pic, r), V210Sample(2 * x + c, false), value * 4u);
+        else
+          *ChromaAt(l, p, pic, r, x, c) = value;
+      }
+}
+
+// "" when every chroma row of a YUV target holds its field's chroma.
+std::string CheckFieldChroma(const Layout& l, const K_VID_PROPS& p, uint8_t* pic) {
+  const int32_t h = std::abs(p.nHeight), w = p.nWidth;
+  const int32_t rows = Is420(l) ? (h + 1) / 2 : h;
+  for (int32_t r = 0; r < rows; ++r)
+    for (int32_t x = 0; x < w / 2; ++x)
+      for (int32_t c = 0; c < 2; ++c) {
+        const double want = c ? kFieldCr[r & 1] : kFieldCb[r & 1];
+        const double got = l.fcc == eZTCC_v210 ? ((V210Word(RowOf(l, p, pic, r), V210Sample(2 * x + c, false)) >>
+                                                   (10 * (V210Sample(2 * x + c, false) % 3))) &
+                                                  0x3FFu) /
+                                                     4.0
+                                               : *ChromaAt(l, p, pic, r, x, c);
+        if (std::fabs(got - want) > 4)
+          return std::string(Is420(l) ? "chroma row " : "display row ") + std::to_string(r) + " pair " +
+                 std::to_string(x) + (c ? " Cr " : " Cb ") + std::to_string(static_cast<int>(got)) + ", not " +
+                 std::to_string(static_cast<int>(want));
+      }
+  return "";
+}
+
+// Standard-definition pictures a host asks for at 29.97 frames a second:
+// 720 x 487 or 485 rows are of the NTSC family for the module (it names
+// such a request so), whose pictures of unlike heights are aligned on
+// their bottom rows. An interlaced picture of odd height is not cut or
+// moved by an odd count of rows, which would put every row into the other
+// field: it is scaled field by field like any other, and every target row,
+// luma and chroma, holds its own field's rows. Both field orders, the
+// queued form at the automatic quality, 4 and 8 (the lanes, a field each)
+// and 12 (field-aware).
+TEST(InterlacedFieldRows, QueuedFormWritesEveryRowOfAnOddHeightNtscPicture) {
+  struct NtscCase {
+    Layout from;
+    int32_t h;
+    bool sourceNtsc;
+    Layout into;
+    int32_t th;
+  };
+  const NtscCase cases[] = {
+      {kYuy2, 486, false, kNv12, 487}, {kYuy2, 485, false, kNv12, 487}, {kYuy2, 486, true, kNv12, 487},
+      {kUyvy, 486, true, kI420, 487},  {kUyvy, 486, false, kYv12, 485}, {kNv12, 486, true, kNv12, 487},
+      {kI420, 485, false, kUyvy, 487}, {kYuy2, 486, true, kUyvy, 487},  {kYuy2, 486, false, kV210, 487},
+      {kV210, 486, true, kNv12, 485},  {kNv12, 487, true, kYuy2, 486},  {kUyvy, 487, true, kI420, 486},
+      {kYv12, 487, true, kV210, 487},
+  };
+  int32_t failures = 0;
+  for (const NtscCase& c : cases)
+    for (eKInterlace order : {eKI_Field1First, eKI_Field2First})
+      for (int32_t quality : {0, 4, 8, 12}) {
+        // A frame of the NTSC format takes the format's field order, the second first.
+        if (c.sourceNtsc && order == eKI_Field1First) continue;
+        K_VID_PROPS sp = Record(c.from, 720, c.h, order), tp = Record(c.into, 720, c.th, order);
+        sp.dblRate = tp.dblRate = 30000.0 / 1001.0;
+        if (c.sourceNtsc) sp.eVideoFormat = eKVF_NTSC;
+        tp.eVideoFormat = eKVF_NTSC;
+        ComPtr<IZTFrame> src = VideoFrame(sp, Time(0, 333667, eKFF_Break), 0);
+        Paint(c.from, sp, Picture(src.Get()));
+        PaintFieldChroma(c.from, sp, Picture(src.Get()));
+        Converter converter;
+        const K_AV_PROPS target = Target(tp);
+        const std::u16string props =
+            u"scaling_quality=" + std::u16string(1, u'0' + quality / 10) + std::u16string(1, u'0' + quality % 10);
+        Converter::Result r = converter.Convert(u"n", src.Get(), &target, props.c_str());
+        std::string result;
+        if (r.hr != S_OK || !r.out) {
+          result = "no output, " + std::to_string(r.hr);
+        } else {
+          const K_VID_PROPS op = FrameProps(r.out.Get()).vidProps;
+          uint8_t* pic = Picture(r.out.Get());
+          result = std::abs(op.nHeight) != c.th ? "a picture of " + std::to_string(op.nHeight) + " rows"
+                                                : Check(c.into, op, pic, c.h);
+          if (result.empty()) result = CheckFieldChroma(c.into, op, pic);
+        }
+        if (result.empty()) continue;
+        ++failures;
+        ADD_FAILURE() << c.from.name << (c.sourceNtsc ? " NTSC" : "") << " 720 x " << c.h << " -> " << c.into.name
+                      << " NTSC 720 x " << c.th << (order == eKI_Field1First ? " field 1 first" : " field 2 first")
+                      << " at quality " << quality << ": " << result;
       }
   EXPECT_EQ(failures, 0);
 }

@@ -3,11 +3,13 @@
 // the last row cut off, an odd-height source) converted by
 // SourceFrameConvertedGet into NV12 and v210 of 487 and 241 rows, either
 // field order: on the synchronous road at the automatic scaling quality
-// (the source's "scaling_quality" property as it starts) and at 12, which
-// scale field by field, and on the asynchronous one ("async_id": the
-// picture written into a frame given to the converter) at 1 and 4, which
-// scale by factor. (At the field-aware qualities the asynchronous road
-// answers E_INVALIDARG for NV12 and v210 targets at every height.)
+// (the source's "scaling_quality" property as it starts), at 8 (a lane a
+// field) and at 12, which scale field by field, and on the asynchronous
+// one ("async_id": the picture written into a frame given to the
+// converter) at those and at 1 and 4, which scale by factor. At NTSC's
+// rate a request of 720 x 487 is of the NTSC family for the module, whose
+// pictures of unlike heights are aligned on their bottom rows; an
+// interlaced one of odd height must still keep every row in its field.
 // The oracle is the pattern's own: every column right of the block code is
 // one colour from the top row to the bottom one (its bar's, or the moving
 // marker's), and below the code every column is; so each target row, the
@@ -212,10 +214,10 @@ TEST_P(InterlacedRoutesHostFormats, EveryRowOfAnOddHeightInterlacedTargetHoldsTh
   const DeviceFormat& format = GetParam();
   ASSERT_NO_FATAL_FAILURE(OpenLive(format));
   const Road roads[] = {
-      {false, nullptr, "synchronous, automatic quality"},
-      {false, u"scaling_quality=12", "synchronous at 12"},
-      {true, u"scaling_quality=1", "asynchronous at 1"},
-      {true, u"scaling_quality=4", "asynchronous at 4"},
+      {false, nullptr, "synchronous, automatic quality"},  {false, u"scaling_quality=8", "synchronous at 8"},
+      {false, u"scaling_quality=12", "synchronous at 12"}, {true, nullptr, "asynchronous, automatic quality"},
+      {true, u"scaling_quality=1", "asynchronous at 1"},   {true, u"scaling_quality=4", "asynchronous at 4"},
+      {true, u"scaling_quality=12", "asynchronous at 12"},
   };
   int32_t failures = 0, line = 0;
   for (const Road& road : roads)
@@ -223,10 +225,6 @@ TEST_P(InterlacedRoutesHostFormats, EveryRowOfAnOddHeightInterlacedTargetHoldsTh
       for (eZTCC fcc : {eZTCC_NV12, eZTCC_v210})
         for (int32_t rows : {487, 241})
           for (eKInterlace order : {eKI_Field1First, eKI_Field2First}) {
-            // A field-2-first source into NV12 of 487 rows on the synchronous
-            // road loses row 0 and its last chroma row at every quality, the
-            // lanes' too: a fault of its own, left out here.
-            if (!road.async && format.order == eKI_Field2First && fcc == eZTCC_NV12 && rows == 487) continue;
             K_AV_PROPS target = host_test::Record(fcc, kWidth, rows, order);
             target.vidProps.dblRate = format.rate;  // one target frame per device frame
             target.vidProps.eScaleType = eKST_IgnoreAR;
