@@ -283,6 +283,10 @@ HRESULT KAudioBuffer2::ChangeFormatImpl(const K_AUD_PROPS* f) {
     m_format.nBitsPerSample = f->nBitsPerSample;
   }
   if (f->nSamplesPerSec >= 1 && f->nSamplesPerSec != m_format.nSamplesPerSec) {
+    // What the line holds beyond the longest sound a frame carries is
+    // dropped before the rate change: a line at an extreme rate would
+    // otherwise be resampled into many minutes of sound.
+    DropBeyondHeldLimit();
     // Empty planes, so channels the source lacks come out silent.
     m_scratch.AllocChannels(0, channels, false);
     if (SUCCEEDED(Resample(m_format.nSamplesPerSec, m_data, f->nSamplesPerSec, m_scratch, 0))) {
@@ -338,6 +342,7 @@ HRESULT KAudioBuffer2::PutAudioImpl(const K_AUD_PROPS* f, const void* d, int64_t
       m_data.FillPlaneTable(old, 0, f->nChannels);
       Deinterleave(src, f->nBitsPerSample, f->nChannels, n, m_data.Planes(), w);
     }
+    DropBeyondHeldLimit();
     return HRESULT(GetSampleCount());
   }
   if (FAILED(m_scratch.AllocChannels(n * w, f->nChannels, src == nullptr))) return E_OUTOFMEMORY;
@@ -348,7 +353,16 @@ HRESULT KAudioBuffer2::PutAudioImpl(const K_AUD_PROPS* f, const void* d, int64_t
   if (mix && m_scratch.GetChannelCount() > m_data.GetChannelCount())
     m_scratch.MixDownChannels(m_data.GetChannelCount(), w == 4);
   Resample(f->nSamplesPerSec, m_scratch, m_format.nSamplesPerSec, m_data, old);
+  DropBeyondHeldLimit();
   return HRESULT(GetSampleCount());
+}
+
+void KAudioBuffer2::DropBeyondHeldLimit() {
+  const int32_t rate = m_format.nSamplesPerSec;
+  if (rate < 1) return;
+  const int64_t limit = kMaxHeldSeconds * rate;
+  const int64_t held = GetSampleCount();
+  if (held > limit) RemoveSamples(held - limit);
 }
 
 int32_t KAudioBuffer2::ReadAudio(const K_AUD_PROPS* r, void* p, int64_t c, int32_t k, int32_t m, bool planar) {

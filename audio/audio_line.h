@@ -10,6 +10,13 @@
 // change nothing: interleaved widths other than 2, 3 and 4 bytes, more than
 // 128 channels, negative byte counts. A put whose planes would pass the
 // block limit gives E_OUTOFMEMORY and appends nothing.
+//
+// The line holds at most kMaxHeldSeconds of sound at its own rate (the
+// longest a frame's sound may span): a put beyond it drops the oldest
+// samples, and so does a rate change before it converts what is held. A
+// filter that cannot be made passes samples unconverted, so a line at an
+// extreme rate could otherwise gather hours of sound and spend minutes
+// resampling it on the next rate change.
 #include "audio/audio_format.h"
 #include "audio/channels_buffer.h"
 #include "audio/rate_match.h"
@@ -17,6 +24,8 @@
 
 class KAudioBuffer2 : public AutoObjBase<KAudioBuffer2> {
  public:
+  static constexpr int64_t kMaxHeldSeconds = 110;
+
   KAudioBuffer2() = default;
   ~KAudioBuffer2() override = default;
   KAudioBuffer2(const KAudioBuffer2&) = delete;
@@ -70,6 +79,8 @@ class KAudioBuffer2 : public AutoObjBase<KAudioBuffer2> {
   int32_t ReadAudioImpl(const K_AUD_PROPS* r, void* p, int64_t c, int32_t k, int32_t m, bool planar);
   HRESULT Resample(int32_t inRate, KChannelsBuffer& src, int32_t outRate, KChannelsBuffer& dst, int64_t offset);
   void DestroyStates();
+  // Drops the oldest samples beyond kMaxHeldSeconds at the line's rate.
+  void DropBeyondHeldLimit();
 
   K_AUD_PROPS m_format{};
   KChannelsBuffer m_data;

@@ -383,3 +383,49 @@ TEST(AudioLine, ChangeFormatRefusesDepthsTheLineCannotStore) {
 }
 
 }  // namespace
+// A filter that cannot be made (48,000 to 1 per second) passes a put's
+// samples unconverted, so a 1-per-second line gains a frame's 1,602 samples
+// per put: many minutes of its own sound. A later change back to 48,000 must
+// convert no more than the longest sound a frame may carry, not 77 million
+// samples a channel. The silence a caller pre-fills is bounded the same way,
+// and the newest samples are the ones kept.
+TEST(AudioLine, HeldSoundIsBoundedAtItsOwnRate) {
+  const K_AUD_PROPS s16 = P(2, 48000, 16);
+  const int64_t kLimit = KAudioBuffer2::kMaxHeldSeconds;
+  std::vector<int16_t> frame(2 * 1602);
+  for (size_t i = 0; i < frame.size(); ++i) frame[i] = int16_t(int(i) * 7 + 1);
+  for (const int32_t bits : {16, 24}) {
+    SCOPED_TRACE(testing::Message() << bits << " bits");
+    KAudioBuffer2 line;
+    const K_AUD_PROPS slow = P(33, 1, bits);
+    ASSERT_EQ(line.ChangeFormat(&slow), S_OK);
+    for (int put = 0; put < 3; ++put) {
+      const HRESULT held = line.PutAudio(&s16, frame.data(), int64_t(frame.size()) * 2, false, true);
+      EXPECT_EQ(held, kLimit) << "put " << put;
+    }
+    EXPECT_EQ(line.GetSampleCount(), kLimit);
+    const HRESULT back = line.ChangeFormat(&s16);
+    EXPECT_GT(back, 0);
+    EXPECT_LE(back, kLimit * 48000 + 1024);
+    EXPECT_EQ(line.Format().nSamplesPerSec, 48000);
+  }
+  // Silence of 400 s put into a 48,000 line, then a marked frame: 110 s
+  // remain and end with the frame, sample for sample.
+  KAudioBuffer2 line;
+  ASSERT_EQ(line.PutAudio(&s16, frame.data(), 4, false, true), 1);
+  const HRESULT filled = line.PutAudio(&s16, nullptr, AudioBytesFromSamples(&s16, 400 * 48000), false, true);
+  EXPECT_EQ(filled, kLimit * 48000);
+  EXPECT_EQ(line.PutAudio(&s16, frame.data(), int64_t(frame.size()) * 2, false, true), kLimit * 48000);
+  std::vector<int16_t> all(size_t(2 * kLimit * 48000));
+  ASSERT_EQ(line.ReadAudio(nullptr, all.data(), kLimit * 48000, 0, 0, false), kLimit * 48000);
+  EXPECT_TRUE(std::equal(frame.begin(), frame.end(), all.end() - ptrdiff_t(frame.size())));
+  EXPECT_TRUE(std::all_of(all.begin(), all.end() - ptrdiff_t(frame.size()), [](int16_t v) { return v == 0; }));
+  // A line given more than the limit by SetFormat is cut to it before a
+  // rate change converts it.
+  KAudioBuffer2 given;
+  const K_AUD_PROPS one = P(2, 1, 16);
+  ASSERT_EQ(given.SetFormat(&one, 1602), S_OK);
+  const HRESULT changed = given.ChangeFormat(&s16);
+  EXPECT_GT(changed, 0);
+  EXPECT_LE(changed, kLimit * 48000 + 1024);
+}

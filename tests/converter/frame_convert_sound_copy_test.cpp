@@ -214,4 +214,36 @@ TEST(FrameConvertSoundCopy, TargetDepthTheLineCannotStoreReadsNoSoundBeyondTheCo
   }
 }
 
+// A host asks one line for sound at 1 sample per second, then for the
+// frames' own 48,000: a put the filter cannot convert (48,000 to 1) passes
+// its samples unconverted, so at 1 per second the line gathers many minutes
+// it never drains. What it holds stays within the longest sound a frame may
+// carry, at either rate, so the change back converts no more than that.
+TEST(FrameConvertSoundCopy, ALineAtAnExtremeRateHoldsNoMoreThanAFrameMayCarry) {
+  Service();
+  ComPtr<KConverterRC_AV> line;
+  ASSERT_EQ(CreateConverterLine(line.Put()), S_OK);
+  const K_AUD_PROPS stereo = {2, 48000, 16, 0};
+  const int64_t kLimit = KAudioBuffer2::kMaxHeldSeconds;
+  const K_AV_PROPS slow = Target(Yuy2(16, 8, 25), K_AUD_PROPS{33, 1, 24, 0});
+  const K_AV_PROPS own = Target(Yuy2(32, 8, 25));  // another picture: the converting road
+  int64_t start = 0;
+  const auto convert = [&](const K_AV_PROPS& target) {
+    ComPtr<IZTFrame> real = VideoFrame(Yuy2(16, 8, 25), Time(start, start + 400000, start ? 0 : eKFF_Break), 7);
+    SetAudio(real.Get(), stereo, std::vector<int16_t>(2 * 1920, 1000));
+    start += 400000;
+    ComPtr<IKFrameInternal> in = QueryAs<IKFrameInternal>(real.Get());
+    ComPtr<IKFrameInternal> out;
+    int32_t rest = -1;
+    EXPECT_TRUE(
+        SUCCEEDED(ConvertLineFrame(*line.Get(), in.Get(), nullptr, &target, out.Put(), &rest, 1.0, nullptr, nullptr)));
+  };
+  for (int i = 0; i < 4; ++i) convert(slow);
+  EXPECT_EQ(line->lineAudio.Format().nSamplesPerSec, 1);
+  EXPECT_LE(line->lineAudio.GetSampleCount(), kLimit);
+  convert(own);
+  EXPECT_EQ(line->lineAudio.Format().nSamplesPerSec, 48000);
+  EXPECT_LE(line->lineAudio.GetSampleCount(), kLimit * 48000 + 1920 + 1024);
+}
+
 }  // namespace
