@@ -44,13 +44,9 @@ class GetterLimit {
   // limit when there is none); false when the limit ran out first.
   bool LockRead(CRWSynchroLiteRW& lock) {
     if (lock.LockRead(false)) return true;
-    m_waited = true;
-    if (m_limit <= 0) return lock.LockRead(true);
-    const int64_t left = Left();
-    if (left <= 0) return false;
-    // Rounded up, without the overflow of an addition to a limit near 2^63.
-    const int64_t ms = left / 10'000 + (left % 10'000 != 0);
-    return lock.LockReadWithin(static_cast<DWORD>(ms < 0x7FFFFFFF ? ms : 0x7FFFFFFF));
+    const DWORD ms = WaitMs();
+    if (ms == INFINITE) return lock.LockRead(true);
+    return ms != 0 && lock.LockReadWithin(ms);
   }
   // The milliseconds left of the limit (rounded up; INFINITE without a
   // limit) for a wait that keeps it; from then on the limit counts as
@@ -60,6 +56,7 @@ class GetterLimit {
     if (m_limit <= 0) return INFINITE;
     const int64_t left = Left();
     if (left <= 0) return 0;
+    // Rounded up, without the overflow of an addition to a limit near 2^63.
     const int64_t ms = left / 10'000 + (left % 10'000 != 0);
     return static_cast<DWORD>(ms < 0x7FFFFFFF ? ms : 0x7FFFFFFF);
   }
