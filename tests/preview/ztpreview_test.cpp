@@ -538,8 +538,8 @@ TEST_F(Preview, WasapiOpenFailureSwitchesToDirectSoundButATimeOutDoesNot) {
   }
 }
 
-// One frame of audio the WASAPI line cannot take (8-bit) does not send the
-// preview to DirectSound: that switch is for a failing endpoint.
+// One frame of 8-bit audio among 16-bit ones does not send the preview to
+// DirectSound: that switch is for a failing endpoint.
 TEST_F(Preview, EightBitAudioFrameKeepsWasapi) {
   CCoZTPreview* object = nullptr;
   ComPtr<IKPreview> preview = Create(&object);
