@@ -47,6 +47,8 @@ int32_t StorageBytesPerSample(int32_t bits, bool widen) {
   return widen && n == 3 ? 4 : n;
 }
 
+uint8_t AudioSilenceByte(int32_t bits) { return PackedBytes(bits) == 1 ? 0x80 : 0; }
+
 int64_t AudioSamplesFromTime(const K_AUD_PROPS* p, int64_t t) {
   if (!IsAudioPropsValid(p, true)) return 0;
   return RoundSymmetric(double(p->nSamplesPerSec) * double(t) / kUnits);

@@ -13,6 +13,9 @@ bool CompareAudioProps(const K_AUD_PROPS* a, const K_AUD_PROPS* b);
 // Bytes of one interleaved sample: ceil(|bits| / 8); with widen, 3 becomes 4
 // (the width of a sample inside an audio line).
 int32_t StorageBytesPerSample(int32_t bits, bool widen);
+// The byte that fills silence of the depth: 0x80 for unsigned 8-bit
+// samples (centred on 128), 0 for every other depth.
+uint8_t AudioSilenceByte(int32_t bits);
 
 // Sizes and durations (100-ns units), 0 unless the record is valid in the
 // strict form; rounded half away from zero, saturated at 64 bits.

@@ -1,7 +1,7 @@
 #include "audio/audio_line.h"
 
 #include <algorithm>
-
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -29,6 +29,23 @@ void MoveStridedSamples(const uint8_t* from, size_t fromStride, uint8_t* to, siz
   const size_t bytes = size_t(w);
   for (int32_t i = 0; i < k; ++i)
     std::memcpy(to + size_t(i) * toStride * bytes, from + size_t(i) * fromStride * bytes, bytes);
+}
+
+// Unsigned 8-bit samples out of stored ones (16-bit, x = v / 32768, or
+// float): 128 + 128 x, rounded half up and clamped to 0..255; NaN is silence.
+void ToUnsigned8(const uint8_t* src, int32_t w, int32_t count, uint8_t* dst) {
+  for (int32_t i = 0; i < count; ++i) {
+    if (w == 2) {
+      int16_t v;
+      std::memcpy(&v, src + size_t(i) * 2, 2);
+      dst[i] = uint8_t(std::min((int32_t(v) + 32896) >> 8, 255));
+    } else {
+      float x;
+      std::memcpy(&x, src + size_t(i) * 4, 4);
+      const double y = 128.0 + 128.0 * double(x);
+      dst[i] = std::isnan(y) ? 0x80 : y <= 0.0 ? 0 : y >= 255.0 ? 255 : uint8_t(std::floor(y + 0.5));
+    }
+  }
 }
 
 // Incoming interleaved samples of packed width pw into planes of stored
@@ -59,7 +76,18 @@ void Deinterleave(const uint8_t* src, int32_t bits, int32_t ch, int64_t n, void*
     // The other roads convert into an interleaved temporary of the stored
     // width, then spread it over the planes.
     const void* inter = nullptr;
-    if (w == 2) {
+    if (pw == 1) {
+      // Unsigned 8-bit, centred on 128: (b - 128) / 128, exact in either width.
+      if (w == 2) {
+        t16.resize(size_t(total));
+        for (int32_t i = 0; i < total; ++i) t16[size_t(i)] = int16_t((int32_t(s[i]) - 128) * 256);
+        inter = t16.data();
+      } else {
+        tf.resize(size_t(total));
+        for (int32_t i = 0; i < total; ++i) tf[size_t(i)] = float(int32_t(s[i]) - 128) / 128.0f;
+        inter = tf.data();
+      }
+    } else if (w == 2) {
       t16.resize(size_t(total));
       if (pw == 2) {
         std::memcpy(t16.data(), s, size_t(total) * 2);
@@ -127,7 +155,9 @@ void Interleave(void* const* planes, int32_t w, const K_AUD_PROPS& o, int64_t n,
       if (!p) continue;
       MoveStridedSamples(p, 1, &inter[size_t(c) * w], size_t(ch), k, w);
     }
-    if (pw == w && (w == 2 || o.nBitsPerSample < 0)) {
+    if (pw == 1) {
+      ToUnsigned8(inter.data(), w, total, d);
+    } else if (pw == w && (w == 2 || o.nBitsPerSample < 0)) {
       std::memcpy(d, inter.data(), inter.size());
     } else if (w == 2) {
       t16.resize(size_t(total));
@@ -167,7 +197,9 @@ void PlanarOut(const void* plane, int32_t w, const K_AUD_PROPS& o, int64_t n, ui
     const int32_t k = int32_t(n - at < kChunkFrames ? n - at : kChunkFrames);
     const uint8_t* s = static_cast<const uint8_t*>(plane) + at * w;
     uint8_t* out = d + at * pw;
-    if (w == 2) {
+    if (pw == 1) {
+      ToUnsigned8(s, w, k, out);
+    } else if (w == 2) {
       const auto* s16 = reinterpret_cast<const int16_t*>(s);
       if (pw == 2) {
         t16.resize(size_t(k));
@@ -210,10 +242,15 @@ void PlanarOut(const void* plane, int32_t w, const K_AUD_PROPS& o, int64_t n, ui
 
 }  // namespace
 
+int32_t LineStoredWidth(int32_t bits) {
+  const int32_t w = StorageBytesPerSample(bits, true);
+  return w == 1 ? 2 : w;
+}
+
 bool IsLineFormatSupported(const K_AUD_PROPS* f) {
   if (!f) return false;
   const int32_t pw = StorageBytesPerSample(f->nBitsPerSample, false);
-  return pw >= 2 && pw <= 4 && f->nChannels <= kMaxAudioChannels;
+  return pw >= 1 && pw <= 4 && f->nChannels <= kMaxAudioChannels;
 }
 
 HRESULT KAudioBuffer2::Create(KAudioBuffer2** out) {
@@ -231,7 +268,7 @@ HRESULT KAudioBuffer2::Create(KAudioBuffer2** out) {
 HRESULT KAudioBuffer2::SetFormat(const K_AUD_PROPS* f, int64_t count) {
   if (!f || count < 0) return E_POINTER;
   if (!IsAudioPropsValid(f, true) || !IsLineFormatSupported(f)) return E_INVALIDARG;
-  const int32_t w = StorageBytesPerSample(f->nBitsPerSample, true);
+  const int32_t w = LineStoredWidth(f->nBitsPerSample);
   if (count > kMaxChannelBytes / w) return E_OUTOFMEMORY;
   try {
     m_format = *f;
@@ -266,14 +303,14 @@ HRESULT KAudioBuffer2::ChangeFormatImpl(const K_AUD_PROPS* f) {
     SetFormat(f, 0);
     return S_OK;
   }
-  // A depth of a width the line cannot store (8-bit included) is refused
+  // A depth of a width the line cannot store is refused
   // like one on a put: a line recorded at it would convert every later put
   // by a width its samples do not have.
   if ((f->nBitsPerSample != 0 && !IsLineFormatSupported(f)) || f->nChannels > kMaxAudioChannels) return E_INVALIDARG;
   // A count that is not given keeps the line's channels.
   const int32_t channels = f->nChannels > 0 ? f->nChannels : m_data.GetChannelCount();
   const int32_t oldWidth = StoredWidth();
-  if (f->nBitsPerSample != 0 && StorageBytesPerSample(f->nBitsPerSample, true) != oldWidth) {
+  if (f->nBitsPerSample != 0 && LineStoredWidth(f->nBitsPerSample) != oldWidth) {
     if (oldWidth == 2)
       m_data.ConvertS16ToFloat(m_scratch, 0, 0, 0);
     else
@@ -403,7 +440,7 @@ int32_t KAudioBuffer2::ReadAudioImpl(const K_AUD_PROPS* r, void* p, int64_t c, i
       Interleave(src->Planes(), w, o, n, out);
     }
   }
-  if (c > n) std::memset(out + n * frame, 0, size_t((c - n) * frame));
+  if (c > n) std::memset(out + n * frame, AudioSilenceByte(o.nBitsPerSample), size_t((c - n) * frame));
   return int32_t(n);
 }
 

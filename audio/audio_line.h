@@ -6,9 +6,13 @@
 // what was consumed. The line takes no lock of its own: its owner
 // serialises every call (with the line lock or a lock of its own).
 //
+// 8-bit samples are unsigned, centred on 128: they come in as
+// (b - 128) / 128 and go out as 128 + 128 x rounded and clamped, and a line
+// of 8-bit format keeps them in 16-bit planes.
+//
 // Formats the line has no rule for are refused with E_INVALIDARG and
-// change nothing: interleaved widths other than 2, 3 and 4 bytes, more than
-// 128 channels, negative byte counts. A put whose planes would pass the
+// change nothing: interleaved widths above 4 bytes, more than 128
+// channels, negative byte counts. A put whose planes would pass the
 // block limit gives E_OUTOFMEMORY and appends nothing.
 //
 // The line holds at most kMaxHeldSeconds of sound at its own rate (the
@@ -21,6 +25,10 @@
 #include "audio/channels_buffer.h"
 #include "audio/rate_match.h"
 #include "platform/sync/critical_section.h"
+
+// Bytes of one sample in a line's planes for the depth: 2 (16-bit, also
+// for 8-bit) or 4 (float, also for 24-bit and 32-bit integers); 0 for no depth.
+int32_t LineStoredWidth(int32_t bits);
 
 class KAudioBuffer2 : public AutoObjBase<KAudioBuffer2> {
  public:
@@ -68,7 +76,7 @@ class KAudioBuffer2 : public AutoObjBase<KAudioBuffer2> {
   int32_t ChannelCount() const { return m_data.GetChannelCount(); }
   // A channel's samples (16-bit or float by the stored width), or null.
   const uint8_t* ChannelData(int32_t channel) { return m_data.GetChannelData(channel, 0); }
-  int32_t StoredWidth() const { return StorageBytesPerSample(m_format.nBitsPerSample, true); }
+  int32_t StoredWidth() const { return LineStoredWidth(m_format.nBitsPerSample); }
 
   // The line lock, for owners that serialise with it.
   CriticalSection m_lineLock;
@@ -91,5 +99,5 @@ class KAudioBuffer2 : public AutoObjBase<KAudioBuffer2> {
 };
 
 // True when the line has conversion rules for the format's interleaved
-// width (2, 3 or 4 bytes) and its channel count fits the plane table.
+// width (1 to 4 bytes) and its channel count fits the plane table.
 bool IsLineFormatSupported(const K_AUD_PROPS* format);

@@ -124,7 +124,7 @@ HRESULT KPlayWASAPI::StartAudioOutput(const OLECHAR* name, IUnknown* frame, int6
   if (!m_pLine) return E_FAIL;
   const bool pause = (info.mTime.eFFlags & eKFF_Pause) == eKFF_Pause;
   const void* data = pause ? nullptr : reinterpret_cast<const void*>(info.lpAudio);
-  // Audio the line refuses (an 8-bit format has no conversion) is left out;
+  // Audio the line refuses (a depth it has no rule for) is left out;
   // the output stays open for the frames after it.
   m_pLine->PutAudio(&audio, data, int64_t(info.cbAudio), false, true);
   const int64_t count = m_pLine->GetSampleCount();

@@ -15,7 +15,7 @@ constexpr HRESULT kNotEnoughQuota = static_cast<HRESULT>(0x80070718);
 int32_t LineAudioBytes(KConverterRC_AV& line) {
   const K_AUD_PROPS& f = line.lineAudio.Format();
   const int64_t channelBytes = line.lineAudio.HasData();
-  const int32_t stored = StorageBytesPerSample(f.nBitsPerSample, true);
+  const int32_t stored = LineStoredWidth(f.nBitsPerSample);
   const int32_t packed = StorageBytesPerSample(f.nBitsPerSample, false);
   const int64_t samples = stored ? channelBytes / stored : channelBytes;
   const int64_t bytes = samples * packed * (f.nChannels > 0 ? f.nChannels : 0);
@@ -52,6 +52,11 @@ HRESULT ConvertLineAudio(KConverterRC_AV& line, IKFrameInternal* frame, bool req
   const int64_t frameBytes = static_cast<int64_t>(StorageBytesPerSample(fmt.nBitsPerSample, false)) * fmt.nChannels;
   if (frameBytes > 0 && want > bytes / frameBytes) want = static_cast<int32_t>(bytes / frameBytes);
   if (bytes > INT32_MAX) return E_OUTOFMEMORY;
+  // The block is labelled with the line's format before it is made, so what
+  // the read leaves of it is silence of that format, not of the frame's old one.
+  props.audProps = fmt;
+  hr = frame->AVPropsSet(&props);
+  if (FAILED(hr)) return hr;
   hr = frame->AudioRefSet(static_cast<int32_t>(bytes), 0);
   if (FAILED(hr)) return hr;
   int32_t got = 0;
@@ -62,9 +67,6 @@ HRESULT ConvertLineAudio(KConverterRC_AV& line, IKFrameInternal* frame, bool req
     const int32_t n = line.lineAudio.ReadAudio(nullptr, reinterpret_cast<void*>(address), want, 0, 0, false);
     if (n > 0) line.lineAudio.RemoveSamples(n);
   }
-  props.audProps = fmt;
-  hr = frame->AVPropsSet(&props);
-  if (FAILED(hr)) return hr;
   ComPtr<IZTFrame> zt;
   if (SUCCEEDED(frame->QueryInterface(IID_IZTFrame, zt.PutVoid()))) zt->ZTAudioGain(nullptr, 0.0, 0.0);
   return S_OK;

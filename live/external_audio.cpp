@@ -35,12 +35,14 @@ void CopyLineChannel(KAudioBuffer2& line, const K_AUD_PROPS& format, int32_t sou
   const int32_t width = StorageBytesPerSample(format.nBitsPerSample, false);
   if (width <= 0) return;
   const int64_t count = bytes / width;
+  // Silence of the frame's depth: 0x80 for unsigned 8-bit samples.
+  const uint8_t silence = AudioSilenceByte(format.nBitsPerSample);
   if (source >= line.ChannelCount()) {
-    std::fill(block, block + bytes, uint8_t(0));
+    std::fill(block, block + bytes, silence);
     return;
   }
   const K_AUD_PROPS mono{1, format.nSamplesPerSec, format.nBitsPerSample, 0};
-  if (line.ReadAudio(&mono, block, count, source, 1, false) < 0) std::fill(block, block + bytes, uint8_t(0));
+  if (line.ReadAudio(&mono, block, count, source, 1, false) < 0) std::fill(block, block + bytes, silence);
 }
 
 HRESULT InsertExternalAudioLocked(KAudioInserter* x, IZTFrame* f, const OLECHAR* t, int64_t w) {

@@ -219,16 +219,16 @@ TEST(AudioLine, RefusesWhatItHasNoRuleFor) {
   const struct {
     K_AUD_PROPS f;
     int64_t bytes;
-  } cases[] = {{P(2, 48000, 8), 10},  {P(2, 48000, -64), 32}, {P(129, 48000, 16), 258},
+  } cases[] = {{P(2, 48000, 40), 10}, {P(2, 48000, -64), 32}, {P(129, 48000, 16), 258},
                {P(2, 48000, 16), -4}, {P(0, 48000, 16), 4},   {P(2, 0, 16), 4}};
   for (const auto& c : cases) {
     EXPECT_EQ(line.PutAudio(&c.f, d.data(), c.bytes, false, false), E_INVALIDARG);
     EXPECT_EQ(line.GetSampleCount(), 10);
   }
   EXPECT_EQ(line.PutAudio(nullptr, d.data(), 4, false, false), E_INVALIDARG);
-  const K_AUD_PROPS r8 = P(0, 0, 8);
-  uint8_t out[8];
-  EXPECT_EQ(line.ReadAudio(&r8, out, 2, 0, 0, false), E_INVALIDARG);
+  const K_AUD_PROPS r40 = P(0, 0, 40);
+  uint8_t out[20];
+  EXPECT_EQ(line.ReadAudio(&r40, out, 2, 0, 0, false), E_INVALIDARG);
   // Past the block limit: E_OUTOFMEMORY, nothing appended.
   EXPECT_EQ(line.PutAudio(&f, nullptr, int64_t(1) << 40, false, false), E_OUTOFMEMORY);
   EXPECT_EQ(line.GetSampleCount(), 10);
@@ -337,7 +337,7 @@ TEST(AudioLine, ChangeFormatConvertsRateAndChannels) {
 }
 
 // A line holding samples is asked for a depth it cannot store (packed
-// widths other than 2 to 4 bytes): refused, the line as it was, and a later
+// widths above 4 bytes): refused, the line as it was, and a later
 // put of exactly the bytes its record names reads none beyond them (the
 // put below reads from a block of exactly that size, so under ASan a read
 // past it is caught).
@@ -345,7 +345,7 @@ TEST(AudioLine, ChangeFormatRefusesDepthsTheLineCannotStore) {
   const K_AUD_PROPS s16 = P(2, 48000, 16);
   std::vector<int16_t> first(2 * 240);
   for (size_t i = 0; i < first.size(); ++i) first[i] = int16_t(int(i) * 37 - 9000);
-  const int32_t refused[] = {1, 7, 8, -8, 33, 40, 64, -64};
+  const int32_t refused[] = {33, 40, 64, -64};
   for (const int32_t lineBits : {16, -32}) {
     for (const int32_t bits : refused) {
       SCOPED_TRACE(testing::Message() << "line " << lineBits << " bits, asked " << bits);
@@ -380,6 +380,126 @@ TEST(AudioLine, ChangeFormatRefusesDepthsTheLineCannotStore) {
       }
     }
   }
+}
+
+// Unsigned 8-bit sound against the formula, written out here: a byte b is
+// x = (b - 128) / 128; x goes out as 128 + 128 x, rounded and clamped to
+// 0..255. Every byte in, every 16-bit value out, floats across the range
+// out, the round trip and the silence of a short read.
+double FromByte(uint8_t b) { return (double(b) - 128.0) / 128.0; }
+uint8_t ToByte(double x) {
+  if (std::isnan(x)) return 128;
+  const double y = std::round(128.0 + 128.0 * x);
+  return uint8_t(y < 0 ? 0 : y > 255 ? 255 : y);
+}
+
+TEST(AudioLine, EightBitSamplesFollowTheFormula) {
+  const K_AUD_PROPS u8 = P(1, 48000, 8), s16 = P(1, 48000, 16), fl = P(1, 48000, -32);
+  std::vector<uint8_t> bytes(256);
+  for (int b = 0; b < 256; ++b) bytes[size_t(b)] = uint8_t(b);
+  for (const K_AUD_PROPS& own : {s16, fl}) {
+    SCOPED_TRACE(own.nBitsPerSample);
+    KAudioBuffer2 line;
+    ASSERT_EQ(line.SetFormat(&own, 0), S_OK);
+    ASSERT_EQ(line.PutAudio(&u8, bytes.data(), 256, false, false), 256);
+    for (int b = 0; b < 256; ++b) {
+      const double x = FromByte(uint8_t(b));
+      if (own.nBitsPerSample == 16) {
+        ASSERT_EQ(reinterpret_cast<const int16_t*>(line.ChannelData(0))[b], int16_t(x * 32768.0)) << b;
+      } else {
+        ASSERT_EQ(reinterpret_cast<const float*>(line.ChannelData(0))[b], float(x)) << b;
+      }
+    }
+    // Read back as 8-bit (interleaved and planar): the bytes put, then
+    // silence (128) for what the line does not hold.
+    for (const bool planar : {false, true}) {
+      std::vector<uint8_t> back(300, 0x11);
+      EXPECT_EQ(line.ReadAudio(&u8, back.data(), 300, 0, 0, planar), 256);
+      EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), back.begin()));
+      EXPECT_TRUE(std::all_of(back.begin() + 256, back.end(), [](uint8_t v) { return v == 128; }));
+    }
+  }
+  // Every 16-bit value out as 8-bit (x = v / 32768).
+  std::vector<int16_t> all(65536);
+  for (int v = -32768; v < 32768; ++v) all[size_t(v + 32768)] = int16_t(v);
+  KAudioBuffer2 wide;
+  ASSERT_EQ(wide.PutAudio(&s16, all.data(), int64_t(all.size()) * 2, false, false), 65536);
+  for (const bool planar : {false, true}) {
+    std::vector<uint8_t> out(all.size());
+    ASSERT_EQ(wide.ReadAudio(&u8, out.data(), 65536, 0, 0, planar), 65536);
+    for (size_t i = 0; i < all.size(); ++i) ASSERT_EQ(out[i], ToByte(all[i] / 32768.0)) << all[i];
+  }
+  // Floats out as 8-bit, halves and the clamps included.
+  std::vector<float> floats = {-2.0f,        -1.0f,       -1.0f + 1e-7f, -0.5f,        -1.5f / 128,
+                               -0.5f / 128,  -0.4f / 128, 0.0f,          -0.0f,        0.4f / 128,
+                               0.5f / 128,   1.5f / 128,  0.5f,          126.5f / 128, 127.4f / 128,
+                               127.5f / 128, 1.0f,        3.0f,          std::nanf("")};
+  for (int i = 0; i <= 2000; ++i) floats.push_back(float(i - 1000) / 997.0f);
+  KAudioBuffer2 fline;
+  ASSERT_EQ(fline.PutAudio(&fl, floats.data(), int64_t(floats.size()) * 4, false, false), int64_t(floats.size()));
+  for (const bool planar : {false, true}) {
+    std::vector<uint8_t> out(floats.size());
+    ASSERT_EQ(fline.ReadAudio(&u8, out.data(), int64_t(out.size()), 0, 0, planar), int32_t(out.size()));
+    for (size_t i = 0; i < floats.size(); ++i) ASSERT_EQ(out[i], ToByte(floats[i])) << floats[i];
+  }
+}
+
+// A line that adopts 8-bit sound reads it back as it came, takes other
+// depths into it, folds channels and changes rate on its 16-bit planes:
+// each against the same road fed the formula's 16-bit values.
+TEST(AudioLine, EightBitLinesConvertLikeTheirSixteenBitValues) {
+  std::mt19937 rng(84);
+  std::vector<uint8_t> u(6 * 2000);
+  for (uint8_t& b : u) b = uint8_t(rng());
+  std::vector<int16_t> as16(u.size());
+  for (size_t i = 0; i < u.size(); ++i) as16[i] = int16_t(FromByte(u[i]) * 32768.0);
+  struct Case {
+    int32_t ch, rate, lineCh, lineRate;
+  } const cases[] = {{2, 48000, 2, 48000}, {6, 48000, 2, 48000}, {1, 8000, 2, 48000},
+                     {2, 44100, 2, 48000}, {2, 48000, 1, 8000},  {6, 32000, 2, 96000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.ch << "ch " << c.rate << " into " << c.lineCh << "ch " << c.lineRate);
+    const K_AUD_PROPS in8 = P(c.ch, c.rate, 8), in16 = P(c.ch, c.rate, 16);
+    const K_AUD_PROPS own8 = P(c.lineCh, c.lineRate, 8), own16 = P(c.lineCh, c.lineRate, 16);
+    KAudioBuffer2 eight, sixteen;
+    ASSERT_EQ(eight.SetFormat(&own8, 0), S_OK);
+    ASSERT_EQ(sixteen.SetFormat(&own16, 0), S_OK);
+    const int64_t frames = int64_t(u.size()) / c.ch;
+    for (int64_t at = 0; at < frames; at += 700) {
+      const int64_t k = std::min<int64_t>(700, frames - at);
+      const HRESULT a = eight.PutAudio(&in8, &u[size_t(at * c.ch)], k * c.ch, false, true);
+      const HRESULT b = sixteen.PutAudio(&in16, &as16[size_t(at * c.ch)], k * c.ch * 2, false, true);
+      ASSERT_EQ(a, b);
+    }
+    ASSERT_GT(eight.GetSampleCount(), 0);
+    const int64_t n = eight.GetSampleCount();
+    std::vector<uint8_t> got(size_t(n) * c.lineCh);
+    std::vector<int16_t> ref(size_t(n) * c.lineCh);
+    ASSERT_EQ(eight.ReadAudio(nullptr, got.data(), n, 0, 0, false), n);
+    ASSERT_EQ(sixteen.ReadAudio(nullptr, ref.data(), n, 0, 0, false), n);
+    for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], ToByte(ref[i] / 32768.0)) << i;
+    if (c.ch == c.lineCh && c.rate == c.lineRate) {
+      EXPECT_TRUE(std::equal(got.begin(), got.end(), u.begin()));
+    }
+  }
+  // A 16-bit line asked for 8-bit keeps its samples and depth (one stored
+  // width); an 8-bit line asked for float converts them exactly.
+  KAudioBuffer2 line;
+  const K_AUD_PROPS s16 = P(2, 48000, 16), u8 = P(2, 48000, 8), fl = P(2, 48000, -32);
+  ASSERT_EQ(line.PutAudio(&s16, as16.data(), 400, false, false), 100);
+  EXPECT_EQ(line.ChangeFormat(&u8), 100);
+  EXPECT_EQ(line.Format().nBitsPerSample, 16);
+  EXPECT_EQ(line.PutAudio(&u8, u.data(), 200, false, false), 200);
+  std::vector<int16_t> held(400);
+  ASSERT_EQ(line.ReadAudio(nullptr, held.data(), 200, 0, 0, false), 200);
+  EXPECT_TRUE(std::equal(held.begin(), held.begin() + 200, as16.begin()));
+  EXPECT_TRUE(std::equal(held.begin() + 200, held.end(), as16.begin()));
+  KAudioBuffer2 e;
+  ASSERT_EQ(e.PutAudio(&u8, u.data(), 200, false, false), 100);
+  EXPECT_EQ(e.ChangeFormat(&fl), 100);
+  EXPECT_EQ(e.Format().nBitsPerSample, -32);
+  for (int i = 0; i < 100; ++i)
+    ASSERT_EQ(reinterpret_cast<const float*>(e.ChannelData(1))[i], float(FromByte(u[size_t(2 * i + 1)]))) << i;
 }
 
 }  // namespace

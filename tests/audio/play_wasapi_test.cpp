@@ -192,22 +192,23 @@ TEST_F(PlayWASAPI, DropWhenFullAndNoWait) {
   EXPECT_LE(held, 480 * 2 + 2 * int64_t(play->BufferFrames()));
 }
 
-// Audio the line cannot take (8-bit has no conversion) is left out without
-// failing the call: the output stays open and the next frame plays.
+// Audio the line cannot take (a depth of 5 bytes has no conversion) is
+// left out without failing the call: the output stays open and the next
+// frame plays.
 TEST_F(PlayWASAPI, RefusedAudioIsLeftOutAndTheOutputStays) {
   ASSERT_EQ(play->StartAudioOutput(nullptr, Short().Get(), -1, root), S_OK);
   ASSERT_TRUE(play->IsOpen());
   int64_t before = -1;
   play->GetLineFormat(nullptr, &before);
-  std::vector<uint8_t> eightBit(480 * 2, 0xC0);
-  ComPtr<IZTFrame> refused = frames.Audio({2, 48000, 8, 0}, 480, eightBit.data());
+  std::vector<uint8_t> wide(480 * 2 * 5, 0xC0);
+  ComPtr<IZTFrame> refused = frames.Audio({2, 48000, 40, 0}, 480, wide.data());
   ASSERT_TRUE(refused);
   EXPECT_EQ(play->StartAudioOutput(nullptr, refused.Get(), -1, root), S_OK);
   EXPECT_TRUE(play->IsOpen());
   EXPECT_EQ(Initializes(u"{a}").size(), 1u);
   int64_t after = -1;
   play->GetLineFormat(nullptr, &after);
-  EXPECT_LE(after, before);  // nothing of the 8-bit frame was appended
+  EXPECT_LE(after, before);  // nothing of the refused frame was appended
   std::vector<int16_t> loud = Tone16(2, 48000, 1000.0, 20000.0, 0, 480);
   ASSERT_EQ(play->StartAudioOutput(nullptr, frames.Audio(kStereo16At48, 480, loud.data()).Get(), -1, root), S_OK);
   int ch = 0;
@@ -216,6 +217,39 @@ TEST_F(PlayWASAPI, RefusedAudioIsLeftOutAndTheOutputStays) {
       if (v != 0.0f) return true;
     return false;
   }));
+}
+
+// An endpoint whose mix format is unsigned 8-bit: the line takes that
+// format, so each round writes one byte a sample into the endpoint's buffer
+// (never more than it holds), and every 16-bit value plays as the formula
+// gives it: 128 + 128 x rounded and clamped, x = v / 32768.
+TEST_F(PlayWASAPI, EightBitEndpointPlaysEveryValue) {
+  Reset();
+  null_audio::EndpointConfig eight = RenderEndpoint(u"{a}", u"Speakers");
+  eight.mixFormat = PcmFormat(2, 48000, 8);
+  AddEndpoint(eight);
+  std::vector<int16_t> all(65536);
+  for (int v = -32768; v < 32768; ++v) all[size_t(v + 32768)] = int16_t(v);
+  // Paused frames too, whose silence is 128.
+  for (size_t at = 0; at < all.size(); at += 960) {
+    const int32_t frames480 = int32_t(std::min<size_t>(960, all.size() - at) / 2);
+    ASSERT_EQ(play->StartAudioOutput(nullptr, frames.Audio(kStereo16At48, frames480, &all[at]).Get(), -1, root), S_OK);
+  }
+  ASSERT_EQ(play->StartAudioOutput(nullptr, frames.Audio(kStereo16At48, 480, all.data(), eKFF_Pause).Get(), -1, root),
+            S_OK);
+  K_AUD_PROPS line{};
+  play->GetLineFormat(&line, nullptr);
+  EXPECT_EQ(line.nBitsPerSample, 8);
+  int ch = 0;
+  ASSERT_TRUE(WaitUntil([&] { return Rendered(u"{a}", &ch).size() >= all.size() + 960; }));
+  const std::vector<float> rec = Rendered(u"{a}", &ch);
+  ASSERT_EQ(ch, 2);
+  for (size_t i = 0; i < all.size(); ++i) {
+    const double y = std::round(128.0 + 128.0 * (all[i] / 32768.0));
+    const double b = y < 0 ? 0 : y > 255 ? 255 : y;
+    ASSERT_EQ(rec[i], float((b - 128.0) / 128.0)) << all[i];
+  }
+  for (size_t i = all.size(); i < all.size() + 960; ++i) ASSERT_EQ(rec[i], 0.0f) << i;
 }
 
 TEST_F(PlayWASAPI, PausedFrameAndBreaks) {

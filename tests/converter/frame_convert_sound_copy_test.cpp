@@ -179,7 +179,7 @@ TEST(FrameConvertSoundCopy, SoundSetBetweenTheLookAndTheCloneIsDecidedOnTheClone
 // beyond the copy (under ASan such a read is caught).
 TEST(FrameConvertSoundCopy, TargetDepthTheLineCannotStoreReadsNoSoundBeyondTheCopy) {
   const K_AUD_PROPS stereo = {2, 48000, 16, 0};
-  const K_AUD_PROPS odd[] = {{64, 192000, 7, 2}, {2, 48000, 8, 0}, {2, 48000, -8, 0}, {1, 8000, 1, 0}};
+  const K_AUD_PROPS odd[] = {{64, 192000, 40, 2}, {2, 48000, 40, 0}, {2, 48000, -40, 0}, {1, 8000, 64, 0}};
   for (const K_AUD_PROPS& sound : odd) {
     SCOPED_TRACE(testing::Message() << sound.nChannels << " channels, " << sound.nBitsPerSample << " bits");
     Service();

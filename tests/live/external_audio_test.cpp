@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <thread>
 
@@ -144,6 +145,62 @@ TEST_F(ExternalAudioThreaded, ChannelLayoutsOfTheList) {
         ASSERT_EQ(a.At(ch, i), want) << "channel " << ch << " sample " << i;
       }
     // Exactly the frame's samples were taken.
+    EXPECT_EQ(Held(), 100);
+    ResetExtAudioBuffer(m_ins);
+  }
+}
+
+// A frame of unsigned 8-bit sound (centred on 128) gets the external
+// channels in its own depth, 128 + 128 x rounded and clamped with x the
+// captured value on the full scale, and silence of that depth (128) where
+// the list names a channel the capture does not have.
+TEST_F(ExternalAudioThreaded, EightBitFrameGetsItsOwnDepth) {
+  constexpr int A = -1, B = -2, S = -3;
+  constexpr uint8_t kOwn8[2] = {0xC0, 0x40};
+  auto ext = [](int c, int64_t i) { return int16_t((i * 331 + c * 20000) % 65536 - 32768); };
+  auto toByte = [](double x) {
+    const double y = std::round(128.0 + 128.0 * x);
+    return uint8_t(y < 0 ? 0 : y > 255 ? 255 : y);
+  };
+  struct Case {
+    const char16_t* list;
+    std::vector<int> expect;
+  } const cases[] = {{nullptr, {0, 1, A, B}}, {u"0, 1, 2", {A, B, S, 0, 1}}, {u"1", {0, A, 1}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list ? std::string(c.list, c.list + std::char_traits<char16_t>::length(c.list)) : "null");
+    const K_AUD_PROPS f{2, 48000, 16, 0};
+    std::vector<int16_t> data(size_t(kN + 100) * 2);
+    for (int64_t i = 0; i < kN + 100; ++i) {
+      data[size_t(i) * 2] = ext(0, i);
+      data[size_t(i) * 2 + 1] = ext(1, i);
+    }
+    {
+      CriticalSectionLock device(m_ins->DeviceLock());
+      CriticalSectionLock lock(m_ins->m_insLock);
+      m_ins->m_line.ChangeFormat(&f);
+      m_ins->m_line.PutAudio(&f, data.data(), int64_t(data.size()) * 2, false, true);
+    }
+    std::vector<uint8_t> own(size_t(kN) * 2);
+    for (size_t i = 0; i < own.size(); ++i) own[i] = kOwn8[i % 2];
+    ComPtr<IZTFrame> frame = Make(VideoOf(eZTCC_UYVY, 16, 16), nullptr, AudioOf(2, 8), kN, own.data());
+    ASSERT_EQ(InsertExternalAudio(m_ins, frame.Get(), c.list, 200000), S_OK);
+    ZT_FRAME_INFO info{};
+    ASSERT_EQ(frame->ZTAllGet(&info), S_OK);
+    const int32_t channels = info.avProps.audProps.nChannels;
+    ASSERT_EQ(channels, int32_t(c.expect.size()));
+    EXPECT_EQ(info.avProps.audProps.nBitsPerSample, 8);
+    ASSERT_EQ(info.lAudioSamples, kN);
+    ASSERT_EQ(info.cbAudio, kN * channels);
+    const auto* p = reinterpret_cast<const uint8_t*>(info.lpAudio);
+    for (int ch = 0; ch < channels; ++ch)
+      for (int i = 0; i < kN; ++i) {
+        const int e = c.expect[size_t(ch)];
+        const uint8_t want = e == A   ? toByte(ext(0, i) / 32768.0)
+                             : e == B ? toByte(ext(1, i) / 32768.0)
+                             : e == S ? uint8_t(128)
+                                      : kOwn8[e];
+        ASSERT_EQ(p[size_t(i) * channels + ch], want) << "channel " << ch << " sample " << i;
+      }
     EXPECT_EQ(Held(), 100);
     ResetExtAudioBuffer(m_ins);
   }

@@ -1274,6 +1274,57 @@ std::string FourCCText(eZTCC fcc) {
 // input's aspect: a request without a step is completed from the input (its
 // aspect too), one with a step is not, so without it the two would be
 // pictures of different shapes.
+// The tone device's sound asked for as unsigned 8-bit (centred on 128), at
+// its own rate and channels, at 8 kHz, in mono and both: each frame comes
+// in the format asked, and its bytes are the 16-bit samples the same
+// request of 16 bits gives, through the formula 128 + 128 x rounded and
+// clamped (x = v / 32768). The device's clock is the test's, and every
+// pass reads the same frames from the device's start.
+TEST_F(FrameRoadTest, EightBitSoundIsDeliveredInTheFormatAsked) {
+  Set(u"no_signal.enabled", u"false");
+  constexpr int kFrames = 5;
+  auto pass = [&](const K_AUD_PROPS& sound, std::vector<std::vector<uint8_t>>& bytes) {
+    Open(u"format=PAL audio=tone clock=manual");
+    for (int i = 0; i < kFrames; ++i) {
+      if (i > 0) Switch(u"advance_usec", u"40000");
+      K_AV_PROPS asked{};
+      asked.vidProps.eVideoFormat = eKVF_PAL;
+      CompleteVideoProps(&asked.vidProps, true);
+      asked.audProps = sound;
+      ComPtr<IZTFrame> frame;
+      Text none(nullptr);
+      ASSERT_EQ(source->SourceFrameConvertedGet(&asked, 20'000'000, frame.Put(), none), S_OK) << i;
+      ZT_FRAME_INFO info{};
+      frame->ZTAllGet(&info);
+      EXPECT_EQ(info.avProps.audProps.nBitsPerSample, sound.nBitsPerSample) << i;
+      EXPECT_EQ(info.avProps.audProps.nSamplesPerSec, sound.nSamplesPerSec) << i;
+      EXPECT_EQ(info.avProps.audProps.nChannels, sound.nChannels) << i;
+      const auto* p = reinterpret_cast<const uint8_t*>(static_cast<intptr_t>(info.lpAudio));
+      bytes.push_back(p ? std::vector<uint8_t>(p, p + info.cbAudio) : std::vector<uint8_t>{});
+    }
+    EXPECT_EQ(device->DeviceClose(), S_OK);
+  };
+  const struct { int32_t rate, channels; } cases[] = {{48000, 2}, {8000, 2}, {48000, 1}, {8000, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.channels << " channels");
+    std::vector<std::vector<uint8_t>> wide, eight;
+    pass(K_AUD_PROPS{c.channels, c.rate, 16, 0}, wide);
+    pass(K_AUD_PROPS{c.channels, c.rate, 8, 0}, eight);
+    ASSERT_EQ(wide.size(), eight.size());
+    for (size_t f = 0; f < wide.size(); ++f) {
+      ASSERT_EQ(wide[f].size(), eight[f].size() * 2) << f;
+      // A frame's span, less the resampler's context on the first frame.
+      ASSERT_GE(eight[f].size(), static_cast<size_t>((c.rate / 25 - 32) * c.channels)) << f;
+      for (size_t i = 0; i < eight[f].size(); ++i) {
+        int16_t v;
+        std::memcpy(&v, &wide[f][i * 2], 2);
+        const double y = std::round(128.0 + 128.0 * (v / 32768.0));
+        ASSERT_EQ(eight[f][i], static_cast<uint8_t>(y < 0 ? 0 : y > 255 ? 255 : y)) << f << " " << i;
+      }
+    }
+  }
+}
+
 TEST_F(FrameRoadTest, ConvertedFramesCoverTheirFormat) {
   struct Size {
     int32_t width, height;

@@ -538,8 +538,8 @@ TEST_F(Preview, WasapiOpenFailureSwitchesToDirectSoundButATimeOutDoesNot) {
   }
 }
 
-// One frame of audio the WASAPI line cannot take (8-bit) does not send the
-// preview to DirectSound: that switch is for a failing endpoint.
+// One frame of 8-bit audio among 16-bit ones does not send the preview to
+// DirectSound: that switch is for a failing endpoint.
 TEST_F(Preview, EightBitAudioFrameKeepsWasapi) {
   CCoZTPreview* object = nullptr;
   ComPtr<IKPreview> preview = Create(&object);
@@ -560,6 +560,49 @@ TEST_F(Preview, EightBitAudioFrameKeepsWasapi) {
   EXPECT_EQ(Get(props.Get(), u"audio.direct_sound"), u"false");
   EXPECT_TRUE(direct_sound_testing::Calls("DirectSoundCreate8").empty());
   EXPECT_TRUE(object->WasapiOutput()->IsOpen());
+}
+
+// Unsigned 8-bit sound (centred on 128) plays on both outputs: through
+// WASAPI to the float endpoint, and through DirectSound's 16-bit buffer.
+// Each channel holds one level, so what the endpoint records is that level
+// on the full scale, x = (b - 128) / 128, from the first sample on. Only
+// this thread moves the endpoint's clock.
+TEST_F(Preview, EightBitSoundPlaysOnBothOutputs) {
+  const uint8_t level[2] = {0xC0, 0x30};  // x = 0.5 and -0.625
+  for (const bool directSound : {false, true}) {
+    SCOPED_TRACE(directSound ? "DirectSound" : "WASAPI");
+    null_audio::Reset();
+    null_audio::AddEndpoint(RenderEndpoint(u"spk", u"Speakers"));
+    null_audio::SetDefault(eRender, u"spk");
+    null_audio::UseManualClock(true);
+    {
+      CCoZTPreview* object = nullptr;
+      ComPtr<IKPreview> preview = Create(&object);
+      ComPtr<IZTReceiver> receiver = QueryAs<IZTReceiver>(preview.Get());
+      ComPtr<IZTProps> props = PropsOf(preview.Get());
+      Set(props.Get(), u"rate_control", u"false");
+      if (directSound) Set(props.Get(), u"audio.direct_sound", u"true");
+      K_AV_PROPS eight{};
+      eight.audProps = {2, 48000, 8, 0};
+      std::vector<uint8_t> samples(1920 * 2);
+      for (size_t i = 0; i < samples.size(); ++i) samples[i] = level[i % 2];
+      ComPtr<IZTFrame> frame;
+      ASSERT_EQ(CoreFactory()->ZTFrameCreateFromMem(&eight, 0, 1920, reinterpret_cast<intptr_t>(samples.data()),
+                                                    frame.Put(), nullptr),
+                S_OK);
+      EXPECT_EQ(receiver->ReceiverFramePut(frame.Get(), 10'000'000, nullptr), S_OK);
+      EXPECT_EQ(Get(props.Get(), u"audio.direct_sound"), directSound ? u"true" : u"false");
+      int ch = 0;
+      ASSERT_TRUE(Eventually([&] {
+        null_audio::AdvanceClock(1000);
+        return null_audio::Rendered(u"spk", &ch).size() >= 1500 * 2;
+      }));
+      const std::vector<float> rec = null_audio::Rendered(u"spk", &ch);
+      ASSERT_EQ(ch, 2);
+      for (size_t i = 0; i < 1500 * 2; ++i) ASSERT_EQ(rec[i], (level[i % 2] - 128.0f) / 128.0f) << i;
+    }
+    null_audio::UseManualClock(false);
+  }
 }
 
 TEST_F(Preview, DirectSoundBufferLengthFromHostText) {

@@ -212,6 +212,51 @@ INSTANTIATE_TEST_SUITE_P(LiveTargets, AsyncRoadHost, testing::ValuesIn(kRoadCase
                            return name;
                          });
 
+// ---- 8-bit sound in the format a host asks for ------------------------------
+
+// A host asks for the tone device's sound as unsigned 8-bit (centred on
+// 128), at 8 kHz, in mono, or both: each frame comes in that format, its
+// bytes what the formula 128 + 128 x (rounded, clamped; x = v / 32768) makes
+// of the 16-bit samples the same request of 16 bits gives. Each pass opens
+// the device again and reads its first frames.
+TEST_F(LiveSourceHost, EightBitSoundComesInTheFormatAsked) {
+  ASSERT_EQ(Set(u"no_signal.enabled", u"false"), S_OK);
+  auto pass = [&](const K_AUD_PROPS& sound, std::vector<std::vector<uint8_t>>& bytes) {
+    Open(u"format=PAL audio=tone unpaced=1");
+    K_AV_PROPS record = host_test::Record(eZTCC_UYVY, 720, 576, eKI_Field2First);
+    record.audProps = sound;
+    for (int i = 0; i < 4; ++i) {
+      Frame frame;
+      ASSERT_EQ(Get(&record, u"", &frame), S_OK) << i;
+      ZT_FRAME_INFO info{};
+      ASSERT_EQ(frame->ZTAllGet(&info), S_OK);
+      EXPECT_EQ(info.avProps.audProps.nBitsPerSample, sound.nBitsPerSample) << i;
+      EXPECT_EQ(info.avProps.audProps.nSamplesPerSec, sound.nSamplesPerSec) << i;
+      EXPECT_EQ(info.avProps.audProps.nChannels, sound.nChannels) << i;
+      const auto* p = reinterpret_cast<const uint8_t*>(static_cast<intptr_t>(info.lpAudio));
+      bytes.push_back(p ? std::vector<uint8_t>(p, p + info.cbAudio) : std::vector<uint8_t>{});
+    }
+    ASSERT_EQ(m_device->DeviceClose(), S_OK);
+  };
+  const struct { int32_t rate, channels; } cases[] = {{48000, 2}, {8000, 2}, {48000, 1}, {8000, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.channels << " channels");
+    std::vector<std::vector<uint8_t>> wide, eight;
+    pass(K_AUD_PROPS{c.channels, c.rate, 16, 0}, wide);
+    pass(K_AUD_PROPS{c.channels, c.rate, 8, 0}, eight);
+    ASSERT_EQ(wide.size(), eight.size());
+    for (size_t f = 0; f < wide.size(); ++f) {
+      ASSERT_EQ(wide[f].size(), eight[f].size() * 2) << f;
+      ASSERT_FALSE(eight[f].empty()) << f;
+      for (size_t i = 0; i < eight[f].size(); ++i) {
+        const int16_t v = static_cast<int16_t>(wide[f][i * 2] | wide[f][i * 2 + 1] << 8);
+        const double y = std::round(128.0 + 128.0 * (v / 32768.0));
+        ASSERT_EQ(eight[f][i], static_cast<uint8_t>(y < 0 ? 0 : y > 255 ? 255 : y)) << f << " " << i;
+      }
+    }
+  }
+}
+
 // ---- a getter keeps its limit beside an input thread inside a read ---------
 
 // The device sends three frames (40 ms apart), then stays silent until it
