@@ -160,12 +160,12 @@ TEST_F(DirectSoundOutThreaded, SteadyStreamThenSilence) {
   // the 100 ms buffer has room for behind the 25 ms still to play (and the
   // endpoint's 8 ms queue), seven 10 ms chunks, and drops the eighth. The
   // round holds the sound lock, so the position read waits for its end.
-  const size_t unlocks = dst::Calls("Unlock").size();
+  const uint64_t unlocks = dst::CallCount("Unlock");
   p->SetSilenceDelay(0);
   ASSERT_EQ(p->PreviewAudioIntake(&stereo, all.data(), 0, root), S_OK);
-  ASSERT_TRUE(WaitUntil([&] { return dst::Calls("Unlock").size() >= unlocks + 7; }));
+  ASSERT_TRUE(WaitUntil([&] { return dst::CallCount("Unlock") >= unlocks + 7; }));
   ASSERT_GE(p->GetPlayPosition(nullptr, nullptr), 0);
-  EXPECT_EQ(dst::Calls("Unlock").size(), unlocks + 7);
+  EXPECT_EQ(dst::CallCount("Unlock"), unlocks + 7);
 
   playTo(1000 + 70);
   int ch = 0;
