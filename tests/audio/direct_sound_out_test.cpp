@@ -292,6 +292,34 @@ TEST_F(DirectSoundOutThreaded, GainsPanAndMixDown) {
   p->Release();
 }
 
+// A device that cannot be made (no card) is asked once, not for every
+// frame: the failure is kept until the output is closed or its device
+// changes, and then the next frame asks again.
+TEST_F(DirectSoundOutThreaded, FailedCreationIsNotRepeatedForEveryFrame) {
+  D3DSound_Preview* p = Make(100);
+  const K_AUD_PROPS stereo{2, 48000, 16, 0};
+  dst::Faults f;
+  f.create = DSERR_NODRIVER;
+  dst::SetFaults(f);
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(p->PreviewAudioIntake(&stereo, nullptr, 1920 * 4, root), DSERR_NODRIVER);
+  EXPECT_EQ(dst::CallCount("DirectSoundCreate8"), 1u);
+  EXPECT_EQ(dst::CallCount("SetCooperativeLevel"), 0u);
+  EXPECT_EQ(StatD(root, u"audio_received"), -1.0);  // nothing written
+  // A close (the preview's stop, audio switched off) tries afresh.
+  p->CloseDirectSound(true);
+  EXPECT_EQ(p->PreviewAudioIntake(&stereo, nullptr, 1920 * 4, root), DSERR_NODRIVER);
+  EXPECT_EQ(p->PreviewAudioIntake(&stereo, nullptr, 1920 * 4, root), DSERR_NODRIVER);
+  EXPECT_EQ(dst::CallCount("DirectSoundCreate8"), 2u);
+  // So does another device; once there is one, the frames play.
+  dst::SetFaults({});
+  EXPECT_EQ(p->SelectDevice(u"Phones"), S_OK);
+  EXPECT_EQ(p->PreviewAudioIntake(&stereo, nullptr, 1920 * 4, root), S_OK);
+  EXPECT_EQ(p->PreviewAudioIntake(&stereo, nullptr, 1920 * 4, root), S_OK);
+  EXPECT_EQ(dst::CallCount("DirectSoundCreate8"), 3u);
+  EXPECT_EQ(p->BufferSize(), 19200u);
+  p->Release();
+}
+
 TEST_F(DirectSoundOutThreaded, FailedDeviceChangeRestoresTheOldDevice) {
   D3DSound_Preview* p = Make(100);
   const K_AUD_PROPS stereo{2, 48000, 16, 0};

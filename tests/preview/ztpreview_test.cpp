@@ -538,6 +538,30 @@ TEST_F(Preview, WasapiOpenFailureSwitchesToDirectSoundButATimeOutDoesNot) {
   }
 }
 
+// A machine without a card: no endpoint, so the WASAPI opening fails and
+// the preview turns to DirectSound, which has no device either. That
+// device is asked once, not for every frame (each failed try was kept by
+// the stand-in, and the preview's memory grew with every frame); closing
+// the preview lets the next opening try again.
+TEST_F(Preview, WithoutASoundCardDirectSoundIsNotAskedForEveryFrame) {
+  null_audio::Reset();
+  CCoZTPreview* object = nullptr;
+  ComPtr<IKPreview> preview = Create(&object);
+  ComPtr<IZTReceiver> receiver = QueryAs<IZTReceiver>(preview.Get());
+  ComPtr<IZTProps> props = PropsOf(preview.Get());
+  Set(props.Get(), u"rate_control", u"false");
+  direct_sound_testing::Reset();
+  ComPtr<IZTFrame> frame = MakeFrame(true, 1920);
+  for (int i = 0; i < 200; ++i) ASSERT_EQ(receiver->ReceiverFramePut(frame.Get(), 0, nullptr), S_OK);
+  EXPECT_EQ(Get(props.Get(), u"audio.direct_sound"), u"true");
+  EXPECT_EQ(direct_sound_testing::CallCount("DirectSoundCreate8"), 1u);
+  EXPECT_EQ(direct_sound_testing::Calls().size(), 1u);
+  EXPECT_EQ(Stat64(object->Stats(), u"video_received"), 200);
+  ASSERT_EQ(object->ObjectClose(), S_OK);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(receiver->ReceiverFramePut(frame.Get(), 0, nullptr), S_OK);
+  EXPECT_EQ(direct_sound_testing::CallCount("DirectSoundCreate8"), 2u);
+}
+
 // One frame of audio the WASAPI line cannot take (8-bit) does not send the
 // preview to DirectSound: that switch is for a failing endpoint.
 TEST_F(Preview, EightBitAudioFrameKeepsWasapi) {
