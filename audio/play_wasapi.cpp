@@ -126,7 +126,12 @@ HRESULT KPlayWASAPI::StartAudioOutput(const OLECHAR* name, IUnknown* frame, int6
   const void* data = pause ? nullptr : reinterpret_cast<const void*>(info.lpAudio);
   // Audio the line refuses (an 8-bit format has no conversion) is left out;
   // the output stays open for the frames after it.
+  const int64_t droppedBefore = m_pLine->SamplesDroppedAtLimit();
   m_pLine->PutAudio(&audio, data, int64_t(info.cbAudio), false, true);
+  // A line at its bound makes room by dropping its oldest sound: that frame
+  // lost sound as surely as one dropped for want of room.
+  if (m_pLine->SamplesDroppedAtLimit() != droppedBefore)
+    if (XMLParse::XMLNodePtr stat = StatNode(m_owner)) XMLParse::PropsStepInt64(stat, u"audio_drop", 1);
   const int64_t count = m_pLine->GetSampleCount();
   if (count > 0) WakeWorkerThread(&m_thread, nullptr);
   const double bufferMax = m_owner ? XMLParse::PropsGetDouble(m_owner, u"audio_play.buffer_max", 0.0) : 0.0;
