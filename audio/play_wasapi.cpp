@@ -52,6 +52,13 @@ XMLParse::XMLNodePtr StatNode(XMLParse::CoXMLNode* owner) {
   return XMLParse::FindChildByPath(owner, u"stat", true);
 }
 
+// The values this output writes into the owner's "stat" node. The node is
+// the owner's (the preview keeps its video counts there too): an opening
+// clears these alone.
+constexpr const char16_t* kOwnStats[] = {u"audio_latency_msec", u"audio_buffer_msec", u"audio_dup",
+                                         u"audio_drop",         u"audio_breaks",      u"audio_padding_msec",
+                                         u"audio_input_msec"};
+
 }  // namespace
 
 HRESULT KPlayWASAPI::Create(KPlayWASAPI** out) {
@@ -212,7 +219,7 @@ HRESULT KPlayWASAPI::OpenAudioEndpointOutput(const OLECHAR* name, const K_AUD_PR
 
   if (!owner) owner = m_owner.get();
   if (XMLParse::XMLNodePtr stat = StatNode(owner)) {
-    stat->AttributesRemoveAll();
+    for (const char16_t* key : kOwnStats) XMLParse::PropsRemoveAttr(stat.get(), key);
     XMLParse::PropsSetDouble(stat, u"audio_latency_msec", double(latency) / 10000.0);
     XMLParse::PropsSetDouble(stat, u"audio_buffer_msec", double(AudioTimeFromSamples(&format, frames)) / 10000.0);
     XMLParse::PropsSetInt64(stat, u"audio_dup", 0);

@@ -238,6 +238,32 @@ TEST_F(PlayWASAPI, FramesPushingSoundOutAtTheLinesBoundAreCountedAsDrops) {
   }
 }
 
+// The output writes its values into its owner's "stat" node, which holds
+// the owner's own counts too: opening clears the output's values alone.
+TEST_F(PlayWASAPI, OpeningClearsOnlyItsOwnStatistics) {
+  XMLParse::XMLNodePtr stat = XMLParse::FindChildByPath(root, u"stat", true);
+  XMLParse::PropsSetInt64(stat, u"video_received", 8526);
+  XMLParse::PropsSetInt64(stat, u"video_rendered", 8520);
+  XMLParse::PropsSetDouble(stat, u"fps_in", 25.0);
+  for (const char16_t* key : {u"audio_breaks", u"audio_drop", u"audio_dup"}) XMLParse::PropsSetInt64(stat, key, 7);
+  for (const char16_t* key : {u"audio_padding_msec", u"audio_input_msec", u"audio_latency_msec", u"audio_buffer_msec"})
+    XMLParse::PropsSetDouble(stat, key, 7.5);
+  ASSERT_EQ(play->StartAudioOutput(nullptr, Short().Get(), -1, root), S_OK);
+  EXPECT_EQ(Stat64(root, u"video_received"), 8526);
+  EXPECT_EQ(Stat64(root, u"video_rendered"), 8520);
+  EXPECT_EQ(XMLParse::PropsGetDouble(stat, u"fps_in", -1.0), 25.0);
+  EXPECT_EQ(Stat64(root, u"audio_drop"), 0);
+  EXPECT_EQ(Stat64(root, u"audio_dup"), 0);
+  EXPECT_EQ(Stat64(root, u"audio_breaks"), -1);
+  EXPECT_EQ(XMLParse::PropsGetDouble(stat, u"audio_padding_msec", -1.0), -1.0);
+  EXPECT_EQ(XMLParse::PropsGetDouble(stat, u"audio_input_msec", -1.0), -1.0);
+  EXPECT_NE(XMLParse::PropsGetDouble(stat, u"audio_buffer_msec", -1.0), 7.5);
+  // A close and a new opening (a frame without sound, then one with it) the same.
+  play->Close(false);
+  ASSERT_EQ(play->StartAudioOutput(nullptr, Short().Get(), -1, root), S_OK);
+  EXPECT_EQ(Stat64(root, u"video_received"), 8526);
+}
+
 // Audio the line cannot take (8-bit has no conversion) is left out without
 // failing the call: the output stays open and the next frame plays.
 TEST_F(PlayWASAPI, RefusedAudioIsLeftOutAndTheOutputStays) {
