@@ -399,7 +399,7 @@ void KAudioBuffer2::DropBeyondHeldLimit() {
   if (rate < 1) return;
   const int64_t limit = kMaxHeldSeconds * rate;
   const int64_t held = GetSampleCount();
-  if (held > limit) RemoveSamples(held - limit);
+  if (held > limit) m_droppedAtLimit += RemoveSamples(held - limit);
 }
 
 int32_t KAudioBuffer2::ReadAudio(const K_AUD_PROPS* r, void* p, int64_t c, int32_t k, int32_t m, bool planar) {

@@ -71,6 +71,9 @@ class KAudioBuffer2 : public AutoObjBase<KAudioBuffer2> {
   int64_t BytesToSamples(int64_t bytes) const;
   int64_t GetDuration() const;
   double GetDurationSeconds() const;
+  // Samples dropped at the kMaxHeldSeconds bound over the line's life, so
+  // an owner can count the puts that lost sound.
+  int64_t SamplesDroppedAtLimit() const { return m_droppedAtLimit; }
 
   const K_AUD_PROPS& Format() const { return m_format; }
   int32_t ChannelCount() const { return m_data.GetChannelCount(); }
@@ -96,6 +99,7 @@ class KAudioBuffer2 : public AutoObjBase<KAudioBuffer2> {
   KChannelsBuffer m_scratch;
   RateStatesS16 m_states16;
   RateStatesF32 m_statesF32;
+  int64_t m_droppedAtLimit = 0;
 };
 
 // True when the line has conversion rules for the format's interleaved

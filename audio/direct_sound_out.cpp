@@ -75,9 +75,13 @@ bool D3DSoundOut::IsPlaying() {
 HRESULT D3DSoundOut::OpenDirectSound(const K_AUD_PROPS* props, DWORD level) {
   CriticalSectionLock lock(m_soundLock);
   if (!m_pDS) {
+    // A device that could not be made (a machine without a card) is not
+    // asked again for every frame: a close or another device tries afresh.
+    if (FAILED(m_createFailure)) return m_createFailure;
     HRESULT hr = DirectSoundCreate8(m_device == GUID_NULL ? nullptr : &m_device, &m_pDS, nullptr);
     if (FAILED(hr)) {
       m_pDS = nullptr;
+      m_createFailure = hr;
       return hr;
     }
     // Without the window or its level the next open starts again.
@@ -201,6 +205,7 @@ void D3DSoundOut::CloseDirectSound(bool closeWindow) {
   m_pPrimary = nullptr;
   m_pDS = nullptr;
   m_bPlaying = false;
+  m_createFailure = S_OK;
   std::memset(&m_format, 0, 4);
   if (closeWindow)
     if (const HWND hwnd = m_hWnd.load()) PostMessageW(hwnd, WM_CLOSE, 0, 0);
@@ -318,6 +323,7 @@ HRESULT D3DSoundOut::SelectDevice(const OLECHAR* rendererName) {
   if (wanted == m_device) return S_FALSE;
   const GUID old = m_device;
   m_device = wanted;
+  m_createFailure = S_OK;
   if (m_pDS) {
     const K_AUD_PROPS props = AudioPropsFromWaveFormat(&m_format);
     CloseDirectSound(false);

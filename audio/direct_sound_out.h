@@ -56,6 +56,9 @@ class D3DSoundOut : public KWindowBase<D3DSoundOut> {
   HANDLE m_hWaitTimer = nullptr;
   CriticalSection m_soundLock;
   GUID m_device = GUID_NULL;
+  // The failure of the last DirectSoundCreate8, kept until a close or a
+  // change of device.
+  HRESULT m_createFailure = S_OK;
 };
 
 inline constexpr int32_t kSoundGainCount = 32;

@@ -52,6 +52,13 @@ XMLParse::XMLNodePtr StatNode(XMLParse::CoXMLNode* owner) {
   return XMLParse::FindChildByPath(owner, u"stat", true);
 }
 
+// The values this output writes into the owner's "stat" node. The node is
+// the owner's (the preview keeps its video counts there too): an opening
+// clears these alone.
+constexpr const char16_t* kOwnStats[] = {u"audio_latency_msec", u"audio_buffer_msec", u"audio_dup",
+                                         u"audio_drop",         u"audio_breaks",      u"audio_padding_msec",
+                                         u"audio_input_msec"};
+
 }  // namespace
 
 HRESULT KPlayWASAPI::Create(KPlayWASAPI** out) {
@@ -126,7 +133,12 @@ HRESULT KPlayWASAPI::StartAudioOutput(const OLECHAR* name, IUnknown* frame, int6
   const void* data = pause ? nullptr : reinterpret_cast<const void*>(info.lpAudio);
   // Audio the line refuses (a depth it has no rule for) is left out;
   // the output stays open for the frames after it.
+  const int64_t droppedBefore = m_pLine->SamplesDroppedAtLimit();
   m_pLine->PutAudio(&audio, data, int64_t(info.cbAudio), false, true);
+  // A line at its bound makes room by dropping its oldest sound: that frame
+  // lost sound as surely as one dropped for want of room.
+  if (m_pLine->SamplesDroppedAtLimit() != droppedBefore)
+    if (XMLParse::XMLNodePtr stat = StatNode(m_owner)) XMLParse::PropsStepInt64(stat, u"audio_drop", 1);
   const int64_t count = m_pLine->GetSampleCount();
   if (count > 0) WakeWorkerThread(&m_thread, nullptr);
   const double bufferMax = m_owner ? XMLParse::PropsGetDouble(m_owner, u"audio_play.buffer_max", 0.0) : 0.0;
@@ -207,7 +219,7 @@ HRESULT KPlayWASAPI::OpenAudioEndpointOutput(const OLECHAR* name, const K_AUD_PR
 
   if (!owner) owner = m_owner.get();
   if (XMLParse::XMLNodePtr stat = StatNode(owner)) {
-    stat->AttributesRemoveAll();
+    for (const char16_t* key : kOwnStats) XMLParse::PropsRemoveAttr(stat.get(), key);
     XMLParse::PropsSetDouble(stat, u"audio_latency_msec", double(latency) / 10000.0);
     XMLParse::PropsSetDouble(stat, u"audio_buffer_msec", double(AudioTimeFromSamples(&format, frames)) / 10000.0);
     XMLParse::PropsSetInt64(stat, u"audio_dup", 0);

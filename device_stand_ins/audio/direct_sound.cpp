@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -23,10 +25,20 @@ namespace {
 constexpr int kQueuedMs = 8;
 constexpr auto kFeedInterval = std::chrono::milliseconds(2);
 
+// The calls of one name: how many since the reset, and the last ones with
+// their place in the order of all calls.
+struct CallsOfName {
+  uint64_t count = 0;
+  std::deque<std::pair<uint64_t, direct_sound_testing::Call>> last;
+};
+
 struct TestState {
   std::mutex m;
   direct_sound_testing::Faults faults;
-  std::vector<direct_sound_testing::Call> calls;
+  // By name, so the rare calls (creations, formats) stay readable while the
+  // writes of a long run come and go.
+  std::map<std::string, CallsOfName> calls;
+  uint64_t sequence = 0;
   std::atomic<int> playing{0};
 };
 
@@ -38,7 +50,10 @@ TestState& State() {
 HRESULT Record(const char* name, std::vector<int64_t> args, HRESULT hr) {
   TestState& s = State();
   std::lock_guard<std::mutex> g(s.m);
-  s.calls.push_back({name, std::move(args), hr});
+  CallsOfName& of = s.calls[name];
+  ++of.count;
+  of.last.emplace_back(s.sequence++, direct_sound_testing::Call{name, std::move(args), hr});
+  if (of.last.size() > direct_sound_testing::kCallsKept) of.last.pop_front();
   return hr;
 }
 
@@ -548,14 +563,30 @@ void SetFaults(const Faults& faults) {
 std::vector<Call> Calls() {
   TestState& s = State();
   std::lock_guard<std::mutex> g(s.m);
-  return s.calls;
+  std::vector<std::pair<uint64_t, Call>> all;
+  for (const auto& [name, of] : s.calls) all.insert(all.end(), of.last.begin(), of.last.end());
+  std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<Call> out;
+  out.reserve(all.size());
+  for (auto& c : all) out.push_back(std::move(c.second));
+  return out;
 }
 
 std::vector<Call> Calls(const std::string& name) {
+  TestState& s = State();
+  std::lock_guard<std::mutex> g(s.m);
   std::vector<Call> out;
-  for (auto& c : Calls())
-    if (c.name == name) out.push_back(c);
+  const auto it = s.calls.find(name);
+  if (it != s.calls.end())
+    for (const auto& c : it->second.last) out.push_back(c.second);
   return out;
+}
+
+uint64_t CallCount(const std::string& name) {
+  TestState& s = State();
+  std::lock_guard<std::mutex> g(s.m);
+  const auto it = s.calls.find(name);
+  return it != s.calls.end() ? it->second.count : 0;
 }
 
 int PlayingBuffers() { return State().playing.load(); }

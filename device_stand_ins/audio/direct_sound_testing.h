@@ -2,6 +2,8 @@
 // Faults injected into the DirectSound stand-in and what it was asked to
 // do, for tests. What the buffers played is read back from their endpoint
 // (null_audio::Rendered on the null back-end).
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,12 +25,19 @@ struct Call {
   HRESULT result;
 };
 
+// Of each name the last kCallsKept calls are kept, so a long run's
+// records stay bounded; CallCount counts them all.
+inline constexpr size_t kCallsKept = 1024;
+
 // Forgets the faults and the calls.
 void Reset();
 void SetFaults(const Faults& faults);
+// The kept calls of every name, in the order they were made.
 std::vector<Call> Calls();
-// The calls of one name.
+// The kept calls of one name, oldest first.
 std::vector<Call> Calls(const std::string& name);
+// The calls of one name since the last reset.
+uint64_t CallCount(const std::string& name);
 // Buffers whose feeder thread runs now.
 int PlayingBuffers();
 

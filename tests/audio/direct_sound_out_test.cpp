@@ -160,12 +160,12 @@ TEST_F(DirectSoundOutThreaded, SteadyStreamThenSilence) {
   // the 100 ms buffer has room for behind the 25 ms still to play (and the
   // endpoint's 8 ms queue), seven 10 ms chunks, and drops the eighth. The
   // round holds the sound lock, so the position read waits for its end.
-  const size_t unlocks = dst::Calls("Unlock").size();
+  const uint64_t unlocks = dst::CallCount("Unlock");
   p->SetSilenceDelay(0);
   ASSERT_EQ(p->PreviewAudioIntake(&stereo, all.data(), 0, root), S_OK);
-  ASSERT_TRUE(WaitUntil([&] { return dst::Calls("Unlock").size() >= unlocks + 7; }));
+  ASSERT_TRUE(WaitUntil([&] { return dst::CallCount("Unlock") >= unlocks + 7; }));
   ASSERT_GE(p->GetPlayPosition(nullptr, nullptr), 0);
-  EXPECT_EQ(dst::Calls("Unlock").size(), unlocks + 7);
+  EXPECT_EQ(dst::CallCount("Unlock"), unlocks + 7);
 
   playTo(1000 + 70);
   int ch = 0;
@@ -289,6 +289,34 @@ TEST_F(DirectSoundOutThreaded, GainsPanAndMixDown) {
     ASSERT_EQ(int(std::lround(rec[f * 2] * 32768.0f)), 3130) << f;
     ASSERT_EQ(int(std::lround(rec[f * 2 + 1] * 32768.0f)), int(std::lround(3240 * 0.1))) << f;
   }
+  p->Release();
+}
+
+// A device that cannot be made (no card) is asked once, not for every
+// frame: the failure is kept until the output is closed or its device
+// changes, and then the next frame asks again.
+TEST_F(DirectSoundOutThreaded, FailedCreationIsNotRepeatedForEveryFrame) {
+  D3DSound_Preview* p = Make(100);
+  const K_AUD_PROPS stereo{2, 48000, 16, 0};
+  dst::Faults f;
+  f.create = DSERR_NODRIVER;
+  dst::SetFaults(f);
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(p->PreviewAudioIntake(&stereo, nullptr, 1920 * 4, root), DSERR_NODRIVER);
+  EXPECT_EQ(dst::CallCount("DirectSoundCreate8"), 1u);
+  EXPECT_EQ(dst::CallCount("SetCooperativeLevel"), 0u);
+  EXPECT_EQ(StatD(root, u"audio_received"), -1.0);  // nothing written
+  // A close (the preview's stop, audio switched off) tries afresh.
+  p->CloseDirectSound(true);
+  EXPECT_EQ(p->PreviewAudioIntake(&stereo, nullptr, 1920 * 4, root), DSERR_NODRIVER);
+  EXPECT_EQ(p->PreviewAudioIntake(&stereo, nullptr, 1920 * 4, root), DSERR_NODRIVER);
+  EXPECT_EQ(dst::CallCount("DirectSoundCreate8"), 2u);
+  // So does another device; once there is one, the frames play.
+  dst::SetFaults({});
+  EXPECT_EQ(p->SelectDevice(u"Phones"), S_OK);
+  EXPECT_EQ(p->PreviewAudioIntake(&stereo, nullptr, 1920 * 4, root), S_OK);
+  EXPECT_EQ(p->PreviewAudioIntake(&stereo, nullptr, 1920 * 4, root), S_OK);
+  EXPECT_EQ(dst::CallCount("DirectSoundCreate8"), 3u);
+  EXPECT_EQ(p->BufferSize(), 19200u);
   p->Release();
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "play_test_support.h"
 
 namespace {
@@ -190,6 +192,76 @@ TEST_F(PlayWASAPI, DropWhenFullAndNoWait) {
   play->GetLineFormat(nullptr, &held);
   EXPECT_GT(held, 480 + int64_t(play->BufferFrames()));
   EXPECT_LE(held, 480 * 2 + 2 * int64_t(play->BufferFrames()));
+}
+
+// Above the line's own bound of sound, "audio_play.buffer_max" never makes
+// the producer wait, so a frame put into a full line pushes out the oldest
+// sound: each such frame counts as a drop. Without a render client nothing
+// is ever played, so the count is exact.
+TEST_F(PlayWASAPI, FramesPushingSoundOutAtTheLinesBoundAreCountedAsDrops) {
+  constexpr int64_t kBound = KAudioBuffer2::kMaxHeldSeconds;
+  constexpr int32_t kRate = 8000;  // a small line: 110 s of mono 16-bit in 1.76 MB
+  const struct {
+    int64_t seconds;  // frames of one second first
+    int64_t short40;  // then frames of 40 ms
+    int64_t drops;    // frames that found the line at its bound
+  } cases[] = {{120, 0, 10}, {kBound, 0, 0}, {kBound + 1, 0, 1}, {kBound, 25, 25}, {kBound - 1, 25, 0}};
+  null_audio::EndpointConfig mono = RenderEndpoint(u"{m}", u"Mono");
+  mono.mixFormat = PcmFormat(1, kRate, 16);
+  AddEndpoint(mono);
+  const K_AUD_PROPS format{1, kRate, 16, 0};
+  std::vector<int16_t> tone = Tone16(1, kRate, 1000.0, 8000.0, 0, kRate);
+  ComPtr<IZTFrame> second = frames.Audio(format, kRate, tone.data());
+  ComPtr<IZTFrame> short40 = frames.Audio(format, kRate / 25, tone.data());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.seconds << " s + " << c.short40 << " x 40 ms");
+    EndpointFaults faults;
+    faults.noRenderClient = true;
+    SetFaults(u"{m}", faults);
+    StallClock(u"{m}", true);
+    XMLParse::XMLNodePtr owner = props_test::MakeNode(u"preview");
+    XMLParse::PropsSetDouble(owner, u"audio_play.buffer_max", 200.0);
+    KPlayWASAPI* p = nullptr;
+    ASSERT_EQ(KPlayWASAPI::Create(&p), S_OK);
+    int64_t ok = 0;
+    for (int64_t i = 0; i < c.seconds; ++i) ok += p->StartAudioOutput(u"Mono", second.Get(), 0, owner) == S_OK;
+    for (int64_t i = 0; i < c.short40; ++i) ok += p->StartAudioOutput(u"Mono", short40.Get(), 0, owner) == S_OK;
+    EXPECT_EQ(ok, c.seconds + c.short40);
+    EXPECT_EQ(Stat64(owner, u"audio_drop"), c.drops);
+    K_AUD_PROPS line{};
+    int64_t held = 0;
+    p->GetLineFormat(&line, &held);
+    EXPECT_EQ(line.nSamplesPerSec, kRate);
+    EXPECT_EQ(held, std::min(c.seconds * kRate + c.short40 * (kRate / 25), kBound * kRate));
+    p->Release();
+    SetFaults(u"{m}", {});
+  }
+}
+
+// The output writes its values into its owner's "stat" node, which holds
+// the owner's own counts too: opening clears the output's values alone.
+TEST_F(PlayWASAPI, OpeningClearsOnlyItsOwnStatistics) {
+  XMLParse::XMLNodePtr stat = XMLParse::FindChildByPath(root, u"stat", true);
+  XMLParse::PropsSetInt64(stat, u"video_received", 8526);
+  XMLParse::PropsSetInt64(stat, u"video_rendered", 8520);
+  XMLParse::PropsSetDouble(stat, u"fps_in", 25.0);
+  for (const char16_t* key : {u"audio_breaks", u"audio_drop", u"audio_dup"}) XMLParse::PropsSetInt64(stat, key, 7);
+  for (const char16_t* key : {u"audio_padding_msec", u"audio_input_msec", u"audio_latency_msec", u"audio_buffer_msec"})
+    XMLParse::PropsSetDouble(stat, key, 7.5);
+  ASSERT_EQ(play->StartAudioOutput(nullptr, Short().Get(), -1, root), S_OK);
+  EXPECT_EQ(Stat64(root, u"video_received"), 8526);
+  EXPECT_EQ(Stat64(root, u"video_rendered"), 8520);
+  EXPECT_EQ(XMLParse::PropsGetDouble(stat, u"fps_in", -1.0), 25.0);
+  EXPECT_EQ(Stat64(root, u"audio_drop"), 0);
+  EXPECT_EQ(Stat64(root, u"audio_dup"), 0);
+  EXPECT_EQ(Stat64(root, u"audio_breaks"), -1);
+  EXPECT_EQ(XMLParse::PropsGetDouble(stat, u"audio_padding_msec", -1.0), -1.0);
+  EXPECT_EQ(XMLParse::PropsGetDouble(stat, u"audio_input_msec", -1.0), -1.0);
+  EXPECT_NE(XMLParse::PropsGetDouble(stat, u"audio_buffer_msec", -1.0), 7.5);
+  // A close and a new opening (a frame without sound, then one with it) the same.
+  play->Close(false);
+  ASSERT_EQ(play->StartAudioOutput(nullptr, Short().Get(), -1, root), S_OK);
+  EXPECT_EQ(Stat64(root, u"video_received"), 8526);
 }
 
 // Audio the line cannot take (a depth of 5 bytes has no conversion) is

@@ -168,7 +168,8 @@ TEST_F(PlayWASAPIThreaded, TheDeviceClockHoldsTheProducer) {
     // The endpoint was never empty: it consumed every frame its clock played.
     if (finished) {
       int channels = 0;
-      const int64_t consumed = int64_t(Rendered(u"{a}", &channels).size()) / 2;
+      const int64_t consumed = RenderedFrames(u"{a}");
+      Rendered(u"{a}", &channels);
       EXPECT_EQ(channels, 2);
       EXPECT_NEAR(double(consumed), double(playedAtEnd), 1.0);
     }

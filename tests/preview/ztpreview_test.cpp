@@ -538,6 +538,54 @@ TEST_F(Preview, WasapiOpenFailureSwitchesToDirectSoundButATimeOutDoesNot) {
   }
 }
 
+// A machine without a card: no endpoint, so the WASAPI opening fails and
+// the preview turns to DirectSound, which has no device either. That
+// device is asked once, not for every frame (each failed try was kept by
+// the stand-in, and the preview's memory grew with every frame); closing
+// the preview lets the next opening try again.
+TEST_F(Preview, WithoutASoundCardDirectSoundIsNotAskedForEveryFrame) {
+  null_audio::Reset();
+  CCoZTPreview* object = nullptr;
+  ComPtr<IKPreview> preview = Create(&object);
+  ComPtr<IZTReceiver> receiver = QueryAs<IZTReceiver>(preview.Get());
+  ComPtr<IZTProps> props = PropsOf(preview.Get());
+  Set(props.Get(), u"rate_control", u"false");
+  direct_sound_testing::Reset();
+  ComPtr<IZTFrame> frame = MakeFrame(true, 1920);
+  for (int i = 0; i < 200; ++i) ASSERT_EQ(receiver->ReceiverFramePut(frame.Get(), 0, nullptr), S_OK);
+  EXPECT_EQ(Get(props.Get(), u"audio.direct_sound"), u"true");
+  EXPECT_EQ(direct_sound_testing::CallCount("DirectSoundCreate8"), 1u);
+  EXPECT_EQ(direct_sound_testing::Calls().size(), 1u);
+  EXPECT_EQ(Stat64(object->Stats(), u"video_received"), 200);
+  ASSERT_EQ(object->ObjectClose(), S_OK);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(receiver->ReceiverFramePut(frame.Get(), 0, nullptr), S_OK);
+  EXPECT_EQ(direct_sound_testing::CallCount("DirectSoundCreate8"), 2u);
+}
+
+// Frames with and without sound alternate: each frame without sound closes
+// the WASAPI output and the next one with sound opens it again. The
+// opening leaves the preview's own counts in the "stat" node alone.
+TEST_F(Preview, VideoCountsSurviveFramesWithAndWithoutSound) {
+  CCoZTPreview* object = nullptr;
+  ComPtr<IKPreview> preview = Create(&object);
+  ComPtr<IZTReceiver> receiver = QueryAs<IZTReceiver>(preview.Get());
+  ComPtr<IZTProps> props = PropsOf(preview.Get());
+  Set(props.Get(), u"rate_control", u"false");
+  Set(props.Get(), u"preview.drop_frames", u"true");  // the video never waits for the render queue
+  ComPtr<IZTFrame> sound = MakeFrame(true, 1920), silent = MakeFrame(true, 0);
+  int64_t opened = 0;
+  for (int i = 0; i < 20; ++i) {
+    receiver->ReceiverFramePut((i % 2 ? silent : sound).Get(), 0, nullptr);
+    opened += object->WasapiOutput()->IsOpen();
+  }
+  EXPECT_EQ(opened, 10);
+  EXPECT_EQ(null_audio::Initializes(u"spk").size(), 10u);
+  EXPECT_EQ(Stat64(object->Stats(), u"video_received"), 20);
+  EXPECT_EQ(Get(props.Get(), u"stat::video_received"), u"20");
+  EXPECT_NE(Get(props.Get(), u"stat::video_skip"), u"<none>");
+  EXPECT_NE(Get(props.Get(), u"stat::fps_out"), u"<none>");
+}
+
 // One frame of 8-bit audio among 16-bit ones does not send the preview to
 // DirectSound: that switch is for a failing endpoint.
 TEST_F(Preview, EightBitAudioFrameKeepsWasapi) {

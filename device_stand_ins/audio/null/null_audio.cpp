@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -26,7 +27,10 @@ struct Endpoint {
   bool lost = false;
   REFERENCE_TIME lossAt = INT64_MAX;
   int generation = 0;
-  std::vector<float> record;
+  // The last kRecordKeptSeconds of what the render streams consumed;
+  // recordFirst is the frame of the record that comes first in it.
+  std::deque<float> record;
+  int64_t recordFirst = 0;
   int recordChannels = 0;
   std::vector<InitializeRecord> inits;
   int starts = 0, stops = 0, events = 0;
@@ -264,6 +268,11 @@ void Generate(const Stream& s, BYTE* out, int64_t first, UINT32 count) {
   }
 }
 
+// The frame after the last of the endpoint's record.
+int64_t RecordEnd(const Endpoint& e) {
+  return e.recordChannels ? e.recordFirst + int64_t(e.record.size()) / e.recordChannels : 0;
+}
+
 // The render record a loopback stream (or a loopback source) hears.
 Endpoint* LoopbackSource(World& w, const Stream& s) {
   if (s.loopback) return s.ep.get();
@@ -284,10 +293,18 @@ void ConsumeRender(World& w, Stream& s) {
   Endpoint& e = *s.ep;
   if (e.recordChannels != s.channels) {
     e.record.clear();  // a new channel layout starts a new record
+    e.recordFirst = 0;
     e.recordChannels = s.channels;
   }
   for (int64_t f = 0; f < k; ++f)
     for (int c = 0; c < s.channels; ++c) e.record.push_back(s.pending[s.pendingHead++] * s.gains[size_t(c)]);
+  // A stream that plays for hours keeps a window, not all it played.
+  const int64_t kept = int64_t(kRecordKeptSeconds) * s.rate;
+  const int64_t held = int64_t(e.record.size()) / s.channels;
+  if (held > kept) {
+    e.record.erase(e.record.begin(), e.record.begin() + (held - kept) * s.channels);
+    e.recordFirst += held - kept;
+  }
   if (s.pendingHead == s.pending.size()) {
     s.pending.clear();
     s.pendingHead = 0;
@@ -308,8 +325,12 @@ int64_t CaptureAvailable(World& w, Stream& s) {
   if (Endpoint* src = LoopbackSource(w, s)) {
     ConsumeEndpoint(w, src);
     if (s.loopPos < 0) return 0;
-    const int64_t have = src->recordChannels ? int64_t(src->record.size()) / src->recordChannels : 0;
-    return std::max<int64_t>(0, have - s.loopPos);
+    if (s.loopPos < src->recordFirst) {
+      // Fell behind the window the record keeps: what it lost is a gap.
+      s.loopPos = src->recordFirst;
+      s.discontinuity = true;
+    }
+    return std::max<int64_t>(0, RecordEnd(*src) - s.loopPos);
   }
   int64_t avail = s.deviceFrames - s.readFrames;
   if (avail > s.bufferFrames) {
@@ -532,8 +553,9 @@ class CaptureClient : public NullObject<IAudioCaptureClient> {
       const int bytes = s.frameBytes / s.channels;
       for (UINT32 i = 0; i < n; ++i)
         for (int c = 0; c < s.channels; ++c) {
-          const double v =
-              c < src->recordChannels ? src->record[size_t((s.loopPos + i) * src->recordChannels + c)] : 0.0;
+          const double v = c < src->recordChannels
+                               ? src->record[size_t((s.loopPos - src->recordFirst + i) * src->recordChannels + c)]
+                               : 0.0;
           WriteSample(s, s.packet.data() + size_t(i) * s.frameBytes + c * bytes, v);
         }
     } else {
@@ -701,7 +723,7 @@ class AudioClient : public NullObject<IAudioClient> {
     s.baseFrames = s.deviceFrames;
     if (Endpoint* src = LoopbackSource(w, s); src && s.loopPos < 0) {
       ConsumeEndpoint(w, src);
-      s.loopPos = src->recordChannels ? int64_t(src->record.size()) / src->recordChannels : 0;
+      s.loopPos = RecordEnd(*src);
     }
     EnsureTicker(w);
     return S_OK;
@@ -1074,7 +1096,15 @@ std::vector<float> Rendered(const std::u16string& id, int* channels) {
   auto e = FindEndpoint(w, id);
   if (e) ConsumeEndpoint(w, e.get());
   if (channels) *channels = e ? e->recordChannels : 0;
-  return e ? e->record : std::vector<float>{};
+  return e ? std::vector<float>(e->record.begin(), e->record.end()) : std::vector<float>{};
+}
+
+int64_t RenderedFrames(const std::u16string& id) {
+  World& w = W();
+  Lock g(w.m);
+  auto e = FindEndpoint(w, id);
+  if (e) ConsumeEndpoint(w, e.get());
+  return e ? RecordEnd(*e) : 0;
 }
 
 std::vector<std::vector<float>> Volumes(const std::u16string& id) {

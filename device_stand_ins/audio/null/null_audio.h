@@ -114,9 +114,15 @@ int StopCount(const std::u16string& id);
 int EventHandlesSet(const std::u16string& id);
 // Frames the endpoint's capture streams (loopback included) have released.
 int64_t CapturedFrames(const std::u16string& id);
-// Everything the endpoint's render streams consumed, interleaved, as float
-// (full scale 1.0) with the volumes applied; *channels gets the channel count.
+// What the endpoint's render streams consumed, interleaved, as float (full
+// scale 1.0) with the volumes applied; *channels gets the channel count.
+// Only the last kRecordKeptSeconds (at the playing stream's rate) are kept,
+// so an endpoint that plays for hours holds a bounded record.
+inline constexpr int kRecordKeptSeconds = 20;
 std::vector<float> Rendered(const std::u16string& id, int* channels);
+// Frames the endpoint's render streams consumed since its record began
+// (Reset, or a stream of other channels), the ones no longer kept included.
+int64_t RenderedFrames(const std::u16string& id);
 // Every SetAllVolumes call, in order.
 std::vector<std::vector<float>> Volumes(const std::u16string& id);
 

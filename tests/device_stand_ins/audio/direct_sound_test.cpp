@@ -158,6 +158,39 @@ TEST_F(DirectSoundThreaded, CreationAndDevices) {
   EXPECT_EQ(calls.back().args[0], 0x18080);
 }
 
+// A long run's calls are kept only in part: the last ones of each name,
+// so the rare calls stay readable beside thousands of writes.
+TEST_F(DirectSoundThreaded, CallRecordKeepsTheLastCallsOfEachName) {
+  dst::Faults f;
+  f.create = DSERR_NODRIVER;  // a machine without a card
+  dst::SetFaults(f);
+  Ref<IDirectSound8> none;
+  EXPECT_EQ(DirectSoundCreate8(nullptr, &none, nullptr), DSERR_NODRIVER);
+  dst::SetFaults({});
+  Ref<IDirectSound8> ds;
+  Ref<IDirectSoundBuffer8> buffer;
+  MakeBuffer(ds, buffer, Pcm(2, 48000, 16), 19200);
+  const int64_t volumes = int64_t(dst::kCallsKept) * 3 + 5;
+  for (int64_t i = 0; i < volumes; ++i) ASSERT_EQ(buffer->SetVolume(LONG(-(i % 10000))), S_OK);
+  EXPECT_EQ(dst::CallCount("SetVolume"), uint64_t(volumes));
+  const auto kept = dst::Calls("SetVolume");
+  ASSERT_EQ(kept.size(), dst::kCallsKept);
+  for (size_t k = 0; k < kept.size(); ++k)
+    ASSERT_EQ(kept[k].args.at(0), -((volumes - int64_t(kept.size()) + int64_t(k)) % 10000)) << k;
+  EXPECT_EQ(dst::CallCount("DirectSoundCreate8"), 2u);
+  ASSERT_EQ(dst::Calls("DirectSoundCreate8").size(), 2u);
+  EXPECT_EQ(dst::Calls("DirectSoundCreate8")[0].result, DSERR_NODRIVER);
+  // In the order they were made.
+  const auto all = dst::Calls();
+  ASSERT_EQ(all.size(), 2 + 1 + 1 + dst::kCallsKept);  // creations, level, buffer, volumes
+  EXPECT_EQ(all[0].name, "DirectSoundCreate8");
+  EXPECT_EQ(all[2].name, "SetCooperativeLevel");
+  EXPECT_EQ(all[3].name, "CreateSoundBuffer");
+  EXPECT_EQ(all.back().name, "SetVolume");
+  dst::Reset();
+  EXPECT_EQ(dst::CallCount("SetVolume"), 0u);
+  EXPECT_TRUE(dst::Calls().empty());
+}
 TEST_F(DirectSoundThreaded, LocksAcrossTheWrap) {
   Ref<IDirectSound8> ds;
   Ref<IDirectSoundBuffer8> b;

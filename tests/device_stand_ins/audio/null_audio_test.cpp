@@ -151,6 +151,56 @@ TEST_F(NullAudio, RenderConsumesAtTheNominalRate) {
   EXPECT_EQ(inits[0].format.Format.nSamplesPerSec, 48000u);
 }
 
+// An endpoint that plays for hours keeps the last seconds of its record
+// (memory stays flat), counts every frame, and a loopback stream that fell
+// behind that window hears on from its start, flagged as a gap.
+TEST_F(NullAudio, RenderRecordKeepsTheLastSecondsOnly) {
+  Ref<IAudioClient> c, loop;
+  Client(eRender, &c);
+  Client(eRender, &loop);
+  const WAVEFORMATEXTENSIBLE f = FloatFormat(2, 48000);
+  ASSERT_EQ(c->Initialize(AUDCLNT_SHAREMODE_SHARED, 0, 10000000, 0, &f.Format, nullptr), S_OK);  // 1 s
+  ASSERT_EQ(loop->Initialize(AUDCLNT_SHAREMODE_SHARED, AUDCLNT_STREAMFLAGS_LOOPBACK, 0, 0, &f.Format, nullptr), S_OK);
+  Ref<IAudioRenderClient> r;
+  ASSERT_EQ(c->GetService(IID_IAudioRenderClient, reinterpret_cast<void**>(&r)), S_OK);
+  Ref<IAudioCaptureClient> lcap;
+  ASSERT_EQ(loop->GetService(IID_IAudioCaptureClient, reinterpret_cast<void**>(&lcap)), S_OK);
+  ASSERT_EQ(loop->Start(), S_OK);
+  ASSERT_EQ(c->Start(), S_OK);
+  // Frame i carries i on the left and -i on the right (exact in float).
+  constexpr int64_t kChunk = 4800;  // 100 ms
+  constexpr int64_t kTotal = (kRecordKeptSeconds + 5) * 48000;
+  for (int64_t done = 0; done < kTotal; done += kChunk) {
+    BYTE* data = nullptr;
+    ASSERT_EQ(r->GetBuffer(UINT32(kChunk), &data), S_OK);
+    float* v = reinterpret_cast<float*>(data);
+    for (int64_t i = 0; i < kChunk; ++i) {
+      v[2 * i] = float(done + i);
+      v[2 * i + 1] = -float(done + i);
+    }
+    ASSERT_EQ(r->ReleaseBuffer(UINT32(kChunk), 0), S_OK);
+    AdvanceClock(1000000);
+  }
+  const int64_t kept = int64_t(kRecordKeptSeconds) * 48000;
+  EXPECT_EQ(RenderedFrames(u"{render.1}"), kTotal);
+  int ch = 0;
+  const std::vector<float> rendered = Rendered(u"{render.1}", &ch);
+  EXPECT_EQ(ch, 2);
+  ASSERT_EQ(int64_t(rendered.size()), kept * 2);
+  for (int64_t i = 0; i < kept; ++i) {
+    ASSERT_EQ(rendered[size_t(2 * i)], float(kTotal - kept + i)) << i;
+    ASSERT_EQ(rendered[size_t(2 * i + 1)], -float(kTotal - kept + i)) << i;
+  }
+  BYTE* data = nullptr;
+  UINT32 frames = 0;
+  DWORD flags = 0;
+  ASSERT_EQ(lcap->GetBuffer(&data, &frames, &flags, nullptr, nullptr), S_OK);
+  ASSERT_GT(frames, 0u);
+  EXPECT_NE(flags & AUDCLNT_BUFFERFLAGS_DATA_DISCONTINUITY, 0u);
+  for (UINT32 i = 0; i < frames; ++i) ASSERT_EQ(reinterpret_cast<float*>(data)[2 * i], float(kTotal - kept + i)) << i;
+  EXPECT_EQ(lcap->ReleaseBuffer(frames), S_OK);
+}
+
 TEST_F(NullAudio, SkewAndStall) {
   EndpointConfig fast;
   fast.id = u"{render.fast}";
