@@ -311,9 +311,11 @@ HRESULT ConvertLineFrame(KConverterRC_AV& line, IKFrameInternal* in, const K_TIM
   ComPtr<IKFrameInternal> bound = frame;
   if (IsRepeatedInput(line, frame.Get(), &tgt, props) && async) bound.Reset();
   if (!(tgt.vidProps.dblRate > 0) || t.rtStartTime == t.rtEndTime) {
-    ResetRateTiming(line);
+    const bool afterCut = ResetRateTiming(line);
     line.rateQueue.clear();
     line.rateQueue.push_back(MakeFrameEntry(t));
+    // The output times jump here from a run cut at the bound.
+    if (afterCut) SetBreak(&line.rateQueue.back().tmOutput);
     hr = S_OK;
   } else {
     hr = FrameRateConvertStep(line, t, fp.vidProps, tgt.vidProps, line.rateQueue, speed);

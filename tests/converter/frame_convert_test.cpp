@@ -459,6 +459,56 @@ TEST(ConverterFrameConvert, TheSlotAfterACutRunIsABreak) {
   }
 }
 
+// After a run cut at the bound, the first output of the next input is a
+// break whichever road that input takes (an ordinary frame of the target's
+// rate passes through; one without length is not re-timed), so its sound is
+// its own span, not the 90 s the cut left out.
+TEST(ConverterFrameConvert, TheFirstOutputAfterACutRunIsABreakOnEveryRoad) {
+  constexpr int64_t P = 400000, kLong = 2000000000;  // 40 ms, 200 s
+  const K_AUD_PROPS stereo{2, 48000, 16, 0};
+  const K_AV_PROPS target = Target(Yuy2(32, 8, 25), stereo);  // a picture to convert
+  const struct {
+    const char* road;
+    int64_t length;        // of the input after the long one
+    int32_t flags;         // of every input
+    int32_t soundSamples;  // of its output: its own span
+  } cases[] = {
+      {"re-timed", P, eKFF_Live, 1920},
+      {"passed through", P, 0, 1920},
+      {"without length", 0, 0, 1601},  // counted as one 29.97 frame
+      {"without length, live", 0, eKFF_Live, 1601},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.road);
+    Converter c;
+    const int64_t starts[] = {0, P, P + kLong, P + kLong + std::max(k.length, P)};
+    const int64_t lengths[] = {P, kLong, k.length, P};
+    for (size_t j = 0; j < std::size(starts); ++j) {
+      SCOPED_TRACE(testing::Message() << "input " << j);
+      ComPtr<IZTFrame> f = VideoFrame(Yuy2(16, 8, 25), Time(starts[j], starts[j] + lengths[j], k.flags), 1);
+      SetAudio(f.Get(), stereo, std::vector<int16_t>(1920 * 2, 7));
+      std::vector<K_TIME> times;
+      std::vector<size_t> bytes;
+      Converter::Result r = c.Convert(u"cut", f.Get(), &target);
+      ASSERT_EQ(r.hr, S_OK);
+      while (r.hr == S_OK) {
+        times.push_back(FrameTime(r.out.Get()));
+        bytes.push_back(Audio16(r.out.Get()).size() * 2);
+        if (r.rest <= 0) break;
+        r = c.Convert(u"cut", nullptr, &target);
+      }
+      ASSERT_EQ(times.size(), j == 1 ? 2750u : 1u);
+      // An input without length restarts the timing: the one after it is a break too.
+      const bool broken = j == 0 || j == 2 || (j == 3 && k.length == 0);
+      for (size_t o = 0; o < times.size(); ++o)
+        EXPECT_EQ((times[o].eFFlags & 0x31) == 1, o == 0 && broken) << "output " << o;
+      if (j == 2) {
+        EXPECT_EQ(bytes[0], size_t(k.soundSamples) * 4);
+      }
+    }
+  }
+}
+
 // Frames without a rate keep their own times; a jump in them without a
 // break gives the frame after it at most 110 s of sound, and the frames
 // after that their own 40 ms again, whatever the jump.
