@@ -940,6 +940,68 @@ TEST(ConverterFrameConvert, AudioOnlyFramesWaitForAWholeFrame) {
   }
 }
 
+// Audio-only frames longer than the line's usual bound, into sound alone of
+// another layout (and rate): every sample comes out, in order. Frame k
+// carries the constant 1000 (k + 1); the outputs put end to end are that
+// stream at the target's rate (the rate filter's gain 0.98 where it
+// converts, its edges aside). Into another rate a frame's end waits for
+// the next frame, so the outputs run one frame behind.
+TEST(ConverterFrameConvert, AudioOnlyFramesLongerThanTheBoundAreDeliveredWhole) {
+  const struct {
+    int64_t seconds;
+    int32_t inRate, outRate;
+    std::vector<HRESULT> results;
+  } cases[] = {
+      {111, 8000, 8000, {S_OK, S_OK, S_OK}},     {200, 48000, 48000, {S_OK, S_OK, S_OK}},
+      {60, 8000, 48000, {S_FALSE, S_OK, S_OK}},  {111, 8000, 48000, {S_FALSE, S_OK, S_OK}},
+      {200, 48000, 8000, {S_FALSE, S_OK, S_OK}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.seconds << " s, " << k.inRate << " to " << k.outRate);
+    Converter c;
+    const K_AUD_PROPS mono = {1, k.inRate, 16, 0};
+    const K_AV_PROPS target = Target(K_VID_PROPS{}, K_AUD_PROPS{2, k.outRate, 16, 0});
+    const int64_t span = k.seconds * 10000000;
+    const int64_t perFrame = k.seconds * k.outRate;  // output samples of one frame's span
+    std::vector<HRESULT> results;
+    std::vector<int16_t> stream;  // channel 0 of the outputs, end to end
+    for (int32_t j = 0; j < 3; ++j) {
+      ComPtr<IKFrameInternal> plain;
+      ASSERT_EQ(Service()->FramePlainCreate(0, 0, plain.Put()), S_OK);
+      const K_TIME t = Time(j * span, (j + 1) * span, j == 0 ? eKFF_Break : 0);
+      plain->TimeSet(&t);
+      ComPtr<IZTFrame> f = QueryAs<IZTFrame>(plain.Get());
+      SetAudio(f.Get(), mono, std::vector<int16_t>(size_t(k.seconds * k.inRate), int16_t(1000 * (j + 1))));
+      Converter::Result r = c.Convert(u"long", f.Get(), &target);
+      results.push_back(r.hr);
+      if (r.hr != S_OK) continue;
+      const K_AV_PROPS p = FrameProps(r.out.Get());
+      ASSERT_EQ(p.audProps.nChannels, 2);
+      ASSERT_EQ(p.audProps.nSamplesPerSec, k.outRate);
+      const std::vector<int16_t> got = Audio16(r.out.Get());
+      EXPECT_LE(got.size(), size_t(2 * perFrame));
+      EXPECT_GE(got.size() + 64, size_t(2 * perFrame));
+      for (size_t i = 0; i < got.size(); i += 2) stream.push_back(got[i]);
+    }
+    EXPECT_EQ(results, k.results);
+    const int64_t outputs = std::count(k.results.begin(), k.results.end(), S_OK);
+    if (int64_t(stream.size()) + 64 < outputs * perFrame) {
+      ADD_FAILURE() << "only " << stream.size() << " samples out";
+      continue;
+    }
+    const bool converted = k.inRate != k.outRate;
+    int64_t off = 0;
+    for (int64_t i = 0; i < int64_t(stream.size()); ++i) {
+      const int64_t frame = i / perFrame, into = i % perFrame;
+      if (converted && (into < 64 || perFrame - into < 64)) continue;  // the filter's edges
+      const double want = 1000.0 * double(frame + 1) * (converted ? 0.98 : 1.0);
+      if (std::fabs(stream[size_t(i)] - want) > (converted ? 0.01 * want : 0.0) && off++ < 5)
+        ADD_FAILURE() << "sample " << i << " of the stream: " << stream[size_t(i)] << ", not " << want;
+    }
+    EXPECT_EQ(off, 0);
+  }
+}
+
 TEST(ConverterFrameConvert, BadInputLeavesTheLineUsable) {
   Converter c;
   const K_AV_PROPS target = Target(Yuy2(16, 8, 50));
