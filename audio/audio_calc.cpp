@@ -37,7 +37,7 @@ int64_t KAudioCalc::AudioBytesForSpan(const K_AUD_PROPS* f, double span, int32_t
   return int64_t(count) * w.nBlockAlign;
 }
 
-int64_t KAudioCalc::AudioBytesForFrameTime(const K_AUD_PROPS* f, const K_TIME* t, int32_t* out) {
+int64_t KAudioCalc::AudioBytesForFrameTime(const K_AUD_PROPS* f, const K_TIME* t, int32_t* out, int64_t longest) {
   if (out) *out = 0;
   if (!t) return 0;
   if (t->eFFlags & eKFF_Break) m_rtLastEnd = kNoTime;
@@ -52,10 +52,11 @@ int64_t KAudioCalc::AudioBytesForFrameTime(const K_AUD_PROPS* f, const K_TIME* t
   int64_t span = 0;
   if (__builtin_sub_overflow(end, start, &span)) span = end > start ? INT64_MAX : 0;
   if (span < 0) span = 0;
-  if (span > kMaximumSpan) {
+  const int64_t bound = longest > kMaximumSpan ? longest : kMaximumSpan;
+  if (span > bound) {
     // The last end moves to the bound before this frame's end, and the
     // carry of the span it skips goes with it.
-    span = kMaximumSpan;
+    span = bound;
     m_dblCarry = 0.0;
   }
   if (m_rtLastEnd == kNoTime || end > m_rtLastEnd) m_rtLastEnd = end;

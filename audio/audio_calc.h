@@ -22,9 +22,10 @@ class KAudioCalc : public AutoObjBase<KAudioCalc> {
   // gives 0 and changes nothing. Counts saturate at 32 bits.
   int64_t AudioBytesForSpan(const K_AUD_PROPS* format, double span, int32_t* samples, bool reset);
   // The span from where the previous frame ended (or, after a break, from
-  // this frame's start) to this frame's end, at most 110 s: a longer span
-  // takes its last 110 s and clears the carry.
-  int64_t AudioBytesForFrameTime(const K_AUD_PROPS* format, const K_TIME* time, int32_t* samples);
+  // this frame's start) to this frame's end, at most the larger of 110 s and
+  // longest (an owner's frame may carry more sound of its own): a longer
+  // span takes its last part and clears the carry.
+  int64_t AudioBytesForFrameTime(const K_AUD_PROPS* format, const K_TIME* time, int32_t* samples, int64_t longest = 0);
   // One frame at the rate, its duration snapped to the standard one; a rate
   // that is not a positive finite number gives 0 and changes nothing.
   int64_t AudioBytesForFrameRate(const K_AUD_PROPS* format, double rate, int32_t* samples, bool reset);

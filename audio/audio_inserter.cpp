@@ -1,5 +1,6 @@
 #include "audio/audio_inserter.h"
 
+#include <cmath>
 #include <new>
 
 #include "platform/threads/event.h"
@@ -48,6 +49,7 @@ void KAudioInserter::Stop(bool freeName) {
   m_line.FlushAndShrink();
   m_calc.Clear();
   m_llMaxWanted = 0;
+  m_line.HoldAtLeast(0);
 }
 
 bool KAudioInserter::PacketCallback(void* context, const K_AUD_PROPS* format, const BYTE* data, uint32_t bytes) {
@@ -73,5 +75,11 @@ bool KAudioInserter::PutCapturedAudio(const K_AUD_PROPS* f, const BYTE* d, uint3
 void KAudioInserter::ExpectSamples(int64_t n) {
   ResetEvent(m_hData);
   m_llWanted = n;
-  if (n > m_llMaxWanted) m_llMaxWanted = n;
+  if (n > m_llMaxWanted) {
+    m_llMaxWanted = n;
+    // The line's own bound must not cut it below what a waiter needs
+    // either: a frame of more than its bound would never be served.
+    const K_AUD_PROPS& f = m_line.Format();
+    if (f.nSamplesPerSec > 0) m_line.HoldAtLeast(int64_t(std::ceil(double(n + 1) * 1e7 / f.nSamplesPerSec)));
+  }
 }

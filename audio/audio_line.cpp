@@ -397,7 +397,8 @@ HRESULT KAudioBuffer2::PutAudioImpl(const K_AUD_PROPS* f, const void* d, int64_t
 void KAudioBuffer2::DropBeyondHeldLimit() {
   const int32_t rate = m_format.nSamplesPerSec;
   if (rate < 1) return;
-  const int64_t limit = kMaxHeldSeconds * rate;
+  const double asked = std::ceil(double(m_holdAtLeast) * rate / 1e7);
+  const int64_t limit = std::max(kMaxHeldSeconds * rate, asked < 9.2e18 ? int64_t(asked) : INT64_MAX);
   const int64_t held = GetSampleCount();
   if (held > limit) m_droppedAtLimit += RemoveSamples(held - limit);
 }

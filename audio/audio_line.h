@@ -20,7 +20,8 @@
 // samples, and so does a rate change before it converts what is held. A
 // filter that cannot be made passes samples unconverted, so a line at an
 // extreme rate could otherwise gather hours of sound and spend minutes
-// resampling it on the next rate change.
+// resampling it on the next rate change. An owner whose frames carry more
+// than that raises the bound for the sound it still needs (HoldAtLeast).
 #include "audio/audio_format.h"
 #include "audio/channels_buffer.h"
 #include "audio/rate_match.h"
@@ -60,6 +61,9 @@ class KAudioBuffer2 : public AutoObjBase<KAudioBuffer2> {
   int64_t GetReadSize(const K_AUD_PROPS* requested, int64_t count);
   // Drops count samples (negative: all) from the front; the samples removed.
   int64_t RemoveSamples(int64_t count);
+  // The line may hold at least this much sound (100-ns units) beyond the
+  // kMaxHeldSeconds bound, until the owner says otherwise (0: the bound alone).
+  void HoldAtLeast(int64_t duration) { m_holdAtLeast = duration > 0 ? duration : 0; }
 
   void Flush();
   void FlushAndShrink();
@@ -90,7 +94,8 @@ class KAudioBuffer2 : public AutoObjBase<KAudioBuffer2> {
   int32_t ReadAudioImpl(const K_AUD_PROPS* r, void* p, int64_t c, int32_t k, int32_t m, bool planar);
   HRESULT Resample(int32_t inRate, KChannelsBuffer& src, int32_t outRate, KChannelsBuffer& dst, int64_t offset);
   void DestroyStates();
-  // Drops the oldest samples beyond kMaxHeldSeconds at the line's rate.
+  // Drops the oldest samples beyond the larger of kMaxHeldSeconds and the
+  // owner's HoldAtLeast, at the line's rate.
   void DropBeyondHeldLimit();
 
   K_AUD_PROPS m_format{};
@@ -100,6 +105,7 @@ class KAudioBuffer2 : public AutoObjBase<KAudioBuffer2> {
   RateStatesS16 m_states16;
   RateStatesF32 m_statesF32;
   int64_t m_droppedAtLimit = 0;
+  int64_t m_holdAtLeast = 0;
 };
 
 // True when the line has conversion rules for the format's interleaved

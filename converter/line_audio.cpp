@@ -1,5 +1,6 @@
 #include "converter/line_audio.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "audio/audio_format.h"
@@ -35,7 +36,11 @@ HRESULT ConvertLineAudio(KConverterRC_AV& line, IKFrameInternal* frame, bool req
   if ((t.eFFlags & 0x31) == 1) line.spanCalc.Clear();
   const int64_t have = line.lineAudio.GetSampleCount();
   int32_t want = 0;
-  int64_t bytes = line.spanCalc.AudioBytesForFrameTime(&fmt, &t, &want);
+  // A frame longer than the calculator's bound takes its whole span of
+  // what the line holds: the sound of one long frame is not cut.
+  int64_t own = 0;
+  if (__builtin_sub_overflow(t.rtEndTime, t.rtStartTime, &own) || own < 0) own = 0;
+  int64_t bytes = line.spanCalc.AudioBytesForFrameTime(&fmt, &t, &want, std::min(own, line.lineAudio.GetDuration()));
   if (have < want) {
     if (want - have < 32) {
       // The shortfall moves to the following frames.

@@ -61,6 +61,21 @@ HRESULT DrainLine(KConverterRC_AV& line, const K_AV_PROPS* target, IKFrameIntern
   return hr;
 }
 
+// What the line must be able to hold for a frame (100-ns units): the
+// frame's own sound and, for sound alone, the span of its output, which is
+// taken before the frame's own sound when it waited for it. The span is
+// counted up to the frame's own sound, so made-up times hold no more.
+int64_t FrameSoundNeed(const K_AUD_PROPS& f, int32_t bytes, bool hasVideo, const K_TIME& t, const K_AV_PROPS& tgt) {
+  const int64_t frameBytes = int64_t{StorageBytesPerSample(f.nBitsPerSample, false)} * f.nChannels;
+  if (!IsAudioValid(f) || bytes <= 0 || frameBytes <= 0) return 0;
+  const double sound = double(bytes / frameBytes) * 1e7 / f.nSamplesPerSec;
+  double span = 0.0;
+  if (!hasVideo)
+    span = IsVideoPropsValid(&tgt.vidProps) ? AudioGridDuration(tgt, false, kAudioGridFallback)
+                                            : static_cast<double>(t.rtEndTime) - static_cast<double>(t.rtStartTime);
+  return RoundTime(sound + std::clamp(span, 0.0, sound));
+}
+
 // Audio-only output on the target's grid.
 HRESULT AudioOnlyOutput(KConverterRC_AV& line, const K_TIME& inputTime, const K_AV_PROPS& tgt, IKFrameInternal** out,
                         int32_t* rest) {
@@ -278,6 +293,11 @@ HRESULT ConvertLineFrame(KConverterRC_AV& line, IKFrameInternal* in, const K_TIM
     line.ResetStream(&t);
     reset = true;
   }
+  // The line keeps what this frame still needs, however long: its own
+  // sound and, for sound alone, the span it is to fill, which may wait for
+  // the next frame (a rate filter holds back the end of each frame).
+  const bool hasVideo = video && videoBytes > 4;
+  line.lineAudio.HoldAtLeast(FrameSoundNeed(fp.audProps, audio ? audioBytes : 0, hasVideo, t, tgt));
   if (tgt.audProps.nChannels < 0) {
     line.lineAudio.Reset();
     line.lineAudio.Flush();
@@ -300,7 +320,7 @@ HRESULT ConvertLineFrame(KConverterRC_AV& line, IKFrameInternal* in, const K_TIM
   if (t.eFFlags & 1) line.sideData.Clear();
   line.sideData.Push(frame.Get(), 16);
 
-  if (!(video && videoBytes > 4)) {
+  if (!hasVideo) {
     hr = AudioOnlyOutput(line, t, tgt, out, rest);
     if (rest) *rest = std::max(*rest, static_cast<int32_t>(line.readyQueue.size()));
     return hr;
@@ -311,9 +331,11 @@ HRESULT ConvertLineFrame(KConverterRC_AV& line, IKFrameInternal* in, const K_TIM
   ComPtr<IKFrameInternal> bound = frame;
   if (IsRepeatedInput(line, frame.Get(), &tgt, props) && async) bound.Reset();
   if (!(tgt.vidProps.dblRate > 0) || t.rtStartTime == t.rtEndTime) {
-    ResetRateTiming(line);
+    const bool afterCut = ResetRateTiming(line);
     line.rateQueue.clear();
     line.rateQueue.push_back(MakeFrameEntry(t));
+    // The output times jump here from a run cut at the bound.
+    if (afterCut) SetBreak(&line.rateQueue.back().tmOutput);
     hr = S_OK;
   } else {
     hr = FrameRateConvertStep(line, t, fp.vidProps, tgt.vidProps, line.rateQueue, speed);

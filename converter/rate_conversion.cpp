@@ -280,8 +280,10 @@ HRESULT FrameRateConvertLocked(LineRateTiming& timing, const K_TIME& t, const K_
     n.rtEndTime = Add(n.rtEndTime, timing.rtBase);
     timing.dblPos = static_cast<double>(n.rtEndTime);
     timing.bPassThrough = true;
-    timing.bCutBreak = false;
     Append(queue, kEntryWhole, n, n);
+    // The output times jump here from a run cut at the bound, as on the grid.
+    if (timing.bCutBreak) SetBreak(&queue.back().tmOutput);
+    timing.bCutBreak = false;
     return S_OK;
   }
   const K_TIME n = NormalizeSourceTime(timing, t, in, speed, fallback);
@@ -313,8 +315,10 @@ HRESULT FrameRateConvertStep(KConverterRC_AV& line, const K_TIME& t, const K_VID
   return FrameRateConvertLocked(line.rateTiming, t, in, out, queue, speed);
 }
 
-void ResetRateTiming(KConverterRC_AV& line) {
+bool ResetRateTiming(KConverterRC_AV& line) {
   CriticalSectionLock lock(line.processor.Lock());
+  const bool cut = line.rateTiming.bCutBreak;
   line.rateTiming.ResetTiming();
   line.rateQueue.clear();
+  return cut;
 }

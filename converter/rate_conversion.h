@@ -16,8 +16,9 @@ using EntryQueue = std::deque<ConverterQueueEntry>;
 HRESULT FrameRateConvertStep(KConverterRC_AV& line, const K_TIME& t, const K_VID_PROPS& in, const K_VID_PROPS& out,
                              EntryQueue& queue, double speed);
 // The rate state reset and the line's rate queue emptied, under the
-// processor's lock.
-void ResetRateTiming(KConverterRC_AV& line);
+// processor's lock; true when a run cut at the bound had left its break
+// for the next slot shown.
+bool ResetRateTiming(KConverterRC_AV& line);
 
 // The steps, on a line's rate timing whose processor lock the caller holds.
 HRESULT FrameRateConvertLocked(LineRateTiming& timing, const K_TIME& t, const K_VID_PROPS& in, const K_VID_PROPS& out,

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <string_view>
+#include <vector>
 
 #include "converter/converter_interfaces.h"
 #include "core/media/core_module_client.h"
@@ -103,6 +104,75 @@ void HandOffAsync(IUnknown* owner, IZTFrame* output, IZTFrame* fitted, IZTFrame*
   callers->AsyncCallerSwap(previous.Get(), nullptr);
 }
 
+// The latest input of a channel kept for the prediction of what follows.
+constexpr size_t kRecentInput = 1024;
+constexpr int32_t kPredictionOrder = 32;
+
+// A stable linear predictor of the samples (Burg's method): a[0] is 1 and
+// x[i] is about -(a[1] x[i-1] + ... + a[p] x[i-p]).
+std::vector<double> PredictorOf(const std::vector<float>& x, int32_t order) {
+  std::vector<double> a(size_t(order) + 1, 0.0);
+  a[0] = 1.0;
+  const int64_t last = int64_t(x.size()) - 1;
+  if (last < 2 * order) return a;
+  std::vector<double> f(x.begin(), x.end()), b(f);
+  double d = 0.0;
+  for (int64_t j = 0; j <= last; ++j) d += 2.0 * f[size_t(j)] * f[size_t(j)];
+  d -= f[0] * f[0] + b[size_t(last)] * b[size_t(last)];
+  for (int32_t k = 0; k < order && d > 1e-30; ++k) {
+    double mu = 0.0;
+    for (int64_t i = 0; i <= last - k - 1; ++i) mu += f[size_t(i + k + 1)] * b[size_t(i)];
+    mu *= -2.0 / d;
+    for (int32_t i = 0; i <= (k + 1) / 2; ++i) {
+      const double lo = a[size_t(i)] + mu * a[size_t(k + 1 - i)];
+      const double hi = a[size_t(k + 1 - i)] + mu * a[size_t(i)];
+      a[size_t(i)] = lo;
+      a[size_t(k + 1 - i)] = hi;
+    }
+    for (int64_t i = 0; i <= last - k - 1; ++i) {
+      const double fi = f[size_t(i + k + 1)] + mu * b[size_t(i)];
+      const double bi = b[size_t(i)] + mu * f[size_t(i + k + 1)];
+      f[size_t(i + k + 1)] = fi;
+      b[size_t(i)] = bi;
+    }
+    d = (1.0 - mu * mu) * d - f[size_t(k + 1)] * f[size_t(k + 1)] - b[size_t(last - k - 1)] * b[size_t(last - k - 1)];
+  }
+  return a;
+}
+
+// count samples predicted to follow x (silence when x is too short to tell).
+std::vector<float> PredictAfter(const std::vector<float>& x, int64_t count) {
+  const std::vector<double> a = PredictorOf(x, kPredictionOrder);
+  std::vector<double> h(size_t(kPredictionOrder), 0.0);
+  const size_t known = std::min(x.size(), h.size());
+  std::copy(x.end() - ptrdiff_t(known), x.end(), h.end() - ptrdiff_t(known));
+  std::vector<float> out(static_cast<size_t>(count));
+  for (int64_t i = 0; i < count; ++i) {
+    double v = 0.0;
+    for (int32_t k = 1; k <= kPredictionOrder; ++k) v -= a[size_t(k)] * h[h.size() - size_t(k)];
+    v = std::clamp(v, -2.0, 2.0);
+    out[size_t(i)] = float(v);
+    h.push_back(v);
+  }
+  return out;
+}
+
+// A rate state that goes on from where another stands, sharing its filter.
+bool CopyRateState(const RateStateF32& from, RateStateF32& to) {
+  to.filter = from.filter;
+  to.handle = from.handle;
+  to.position = from.position;
+  to.history = from.history;
+  to.held = from.held;
+  to.inRate = from.inRate;
+  to.outRate = from.outRate;
+  if (!from.handle || FAILED(NewBlobResize(to.window, from.window.m_cbSize)) ||
+      (from.window.m_cbSize && !to.window.m_pData))
+    return false;
+  if (from.window.m_cbSize) std::memcpy(to.window.m_pData, from.window.m_pData, from.window.m_cbSize);
+  return true;
+}
+
 }  // namespace
 
 double CrossFadeGainDb(double linear) {
@@ -129,6 +199,7 @@ void KTransition::ResetState() {
   SysFreeString(m_bsTransition);
   m_bsTransition = nullptr;
   m_audio.FlushAndShrink();
+  m_first.Reset();
 }
 
 HRESULT KTransition::ConvertFrameForTransition(IKFrameService* service, IZTFrame* a, IZTFrame* b,
@@ -250,29 +321,119 @@ ComPtr<IZTFrame> KTransition::SoundAtOutputRate(IZTFrame* first, IZTFrame* outpu
   const K_AUD_PROPS from = info.avProps.audProps;
   const int32_t rate = outProps.audProps.nSamplesPerSec;
   if (from.nSamplesPerSec <= 0 || rate <= 0 || from.nSamplesPerSec == rate || outSamples <= 0 || !info.cbAudio ||
-      !info.lpAudio || !IsLineFormatSupported(&from))
+      !info.lpAudio || !IsLineFormatSupported(&from)) {
+    m_first.Reset();
     return same;
-  // Each frame is converted on its own, its end pushed out by silence: a
-  // frame's sound then starts and ends where the frame does, whatever the
-  // caller hands next, and the filter's edges stay within a few samples.
-  K_AUD_PROPS converted = from;
-  converted.nSamplesPerSec = rate;
+  }
+  // The frame's sound as float planes at its own rate, then on through the
+  // stream of the first frames' sound.
+  K_AUD_PROPS planar = from;
+  planar.nBitsPerSample = -32;
   m_audio.Reset();
-  if (FAILED(m_audio.SetFormat(&converted, 0))) return same;
-  constexpr int64_t kTailSamples = 64;  // more than the filter's right-hand context
-  if (FAILED(m_audio.PutAudio(&from, reinterpret_cast<const void*>(info.lpAudio), info.cbAudio, false, false)) ||
-      FAILED(m_audio.PutAudio(&from, nullptr, AudioBytesFromSamples(&from, kTailSamples), false, false)))
+  std::vector<std::vector<float>> planes;
+  if (FAILED(m_audio.SetFormat(&planar, 0)) ||
+      FAILED(m_audio.PutAudio(&from, reinterpret_cast<const void*>(info.lpAudio), info.cbAudio, false, false)) ||
+      !StreamFirstSound(from, rate, outSamples, planes)) {
+    m_audio.Flush();
+    m_first.Reset();
     return same;
+  }
+  // Back in the first frame's depth at the output's rate.
+  K_AUD_PROPS streamed = planar, converted = from;
+  streamed.nSamplesPerSec = converted.nSamplesPerSec = rate;
+  const size_t channels = planes.size();
+  std::vector<float> interleaved(channels * size_t(outSamples));
+  for (size_t c = 0; c < channels; ++c)
+    for (size_t i = 0; i < size_t(outSamples); ++i) interleaved[i * channels + c] = planes[c][i];
+  m_audio.Reset();
   void* samples = nullptr;
-  const int32_t read = m_audio.ReadAudioAlloc(nullptr, &samples, outSamples, 0, 0, false);
   ComPtr<IZTFrame> sound;
-  if (read <= 0 || !samples || FAILED(CreatePlainFrame(0, sound.Put())) || !sound) return same;
-  const int64_t bytes = m_audio.GetReadSize(nullptr, outSamples);
-  if (bytes <= 0 || bytes > INT32_MAX ||
-      FAILED(sound->ZTAudioSet(&converted, static_cast<int32_t>(bytes), reinterpret_cast<int64_t>(samples))))
+  const bool made = SUCCEEDED(m_audio.SetFormat(&streamed, 0)) &&
+                    SUCCEEDED(m_audio.PutAudio(&streamed, interleaved.data(),
+                                               int64_t(interleaved.size() * sizeof(float)), false, false)) &&
+                    m_audio.ReadAudioAlloc(&converted, &samples, outSamples, 0, 0, false) > 0 && samples &&
+                    SUCCEEDED(CreatePlainFrame(0, sound.Put())) && sound;
+  const int64_t bytes = made ? m_audio.GetReadSize(&converted, outSamples) : 0;
+  if (!made || bytes <= 0 || bytes > INT32_MAX ||
+      FAILED(sound->ZTAudioSet(&converted, static_cast<int32_t>(bytes), reinterpret_cast<int64_t>(samples)))) {
+    m_audio.Flush();
     return same;
+  }
   m_audio.Flush();
   return sound;
+}
+
+bool KTransition::StreamFirstSound(const K_AUD_PROPS& from, int32_t rate, int64_t n,
+                                   std::vector<std::vector<float>>& out) {
+  FirstSoundStream& s = m_first;
+  const int32_t channels = m_audio.ChannelCount();
+  const int32_t in = from.nSamplesPerSec;
+  if (channels < 1) return false;
+  if (s.from.nChannels != from.nChannels || s.from.nBitsPerSample != from.nBitsPerSample ||
+      s.from.nSamplesPerSec != in || s.outRate != rate || s.states.size() != size_t(channels)) {
+    s.Reset();
+    s.from = from;
+    s.outRate = rate;
+    ResizeRateStates(s.states, size_t(channels));
+    s.recent.assign(size_t(channels), {});
+    s.pending.assign(size_t(channels), {});
+  }
+  // No more converted samples than a channel's block holds, at any ratio.
+  const int64_t got = m_audio.GetSampleCount();
+  const double ratio = double(rate) / in;
+  if ((double(got) + 4.0 * kRateHistory) * ratio + double(n) > double(kMaxChannelBytes) / sizeof(float)) return false;
+  // The samples beyond a frame's end that its last outputs see: history
+  // samples of context and the stretch the outputs cover.
+  const int64_t predictable = int64_t(std::ceil((kRateHistory + 8) * ratio)) + 2;
+  for (int32_t c = 0; c < channels; ++c) {
+    RateStateF32& st = *s.states[size_t(c)];
+    if (FAILED(ResamplerF32Prepare(st, in, rate, kRateHistory)) || !st.handle) return false;
+    const auto* x = reinterpret_cast<const float*>(m_audio.ChannelData(c));
+    if (got < 1 || !x) continue;
+    const int64_t len = int64_t(st.held) + got - st.history - int64_t(st.position);
+    const int64_t room = len >= 1 ? MaxResampleOutputs(st.handle, int32_t(len)) : 0;
+    std::vector<float>& p = s.pending[size_t(c)];
+    const size_t at = p.size();
+    p.resize(at + size_t(room));
+    int32_t written = 0;
+    if (FAILED(ResampleChannelF32(st, in, x, int32_t(got), rate, p.data() + at, room, &written, kRateHistory)))
+      return false;
+    p.resize(at + size_t(written));
+    std::vector<float>& r = s.recent[size_t(c)];
+    r.insert(r.end(), x + std::max<int64_t>(0, got - int64_t(kRecentInput)), x + got);
+    if (r.size() > kRecentInput) r.erase(r.begin(), r.end() - ptrdiff_t(kRecentInput));
+  }
+  // What was handed out as predicted before is skipped now.
+  const size_t skip = size_t(std::min<int64_t>(s.predicted, int64_t(s.pending[0].size())));
+  s.predicted -= int64_t(skip);
+  const size_t take = std::min(size_t(n), s.pending[0].size() - skip);
+  const int64_t tail = std::min<int64_t>(n - int64_t(take), predictable);
+  out.assign(size_t(channels), std::vector<float>(size_t(n), 0.0f));
+  for (int32_t c = 0; c < channels; ++c) {
+    std::vector<float>& p = s.pending[size_t(c)];
+    std::copy(p.begin() + ptrdiff_t(skip), p.begin() + ptrdiff_t(skip + take), out[size_t(c)].begin());
+    p.erase(p.begin(), p.begin() + ptrdiff_t(skip + take));
+    // A stream that runs ahead of the outputs keeps no more than a frame.
+    if (p.size() > size_t(n)) p.erase(p.begin(), p.end() - ptrdiff_t(n));
+    if (tail < 1) continue;
+    // The end of the output from a copy of the stream's state, fed with a
+    // prediction of the samples still to come.
+    RateStateF32 ahead;
+    const RateStateF32& st = *s.states[size_t(c)];
+    if (!CopyRateState(st, ahead)) continue;
+    const int64_t extra = kRateHistory + int64_t(std::ceil(double(tail) / ratio)) + 4;
+    const std::vector<float> guess = PredictAfter(s.recent[size_t(c)], extra);
+    const int64_t len = int64_t(ahead.held) + extra - ahead.history - int64_t(ahead.position);
+    if (len < 1) continue;
+    std::vector<float> made(size_t(MaxResampleOutputs(ahead.handle, int32_t(len))));
+    int32_t written = 0;
+    if (FAILED(ResampleChannelF32(ahead, in, guess.data(), int32_t(extra), rate, made.data(), int64_t(made.size()),
+                                  &written, kRateHistory)))
+      continue;
+    std::copy(made.begin(), made.begin() + std::min<int64_t>(tail, written), out[size_t(c)].begin() + ptrdiff_t(take));
+  }
+  s.predicted = std::min(s.predicted + std::max<int64_t>(tail, 0), predictable);
+  return true;
 }
 
 HRESULT KTransition::MakeTransition(IZTFrame* first, IZTFrame* second, double position, IZTFrame** output,

@@ -5,6 +5,8 @@
 // first frame to the second), and the making of one transition frame: a
 // cross-fade, a fade through a picture or an image transform, with the
 // audio cross-faded beside it.
+#include <vector>
+
 #include "audio/audio_line.h"
 #include "convert/frame_processor.h"
 #include "converter/transition_dx.h"
@@ -47,6 +49,24 @@ class KTransition : public AutoObjBase<KTransition, IUnknown> {
   // core module mixes sounds of one rate only. The first frame itself when
   // the rates agree or the sound cannot be converted.
   ComPtr<IZTFrame> SoundAtOutputRate(IZTFrame* first, IZTFrame* output);
+  // The first frames' sound at the output's rate as one stream, n samples
+  // of each channel into out (planar, float); false when it cannot be made.
+  bool StreamFirstSound(const K_AUD_PROPS& from, int32_t rate, int64_t n, std::vector<std::vector<float>>& out);
+
+  // The first frames' sound converted as one stream from call to call, so a
+  // continuous sound stays continuous across the frames' boundaries. The
+  // rate filter needs some samples beyond a frame's end that only the next
+  // frame brings: the end of each output is made from a prediction of them,
+  // and the stream's own samples for that stretch are skipped later.
+  struct FirstSoundStream {
+    K_AUD_PROPS from{};  // the sound it was set up for
+    int32_t outRate = 0;
+    RateStatesF32 states;                     // one per channel
+    std::vector<std::vector<float>> recent;   // each channel's latest input, for the prediction
+    std::vector<std::vector<float>> pending;  // converted samples not handed out yet
+    int64_t predicted = 0;                    // samples handed out as predicted, still to skip
+    void Reset() { *this = FirstSoundStream(); }
+  };
 
   CriticalSection m_callLock;
   // The transition text, its fade picture and the transform state, set up
@@ -59,8 +79,10 @@ class KTransition : public AutoObjBase<KTransition, IUnknown> {
   ComPtr<IZTFrame> m_pFadeConverted;
   BSTR m_bsTransition = nullptr;
   bool m_bDxMode = false;
-  // Rate conversion of the first frame's sound, used under the call lock.
+  // Depth conversions of the first frame's sound and its stream at the
+  // output's rate, used under the call lock.
   KAudioBuffer2 m_audio;
+  FirstSoundStream m_first;
 };
 
 // Picture files of picture fades; tests and the fuzz target put a double in

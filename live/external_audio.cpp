@@ -96,7 +96,7 @@ HRESULT InsertExternalAudioLocked(KAudioInserter* x, IZTFrame* f, const OLECHAR*
   if (n == 0) {
     int32_t samples = 0;
     if (time.rtEndTime - time.rtStartTime > kMinimumSpan)
-      x->m_calc.AudioBytesForFrameTime(&fp.audProps, &time, &samples);
+      x->m_calc.AudioBytesForFrameTime(&fp.audProps, &time, &samples, time.rtEndTime - time.rtStartTime);
     else if (fp.vidProps.dblRate > 0)
       x->m_calc.AudioBytesForFrameRate(&fp.audProps, fp.vidProps.dblRate, &samples, false);
     else

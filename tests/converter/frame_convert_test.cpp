@@ -459,6 +459,56 @@ TEST(ConverterFrameConvert, TheSlotAfterACutRunIsABreak) {
   }
 }
 
+// After a run cut at the bound, the first output of the next input is a
+// break whichever road that input takes (an ordinary frame of the target's
+// rate passes through; one without length is not re-timed), so its sound is
+// its own span, not the 90 s the cut left out.
+TEST(ConverterFrameConvert, TheFirstOutputAfterACutRunIsABreakOnEveryRoad) {
+  constexpr int64_t P = 400000, kLong = 2000000000;  // 40 ms, 200 s
+  const K_AUD_PROPS stereo{2, 48000, 16, 0};
+  const K_AV_PROPS target = Target(Yuy2(32, 8, 25), stereo);  // a picture to convert
+  const struct {
+    const char* road;
+    int64_t length;        // of the input after the long one
+    int32_t flags;         // of every input
+    int32_t soundSamples;  // of its output: its own span
+  } cases[] = {
+      {"re-timed", P, eKFF_Live, 1920},
+      {"passed through", P, 0, 1920},
+      {"without length", 0, 0, 1601},  // counted as one 29.97 frame
+      {"without length, live", 0, eKFF_Live, 1601},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.road);
+    Converter c;
+    const int64_t starts[] = {0, P, P + kLong, P + kLong + std::max(k.length, P)};
+    const int64_t lengths[] = {P, kLong, k.length, P};
+    for (size_t j = 0; j < std::size(starts); ++j) {
+      SCOPED_TRACE(testing::Message() << "input " << j);
+      ComPtr<IZTFrame> f = VideoFrame(Yuy2(16, 8, 25), Time(starts[j], starts[j] + lengths[j], k.flags), 1);
+      SetAudio(f.Get(), stereo, std::vector<int16_t>(1920 * 2, 7));
+      std::vector<K_TIME> times;
+      std::vector<size_t> bytes;
+      Converter::Result r = c.Convert(u"cut", f.Get(), &target);
+      ASSERT_EQ(r.hr, S_OK);
+      while (r.hr == S_OK) {
+        times.push_back(FrameTime(r.out.Get()));
+        bytes.push_back(Audio16(r.out.Get()).size() * 2);
+        if (r.rest <= 0) break;
+        r = c.Convert(u"cut", nullptr, &target);
+      }
+      ASSERT_EQ(times.size(), j == 1 ? 2750u : 1u);
+      // An input without length restarts the timing: the one after it is a break too.
+      const bool broken = j == 0 || j == 2 || (j == 3 && k.length == 0);
+      for (size_t o = 0; o < times.size(); ++o)
+        EXPECT_EQ((times[o].eFFlags & 0x31) == 1, o == 0 && broken) << "output " << o;
+      if (j == 2) {
+        EXPECT_EQ(bytes[0], size_t(k.soundSamples) * 4);
+      }
+    }
+  }
+}
+
 // Frames without a rate keep their own times; a jump in them without a
 // break gives the frame after it at most 110 s of sound, and the frames
 // after that their own 40 ms again, whatever the jump.
@@ -887,6 +937,68 @@ TEST(ConverterFrameConvert, AudioOnlyFramesWaitForAWholeFrame) {
   for (size_t k = 0; k < times.size(); ++k) {
     EXPECT_EQ(times[k].rtStartTime, 1000 + static_cast<int64_t>(k) * 400000);
     EXPECT_EQ(times[k].rtEndTime, 1000 + static_cast<int64_t>(k + 1) * 400000);
+  }
+}
+
+// Audio-only frames longer than the line's usual bound, into sound alone of
+// another layout (and rate): every sample comes out, in order. Frame k
+// carries the constant 1000 (k + 1); the outputs put end to end are that
+// stream at the target's rate (the rate filter's gain 0.98 where it
+// converts, its edges aside). Into another rate a frame's end waits for
+// the next frame, so the outputs run one frame behind.
+TEST(ConverterFrameConvert, AudioOnlyFramesLongerThanTheBoundAreDeliveredWhole) {
+  const struct {
+    int64_t seconds;
+    int32_t inRate, outRate;
+    std::vector<HRESULT> results;
+  } cases[] = {
+      {111, 8000, 8000, {S_OK, S_OK, S_OK}},     {200, 48000, 48000, {S_OK, S_OK, S_OK}},
+      {60, 8000, 48000, {S_FALSE, S_OK, S_OK}},  {111, 8000, 48000, {S_FALSE, S_OK, S_OK}},
+      {200, 48000, 8000, {S_FALSE, S_OK, S_OK}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.seconds << " s, " << k.inRate << " to " << k.outRate);
+    Converter c;
+    const K_AUD_PROPS mono = {1, k.inRate, 16, 0};
+    const K_AV_PROPS target = Target(K_VID_PROPS{}, K_AUD_PROPS{2, k.outRate, 16, 0});
+    const int64_t span = k.seconds * 10000000;
+    const int64_t perFrame = k.seconds * k.outRate;  // output samples of one frame's span
+    std::vector<HRESULT> results;
+    std::vector<int16_t> stream;  // channel 0 of the outputs, end to end
+    for (int32_t j = 0; j < 3; ++j) {
+      ComPtr<IKFrameInternal> plain;
+      ASSERT_EQ(Service()->FramePlainCreate(0, 0, plain.Put()), S_OK);
+      const K_TIME t = Time(j * span, (j + 1) * span, j == 0 ? eKFF_Break : 0);
+      plain->TimeSet(&t);
+      ComPtr<IZTFrame> f = QueryAs<IZTFrame>(plain.Get());
+      SetAudio(f.Get(), mono, std::vector<int16_t>(size_t(k.seconds * k.inRate), int16_t(1000 * (j + 1))));
+      Converter::Result r = c.Convert(u"long", f.Get(), &target);
+      results.push_back(r.hr);
+      if (r.hr != S_OK) continue;
+      const K_AV_PROPS p = FrameProps(r.out.Get());
+      ASSERT_EQ(p.audProps.nChannels, 2);
+      ASSERT_EQ(p.audProps.nSamplesPerSec, k.outRate);
+      const std::vector<int16_t> got = Audio16(r.out.Get());
+      EXPECT_LE(got.size(), size_t(2 * perFrame));
+      EXPECT_GE(got.size() + 64, size_t(2 * perFrame));
+      for (size_t i = 0; i < got.size(); i += 2) stream.push_back(got[i]);
+    }
+    EXPECT_EQ(results, k.results);
+    const int64_t outputs = std::count(k.results.begin(), k.results.end(), S_OK);
+    if (int64_t(stream.size()) + 64 < outputs * perFrame) {
+      ADD_FAILURE() << "only " << stream.size() << " samples out";
+      continue;
+    }
+    const bool converted = k.inRate != k.outRate;
+    int64_t off = 0;
+    for (int64_t i = 0; i < int64_t(stream.size()); ++i) {
+      const int64_t frame = i / perFrame, into = i % perFrame;
+      if (converted && (into < 64 || perFrame - into < 64)) continue;  // the filter's edges
+      const double want = 1000.0 * double(frame + 1) * (converted ? 0.98 : 1.0);
+      if (std::fabs(stream[size_t(i)] - want) > (converted ? 0.01 * want : 0.0) && off++ < 5)
+        ADD_FAILURE() << "sample " << i << " of the stream: " << stream[size_t(i)] << ", not " << want;
+    }
+    EXPECT_EQ(off, 0);
   }
 }
 

@@ -391,4 +391,49 @@ TEST_F(TransitionFade, SoundsOfTwoRatesAreCrossFaded) {
   }
 }
 
+// A continuous tone as the first frames, faded at "audio_pos=0.5" into
+// silent frames of another rate: the output is half the tone at the
+// output's rate, sample for sample, at the frames' boundaries as well as
+// inside them (the stream's own first samples aside). Every pair of 32,
+// 44.1, 48 and 96 kHz, both ways.
+TEST_F(TransitionFade, AFadedToneAcrossTwoRatesIsSeamlessAtTheFramesBoundaries) {
+  constexpr double kPi = 3.14159265358979323846;
+  constexpr double kHz = 997, kAmplitude = 16000;
+  constexpr int kFrames = 8, kStart = 64;
+  constexpr double kTolerance = 0.013 * 32768;
+  const int32_t rates[] = {32000, 44100, 48000, 96000};
+  for (const int32_t r1 : rates) {
+    for (const int32_t r2 : rates) {
+      if (r1 == r2) continue;
+      const std::string label = std::to_string(r1) + " into " + std::to_string(r2);
+      const int32_t n1 = r1 / 25, n2 = r2 / 25;
+      TransitionConverter c;
+      double worst = 0;
+      int64_t worstAt = -1;
+      for (int k = 0; k < kFrames; ++k) {
+        std::vector<int16_t> tone(static_cast<size_t>(n1) * 2);
+        for (int32_t i = 0; i < n1; ++i)
+          tone[2 * i] = tone[2 * i + 1] =
+              static_cast<int16_t>(std::lround(kAmplitude * std::sin(2 * kPi * kHz * (k * n1 + i) / r1)));
+        const std::vector<int16_t> silence(static_cast<size_t>(n2) * 2, 0);
+        ComPtr<IZTFrame> a = Make(VideoOf(eZTCC_RGB32, 4, 2), nullptr, AudioOf(2, 16, r1), n1, tone.data());
+        ComPtr<IZTFrame> b = Make(VideoOf(eZTCC_RGB32, 4, 2), nullptr, AudioOf(2, 16, r2), n2, silence.data());
+        ComPtr<IZTFrame> out;
+        ASSERT_EQ(c.Make(u"tone", a.Get(), b.Get(), 0.1 + 0.1 * k, out.Put(), u"fade", u"audio_pos=0.5"), S_OK);
+        const std::vector<int16_t> got = AudioSamples(out.Get());
+        ASSERT_EQ(got.size(), static_cast<size_t>(n2) * 2) << label;
+        for (int32_t i = k == 0 ? kStart : 0; i < n2; ++i) {
+          const double want = 0.5 * kAmplitude * std::sin(2 * kPi * kHz * (k * n2 + i) / r2);
+          for (int ch = 0; ch < 2; ++ch) {
+            const double error = std::fabs(got[2 * i + ch] - want);
+            if (error > worst) worst = error, worstAt = int64_t(k) * n2 + i;
+          }
+        }
+      }
+      EXPECT_LE(worst, kTolerance) << label << ": " << worst / 32768 << " of full scale at sample " << worstAt % n2
+                                   << " of frame " << worstAt / n2;
+    }
+  }
+}
+
 }  // namespace

@@ -255,6 +255,47 @@ TEST_F(ExternalAudioThreaded, RefusalsAndTimeOut) {
   EXPECT_EQ(a.At(3, 7), kOwn0);
 }
 
+// Frames longer than the line's usual bound: the sound a frame waits for
+// is kept whole, and the frame is given its whole span of it. A first
+// frame starts the line, a second finds too little and stops waiting at
+// once; the capture then brings the sound, and the third frame takes it.
+TEST_F(ExternalAudioThreaded, AFrameLongerThanTheLinesBoundGetsItsWholeSpan) {
+  const int64_t seconds = 111;  // beyond the line's bound of 110 s
+  const int64_t span = seconds * 10000000, n = seconds * 48000;
+  auto frameAt = [&](int64_t k) {
+    ComPtr<IZTFrame> f = VideoFrame(0);
+    K_TIME t{};
+    t.rtStartTime = k * span;
+    t.rtEndTime = (k + 1) * span;
+    EXPECT_EQ(f->ZTTimeSet(&t), S_OK);
+    return f;
+  };
+  ComPtr<IZTFrame> first = frameAt(0), second = frameAt(1), third = frameAt(2);
+  ASSERT_EQ(InsertExternalAudio(m_ins, first.Get(), nullptr, 1), S_OK);
+  ASSERT_EQ(InsertExternalAudio(m_ins, second.Get(), nullptr, 1), HRESULT_FROM_WIN32(ERROR_TIMEOUT));
+  const K_AUD_PROPS f{2, 48000, 16, 0};
+  const int64_t packet = 48000, total = (n / packet + 2) * packet;  // whole packets, more than n
+  std::vector<int16_t> data(size_t(packet) * 2);
+  for (int64_t at = 0; at < total; at += packet) {
+    for (int64_t i = 0; i < packet; ++i) {
+      data[size_t(i) * 2] = Ext(0, at + i);
+      data[size_t(i) * 2 + 1] = Ext(1, at + i);
+    }
+    m_ins->PutCapturedAudio(&f, reinterpret_cast<const BYTE*>(data.data()), uint32_t(data.size() * 2));
+  }
+  ASSERT_EQ(InsertExternalAudio(m_ins, third.Get(), nullptr, 1), S_OK);
+  const Audio a = AudioOfFrame(third.Get());
+  ASSERT_EQ(a.channels, 2);
+  ASSERT_EQ(a.samples, n);
+  // The newest n + 1 were kept; the frame took the oldest n of them.
+  const int64_t from = total - (n + 1);
+  for (const int64_t i : {int64_t{0}, n / 2, n - 1}) {
+    EXPECT_EQ(a.At(0, int(i)), Ext(0, from + i)) << i;
+    EXPECT_EQ(a.At(1, int(i)), Ext(1, from + i)) << i;
+  }
+  EXPECT_EQ(Held(), 1);
+}
+
 // The endpoint's tone through capture: a video frame without audio first
 // gets 1,920 samples of silence (the line starts collecting), then the
 // next one 1,920 samples of the tone in each channel.
