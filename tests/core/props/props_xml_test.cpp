@@ -22,6 +22,7 @@ extern char** environ;
 namespace {
 
 using namespace XMLParse;
+using props_test::AppendChain;
 using props_test::Get;
 using props_test::MakeNode;
 
@@ -172,10 +173,9 @@ TEST(PropsXml, NestingIsLimited) {
   EXPECT_EQ(Get(root, u"kept"), u"1");
   EXPECT_EQ(Get(root, u"a"), u"<absent>");
 
-  // A tree built deeper by paths is refused by the writer, not overflowed.
+  // A tree built deeper than the walkers make is refused by the writer, not overflowed.
   XMLNodePtr tall = MakeNode(u"tall");
-  path += u"::n::n";
-  ASSERT_TRUE(FindChildByPath(tall, path.c_str(), true));
+  AppendChain(tall, u"n", kMaxNodeNesting + 1);
   text = nullptr;
   EXPECT_EQ(NodeToXmlText(tall, &text), E_INVALIDARG);
   EXPECT_EQ(text, nullptr);
