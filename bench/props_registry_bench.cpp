@@ -3,7 +3,9 @@
 // XML attributes, and the registry store reading a key of n values from its
 // file and writing one value into such a key. Each runs for n from 1,000 to
 // 16,000; the fitted complexity shows the growth (linear or n log n, never
-// quadratic).
+// quadratic). Beside them: XML text of n pieces joined into one run, a
+// hive file of one key n levels deep read (refused past 512 levels) and a
+// tree of such a key written, and a property path of n levels refused.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -117,6 +119,67 @@ void BM_RegistryWriteIntoKey(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 
+// XML whose content is n pieces of text around CDATA sections.
+void BM_PropsXmlTextPieces(benchmark::State& state) {
+  std::u16string text = u"<k-props a='1'>";
+  for (int64_t i = 0; i < state.range(0); ++i) text += u"x<![CDATA[y]]>";
+  text += u"</k-props>";
+  for (auto _ : state) {
+    XMLParse::XMLNodePtr node;
+    XMLParse::CreatePropsNode(&node, u"k-props", nullptr, nullptr);
+    if (FAILED(XMLParse::ParseXmlText(node, text.c_str()))) state.SkipWithError("not read");
+    benchmark::DoNotOptimize(node.get());
+  }
+  state.SetComplexityN(state.range(0));
+}
+
+// The stored file of one key n levels deep, named by a single key record
+// (a subkey whose name holds the separators: the reader makes the keys above).
+std::vector<BYTE> DeepKeyFile(int64_t levels) {
+  std::u16string path = u"a";
+  for (int64_t i = 1; i < levels; ++i) path += u"\\a";
+  RegistryKey root;
+  root.AddSubkey(path);
+  return SerializeHive(root);
+}
+
+void BM_RegistryDeepKeyLoad(benchmark::State& state) {
+  const std::vector<BYTE> bytes = DeepKeyFile(state.range(0));
+  for (auto _ : state) {
+    bool damaged = false;
+    RegistryKey root = ParseHive(bytes.data(), bytes.size(), &damaged);
+    benchmark::DoNotOptimize(root.subkeys.data());
+  }
+  state.SetComplexityN(state.range(0));
+}
+
+// Writing a tree that holds one key n levels deep (what every write of a
+// store holding it does); the file itself grows as the square of n.
+void BM_RegistryDeepKeyWrite(benchmark::State& state) {
+  RegistryKey root;
+  std::vector<std::u16string> path(static_cast<size_t>(state.range(0)), u"a");
+  root.MakeSubkeyPath(path);
+  for (auto _ : state) {
+    const std::vector<BYTE> bytes = SerializeHive(root);
+    benchmark::DoNotOptimize(bytes.data());
+  }
+  state.SetComplexityN(state.range(0));
+}
+
+// A name=value item whose path reaches n levels deep, refused past the
+// nesting limit before anything is made.
+void BM_PropsDeepPathSet(benchmark::State& state) {
+  std::u16string text;
+  for (int64_t i = 0; i < state.range(0); ++i) text += u"a::";
+  text += u"x=1";
+  for (auto _ : state) {
+    XMLParse::XMLNodePtr node;
+    XMLParse::CreatePropsNode(&node, u"k-props", nullptr, nullptr);
+    benchmark::DoNotOptimize(XMLParse::ApplyPropsSet(node, nullptr, text.c_str(), 0, true));
+  }
+  state.SetComplexityN(state.range(0));
+}
+
 }  // namespace
 
 #define ZT_FLOOD_SIZES Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000)->Arg(16000)->Complexity()
@@ -126,3 +189,19 @@ BENCHMARK(BM_PropsPlainList)->ZT_FLOOD_SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PropsPlainXml)->ZT_FLOOD_SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RegistryKeyLoad)->ZT_FLOOD_SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RegistryWriteIntoKey)->ZT_FLOOD_SIZES->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PropsXmlTextPieces)
+    ->Arg(25000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Arg(200000)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RegistryDeepKeyLoad)->Arg(500)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RegistryDeepKeyWrite)->Arg(128)->Arg(256)->Arg(512)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PropsDeepPathSet)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);

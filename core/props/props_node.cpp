@@ -18,6 +18,7 @@ constexpr size_t kMaxAttributes = size_t{1} << 26;
 constexpr size_t kMaxChildren = size_t{1} << 29;
 
 std::atomic<int32_t> g_liveNodes{0};
+std::atomic<int64_t> g_unitsJoined{0};  // text units copied by NodeAppendText joins
 
 // Grows both arrays (capacity doubling from 1) so that one more entry fits
 // without throwing; false at the limit or when memory runs out.
@@ -312,6 +313,8 @@ XMLNodeImpl::~XMLNodeImpl() {
 CoXMLNode* XMLNodeImpl::Self() { return static_cast<CoXMLNode*>(this); }
 
 int32_t NodeTestLiveCount() { return g_liveNodes.load(); }
+
+int64_t NodeTestTextUnitsJoined() { return g_unitsJoined.load(std::memory_order_relaxed); }
 
 HRESULT CoXMLNode::CreateInstance(CoXMLNode** out) {
   if (!out) return E_POINTER;
@@ -640,6 +643,7 @@ bool NodeAppendText(XMLNodeImpl* node, const OLECHAR* text) {
       const ScopedBstr joined(ThrowIfNull(SysAllocStringLen(nullptr, static_cast<UINT>(a + b))));
       std::copy(old, old + a, joined.Get());
       std::copy(text, text + b, joined.Get() + a);
+      g_unitsJoined.fetch_add(static_cast<int64_t>(a + b), std::memory_order_relaxed);
       PropValueSetBstr(last->m_name, joined.Get());
       return true;
     }

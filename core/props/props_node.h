@@ -282,6 +282,9 @@ class CoXMLNode : public ComObjectRoot, public IKNode, public XMLNodeImpl {
 
 // Nodes alive in the process (to find leaked references in tests).
 int32_t NodeTestLiveCount();
+// Text units NodeAppendText has copied into joined runs in the process (to
+// count in tests the work of joining text).
+int64_t NodeTestTextUnitsJoined();
 
 // Creation. Each gives the node with one reference in *out (null on
 // failure); E_POINTER for a null out, E_OUTOFMEMORY. The node is not put

@@ -36,6 +36,29 @@ IUnknown* IdentityOf(IUnknown* object) {
 
 }  // namespace
 
+int32_t NodeLevel(XMLNodeImpl* node) {
+  int32_t level = 1;
+  for (XMLNodePtr at = NodeGetParent(node); at && level <= kMaxNodeNesting; at = NodeGetParent(at)) ++level;
+  return level;
+}
+
+bool NodeLevelsFit(XMLNodeImpl* node, size_t levels) {
+  if (levels == 0) return true;
+  return levels <= size_t(kMaxNodeNesting) && size_t(NodeLevel(node)) + levels <= size_t(kMaxNodeNesting);
+}
+
+size_t PathTokenCount(const OLECHAR* path, const OLECHAR* end) {
+  if (!path) return 0;
+  size_t count = 1;
+  for (const OLECHAR* p = path; (!end || p < end) && *p; ++p) {
+    if (p[0] == u':' && (!end || p + 1 < end) && p[1] == u':') {
+      ++count;
+      ++p;
+    }
+  }
+  return count;
+}
+
 const OLECHAR* NextPathToken(const OLECHAR* p, int32_t* length, int32_t* index, int32_t* nameLength) {
   if (index) *index = 0;
   int32_t n = 0;
@@ -88,6 +111,9 @@ XMLNodePtr FindOrCreateNodeByPath(XMLNodeImpl* start, const OLECHAR* path, int32
     if (lastToken) *lastToken = PathToken{path ? path : u"", 0, 0, -1};
     return XMLNodePtr(start->Self());
   }
+  // Nodes beyond the tree's nesting limit are never made: such a tree could
+  // not be written or read back. Refused before anything is created.
+  if (bCreate && !NodeLevelsFit(start, PathTokenCount(path) - (lastToken ? 1 : 0))) return XMLNodePtr();
   std::vector<PathToken> tokens;
   SplitPropsPath(path, &tokens);
   size_t walked = tokens.size();
@@ -153,6 +179,7 @@ XMLNodePtr AddChildNode(XMLNodeImpl* node, const PathToken& name, const OLECHAR*
 
 XMLNodePtr AddChildByPath(XMLNodeImpl* start, const OLECHAR* path, const OLECHAR* text, int32_t insertPosition) {
   if (!start || start->m_bText || !path) return XMLNodePtr();
+  if (!NodeLevelsFit(start, PathTokenCount(path))) return XMLNodePtr();
   PathToken last;
   XMLNodePtr parent = FindOrCreateNodeByPath(start, path, -1, &last, true, insertPosition);
   if (!parent) return XMLNodePtr();

@@ -25,6 +25,17 @@ namespace XMLParse {
 // them. Returns the "::" that ends the token, or null when the token ends
 // the path.
 const OLECHAR* NextPathToken(const OLECHAR* p, int32_t* length, int32_t* index, int32_t* nameLength = nullptr);
+// The number of "::"-separated tokens of the path up to end (null: its
+// terminating zero); 0 for a null path, 1 for an empty one.
+size_t PathTokenCount(const OLECHAR* path, const OLECHAR* end = nullptr);
+// The node's level in its tree: 1 for a node without parent, one more for
+// each step down; counted no further than kMaxNodeNesting + 1.
+int32_t NodeLevel(XMLNodeImpl* node);
+// True when nodes down to `levels` below the node stay within
+// kMaxNodeNesting levels of its tree, the one nesting limit of every tree:
+// the walkers make no node beyond it, and the XML reader and writer and
+// the copies stop there.
+bool NodeLevelsFit(XMLNodeImpl* node, size_t levels);
 // Appends one token per "::"-separated part of the path (a path ending in
 // "::", or holding "::::", gives empty tokens); returns their number.
 int32_t SplitPropsPath(const OLECHAR* path, std::vector<PathToken>* tokens);
@@ -33,7 +44,8 @@ int32_t SplitPropsPath(const OLECHAR* path, std::vector<PathToken>* tokens);
 // token is not walked but copied there (it names an attribute or a node the
 // caller makes). An index above 0 replaces the index of the last walked
 // token. With bCreate, missing nodes are created (appended, or inserted at
-// min(insertPosition, count) when that is not negative). On a miss at the
+// min(insertPosition, count) when that is not negative); a walk that would
+// reach below the nesting limit (NodeLevelsFit) gives null and makes nothing. On a miss at the
 // last walked token, *parentOnMiss receives the node that lacks it and
 // *tokenStartOnMiss the token's start. A null or empty path gives start.
 XMLNodePtr FindOrCreateNodeByPath(XMLNodeImpl* start, const OLECHAR* path, int32_t index, PathToken* lastToken,
@@ -44,7 +56,7 @@ XMLNodePtr FindChildByPath(XMLNodeImpl* start, const OLECHAR* path, bool bCreate
                            XMLNodePtr* parentOnMiss = nullptr, const OLECHAR** tokenStartOnMiss = nullptr);
 // A new element named by the path's last token under the node at the rest
 // of the path (created when missing), always added anew; null for a text
-// node as start or a null path.
+// node as start, a null path or a new child below the nesting limit.
 XMLNodePtr AddChildByPath(XMLNodeImpl* start, const OLECHAR* path, const OLECHAR* text, int32_t insertPosition);
 // A new element child named by the token, with text when given; inserted
 // at the position when 0 <= position < child count, else appended.

@@ -61,18 +61,19 @@ void StoreItem(XMLNodeImpl* node, const Span& name, const Span& value, int32_t m
 
 }  // namespace
 
-bool ParsePropsString(XMLNodeImpl* node, const OLECHAR* text, const OLECHAR* end, bool bareNames, int32_t mode,
-                      bool namesArePaths, StringList* names) {
-  if (!node || !text || !*text) return false;
-  if (!end) end = text + WideLength(text);
-  if (mode == 2) NodeRemoveAttributes(node);
+namespace {
+
+// Scans the name=value items of [text, end): item(nameStart, nameEnd,
+// valueStart, valueEnd) for each item with a value, bare(nameStart,
+// nameEnd) for each name standing alone.
+template <class Item, class Bare>
+void ScanPropsItems(const OLECHAR* text, const OLECHAR* end, Item item, Bare bare) {
   // A zero unit ends the text even before end.
   auto atEnd = [&](const OLECHAR* p) { return p >= end || *p == 0; };
   auto skipBlanks = [&](const OLECHAR* p) {
     while (!atEnd(p) && IsPropsBlank(*p)) ++p;
     return p;
   };
-  bool read = false;
   const OLECHAR* p = text;
   for (;;) {
     p = skipBlanks(p);
@@ -97,26 +98,56 @@ bool ParsePropsString(XMLNodeImpl* node, const OLECHAR* text, const OLECHAR* end
         while (!atEnd(p) && !IsPropsBlank(*p)) ++p;
         valueEnd = p;
       }
-      const Span name(nameStart, nameEnd);
-      const Span value(valueStart, valueEnd);
-      StoreItem(node, name, value, mode, namesArePaths);
-      if (names) StringListAdd(*names, name.s, static_cast<int32_t>(nameEnd - nameStart));
-      read = true;
+      item(nameStart, nameEnd, valueStart, valueEnd);
       continue;
     }
     // A name standing alone; reading goes on after it.
-    if (bareNames) {
-      const Span name(nameStart, nameEnd);
-      PathToken token;
-      token.start = name.s;
-      token.length = static_cast<int32_t>(nameEnd - nameStart);
-      NodeSetAttrString(node, token, u"", true, -1);
-      if (names) StringListAdd(*names, name.s, token.length);
-      read = true;
-    }
+    bare(nameStart, nameEnd);
     p = nameEnd;
   }
+}
+
+}  // namespace
+
+bool ParsePropsString(XMLNodeImpl* node, const OLECHAR* text, const OLECHAR* end, bool bareNames, int32_t mode,
+                      bool namesArePaths, StringList* names) {
+  if (!node || !text || !*text) return false;
+  if (!end) end = text + WideLength(text);
+  if (mode == 2) NodeRemoveAttributes(node);
+  bool read = false;
+  ScanPropsItems(
+      text, end,
+      [&](const OLECHAR* nameStart, const OLECHAR* nameEnd, const OLECHAR* valueStart, const OLECHAR* valueEnd) {
+        const Span name(nameStart, nameEnd);
+        const Span value(valueStart, valueEnd);
+        StoreItem(node, name, value, mode, namesArePaths);
+        if (names) StringListAdd(*names, name.s, static_cast<int32_t>(nameEnd - nameStart));
+        read = true;
+      },
+      [&](const OLECHAR* nameStart, const OLECHAR* nameEnd) {
+        if (!bareNames) return;
+        const Span name(nameStart, nameEnd);
+        PathToken token;
+        token.start = name.s;
+        token.length = static_cast<int32_t>(nameEnd - nameStart);
+        NodeSetAttrString(node, token, u"", true, -1);
+        if (names) StringListAdd(*names, name.s, token.length);
+        read = true;
+      });
   return read;
+}
+
+bool PropsListFits(XMLNodeImpl* node, const OLECHAR* text) {
+  if (!node || !text) return true;
+  bool fits = true;
+  ScanPropsItems(
+      text, text + WideLength(text),
+      [&](const OLECHAR* nameStart, const OLECHAR* nameEnd, const OLECHAR*, const OLECHAR*) {
+        // The last token names the attribute; the ones before it, nodes.
+        if (fits) fits = NodeLevelsFit(node, PathTokenCount(nameStart, nameEnd) - 1);
+      },
+      [](const OLECHAR*, const OLECHAR*) {});
+  return fits;
 }
 
 HRESULT ApplyPropsSet(XMLNodeImpl* node, const OLECHAR* name, const OLECHAR* value, int32_t mode, bool createNodes) {
@@ -133,6 +164,8 @@ HRESULT ApplyPropsSet(XMLNodeImpl* node, const OLECHAR* name, const OLECHAR* val
           NodeSetText(node, value);
           return S_OK;
         case ePropsValue_List:
+          // A list of which any item lies beyond the nesting limit is refused whole.
+          if (!PropsListFits(node, value)) return E_INVALIDARG;
           return ParsePropsString(node, value, nullptr, false, 1, true) ? S_OK : E_FAIL;
         default:
           return ParseXmlText(node, value);

@@ -35,10 +35,15 @@ int32_t ClassifyPropsValue(const OLECHAR* text);
 bool ParsePropsString(XMLNodeImpl* node, const OLECHAR* text, const OLECHAR* end, bool bareNames, int32_t mode,
                       bool namesArePaths, StringList* names = nullptr);
 
+// False when an item of the name=value list names, as a path from the node,
+// an attribute of a node beyond the nesting limit (NodeLevelsFit).
+bool PropsListFits(XMLNodeImpl* node, const OLECHAR* text);
+
 // Applies a settings text to the node by its kind. Without a name: an
 // empty value clears the node (its name kept), a plain value becomes its
 // text, a list sets attributes by path, XML replaces the node's content
-// and name. With a name (a path), the target is the node at the path when
+// and name; a list of which an item lies beyond the nesting limit is
+// refused with E_INVALIDARG and changes nothing. With a name (a path), the target is the node at the path when
 // mode is 0 or when mode is 2 and the name holds no "::", else the
 // attribute at the path: an empty value removes it, a plain value sets its
 // text, a list is read into the node at the path, and XML whose root tag

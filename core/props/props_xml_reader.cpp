@@ -347,16 +347,38 @@ void DecodeAttributeValues(XMLNodeImpl* node) {
   }
 }
 
-// Appends the text [from, to) to the node after trimming and decoding.
-void AppendContentText(XMLNodeImpl* node, const OLECHAR* from, const OLECHAR* to, bool keepBlanks) {
-  if (!keepBlanks) {
-    while (from < to && IsLineBlank(*from)) ++from;
-    while (to > from && IsLineBlank(to[-1])) --to;
+// Text read but not yet stored: the pieces that meet without an element
+// between them (text around skipped tags, CDATA sections) are gathered here
+// and stored as one run when an element or the end comes, so that a text of
+// many pieces is joined in time linear in its length.
+class PendingText {
+ public:
+  explicit PendingText(XMLNodeImpl* node) : m_node(node) {}
+  // A piece as the node would take it: up to its first zero unit.
+  void Add(const OLECHAR* piece) {
+    if (piece && *piece) m_text += piece;
   }
-  if (from >= to) return;
-  ScopedBstr text(MakeBstr(from, to));
-  if (XmlDecodeEntities(text.Get(), keepBlanks) && *text.Get()) NodeAppendText(node, text.Get());
-}
+  // The text [from, to) after trimming and decoding.
+  void AddContent(const OLECHAR* from, const OLECHAR* to, bool keepBlanks) {
+    if (!keepBlanks) {
+      while (from < to && IsLineBlank(*from)) ++from;
+      while (to > from && IsLineBlank(to[-1])) --to;
+    }
+    if (from >= to) return;
+    ScopedBstr text(MakeBstr(from, to));
+    if (XmlDecodeEntities(text.Get(), keepBlanks)) Add(text.Get());
+  }
+  // Joined to a trailing text child of the node, else a new text child.
+  void Store() {
+    if (m_text.empty()) return;
+    NodeAppendText(m_node, m_text.c_str());
+    m_text.clear();
+  }
+
+ private:
+  XMLNodeImpl* m_node;
+  std::u16string m_text;
+};
 
 // The reader with the element's level; tooDeep is set when the limit stops
 // it, so every level gives up instead of dropping just the deepest element.
@@ -401,6 +423,7 @@ HRESULT ParseElement(XMLNodeImpl* node, const OLECHAR* text, const OLECHAR* end,
     }
   }
 
+  PendingText pending(node);
   while (p < end) {
     ScopedBstr name;
     ScopedBstr content;
@@ -410,7 +433,7 @@ HRESULT ParseElement(XMLNodeImpl* node, const OLECHAR* text, const OLECHAR* end,
     const bool named = FindTag(p, end, &tag, &pos, name.Put(), content.Put(), &kind);
     if (!tag) {
       // No further tag: the rest is text.
-      AppendContentText(node, p, end, keepBlanks);
+      pending.AddContent(p, end, keepBlanks);
       p = end;
       break;
     }
@@ -418,21 +441,22 @@ HRESULT ParseElement(XMLNodeImpl* node, const OLECHAR* text, const OLECHAR* end,
       p = pos;  // a tag without a name is passed over
       continue;
     }
-    AppendContentText(node, p, tag, keepBlanks);
+    pending.AddContent(p, tag, keepBlanks);
     if (kind == eXmlTag_Closing) {
       p = pos;
       if (!contentOnly && rootName && WideEqual(name.Get(), rootName.Get())) {
+        pending.Store();
         if (position) *position = p;
         return S_OK;
       }
       continue;
     }
     if (kind == eXmlTag_CData) {
-      if (content && XmlDecodeEntities(content.Get(), keepBlanks) && *content.Get())
-        NodeAppendText(node, content.Get());
+      if (content && XmlDecodeEntities(content.Get(), keepBlanks)) pending.Add(content.Get());
       p = pos;
       continue;
     }
+    pending.Store();
     XMLNodePtr child;
     {
       XMLNodePtr made;
@@ -455,6 +479,7 @@ HRESULT ParseElement(XMLNodeImpl* node, const OLECHAR* text, const OLECHAR* end,
     }
     p = childPos > tag ? childPos : pos;
   }
+  pending.Store();
   if (position) *position = end;
   return S_OK;
 }

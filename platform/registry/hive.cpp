@@ -1,6 +1,8 @@
 #include "platform/registry/hive.h"
 
 #include <cstring>
+#include <iterator>
+#include <new>
 
 #include "platform/text/case_fold.h"
 
@@ -45,14 +47,7 @@ void PutRecord(std::vector<BYTE>* out, const std::vector<BYTE>& payload) {
 }
 
 // p: a buffer kept across records, so that writing a record allocates nothing.
-void PutKey(std::vector<BYTE>* out, const RegistryKey& key, const std::u16string& path, uint32_t* records,
-            std::vector<BYTE>& p) {
-  if (!path.empty()) {
-    p.assign(1, kKeyRecord);
-    PutText(&p, path);
-    PutRecord(out, p);
-    ++*records;
-  }
+void PutValues(std::vector<BYTE>* out, const RegistryKey& key, uint32_t* records, std::vector<BYTE>& p) {
   for (const RegistryValue& v : key.values) {
     p.assign(1, kValueRecord);
     PutU32(&p, v.type);
@@ -62,9 +57,40 @@ void PutKey(std::vector<BYTE>* out, const RegistryKey& key, const std::u16string
     PutRecord(out, p);
     ++*records;
   }
+}
+
+// Every key in depth-first order, each with its values. One path buffer
+// grows and shrinks along the walk, so the work is that of the bytes written.
+void PutTree(std::vector<BYTE>* out, const RegistryKey& root, uint32_t* records) {
+  std::vector<BYTE> p;
+  std::u16string path;
   // The root's own key record is implicit: its values come before any key record.
-  for (const auto& sub : key.subkeys)
-    PutKey(out, *sub, path.empty() ? sub->name : path + u'\\' + sub->name, records, p);
+  PutValues(out, root, records, p);
+  struct Level {
+    const RegistryKey* key;
+    size_t next;        // the subkey to write next
+    size_t pathLength;  // the units of path that name this key
+  };
+  std::vector<Level> levels{{&root, 0, 0}};
+  while (!levels.empty()) {
+    Level& level = levels.back();
+    if (level.next == level.key->subkeys.size()) {
+      levels.pop_back();
+      continue;
+    }
+    const RegistryKey& sub = *level.key->subkeys[level.next++];
+    path.resize(level.pathLength);
+    if (!path.empty()) path += u'\\';
+    path += sub.name;
+    if (!path.empty()) {
+      p.assign(1, kKeyRecord);
+      PutText(&p, path);
+      PutRecord(out, p);
+      ++*records;
+    }
+    PutValues(out, sub, records, p);
+    levels.push_back({&sub, 0, path.size()});
+  }
 }
 
 // Reads fields of one payload; every read checks the remaining length.
@@ -126,6 +152,14 @@ std::vector<std::u16string> SplitRegistryPath(const char16_t* path) {
     }
   }
   return parts;
+}
+
+bool RegistryKeyPathFits(const std::vector<std::u16string>& path) {
+  if (path.size() > kRegistryMaxKeyDepth) return false;
+  for (const std::u16string& name : path) {
+    if (name.size() > kRegistryMaxKeyName) return false;
+  }
+  return true;
 }
 
 bool RegistryNameLess::operator()(std::u16string_view a, std::u16string_view b) const {
@@ -221,15 +255,41 @@ bool RegistryKey::DeleteValue(std::u16string_view n) {
   return true;
 }
 
+RegistryKey::~RegistryKey() {
+  // The subtrees are taken apart one key at a time, each key let go once its
+  // subkeys are moved out, so that no depth of tree recurses.
+  if (subkeys.empty()) return;
+  std::vector<std::unique_ptr<RegistryKey>> doomed = std::move(subkeys);
+  while (!doomed.empty()) {
+    std::unique_ptr<RegistryKey> key = std::move(doomed.back());
+    doomed.pop_back();
+    try {
+      doomed.insert(doomed.end(), std::make_move_iterator(key->subkeys.begin()),
+                    std::make_move_iterator(key->subkeys.end()));
+      key->subkeys.clear();
+    } catch (const std::bad_alloc&) {
+      // Without room for the list the key goes with its subkeys in one piece.
+    }
+  }
+}
+
 RegistryKey RegistryKey::Clone() const {
   RegistryKey copy;
-  copy.name = name;
-  copy.values = values;
-  copy.m_valueIndex = m_valueIndex;
-  copy.subkeys.reserve(subkeys.size());
-  for (const auto& sub : subkeys) {
-    copy.subkeys.push_back(std::make_unique<RegistryKey>(sub->Clone()));
-    copy.m_subkeyIndex.emplace(copy.subkeys.back()->name, copy.subkeys.back().get());
+  std::vector<std::pair<const RegistryKey*, RegistryKey*>> pending{{this, &copy}};
+  while (!pending.empty()) {
+    const auto [from, to] = pending.back();
+    pending.pop_back();
+    to->name = from->name;
+    to->values = from->values;
+    to->m_valueIndex = from->m_valueIndex;
+    to->subkeys.reserve(from->subkeys.size());
+    for (const auto& sub : from->subkeys) {
+      to->subkeys.push_back(std::make_unique<RegistryKey>());
+      RegistryKey* made = to->subkeys.back().get();
+      made->name = sub->name;
+      to->m_subkeyIndex.emplace(made->name, made);
+      pending.emplace_back(sub.get(), made);
+    }
   }
   return copy;
 }
@@ -237,8 +297,7 @@ RegistryKey RegistryKey::Clone() const {
 std::vector<BYTE> SerializeHive(const RegistryKey& root) {
   std::vector<BYTE> out(kMagic, kMagic + sizeof kMagic);
   uint32_t records = 0;
-  std::vector<BYTE> payload;
-  PutKey(&out, root, std::u16string(), &records, payload);
+  PutTree(&out, root, &records);
   std::vector<BYTE> end{kEndRecord};
   PutU32(&end, records);
   PutRecord(&out, end);
@@ -250,7 +309,8 @@ RegistryKey ParseHive(const BYTE* bytes, size_t size, bool* damaged) {
   *damaged = true;
   if (size < sizeof kMagic || std::memcmp(bytes, kMagic, sizeof kMagic) != 0) return root;
   size_t pos = sizeof kMagic;
-  RegistryKey* current = &root;
+  RegistryKey* current = &root;  // null while the values of a key left out are passed over
+  bool leftOut = false;
   uint32_t records = 0;
   while (size - pos >= 8) {
     PayloadReader head(bytes + pos, 8);
@@ -266,16 +326,22 @@ RegistryKey ParseHive(const BYTE* bytes, size_t size, bool* damaged) {
     if (kind == kKeyRecord) {
       std::u16string path;
       if (!r.Text(&path) || !r.AtEnd()) return root;
-      current = root.MakeSubkeyPath(SplitRegistryPath(path.c_str()));
+      const std::vector<std::u16string> parts = SplitRegistryPath(path.c_str());
+      if (RegistryKeyPathFits(parts)) {
+        current = root.MakeSubkeyPath(parts);
+      } else {
+        current = nullptr;
+        leftOut = true;
+      }
     } else if (kind == kValueRecord) {
       uint32_t type = 0;
       RegistryValue v;
       if (!r.U32(&type) || !r.Text(&v.name) || !r.Bytes(&v.data) || !r.AtEnd()) return root;
-      current->SetValue(v.name, type, v.data.data(), v.data.size());
+      if (current) current->SetValue(v.name, type, v.data.data(), v.data.size());
     } else if (kind == kEndRecord) {
       uint32_t count = 0;
       if (!r.U32(&count) || !r.AtEnd()) return root;
-      *damaged = count != records || pos + 8 + length != size;
+      *damaged = leftOut || count != records || pos + 8 + length != size;
       return root;
     } else {
       return root;

@@ -4,6 +4,8 @@
 // case and keep the spelling they were created with. Values keep their type
 // and raw bytes whatever the type. Names are indexed, so look-ups and
 // reading a stored hive cost O(log n) per name, however many a key holds.
+// Copying, releasing and writing a tree walk it without recursion, so no
+// depth of tree runs them out of stack.
 #include <map>
 #include <memory>
 #include <string>
@@ -31,6 +33,7 @@ struct RegistryKey {
   RegistryKey() = default;
   RegistryKey(RegistryKey&&) = default;
   RegistryKey& operator=(RegistryKey&&) = default;
+  ~RegistryKey();
 
   std::u16string name;
   std::vector<RegistryValue> values;
@@ -60,6 +63,15 @@ struct RegistryKey {
 
 bool RegistryNamesEqual(std::u16string_view a, std::u16string_view b);
 
+// The registry's own bounds on keys: a name of at most this many UTF-16
+// units, and at most this many names from a root down to a key.
+inline constexpr size_t kRegistryMaxKeyName = 255;
+inline constexpr size_t kRegistryMaxKeyDepth = 512;
+
+// True when every name of the path below a root fits kRegistryMaxKeyName and
+// the path has at most kRegistryMaxKeyDepth names.
+bool RegistryKeyPathFits(const std::vector<std::u16string>& path);
+
 // The components of a key path below a key: split at '\', empty components dropped.
 std::vector<std::u16string> SplitRegistryPath(const char16_t* path);
 
@@ -70,6 +82,8 @@ std::vector<std::u16string> SplitRegistryPath(const char16_t* path);
 std::vector<BYTE> SerializeHive(const RegistryKey& root);
 
 // Reads as much of a stored hive as is intact: every record before the first
-// damaged one. `damaged` is set when anything was unreadable (a bad header, a
-// bad record, a missing end record or bytes after it).
+// damaged one. A key whose path does not fit the bounds above is left out
+// with its values, and reading goes on after them. `damaged` is set when
+// anything was unreadable (a bad header, a bad record, a key left out, a
+// missing end record or bytes after it).
 RegistryKey ParseHive(const BYTE* bytes, size_t size, bool* damaged);

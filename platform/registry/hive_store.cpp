@@ -150,7 +150,12 @@ bool WriteAll(int fd, const std::vector<BYTE>& bytes) {
 LoadState LoadFile(const std::string& path, RegistryKey* root, bool* damaged, struct stat* st, DWORD* error = nullptr) {
   *damaged = false;
   if (error) *error = ERROR_ACCESS_DENIED;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Only a regular file is read. Anything else (a pipe nobody writes, a
+  // device) is unreadable without being opened, and the open cannot wait
+  // for a partner should one be put there meanwhile (fstat below tells).
+  struct stat before;
+  if (::stat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) return LoadState::Unreadable;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return LoadState::Missing;
     if (error) *error = OpenFailure(errno);
@@ -183,13 +188,24 @@ bool MakeDirectories(const std::string& dir) {
   return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// The lock file opened for reading, or -1 with errno set. Opening for
+// reading could wait for a writer of a pipe put in the file's place: only a
+// regular file is opened, and without waiting.
+int OpenShared(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    errno = EACCES;
+    return -1;
+  }
+  return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+
 // Holds the advisory lock between processes: exclusive for one write
 // (creating the lock file), shared for one read (of an existing one).
 class FileLock {
  public:
   FileLock(const std::string& path, bool exclusive)
-      : m_fd(exclusive ? ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)
-                       : ::open(path.c_str(), O_RDONLY | O_CLOEXEC)),
+      : m_fd(exclusive ? ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600) : OpenShared(path)),
         m_error(m_fd < 0 ? errno : 0) {
     if (m_fd >= 0) {
       while (::flock(m_fd, exclusive ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {

@@ -4,7 +4,8 @@
 // under an exclusive advisory lock between processes and read under a shared
 // one, beside a generation count that tells a process's cache for certain
 // whether another process has written since. A file that cannot be read yields nothing and refuses writes,
-// so that what it holds is never overwritten; a damaged file yields what is
+// so that what it holds is never overwritten (so does anything in its place
+// that is not a regular file, found without opening it); a damaged file yields what is
 // intact, and the first write afterwards keeps the damaged file beside the
 // new one with the suffix ".damaged".
 #include <functional>

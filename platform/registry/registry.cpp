@@ -127,6 +127,9 @@ LSTATUS RegCreateKeyExW(HKEY hKey, const WCHAR* subKey, DWORD, WCHAR*, DWORD, RE
     RegistryRoot root;
     std::vector<std::u16string> path;
     if (!ResolveSubkey(hKey, subKey, &root, &path)) return ERROR_INVALID_HANDLE;
+    // Keys beyond the registry's bounds are never made: a store holding one
+    // could not be read back.
+    if (!RegistryKeyPathFits(path)) return ERROR_INVALID_PARAMETER;
     bool created = false;
     const LSTATUS exists = KeyExists(root, path);
     if (exists != ERROR_SUCCESS && exists != ERROR_FILE_NOT_FOUND) return exists;

@@ -45,7 +45,9 @@ inline constexpr DWORD kRegistryMaxValueName = 16383;
 // A null or empty subKey opens hKey itself again. ERROR_FILE_NOT_FOUND when
 // the key does not exist (also when the store cannot be read).
 LSTATUS RegOpenKeyExW(HKEY hKey, const WCHAR* subKey, DWORD options, REGSAM sam, PHKEY result);
-// Opens the key, creating it and any missing parent first; disposition may be null.
+// Opens the key, creating it and any missing parent first; disposition may be
+// null. ERROR_INVALID_PARAMETER, with nothing made, for a key whose path
+// from the root holds a name of more than 255 units or more than 512 names.
 LSTATUS RegCreateKeyExW(HKEY hKey, const WCHAR* subKey, DWORD reserved, WCHAR* keyClass, DWORD options, REGSAM sam,
                         void* security, PHKEY result, LPDWORD disposition);
 // A null or empty name is the key's default value. With a null data buffer

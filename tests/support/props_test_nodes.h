@@ -1,7 +1,7 @@
 #pragma once
 // Helpers shared by the property-store tests: a fresh root node, an
 // attribute's text by path, a node's attribute names, and a BSTR taken over
-// as a string.
+// as a string, and a chain of children made without the path walkers.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -37,6 +37,19 @@ inline std::u16string Names(XMLParse::XMLNodeImpl* node) {
     s += node->m_attrs.NameAt(i);
   }
   return s;
+}
+
+// Appends `levels` elements named name below the node, each the only child
+// of the one before, by the child map itself: a tree deeper than the
+// walkers make, as no path could build it.
+inline void AppendChain(XMLParse::XMLNodeImpl* node, const char16_t* name, int levels) {
+  XMLParse::XMLNodePtr at(node->Self());
+  for (int i = 0; i < levels; ++i) {
+    XMLParse::XMLNodePtr child;
+    ASSERT_EQ(XMLParse::CreateChildNode(&child, XMLParse::TokenOf(name), at), S_OK);
+    ASSERT_TRUE(at->m_children.NodeChildAppend(name, child));
+    at = child;
+  }
 }
 
 // The BSTR's text ("<null>" for null); the BSTR is freed.

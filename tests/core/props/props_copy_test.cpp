@@ -10,6 +10,7 @@
 namespace {
 
 using namespace XMLParse;
+using props_test::AppendChain;
 using props_test::Get;
 using props_test::MakeNode;
 using props_test::Names;
@@ -117,13 +118,12 @@ TEST(PropsCopy, RefusesItselfTextAndTooDeepTrees) {
   EXPECT_EQ(CopyNodeContent(text, a, true, eCopyMode_Replace), -1);
 
   XMLNodePtr deep = MakeNode(u"deep");
-  std::u16string path;
-  for (int i = 0; i < kMaxNodeNesting; ++i) path += u"n::";
-  path += u"leaf";
-  ASSERT_TRUE(FindChildByPath(deep, path.c_str(), true));
+  AppendChain(deep, u"n", kMaxNodeNesting + 1);
   XMLNodePtr copy = MakeNode(u"copy");
   EXPECT_EQ(CopyNodeContent(deep, copy, true, eCopyMode_Replace), -1);
-  path.resize(path.size() - 9);  // 255 levels below the root: 256 in all
+  std::u16string path;
+  for (int i = 0; i < kMaxNodeNesting - 2; ++i) path += u"n::";
+  path += u"n";  // 255 levels below the root: 256 in all
   XMLNodePtr shallow = MakeNode(u"shallow");
   ASSERT_TRUE(FindChildByPath(shallow, path.c_str(), true));
   EXPECT_EQ(CopyNodeContent(shallow, copy, true, eCopyMode_Replace), kMaxNodeNesting - 1);

@@ -6,6 +6,8 @@
 
 #include "core/props/props_path.h"
 #include "core/props/props_store.h"
+#include "core/props/props_typed.h"
+#include "core/props/props_xml.h"
 #include "support/props_test_nodes.h"
 
 namespace {
@@ -285,6 +287,65 @@ TEST(PropsPath, AttributeFullNames) {
 }
 
 // Creators racing for one missing path make it once.
+// The walkers make no node below the nesting limit (a root is level 1, so
+// kMaxNodeNesting levels in all), counted from the root of the start's
+// tree; a walk refused makes nothing. The deepest tree they make is one the
+// XML writer writes and the reader reads back.
+TEST(PropsPath, WalksMakeNothingBeyondTheNestingLimit) {
+  enum Kind { kNode, kAttribute, kAddChild };
+  auto path = [](int tokens) {
+    std::u16string p;
+    for (int i = 0; i < tokens; ++i) p += i ? u"::n" : u"n";
+    return p;
+  };
+  const struct {
+    int startDepth;  // levels of the start below its root
+    Kind kind;
+    int tokens;
+    bool made;
+  } rows[] = {
+      {0, kNode, kMaxNodeNesting - 1, true},
+      {0, kNode, kMaxNodeNesting, false},
+      {0, kAttribute, kMaxNodeNesting, true},
+      {0, kAttribute, kMaxNodeNesting + 1, false},
+      {0, kAddChild, kMaxNodeNesting - 1, true},
+      {0, kAddChild, kMaxNodeNesting, false},
+      {100, kNode, kMaxNodeNesting - 101, true},
+      {100, kNode, kMaxNodeNesting - 100, false},
+      {100, kAttribute, kMaxNodeNesting - 100, true},
+      {100, kAttribute, kMaxNodeNesting - 99, false},
+      {255, kNode, 1, false},
+      {255, kAttribute, 1, true},
+      {0, kNode, 1000000, false},
+      {0, kAttribute, 1000000, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.startDepth << " " << row.kind << " " << row.tokens);
+    XMLNodePtr root = MakeNode(u"k-props");
+    XMLNodePtr start = row.startDepth ? FindChildByPath(root, path(row.startDepth).c_str(), true) : root;
+    ASSERT_TRUE(start);
+    const int32_t live = NodeTestLiveCount();
+    const std::u16string p = path(row.tokens);
+    bool made = false;
+    if (row.kind == kNode) {
+      made = bool(FindChildByPath(start, p.c_str(), true));
+    } else if (row.kind == kAttribute) {
+      made = PropsSetString(start, p.c_str(), u"1", true, false, -1);
+    } else {
+      made = bool(AddChildByPath(start, p.c_str(), nullptr, -1));
+    }
+    EXPECT_EQ(made, row.made);
+    const int32_t added = row.tokens - (row.kind == kAttribute ? 1 : 0);
+    EXPECT_EQ(NodeTestLiveCount() - live, made ? added : 0);
+    if (!made) continue;
+    BSTR xml = nullptr;
+    ASSERT_EQ(NodeToXmlText(root, &xml), S_OK);
+    XMLNodePtr again = MakeNode(u"k-props");
+    EXPECT_EQ(ParseXmlText(again, xml), S_OK);
+    SysFreeString(xml);
+  }
+}
+
 TEST(PropsPathThreaded, ConcurrentCreatorsMakeOneNode) {
   for (int round = 0; round < 50; ++round) {
     XMLNodePtr root = MakeNode(u"k-props");

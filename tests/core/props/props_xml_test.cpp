@@ -22,6 +22,7 @@ extern char** environ;
 namespace {
 
 using namespace XMLParse;
+using props_test::AppendChain;
 using props_test::Get;
 using props_test::MakeNode;
 
@@ -172,13 +173,58 @@ TEST(PropsXml, NestingIsLimited) {
   EXPECT_EQ(Get(root, u"kept"), u"1");
   EXPECT_EQ(Get(root, u"a"), u"<absent>");
 
-  // A tree built deeper by paths is refused by the writer, not overflowed.
+  // A tree built deeper than the walkers make is refused by the writer, not overflowed.
   XMLNodePtr tall = MakeNode(u"tall");
-  path += u"::n::n";
-  ASSERT_TRUE(FindChildByPath(tall, path.c_str(), true));
+  AppendChain(tall, u"n", kMaxNodeNesting + 1);
   text = nullptr;
   EXPECT_EQ(NodeToXmlText(tall, &text), E_INVALIDARG);
   EXPECT_EQ(text, nullptr);
+}
+
+// Text in many pieces (around CDATA sections and skipped closing tags) is
+// one run, each of its units
+// copied into the run at most once however many pieces it comes in.
+TEST(PropsXml, TextOfManyPiecesIsJoinedOnce) {
+  const struct {
+    const char16_t* piece;
+    const char16_t* text;  // what each piece adds to the run
+  } rows[] = {
+      {u"x<![CDATA[y]]>", u"xy"},
+      {u"x</b>", u"x"},
+      {u" &amp;\r\n<![CDATA[]]>", u" &"},
+  };
+  constexpr int kPieces = 20000;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.piece, row.piece + std::char_traits<char16_t>::length(row.piece)));
+    std::u16string xml = u"<k-props a='1'>";
+    std::u16string expected;
+    for (int i = 0; i < kPieces; ++i) {
+      xml += row.piece;
+      expected += row.text;
+    }
+    xml += u"</k-props>";
+    XMLNodePtr node = MakeNode(u"k-props");
+    const int64_t before = NodeTestTextUnitsJoined();
+    ASSERT_EQ(ParseXmlText(node, xml.c_str()), S_OK);
+    EXPECT_LE(NodeTestTextUnitsJoined() - before, int64_t(expected.size()));
+    ASSERT_EQ(NodeGetChildCount(node), 1);
+    BSTR text = nullptr;
+    ASSERT_TRUE(NodeGetText(node, &text));
+    EXPECT_TRUE(text && text == expected);
+    SysFreeString(text);
+    EXPECT_EQ(Get(node, u"a"), u"1");
+  }
+  // Runs stay apart where elements stand between them.
+  XMLNodePtr node = MakeNode(u"k-props");
+  ASSERT_EQ(ParseXmlText(node, u"<k-props>a<![CDATA[b]]>c</x><e/>d<![CDATA[e]]></k-props>"), S_OK);
+  ASSERT_EQ(NodeGetChildCount(node), 3);
+  BSTR first = nullptr, second = nullptr;
+  ASSERT_TRUE(NodeGetText(node, &first, 0));
+  ASSERT_TRUE(NodeGetText(node, &second, 1));
+  EXPECT_EQ(std::u16string(first), u"abc");
+  EXPECT_EQ(std::u16string(second), u"de");
+  SysFreeString(first);
+  SysFreeString(second);
 }
 
 TEST(PropsXml, TagsAndKinds) {

@@ -332,6 +332,67 @@ TEST_F(PreviewHost, LiveSourceEmptyTextDefaultsReadAsValues) {
   }
 }
 
+// One nesting limit for an object's whole property tree: a set that would
+// reach below it is refused with E_INVALIDARG and changes nothing, and the
+// deepest set accepted leaves a tree that reads back whole as XML.
+TEST_F(PreviewHost, PropertySetsStopAtTheTreesNestingLimit) {
+  auto path = [](int tokens) {
+    std::u16string p;
+    for (int i = 0; i < tokens; ++i) p += i ? u"::n" : u"n";
+    return p;
+  };
+  auto set = [](IZTProps* props, const std::u16string& name, const std::u16string& value) {
+    BSTR n = SysAllocString(name.c_str()), v = SysAllocString(value.c_str());
+    const HRESULT hr = props->PropsSet(n, v);
+    SysFreeString(n);
+    SysFreeString(v);
+    return hr;
+  };
+  auto whole = [](IZTProps* props) {
+    BSTR empty = SysAllocString(u""), v = nullptr;
+    const HRESULT hr = props->PropsGet(empty, &v);
+    std::u16string out = hr == S_OK && v ? std::u16string(v) : u"<failed>";
+    SysFreeString(empty);
+    SysFreeString(v);
+    return out;
+  };
+  // The root is the first level: a path of 256 names sets an attribute of
+  // a node 256 levels down, the deepest there may be.
+  const std::u16string deepest = path(256), below = path(257);
+  const struct {
+    const char16_t* what;
+    std::u16string name, value;
+    HRESULT hr;
+  } rows[] = {
+      {u"deepest attribute", deepest, u"1", S_OK},
+      {u"deepest in a list", u"", deepest + u"=1", S_OK},
+      {u"one level below", below, u"1", E_INVALIDARG},
+      {u"far below", path(100000), u"1", E_INVALIDARG},
+      {u"below in a list", u"", u"kept=2 " + below + u"=1", E_INVALIDARG},
+      {u"far below in a list", u"", u"kept=2 " + path(100000) + u"=1", E_INVALIDARG},
+  };
+  for (const char16_t* progId : {kZTPreviewProgId, kZTLiveVersionIndependentProgId}) {
+    CLSID clsid{};
+    ASSERT_EQ(CLSIDFromProgID(progId, &clsid), S_OK);
+    ComPtr<IZTProps> props;
+    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IZTProps, props.PutVoid()), S_OK);
+    const std::u16string before = whole(props.Get());
+    ASSERT_NE(before, u"<failed>");
+    for (const auto& row : rows) {
+      SCOPED_TRACE(Utf16ToUtf8(std::u16string(progId) + u": " + row.what));
+      EXPECT_EQ(set(props.Get(), row.name, row.value), row.hr);
+      if (row.hr == S_OK) {
+        EXPECT_EQ(PropText(props.Get(), deepest.c_str()), u"1");
+        EXPECT_NE(whole(props.Get()), u"<failed>");
+        BSTR n = SysAllocString(u"n");
+        EXPECT_EQ(props->PropsRemove(n), S_OK);
+        SysFreeString(n);
+      }
+      EXPECT_EQ(whole(props.Get()), before);
+    }
+  }
+}
+
 // A live source turning its PAL frames: the turned frame is 576 x 720,
 // still interlaced at 25 frames a second, 3:4. Once every object of the
 // module has gone (and with it what the turns kept), a new source turns

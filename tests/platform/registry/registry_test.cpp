@@ -1,11 +1,15 @@
 #include "platform/registry/registry.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -353,3 +357,74 @@ TEST(RegistryThreaded, ConcurrentWritersInOneProcess) {
 }
 
 }  // namespace
+
+// A pipe in place of the hive file (or of its lock file) that nobody writes.
+// Each call must answer without waiting for a writer. Whether one waited is
+// seen without a clock: while the call runs, this thread keeps trying to
+// open the pipe for writing without waiting, which succeeds only while
+// someone has it open for reading (and so releases a reader that waits).
+TEST_F(RegistryTest, APipeInPlaceOfTheFilesIsAnsweredWithoutWaiting) {
+  WriteSample(m_registry.HiveFile());
+  const std::string hive = m_registry.HiveFile();
+  using Call = std::function<LSTATUS()>;
+  auto open = [] {
+    HKEY k = nullptr;
+    const LSTATUS r = RegOpenKeyExW(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &k);
+    if (k) RegCloseKey(k);
+    return r;
+  };
+  auto create = [] {
+    HKEY k = nullptr;
+    const LSTATUS r =
+        RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\New", 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr);
+    if (k) RegCloseKey(k);
+    return r;
+  };
+  auto query = [] {
+    HKEY k = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &k) != ERROR_SUCCESS) return LSTATUS(-1);
+    DWORD v = 0, cb = sizeof v;
+    const LSTATUS r = RegQueryValueExW(k, u"v1", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &cb);
+    RegCloseKey(k);
+    return r == ERROR_SUCCESS && v != 10 ? LSTATUS(-2) : r;
+  };
+  auto set = [] { return SetDword(HKEY_CURRENT_USER, u"x", 1); };
+  const struct {
+    const char* what;
+    std::string pipe;  // the file the pipe stands in for
+    Call call;
+    LSTATUS expected;
+  } rows[] = {
+      {"open, hive", hive, open, ERROR_FILE_NOT_FOUND},      {"create, hive", hive, create, ERROR_ACCESS_DENIED},
+      {"set, hive", hive, set, ERROR_ACCESS_DENIED},         {"open, lock", hive + ".lock", open, ERROR_SUCCESS},
+      {"query, lock", hive + ".lock", query, ERROR_SUCCESS},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::string saved = row.pipe + ".saved";
+    std::filesystem::rename(row.pipe, saved);
+    ASSERT_EQ(::mkfifo(row.pipe.c_str(), 0600), 0);
+    std::atomic<bool> done{false};
+    LSTATUS result = 0;
+    std::thread caller([&] {
+      result = row.call();
+      done = true;
+    });
+    bool waited = false;
+    while (!done) {
+      const int fd = ::open(row.pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd >= 0) {
+        waited = true;
+        ::close(fd);
+      } else {
+        std::this_thread::yield();
+      }
+    }
+    caller.join();
+    EXPECT_FALSE(waited);
+    EXPECT_EQ(result, row.expected);
+    std::filesystem::remove(row.pipe);
+    std::filesystem::rename(saved, row.pipe);
+  }
+  EXPECT_EQ(Enumerate(kKey).size(), 7u);
+}
