@@ -1,0 +1,190 @@
+// One request, one picture, as a host meets the live source: the same
+// SourceFrameConvertedGet request on the synchronous road and on the
+// asynchronous one ("async_id"), for the same device frame (the second
+// request converts the first one's frame again, "repeat_last"), gives the
+// same bytes: odd-width RGB targets (their last column and the columns
+// where the pattern's bars meet), the other field order, and a hinted crop
+// of an interlaced picture.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "host_frames.h"
+#include "module/zentrim_lib.h"
+
+namespace {
+
+using host_test::Frame;
+
+constexpr int64_t kLongWait = 100'000'000;  // 10 s: room for a loaded machine
+
+template <class I>
+I* Query(IUnknown* object, REFIID iid) {
+  void* p = nullptr;
+  return object && SUCCEEDED(object->QueryInterface(iid, &p)) ? static_cast<I*>(p) : nullptr;
+}
+
+std::string Hex(HRESULT hr) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
+  return text;
+}
+
+// A live source of the test-pattern device, without the sharing server.
+class RoadPictureHost : public host_test::FactoryHost {
+ protected:
+  void SetUp() override {
+    FactoryHost::SetUp();
+    if (HasFatalFailure()) return;
+    CLSID clsid{};
+    ASSERT_EQ(CLSIDFromProgID(kZTLiveVersionIndependentProgId, &clsid), S_OK);
+    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IUnknown, reinterpret_cast<void**>(&m_live)), S_OK);
+    m_device = Query<IZTDevice>(m_live, IID_IZTDevice);
+    m_source = Query<IZTSource>(m_live, IID_IZTSource);
+    IZTProps* props = Query<IZTProps>(m_live, IID_IZTProps);
+    ASSERT_TRUE(m_device && m_source && props);
+    BSTR n = SysAllocString(u"device_sharing"), v = SysAllocString(u"false");
+    const HRESULT hr = props->PropsSet(n, v);
+    SysFreeString(n);
+    SysFreeString(v);
+    props->Release();
+    ASSERT_EQ(hr, S_OK);
+  }
+  void TearDown() override {
+    if (m_device) m_device->DeviceClose();
+    for (IUnknown* p : {static_cast<IUnknown*>(m_device), static_cast<IUnknown*>(m_source), m_live})
+      if (p) p->Release();
+    FactoryHost::TearDown();
+  }
+  void Open(const std::u16string& switches) {
+    BSTR text = SysAllocString(switches.c_str());
+    ASSERT_EQ(m_device->DeviceSet(eZTDT_Video, 0, text), S_OK);
+    SysFreeString(text);
+    ASSERT_EQ(m_device->DeviceOpen(nullptr, nullptr), S_OK);
+  }
+  // A converted frame when a record is given, else the device's own.
+  HRESULT Get(const K_AV_PROPS* record, const std::u16string& hints, Frame* out) {
+    BSTR text = hints.empty() ? nullptr : SysAllocString(hints.c_str());
+    IZTFrame* frame = nullptr;
+    K_AV_PROPS copy = record ? *record : K_AV_PROPS{};
+    const HRESULT hr = record ? m_source->SourceFrameConvertedGet(&copy, kLongWait, &frame, text)
+                              : m_source->SourceFrameGet(kLongWait, &frame, text);
+    SysFreeString(text);
+    out->reset(frame);
+    return hr;
+  }
+
+  IUnknown* m_live = nullptr;
+  IZTDevice* m_device = nullptr;
+  IZTSource* m_source = nullptr;
+};
+
+K_VID_PROPS VideoOf(IZTFrame* frame) {
+  K_AV_PROPS p{};
+  if (frame) frame->ZTAVPropsGet(&p, nullptr);
+  return p.vidProps;
+}
+
+// "" when the two RGB pictures hold the same bytes in every pixel of
+// every row, else where the first that differs is and how many do.
+std::string SameRgbPixels(IZTFrame* a, IZTFrame* b) {
+  const K_VID_PROPS va = VideoOf(a), vb = VideoOf(b);
+  if (va.fccType != vb.fccType || va.nWidth != vb.nWidth || va.nHeight != vb.nHeight) return "other records";
+  const int32_t bytesPerPixel = va.fccType == eZTCC_RGB24 ? 3 : 4;
+  const int32_t w = va.nWidth, h = std::abs(va.nHeight);
+  const int32_t step = (w * bytesPerPixel + 3) & ~3;
+  const host_test::Picture pa = host_test::PictureOf(a), pb = host_test::PictureOf(b);
+  if (!pa.data || !pb.data || static_cast<int64_t>(pa.bytes) < static_cast<int64_t>(step) * h ||
+      static_cast<int64_t>(pb.bytes) < static_cast<int64_t>(step) * h)
+    return "pictures smaller than their records";
+  int64_t off = 0;
+  int32_t firstX = 0, firstY = 0;
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      const ptrdiff_t at = static_cast<ptrdiff_t>(y) * step + x * bytesPerPixel;
+      for (int32_t c = 0; c < bytesPerPixel; ++c)
+        if (pa.data[at + c] != pb.data[at + c]) {
+          if (off++ == 0) {
+            firstX = x;
+            firstY = y;
+          }
+          break;
+        }
+    }
+  if (off == 0) return "";
+  return std::to_string(off) + " of " + std::to_string(int64_t{w} * h) + " pixels differ, the first at stored row " +
+         std::to_string(firstY) + ", column " + std::to_string(firstX);
+}
+
+struct RoadCase {
+  const char16_t* device;
+  eZTCC fcc;
+  int32_t width, height;
+  eKInterlace interlace;
+  const char16_t* hints;
+};
+
+class OneRequestHost : public RoadPictureHost, public testing::WithParamInterface<RoadCase> {};
+
+TEST_P(OneRequestHost, GivesOnePictureOnBothRoads) {
+  const RoadCase& c = GetParam();
+  Open(std::u16string(u"format=") + c.device + u" unpaced=1");
+  K_AV_PROPS record = host_test::Record(c.fcc, c.width, c.height, c.interlace);
+  const std::u16string hints = c.hints;
+  Frame sync, async;
+  HRESULT hr = Get(&record, hints, &sync);
+  ASSERT_EQ(hr, S_OK) << Hex(hr);
+  ASSERT_TRUE(sync);
+  hr = Get(&record, hints + u" async_id='one' repeat_last=true", &async);
+  ASSERT_EQ(hr, S_OK) << Hex(hr);
+  ASSERT_TRUE(async);
+  ASSERT_EQ(VideoOf(async.get()).nWidth, c.width);
+  ASSERT_EQ(std::abs(VideoOf(async.get()).nHeight), std::abs(c.height));
+  EXPECT_EQ(SameRgbPixels(sync.get(), async.get()), "");
+}
+
+// PAL is field 1 first, NTSC field 2 first, HD720 progressive.
+const RoadCase kRoadCases[] = {
+    // Odd widths, the device's own field order.
+    {u"PAL", eZTCC_RGB32, 359, 287, eKI_Field1First, u""},
+    {u"PAL", eZTCC_RGB32, 361, 289, eKI_Field1First, u""},
+    {u"PAL", eZTCC_RGB32, 721, 577, eKI_Field1First, u""},
+    {u"PAL", eZTCC_RGB24, 359, 287, eKI_Field1First, u""},
+    {u"PAL", eZTCC_RGB24, 7, 3, eKI_Field1First, u""},
+    {u"PAL", eZTCC_RGB32, 7, 3, eKI_Progressive, u""},
+    {u"NTSC", eZTCC_RGB32, 721, 487, eKI_Field2First, u""},
+    {u"NTSC", eZTCC_RGB24, 361, 241, eKI_Field2First, u""},
+    {u"HD720", eZTCC_RGB32, 359, 287, eKI_Progressive, u""},
+    {u"HD720", eZTCC_RGB24, 721, 577, eKI_Progressive, u""},
+    {u"HD720", eZTCC_RGB32, 7, 3, eKI_Progressive, u""},
+    // The other field order, even and odd sizes, top-down and bottom-up.
+    {u"PAL", eZTCC_RGB32, 360, 288, eKI_Field2First, u""},
+    {u"PAL", eZTCC_RGB32, 359, -287, eKI_Field2First, u""},
+    {u"PAL", eZTCC_RGB24, 720, 576, eKI_Field2First, u""},
+    {u"NTSC", eZTCC_RGB32, 720, 486, eKI_Field1First, u""},
+    {u"NTSC", eZTCC_RGB24, 361, -241, eKI_Field1First, u""},
+    // A hinted crop of an interlaced picture.
+    {u"PAL", eZTCC_RGB32, 360, 288, eKI_Field1First, u"crop='3 1 5 7'"},
+    {u"PAL", eZTCC_RGB32, 359, 287, eKI_Field2First, u"crop='3 1 5 7'"},
+    {u"PAL", eZTCC_RGB24, 720, 576, eKI_Field1First, u"crop='3 1 5 7'"},
+    {u"NTSC", eZTCC_RGB32, 720, 486, eKI_Field2First, u"crop='3 1 5 7'"},
+    {u"NTSC", eZTCC_RGB24, 359, 241, eKI_Progressive, u"crop='3 1 5 7'"},
+};
+
+INSTANTIATE_TEST_SUITE_P(LiveTargets, OneRequestHost, testing::ValuesIn(kRoadCases),
+                         [](const testing::TestParamInfo<RoadCase>& info) {
+                           const RoadCase& c = info.param;
+                           std::string name = std::to_string(info.index) + "_";
+                           for (const char16_t* p = c.device; *p; ++p) name += static_cast<char>(*p);
+                           name += c.fcc == eZTCC_RGB24 ? "_RGB24_" : "_RGB32_";
+                           name += std::to_string(c.width) + "x" + std::to_string(std::abs(c.height)) +
+                                   (c.height < 0 ? "_topdown" : "") + "_il" +
+                                   std::to_string(static_cast<int>(c.interlace));
+                           if (c.hints[0]) name += "_crop";
+                           return name;
+                         });
+
+}  // namespace
