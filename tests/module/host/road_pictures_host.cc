@@ -4,13 +4,16 @@
 // request converts the first one's frame again, "repeat_last"), gives the
 // same bytes: odd-width RGB targets (their last column and the columns
 // where the pattern's bars meet), the other field order, and a hinted crop
-// of an interlaced picture.
+// of an interlaced picture. And a hinted mirror with a quarter turn of an
+// interlaced picture gives, on every converter road, the samples the
+// output step makes of it without a conversion.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "host_frames.h"
 #include "module/zentrim_lib.h"
@@ -184,6 +187,135 @@ INSTANTIATE_TEST_SUITE_P(LiveTargets, OneRequestHost, testing::ValuesIn(kRoadCas
                                    (c.height < 0 ? "_topdown" : "") + "_il" +
                                    std::to_string(static_cast<int>(c.interlace));
                            if (c.hints[0]) name += "_crop";
+                           return name;
+                         });
+
+// ---- a mirror and a quarter turn of an interlaced picture ----------------
+
+// The samples of a 4:2:2 or 4:2:0 picture in display order: luma, and the
+// chroma of each pixel's pair for the 4:2:2 layouts (none for 4:2:0, whose
+// chroma rows are made from two rows).
+struct Samples {
+  int32_t width = 0, height = 0;
+  std::vector<double> luma, chroma;
+};
+
+Samples SamplesOf(IZTFrame* frame) {
+  const K_VID_PROPS v = VideoOf(frame);
+  const host_test::Picture pic = host_test::PictureOf(frame);
+  Samples s;
+  const int32_t w = v.nWidth, h = std::abs(v.nHeight);
+  if (!pic.data || w < 2 || h < 2) return s;
+  int32_t step = v.nRowBytes;
+  if (step <= 0) {
+    if (v.fccType == eZTCC_v210)
+      step = (w + 47) / 48 * 128;
+    else if (v.fccType == eZTCC_NV12 || v.fccType == eZTCC_I420)
+      step = w;
+    else
+      step = 2 * w;
+  }
+  if (static_cast<int64_t>(pic.bytes) < static_cast<int64_t>(step) * h) return s;
+  s.width = w;
+  s.height = h;
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* row = pic.data + static_cast<ptrdiff_t>(y) * step;
+    for (int32_t x = 0; x < w; ++x) {
+      switch (v.fccType) {
+        case eZTCC_UYVY:
+          s.luma.push_back(row[2 * x + 1]);
+          s.chroma.push_back(row[4 * (x / 2) + 2 * (x & 1)]);
+          break;
+        case eZTCC_YUY2:
+          s.luma.push_back(row[2 * x]);
+          s.chroma.push_back(row[4 * (x / 2) + 1 + 2 * (x & 1)]);
+          break;
+        case eZTCC_v210: {
+          // Six pixels in 16 bytes: Cb0 Y0 Cr0 Y1 Cb1 Y2 Cr1 Y3 Cb2 Y4 Cr2 Y5.
+          auto sample = [row](int32_t i) {
+            const uint8_t* word = row + 4 * (i / 3);
+            const uint32_t bits = word[0] | word[1] << 8 | word[2] << 16 | static_cast<uint32_t>(word[3]) << 24;
+            return ((bits >> (10 * (i % 3))) & 0x3FFu) / 4.0;
+          };
+          s.luma.push_back(sample(12 * (x / 6) + 2 * (x % 6) + 1));
+          // Cb for the first pixel of a pair, Cr for the second.
+          s.chroma.push_back(sample(12 * (x / 6) + 2 * (x % 6)));
+          break;
+        }
+        default:
+          s.luma.push_back(row[x]);
+      }
+    }
+  }
+  return s;
+}
+
+// "" when the samples agree exactly (chroma only where both have it).
+std::string SameSamples(const Samples& own, const Samples& converted) {
+  if (own.luma.empty() || own.width != converted.width || own.height != converted.height)
+    return "pictures of " + std::to_string(own.width) + " x " + std::to_string(own.height) + " and " +
+           std::to_string(converted.width) + " x " + std::to_string(converted.height);
+  int64_t off = 0;
+  size_t first = 0;
+  for (size_t i = 0; i < own.luma.size(); ++i)
+    if (own.luma[i] != converted.luma[i] || (!converted.chroma.empty() && own.chroma[i] != converted.chroma[i]))
+      if (off++ == 0) first = i;
+  if (off == 0) return "";
+  return std::to_string(off) + " of " + std::to_string(own.luma.size()) + " pixels differ, the first at (" +
+         std::to_string(first % own.width) + ", " + std::to_string(first / own.width) + ")";
+}
+
+struct TurnCase {
+  const char16_t* device;
+  const char16_t* hints;
+};
+
+class MirrorAndTurnHost : public RoadPictureHost, public testing::WithParamInterface<TurnCase> {};
+
+// The device's own format (no conversion: the output step crops, mirrors
+// and turns) against the same size and field order in each converter
+// format, on both roads, for the same device frame: the same samples.
+TEST_P(MirrorAndTurnHost, GivesTheUnconvertedPictureOnEveryConverterRoad) {
+  const TurnCase& c = GetParam();
+  Open(std::u16string(u"format=") + c.device + u" unpaced=1");
+  const std::u16string hints = c.hints;
+  Frame own;
+  ASSERT_EQ(Get(nullptr, hints, &own), S_OK);
+  ASSERT_TRUE(own);
+  const K_VID_PROPS o = VideoOf(own.get());
+  ASSERT_EQ(o.fccType, eZTCC_UYVY);
+  ASSERT_NE(o.eInterlace, eKI_Progressive);
+  const Samples unconverted = SamplesOf(own.get());
+  ASSERT_FALSE(unconverted.luma.empty());
+  for (const eZTCC fcc : {eZTCC_YUY2, eZTCC_NV12, eZTCC_v210, eZTCC_I420})
+    for (const bool async : {false, true}) {
+      SCOPED_TRACE(std::to_string(static_cast<uint32_t>(fcc)) + (async ? " async" : " sync"));
+      K_AV_PROPS record = host_test::Record(fcc, o.nWidth, o.nHeight, o.eInterlace);
+      // The turned picture's own shape, whatever aspect the record would give it.
+      record.vidProps.eScaleType = eKST_IgnoreAR;
+      Frame converted;
+      const HRESULT hr = Get(&record, hints + u" repeat_last=true" + (async ? u" async_id='turn'" : u""), &converted);
+      ASSERT_EQ(hr, S_OK) << Hex(hr);
+      ASSERT_TRUE(converted);
+      EXPECT_EQ(SameSamples(unconverted, SamplesOf(converted.get())), "");
+    }
+}
+
+const TurnCase kTurnCases[] = {
+    {u"PAL", u"mirror=horz rotate=right"},          {u"PAL", u"mirror=vert rotate=right"},
+    {u"PAL", u"mirror=both rotate=left"},           {u"PAL", u"mirror=horz rotate=left"},
+    {u"NTSC", u"mirror=vert rotate=left"},          {u"NTSC", u"mirror=both rotate=right"},
+    {u"NTSC", u"mirror=horz rotate=right"},         {u"PAL", u"crop='4 2 6 8' mirror=vert rotate=left"},
+    {u"NTSC", u"crop=10 mirror=horz rotate=right"},
+};
+
+INSTANTIATE_TEST_SUITE_P(LiveHints, MirrorAndTurnHost, testing::ValuesIn(kTurnCases),
+                         [](const testing::TestParamInfo<TurnCase>& info) {
+                           std::string name = std::to_string(info.index) + "_";
+                           for (const char16_t* p = info.param.device; *p; ++p) name += static_cast<char>(*p);
+                           name += "_";
+                           for (const char16_t* p = info.param.hints; *p; ++p)
+                             name += (*p >= u'a' && *p <= u'z') ? static_cast<char>(*p) : '_';
                            return name;
                          });
 
