@@ -149,7 +149,7 @@ TEST_P(OneRequestHost, GivesOnePictureOnBothRoads) {
   EXPECT_EQ(SameRgbPixels(sync.get(), async.get()), "");
 }
 
-// PAL is field 1 first, NTSC field 2 first, HD720 progressive.
+// PAL is field 1 first, NTSC field 2 first, HD720-50p progressive.
 const RoadCase kRoadCases[] = {
     // Odd widths, the device's own field order.
     {u"PAL", eZTCC_RGB32, 359, 287, eKI_Field1First, u""},
@@ -160,9 +160,9 @@ const RoadCase kRoadCases[] = {
     {u"PAL", eZTCC_RGB32, 7, 3, eKI_Progressive, u""},
     {u"NTSC", eZTCC_RGB32, 721, 487, eKI_Field2First, u""},
     {u"NTSC", eZTCC_RGB24, 361, 241, eKI_Field2First, u""},
-    {u"HD720", eZTCC_RGB32, 359, 287, eKI_Progressive, u""},
-    {u"HD720", eZTCC_RGB24, 721, 577, eKI_Progressive, u""},
-    {u"HD720", eZTCC_RGB32, 7, 3, eKI_Progressive, u""},
+    {u"HD720-50p", eZTCC_RGB32, 359, 287, eKI_Progressive, u""},
+    {u"HD720-50p", eZTCC_RGB24, 721, 577, eKI_Progressive, u""},
+    {u"HD720-50p", eZTCC_RGB32, 7, 3, eKI_Progressive, u""},
     // The other field order, even and odd sizes, top-down and bottom-up.
     {u"PAL", eZTCC_RGB32, 360, 288, eKI_Field2First, u""},
     {u"PAL", eZTCC_RGB32, 359, -287, eKI_Field2First, u""},
@@ -181,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(LiveTargets, OneRequestHost, testing::ValuesIn(kRoadCas
                          [](const testing::TestParamInfo<RoadCase>& info) {
                            const RoadCase& c = info.param;
                            std::string name = std::to_string(info.index) + "_";
-                           for (const char16_t* p = c.device; *p; ++p) name += static_cast<char>(*p);
+                           for (const char16_t* p = c.device; *p; ++p) name += *p == u'-' ? '_' : static_cast<char>(*p);
                            name += c.fcc == eZTCC_RGB24 ? "_RGB24_" : "_RGB32_";
                            name += std::to_string(c.width) + "x" + std::to_string(std::abs(c.height)) +
                                    (c.height < 0 ? "_topdown" : "") + "_il" +
