@@ -91,11 +91,22 @@ K_VID_PROPS VideoOf(IZTFrame* frame) {
   return p.vidProps;
 }
 
-// "" when the two RGB pictures hold the same bytes in every pixel of
-// every row, else where the first that differs is and how many do.
-std::string SameRgbPixels(IZTFrame* a, IZTFrame* b) {
+// "" when the two pictures hold the same bytes (RGB: in every pixel of
+// every row; other layouts: every byte of the picture), else where the
+// first that differs is and how many do.
+std::string SamePixels(IZTFrame* a, IZTFrame* b) {
   const K_VID_PROPS va = VideoOf(a), vb = VideoOf(b);
   if (va.fccType != vb.fccType || va.nWidth != vb.nWidth || va.nHeight != vb.nHeight) return "other records";
+  if (va.fccType != eZTCC_RGB24 && va.fccType != eZTCC_RGB32) {
+    const host_test::Picture pa = host_test::PictureOf(a), pb = host_test::PictureOf(b);
+    if (!pa.data || pa.bytes < 1 || pa.bytes != pb.bytes) return "pictures of other sizes";
+    int64_t off = 0, first = 0;
+    for (int32_t i = 0; i < pa.bytes; ++i)
+      if (pa.data[i] != pb.data[i] && off++ == 0) first = i;
+    if (off == 0) return "";
+    return std::to_string(off) + " of " + std::to_string(pa.bytes) + " bytes differ, the first at byte " +
+           std::to_string(first);
+  }
   const int32_t bytesPerPixel = va.fccType == eZTCC_RGB24 ? 3 : 4;
   const int32_t w = va.nWidth, h = std::abs(va.nHeight);
   const int32_t step = (w * bytesPerPixel + 3) & ~3;
@@ -146,7 +157,7 @@ TEST_P(OneRequestHost, GivesOnePictureOnBothRoads) {
   ASSERT_TRUE(async);
   ASSERT_EQ(VideoOf(async.get()).nWidth, c.width);
   ASSERT_EQ(std::abs(VideoOf(async.get()).nHeight), std::abs(c.height));
-  EXPECT_EQ(SameRgbPixels(sync.get(), async.get()), "");
+  EXPECT_EQ(SamePixels(sync.get(), async.get()), "");
 }
 
 // PAL is field 1 first, NTSC field 2 first, HD720-50p progressive.
@@ -175,6 +186,7 @@ const RoadCase kRoadCases[] = {
     {u"PAL", eZTCC_RGB24, 720, 576, eKI_Field1First, u"crop='3 1 5 7'"},
     {u"NTSC", eZTCC_RGB32, 720, 486, eKI_Field2First, u"crop='3 1 5 7'"},
     {u"NTSC", eZTCC_RGB24, 359, 241, eKI_Progressive, u"crop='3 1 5 7'"},
+    {u"NTSC", eZTCC_I420, 360, 244, eKI_Field1First, u"crop='3 1 5 7'"},
 };
 
 INSTANTIATE_TEST_SUITE_P(LiveTargets, OneRequestHost, testing::ValuesIn(kRoadCases),
@@ -182,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(LiveTargets, OneRequestHost, testing::ValuesIn(kRoadCas
                            const RoadCase& c = info.param;
                            std::string name = std::to_string(info.index) + "_";
                            for (const char16_t* p = c.device; *p; ++p) name += *p == u'-' ? '_' : static_cast<char>(*p);
-                           name += c.fcc == eZTCC_RGB24 ? "_RGB24_" : "_RGB32_";
+                           name += c.fcc == eZTCC_RGB24 ? "_RGB24_" : c.fcc == eZTCC_RGB32 ? "_RGB32_" : "_YUV_";
                            name += std::to_string(c.width) + "x" + std::to_string(std::abs(c.height)) +
                                    (c.height < 0 ? "_topdown" : "") + "_il" +
                                    std::to_string(static_cast<int>(c.interlace));
