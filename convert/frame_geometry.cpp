@@ -73,6 +73,23 @@ void MovePlanesOneRow(uint8_t* picture, const K_VID_PROPS& props, int32_t direct
   }
 }
 
+// Whether the lanes convert a field each (the whole picture of an
+// interlaced source below the field-aware qualities); field becomes 0 for
+// an interlaced source into a target marked progressive.
+bool FieldsOnLanes(const K_VID_PROPS& source, const K_VID_PROPS& target, int32_t quality, int32_t* field) {
+  const int32_t sourceOrder = VideoFieldOrder(&source);
+  // An interlaced source into a target marked progressive: the first
+  // field only. Other targets without a field order (a progressive
+  // standard format by default, inverse, one field) keep both fields.
+  if (*field != 0 && *field != 1 && target.eInterlace == eKI_Progressive && sourceOrder != 0) *field = 0;
+  // 4:2:0 fields go to the lanes as compact pictures of their rows
+  // (the lane work copies them); other planar layouts go whole on
+  // this thread.
+  auto offLanes = [](eZTCC f) { return IsPlanarFourCC(f) && f != eZTCC_I420 && f != eZTCC_YV12 && f != eZTCC_NV12; };
+  const bool planar = offLanes(source.fccType) || offLanes(target.fccType);
+  return *field != 0 && *field != 1 && sourceOrder != 0 && quality < 10 && !planar;
+}
+
 const OLECHAR* const kMirrorChoices[] = {u"", u"horz", u"vert", u"both", nullptr};
 const OLECHAR* const kRotateChoices[] = {u"right", u"left", nullptr};
 
@@ -450,18 +467,7 @@ HRESULT FrameProcessor::FrameGeometryProcess(IKFrameService* service, IKFrameInt
 
         const int32_t sourceOrder = VideoFieldOrder(&sourceProps.vidProps);
         const int32_t targetOrder = VideoFieldOrder(targetProps);
-        // An interlaced source into a target marked progressive: the first
-        // field only. Other targets without a field order (a progressive
-        // standard format by default, inverse, one field) keep both fields.
-        if (!oneField && targetProps->eInterlace == eKI_Progressive && sourceOrder != 0) field = 0;
-        // 4:2:0 fields go to the lanes as compact pictures of their rows
-        // (the lane work copies them); other planar layouts go whole on
-        // this thread.
-        auto offLanes = [](eZTCC f) {
-          return IsPlanarFourCC(f) && f != eZTCC_I420 && f != eZTCC_YV12 && f != eZTCC_NV12;
-        };
-        const bool planar = offLanes(sourceProps.vidProps.fccType) || offLanes(targetProps->fccType);
-        if (field != 0 && field != 1 && sourceOrder != 0 && m_nQuality < 10 && !planar) {
+        if (FieldsOnLanes(sourceProps.vidProps, *targetProps, m_nQuality, &field)) {
           for (int32_t i = 0; i < 2; ++i) {
             if (WorkerThreadState(&m_laneThreads[i]) == 0) {
               hr = StartConvertThread(i);
@@ -498,6 +504,29 @@ HRESULT FrameProcessor::FrameGeometryProcess(IKFrameService* service, IKFrameInt
       if (address) MirrorFrameInPlace(reinterpret_cast<uint8_t*>(address), targetProps, mirror);
     }
     *output = result.Detach();
+    return S_OK;
+  });
+}
+
+HRESULT FrameProcessor::ConvertPreparedPicture(const uint8_t* source, const K_VID_PROPS& sourceProps, uint8_t* target,
+                                               const K_VID_PROPS& targetProps, int32_t field, int32_t quality) {
+  if (!source || !target) return E_POINTER;
+  // Both lanes' workspaces may convert: both field locks, in lane order.
+  CriticalSectionLock first(m_fieldLocks[0]);
+  CriticalSectionLock second(m_fieldLocks[1]);
+  return RunGuarded([&]() -> HRESULT {
+    HRESULT hr = CheckPictureProps(&targetProps);
+    if (FAILED(hr)) return hr;
+    uint8_t* from = const_cast<uint8_t*>(source);
+    if (!FieldsOnLanes(sourceProps, targetProps, quality, &field))
+      return LaneWorkOnPictures(from, sourceProps, target, targetProps, field, false, quality);
+    // The lane threads' two fields, in lane order: each writes its own rows.
+    for (int32_t lane = 0; lane < 2; ++lane) {
+      hr = LaneWorkOnPictures(from, sourceProps, target, targetProps, lane, true, quality);
+      if (FAILED(hr)) return hr;
+    }
+    const int32_t sourceOrder = VideoFieldOrder(&sourceProps), targetOrder = VideoFieldOrder(&targetProps);
+    if (sourceOrder != targetOrder && targetOrder != 0) MovePlanesOneRow(target, targetProps, targetOrder);
     return S_OK;
   });
 }

@@ -78,6 +78,18 @@ class FrameProcessor {
   // One lane's conversion of jobSource into jobTarget: field 0 or 1 (time
   // order) or the whole picture; perField on a lane thread.
   HRESULT FrameProcessorLaneWork(int32_t field, bool perField, int32_t quality);
+  // The lane work on pictures given by address and record (the records
+  // describe the pictures as stored; the lane work rewrites its copies).
+  HRESULT LaneWorkOnPictures(uint8_t* source, K_VID_PROPS sourceProps, uint8_t* target, K_VID_PROPS targetProps,
+                             int32_t field, bool perField, int32_t quality);
+  // The conversion step of FrameGeometryProcess into a picture the caller
+  // already has, from a source already cropped and turned: the same lane
+  // work, field by field where FrameGeometryProcess gives each lane thread
+  // a field (here one after the other on the caller's thread, under both
+  // field locks), and the same one-row move of the field order. A record
+  // FrameGeometryProcess would share the picture of is converted as well.
+  HRESULT ConvertPreparedPicture(const uint8_t* source, const K_VID_PROPS& sourceProps, uint8_t* target,
+                                 const K_VID_PROPS& targetProps, int32_t field, int32_t quality);
   // Starts lane thread lane (an earlier one is stopped first).
   HRESULT StartConvertThread(int32_t lane);
   DWORD ConvertThreadLoop(WorkerThread* record, int32_t lane);

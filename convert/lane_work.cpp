@@ -199,8 +199,12 @@ HRESULT FrameProcessor::FrameProcessorLaneWork(int32_t field, bool perField, int
   uint8_t* source = reinterpret_cast<uint8_t*>(sourceAddress);
   uint8_t* target = reinterpret_cast<uint8_t*>(targetAddress);
   if (!source || !target) return E_POINTER;
-  K_VID_PROPS& s = S.vidProps;
-  K_VID_PROPS& t = T.vidProps;
+  return LaneWorkOnPictures(source, S.vidProps, target, T.vidProps, field, perField, quality);
+}
+
+HRESULT FrameProcessor::LaneWorkOnPictures(uint8_t* source, K_VID_PROPS s, uint8_t* target, K_VID_PROPS t,
+                                           int32_t field, bool perField, int32_t quality) {
+  if (!source || !target) return E_POINTER;
   const bool oneField = field == 0 || field == 1;
   // Both lane threads prepare the same target: one of them paints what
   // lies outside the fields.

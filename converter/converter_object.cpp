@@ -164,7 +164,11 @@ HRESULT CCoZTConverter::ConverterFrameConvert(BSTR line, IZTFrame* in, K_AV_PROP
     if (FAILED(hr)) return hr;
     if (!node) return E_OUTOFMEMORY;
     XMLParse::XMLNodeImpl* props = node.get();
-    if (propsList) XMLParse::ParsePropsString(props, propsList, nullptr, false, 1, false);
+    // The core module's call back for a line's asynchronous conversion
+    // names itself with the marker of the asynchronous calls: a given-frame
+    // call that writes the line's own picture.
+    const bool lineRoad = out && *out && rest && propsList && EqualNoCase(propsList, u"_async_call_");
+    if (propsList && !lineRoad) XMLParse::ParsePropsString(props, propsList, nullptr, false, 1, false);
     // "rate" is checked before anything changes: it becomes 64-bit times.
     const double rate = XMLParse::PropsGetDouble(props, u"rate", 1.0);
     if (!IsUsableSpeed(rate)) return E_INVALIDARG;
@@ -173,7 +177,7 @@ HRESULT CCoZTConverter::ConverterFrameConvert(BSTR line, IZTFrame* in, K_AV_PROP
     ComPtr<KConverterRC_AV> state = FindOrCreateConverterLine(line);
     if (!state.Get()) return E_OUTOFMEMORY;
     AsyncNaming naming(this, XMLParse::PropsGetBool(props, u"async", false));
-    return ConverterLineConvert(*state.Get(), in, propsOut, out, rest, rate, props, line);
+    return ConverterLineConvert(*state.Get(), in, propsOut, out, rest, rate, props, line, lineRoad);
   });
 }
 

@@ -83,7 +83,7 @@ HRESULT ConvertReversible(KConverterRC_AV& line, IKFrameInternal* in, const K_AV
 namespace {
 
 HRESULT ConvertOnLine(KConverterRC_AV& line, IZTFrame* in, const K_AV_PROPS* target, IZTFrame** out, int32_t* rest,
-                      double rate, XMLParse::XMLNodeImpl* props, BSTR lineName) {
+                      double rate, XMLParse::XMLNodeImpl* props, BSTR lineName, bool lineRoad) {
   if (out && *out && rest) {
     // Given-frame form: only the caller's output picture is written.
     if (!in) return E_POINTER;
@@ -96,6 +96,12 @@ HRESULT ConvertOnLine(KConverterRC_AV& line, IZTFrame* in, const K_AV_PROPS* tar
     const uint32_t word = static_cast<uint32_t>(*rest);
     const int32_t quality = static_cast<int32_t>(word & 0xFFFFu);
     const int32_t field = static_cast<int32_t>(word >> 16);
+    // The line's own asynchronous picture: converted as the line's
+    // synchronous road converts it, so that one request gives one picture.
+    if (lineRoad)
+      return line.processor.ConvertPreparedPicture(reinterpret_cast<const uint8_t*>(source.lpVideo),
+                                                   source.avProps.vidProps, reinterpret_cast<uint8_t*>(dest.lpVideo),
+                                                   dest.avProps.vidProps, field, quality);
     return ConvertIntoGivenFrame(line.processor, reinterpret_cast<const uint8_t*>(source.lpVideo),
                                  reinterpret_cast<uint8_t*>(dest.lpVideo), source.avProps.vidProps,
                                  dest.avProps.vidProps, quality, field);
@@ -137,9 +143,9 @@ void FinishLineCall(KConverterRC_AV& line, HRESULT result, int64_t bytes) {
 }  // namespace
 
 HRESULT ConverterLineConvert(KConverterRC_AV& line, IZTFrame* in, const K_AV_PROPS* target, IZTFrame** out,
-                             int32_t* rest, double rate, XMLParse::XMLNodeImpl* props, BSTR lineName) {
+                             int32_t* rest, double rate, XMLParse::XMLNodeImpl* props, BSTR lineName, bool lineRoad) {
   IZTFrame* given = out && *out && rest ? *out : nullptr;
-  const HRESULT hr = ConvertOnLine(line, in, target, out, rest, rate, props, lineName);
+  const HRESULT hr = ConvertOnLine(line, in, target, out, rest, rate, props, lineName, lineRoad);
   const int64_t bytes = TargetPictureBytes(target, given);
   // An empty queue and a changed rate are answers of a drain, not failures.
   const bool failed = FAILED(hr) && hr != HRESULT_FROM_WIN32(ERROR_EMPTY) && hr != kFormatChanged;

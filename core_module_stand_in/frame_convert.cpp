@@ -2,6 +2,7 @@
 // the asynchronous form a converter asks for, which runs on the worker.
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include "convert/frame_processor.h"
 #include "platform/base/hr_exception.h"
@@ -24,12 +25,14 @@ HRESULT CoreFrame::ZTConvert(const K_AV_PROPS* target, IZTFrame** converted, int
     ComPtr<IZTConverter> converter;
     if (FAILED(caller->QueryInterface(IID_IZTConverter, converter.PutVoid()))) return E_NOINTERFACE;
     return HResultBarrier([&, this] {
-      auto held = std::make_shared<ScopedBstr>(HeldCopy(line));
+      // The call back carries the marker of the asynchronous calls, as a
+      // transition's does: the converter writes the picture of its line's own request.
+      auto held = std::make_shared<std::pair<ScopedBstr, ScopedBstr>>(HeldCopy(line), HeldCopy(u"_async_call_", true));
       ComPtr<IZTFrame> in(source), self(static_cast<IZTFrame*>(this));
       return PostPictureWork([converter, in, self, held, rest]() mutable {
         IZTFrame* out = self.Get();
         int32_t word = rest;
-        return converter->ConverterFrameConvert(held->Get(), in.Get(), nullptr, &out, &word, nullptr);
+        return converter->ConverterFrameConvert(held->first.Get(), in.Get(), nullptr, &out, &word, held->second.Get());
       });
     });
   }

@@ -84,8 +84,9 @@ class CCoZTLive : public ComObjectRoot,
   HRESULT ProduceInputFrame(int64_t maxWait, IZTFrame** out, BSTR hints);
   HRESULT ConvertSourceFrame(K_AV_PROPS* requested, IZTFrame* frame, IZTFrame** out, XMLParse::XMLNodeImpl* hints);
   // converted: the frame came from the converter, with "async_id" when async.
+  // doneBefore: the geometry operations the source applied before the conversion.
   HRESULT ApplyAudioChannelsAndGain(IZTFrame* frame, IZTFrame** out, XMLParse::XMLNodeImpl* hints,
-                                    bool converted = false, bool async = false);
+                                    bool converted = false, bool async = false, int32_t doneBefore = 0);
   HRESULT PostProcessOutputFrame(IZTFrame* frame, IZTFrame** out, XMLParse::XMLNodeImpl* hints, int32_t operations = 7);
 
   // For tests: frames queued and whether the input thread runs.

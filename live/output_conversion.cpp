@@ -101,6 +101,25 @@ HRESULT HintsForConversion(XMLNodeImpl* hints, XMLNodePtr* out) {
   return S_OK;
 }
 
+HRESULT HintsForConversionOf(XMLNodeImpl* hints, const K_VID_PROPS* source, XMLNodePtr* out, int32_t* before) {
+  *before = 0;
+  const bool mirrorFirst = hints && source && VideoFieldOrder(source) != 0 &&
+                           PropsGetChoiceIndex(hints, u"rotate", kRotateChoices) >= 0 &&
+                           PropsGetChoiceIndex(hints, u"mirror", kMirrorChoices) > 0;
+  if (!mirrorFirst) return HintsForConversion(hints, out);
+  out->Reset();
+  XMLNodePtr copy;
+  const HRESULT hr = CreatePropsNode(&copy, u"props", nullptr, nullptr);
+  if (FAILED(hr)) return hr;
+  if (!copy) return E_OUTOFMEMORY;
+  static constexpr const OLECHAR* kEveryChild[] = {nullptr};
+  static constexpr const OLECHAR* kDoneBefore[] = {u"crop", u"mirror", nullptr};
+  CopyNodeAttributes(hints, copy.get(), eCopyMode_Overwrite, nullptr, kDoneBefore, kEveryChild);
+  *before = GeometryDoneByConverter(hints, false) & (kGeometryCrop | kGeometryMirror);
+  *out = std::move(copy);
+  return S_OK;
+}
+
 HRESULT ApplyCropMirrorRotate(IKFrameService* service, IUnknown* frame, IKFrameObject** out, XMLNodeImpl* hints,
                               XMLNodeImpl* root, int32_t operations) {
   if (!out) return E_POINTER;

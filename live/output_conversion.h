@@ -44,5 +44,17 @@ int32_t GeometryDoneByConverter(XMLParse::XMLNodeImpl* hints, bool async);
 // null when the hints serve as they are.
 HRESULT HintsForConversion(XMLParse::XMLNodeImpl* hints, XMLParse::XMLNodePtr* out);
 
+// The same for a conversion of a picture of the given props (null: none
+// known). A quarter turn of an interlaced picture samples its two fields
+// one pixel apart, so a mirror after the turn is not the mirror before it:
+// the picture would come out two pixels off the one the output step makes.
+// With a hinted mirror and a hinted quarter turn of an interlaced picture,
+// the source therefore crops and mirrors the picture by the hints itself
+// before the conversion, and the conversion reads the hints without
+// "crop" and "mirror" (a copy in *out); *before receives those operations
+// (kGeometryCrop when a crop is hinted, kGeometryMirror), else 0.
+HRESULT HintsForConversionOf(XMLParse::XMLNodeImpl* hints, const K_VID_PROPS* source, XMLParse::XMLNodePtr* out,
+                             int32_t* before);
+
 // A clone of the frame through the core factory, else the frame service.
 HRESULT CloneFrame(IZTFrame* frame, IZTFrame** out, eKFrameClone kind, eZTCC fcc);

@@ -141,8 +141,13 @@ HRESULT CCoZTLive::GetSourceFrame(double t, int32_t n, const K_AV_PROPS* request
 
   if (ComPtr<IZTConverter> converter = SourceConverter()) {
     if (AVPropsValidity(&r, true) != 0 || VideoPropsRequested(&r.vidProps)) {
+      // The frames a line holds were converted from the last frame taken.
+      K_AV_PROPS lastProps{};
+      ComPtr<IZTFrame> last = LastFrame();
+      if (last) last->ZTAVPropsGet(&lastProps, nullptr);
       XMLNodePtr swapped;
-      hr = HintsForConversion(node, &swapped);
+      int32_t before = 0;
+      hr = HintsForConversionOf(node, last ? &lastProps.vidProps : nullptr, &swapped, &before);
       if (FAILED(hr)) return hr;
       XMLNodeImpl* conversion = swapped ? swapped.get() : node.get();
       ScopedBstr text;
@@ -151,7 +156,8 @@ HRESULT CCoZTLive::GetSourceFrame(double t, int32_t n, const K_AV_PROPS* request
       ComPtr<IZTFrame> held;
       converter->ConverterFrameConvert(asyncId.Get(), nullptr, &r, held.Put(), nullptr, text.Get());
       text.Reset();
-      if (held) return ApplyAudioChannelsAndGain(held.Get(), out, conversion, true, hasAsync);
+      if (held)
+        return ApplyAudioChannelsAndGain(held.Get(), out, before ? node.get() : conversion, true, hasAsync, before);
     } else {
       // Only this getter's own line starts afresh: an empty name would
       // reset every line of the converter, those of other streams too.
@@ -210,6 +216,7 @@ HRESULT CCoZTLive::ConvertSourceFrame(K_AV_PROPS* requested, IZTFrame* frame, IZ
   bool converted = false;
   bool hasAsync = false;
   XMLNodePtr swapped;
+  int32_t before = 0;
   if (videoNeeded || audioNeeded) {
     ComPtr<IZTConverter> converter = SourceConverter();
     if (!converter) {
@@ -227,8 +234,19 @@ HRESULT CCoZTLive::ConvertSourceFrame(K_AV_PROPS* requested, IZTFrame* frame, IZ
       XMLNodePtr root = PropsRoot();
       static constexpr const OLECHAR* kQuality[] = {u"scaling_quality", nullptr};
       CopyNodeAttributes(root, hints, eCopyMode_AddMissing, kQuality);
-      hr = HintsForConversion(hints, &swapped);
+      hr = HintsForConversionOf(hints, &fp.vidProps, &swapped, &before);
       if (FAILED(hr)) return hr;
+      if (before) {
+        // Cut and mirrored here, in the output step's order, on a picture
+        // of its own; the conversion turns it.
+        ComPtr<IKFrameObject> object;
+        ComPtr<IZTFrame> prepared;
+        hr = ApplyCropMirrorRotate(GetCoreServiceObject(), local.Get(), object.Put(), hints, nullptr, before);
+        if (SUCCEEDED(hr) && object) hr = object->QueryInterface(IID_IZTFrame, prepared.PutVoid());
+        if (FAILED(hr)) return hr;
+        if (!prepared) return E_NOINTERFACE;
+        local = prepared;
+      }
       ScopedBstr asyncId(AsyncId(hints, &hasAsync));
       ScopedBstr text;
       hr = ConverterText(swapped ? swapped.get() : hints, hasAsync, text.Put());
@@ -243,11 +261,12 @@ HRESULT CCoZTLive::ConvertSourceFrame(K_AV_PROPS* requested, IZTFrame* frame, IZ
       converted = true;
     }
   }
-  return ApplyAudioChannelsAndGain(local.Get(), out, converted && swapped ? swapped.get() : hints, converted, hasAsync);
+  return ApplyAudioChannelsAndGain(local.Get(), out, converted && swapped && !before ? swapped.get() : hints, converted,
+                                   hasAsync, converted ? before : 0);
 }
 
 HRESULT CCoZTLive::ApplyAudioChannelsAndGain(IZTFrame* frame, IZTFrame** out, XMLNodeImpl* hints, bool converted,
-                                             bool async) {
+                                             bool async, int32_t doneBefore) {
   if (!frame) return E_POINTER;
   if (!out) return E_POINTER;
   ComPtr<IZTFrame> f(frame);
@@ -257,7 +276,7 @@ HRESULT CCoZTLive::ApplyAudioChannelsAndGain(IZTFrame* frame, IZTFrame** out, XM
     const HRESULT made = f->ZTWaitAsync();
     if (FAILED(made)) return made;
   }
-  const int32_t operations = 7 & ~(converted ? GeometryDoneByConverter(hints, async) : 0);
+  const int32_t operations = 7 & ~((converted ? GeometryDoneByConverter(hints, async) : 0) | doneBefore);
   ComPtr<IZTFrame> g;
   HRESULT hr = PostProcessOutputFrame(f.Get(), g.Put(), hints, operations);
   if (FAILED(hr)) return hr;

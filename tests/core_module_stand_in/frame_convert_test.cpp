@@ -78,6 +78,7 @@ class RecordingConverter final : public IZTConverter {
     seenOut = out ? *out : nullptr;
     seenWord = rest ? *rest : -1;
     seenList = list;
+    seenListText = list ? std::u16string(list) : u"(null)";
     return result;
   }
   HRESULT ConverterReset(BSTR) override { return S_OK; }
@@ -88,6 +89,7 @@ class RecordingConverter final : public IZTConverter {
   IZTFrame* seenOut = nullptr;
   int32_t seenWord = 0;
   BSTR seenList = reinterpret_cast<BSTR>(1);
+  std::u16string seenListText;
   HRESULT result = S_OK;
 };
 
@@ -116,7 +118,8 @@ TEST_F(FrameConvert, AsynchronousFormCallsBackTheNamedConverter) {
   EXPECT_EQ(rec.seenProps, nullptr);
   EXPECT_EQ(rec.seenOut, target.Get());
   EXPECT_EQ(rec.seenWord, 0x00020004);
-  EXPECT_EQ(rec.seenList, nullptr);
+  // The call back names itself with the marker of the asynchronous calls.
+  EXPECT_EQ(rec.seenListText, u"_async_call_");
   EXPECT_EQ(in, source.Get());  // the source is never written over
   // Another thread has no converter of its own.
   HRESULT other = S_OK;
