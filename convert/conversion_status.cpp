@@ -21,3 +21,23 @@ HRESULT CheckPictureProps(const K_VID_PROPS* props) {
   }
   return S_OK;
 }
+
+HRESULT ResultOfEntry(HRESULT hr) {
+  if (hr == S_OK || hr == S_FALSE) return hr;
+  if (hr > 0) return HRESULT_FROM_WIN32(static_cast<DWORD>(hr));
+  if ((static_cast<uint32_t>(hr) >> 16) != 0xFFFFu) return hr;
+  switch (hr) {
+    case StatusNullPointer:
+      return E_POINTER;
+    case StatusNoMemory:
+      return E_OUTOFMEMORY;
+    case StatusBadSize:
+    case StatusBadParameter:
+    case StatusBadStep:
+    case StatusRegionTooSmall:
+    case StatusScaledSizeTooSmall:
+      return E_INVALIDARG;
+    default:
+      return E_FAIL;
+  }
+}

@@ -23,6 +23,12 @@ inline HRESULT HResultOfStatus(PrimitiveStatus status) {
   return HRESULT_FROM_WIN32(static_cast<DWORD>(status));
 }
 
+// What an entry of the conversion returns for a path's result: a
+// primitive's status that reached it unconverted becomes the HRESULT of
+// what it reports (callers test results, not status codes); S_OK, S_FALSE
+// and HRESULTs pass unchanged.
+HRESULT ResultOfEntry(HRESULT hr);
+
 // What a guarded entry returns for an exception that is not an allocation failure.
 inline constexpr HRESULT kExceptionInServiceHr = HRESULT_FROM_WIN32(ERROR_EXCEPTION_IN_SERVICE);
 

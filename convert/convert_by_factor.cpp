@@ -103,6 +103,10 @@ class FactorConversion {
  private:
   HRESULT MakeTargetImage(PlanarImage* image, uint8_t* pixels, const PictureRect& rect);
   HRESULT WriteTarget(const PlanarImage& image, uint8_t* pixels);
+  // The last column of an odd-width RGB target made from pixel pairs.
+  void ClearUnpaired(uint8_t* pixels, int32_t rows) const {
+    if (HasUnpairedColumn(m_s.fccType, m_t)) ClearLastColumn(m_t.fccType, pixels, m_t.nRowBytes, m_t.nWidth, rows);
+  }
 
   ConversionWorkspace& m_ws;
   K_VID_PROPS m_s, m_t;
@@ -145,7 +149,10 @@ HRESULT FactorConversion::Run(const uint8_t* source, uint8_t* target, uint8_t* f
     if (tc.nWidth < m_t.nWidth || Abs(tc.nHeight) < Abs(m_t.nHeight))
       AdjustImageConstant(&m_t, target, 0xFF000000u, 1.0);
     const HRESULT r = m_ws.ConvertPixelFormatSliced(s, t, &sc, &tc);
-    if (r >= 0) return r;
+    if (r >= 0) {
+      ClearUnpaired(target, Abs(m_t.nHeight));
+      return r;
+    }
   }
 
   // v210 scales through UYVY at its own size.
@@ -215,6 +222,7 @@ HRESULT FactorConversion::Run(const uint8_t* source, uint8_t* target, uint8_t* f
     if (SUCCEEDED(first))
       Keep(first, Reserve(m_ws.workBuffers[2], 2 * static_cast<int64_t>(m_t.nWidth) * Abs(m_t.nHeight)));
     if (SUCCEEDED(first)) Keep(first, WriteTarget(dst, target));
+    if (SUCCEEDED(first)) ClearUnpaired(target, Abs(m_t.nHeight));
     return first;
   }
 
@@ -250,6 +258,7 @@ HRESULT FactorConversion::Run(const uint8_t* source, uint8_t* target, uint8_t* f
                                       &m_ws.planeHelper, true);
       if (SUCCEEDED(one)) one = Reserve(m_ws.workBuffers[2], 2 * static_cast<int64_t>(m_t.nWidth) * Abs(m_t.nHeight));
       if (SUCCEEDED(one)) one = WriteTarget(dst, outs[i].pixels);
+      if (SUCCEEDED(one)) ClearUnpaired(outs[i].pixels, Abs(m_t.nHeight));
       Keep(first, one);
     }
     return first;
@@ -286,9 +295,12 @@ HRESULT FactorConversion::Run(const uint8_t* source, uint8_t* target, uint8_t* f
       for (int32_t r = 0; r < v.sizes[0].height; ++r)
         std::memcpy(out + static_cast<ptrdiff_t>(r) * outStep, v.planes[0] + static_cast<ptrdiff_t>(r) * v.steps[0],
                     static_cast<size_t>(rowBytes));
+      // The field's rows lie first in memory in either row order.
+      ClearUnpaired(fieldTargets[i], v.sizes[0].height);
     }
   }
   if (so != 0 && to != 0) TurnFieldOrder(target, m_t, (so - to) * direction);
+  ClearUnpaired(target, Abs(m_t.nHeight));
   if (dst.kind == kPlanarImagePlanes) {
     for (int32_t i = 0; i < 2; ++i) {
       if (fieldTargets[i]) Keep(first, WriteTarget(tv[i == 0 ? firstIndex : 1 - firstIndex], fieldTargets[i]));

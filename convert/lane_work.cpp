@@ -161,17 +161,9 @@ HRESULT PrepareLanePictures(uint8_t** source, uint8_t** target, K_VID_PROPS* sou
     sp.nWidth &= ~1;
     tp.nWidth &= ~1;
     if ((targetWidth & 1) && *target && writeTarget) {
-      // The spare column is cleared; other pixel sizes keep theirs.
-      const int32_t rows = Abs(tp.nHeight);
-      uint8_t* column = *target;
-      // Rows in memory from the pointer: the same bytes whatever the row order.
-      const ptrdiff_t step = tp.nRowBytes;
-      const int32_t bits = BitsPerPixelOfFourCC(tp.fccType);
-      if (bits == 32) {
-        FillImage32(0, column + 4 * static_cast<ptrdiff_t>(tp.nWidth), static_cast<int32_t>(step), 1, rows);
-      } else if (tp.fccType == eZTCC_RGB24) {
-        for (int32_t r = 0; r < rows; ++r) std::memset(column + r * step + 3 * static_cast<ptrdiff_t>(tp.nWidth), 0, 3);
-      }
+      // The spare column is cleared; other pixel sizes keep theirs. Rows in
+      // memory from the pointer: the same bytes whatever the row order.
+      ClearLastColumn(tp.fccType, *target, tp.nRowBytes, targetWidth, Abs(tp.nHeight));
     }
   }
   *sourceProps = sp;

@@ -261,34 +261,12 @@ HRESULT ConvertStaged(ConversionWorkspace& ws, PartStages& stages, const uint8_t
   return ws.ConvertByFactor(source, targets[2], targets[0], targets[1], &s, &t, method);
 }
 
-// A primitive's status that reached the entry unconverted becomes the
-// HRESULT of what it reports: callers test results, not status codes.
-HRESULT RealResult(HRESULT hr) {
-  if (hr == S_OK || hr == S_FALSE) return hr;
-  if (hr > 0) return HRESULT_FROM_WIN32(static_cast<DWORD>(hr));
-  if ((static_cast<uint32_t>(hr) >> 16) != 0xFFFFu) return hr;
-  switch (hr) {
-    case StatusNullPointer:
-      return E_POINTER;
-    case StatusNoMemory:
-      return E_OUTOFMEMORY;
-    case StatusBadSize:
-    case StatusBadParameter:
-    case StatusBadStep:
-    case StatusRegionTooSmall:
-    case StatusScaledSizeTooSmall:
-      return E_INVALIDARG;
-    default:
-      return E_FAIL;
-  }
-}
-
 }  // namespace
 
 HRESULT ConversionWorkspace::ConvertPictureGuarded(const uint8_t* source, uint8_t* target, uint8_t* firstFieldTarget,
                                                    uint8_t* secondFieldTarget, const K_VID_PROPS* sourceProps,
                                                    const K_VID_PROPS* targetProps, int32_t quality, int32_t view) {
-  return RealResult(RunGuarded([&] {
+  return ResultOfEntry(RunGuarded([&] {
     return ConvertPicture(source, target, firstFieldTarget, secondFieldTarget, sourceProps, targetProps, quality, view);
   }));
 }

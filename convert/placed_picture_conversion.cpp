@@ -125,6 +125,11 @@ void FillBlackAround(const K_VID_PROPS& t, uint8_t* picture, int32_t top, int32_
   if (bytes > tail) FillBackground(t.fccType, picture + tail, static_cast<uint32_t>(bytes - tail), 0);
 }
 
+// Every target here is a whole picture: the column over all its rows.
+void ClearUnpairedColumn(const K_VID_PROPS& s, const K_VID_PROPS& t, uint8_t* picture) {
+  if (HasUnpairedColumn(s.fccType, t)) ClearLastColumn(t.fccType, picture, t.nRowBytes, t.nWidth, Abs(t.nHeight));
+}
+
 struct FieldMode {
   int32_t mode;
   uint32_t flags;
@@ -200,7 +205,10 @@ HRESULT ConversionWorkspace::ConvertPictureEx(const uint8_t* source, uint8_t* ta
     if (expressed || GetConversionEntry(sc.fccType, tc.fccType)) {
       if (tc.nWidth < t.nWidth || Abs(tc.nHeight) < Abs(t.nHeight)) AdjustImageConstant(&t, target, 0xFF000000u, 1.0);
       const HRESULT r = ConvertPixelFormatSliced(sp, tp, &sc, &tc);
-      if (r >= 0) return r;
+      if (r >= 0) {
+        ClearUnpairedColumn(s, t, target);
+        return r;
+      }
     }
   }
   if (!expressed) return E_INVALIDARG;
@@ -261,5 +269,6 @@ HRESULT ConversionWorkspace::ConvertPictureEx(const uint8_t* source, uint8_t* ta
   const size_t bytes = static_cast<size_t>(VideoImageBytes(&t));
   if (firstFieldTarget && !makeFirst) std::memcpy(firstFieldTarget, target, bytes);
   if (secondFieldTarget && !makeSecond) std::memcpy(secondFieldTarget, target ? target : firstFieldTarget, bytes);
+  for (uint8_t* p : {target, firstFieldTarget, secondFieldTarget}) ClearUnpairedColumn(s, t, p);
   return S_OK;
 }

@@ -1,7 +1,10 @@
 #include "convert/scaling_quality.h"
 
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
+#include "core/media/video_format.h"
 #include "primitives/audio/signal_group.h"
 #include "primitives/image/image_operations.h"
 
@@ -62,6 +65,20 @@ uint32_t BackgroundColourToUyvy(uint32_t colour, uint32_t* components) {
     components[2] = cr;
   }
   return cb | y << 8 | cr << 16 | y << 24;
+}
+
+bool HasUnpairedColumn(eZTCC sourceFcc, const K_VID_PROPS& target) {
+  return (target.nWidth & 1) && IsRgbFourCC(target.fccType) && !IsRgbFourCC(sourceFcc);
+}
+
+void ClearLastColumn(eZTCC fcc, uint8_t* picture, int32_t step, int32_t width, int32_t rows) {
+  if (!picture || width < 1 || rows < 1) return;
+  const ptrdiff_t rowStep = step < 0 ? -static_cast<ptrdiff_t>(step) : step;
+  if (BitsPerPixelOfFourCC(fcc) == 32) {
+    FillImage32(0, picture + 4 * static_cast<ptrdiff_t>(width - 1), static_cast<int32_t>(rowStep), 1, rows);
+  } else if (fcc == eZTCC_RGB24) {
+    for (int32_t r = 0; r < rows; ++r) std::memset(picture + r * rowStep + 3 * static_cast<ptrdiff_t>(width - 1), 0, 3);
+  }
 }
 
 void FillBackground(eZTCC fcc, uint8_t* target, uint32_t byteCount, uint32_t colour) {

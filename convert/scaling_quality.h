@@ -19,6 +19,15 @@ int32_t IsNtscFormat(eKVideoFormat videoFormat);
 // UYVY and HDYC the BT.601 macro-pixel. Other formats: nothing.
 void FillBackground(eZTCC fcc, uint8_t* target, uint32_t byteCount, uint32_t colour);
 
+// A picture of YUV pixel pairs converted into an RGB target of odd width
+// has no pair for the target's last column.
+bool HasUnpairedColumn(eZTCC sourceFcc, const K_VID_PROPS& target);
+// Sets the last of width columns to 0 bytes over rows rows in memory from
+// picture (row step |step|): 4 a pixel for 32-bit pixels, 3 for RGB24;
+// other pixel sizes keep theirs. So that column never shows scratch memory
+// or what the target held before.
+void ClearLastColumn(eZTCC fcc, uint8_t* picture, int32_t step, int32_t width, int32_t rows);
+
 // BT.601 studio range in double, rounded half away from zero, Y clamped to
 // 16..235 and chroma to 16..240. components (optional) receives Y, Cb, Cr.
 uint32_t BackgroundColourToYuv(uint32_t colour, uint32_t* components);   // Y, Cb, Y, Cr from the low byte

@@ -7,6 +7,7 @@
 
 #include "converter/line_step.h"
 #include "converter/rate_conversion.h"
+#include "convert/conversion_status.h"
 #include "convert/frame_geometry.h"
 #include "convert/placed_conversion.h"
 #include "convert/scaling_quality.h"
@@ -36,16 +37,20 @@ HRESULT ConvertIntoGivenFrame(FrameProcessor& processor, const uint8_t* source, 
     uint8_t fieldAware = 0;
     const int32_t m = MapScalingQuality(q, &fieldAware, false);
     ConversionWorkspace& w = processor.Lane(0).workspace;
-    const bool interlacedDown =
-        std::abs(static_cast<int64_t>(sourceProps.nHeight)) > std::abs(static_cast<int64_t>(targetProps.nHeight)) &&
-        m >= 5 && VideoFieldOrder(&sourceProps) != 0 && VideoFieldOrder(&targetProps) != 0;
+    // The path is chosen, as on the synchronous road, for the completed
+    // records (a YUV width even), with the callers' own field orders.
+    K_VID_PROPS s = sourceProps, t = targetProps;
+    CompleteVideoProps(&s, false);
+    CompleteVideoProps(&t, false);
+    const bool interlacedDown = std::abs(static_cast<int64_t>(s.nHeight)) > std::abs(static_cast<int64_t>(t.nHeight)) &&
+                                m >= 5 && VideoFieldOrder(&sourceProps) != 0 && VideoFieldOrder(&targetProps) != 0;
     // As on the synchronous road: records the placed path cannot address
     // (NV12, v210) and pictures its kernels refuse take the general path.
-    if ((fieldAware || interlacedDown) && PlacedPathExpresses(sourceProps) && PlacedPathExpresses(targetProps)) {
-      const HRESULT r = w.ConvertPictureEx(source, target, nullptr, nullptr, &sourceProps, &targetProps, m < 5 ? 4 : m);
-      if (SUCCEEDED(r) || r == E_OUTOFMEMORY) return r;
+    if ((fieldAware || interlacedDown) && PlacedPathExpresses(s) && PlacedPathExpresses(t)) {
+      const HRESULT r = w.ConvertPictureEx(source, target, nullptr, nullptr, &s, &t, m < 5 ? 4 : m);
+      if (SUCCEEDED(r) || r == E_OUTOFMEMORY) return ResultOfEntry(r);
     }
-    return w.ConvertByFactor(source, target, nullptr, nullptr, &sourceProps, &targetProps, m);
+    return ResultOfEntry(w.ConvertByFactor(source, target, nullptr, nullptr, &s, &t, m));
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   } catch (...) {

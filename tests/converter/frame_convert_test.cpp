@@ -812,6 +812,43 @@ TEST(ConverterFrameConvert, GivenFrameWords) {
   }
 }
 
+// The given-frame form of the whole picture chooses its path for the
+// completed records, as the entry of the conversion does, and answers as
+// that entry: sources of odd YUV width into pictures a column wide.
+TEST(ConverterFrameConvert, GivenFrameAnswersAsTheConversionEntry) {
+  auto props = [](eZTCC fcc, int32_t w, int32_t h, eKInterlace interlace) {
+    K_VID_PROPS v = Yuy2(w, h, 25, interlace);
+    v.fccType = fcc;
+    v.nRowBytes = RowBytesOfFourCC(fcc, w);
+    return v;
+  };
+  const struct {
+    K_VID_PROPS source, target;
+    int32_t quality;
+  } cases[] = {
+      {props(eZTCC_UYVY, 1311, 1, eKI_Progressive), props(eZTCC_RGB24, 1, 242, eKI_Field1First), 10},
+      {props(eZTCC_UYVY, 1311, 1, eKI_Progressive), props(eZTCC_RGB24, 1, -242, eKI_Field1First), 10},
+      {props(eZTCC_YUY2, 1321, 1, eKI_Progressive), props(eZTCC_RGB32, 1, 4, eKI_Progressive), 12},
+      {props(eZTCC_YUY2, 1321, 1, eKI_Progressive), props(eZTCC_RGB32, 1, -4, eKI_Progressive), 16},
+      {props(eZTCC_YUY2, 1321, 1, eKI_Progressive), props(eZTCC_ARGB32, 1, 4, eKI_Field2First), 12},
+  };
+  Converter c;
+  for (const auto& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.source.nWidth << " x " << k.source.nHeight << " into " << k.target.nWidth
+                                    << " x " << k.target.nHeight << " at " << k.quality);
+    ComPtr<IZTFrame> src = VideoFrame(k.source, Time(0, 400000), 0x80);
+    std::vector<uint8_t> entry(static_cast<size_t>(VideoImageBytes(&k.target)));
+    ConversionWorkspace w;
+    const HRESULT expected = w.ConvertPictureGuarded(Picture(src.Get()), entry.data(), nullptr, nullptr, &k.source,
+                                                     &k.target, k.quality, -1);
+    EXPECT_EQ(expected, S_OK);
+    ComPtr<IZTFrame> dst = VideoFrame(k.target, Time(0, 0), 0xAB);
+    IZTFrame* out = dst.Get();
+    int32_t word = 0x00020000 | k.quality;
+    EXPECT_EQ(c.conv->ConverterFrameConvert(Bstr(u"g"), src.Get(), nullptr, &out, &word, nullptr), expected);
+  }
+}
+
 TEST(ConverterFrameConvert, ReversedRateMirrorsTimeBack) {
   Converter c;
   const K_AV_PROPS target = Target(Yuy2(16, 8, 25));
