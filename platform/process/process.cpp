@@ -7,6 +7,7 @@
 #include <sched.h>
 #include <spawn.h>
 #include <sys/eventfd.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -19,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "platform/base/hresult.h"
 #include "platform/base/last_error.h"
@@ -218,7 +220,16 @@ void Watch(std::shared_ptr<Child> child) {
 // that another thread forks meanwhile holds the pipe's write end as long as
 // it lives. The intermediate starts the process as vfork does, resuming
 // once the process has executed or ended, and then says it is done; so the
-// report of a failed exec always comes before that word.
+// report of a failed exec always comes before that word. An intermediate
+// that ends without that word was killed (an out-of-memory kill takes a
+// copy of the host as readily as the host): its end is seen through a
+// pidfd, not through the pipe, and since nothing then tells the held
+// process's exec from its death, the held process is ended and the start
+// fails.
+//
+// A stop sent to the host's group while the held process is still in it
+// may be taken once it has left the group, where the group's continue
+// never reaches it; the start continues it itself while its exec is late.
 //
 // A start ends with its starter, whenever that dies: until the exec the
 // held process and the intermediate are all the start is, and each holds
@@ -249,6 +260,7 @@ struct DetachedPlan {
   long starter;                 // the starter's pid
   int reportRead, reportWrite;  // Report messages of the held process and the intermediate
   int holdRead, holdWrite;      // one byte: kGo lets the held process go on to its exec, another ends it
+  int32_t* heldPid;             // in memory shared with the starter: the held process's pid, once it exists
 };
 
 // One message on the report pipe (written whole: far below the pipe's
@@ -361,7 +373,9 @@ ZT_FORKED_SIDE bool EndWithParent(long parent) {
   ::syscall(SYS_close, plan.holdWrite);
   ::syscall(SYS_close, plan.reportRead);
   const long self = ::syscall(SYS_getpid);
-  const long held = ::syscall(SYS_clone, CLONE_VFORK | SIGCHLD, 0, 0, 0, 0);
+  // The kernel writes the held process's pid for the starter before it
+  // runs, so the starter knows it even if this one is killed at once.
+  const long held = ::syscall(SYS_clone, CLONE_VFORK | CLONE_PARENT_SETTID | SIGCHLD, 0, plan.heldPid, 0, 0);
   if (held == 0) RunHeld(plan, self);
   const Report done{kReportDone, held > 0 ? 0 : errno};
   ::syscall(SYS_write, plan.reportWrite, &done, sizeof done);
@@ -375,21 +389,27 @@ ZT_FORKED_SIDE long ForkIntermediate(const DetachedPlan& plan) {
   return pid;
 }
 
-// The bytes read, up to size, until the end; -1 with errno.
-ssize_t ReadFull(int fd, void* buffer, size_t size) {
-  size_t got = 0;
-  while (got < size) {
-    const ssize_t n = ::read(fd, static_cast<char*>(buffer) + got, size - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return -1;
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
-  }
-  return static_cast<ssize_t>(got);
+// How long a start waits for a word of its children before it looks at
+// them again: the intermediate may have been killed while a copy of this
+// process holds the report pipe open, and the held process may have been
+// stopped in a session of its own, where no continue sent to this process's
+// group reaches it.
+constexpr int kLookAgainMs = 50;
+
+// True once the intermediate has ended, or is no longer ours to wait for (a
+// host that reaps every child, or that ignores SIGCHLD, may have reaped it).
+bool IntermediateEnded(pid_t intermediate) {
+  siginfo_t info{};
+  int r;
+  do {
+    r = ::waitid(P_PID, static_cast<id_t>(intermediate), &info, WEXITED | WNOHANG | WNOWAIT);
+  } while (r != 0 && errno == EINTR);
+  return r != 0 || info.si_pid != 0;
 }
 
 // Starts a detached process: 0 with its pid and a pidfd, or an errno value
-// (of the fork, the pidfd or the exec).
+// (of the fork, the pidfd or the exec; EAGAIN when a child of the start was
+// killed).
 int StartDetached(const char* path, char* const* argv, pid_t* pid, int* pidfd) {
   int report[2], hold[2];
   if (::pipe2(report, O_CLOEXEC) != 0) return errno;
@@ -401,8 +421,15 @@ int StartDetached(const char* path, char* const* argv, pid_t* pid, int* pidfd) {
     ::close(report[1]);
     return error;
   }
+  void* shared = ::mmap(nullptr, sizeof(int32_t), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (shared == MAP_FAILED) {
+    const int error = errno;
+    for (const int end : {report[0], report[1], hold[0], hold[1]}) ::close(end);
+    return error;
+  }
+  auto* heldPid = static_cast<int32_t*>(shared);
   if (void (*hook)() = DetachedStartHook().load()) hook();
-  const DetachedPlan plan{path, argv, environ, ::getpid(), report[0], report[1], hold[0], hold[1]};
+  const DetachedPlan plan{path, argv, environ, ::getpid(), report[0], report[1], hold[0], hold[1], heldPid};
   sigset_t all, mask;
   ::sigfillset(&all);
   ::pthread_sigmask(SIG_SETMASK, &all, &mask);
@@ -414,14 +441,35 @@ int StartDetached(const char* path, char* const* argv, pid_t* pid, int* pidfd) {
   pid_t held = 0;
   int fd = -1;
   if (!error) {
+    // The intermediate's end wakes the wait at once; without a descriptor
+    // for it, the next look sees it.
+    const int intermediateFd = static_cast<int>(::syscall(SYS_pidfd_open, intermediate, 0));
+    // Read without waiting: the wait is the poll's, which no copy holds.
+    ::fcntl(report[0], F_SETFL, O_NONBLOCK);
     int execError = 0;
+    bool died = false;
+    bool wentOn = false;
+    bool ended = false;
     for (;;) {
       Report message{};
-      const ssize_t n = ReadFull(report[0], &message, sizeof message);
+      const ssize_t n = ::read(report[0], &message, sizeof message);
+      if (n < 0 && errno == EINTR) continue;
       if (n != static_cast<ssize_t>(sizeof message)) {
-        // The intermediate ended without its last word (killed): what the
-        // held process said stands.
-        if (!held && !error) error = n < 0 ? errno : EAGAIN;
+        if (n < 0 && errno == EAGAIN && !ended) {
+          pollfd fds[2] = {{report[0], POLLIN, 0}, {intermediateFd, POLLIN, 0}};
+          if (::poll(fds, 2, kLookAgainMs) == 0 && wentOn) {
+            // Still no exec: a stop the host's group was sent while the held
+            // process left it is taken in its own session, where the
+            // group's continue never comes.
+            ::syscall(SYS_pidfd_send_signal, fd, SIGCONT, nullptr, 0);
+          }
+          ended = IntermediateEnded(static_cast<pid_t>(intermediate));
+          continue;
+        }
+        // The pipe's end, or nothing more of an intermediate that has
+        // ended, without its last word: it was killed, and nothing tells
+        // the held process's exec from its death then.
+        died = true;
         break;
       }
       if (message.kind == kReportPid && !held && message.value > 0) {
@@ -431,8 +479,11 @@ int StartDetached(const char* path, char* const* argv, pid_t* pid, int* pidfd) {
         // on the socket's end, which a copy of this process may hold).
         const char word = fd >= 0 ? kGo : kGiveUp;
         if (fd < 0) error = errno;
-        if (::send(hold[1], &word, 1, MSG_NOSIGNAL) != 1 && !error) {
-          error = errno;
+        if (::send(hold[1], &word, 1, MSG_NOSIGNAL) == 1) {
+          wentOn = fd >= 0;
+        } else if (!error) {
+          // A held process gone before its word was killed.
+          error = errno == EPIPE || errno == ECONNRESET ? EAGAIN : errno;
           ::syscall(SYS_pidfd_send_signal, fd, SIGKILL, nullptr, 0);
         }
       } else if (message.kind == kReportExecError) {
@@ -442,7 +493,10 @@ int StartDetached(const char* path, char* const* argv, pid_t* pid, int* pidfd) {
         break;
       }
     }
-    if (!error) error = execError;
+    if (!error) error = execError ? execError : (died ? EAGAIN : 0);
+    // Killed before its pid came: it ends on its own, with its parent.
+    if (!held) held = __atomic_load_n(heldPid, __ATOMIC_ACQUIRE);
+    if (intermediateFd >= 0) ::close(intermediateFd);
     ::close(hold[1]);
     int status = 0;
     while (::waitpid(static_cast<pid_t>(intermediate), &status, 0) < 0 && errno == EINTR) {
@@ -452,10 +506,13 @@ int StartDetached(const char* path, char* const* argv, pid_t* pid, int* pidfd) {
     ::close(hold[1]);
   }
   ::close(report[0]);
+  ::munmap(shared, sizeof(int32_t));
   if (error) {
     if (fd >= 0) {
-      // It has ended or ends now on its own; with the intermediate reaped,
-      // its parent is settled.
+      // It has ended, or is ended now: after its intermediate's death it
+      // may be running the program. With the intermediate reaped, its
+      // parent is settled.
+      ::syscall(SYS_pidfd_send_signal, fd, SIGKILL, nullptr, 0);
       ReapIfOurs(fd, true);
       ::close(fd);
     }
@@ -464,6 +521,22 @@ int StartDetached(const char* path, char* const* argv, pid_t* pid, int* pidfd) {
   *pid = held;
   *pidfd = fd;
   return 0;
+}
+
+// Ends a program just started that no watcher will see, and reaps it: a
+// child at once, a detached process (through its pidfd, which this closes)
+// when it is ours.
+void EndUnwatched(pid_t pid, int pidfd) {
+  if (pidfd >= 0) {
+    ::syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0);
+    ReapIfOurs(pidfd, true);
+    ::close(pidfd);
+    return;
+  }
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
 }
 
 bool EndsWithExe(const std::u16string& s) {
@@ -554,18 +627,42 @@ BOOL CreateProcessW(const std::vector<std::u16string>& arguments, LPCWSTR comman
     SetLastError(Win32ErrorFromErrno(error));
     return FALSE;
   }
-  auto child = std::make_shared<Child>(pid);
-  if (detached) {
-    child->pidfd = pidfd;
-    child->abandoned = ::eventfd(0, EFD_CLOEXEC);
+  // The program runs now: a start that cannot give it its objects and its
+  // watcher (no thread for lack of processes or memory) ends it instead,
+  // and throws nothing.
+  std::shared_ptr<Child> child;
+  Process* process = nullptr;
+  ProcessThread* thread = nullptr;
+  try {
+    child = std::make_shared<Child>(pid);
+    if (detached) {
+      child->pidfd = pidfd;
+      pidfd = -1;
+      child->abandoned = ::eventfd(0, EFD_CLOEXEC);
+    }
+    process = new Process(child);
+    thread = new ProcessThread(process);
+    information->hProcess = kernel::Register(process);
+    information->hThread = kernel::Register(thread);
+    std::thread(Watch, child).detach();
+  } catch (...) {
+    *information = PROCESS_INFORMATION{};
+    {
+      kernel::Guard guard(kernel::Lock());
+      for (kernel::Object* object : {static_cast<kernel::Object*>(thread), static_cast<kernel::Object*>(process)}) {
+        if (!object) continue;
+        kernel::Unregister(object);
+        kernel::Release(object);
+      }
+    }
+    if (child && child->pidfd >= 0) std::swap(pidfd, child->pidfd);
+    child.reset();
+    EndUnwatched(pid, pidfd);
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return FALSE;
   }
-  auto* process = new Process(child);
-  auto* thread = new ProcessThread(process);
-  information->hProcess = kernel::Register(process);
-  information->hThread = kernel::Register(thread);
   information->dwProcessId = static_cast<DWORD>(pid);
   information->dwThreadId = static_cast<DWORD>(pid);
-  std::thread(Watch, std::move(child)).detach();
   return TRUE;
 }
 

@@ -46,8 +46,11 @@ struct PROCESS_INFORMATION {
 // commandLine is the Win32 form of the same start, kept only for the log
 // (LastProcessCommandLineForTests). The child's thread handle is a waitable
 // alias of its process handle. FALSE with the last error mapped from errno
-// (ENOENT 2, EACCES 5, ENOEXEC 193, EMFILE 4). A start, and the close of
-// the handles it gave, are no cancellation points of the calling thread.
+// (ENOENT 2, EACCES 5, ENOEXEC 193, EMFILE 4); ERROR_NOT_ENOUGH_MEMORY also
+// when no thread can be made to watch the program (which is ended then) or
+// a process of a detached start was killed. It never throws. A start, and
+// the close of the handles it gave, are no cancellation points of the
+// calling thread.
 BOOL CreateProcessW(const std::vector<std::u16string>& arguments, LPCWSTR commandLine, DWORD creationFlags,
                     const STARTUPINFOW* startup, PROCESS_INFORMATION* information);
 

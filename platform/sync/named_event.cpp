@@ -62,9 +62,10 @@ class NamedEvent : public kernel::Object {
   std::shared_ptr<Mapping> m_mapping;
 };
 
-// Waits for the word to change (any process) and wakes the local waits.
-void Watch(std::shared_ptr<Mapping> mapping) {
-  uint32_t seen = mapping->word->load();
+// Waits for the word to change from the value the handle began with (any
+// process) and wakes the local waits. That value is read before this thread
+// exists, so a change made before it runs is a change all the same.
+void Watch(std::shared_ptr<Mapping> mapping, uint32_t seen) {
   while (!mapping->stop) {
     const timespec step{0, 200'000'000};  // a backstop; wakes come by futex
     Futex(mapping->word, FUTEX_WAIT, seen, &step);
@@ -132,8 +133,9 @@ HANDLE CreateNamedEventObject(bool manualReset, bool initialState, LPCWSTR name)
   if (created && initialState) mapping->word->store(1);
   auto* event = new NamedEvent(mapping);
   mapping->owner = event;
+  const uint32_t seen = mapping->word->load();
   HANDLE handle = kernel::Register(event);
-  std::thread(Watch, mapping).detach();
+  std::thread(Watch, mapping, seen).detach();
   SetLastError(created ? ERROR_SUCCESS : ERROR_ALREADY_EXISTS);
   return handle;
 }

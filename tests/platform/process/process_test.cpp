@@ -1045,6 +1045,356 @@ TEST(ProcessThreaded, AStartAndTheCloseOfItsHandlesAreNoCancellationPoints) {
   EXPECT_EXIT(std::_Exit(FaultsOfCancelledStarts()), ::testing::ExitedWithCode(0), "");
 }
 
+// --- A start with no thread for its watcher ---
+
+// A host that adopts orphans (so that a detached program comes back to it)
+// and whose threads cannot be made: their stacks cannot be had, as when
+// memory, a process limit or a pids limit runs out. A start of either kind
+// ends the program it ran, reaps it and closes what it opened, and fails
+// with ERROR_NOT_ENOUGH_MEMORY instead of throwing; once threads can be made
+// again, a start succeeds.
+int FaultsOfStartsWithNoThreadForTheWatcher() {
+  int faults = 0;
+  auto fault = [&faults](const std::string& what) {
+    std::fprintf(stderr, "%s\n", what.c_str());
+    ++faults;
+  };
+  if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
+    fault("no subreaper");
+    return faults;
+  }
+  // A sanitizer starts a thread of its own with the process's first one.
+  std::thread([] {}).join();
+  const int descriptors = OpenDescriptorCount();
+  pthread_attr_t usual, unmakeable;
+  if (::pthread_getattr_default_np(&usual) != 0 || ::pthread_attr_init(&unmakeable) != 0 ||
+      ::pthread_attr_setstacksize(&unmakeable, size_t{1} << 50) != 0) {
+    fault("no thread attributes");
+    return faults;
+  }
+  for (const DWORD flags : {DWORD{0}, DETACHED_PROCESS}) {
+    const std::string what = flags ? "detached: " : "child: ";
+    ::pthread_setattr_default_np(&unmakeable);
+    PROCESS_INFORMATION p{};
+    BOOL started = FALSE;
+    DWORD error = 0;
+    try {
+      SetLastError(0);
+      started = CreateProcessW({u"/bin/sleep", u"30"}, nullptr, flags, nullptr, &p);
+      error = GetLastError();
+    } catch (const std::exception& e) {
+      fault(what + "the start threw: " + e.what());
+    }
+    ::pthread_setattr_default_np(&usual);
+    if (started) {
+      fault(what + "the start succeeded");
+      TerminateProcess(p.hProcess, 1);
+      WaitForSingleObject(p.hProcess, 10000);
+      CloseHandle(p.hThread);
+      CloseHandle(p.hProcess);
+    } else if (error != ERROR_NOT_ENOUGH_MEMORY && faults == 0) {
+      fault(what + "error " + std::to_string(error));
+    }
+    if (p.hProcess || p.hThread || p.dwProcessId) fault(what + "a failed start gave a process");
+    // Ended and reaped before the start returned.
+    for (const pid_t pid : ChildProcesses()) {
+      fault(what + "left " + Describe(pid));
+      ::kill(pid, SIGKILL);
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+    }
+    if (OpenDescriptorCount() != descriptors)
+      fault(what + std::to_string(OpenDescriptorCount() - descriptors) + " descriptors left open");
+  }
+  ::pthread_attr_destroy(&unmakeable);
+  ::pthread_attr_destroy(&usual);
+  PROCESS_INFORMATION p{};
+  if (!CreateProcessW({u"/bin/true"}, nullptr, DETACHED_PROCESS, nullptr, &p)) {
+    fault("no start once threads could be made");
+  } else {
+    if (WaitForSingleObject(p.hProcess, 10000) != WAIT_OBJECT_0) fault("no end seen");
+    CloseHandle(p.hThread);
+    CloseHandle(p.hProcess);
+  }
+  return faults;
+}
+
+// Run in a process of its own: a subreaper with threads that cannot be made.
+TEST(ProcessDeathTest, AStartWithNoThreadForItsWatcherEndsItsProgramAndFails) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(FaultsOfStartsWithNoThreadForTheWatcher()), ::testing::ExitedWithCode(0), "");
+}
+
+// --- The intermediate of a start killed from outside ---
+
+// A killer thread kills the intermediate of a detached start 0 to 400 µs
+// after it appears, as an out-of-memory kill would (it is a copy of the
+// host): the start hook arms it just before the fork, with the starting
+// thread's id, and it watches that thread's children for the intermediate,
+// which it kills through a pidfd taken as soon as it is seen.
+struct IntermediateKiller {
+  std::atomic<pid_t> starter{0};  // armed while not 0
+  std::atomic<bool> quit{false};
+  std::atomic<int> killedInStart{0};
+  bool copies = false;
+  uint32_t seed = 0;
+};
+IntermediateKiller* g_killer = nullptr;
+
+// The intermediate among the children of the starting thread: the one in
+// this process's session. A program whose start has ended may be a child
+// of that thread too (this host adopts orphans), but it runs in a session
+// of its own.
+pid_t IntermediateOf(pid_t tid) {
+  std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/children");
+  const pid_t session = ::getsid(0);
+  for (pid_t pid = 0; in >> pid;)
+    if (SessionAndGroup(pid).first == session) return pid;
+  return 0;
+}
+
+void KillIntermediates(IntermediateKiller* killer) {
+  using Clock = std::chrono::steady_clock;
+  std::mt19937 random(killer->seed);
+  std::uniform_int_distribution<int> delayMicroseconds(0, 400);
+  while (!killer->quit.load()) {
+    const pid_t starter = killer->starter.load();
+    if (!starter) {
+      std::this_thread::yield();
+      continue;
+    }
+    const pid_t candidate = IntermediateOf(starter);
+    if (!candidate) continue;
+    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, candidate, 0));
+    // Still the one in this session once held by its pidfd.
+    if (fd >= 0 && SessionAndGroup(candidate).first != ::getsid(0)) {
+      ::close(fd);
+      continue;
+    }
+    const auto at = Clock::now() + std::chrono::microseconds(delayMicroseconds(random));
+    while (Clock::now() < at) {
+    }
+    if (fd >= 0 && killer->starter.load() == starter && ::syscall(SYS_pidfd_send_signal, fd, SIGKILL, nullptr, 0) == 0)
+      killer->killedInStart.fetch_add(1);
+    if (fd >= 0) ::close(fd);
+    // Disarmed by the start's end; armed again by the next.
+    while (killer->starter.load() == starter && !killer->quit.load()) std::this_thread::yield();
+  }
+}
+
+void ArmTheKiller() {
+  if (g_killer->copies) CopyTheHostFromAnotherThread();
+  g_killer->starter.store(static_cast<pid_t>(::syscall(SYS_gettid)));
+}
+
+// A host that adopts orphans, so that whatever a start leaves comes back to
+// it, starts /bin/sleep detached 100 times with its intermediate killed,
+// for each case with a copy of the host, forked by another thread just
+// before the start forks, alive until the end. A start that succeeds gave a
+// program running its own image; one that fails fails for want of memory
+// and leaves no process of its own behind, its held process included. No
+// start waits for the copy.
+int FaultsOfStartsWithTheirIntermediateKilled(uint32_t seed) {
+  int faults = 0;
+  auto fault = [&faults](const std::string& what) {
+    if (faults < 20) std::fprintf(stderr, "%s\n", what.c_str());
+    ++faults;
+  };
+  if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
+    fault("no subreaper");
+    return faults;
+  }
+  std::thread([] {}).join();
+  for (const bool copies : {false, true}) {
+    const std::string what = copies ? "with a copy: " : "without a copy: ";
+    const int descriptors = OpenDescriptorCount();
+    CopyForker forker;
+    if (::pipe2(forker.release, O_CLOEXEC) != 0) {
+      fault("no pipe");
+      return faults;
+    }
+    g_forker = &forker;
+    std::thread forking(ForkCopies, &forker);
+    IntermediateKiller killer;
+    killer.copies = copies;
+    killer.seed = seed + (copies ? 1 : 0);
+    g_killer = &killer;
+    std::thread killing(KillIntermediates, &killer);
+    SetDetachedStartHookForTests(ArmTheKiller);
+    std::set<pid_t> copyPids;
+    int succeeded = 0;
+    for (int start = 0; start < 100; ++start) {
+      const std::string which = what + "start " + std::to_string(start) + ": ";
+      PROCESS_INFORMATION p{};
+      SetLastError(0);
+      const BOOL started = CreateProcessW({u"/bin/sleep", u"30"}, nullptr, DETACHED_PROCESS, nullptr, &p);
+      const DWORD error = GetLastError();
+      killer.starter.store(0);
+      if (copies) {
+        std::lock_guard<std::mutex> guard(forker.lock);
+        int status = 0;
+        if (forker.copy <= 0 || ::waitpid(forker.copy, &status, WNOHANG) != 0)
+          fault(which + "the start waited for the copy to end");
+        copyPids.insert(forker.copy);
+      }
+      if (started) {
+        ++succeeded;
+        const auto pid = static_cast<pid_t>(p.dwProcessId);
+        ProcessStat stat;
+        if (!ReadProcessStat(pid, &stat) || stat.comm != "sleep" || stat.state == 'Z')
+          fault(which + "reported a program that never ran: " + Describe(pid));
+        TerminateProcess(p.hProcess, 1);
+        if (WaitForSingleObject(p.hProcess, 10000) != WAIT_OBJECT_0) fault(which + "no end seen");
+        CloseHandle(p.hThread);
+        CloseHandle(p.hProcess);
+      } else if (error != ERROR_NOT_ENOUGH_MEMORY) {
+        fault(which + "error " + std::to_string(error));
+      }
+      for (const pid_t pid : ChildProcesses()) {
+        if (copyPids.count(pid)) continue;
+        fault(which + "left " + Describe(pid));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+      }
+    }
+    SetDetachedStartHookForTests(nullptr);
+    killer.quit.store(true);
+    killing.join();
+    if (killer.killedInStart.load() == 0) fault(what + "no intermediate was killed during its start");
+    std::printf("%s%d of 100 started, %d intermediates killed in their start\n", what.c_str(), succeeded,
+                killer.killedInStart.load());
+    {
+      std::lock_guard<std::mutex> guard(forker.lock);
+      forker.quit = true;
+      forker.changed.notify_all();
+    }
+    forking.join();
+    ::close(forker.release[1]);
+    for (const pid_t copy : copyPids) {
+      int status = -1;
+      if (::waitpid(copy, &status, 0) != copy || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        fault(what + "a copy ended before it was released");
+    }
+    ::close(forker.release[0]);
+    g_forker = nullptr;
+    g_killer = nullptr;
+    if (OpenDescriptorCount() != descriptors)
+      fault(what + std::to_string(OpenDescriptorCount() - descriptors) + " descriptors left open");
+  }
+  return faults;
+}
+
+// Run in a process of its own, a subreaper. The seed of the kill delays is
+// printed; ZT_KILLED_INTERMEDIATES_SEED gives one to rerun.
+TEST(ProcessDeathTest, AStartWhoseIntermediateIsKilledFailsAndLeavesNothing) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  uint32_t seed = 0;
+  if (const char* given = std::getenv("ZT_KILLED_INTERMEDIATES_SEED")) {
+    seed = static_cast<uint32_t>(std::strtoul(given, nullptr, 10));
+  } else {
+    seed = std::random_device{}();
+    std::printf("kill delays seed %u (rerun with ZT_KILLED_INTERMEDIATES_SEED=%u)\n", seed, seed);
+  }
+  EXPECT_EXIT(std::_Exit(FaultsOfStartsWithTheirIntermediateKilled(seed)), ::testing::ExitedWithCode(0), "")
+      << "seed " << seed;
+}
+
+// --- The host's group stopped and continued ---
+
+// A host in a process group of its own starts detached programs while this
+// process stops and continues that group without pause. The held process of
+// a start may take a stop on its way out of the group, in a session of its
+// own where the group's continue never comes: each start returns all the
+// same, with its program running its own image in a session of its own.
+// The host says the end of each start on a pipe.
+[[noreturn]] void RunStoppedHost(int progress, int starts) {
+  ::setpgid(0, 0);
+  int faults = 0;
+  auto fault = [&faults](const std::string& what) {
+    if (faults < 20) std::fprintf(stderr, "%s\n", what.c_str());
+    ++faults;
+  };
+  for (int start = 0; start < starts; ++start) {
+    const std::string which = "start " + std::to_string(start) + ": ";
+    PROCESS_INFORMATION p{};
+    if (!CreateProcessW({u"/bin/sleep", u"30"}, nullptr, DETACHED_PROCESS, nullptr, &p)) {
+      fault(which + "failed: " + std::to_string(GetLastError()));
+    } else {
+      const auto pid = static_cast<pid_t>(p.dwProcessId);
+      ProcessStat stat;
+      if (!ReadProcessStat(pid, &stat) || stat.comm != "sleep" || stat.state == 'Z' || stat.state == 'T')
+        fault(which + "reported a program that does not run: " + Describe(pid));
+      if (SessionAndGroup(pid) != std::make_pair(pid, pid)) fault(which + "not apart");
+      TerminateProcess(p.hProcess, 1);
+      if (WaitForSingleObject(p.hProcess, 10000) != WAIT_OBJECT_0) fault(which + "no end seen");
+      CloseHandle(p.hThread);
+      CloseHandle(p.hProcess);
+    }
+    const char one = 1;
+    if (::write(progress, &one, 1) != 1) fault("no progress pipe");
+  }
+  std::fflush(nullptr);
+  std::_Exit(std::min(faults, 100));
+}
+
+int FaultsOfStartsWhileTheGroupIsStoppedAndContinued() {
+  using Clock = std::chrono::steady_clock;
+  constexpr int kStarts = 500;
+  int faults = 0;
+  int progress[2];
+  if (::pipe2(progress, O_CLOEXEC) != 0) return 1;
+  const pid_t host = ::fork();
+  if (host == 0) {
+    ::close(progress[0]);
+    RunStoppedHost(progress[1], kStarts);
+  }
+  ::close(progress[1]);
+  if (host < 0) return 1;
+  ::setpgid(host, host);  // whichever of the two comes first
+  int ended = 0;
+  uint64_t stops = 0;
+  auto lastEnd = Clock::now();
+  for (;;) {
+    ::kill(-host, SIGSTOP);
+    ::kill(-host, SIGCONT);
+    ++stops;
+    pollfd p{progress[0], POLLIN, 0};
+    if (::poll(&p, 1, 0) == 1) {
+      char ends[64];
+      const ssize_t n = ::read(progress[0], ends, sizeof ends);
+      if (n <= 0) break;  // the host has ended
+      ended += static_cast<int>(n);
+      lastEnd = Clock::now();
+    } else if (Clock::now() - lastEnd > std::chrono::seconds(60)) {
+      // A bound only against the hang: a start stopped for good never ends.
+      std::fprintf(stderr, "start %d never returned\n", ended);
+      ++faults;
+      ::kill(-host, SIGKILL);
+      break;
+    }
+  }
+  ::kill(-host, SIGCONT);
+  int status = 0;
+  if (::waitpid(host, &status, 0) != host || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "the host ended with status %d\n", status);
+    ++faults;
+  }
+  if (ended != kStarts) {
+    std::fprintf(stderr, "%d of %d starts ended\n", ended, kStarts);
+    ++faults;
+  }
+  std::printf("%llu stops of the group\n", static_cast<unsigned long long>(stops));
+  ::close(progress[0]);
+  return faults;
+}
+
+// Run in a process of its own, which stops and continues its host's group.
+TEST(ProcessDeathTest, StartsWhileTheHostsGroupIsStoppedAndContinuedReturnWithTheirProgramsRunning) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(FaultsOfStartsWhileTheGroupIsStoppedAndContinued()), ::testing::ExitedWithCode(0), "");
+}
+
 TEST(Process, ErrnoTable) {
   struct Case {
     int error;

@@ -3,17 +3,23 @@
 // the namespace that keeps test runs apart.
 #include "platform/sync/named_event.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
 #include <stdlib.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "platform/base/last_error.h"
 #include "platform/sync/shared_names.h"
 #include "platform/threads/event.h"
+#include "platform/threads/kernel_object.h"
 #include "platform/text/utf_convert.h"
 #include "support/temp_registry.h"
 #include "support/watchdog.h"
@@ -48,6 +54,20 @@ ZT_CHILD_BODY(SetNamedEvent) {
   if (!e) return false;
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   const bool ok = SetEvent(e) != FALSE;
+  CloseHandle(e);
+  return ok;
+}
+
+// Opens the event and sets it at once, as soon as the byte to go comes on
+// the descriptor the action names ("<namespace>:<descriptor>").
+ZT_CHILD_BODY(SetNamedEventWhenTold) {
+  const size_t colon = action.rfind(':');
+  ::setenv(kSharingNamespaceVariable, action.substr(0, colon).c_str(), 1);
+  char go = 0;
+  if (::read(std::stoi(action.substr(colon + 1)), &go, 1) != 1) return false;
+  HANDLE e = CreateEventW(nullptr, TRUE, FALSE, u"KServer::test::at-once");
+  if (!e) return false;
+  const bool ok = GetLastError() == ERROR_ALREADY_EXISTS && SetEvent(e) != FALSE;
   CloseHandle(e);
   return ok;
 }
@@ -107,6 +127,67 @@ TEST(NamedEventThreaded, AnotherProcessSignalsAWaitingHandle) {
   EXPECT_TRUE(WaitChild(child));
   CloseHandle(e);
   RemoveNamedEvent(u"KServer::test::ready");
+}
+
+// A program opens an event the moment this process has made it and sets
+// it, while this process waits on it. All runs on one core beside a busy
+// thread, and the event is made on a thread of the lowest scheduling class,
+// whose threads (the event's watch among them) run only long after the
+// set: it reaches the wait all the same. As above, the wait has no
+// time-out, and only a set that never reaches it lets the watchdog decide.
+TEST(NamedEventThreaded, ASetByAnotherProcessTheMomentTheEventExistsWakesItsWaiter) {
+  Namespace ns;
+  cpu_set_t usual;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof usual, &usual), 0);
+  int core = 0;
+  while (!CPU_ISSET(core, &usual)) ++core;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(core, &one);
+  // This thread's; the threads and the program it makes from now on inherit it.
+  ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+  std::atomic<bool> stop{false};
+  std::thread busy([&stop] {
+    while (!stop.load(std::memory_order_relaxed)) {
+    }
+  });
+  for (int round = 0; round < 3; ++round) {
+    int go[2];
+    ASSERT_EQ(::pipe2(go, 0), 0);
+    ::fcntl(go[1], F_SETFD, FD_CLOEXEC);
+    const pid_t child = StartChild("SetNamedEventWhenTold", ns.Name() + ":" + std::to_string(go[0]));
+    ::close(go[0]);
+    ASSERT_GT(child, 0);
+    HANDLE named = nullptr;
+    std::thread([&named] {
+      const sched_param lowest{};
+      ::pthread_setschedparam(::pthread_self(), SCHED_IDLE, &lowest);
+      named = CreateEventW(nullptr, TRUE, FALSE, u"KServer::test::at-once");
+    }).join();
+    HANDLE local = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_TRUE(named && local);
+    // The program sets the event once this thread waits on it.
+    std::thread teller([named, &go] {
+      while (kernel::WaiterCount(named) == 0) std::this_thread::yield();
+      const char byte = 1;
+      [[maybe_unused]] const ssize_t n = ::write(go[1], &byte, 1);
+    });
+    HANDLE both[2] = {local, named};
+    test_support::Watchdog watchdog([local] { SetEvent(local); });
+    const DWORD woke = WaitForMultipleObjects(2, both, FALSE, INFINITE);
+    EXPECT_FALSE(watchdog.Disarm()) << "round " << round;
+    EXPECT_EQ(woke, WAIT_OBJECT_0 + 1) << "round " << round;
+    teller.join();
+    ::close(go[1]);
+    EXPECT_TRUE(WaitChild(child));
+    CloseHandle(named);
+    CloseHandle(local);
+    RemoveNamedEvent(u"KServer::test::at-once");
+    if (woke != WAIT_OBJECT_0 + 1) break;
+  }
+  stop.store(true);
+  busy.join();
+  ::sched_setaffinity(0, sizeof usual, &usual);
 }
 
 TEST(NamedEventThreaded, RemovedNamesAndOtherNamespacesAreOtherEvents) {
