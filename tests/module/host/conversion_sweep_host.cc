@@ -233,11 +233,7 @@ bool LoadAndRegister(const char* file) {
   return reg && reg() == S_OK;
 }
 
-template <class I>
-I* Query(IUnknown* object, REFIID iid) {
-  void* p = nullptr;
-  return object && SUCCEEDED(object->QueryInterface(iid, &p)) ? static_cast<I*>(p) : nullptr;
-}
+using host_test::Query;
 
 HRESULT SetSetting(IUnknown* object, const char16_t* name, const char16_t* value) {
   IZTProps* props = Query<IZTProps>(object, IID_IZTProps);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -20,6 +21,20 @@
 #include "support/temp_registry.h"
 
 namespace host_test {
+
+// The interface of an object, or null; the caller releases it.
+template <class I>
+I* Query(IUnknown* object, REFIID iid) {
+  void* p = nullptr;
+  return object && SUCCEEDED(object->QueryInterface(iid, &p)) ? static_cast<I*>(p) : nullptr;
+}
+
+// An HRESULT as a failure message prints it.
+inline std::string Hex(HRESULT hr) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
+  return text;
+}
 
 // The modules open no window and no sound device. Set while the program
 // starts, before any test loads a module; one variable for the whole program.

@@ -24,17 +24,9 @@ using host_test::Frame;
 
 constexpr int64_t kLongWait = 100'000'000;  // 10 s: room for a loaded machine
 
-template <class I>
-I* Query(IUnknown* object, REFIID iid) {
-  void* p = nullptr;
-  return object && SUCCEEDED(object->QueryInterface(iid, &p)) ? static_cast<I*>(p) : nullptr;
-}
+using host_test::Query;
 
-std::string Hex(HRESULT hr) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
-  return text;
-}
+using host_test::Hex;
 
 // A live source of the test-pattern device, without the sharing server.
 class RoadPictureHost : public host_test::FactoryHost {
