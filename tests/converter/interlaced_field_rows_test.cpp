@@ -538,6 +538,39 @@ std::string ConvertFieldColours(const Layout& from, const K_VID_PROPS& sp, const
   return CheckFields(into, FrameProps(r.out.Get()).vidProps, Picture(r.out.Get()), colours);
 }
 
+// Interlaced 4:2:0 targets of an odd chroma row count (486 rows: 243 chroma
+// rows, as an NTSC picture; 242, 10 and 6 likewise), from every source, at
+// the automatic and the field-aware qualities and by factor: the field of
+// chroma rows 0, 2, 4 ... holds the extra row, which takes that field's
+// colour (it was left neutral), and the other field's rows need one chroma
+// row more than it holds, which repeats its own last one.
+TEST(InterlacedFieldRows, OddChromaRowCountsKeepEachFieldsColourInEveryChromaRow) {
+  const Layout sources[] = {kUyvy, kYuy2, kRgbUp, kI420, kYv12, kNv12, kV210};
+  struct Route {
+    int32_t quality;
+    bool given;
+  };
+  int32_t failures = 0;
+  for (const FieldColours* colours : {&kOneColour, &kTwoColours})
+    for (const Layout& from : sources)
+      for (const Layout& into : {kNv12, kI420, kYv12})
+        for (int32_t th : {486, 242, 10, 6})
+          for (int32_t h : {th, 576})
+            for (eKInterlace order : {eKI_Field1First, eKI_Field2First})
+              for (const Route route : {Route{0, false}, Route{12, false}, Route{16, false}, Route{1, true}}) {
+                const K_VID_PROPS sp = Record(from, 64, h, order), tp = Record(into, 64, th, order);
+                const std::string result =
+                    ConvertFieldColours(from, sp, into, tp, route.quality, route.given, *colours);
+                if (result.empty()) continue;
+                ++failures;
+                ADD_FAILURE() << (colours == &kOneColour ? "one colour: " : "a colour a field: ") << from.name
+                              << " 64 x " << h << " -> " << into.name << " 64 x " << th
+                              << (order == eKI_Field1First ? " field 1 first" : " field 2 first")
+                              << (route.given ? " given frame at " : " at quality ") << route.quality << ": " << result;
+              }
+  EXPECT_EQ(failures, 0);
+}
+
 // I420 and YV12 on the placed path (the field-aware qualities) into and
 // out of packed YUV and RGB of the same size and field order, and of
 // another size: each field keeps its chroma (rows 2, 3, 6, 7 ... took the
