@@ -216,9 +216,10 @@ bool IsPlanar420(eZTCC f) { return f == eZTCC_I420 || f == eZTCC_YV12; }
 // belongs to the field of parity c % 2, as the scaled conversions read and
 // write it; the same-size routines pair rows 2k and 2k + 1 of both fields.
 // So the rectangle goes through a UYVY picture of its own size, converted
-// to or from the 4:2:0 planes field by field. A 4:2:0 source rectangle is
-// read from the start of its group of four rows; a 4:2:0 target rectangle
-// that starts inside one keeps the conversion of a progressive picture.
+// to or from the 4:2:0 planes field by field. A 4:2:0 rectangle is taken
+// from the start of its group of four rows; a target rectangle that starts
+// at an odd row, whose fields trade places anyway, keeps the conversion of
+// a progressive picture.
 HRESULT ConvertFieldImage(ResizeContext* context, bool sourceFields, bool targetFields, const uint8_t* source,
                           uint8_t* target, const PlaneGeometry* sg, const PlaneGeometry* tg,
                           const PictureRect* sourceRect, const PictureRect* targetRect) {
@@ -233,7 +234,7 @@ HRESULT ConvertFieldImage(ResizeContext* context, bool sourceFields, bool target
   const PictureRect& planarRect = from420 ? rs : rd;
   const int32_t lead = planarRect.top & 3;
   const int32_t w = rs.right - rs.left, h = rs.bottom - rs.top;
-  if (w < 2 || h < 1 || (!from420 && lead != 0)) return progressive();
+  if (w < 2 || h < 1 || (!from420 && (lead & 1 || h < lead))) return progressive();
   const PlaneGeometry& planar = from420 ? *sg : *tg;
   int64_t offsets[3] = {0, 0, 0};
   int32_t steps[3] = {0, 0, 0};
@@ -257,9 +258,23 @@ HRESULT ConvertFieldImage(ResizeContext* context, bool sourceFields, bool target
     return ConvertRgbYuvImage(context, uyvy.data() + static_cast<ptrdiff_t>(lead) * uyvyStep, target, &rect, tg,
                               nullptr, &rd);
   }
-  const HRESULT hr = ConvertRgbYuvImage(context, source, uyvy.data(), sg, &rect, &rs, nullptr);
+  const HRESULT hr = ConvertRgbYuvImage(context, source, uyvy.data() + static_cast<ptrdiff_t>(lead) * uyvyStep, sg,
+                                        &rect, &rs, nullptr);
   if (FAILED(hr)) return hr;
-  return UnpackRows420(eZTCC_UYVY, true, uyvy.data(), uyvyStep, planes, steps, w, h, planeRows);
+  // The two rows above a rectangle that starts halfway into a group share
+  // its chroma rows: they keep their luma and take, in each field, the
+  // chroma of the rectangle's first row of that field.
+  for (int32_t r = 0; r < lead; ++r) {
+    uint8_t* row = uyvy.data() + static_cast<ptrdiff_t>(r) * uyvyStep;
+    const uint8_t* luma = planes[0] + static_cast<ptrdiff_t>(r) * steps[0];
+    for (int32_t x = 0; x < w / 2; ++x) {
+      row[4 * x] = row[4 * x + 2 * uyvyStep];
+      row[4 * x + 1] = luma[2 * x];
+      row[4 * x + 2] = row[4 * x + 2 + 2 * uyvyStep];
+      row[4 * x + 3] = luma[2 * x + 1];
+    }
+  }
+  return UnpackRows420(eZTCC_UYVY, true, uyvy.data(), uyvyStep, planes, steps, w, rows, planeRows);
 }
 
 }  // namespace

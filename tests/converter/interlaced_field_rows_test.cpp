@@ -7,6 +7,7 @@
 // unwritten or blended row, or one from the other field, is far from it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -601,6 +602,75 @@ TEST(InterlacedFieldRows, PlacedI420AndYv12KeepEachFieldsChroma) {
                       << c.th << (order == eKI_Field1First ? " field 1 first" : " field 2 first") << " at quality "
                       << quality << ": " << result;
       }
+  EXPECT_EQ(failures, 0);
+}
+
+// The same between bars: a picture placed unscaled in a taller interlaced
+// target, or cut from a taller source, two rows into a group of four rows
+// (whose chroma rows it shares with the bar rows above it) or four. Every
+// picture row keeps its field's colour, and every chroma row of an I420
+// target that serves a picture row holds that row's field's chroma.
+TEST(InterlacedFieldRows, PlacedI420AndYv12BetweenBarsKeepEachFieldsChroma) {
+  struct Case {
+    Layout from;
+    int32_t h;
+    Layout into;
+    int32_t th;
+  };
+  const Case cases[] = {
+      {kUyvy, 8, kI420, 12}, {kRgbUp, 8, kI420, 12}, {kYuy2, 8, kI420, 16}, {kRgbDown, 12, kI420, 20},
+      {kI420, 12, kUyvy, 8}, {kI420, 12, kRgbUp, 8}, {kI420, 16, kYuy2, 8}, {kI420, 20, kRgbDown, 12},
+  };
+  int32_t failures = 0;
+  for (const Case& c : cases)
+    for (int32_t quality : {12, 16}) {
+      K_VID_PROPS sp = Record(c.from, 64, c.h, eKI_Field1First), tp = Record(c.into, 64, c.th, eKI_Field1First);
+      sp.eScaleType = tp.eScaleType = eKST_NoScale;
+      std::vector<uint8_t> source(static_cast<size_t>(VideoImageBytes(&sp)));
+      PaintFields(c.from, sp, source.data(), kTwoColours);
+      std::vector<uint8_t> out(static_cast<size_t>(VideoImageBytes(&tp)), 0x55);
+      ConversionWorkspace ws;
+      const HRESULT hr = ws.ConvertPictureGuarded(source.data(), out.data(), nullptr, nullptr, &sp, &tp, quality, -1);
+      // Centred: the target's rows [top, top + rows) are the source's from skip.
+      const int32_t rows = std::min(c.h, c.th), top = (c.th - rows) / 2, skip = (c.h - rows) / 2;
+      const auto fieldOf = [&](int32_t r) { return (r - top + skip) & 1; };
+      std::string result = hr != S_OK ? "answered " + std::to_string(hr) : "";
+      for (int32_t r = top; r < top + rows && result.empty(); ++r) {
+        const int32_t f = fieldOf(r);
+        const FieldColours own{{kTwoColours.y[f], kTwoColours.y[f]},
+                               {kTwoColours.cb[f], kTwoColours.cb[f]},
+                               {kTwoColours.cr[f], kTwoColours.cr[f]}};
+        K_VID_PROPS row = tp;
+        row.nHeight = IsRgb(c.into) ? -1 : 1;
+        if (!Is420(c.into)) {
+          row.nRowBytes = tp.nRowBytes;
+          result = CheckFields(c.into, row, RowOf(c.into, tp, out.data(), r), own);
+        } else {
+          for (int32_t x = 0; x < 64 && result.empty(); ++x)
+            if (std::abs(out[static_cast<size_t>(r) * 64 + x] - own.y[0]) > 8)
+              result = "luma row " + std::to_string(r) + " x " + std::to_string(x);
+        }
+        if (!result.empty()) result = "row " + std::to_string(r) + ": " + result;
+      }
+      for (int32_t k = 0; Is420(c.into) && k < (c.th + 1) / 2 && result.empty(); ++k) {
+        // Chroma row k serves rows 4 (k / 2) + k % 2 and two below.
+        const int32_t r = 4 * (k / 2) + k % 2;
+        const int32_t served = r >= top && r < top + rows ? r : r + 2 >= top && r + 2 < top + rows ? r + 2 : -1;
+        if (served < 0) continue;
+        for (int32_t x = 0; x < 32 && result.empty(); ++x)
+          for (int32_t cc = 0; cc < 2 && result.empty(); ++cc) {
+            const int32_t got = *ChromaAt(c.into, tp, out.data(), k, x, cc);
+            const int32_t want = cc ? kTwoColours.cr[fieldOf(served)] : kTwoColours.cb[fieldOf(served)];
+            if (std::abs(got - want) > 8)
+              result = "chroma row " + std::to_string(k) + (cc ? " Cr " : " Cb ") + std::to_string(got) + ", not " +
+                       std::to_string(want);
+          }
+      }
+      if (result.empty()) continue;
+      ++failures;
+      ADD_FAILURE() << c.from.name << " 64 x " << c.h << " -> " << c.into.name << " 64 x " << c.th << " at quality "
+                    << quality << ": " << result;
+    }
   EXPECT_EQ(failures, 0);
 }
 
