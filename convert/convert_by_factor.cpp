@@ -229,10 +229,11 @@ HRESULT FactorConversion::Run(const uint8_t* source, uint8_t* target, uint8_t* f
   // Field targets take fields of the source, also of a progressive one;
   // with no field order, rows 1, 3, 5 ... count as the first field.
   const int32_t firstIndex = so < 1 ? 1 : 0;
-  // A field without rows (of a one-row picture) reads the other one.
+  // A field without rows (of a one-row picture) reads the other one; a
+  // progressive picture's chroma rows are not in fields.
   auto sourceField = [&](int32_t f) {
     const int32_t g = FieldRowCount(src.sizes[0].height, f) > 0 ? f : 1 - f;
-    return FieldView(src, g, g);
+    return FieldView(src, g, g, so != 0);
   };
 
   if (to == 0 || !target) {

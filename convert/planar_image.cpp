@@ -348,7 +348,7 @@ void SetImageRect(PlanarImage* image, const PictureRect* rect) {
   }
 }
 
-PlanarImage FieldView(const PlanarImage& image, int32_t lumaField, int32_t chromaField) {
+PlanarImage FieldView(const PlanarImage& image, int32_t lumaField, int32_t chromaField, bool interlacedChroma) {
   PlanarImage view = image;
   const int32_t planes = image.kind == kPlanarImagePlanes ? 3 : 1;
   // Even heights keep the halved rectangles they always had.
@@ -356,11 +356,15 @@ PlanarImage FieldView(const PlanarImage& image, int32_t lumaField, int32_t chrom
   for (int p = 0; p < planes; ++p) {
     const int32_t field = p == 0 ? lumaField : chromaField;
     if (field < 0) continue;
+    // An odd count of interlaced 4:2:0 chroma rows (of an even height)
+    // alternates fields like an odd luma height: the field of rows 0, 2,
+    // 4 ... holds the extra row.
+    const bool oddRows = oddHeight || (interlacedChroma && (image.sizes[p].height & 1) != 0);
     view.planes[p] = image.planes[p] + static_cast<ptrdiff_t>(field) * image.steps[p];
     view.steps[p] = image.steps[p] * 2;
     view.sizes[p].height = FieldRowCount(image.sizes[p].height, field);
     const ImageRect& r = image.rects[p];
-    if (oddHeight) {
+    if (oddRows) {
       // The field's own rows of the rectangle, the last row of the field
       // of rows 0, 2, 4 ... included.
       view.rects[p].y = FieldRowCount(r.y, field);

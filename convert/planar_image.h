@@ -42,7 +42,9 @@ HRESULT InitPlanarImage(PlanarImage* image, const uint8_t* pixels, const K_VID_P
 // Plane rectangles from a placement rectangle (the chroma ones subsampled).
 void SetImageRect(PlanarImage* image, const PictureRect* rect);
 // Every other row from the given field (negative: the plane unchanged).
-PlanarImage FieldView(const PlanarImage& image, int32_t lumaField, int32_t chromaField);
+// interlacedChroma: the 4:2:0 chroma rows alternate fields as the luma rows
+// do, so an odd count of them splits as an odd height does.
+PlanarImage FieldView(const PlanarImage& image, int32_t lumaField, int32_t chromaField, bool interlacedChroma = true);
 // Some plane's rectangle does not cover its plane.
 bool RectsLeaveBorder(const PlanarImage& image);
 // The planes into a picture of the pixel format at `target` with row step

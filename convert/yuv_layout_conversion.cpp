@@ -54,8 +54,18 @@ HRESULT Unpack420(eZTCC f, bool interlaced, const uint8_t* src, int32_t step, ui
       return Checked(interlaced ? ConvertUyvyToPlanar420Interlaced(src, step, planes, steps, w, h)
                                 : ConvertUyvyToPlanar420(src, step, planes, steps, w, h));
     case eZTCC_YUY2:
-      return Checked(ConvertYuy2ToPlanar420(src, step, planes, steps, w, h));
     case eZTCC_YVYU:
+      if (interlaced) {
+        // Each field's chroma rows from its own rows, as for UYVY: the rows
+        // in UYVY order first.
+        std::vector<uint8_t> uyvy(static_cast<size_t>(2 * w) * static_cast<size_t>(h));
+        if (f == eZTCC_YUY2)
+          SwapUyvyToYuy2(src, step, uyvy.data(), 2 * w, w, h);
+        else
+          RotateYvyuToUyvyRows(src, uyvy.data(), w, h, 2, step, 2 * w);
+        return Checked(ConvertUyvyToPlanar420Interlaced(uyvy.data(), 2 * w, planes, steps, w, h));
+      }
+      if (f == eZTCC_YUY2) return Checked(ConvertYuy2ToPlanar420(src, step, planes, steps, w, h));
       // Its first chroma byte (V) goes to plane 2, so U lands in plane 1.
       return Checked(ConvertYuy2ToPlanar420Yv12(src, step, planes, steps, w, h));
     default:
@@ -69,6 +79,19 @@ HRESULT Pack420(eZTCC f, bool interlaced, uint8_t* const* planes, const int32_t*
   // The progressive packers read U from plane 2.
   const uint8_t* const swapped[3] = {planes[0], planes[2], planes[1]};
   const int32_t swappedSteps[3] = {steps[0], steps[2], steps[1]};
+  if (interlaced && (f == eZTCC_YUY2 || f == eZTCC_YVYU)) {
+    // Each field's rows from its own chroma rows, as for UYVY, then in the
+    // target's byte order: the whole groups of four rows the packer writes.
+    const int32_t rows = h & ~3;
+    std::vector<uint8_t> uyvy(static_cast<size_t>(2 * w) * static_cast<size_t>(h));
+    const HRESULT hr = Checked(ConvertPlanar420InterlacedToUyvy(roles, steps, uyvy.data(), 2 * w, w, h));
+    if (FAILED(hr)) return hr;
+    if (f == eZTCC_YVYU) {
+      RotateUyvyToYvyuRows(uyvy.data(), dst, w, rows, 2, 2 * w, step);
+      return S_OK;
+    }
+    return Checked(SwapYuy2ToUyvy(uyvy.data(), 2 * w, dst, step, w, rows));
+  }
   switch (f) {
     case eZTCC_UYVY:
     case eZTCC_HDYC:
@@ -101,11 +124,11 @@ int32_t ChromaRowOf(bool interlaced, int32_t row) { return interlaced ? 2 * (row
 // when the planes end before it, else the last one, grey without any), and
 // the first of the two packed rows copied.
 HRESULT PackOne420Row(eZTCC f, bool interlaced, uint8_t* const* planes, const int32_t* steps, uint8_t* dst,
-                      int32_t step, int32_t w, int32_t h, int32_t row) {
+                      int32_t step, int32_t w, int32_t h, int32_t row, int32_t planeRows) {
   if (w < 2) return S_OK;
   const int32_t w2 = w / 2;
   int32_t chromaRow = ChromaRowOf(interlaced, row);
-  const int32_t chromaRows = Chroma420Rows(h);
+  const int32_t chromaRows = planeRows > 0 ? planeRows : Chroma420Rows(h);
   while (chromaRow >= chromaRows) chromaRow -= interlaced ? 2 : 1;
   // Without one of its field, the nearest of the other.
   if (chromaRow < 0) chromaRow = chromaRows - 1;
@@ -128,19 +151,22 @@ HRESULT PackOne420Row(eZTCC f, bool interlaced, uint8_t* const* planes, const in
   return S_OK;
 }
 
+// planeRows: the chroma rows the planes hold from their first (0: those of
+// a picture of h rows).
 HRESULT PackRows420(eZTCC f, bool interlaced, uint8_t* const* planes, const int32_t* steps, uint8_t* dst, int32_t step,
-                    int32_t w, int32_t h) {
+                    int32_t w, int32_t h, int32_t planeRows = 0) {
   const int32_t done = Rows420Done(interlaced, h);
   HRESULT hr = done > 0 ? Pack420(f, interlaced, planes, steps, dst, step, w, h) : S_OK;
   for (int32_t row = done; row < h && SUCCEEDED(hr); ++row)
-    hr = PackOne420Row(f, interlaced, planes, steps, dst, step, w, h, row);
+    hr = PackOne420Row(f, interlaced, planes, steps, dst, step, w, h, row, planeRows);
   return hr;
 }
 
 // The rows the unpackers leave: each luma row taken, each chroma row left
-// the mean of the rows of its own that there are.
+// the mean of the rows of its own that there are. planeRows as for
+// PackRows420.
 HRESULT UnpackRows420(eZTCC f, bool interlaced, const uint8_t* src, int32_t step, uint8_t* const* planes,
-                      const int32_t* steps, int32_t w, int32_t h) {
+                      const int32_t* steps, int32_t w, int32_t h, int32_t planeRows = 0) {
   const int32_t done = Rows420Done(interlaced, h);
   if (done > 0) {
     const HRESULT hr = Unpack420(f, interlaced, src, step, planes, steps, w, h);
@@ -154,7 +180,8 @@ HRESULT UnpackRows420(eZTCC f, bool interlaced, const uint8_t* src, int32_t step
   const int32_t uAt = f == eZTCC_YVYU ? secondAt : firstAt, vAt = f == eZTCC_YVYU ? firstAt : secondAt;
   const int32_t w2 = w / 2;
   std::vector<int32_t> sums(static_cast<size_t>(2 * w2) + 1, 0);
-  for (int32_t c = ChromaRowOf(interlaced, done); c < Chroma420Rows(h); ++c) {
+  const int32_t chromaRows = planeRows > 0 ? planeRows : Chroma420Rows(h);
+  for (int32_t c = ChromaRowOf(interlaced, done); c < chromaRows; ++c) {
     std::fill(sums.begin(), sums.end(), 0);
     int32_t count = 0;
     for (int32_t row = done; row < h; ++row) {
@@ -180,6 +207,74 @@ HRESULT UnpackRows420(eZTCC f, bool interlaced, const uint8_t* src, int32_t step
     for (int32_t x = 0; x < w; ++x) luma[x] = in[2 * x + yAt];
   }
   return S_OK;
+}
+
+bool IsPlanar420(eZTCC f) { return f == eZTCC_I420 || f == eZTCC_YV12; }
+
+// An unscaled conversion between an interlaced I420 or YV12 picture and a
+// packed YUV or RGB one. The 4:2:0 chroma row c of an interlaced picture
+// belongs to the field of parity c % 2, as the scaled conversions read and
+// write it; the same-size routines pair rows 2k and 2k + 1 of both fields.
+// So the rectangle goes through a UYVY picture of its own size, converted
+// to or from the 4:2:0 planes field by field. A 4:2:0 rectangle is taken
+// from the start of its group of four rows; a target rectangle that starts
+// at an odd row, whose fields trade places anyway, keeps the conversion of
+// a progressive picture.
+HRESULT ConvertFieldImage(ResizeContext* context, bool sourceFields, bool targetFields, const uint8_t* source,
+                          uint8_t* target, const PlaneGeometry* sg, const PlaneGeometry* tg,
+                          const PictureRect* sourceRect, const PictureRect* targetRect) {
+  auto progressive = [&] { return ConvertRgbYuvImage(context, source, target, sg, tg, sourceRect, targetRect); };
+  if (!sg || !tg || !source || !target) return progressive();
+  const bool from420 = IsPlanar420(sg->fccType), into420 = IsPlanar420(tg->fccType);
+  const eZTCC other = from420 ? tg->fccType : sg->fccType;
+  if (!(from420 ? sourceFields : targetFields) || from420 == into420 || IsPlanarFourCC(other) || other == eZTCC_RGB8)
+    return progressive();
+  PictureRect rs{}, rd{};
+  if (FitConversionRects(sg, tg, &rs, &rd, false, sourceRect, targetRect) != S_OK) return progressive();
+  const PictureRect& planarRect = from420 ? rs : rd;
+  const int32_t lead = planarRect.top & 3;
+  const int32_t w = rs.right - rs.left, h = rs.bottom - rs.top;
+  if (w < 2 || h < 1 || (!from420 && (lead & 1 || h < lead))) return progressive();
+  const PlaneGeometry& planar = from420 ? *sg : *tg;
+  int64_t offsets[3] = {0, 0, 0};
+  int32_t steps[3] = {0, 0, 0};
+  bool ignored = false;
+  if (!GetPlaneLayout(&planar, offsets, steps, &ignored)) return progressive();
+  const int32_t top = planarRect.top - lead, rows = h + lead;
+  // A rectangle above the picture's last rows shares chroma rows with the
+  // rows below it: those the planes hold from its first row on.
+  const int32_t planeRows = Chroma420Rows(planar.nHeight) - top / 2;
+  uint8_t* base = const_cast<uint8_t*>(from420 ? source : target);
+  uint8_t* planes[3];
+  planes[0] = base + offsets[0] + static_cast<int64_t>(top) * steps[0] + planarRect.left;
+  for (int i = 1; i < 3; ++i)
+    planes[i] = base + offsets[i] + static_cast<int64_t>(top / 2) * steps[i] + planarRect.left / 2;
+  const int32_t uyvyStep = 2 * w;
+  std::vector<uint8_t> uyvy(static_cast<size_t>(uyvyStep) * static_cast<size_t>(rows));
+  const PlaneGeometry rect{eZTCC_UYVY, w, h, 0};
+  if (from420) {
+    const HRESULT hr = PackRows420(eZTCC_UYVY, true, planes, steps, uyvy.data(), uyvyStep, w, rows, planeRows);
+    if (FAILED(hr)) return hr;
+    return ConvertRgbYuvImage(context, uyvy.data() + static_cast<ptrdiff_t>(lead) * uyvyStep, target, &rect, tg,
+                              nullptr, &rd);
+  }
+  const HRESULT hr = ConvertRgbYuvImage(context, source, uyvy.data() + static_cast<ptrdiff_t>(lead) * uyvyStep, sg,
+                                        &rect, &rs, nullptr);
+  if (FAILED(hr)) return hr;
+  // The two rows above a rectangle that starts halfway into a group share
+  // its chroma rows: they keep their luma and take, in each field, the
+  // chroma of the rectangle's first row of that field.
+  for (int32_t r = 0; r < lead; ++r) {
+    uint8_t* row = uyvy.data() + static_cast<ptrdiff_t>(r) * uyvyStep;
+    const uint8_t* luma = planes[0] + static_cast<ptrdiff_t>(r) * steps[0];
+    for (int32_t x = 0; x < w / 2; ++x) {
+      row[4 * x] = row[4 * x + 2 * uyvyStep];
+      row[4 * x + 1] = luma[2 * x];
+      row[4 * x + 2] = row[4 * x + 2 + 2 * uyvyStep];
+      row[4 * x + 3] = luma[2 * x + 1];
+    }
+  }
+  return UnpackRows420(eZTCC_UYVY, true, uyvy.data(), uyvyStep, planes, steps, w, rows, planeRows);
 }
 
 }  // namespace
@@ -250,7 +345,7 @@ HRESULT ResizeContext::ConvertYuvLayouts(const uint8_t* source, uint8_t* target,
 
   CriticalSectionLock guard(lock);
   if (xScale == 1.0 && yScale == 1.0 && nFilterAmount == 0 && nFieldFlags == 0)
-    return ConvertRgbYuvImage(this, source, target, sg, tg, sourceRect, targetRect);
+    return ConvertFieldImage(this, interlaced, interlaced, source, target, sg, tg, sourceRect, targetRect);
 
   ResizeSettings settings{nMode == 8 && xScale > 1.0 ? 5 : nMode, SoftnessOfMode(nMode), nFieldFlags, nFilterAmount};
   if (nFilterAmount != 0) {
@@ -262,6 +357,9 @@ HRESULT ResizeContext::ConvertYuvLayouts(const uint8_t* source, uint8_t* target,
       settings.dblSoftness *= 1.0 - nFilterAmount / 25.0;
   }
   if (!interlaced) settings.nFieldFlags |= 3;
+  // One field of the source makes every target row: the target's rows
+  // are not in fields then.
+  const bool fieldsInTarget = interlaced && (nFieldFlags & 3) == 0;
 
   int32_t k = 0;
   const uint8_t* S = source;
@@ -275,7 +373,7 @@ HRESULT ResizeContext::ConvertYuvLayouts(const uint8_t* source, uint8_t* target,
     if (FAILED(hr)) return hr;
     uint8_t* block = BlobGetData(workBlocks[k++], 0);
     if (!block) return E_OUTOFMEMORY;
-    hr = ConvertRgbYuvImage(this, source, block, sg, &W, sourceRect, sourceRect);
+    hr = ConvertFieldImage(this, interlaced, false, source, block, sg, &W, sourceRect, sourceRect);
     if (FAILED(hr)) return hr;
     S = block;
     SG = W;
@@ -308,7 +406,7 @@ HRESULT ResizeContext::ConvertYuvLayouts(const uint8_t* source, uint8_t* target,
                                  &rowHelper);
     if (FAILED(hr)) return hr;
     if (work) {
-      hr = ConvertRgbYuvImage(this, O, target, &TG, tg, targetRect, targetRect);
+      hr = ConvertFieldImage(this, false, fieldsInTarget, O, target, &TG, tg, targetRect, targetRect);
       if (FAILED(hr)) return hr;
     }
     return S_OK;
@@ -355,7 +453,12 @@ HRESULT ResizeContext::ConvertYuvLayouts(const uint8_t* source, uint8_t* target,
     // Planes are addressed by role on both sides: U goes into U, V into V.
     hr = resizePlanes(sSizes, tSizes);
     if (FAILED(hr)) return hr;
-    if (!tPlanar) return PackRows420(tg->fccType, interlaced, tPlanes, tSteps, packedTarget, ts[0], dw, dh);
+    if (!tPlanar) {
+      // A UYVY target is packed by fields also when one field makes it,
+      // as it always was.
+      const bool uyvy = tg->fccType == eZTCC_UYVY || tg->fccType == eZTCC_HDYC;
+      return PackRows420(tg->fccType, uyvy ? interlaced : fieldsInTarget, tPlanes, tSteps, packedTarget, ts[0], dw, dh);
+    }
     return S_OK;
   }
 

@@ -7,12 +7,16 @@
 // unwritten or blended row, or one from the other field, is far from it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "convert/conversion_workspace.h"
 #include "converter_frames.h"
 
 namespace {
@@ -416,6 +420,299 @@ TEST(InterlacedFieldRows, QueuedFormWritesEveryRowOfAnOddHeightNtscPicture) {
         ADD_FAILURE() << c.from.name << (c.sourceNtsc ? " NTSC" : "") << " 720 x " << c.h << " -> " << c.into.name
                       << " NTSC 720 x " << c.th << (order == eKI_Field1First ? " field 1 first" : " field 2 first")
                       << " at quality " << quality << ": " << result;
+      }
+  EXPECT_EQ(failures, 0);
+}
+
+// Pictures of one colour per field: Y, Cb, Cr of the field of display rows
+// 0, 2, 4 ... and of the other. A 4:2:0 chroma row c belongs to the field
+// of parity c % 2, so every chroma row of every plane can be told from the
+// other field's, from neutral grey and from a blend of the two.
+struct FieldColours {
+  int32_t y[2], cb[2], cr[2];
+};
+
+constexpr FieldColours kOneColour{{110, 110}, {100, 100}, {150, 150}};
+constexpr FieldColours kTwoColours{{110, 140}, {100, 156}, {150, 106}};
+
+std::array<int32_t, 3> RgbOf(const FieldColours& c, int32_t p) {
+  const double y = 1.164 * (c.y[p] - 16), u = c.cb[p] - 128, v = c.cr[p] - 128;
+  auto clamp = [](double x) { return static_cast<int32_t>(std::lround(x < 0 ? 0 : x > 255 ? 255 : x)); };
+  return {clamp(y + 1.596 * v), clamp(y - 0.392 * u - 0.813 * v), clamp(y + 2.017 * u)};
+}
+
+void PaintFields(const Layout& l, const K_VID_PROPS& p, uint8_t* pic, const FieldColours& c) {
+  const int32_t h = std::abs(p.nHeight), w = p.nWidth;
+  for (int32_t r = 0; r < h; ++r) {
+    const int32_t f = r & 1;
+    uint8_t* row = RowOf(l, p, pic, r);
+    for (int32_t x = 0; x < w; ++x) {
+      if (IsRgb(l)) {
+        const std::array<int32_t, 3> rgb = RgbOf(c, f);
+        row[4 * x] = static_cast<uint8_t>(rgb[2]);
+        row[4 * x + 1] = static_cast<uint8_t>(rgb[1]);
+        row[4 * x + 2] = static_cast<uint8_t>(rgb[0]);
+        row[4 * x + 3] = 255;
+      } else if (l.fcc == eZTCC_v210) {
+        SetV210(row, V210Sample(x, true), c.y[f] * 4u);
+        SetV210(row, V210Sample(x, false), (x & 1 ? c.cr[f] : c.cb[f]) * 4u);
+      } else if (Is420(l)) {
+        row[x] = static_cast<uint8_t>(c.y[f]);
+      } else {
+        const int32_t luma = l.fcc == eZTCC_YUY2 ? 0 : 1;
+        row[2 * x + luma] = static_cast<uint8_t>(c.y[f]);
+        row[2 * x + 1 - luma] = static_cast<uint8_t>(x & 1 ? c.cr[f] : c.cb[f]);
+      }
+    }
+  }
+  if (!Is420(l)) return;
+  for (int32_t r = 0; r < (h + 1) / 2; ++r)
+    for (int32_t x = 0; x < w / 2; ++x)
+      for (int32_t k = 0; k < 2; ++k)
+        *ChromaAt(l, p, pic, r, x, k) = static_cast<uint8_t>(k ? c.cr[r & 1] : c.cb[r & 1]);
+}
+
+// "" when every sample of every plane holds its field's colour.
+std::string CheckFields(const Layout& l, const K_VID_PROPS& p, uint8_t* pic, const FieldColours& c) {
+  const int32_t h = std::abs(p.nHeight), w = p.nWidth;
+  constexpr int32_t kTolerance = 8;
+  auto off = [&](const char* what, int32_t r, int32_t x, int32_t got, int32_t want) {
+    return std::abs(got - want) > kTolerance
+               ? std::string(what) + " row " + std::to_string(r) + " x " + std::to_string(x) + ": " +
+                     std::to_string(got) + ", not " + std::to_string(want)
+               : std::string();
+  };
+  for (int32_t r = 0; r < h; ++r) {
+    const int32_t f = r & 1;
+    const uint8_t* row = RowOf(l, p, pic, r);
+    for (int32_t x = 0; x < w; ++x) {
+      std::string e;
+      if (IsRgb(l)) {
+        const std::array<int32_t, 3> rgb = RgbOf(c, f);
+        for (int32_t k = 0; k < 3 && e.empty(); ++k) e = off("RGB", r, x, row[4 * x + 2 - k], rgb[k]);
+      } else if (l.fcc == eZTCC_v210) {
+        auto at = [&](int32_t s) { return static_cast<int32_t>(((V210Word(row, s) >> (10 * (s % 3))) & 0x3FFu) / 4); };
+        e = off("luma", r, x, at(V210Sample(x, true)), c.y[f]);
+        if (e.empty()) e = off("chroma", r, x, at(V210Sample(x, false)), x & 1 ? c.cr[f] : c.cb[f]);
+      } else if (Is420(l)) {
+        e = off("luma", r, x, row[x], c.y[f]);
+      } else {
+        const int32_t luma = l.fcc == eZTCC_YUY2 ? 0 : 1;
+        e = off("luma", r, x, row[2 * x + luma], c.y[f]);
+        if (e.empty()) e = off("chroma", r, x, row[2 * x + 1 - luma], x & 1 ? c.cr[f] : c.cb[f]);
+      }
+      if (!e.empty()) return e;
+    }
+  }
+  if (!Is420(l)) return "";
+  for (int32_t r = 0; r < (h + 1) / 2; ++r)
+    for (int32_t x = 0; x < w / 2; ++x)
+      for (int32_t k = 0; k < 2; ++k) {
+        const std::string e = off(k ? "Cr" : "Cb", r, x, *ChromaAt(l, p, pic, r, x, k), k ? c.cr[r & 1] : c.cb[r & 1]);
+        if (!e.empty()) return e;
+      }
+  return "";
+}
+
+std::u16string QualityProps(int32_t quality) {
+  return u"scaling_quality=" + std::u16string(1, u'0' + quality / 10) + std::u16string(1, u'0' + quality % 10);
+}
+
+// The queued form at a quality (0: the automatic one), or the given-frame
+// form by factor at quality 1 ("given"): "" when the target holds each
+// field's colour in every sample of every plane.
+std::string ConvertFieldColours(const Layout& from, const K_VID_PROPS& sp, const Layout& into, const K_VID_PROPS& tp,
+                                int32_t quality, bool given, const FieldColours& colours) {
+  ComPtr<IZTFrame> src = VideoFrame(sp, Time(0, 400000, eKFF_Break), 0);
+  PaintFields(from, sp, Picture(src.Get()), colours);
+  Converter converter;
+  if (given) {
+    ComPtr<IZTFrame> dst = VideoFrame(tp, Time(0, 0), 0);
+    IZTFrame* out = dst.Get();
+    int32_t word = 0x00020000 | quality;
+    const HRESULT hr = converter.conv->ConverterFrameConvert(Bstr(u"g"), src.Get(), nullptr, &out, &word, nullptr);
+    return hr != S_OK ? "answered " + std::to_string(hr) : CheckFields(into, tp, Picture(out), colours);
+  }
+  const K_AV_PROPS target = Target(tp);
+  Converter::Result r = converter.Convert(u"c", src.Get(), &target, QualityProps(quality).c_str());
+  if (r.hr != S_OK || !r.out) return "no output, " + std::to_string(r.hr);
+  return CheckFields(into, FrameProps(r.out.Get()).vidProps, Picture(r.out.Get()), colours);
+}
+
+// Interlaced 4:2:0 targets of an odd chroma row count (486 rows: 243 chroma
+// rows, as an NTSC picture; 242, 10 and 6 likewise), from every source, at
+// the automatic and the field-aware qualities and by factor: the field of
+// chroma rows 0, 2, 4 ... holds the extra row, which takes that field's
+// colour (it was left neutral), and the other field's rows need one chroma
+// row more than it holds, which repeats its own last one.
+TEST(InterlacedFieldRows, OddChromaRowCountsKeepEachFieldsColourInEveryChromaRow) {
+  const Layout sources[] = {kUyvy, kYuy2, kRgbUp, kI420, kYv12, kNv12, kV210};
+  struct Route {
+    int32_t quality;
+    bool given;
+  };
+  int32_t failures = 0;
+  for (const FieldColours* colours : {&kOneColour, &kTwoColours})
+    for (const Layout& from : sources)
+      for (const Layout& into : {kNv12, kI420, kYv12})
+        for (int32_t th : {486, 242, 10, 6})
+          for (int32_t h : {th, 576})
+            for (eKInterlace order : {eKI_Field1First, eKI_Field2First})
+              for (const Route route : {Route{0, false}, Route{12, false}, Route{16, false}, Route{1, true}}) {
+                const K_VID_PROPS sp = Record(from, 64, h, order), tp = Record(into, 64, th, order);
+                const std::string result =
+                    ConvertFieldColours(from, sp, into, tp, route.quality, route.given, *colours);
+                if (result.empty()) continue;
+                ++failures;
+                ADD_FAILURE() << (colours == &kOneColour ? "one colour: " : "a colour a field: ") << from.name
+                              << " 64 x " << h << " -> " << into.name << " 64 x " << th
+                              << (order == eKI_Field1First ? " field 1 first" : " field 2 first")
+                              << (route.given ? " given frame at " : " at quality ") << route.quality << ": " << result;
+              }
+  EXPECT_EQ(failures, 0);
+}
+
+// I420 and YV12 on the placed path (the field-aware qualities) into and
+// out of packed YUV and RGB of the same size and field order, and of
+// another size: each field keeps its chroma (rows 2, 3, 6, 7 ... took the
+// other field's, and a 4:2:0 target the mean of both).
+TEST(InterlacedFieldRows, PlacedI420AndYv12KeepEachFieldsChroma) {
+  struct Case {
+    Layout from;
+    int32_t w, h;
+    Layout into;
+    int32_t tw, th;
+  };
+  const Case cases[] = {
+      {kYv12, 720, 576, kUyvy, 720, 576},    {kI420, 720, 576, kYuy2, 720, 576},  {kI420, 720, 576, kRgbUp, 720, 576},
+      {kYv12, 720, 576, kRgbDown, 720, 576}, {kRgbUp, 720, 576, kI420, 720, 576}, {kRgbDown, 720, 576, kYv12, 720, 576},
+      {kUyvy, 720, 576, kI420, 720, 576},    {kYuy2, 720, 576, kYv12, 720, 576},  {kI420, 64, 487, kYuy2, 64, 487},
+      {kYuy2, 64, 487, kI420, 64, 487},      {kI420, 64, 576, kRgbUp, 64, 486},   {kRgbDown, 64, 576, kI420, 64, 486},
+      {kYuy2, 64, 576, kYv12, 64, 486},      {kYv12, 64, 576, kYuy2, 64, 486},    {kI420, 64, 8, kRgbUp, 64, 8},
+  };
+  int32_t failures = 0;
+  for (const Case& c : cases)
+    for (eKInterlace order : {eKI_Field1First, eKI_Field2First})
+      for (int32_t quality : {12, 16}) {
+        const K_VID_PROPS sp = Record(c.from, c.w, c.h, order), tp = Record(c.into, c.tw, c.th, order);
+        const std::string result = ConvertFieldColours(c.from, sp, c.into, tp, quality, false, kTwoColours);
+        if (result.empty()) continue;
+        ++failures;
+        ADD_FAILURE() << c.from.name << " " << c.w << " x " << c.h << " -> " << c.into.name << " " << c.tw << " x "
+                      << c.th << (order == eKI_Field1First ? " field 1 first" : " field 2 first") << " at quality "
+                      << quality << ": " << result;
+      }
+  EXPECT_EQ(failures, 0);
+}
+
+// The same between bars: a picture placed unscaled in a taller interlaced
+// target, or cut from a taller source, two rows into a group of four rows
+// (whose chroma rows it shares with the bar rows above it) or four. Every
+// picture row keeps its field's colour, and every chroma row of an I420
+// target that serves a picture row holds that row's field's chroma.
+TEST(InterlacedFieldRows, PlacedI420AndYv12BetweenBarsKeepEachFieldsChroma) {
+  struct Case {
+    Layout from;
+    int32_t h;
+    Layout into;
+    int32_t th;
+  };
+  const Case cases[] = {
+      {kUyvy, 8, kI420, 12}, {kRgbUp, 8, kI420, 12}, {kYuy2, 8, kI420, 16}, {kRgbDown, 12, kI420, 20},
+      {kI420, 12, kUyvy, 8}, {kI420, 12, kRgbUp, 8}, {kI420, 16, kYuy2, 8}, {kI420, 20, kRgbDown, 12},
+  };
+  int32_t failures = 0;
+  for (const Case& c : cases)
+    for (int32_t quality : {12, 16}) {
+      K_VID_PROPS sp = Record(c.from, 64, c.h, eKI_Field1First), tp = Record(c.into, 64, c.th, eKI_Field1First);
+      sp.eScaleType = tp.eScaleType = eKST_NoScale;
+      std::vector<uint8_t> source(static_cast<size_t>(VideoImageBytes(&sp)));
+      PaintFields(c.from, sp, source.data(), kTwoColours);
+      std::vector<uint8_t> out(static_cast<size_t>(VideoImageBytes(&tp)), 0x55);
+      ConversionWorkspace ws;
+      const HRESULT hr = ws.ConvertPictureGuarded(source.data(), out.data(), nullptr, nullptr, &sp, &tp, quality, -1);
+      // Centred: the target's rows [top, top + rows) are the source's from skip.
+      const int32_t rows = std::min(c.h, c.th), top = (c.th - rows) / 2, skip = (c.h - rows) / 2;
+      const auto fieldOf = [&](int32_t r) { return (r - top + skip) & 1; };
+      std::string result = hr != S_OK ? "answered " + std::to_string(hr) : "";
+      for (int32_t r = top; r < top + rows && result.empty(); ++r) {
+        const int32_t f = fieldOf(r);
+        const FieldColours own{{kTwoColours.y[f], kTwoColours.y[f]},
+                               {kTwoColours.cb[f], kTwoColours.cb[f]},
+                               {kTwoColours.cr[f], kTwoColours.cr[f]}};
+        K_VID_PROPS row = tp;
+        row.nHeight = IsRgb(c.into) ? -1 : 1;
+        if (!Is420(c.into)) {
+          row.nRowBytes = tp.nRowBytes;
+          result = CheckFields(c.into, row, RowOf(c.into, tp, out.data(), r), own);
+        } else {
+          for (int32_t x = 0; x < 64 && result.empty(); ++x)
+            if (std::abs(out[static_cast<size_t>(r) * 64 + x] - own.y[0]) > 8)
+              result = "luma row " + std::to_string(r) + " x " + std::to_string(x);
+        }
+        if (!result.empty()) result = "row " + std::to_string(r) + ": " + result;
+      }
+      for (int32_t k = 0; Is420(c.into) && k < (c.th + 1) / 2 && result.empty(); ++k) {
+        // Chroma row k serves rows 4 (k / 2) + k % 2 and two below.
+        const int32_t r = 4 * (k / 2) + k % 2;
+        const int32_t served = r >= top && r < top + rows ? r : r + 2 >= top && r + 2 < top + rows ? r + 2 : -1;
+        if (served < 0) continue;
+        for (int32_t x = 0; x < 32 && result.empty(); ++x)
+          for (int32_t cc = 0; cc < 2 && result.empty(); ++cc) {
+            const int32_t got = *ChromaAt(c.into, tp, out.data(), k, x, cc);
+            const int32_t want = cc ? kTwoColours.cr[fieldOf(served)] : kTwoColours.cb[fieldOf(served)];
+            if (std::abs(got - want) > 8)
+              result = "chroma row " + std::to_string(k) + (cc ? " Cr " : " Cb ") + std::to_string(got) + ", not " +
+                       std::to_string(want);
+          }
+      }
+      if (result.empty()) continue;
+      ++failures;
+      ADD_FAILURE() << c.from.name << " 64 x " << c.h << " -> " << c.into.name << " 64 x " << c.th << " at quality "
+                    << quality << ": " << result;
+    }
+  EXPECT_EQ(failures, 0);
+}
+
+// The placed path's field targets: the first-field target is made of the
+// field first in time alone, the second-field target of the other, in
+// every row of every plane (a second-field I420 target from YUY2 held the
+// first field's chroma).
+TEST(InterlacedFieldRows, PlacedFieldTargetsOfI420AndYv12HoldTheirOwnFieldsChroma) {
+  struct Case {
+    Layout from;
+    Layout into;
+    int32_t h, th;
+  };
+  const Case cases[] = {
+      {kYuy2, kI420, 487, 487},    {kYuy2, kYv12, 576, 486}, {kUyvy, kI420, 6, 6},      {kI420, kRgbUp, 487, 487},
+      {kYv12, kRgbDown, 576, 576}, {kI420, kYuy2, 576, 486}, {kRgbUp, kI420, 487, 487},
+  };
+  int32_t failures = 0;
+  for (const Case& c : cases)
+    for (eKInterlace order : {eKI_Field1First, eKI_Field2First})
+      for (int32_t quality : {12, 16}) {
+        const K_VID_PROPS sp = Record(c.from, 96, c.h, order), tp = Record(c.into, 96, c.th, order);
+        std::vector<uint8_t> source(static_cast<size_t>(VideoImageBytes(&sp)));
+        PaintFields(c.from, sp, source.data(), kTwoColours);
+        std::vector<uint8_t> first(static_cast<size_t>(VideoImageBytes(&tp)), 0x55), second(first);
+        ConversionWorkspace ws;
+        const HRESULT hr =
+            ws.ConvertPictureGuarded(source.data(), nullptr, first.data(), second.data(), &sp, &tp, quality, -1);
+        const int32_t firstInTime = order == eKI_Field1First ? 0 : 1;
+        for (int32_t k = 0; k < 2; ++k) {
+          const int32_t f = k == 0 ? firstInTime : 1 - firstInTime;
+          const FieldColours own{{kTwoColours.y[f], kTwoColours.y[f]},
+                                 {kTwoColours.cb[f], kTwoColours.cb[f]},
+                                 {kTwoColours.cr[f], kTwoColours.cr[f]}};
+          const std::string result =
+              hr != S_OK ? "answered " + std::to_string(hr) : CheckFields(c.into, tp, (k ? second : first).data(), own);
+          if (result.empty()) continue;
+          ++failures;
+          ADD_FAILURE() << c.from.name << " 96 x " << c.h << " -> " << c.into.name << " 96 x " << c.th
+                        << (order == eKI_Field1First ? " field 1 first" : " field 2 first") << " at quality " << quality
+                        << (k ? ", second-field target: " : ", first-field target: ") << result;
+        }
       }
   EXPECT_EQ(failures, 0);
 }

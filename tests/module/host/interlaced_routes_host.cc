@@ -10,6 +10,8 @@
 // rate a request of 720 x 487 is of the NTSC family for the module, whose
 // pictures of unlike heights are aligned on their bottom rows; an
 // interlaced one of odd height must still keep every row in its field.
+// NV12 targets of 486 and 242 rows, whose chroma row counts are odd, are
+// checked on both roads too.
 // The oracle is the pattern's own: every column right of the block code is
 // one colour from the top row to the bottom one (its bar's, or the moving
 // marker's), and below the code every column is; so each target row, the
@@ -241,6 +243,38 @@ TEST_P(InterlacedRoutesHostFormats, EveryRowOfAnOddHeightInterlacedTargetHoldsTh
                           << (order == eKI_Field1First ? " field 1 first, " : " field 2 first, ") << road.name << ": "
                           << result;
           }
+  EXPECT_EQ(failures, 0);
+}
+
+// NV12 targets whose chroma row count is odd (486 rows hold 243, 242 rows
+// 121), of either field order, on both roads at the automatic and the
+// field-aware qualities: the last chroma rows hold the bars too (the field
+// of chroma rows 0, 2, 4 ... holds the extra row).
+TEST_P(InterlacedRoutesHostFormats, EveryChromaRowOfAnOddChromaCountNv12TargetHoldsThePattern) {
+  const DeviceFormat& format = GetParam();
+  ASSERT_NO_FATAL_FAILURE(OpenLive(format));
+  const Road roads[] = {
+      {false, nullptr, "synchronous, automatic quality"},  {false, u"scaling_quality=12", "synchronous at 12"},
+      {false, u"scaling_quality=16", "synchronous at 16"}, {true, nullptr, "asynchronous, automatic quality"},
+      {true, u"scaling_quality=12", "asynchronous at 12"}, {true, u"scaling_quality=16", "asynchronous at 16"},
+  };
+  int32_t failures = 0, line = 0;
+  for (const Road& road : roads)
+    for (int32_t rows : {486, 242})
+      for (eKInterlace order : {eKI_Field1First, eKI_Field2First}) {
+        K_AV_PROPS target = host_test::Record(eZTCC_NV12, kWidth, rows, order);
+        target.vidProps.dblRate = format.rate;
+        target.vidProps.eScaleType = eKST_IgnoreAR;
+        target.vidProps.nRowBytes = kWidth;
+        std::u16string hints = road.quality ? road.quality : u"";
+        if (road.async) hints += u" async_id=line" + Utf8ToUtf16(std::to_string(++line));
+        const std::string result = Get(target, hints, format.rows);
+        if (result.empty()) continue;
+        ++failures;
+        ADD_FAILURE() << format.name << " -> NV12 720 x " << rows
+                      << (order == eKI_Field1First ? " field 1 first, " : " field 2 first, ") << road.name << ": "
+                      << result;
+      }
   EXPECT_EQ(failures, 0);
 }
 
