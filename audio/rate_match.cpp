@@ -227,6 +227,21 @@ HRESULT ResamplerF32Prepare(RateStateF32& s, int32_t in, int32_t out, int32_t h)
 void ResamplerS16Reset(RateStateS16& s) { Reset(s); }
 void ResamplerF32Reset(RateStateF32& s) { Reset(s); }
 
+bool ResamplerF32CopyState(const RateStateF32& from, RateStateF32& to) {
+  if (!from.handle || FAILED(NewBlobResize(to.window, from.window.m_cbSize)) ||
+      (from.window.m_cbSize && !to.window.m_pData))
+    return false;
+  if (from.window.m_cbSize) std::memcpy(to.window.m_pData, from.window.m_pData, from.window.m_cbSize);
+  to.filter = from.filter;
+  to.handle = from.handle;
+  to.position = from.position;
+  to.history = from.history;
+  to.held = from.held;
+  to.inRate = from.inRate;
+  to.outRate = from.outRate;
+  return true;
+}
+
 HRESULT ResampleChannelS16(RateStateS16& s, int32_t in, const int16_t* src, int32_t n, int32_t out, int16_t* dst,
                            int64_t capacity, int32_t* count, int32_t h) {
   return Channel(s, in, src, n, out, dst, capacity, count, h);

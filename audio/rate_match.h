@@ -46,6 +46,10 @@ HRESULT ResamplerS16Prepare(RateStateS16& state, int32_t inRate, int32_t outRate
 HRESULT ResamplerF32Prepare(RateStateF32& state, int32_t inRate, int32_t outRate, int32_t history);
 void ResamplerS16Reset(RateStateS16& state);
 void ResamplerF32Reset(RateStateF32& state);
+// to goes on from where from stands, sharing its filter: what to makes
+// next is what from would make. False (to unchanged but for its window)
+// when from is not prepared or the window cannot be copied.
+bool ResamplerF32CopyState(const RateStateF32& from, RateStateF32& to);
 
 // One channel: n source samples (null: drain the held context) into dst,
 // which has room for capacity samples; *count gets the samples written.

@@ -157,22 +157,6 @@ std::vector<float> PredictAfter(const std::vector<float>& x, int64_t count) {
   return out;
 }
 
-// A rate state that goes on from where another stands, sharing its filter.
-bool CopyRateState(const RateStateF32& from, RateStateF32& to) {
-  to.filter = from.filter;
-  to.handle = from.handle;
-  to.position = from.position;
-  to.history = from.history;
-  to.held = from.held;
-  to.inRate = from.inRate;
-  to.outRate = from.outRate;
-  if (!from.handle || FAILED(NewBlobResize(to.window, from.window.m_cbSize)) ||
-      (from.window.m_cbSize && !to.window.m_pData))
-    return false;
-  if (from.window.m_cbSize) std::memcpy(to.window.m_pData, from.window.m_pData, from.window.m_cbSize);
-  return true;
-}
-
 }  // namespace
 
 double CrossFadeGainDb(double linear) {
@@ -420,7 +404,7 @@ bool KTransition::StreamFirstSound(const K_AUD_PROPS& from, int32_t rate, int64_
     // prediction of the samples still to come.
     RateStateF32 ahead;
     const RateStateF32& st = *s.states[size_t(c)];
-    if (!CopyRateState(st, ahead)) continue;
+    if (!ResamplerF32CopyState(st, ahead)) continue;
     const int64_t extra = kRateHistory + int64_t(std::ceil(double(tail) / ratio)) + 4;
     const std::vector<float> guess = PredictAfter(s.recent[size_t(c)], extra);
     const int64_t len = int64_t(ahead.held) + extra - ahead.history - int64_t(ahead.position);
