@@ -108,8 +108,6 @@ HRESULT PropsObjectStore::SetLocked(const OLECHAR* name, BSTR value) {
   if (!root) return E_FAIL;
   if (IsEmpty(name)) {
     if (!value) return E_INVALIDARG;
-    // A list reaching below the nesting limit is refused before anything changes.
-    if (ClassifyPropsValue(value) == ePropsValue_List && !PropsListFits(root, value)) return E_INVALIDARG;
     // A text the readers refuse leaves the tree as it was.
     ScopedBstr before;
     if (FAILED(NodeToXmlText(root, before.Put()))) before.Detach();  // a failed write hands nothing over
