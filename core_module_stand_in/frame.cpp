@@ -168,7 +168,9 @@ PictureLayout LayoutOfProps(const K_VID_PROPS& v, uint8_t* base, int64_t size) {
   l.fcc = v.fccType;
   // Sides beyond any picture's (a host may relabel a frame with any record)
   // describe none, so no size computed from them can overflow.
-  const int64_t height = v.nHeight < 0 ? -int64_t{v.nHeight} : int64_t{v.nHeight};
+  // A height of 1 or -1 stands for a standard format's height.
+  const int32_t rows = CompletedVideoHeight(v);
+  const int64_t height = rows < 0 ? -int64_t{rows} : int64_t{rows};
   const bool sized = v.nWidth <= kPictureMaxSide && height <= kPictureMaxSide;
   l.width = sized ? v.nWidth : 0;
   l.height = sized ? static_cast<int32_t>(height) : 0;

@@ -165,10 +165,22 @@ int32_t VideoFieldOrder(const K_VID_PROPS* props) {
   return 0;
 }
 
+int32_t CompletedVideoHeight(const K_VID_PROPS& props) {
+  if (props.nHeight != 1 && props.nHeight != -1) return props.nHeight;
+  K_VID_PROPS completed = props;
+  CompleteVideoProps(&completed, false);
+  return completed.nHeight;
+}
+
 int64_t VideoImageBytes(const K_VID_PROPS* props) {
   if (!props) return 0;
   K_VID_PROPS p = *props;
-  if (p.nRowBytes == 0 || p.nHeight == 0) CompleteVideoProps(&p, false);
+  if (p.nRowBytes == 0 || p.nHeight == 0) {
+    CompleteVideoProps(&p, false);
+  } else {
+    // Every reader of the record completes its height: the bytes are those of that picture.
+    p.nHeight = CompletedVideoHeight(p);
+  }
   const int64_t plane = static_cast<int64_t>(Magnitude(p.nRowBytes)) * Magnitude(p.nHeight);
   if (!IsPlanarFourCC(p.fccType)) return plane;
   // The chroma planes: 4:4:4 twice the luma, 4:2:2 once, 4:2:0 half. The

@@ -38,6 +38,9 @@ bool IsRgbFourCC(eZTCC fcc);
 
 // 0 progressive, 1 first field first, -1 second field first.
 int32_t VideoFieldOrder(const K_VID_PROPS* props);
+// The record's height as its completion reads it: a height of 1 or -1 in a
+// standard format's record stands for that format's height, with its sign.
+int32_t CompletedVideoHeight(const K_VID_PROPS& props);
 // Bytes of one picture: planes included (Y422 x 2, Y444 x 3; 4:2:0 its luma
 // rows and, at the same row bytes, Chroma420Rows more).
 int64_t VideoImageBytes(const K_VID_PROPS* props);

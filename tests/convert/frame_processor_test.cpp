@@ -208,6 +208,44 @@ TEST(FrameProcessor, TargetRowStepsAreLimitedAsTheConversionLimitsThem) {
   EXPECT_TRUE(counting.requests.empty());
 }
 
+// A height of 1 or -1 in a standard format's record stands for that
+// format's height: the target made for such a record holds every row the
+// conversion writes into it (it once held one row, and the conversion
+// wrote 486 or 576 past it), and the rows are those of the whole picture.
+TEST(FrameProcessor, AOneRowStandardTargetIsMadeForTheStandardHeight) {
+  ComStaticObject<CountingService> counting;
+  ASSERT_TRUE(counting.inner);
+  const K_VID_PROPS source = Props(eZTCC_UYVY, 64, 16);
+  ComPtr<IKFrameInternal> frame = SourceFrame(counting.inner.Get(), source);
+  ASSERT_TRUE(frame);
+  struct Case {
+    eZTCC fcc;
+    int32_t width, height;
+    eKVideoFormat format;
+    int32_t rows;
+  } cases[] = {
+      {eZTCC_YUY2, 2, 1, eKVF_NTSC, 486},  {eZTCC_UYVY, 2, -1, eKVF_NTSC, 486},  {eZTCC_UYVY, 6, 1, eKVF_PAL, 576},
+      {eZTCC_RGB32, 3, 1, eKVF_PAL, 576},  {eZTCC_RGB24, 5, -1, eKVF_NTSC, 486}, {eZTCC_I420, 4, 1, eKVF_PAL, 576},
+      {eZTCC_NV12, 2, -1, eKVF_NTSC, 486},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << std::hex << c.fcc << std::dec << " " << c.width << " x " << c.height);
+    K_VID_PROPS target = Props(c.fcc, c.width, c.height);
+    target.eVideoFormat = c.format;
+    K_VID_PROPS whole = target;
+    whole.nHeight = c.height * c.rows;
+    FrameProcessor processor;
+    counting.requests.clear();
+    ComPtr<IKFrameInternal> out;
+    ASSERT_EQ(processor.FrameGeometryProcess(&counting, frame.Get(), nullptr, &target, 2, out.Put(), nullptr), S_OK);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(counting.requests, std::vector<int32_t>{static_cast<int32_t>(VideoImageBytes(&whole))});
+    int32_t made = 0;
+    ASSERT_EQ(out->VideoGetBytes(&made, nullptr), S_OK);
+    EXPECT_GE(made, VideoImageBytes(&whole));
+  }
+}
+
 // A host may relabel a frame while another thread converts it. A job that
 // did not come through the geometry step's check (which hands the lanes the
 // record it checked) has its source's record read by the lanes, and one

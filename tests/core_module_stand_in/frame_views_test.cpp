@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -222,6 +223,49 @@ TEST_F(Frames, CompactClonesReadNothingPastThePicture) {
           }
         EXPECT_EQ(wrong, 0);
       }
+    }
+  }
+}
+
+// A height of 1 or -1 in a standard format's record stands for that
+// format's height: a copy of such a picture holds every row of it (it once
+// held the first row alone, and the copy then failed the record's check).
+TEST_F(Frames, ACopyOfAOneRowStandardRecordKeepsEveryRow) {
+  const struct {
+    eZTCC fcc;
+    int32_t width, height, step;
+    eKVideoFormat format;
+    int32_t rows;
+  } cases[] = {
+      {eZTCC_UYVY, 4, 1, 16, eKVF_NTSC, 486}, {eZTCC_RGB24, 3, -1, 12, eKVF_PAL, 576},
+      {eZTCC_v210, 6, 1, 128, eKVF_PAL, 576}, {eZTCC_I420, 4, 1, 4, eKVF_NTSC, 486},
+      {eZTCC_NV12, 2, -1, 2, eKVF_PAL, 576},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << std::hex << c.fcc << std::dec << " height " << c.height);
+    K_VID_PROPS whole = VideoOf(c.fcc, c.width, c.height * c.rows, c.step);
+    const int32_t bytes = static_cast<int32_t>(VideoImageBytes(&whole));
+    ComPtr<IZTFrame> frame;
+    ASSERT_EQ(factory->ZTFrameCreatePlain(bytes, frame.Put()), S_OK);
+    K_AV_PROPS props{};
+    props.vidProps = VideoOf(c.fcc, c.width, c.height, c.step);
+    props.vidProps.eVideoFormat = c.format;
+    ASSERT_EQ(QueryAs<IKFrameInternal>(frame.Get())->AVPropsSet(&props), S_OK);
+    EXPECT_EQ(VideoImageBytes(&props.vidProps), bytes);
+    uint8_t* source = VideoOfFrame(frame.Get());
+    for (int32_t i = 0; i < bytes; ++i) source[i] = static_cast<uint8_t>(i * 7 + 1);
+    for (eKFrameClone kind : {eKFC_Full, eKFC_Video}) {
+      ComPtr<IZTFrame> clone;
+      ASSERT_EQ(frame->ZTClone(clone.Put(), kind, eZTCC_Default), S_OK);
+      int32_t cloneBytes = 0;
+      const uint8_t* copy = VideoOfFrame(clone.Get(), &cloneBytes);
+      K_VID_PROPS made = PropsOf(clone.Get()).vidProps;
+      made.nHeight = whole.nHeight;
+      ASSERT_GE(cloneBytes, VideoImageBytes(&made));
+      // The last row of the first plane, where the copy and the picture agree
+      // row for row (a compacted copy moves its rows closer).
+      const int64_t step = std::abs(made.nRowBytes), last = int64_t{c.rows - 1};
+      EXPECT_EQ(std::memcmp(copy + last * step, source + last * c.step, static_cast<size_t>(step)), 0);
     }
   }
 }

@@ -183,6 +183,35 @@ TEST(VideoFormatRows, ImageBytesOfExtremeRecordsSaturate) {
   }
 }
 
+// A height of 1 or -1 stands for a standard format's height (the
+// completion every reader of a record applies), whatever row step is
+// given; a custom record's one row stays one row.
+TEST(VideoFormatRows, ImageBytesOfAOneRowStandardRecordAreThoseOfTheStandardHeight) {
+  struct Case {
+    eKVideoFormat format;
+    eZTCC fcc;
+    int32_t rowBytes, height;
+    int64_t bytes;
+  } cases[] = {
+      {eKVF_NTSC, eZTCC_UYVY, 1440, 1, 1440 * 486},
+      {eKVF_NTSC, eZTCC_YUY2, 4, -1, 4 * 486},
+      {eKVF_PAL, eZTCC_I420, 720, -1, 720 * 576 * 3 / 2},
+      {eKVF_PAL, eZTCC_RGB32, -16, 1, 16 * 576},
+      {eKVF_HD1080_50i, eZTCC_v210, 5120, 1, 5120 * 1080},
+      {eKVF_Custom, eZTCC_UYVY, 1440, 1, 1440},
+      {eKVF_NTSC, eZTCC_UYVY, 1440, 2, 2880},
+  };
+  for (const Case& c : cases) {
+    K_VID_PROPS p{};
+    p.eVideoFormat = c.format;
+    p.fccType = c.fcc;
+    p.nWidth = 2;
+    p.nRowBytes = c.rowBytes;
+    p.nHeight = c.height;
+    EXPECT_EQ(VideoImageBytes(&p), c.bytes) << c.format << " " << c.fcc << " " << c.rowBytes << " x " << c.height;
+  }
+}
+
 TEST(FindVideoFormat, RecognisesGeometryAndRate) {
   struct Case {
     int32_t width, height;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 #include "module/zentrim_lib.h"
@@ -433,3 +434,47 @@ TEST_F(PreviewHost, UnregisteringRemovesThePreviewAndSucceedsTwice) {
 }
 
 }  // namespace
+
+// A frame relabelled as a one-row picture of a standard format keeps that
+// format's height (a height of 1 stands for it): the picture the preview
+// converts it into for the window is made for every row it writes (under
+// ASan, a write past it is a fault).
+TEST_F(PreviewHost, AOneRowStandardRecordIsShownWithinThePictureMadeForIt) {
+  ComPtr<IZTFactory> factory;
+  ASSERT_EQ(CoCreateInstance(CLSID_ZTFactory, nullptr, CLSCTX_ALL, IID_IZTFactory, factory.PutVoid()), S_OK);
+  const struct {
+    eZTCC fcc;
+    int32_t height;
+  } relabels[] = {{eZTCC_I420, 1}, {eZTCC_YV12, -1}, {eZTCC_NV12, 1}, {eZTCC_v210, 1}, {eZTCC_RGB24, -1}};
+  for (const auto& r : relabels) {
+    SCOPED_TRACE(::testing::Message() << std::hex << r.fcc << std::dec << " height " << r.height);
+    K_AV_PROPS props{};
+    props.vidProps.eVideoFormat = eKVF_NTSC;
+    props.vidProps.fccType = eZTCC_UYVY;
+    props.vidProps.nWidth = 720;
+    props.vidProps.nHeight = 486;
+    props.vidProps.nRowBytes = 1440;
+    props.vidProps.dblRate = 29.97;
+    ComPtr<IZTFrame> frame;
+    ASSERT_EQ(factory->ZTFrameCreateFromMem(&props, 0, 0, 0, frame.Put(), nullptr), S_OK);
+    K_AV_PROPS relabel{};
+    relabel.vidProps.fccType = r.fcc;
+    relabel.vidProps.nWidth = 2;
+    relabel.vidProps.nHeight = r.height;
+    // 4:2:0 rows of the width's bytes, so the picture holds the planes.
+    if (r.fcc == eZTCC_I420 || r.fcc == eZTCC_YV12 || r.fcc == eZTCC_NV12) relabel.vidProps.nRowBytes = 2;
+    ASSERT_EQ(frame->ZTAVPropsSet(&relabel, nullptr), S_OK);
+    // A preview of its own: the first frame finds the queue empty and is
+    // converted in the call.
+    ComPtr<IKPreview> preview;
+    ASSERT_EQ(CoCreateInstance(CLSID_ZTPreview, nullptr, CLSCTX_ALL, IID_IKPreview, preview.PutVoid()), S_OK);
+    ComPtr<IZTProps> settings;
+    ASSERT_EQ(preview->QueryInterface(IID_IZTProps, settings.PutVoid()), S_OK);
+    SetProp(settings.Get(), u"rate_control", u"false");
+    ASSERT_EQ(preview->PreviewEnable(nullptr, 0, 1), S_OK);
+    ComPtr<IZTReceiver> receiver;
+    ASSERT_EQ(preview->QueryInterface(IID_IZTReceiver, receiver.PutVoid()), S_OK);
+    EXPECT_EQ(receiver->ReceiverFramePut(frame.Get(), 0, nullptr), 0x00040258);
+    EXPECT_EQ(PropText(settings.Get(), u"stat::video_received"), u"1");
+  }
+}
