@@ -19,6 +19,10 @@ HRESULT CheckPictureProps(const K_VID_PROPS* props) {
     const int64_t own = std::llabs(static_cast<int64_t>(props->nRowBytes));
     if (own < RowBytesOfFourCC(completed.fccType, completed.nWidth) || own > kMaxRowStep) return E_INVALIDARG;
   }
+  // Completion gives every format it knows a positive step; of a format it
+  // does not know it keeps the caller's, and the passes would read and
+  // write a negative one upward from the picture's first byte.
+  if (completed.nRowBytes < 0) return E_INVALIDARG;
   return S_OK;
 }
 

@@ -52,6 +52,6 @@ bool IsBottomUpFourCC(eZTCC fcc, int32_t height);
 // S_OK when a caller's record can describe a picture: on a completed copy
 // a width of 1 or more, a height other than 0, no side above
 // kMaxPictureSide; and the caller's own nRowBytes, when non-zero, at least
-// the row the pixel format needs and at most kMaxRowStep. E_INVALIDARG
-// otherwise.
+// the row the pixel format needs and at most kMaxRowStep; and a completed
+// nRowBytes that is not negative. E_INVALIDARG otherwise.
 HRESULT CheckPictureProps(const K_VID_PROPS* props);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "convert/conversion_workspace.h"
 #include "convert/convert_memory.h"
 #include "convert/hd_routines.h"
 #include "convert/two_step_routines.h"
@@ -169,9 +170,22 @@ TEST(ConversionMatrix, RefusesRecordsThatDescribeNoPicture) {
   K_VID_PROPS noWidth = good;
   noWidth.nWidth = 0;
   noWidth.nRowBytes = 0;
-  for (const K_VID_PROPS& bad : {small, noHeight, huge, noWidth}) {
+  // A format completion does not know keeps a negative step, which would
+  // walk from the first byte upward out of the picture, top-down or not.
+  K_VID_PROPS upward = good;
+  upward.eVideoFormat = static_cast<eKVideoFormat>(0x7FFF);
+  upward.nRowBytes = -32;
+  K_VID_PROPS upwardRgb = Props(eZTCC_RGB32, 8, 4);
+  upwardRgb.eVideoFormat = static_cast<eKVideoFormat>(99);
+  upwardRgb.nRowBytes = -1080;
+  K_VID_PROPS upwardRgbTopDown = upwardRgb;
+  upwardRgbTopDown.nHeight = -4;
+  ConversionWorkspace ws;
+  for (const K_VID_PROPS& bad : {small, noHeight, huge, noWidth, upward, upwardRgb, upwardRgbTopDown}) {
+    SCOPED_TRACE(::testing::Message() << std::hex << bad.fccType << std::dec << " step " << bad.nRowBytes);
     EXPECT_EQ(RunSlicesOnThreadPool(src.Data(), dst.Data(), &bad, &good, 1), E_INVALIDARG);
     EXPECT_EQ(RunSlicesOnThreadPool(src.Data(), dst.Data(), &good, &bad, 1), E_INVALIDARG);
+    EXPECT_EQ(ws.ConvertPixelFormatSliced(src.Data(), dst.Data(), &bad, &good), E_INVALIDARG);
   }
   EXPECT_EQ(dst.Bytes(), std::vector<uint8_t>(dst.Size(), 0x22));
   EXPECT_EQ(RunSlicesOnThreadPool(nullptr, dst.Data(), &good, &good, 1), E_POINTER);

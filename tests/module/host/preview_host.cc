@@ -7,9 +7,11 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <thread>
 
 #include "module/zentrim_lib.h"
 #include "platform/com/class_table.h"
@@ -477,4 +479,40 @@ TEST_F(PreviewHost, AOneRowStandardRecordIsShownWithinThePictureMadeForIt) {
     EXPECT_EQ(receiver->ReceiverFramePut(frame.Get(), 0, nullptr), 0x00040258);
     EXPECT_EQ(PropText(settings.Get(), u"stat::video_received"), u"1");
   }
+}
+
+// A record of a video format no completion knows keeps a negative row step
+// as the host gave it: the preview shows no such frame (its upload once
+// read its rows upward from the picture's first byte, outside it, under
+// ASan a fault) and shows the next frame.
+TEST_F(PreviewHost, AFrameOfAnUnknownFormatWithANegativeRowStepIsNotShown) {
+  ComPtr<IZTFactory> factory;
+  ASSERT_EQ(CoCreateInstance(CLSID_ZTFactory, nullptr, CLSCTX_ALL, IID_IZTFactory, factory.PutVoid()), S_OK);
+  K_AV_PROPS props{};
+  props.vidProps.eVideoFormat = static_cast<eKVideoFormat>(0x7FFF);
+  props.vidProps.fccType = eZTCC_HDYC;
+  props.vidProps.nWidth = 3;
+  props.vidProps.nHeight = 7;
+  props.vidProps.nRowBytes = -1080;
+  props.vidProps.eInterlace = eKI_Inverse;
+  props.vidProps.dblRate = 25.0;
+  ComPtr<IZTFrame> upward;
+  ASSERT_EQ(factory->ZTFrameCreateFromMem(&props, 0, 0, 0, upward.Put(), nullptr), S_OK);
+
+  ComPtr<IKPreview> preview;
+  ASSERT_EQ(CoCreateInstance(CLSID_ZTPreview, nullptr, CLSCTX_ALL, IID_IKPreview, preview.PutVoid()), S_OK);
+  ComPtr<IZTProps> settings;
+  ASSERT_EQ(preview->QueryInterface(IID_IZTProps, settings.PutVoid()), S_OK);
+  SetProp(settings.Get(), u"rate_control", u"false");
+  ASSERT_EQ(preview->PreviewEnable(nullptr, 0, 1), S_OK);
+  ComPtr<IZTReceiver> receiver;
+  ASSERT_EQ(preview->QueryInterface(IID_IZTReceiver, receiver.PutVoid()), S_OK);
+  EXPECT_EQ(receiver->ReceiverFramePut(upward.Get(), 0, nullptr), 0x00040258);
+  EXPECT_EQ(receiver->ReceiverFramePut(Frame(0).Get(), 10'000'000, nullptr), 0x00040258);
+  // The frames are shown in the order they came: once one is, the first
+  // has been uploaded or refused.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (PropText(settings.Get(), u"stat::video_rendered") == u"0" && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(PropText(settings.Get(), u"stat::video_rendered"), u"1");
 }
