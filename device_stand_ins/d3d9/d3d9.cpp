@@ -105,6 +105,10 @@ PresentState g_presents;
 // draw's, so a few buffers take turns and stay in the cache.
 constexpr size_t kImagesKept = 4;
 constexpr size_t kLogKept = 4096;
+// The windows whose last picture is kept: a host that makes one window
+// after another (a preview each) would otherwise keep a picture of every
+// window it ever had.
+constexpr size_t kWindowsKept = 16;
 constexpr UINT kLargestSide = 16384;
 
 // Takes one from a fault count; true when the call is to fail.
@@ -328,6 +332,11 @@ class Device final : public ComBase<IDirect3DDevice9> {
         g_presents.last.push_back(shown);
       else
         *it = shown;
+      if (g_presents.last.size() > kWindowsKept) {
+        // The window presented to longest ago goes; its count stays.
+        g_presents.last.erase(std::min_element(g_presents.last.begin(), g_presents.last.end(),
+                                               [](const Shown& a, const Shown& b) { return a.index < b.index; }));
+      }
       delay = g_faults.presentDelayMs;
     }
     if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));

@@ -677,6 +677,41 @@ TEST_F(SoftwareD3D, TheBackBufferFollowsTheClientAreaAndPresentsReachTheWindow) 
   tex->Release();
 }
 
+// A host that makes one window after another: the last pictures of the
+// latest 16 windows are kept, not one of every window ever presented to
+// (a long run grew by a picture per window); every window's count stays.
+TEST_F(SoftwareD3D, TheLastPicturesOfTheLatestWindowsAreKept) {
+  std::vector<HWND> windows;
+  for (int i = 0; i < 20; ++i) {
+    const HWND w = MakeHostWindow(64, 48);
+    ASSERT_NE(w, nullptr);
+    windows.push_back(w);
+    D3DPRESENT_PARAMETERS p = PreviewParams(d3d_);
+    IDirect3DDevice9* device = nullptr;
+    ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, w, 0x46, &p, &device), S_OK);
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), S_OK);
+    device->Release();
+  }
+  // The first window again: it is the latest now, and the second goes.
+  {
+    D3DPRESENT_PARAMETERS p = PreviewParams(d3d_);
+    IDirect3DDevice9* device = nullptr;
+    ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, windows[0], 0x46, &p, &device), S_OK);
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), S_OK);
+    device->Release();
+  }
+  for (size_t i = 0; i < windows.size(); ++i) {
+    d3d9_test::Presented shown;
+    const bool kept = i == 0 || i >= 5;
+    EXPECT_EQ(d3d9_test::LastPresented(windows[i], &shown), kept) << "window " << i;
+    if (kept) {
+      EXPECT_EQ(shown.image.width, 64);
+    }
+    EXPECT_EQ(d3d9_test::PresentCount(windows[i]), i == 0 ? 2u : 1u) << "window " << i;
+  }
+  for (HWND w : windows) DestroyWindow(w);
+}
+
 TEST_F(SoftwareD3D, LostAndNotResetDevicesAndBusyOrFailingResources) {
   MakeDevice();
   d3d9_test::Faults f;
