@@ -437,6 +437,24 @@ TEST_F(PreviewHost, UnregisteringRemovesThePreviewAndSucceedsTwice) {
 
 }  // namespace
 
+namespace {
+
+// A preview that shows the frames put into it, unpaced.
+struct ShowingPreview {
+  void Make() {
+    ASSERT_EQ(CoCreateInstance(CLSID_ZTPreview, nullptr, CLSCTX_ALL, IID_IKPreview, preview.PutVoid()), S_OK);
+    ASSERT_EQ(preview->QueryInterface(IID_IZTProps, settings.PutVoid()), S_OK);
+    SetProp(settings.Get(), u"rate_control", u"false");
+    ASSERT_EQ(preview->PreviewEnable(nullptr, 0, 1), S_OK);
+    ASSERT_EQ(preview->QueryInterface(IID_IZTReceiver, receiver.PutVoid()), S_OK);
+  }
+  ComPtr<IKPreview> preview;
+  ComPtr<IZTProps> settings;
+  ComPtr<IZTReceiver> receiver;
+};
+
+}  // namespace
+
 // A frame relabelled as a one-row picture of a standard format keeps that
 // format's height (a height of 1 stands for it): the picture the preview
 // converts it into for the window is made for every row it writes (under
@@ -468,14 +486,10 @@ TEST_F(PreviewHost, AOneRowStandardRecordIsShownWithinThePictureMadeForIt) {
     ASSERT_EQ(frame->ZTAVPropsSet(&relabel, nullptr), S_OK);
     // A preview of its own: the first frame finds the queue empty and is
     // converted in the call.
-    ComPtr<IKPreview> preview;
-    ASSERT_EQ(CoCreateInstance(CLSID_ZTPreview, nullptr, CLSCTX_ALL, IID_IKPreview, preview.PutVoid()), S_OK);
-    ComPtr<IZTProps> settings;
-    ASSERT_EQ(preview->QueryInterface(IID_IZTProps, settings.PutVoid()), S_OK);
-    SetProp(settings.Get(), u"rate_control", u"false");
-    ASSERT_EQ(preview->PreviewEnable(nullptr, 0, 1), S_OK);
-    ComPtr<IZTReceiver> receiver;
-    ASSERT_EQ(preview->QueryInterface(IID_IZTReceiver, receiver.PutVoid()), S_OK);
+    ShowingPreview shown;
+    ASSERT_NO_FATAL_FAILURE(shown.Make());
+    ComPtr<IZTProps>& settings = shown.settings;
+    ComPtr<IZTReceiver>& receiver = shown.receiver;
     EXPECT_EQ(receiver->ReceiverFramePut(frame.Get(), 0, nullptr), 0x00040258);
     EXPECT_EQ(PropText(settings.Get(), u"stat::video_received"), u"1");
   }
@@ -499,14 +513,10 @@ TEST_F(PreviewHost, AFrameOfAnUnknownFormatWithANegativeRowStepIsNotShown) {
   ComPtr<IZTFrame> upward;
   ASSERT_EQ(factory->ZTFrameCreateFromMem(&props, 0, 0, 0, upward.Put(), nullptr), S_OK);
 
-  ComPtr<IKPreview> preview;
-  ASSERT_EQ(CoCreateInstance(CLSID_ZTPreview, nullptr, CLSCTX_ALL, IID_IKPreview, preview.PutVoid()), S_OK);
-  ComPtr<IZTProps> settings;
-  ASSERT_EQ(preview->QueryInterface(IID_IZTProps, settings.PutVoid()), S_OK);
-  SetProp(settings.Get(), u"rate_control", u"false");
-  ASSERT_EQ(preview->PreviewEnable(nullptr, 0, 1), S_OK);
-  ComPtr<IZTReceiver> receiver;
-  ASSERT_EQ(preview->QueryInterface(IID_IZTReceiver, receiver.PutVoid()), S_OK);
+  ShowingPreview shown;
+  ASSERT_NO_FATAL_FAILURE(shown.Make());
+  ComPtr<IZTProps>& settings = shown.settings;
+  ComPtr<IZTReceiver>& receiver = shown.receiver;
   EXPECT_EQ(receiver->ReceiverFramePut(upward.Get(), 0, nullptr), 0x00040258);
   EXPECT_EQ(receiver->ReceiverFramePut(Frame(0).Get(), 10'000'000, nullptr), 0x00040258);
   // The frames are shown in the order they came: once one is, the first
